@@ -9,6 +9,9 @@ endfunction()
 # One GoogleTest binary per folder, labelled after it in CTest.
 function(plumora_test_suite name dir label)
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT sources OR NOT TARGET ${ARGV3})
+    return()   # a folder whose first sources have not landed yet
+  endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name}

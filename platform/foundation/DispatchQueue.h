@@ -5,11 +5,17 @@
 #include <mutex>
 #include <string>
 
-// Dispatch queues. The main queue runs on the main run loop; global queues are a shared pool of
-// threads; a serial queue runs its blocks one at a time, in order, on a thread of its own.
-// after() times the delay on the main run loop's clock (so a manual clock controls it) and then
-// submits the block to its queue.
-class DispatchQueue {
+// Dispatch queues. The main queue runs on the main run loop; global queues share one pool of
+// threads (it grows while every thread is busy, so blocks that wait on one another never starve);
+// a serial queue runs its blocks one at a time, in order, on the pool's threads.
+// after() times the delay on the main run loop's clock (so a manual clock controls it, and the main
+// loop must be running or pumped) and then submits the block to its queue.
+//
+// sync() waits until the block has run, with these exceptions: the main queue's sync called on the
+// main thread runs the block inline (it would otherwise wait on itself); a global queue's sync runs
+// the block on the calling thread (no order to keep). A serial queue's sync from inside that same
+// queue would deadlock and aborts instead.
+class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
 public:
     enum class Priority { High, Default, Low, Background };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -16,17 +17,24 @@ struct NSNotification {
 
 // Synchronous delivery by name, on the posting thread, in the order observers were added. An
 // observer registers with an owner: when the owner is freed its observations are dropped, so a
-// notification never reaches a freed screen. A null name or object filter matches any.
+// notification never reaches a freed screen (and the owner is kept alive while its block runs). An
+// empty name or a null object filter matches any.
+//
+// Re-entrant: a block may add or remove observers or post. A post reaches the observers registered
+// when it began, minus those removed before their turn came.
 class NSNotificationCenter {
 public:
     using Block = std::function<void(const NSNotification&)>;
 
     static NSNotificationCenter& defaultCenter();
 
+    // The owner is identified by the address it points at: removeObserver(owner) takes that address
+    // (a class's `this`, when the owner is a shared_ptr to that class).
     void addObserver(const std::shared_ptr<void>& owner, const std::string& name, const void* object, Block block);
-    // An observation with no owner object; removed only by removeObserver(token).
+    // An observation with no owner object; removed only by removeObserverToken(token).
     uint64_t addObserverForName(const std::string& name, const void* object, Block block);
     void removeObserver(const void* owner);
+    // The owner's observations of that name (every name when empty) and object (every object when null).
     void removeObserver(const void* owner, const std::string& name, const void* object = nullptr);
     void removeObserverToken(uint64_t token);
 
@@ -35,6 +43,8 @@ public:
 
     struct Observation;
 private:
+    void removeWhere(const std::function<bool(const Observation&)>& match);
+
     std::recursive_mutex mutex_;
     std::vector<std::shared_ptr<Observation>> observations_;
     uint64_t nextToken_ = 1;

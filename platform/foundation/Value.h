@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSObjCRuntime.h"
 
-using NSInteger = long;            // 64-bit, as on the phones the app targets
-using NSUInteger = unsigned long;
 using NSData = std::vector<uint8_t>;
+
+enum NSJSONReadingOptions : NSUInteger { NSJSONReadingAllowFragments = 4 };
+enum NSJSONWritingOptions : NSUInteger { NSJSONWritingPrettyPrinted = 1 };
 
 // A dynamic value with the semantics of the phone's property-list objects: a handle (nil when empty)
 // to a shared object that is null, a number (integer, floating or boolean, remembering which), a
@@ -22,6 +24,8 @@ using NSData = std::vector<uint8_t>;
 // Dictionaries keep insertion order, so the order in which they yield their keys is deterministic.
 //
 // Conversions never throw: a missing key, nil or null give 0, NO or the empty text.
+// Like the phone's collections, a container may be read from several threads at once, but one that
+// is being changed belongs to one thread.
 class Value {
 public:
     enum class Type { Nil, Null, Integer, Floating, Boolean, String, Data, Date, Array, Dictionary };
@@ -51,6 +55,9 @@ public:
     static Value mutableArray(std::vector<Value> items);
     static Value dictionary(std::initializer_list<std::pair<std::string, Value>> entries = {});  // immutable
     static Value mutableDictionary(std::initializer_list<std::pair<std::string, Value>> entries = {});
+    // A later entry with the same key replaces the earlier one's value, keeping the earlier place.
+    static Value dictionary(std::vector<std::pair<std::string, Value>> entries);                 // immutable
+    static Value mutableDictionary(std::vector<std::pair<std::string, Value>> entries);
 
     // Kind
     Type type() const;
@@ -73,7 +80,7 @@ public:
     NSUInteger unsignedIntegerValue() const;
     float floatValue() const;
     double doubleValue() const;
-    bool boolValue() const;             // numbers: non-zero; texts: "Y", "y", "T", "t" or a non-zero leading number
+    bool boolValue() const;             // numbers: non-zero; texts: as NSString::boolValue ("Y", "t", "1", "-02"…)
     // The text of a string, the description of a number, the empty text for anything else.
     std::string stringValue() const;
     const NSData& dataValue() const;    // empty for anything but data
@@ -120,13 +127,17 @@ public:
     bool operator==(const Value& other) const { return isEqual(other); }
     bool isIdenticalTo(const Value& other) const { return object_ == other.object_; }
 
-    // JSON: parsing gives mutable containers and nil for anything that is not JSON; writing is compact.
-    static Value JSONObjectWithData(std::string_view text);
-    std::string JSONString() const;                    // empty when the value cannot be written
+    // JSON, as the phone's reader and writer do it. Reading gives mutable containers, and nil for
+    // anything that is not JSON, for a top level that is not an array or a dictionary (unless
+    // NSJSONReadingAllowFragments), for a number beyond the double range and for nesting deeper
+    // than 512. Writing is compact, or indented by two spaces with NSJSONWritingPrettyPrinted;
+    // "/" is written "\/"; it gives the empty text when the value cannot be written: a top level
+    // that is not an array or a dictionary, or data, a date or a number that is not finite inside.
+    static Value JSONObjectWithData(std::string_view text, NSUInteger options = 0);
+    static Value JSONObjectWithData(const NSData& bytes, NSUInteger options = 0);
+    std::string JSONString(NSUInteger options = 0) const;
 
 private:
     explicit Value(std::shared_ptr<Object> o) : object_(std::move(o)) {}
     std::shared_ptr<Object> object_;
 };
-
-constexpr NSUInteger NSNotFound = static_cast<NSUInteger>(INT64_MAX);

@@ -1,0 +1,143 @@
+#include "platform/foundation/CurlMulti.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/foundation/NSRunLoop.h"
+
+CurlMulti& CurlMulti::main() {
+    // Never destroyed: transfers may still be running while the process exits.
+    static CurlMulti* instance = new CurlMulti();
+    return *instance;
+}
+
+CurlMulti::CurlMulti() {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    multi_ = curl_multi_init();
+    curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &CurlMulti::socketChanged);
+    curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &CurlMulti::timerChanged);
+    curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+}
+
+void CurlMulti::add(CurlTransfer& transfer, std::function<void()> onEvents) {
+    running_[transfer.handle()] = Running{&transfer, std::move(onEvents)};
+    // curl answers by asking for its timer, which starts the transfer on the next turn of the loop.
+    curl_multi_add_handle(multi_, transfer.handle());
+    armTimer();
+}
+
+void CurlMulti::remove(CurlTransfer& transfer) {
+    auto it = running_.find(transfer.handle());
+    if (it == running_.end()) return;
+    Running ended = std::move(it->second);   // released after curl has let go of the handle
+    running_.erase(it);
+    curl_multi_remove_handle(multi_, transfer.handle());
+    armTimer();
+}
+
+int CurlMulti::socketChanged(CURL*, curl_socket_t socket, int what, void* self, void*) {
+    auto* multi = static_cast<CurlMulti*>(self);
+    NSRunLoop& loop = NSRunLoop::mainRunLoop();
+    auto known = multi->sources_.find(socket);
+    if (what == CURL_POLL_REMOVE) {
+        if (known != multi->sources_.end()) {
+            loop.removeSource(known->second);
+            multi->sources_.erase(known);
+        }
+        return 0;
+    }
+    short events = 0;
+    if (what == CURL_POLL_IN || what == CURL_POLL_INOUT) events |= POLLIN;
+    if (what == CURL_POLL_OUT || what == CURL_POLL_INOUT) events |= POLLOUT;
+    if (known != multi->sources_.end()) {
+        loop.updateSource(known->second, events);
+    } else {
+        multi->sources_[socket] =
+            loop.addSource(socket, events, [multi, socket](short revents) { multi->socketReady(socket, revents); });
+    }
+    return 0;
+}
+
+int CurlMulti::timerChanged(CURLM*, long timeoutMs, void* self) {
+    auto* multi = static_cast<CurlMulti*>(self);
+    if (timeoutMs < 0) {
+        multi->curlDeadline_.reset();
+    } else {
+        multi->curlDeadline_ = CurlTransfer::Clock::now() + std::chrono::milliseconds(timeoutMs);
+    }
+    multi->armTimer();
+    return 0;
+}
+
+void CurlMulti::socketReady(curl_socket_t socket, short revents) {
+    int flags = 0;
+    if (revents & (POLLIN | POLLHUP)) flags |= CURL_CSELECT_IN;
+    if (revents & POLLOUT) flags |= CURL_CSELECT_OUT;
+    if (revents & (POLLERR | POLLNVAL)) flags |= CURL_CSELECT_ERR;
+    int stillRunning = 0;
+    curl_multi_socket_action(multi_, socket, flags, &stillRunning);
+    afterCurl();
+}
+
+void CurlMulti::timerFired() {
+    timeout_.reset();
+    timeoutDue_.reset();
+    if (curlDeadline_ && *curlDeadline_ <= CurlTransfer::Clock::now()) {
+        curlDeadline_.reset();
+        int stillRunning = 0;
+        curl_multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &stillRunning);
+    }
+    afterCurl();
+}
+
+void CurlMulti::afterCurl() {
+    std::vector<std::function<void()>> toTell;
+    auto finish = [&](CURL* easy) {
+        auto it = running_.find(easy);
+        toTell.push_back(std::move(it->second.onEvents));
+        running_.erase(it);
+        curl_multi_remove_handle(multi_, easy);
+    };
+
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        auto it = running_.find(message->easy_handle);
+        if (it == running_.end()) continue;
+        it->second.transfer->completed(message->data.result);
+        finish(message->easy_handle);
+    }
+    auto now = CurlTransfer::Clock::now();
+    std::vector<CURL*> late;
+    for (auto& [easy, running] : running_) {
+        if (running.transfer->deadline() <= now) late.push_back(easy);
+    }
+    for (CURL* easy : late) {
+        running_[easy].transfer->timedOut();
+        finish(easy);
+    }
+    for (auto& [easy, running] : running_) {
+        if (running.transfer->hasEvents()) toTell.push_back(running.onEvents);
+    }
+    armTimer();
+    for (auto& tell : toTell) tell();
+}
+
+void CurlMulti::armTimer() {
+    std::optional<CurlTransfer::Clock::time_point> due = curlDeadline_;
+    for (auto& [easy, running] : running_) {
+        auto deadline = running.transfer->deadline();
+        if (!due || deadline < *due) due = deadline;
+    }
+    if (due == timeoutDue_) return;
+    NSRunLoop& loop = NSRunLoop::mainRunLoop();
+    if (timeout_) loop.cancelRealTimeTimeout(*timeout_);
+    timeout_.reset();
+    timeoutDue_ = due;
+    if (!due) return;
+    double seconds = std::chrono::duration<double>(*due - CurlTransfer::Clock::now()).count();
+    timeout_ = loop.addRealTimeTimeout(std::max(0.0, seconds), [this] { timerFired(); });
+}

@@ -1,0 +1,88 @@
+#include "platform/foundation/KeychainItemStore.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/NSPathUtilities.h"
+#include "platform/foundation/PropertyListJSON.h"
+
+namespace {
+
+struct SharedState {
+    std::mutex mutex;
+    std::shared_ptr<KeychainItemStore> store;
+};
+
+SharedState& sharedState() {
+    static SharedState state;
+    return state;
+}
+
+}  // namespace
+
+std::shared_ptr<KeychainItemStore> KeychainItemStore::shared() {
+    std::string file = NSHomeDirectory() + "/Library/Keychains/items.json";
+    SharedState& s = sharedState();
+    std::lock_guard lock(s.mutex);
+    if (!s.store || s.store->filePath() != file) s.store = std::make_shared<KeychainItemStore>(file);
+    return s.store;
+}
+
+void KeychainItemStore::resetShared() {
+    SharedState& s = sharedState();
+    std::lock_guard lock(s.mutex);
+    s.store.reset();
+}
+
+KeychainItemStore::KeychainItemStore(std::string filePath) : filePath_(std::move(filePath)) {
+    std::string folder = std::filesystem::path(filePath_).parent_path().string();
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    chmod(folder.c_str(), 0700);
+    AtomicFile::removeLeftovers(filePath_);
+
+    auto bytes = AtomicFile::read(filePath_);
+    if (!bytes) return;
+    auto root = PropertyListJSON::parseDocument(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    if (!root || !root->isArray()) return;
+    // The root is an array of {"service", "account", "data"} records.
+    for (const Value& record : root->allValues()) {
+        if (!record.isDictionary() || !record["service"].isString() || !record["account"].isString() ||
+            !record["data"].isData())
+            continue;
+        items_[{record["service"].stringValue(), record["account"].stringValue()}] = record["data"].dataValue();
+    }
+}
+
+bool KeychainItemStore::save(const std::map<Key, NSData>& items) const {
+    std::vector<Value> records;
+    for (const auto& [key, data] : items)
+        records.push_back(Value::dictionary({{"service", key.first}, {"account", key.second}, {"data", Value::data(data)}}));
+    return AtomicFile::write(filePath_, PropertyListJSON::document(Value::array(std::move(records))), 0600);
+}
+
+bool KeychainItemStore::setItem(const std::string& service, const std::string& account, const NSData& data) {
+    std::lock_guard lock(mutex_);
+    auto updated = items_;
+    updated[{service, account}] = data;
+    if (!save(updated)) return false;
+    items_ = std::move(updated);
+    return true;
+}
+
+std::optional<NSData> KeychainItemStore::item(const std::string& service, const std::string& account) const {
+    std::lock_guard lock(mutex_);
+    auto found = items_.find({service, account});
+    if (found == items_.end()) return std::nullopt;
+    return found->second;
+}
+
+bool KeychainItemStore::removeItem(const std::string& service, const std::string& account) {
+    std::lock_guard lock(mutex_);
+    auto updated = items_;
+    if (updated.erase({service, account}) == 0) return false;
+    if (!save(updated)) return false;
+    items_ = std::move(updated);
+    return true;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+#include <utility>
+
+#include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSHTTPURLResponse.h"
+#include "platform/foundation/Value.h"
+
+// Where a cached answer may be kept (the phone's values).
+enum NSURLCacheStoragePolicy : NSUInteger {
+    NSURLCacheStorageAllowed = 0,
+    NSURLCacheStorageAllowedInMemoryOnly = 1,
+    NSURLCacheStorageNotAllowed = 2,
+};
+
+// An answer as the URL cache keeps it: the response, its body and where it may be stored. A value;
+// copies share the body.
+class NSCachedURLResponse {
+public:
+    NSCachedURLResponse(NSHTTPURLResponse response, NSData data, Value userInfo = {},
+                        NSURLCacheStoragePolicy storagePolicy = NSURLCacheStorageAllowed)
+        : response_(std::move(response)),
+          data_(std::make_shared<const NSData>(std::move(data))),
+          userInfo_(std::move(userInfo)),
+          storagePolicy_(storagePolicy) {}
+
+    const NSHTTPURLResponse& response() const { return response_; }
+    const NSData& data() const { return *data_; }
+    const Value& userInfo() const { return userInfo_; }
+    NSURLCacheStoragePolicy storagePolicy() const { return storagePolicy_; }
+    // When the cache took it, on the app's clock; how old a stored answer is, for freshness.
+    NSDate storedAt() const { return storedAt_; }
+
+private:
+    friend class NSURLCache;
+    NSHTTPURLResponse response_;
+    std::shared_ptr<const NSData> data_;
+    Value userInfo_;
+    NSURLCacheStoragePolicy storagePolicy_ = NSURLCacheStorageAllowed;
+    NSDate storedAt_ = NSDate::date();
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+
+// The integer types, "not found" marker and comparison result that the app's code shares with every
+// foundation class.
+using NSInteger = long;            // 64-bit, as on the phones the app targets
+using NSUInteger = unsigned long;
+
+constexpr NSUInteger NSNotFound = static_cast<NSUInteger>(INT64_MAX);
+
+enum NSComparisonResult : NSInteger { NSOrderedAscending = -1, NSOrderedSame = 0, NSOrderedDescending = 1 };

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/NSError.h"
+#include "platform/foundation/NSHTTPURLResponse.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSURLConnectionDataDelegate.h"
+#include "platform/foundation/NSURLRequest.h"
+
+class CurlTransfer;
+
+// Loads one request over HTTP or HTTPS, on the main run loop, and tells its delegate what happens
+// (see NSURLConnectionDataDelegate for the order). Redirects (301, 302, 303, 307, 308) are followed
+// and only the final answer is reported; certificates are verified; an HTTP error status is an
+// answer like any other, not a failure. Transport failures are errors of NSURLErrorDomain.
+//
+// A GET may be answered from NSURLCache::sharedURLCache() as the request's cache policy allows, and
+// a GET answered 2xx by the network is offered to it (through willCacheResponse) unless the answer
+// says "no-store". Under NSURLRequestUseProtocolCachePolicy a stored answer serves while it is
+// fresh by its Cache-Control max-age or its Expires, counted on the app's clock from when it was
+// stored; one without either is loaded again.
+//
+// As on the phone, a running connection keeps itself and its delegate alive until it finishes,
+// fails or is cancelled, so a caller need not hold it. Everything is reported on the main thread;
+// start and cancel may be called from any thread (from elsewhere they take effect on the main one).
+class NSURLConnection : public std::enable_shared_from_this<NSURLConnection> {
+public:
+    // Made and started.
+    static std::shared_ptr<NSURLConnection> connectionWithRequest(const NSURLRequest& request,
+                                                                  std::shared_ptr<NSURLConnectionDataDelegate> delegate);
+    static std::shared_ptr<NSURLConnection> initWithRequest(const NSURLRequest& request,
+                                                            std::shared_ptr<NSURLConnectionDataDelegate> delegate,
+                                                            bool startImmediately = true);
+    NSURLConnection(NSURLRequest request, std::shared_ptr<NSURLConnectionDataDelegate> delegate);
+    ~NSURLConnection();
+
+    // The app runs one loop, the main one, and its network sources are watched in every mode, so a
+    // connection behaves as one scheduled in the common modes whatever mode is named here.
+    void scheduleInRunLoop(NSRunLoop& runLoop, const NSRunLoopMode& mode);
+    // Starts loading; the first report comes on a later turn of the main run loop. Once only.
+    void start();
+    // Stops loading; the delegate hears nothing more and is let go.
+    void cancel();
+
+    const NSURLRequest& originalRequest() const { return request_; }
+
+    // Loads on the calling thread, blocking it, on a curl handle of its own (never through the main
+    // run loop), so it works on the main thread and on any other. Gives the body, with the response,
+    // for any HTTP answer (a 404 included); nothing, with the error, for a transport failure. Uses
+    // the shared URL cache as an asynchronous load does (without a delegate to ask).
+    static std::optional<NSData> sendSynchronousRequest(const NSURLRequest& request,
+                                                        std::optional<NSHTTPURLResponse>* response,
+                                                        std::optional<NSError>* error);
+
+    // The User-Agent of requests that do not set their own: "<bundle name>/<bundle version>
+    // CFNetwork/758.5.3 Darwin/15.6.0", the form the phone's loader gives on the system the app
+    // runs as. Callable from any thread.
+    static std::string defaultUserAgent();
+    static void setDefaultUserAgent(std::string userAgent);
+
+private:
+    void begin();
+    void stop();
+    void deliverEvents();
+    void offerToCache();
+
+    NSURLRequest request_;
+    // Owned while loading, as the phone's connection retains its delegate; let go when it ends.
+    std::shared_ptr<NSURLConnectionDataDelegate> delegate_;
+    std::unique_ptr<CurlTransfer> transfer_;
+    std::atomic<bool> cancelled_ = false;
+    std::atomic<bool> started_ = false;
+    bool ended_ = false;
+    bool delivering_ = false;
+    // The answer, gathered for the URL cache while it may still be kept there.
+    bool answeredFromCache_ = false;
+    bool gathering_ = false;
+    std::optional<NSHTTPURLResponse> response_;
+    NSData body_;
+};

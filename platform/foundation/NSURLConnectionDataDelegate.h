@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+
+#include "platform/foundation/NSCachedURLResponse.h"
+#include "platform/foundation/NSError.h"
+#include "platform/foundation/NSHTTPURLResponse.h"
+#include "platform/foundation/Value.h"
+
+class NSURLConnection;
+
+// What a connection tells its delegate, on the main thread, in this order: body-sent progress (for
+// a request with a body), the response, the body in pieces, willCacheResponse (for an answer the
+// URL cache could keep), then exactly one of connectionDidFinishLoading or didFailWithError. A
+// failure may come at any point, after nothing or after some of the rest; after cancel nothing comes.
+class NSURLConnectionDataDelegate {
+public:
+    virtual ~NSURLConnectionDataDelegate() = default;
+
+    virtual void didReceiveResponse(NSURLConnection& /*connection*/, const NSHTTPURLResponse& /*response*/) {}
+    virtual void didReceiveData(NSURLConnection& /*connection*/, const NSData& /*data*/) {}
+    // expected: the body's full length.
+    virtual void didSendBodyData(NSURLConnection& /*connection*/, long long /*bytesWritten*/,
+                                 long long /*totalBytesWritten*/, long long /*totalBytesExpectedToWrite*/) {}
+    // What the URL cache keeps of the answer: the proposal as it is by default; nothing keeps nothing.
+    virtual std::optional<NSCachedURLResponse> willCacheResponse(NSURLConnection& /*connection*/,
+                                                                 const NSCachedURLResponse& proposed) {
+        return proposed;
+    }
+    virtual void connectionDidFinishLoading(NSURLConnection& /*connection*/) {}
+    virtual void didFailWithError(NSURLConnection& /*connection*/, const NSError& /*error*/) {}
+};

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/Value.h"
+
+// Posted by the defaults after every write: a key set or removed, a persistent domain set or
+// removed, defaults registered. The object is the NSUserDefaults instance; delivery is on the
+// writing thread, after the change is in place.
+extern const std::string NSUserDefaultsDidChangeNotification;   // "NSUserDefaultsDidChangeNotification"
+
+// The user-defaults store. Values of every Value kind are kept as immutable deep copies, so a
+// container changed by its owner after storing does not change what is stored.
+//
+// Domains: the app's own domain (named after the bundle identifier; the keyed accessors read and
+// write it), any number of other persistent domains (whole dictionaries set and read by name), and
+// the registration domain, which is never saved. A keyed read looks in the app's domain, then in the
+// registration domain.
+//
+// Every write is saved at once with an atomic file write (see AtomicFile.h), so a crash never
+// loses or damages what was saved before. The file is <home>/Library/Preferences/defaults.json in
+// the typed encoding of PropertyListJSON.h, its root a dictionary of domain name to dictionary,
+// readable by the user alone (mode 0600: the session domain holds an access token).
+// A file that cannot be read as such (truncated, corrupt) gives empty defaults and is replaced at
+// the next write. Safe to use from any thread.
+class NSUserDefaults {
+public:
+    // The store of the current app home; a new one is opened when the home changes.
+    static std::shared_ptr<NSUserDefaults> standardUserDefaults();
+    // Forgets the open store, so the next standardUserDefaults() reads the file again.
+    static void resetStandardUserDefaults();
+
+    NSUserDefaults(std::string filePath, std::string applicationDomainName);
+
+    Value objectForKey(std::string_view key) const;                  // nil when missing
+    std::optional<std::string> stringForKey(std::string_view key) const;   // texts, and numbers as text
+    NSInteger integerForKey(std::string_view key) const;             // 0 when missing
+    bool boolForKey(std::string_view key) const;
+    double doubleForKey(std::string_view key) const;
+    Value dictionaryForKey(std::string_view key) const;              // nil unless a dictionary
+    Value arrayForKey(std::string_view key) const;                   // nil unless an array
+    std::optional<NSData> dataForKey(std::string_view key) const;
+
+    void setObject(const Value& value, const std::string& key);      // nil removes the key
+    void setInteger(NSInteger value, const std::string& key);
+    void setBool(bool value, const std::string& key);
+    void setDouble(double value, const std::string& key);
+    void removeObjectForKey(const std::string& key);
+
+    void registerDefaults(const Value& dictionary);
+
+    // A non-dictionary value is ignored. Reads give nil for a domain that is not there.
+    void setPersistentDomain(const Value& dictionary, const std::string& domainName);
+    Value persistentDomainForName(const std::string& domainName) const;
+    void removePersistentDomainForName(const std::string& domainName);
+
+    // Writes again when the last save failed; true when everything is saved.
+    bool synchronize();
+
+    const std::string& filePath() const { return filePath_; }
+    const std::string& applicationDomainName() const { return applicationDomainName_; }
+
+private:
+    void load();
+    bool save();   // with mutex_ held
+    void changed();
+    Value applicationDomain() const;   // with mutex_ held
+
+    const std::string filePath_;
+    const std::string applicationDomainName_;
+    mutable std::mutex mutex_;
+    std::map<std::string, Value> domains_;   // immutable dictionaries
+    Value registration_ = Value::dictionary();
+    bool dirty_ = false;
+};

@@ -1,0 +1,305 @@
+#include "platform/graphics/TextLayout.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <set>
+
+#include "platform/graphics/PangoSupport.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIFont.h"
+
+namespace {
+
+// Widths and heights past this are "unlimited": apps pass CGFLOAT_MAX, which Pango units cannot hold.
+constexpr CGFloat kUnlimited = 1e6;
+
+bool isLimited(CGFloat extent) { return std::isfinite(extent) && extent > 0 && extent < kUnlimited; }
+
+bool isTruncating(NSLineBreakMode mode) {
+    return mode == NSLineBreakMode::ByTruncatingHead || mode == NSLineBreakMode::ByTruncatingMiddle ||
+           mode == NSLineBreakMode::ByTruncatingTail;
+}
+
+const std::shared_ptr<UIFont>& defaultFont() {
+    thread_local const std::shared_ptr<UIFont> font = UIFont::fontWithName("Helvetica", 12);
+    return font;
+}
+
+guint16 toColorChannel(CGFloat component) { return static_cast<guint16>(std::lround(component * 65535)); }
+
+void insertAttribute(PangoAttrList* list, PangoAttribute* attribute, size_t start, size_t end) {
+    attribute->start_index = static_cast<guint>(start);
+    attribute->end_index = static_cast<guint>(end);
+    pango_attr_list_insert(list, attribute);
+}
+
+void insertAttributes(PangoAttrList* list, const NSTextAttributes& attributes, size_t start, size_t end) {
+    const auto& font = attributes.font ? attributes.font : defaultFont();
+    insertAttribute(list, pango_attr_font_desc_new(font->pangoDescription()), start, end);
+
+    CGFloat red = 0, green = 0, blue = 0, alpha = 1;
+    if (attributes.foregroundColor) attributes.foregroundColor->getRed(&red, &green, &blue, &alpha);
+    insertAttribute(list, pango_attr_foreground_new(toColorChannel(red), toColorChannel(green), toColorChannel(blue)),
+                    start, end);
+    insertAttribute(list, pango_attr_foreground_alpha_new(std::max<guint16>(1, toColorChannel(alpha))), start, end);
+
+    if (attributes.kern && *attributes.kern != 0) {
+        insertAttribute(list, pango_attr_letter_spacing_new(toPangoUnits(*attributes.kern)), start, end);
+    }
+    const NSUnderlineStyle underline = attributes.underlineStyle.value_or(NSUnderlineStyle::None);
+    if (underline != NSUnderlineStyle::None) {
+        // Pango has no thick underline; a single one stands in for it.
+        const PangoUnderline pangoUnderline =
+            underline == NSUnderlineStyle::Double ? PANGO_UNDERLINE_DOUBLE : PANGO_UNDERLINE_SINGLE;
+        insertAttribute(list, pango_attr_underline_new(pangoUnderline), start, end);
+        if (attributes.underlineColor && attributes.underlineColor->getRed(&red, &green, &blue, &alpha)) {
+            insertAttribute(list,
+                            pango_attr_underline_color_new(toColorChannel(red), toColorChannel(green), toColorChannel(blue)),
+                            start, end);
+        }
+    }
+}
+
+}  // namespace
+
+TextLayout::TextLayout(const NSAttributedString& text, CGSize box, NSInteger numberOfLines) {
+    // Pango takes only valid UTF-8; a broken sequence becomes U+FFFD.
+    gchar* valid = g_utf8_make_valid(text.string().c_str(), static_cast<gssize>(text.string().size()));
+    text_ = valid;
+    g_free(valid);
+
+    unitOfByte_.assign(text_.size() + 1, 0);
+    for (const char* p = text_.c_str(); *p; p = g_utf8_next_char(p)) {
+        const size_t byte = static_cast<size_t>(p - text_.c_str());
+        const size_t next = static_cast<size_t>(g_utf8_next_char(p) - text_.c_str());
+        const int units = g_utf8_get_char(p) > 0xFFFF ? 2 : 1;
+        for (int unit = 0; unit < units; ++unit) byteOfUnit_.push_back(byte);
+        for (size_t b = byte + 1; b <= next; ++b) unitOfByte_[b] = byteOfUnit_.size();
+    }
+    byteOfUnit_.push_back(text_.size());
+
+    layout_ = pango_layout_new(sharedTextContext());
+    pango_layout_set_text(layout_, text_.c_str(), static_cast<int>(text_.size()));
+
+    PangoAttrList* attributes = pango_attr_list_new();
+    const NSUInteger length = byteOfUnit_.size() - 1;
+    std::set<NSUInteger> bounds{0, length};
+    for (const auto& [range, unused] : text.attributeRuns()) {
+        bounds.insert(std::min(range.location, length));
+        bounds.insert(std::min(NSMaxRange(range), length));
+    }
+    for (auto it = bounds.begin(); std::next(it) != bounds.end(); ++it) {
+        const NSUInteger start = *it;
+        const NSUInteger end = *std::next(it);
+        insertAttributes(attributes, text.attributesAtIndex(start), byteOfUnit_[start], byteOfUnit_[end]);
+    }
+    pango_layout_set_attributes(layout_, attributes);
+    pango_attr_list_unref(attributes);
+
+    const NSTextAttributes first = text.attributesAtIndex(0);
+    pango_layout_set_font_description(layout_, (first.font ? first.font : defaultFont())->pangoDescription());
+    const NSParagraphStyle style = first.paragraphStyle.value_or(NSParagraphStyle{});
+    switch (style.alignment) {
+        case NSTextAlignment::Center: pango_layout_set_alignment(layout_, PANGO_ALIGN_CENTER); break;
+        case NSTextAlignment::Right: pango_layout_set_alignment(layout_, PANGO_ALIGN_RIGHT); break;
+        case NSTextAlignment::Justified: pango_layout_set_justify(layout_, TRUE); break;
+        default: pango_layout_set_alignment(layout_, PANGO_ALIGN_LEFT); break;
+    }
+    pango_layout_set_spacing(layout_, toPangoUnits(style.lineSpacing));
+    paragraphSpacing_ = std::max(0.0, style.paragraphSpacing);
+    pango_layout_set_indent(layout_, toPangoUnits(style.firstLineHeadIndent));
+    pango_layout_set_wrap(layout_, style.lineBreakMode == NSLineBreakMode::ByCharWrapping ? PANGO_WRAP_CHAR
+                                                                                          : PANGO_WRAP_WORD_CHAR);
+
+    const bool widthLimited = isLimited(box.width);
+    const bool singleLineClip = style.lineBreakMode == NSLineBreakMode::ByClipping && numberOfLines == 1;
+    if (widthLimited && !singleLineClip) pango_layout_set_width(layout_, toPangoUnits(box.width));
+    if (widthLimited && singleLineClip) clipWidth_ = box.width;
+
+    const bool ellipsizing = widthLimited && isTruncating(style.lineBreakMode);
+    if (ellipsizing) {
+        pango_layout_set_ellipsize(layout_, style.lineBreakMode == NSLineBreakMode::ByTruncatingHead   ? PANGO_ELLIPSIZE_START
+                                            : style.lineBreakMode == NSLineBreakMode::ByTruncatingMiddle ? PANGO_ELLIPSIZE_MIDDLE
+                                                                                                         : PANGO_ELLIPSIZE_END);
+        // Wrap every line first; the height is narrowed below once the shown lines are known.
+        pango_layout_set_height(layout_, INT_MAX);
+    }
+
+    if (text_.empty()) {
+        collectLines(0);
+        return;
+    }
+
+    // Count the whole lines that fit the box and the line limit.
+    const bool heightLimited = isLimited(box.height);
+    const int total = pango_layout_get_line_count(layout_);
+    int keep = 0;
+    int keptBottom = 0;
+    CGFloat shift = 0;
+    PangoLayoutIter* iter = pango_layout_get_iter(layout_);
+    do {
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+        if (keep > 0 && pango_layout_iter_get_line_readonly(iter)->is_paragraph_start) shift += paragraphSpacing_;
+        const int bottom = logical.y + logical.height;
+        if (numberOfLines > 0 && keep >= numberOfLines) break;
+        if (heightLimited && fromPangoUnits(bottom) + shift > box.height + 1e-3) break;
+        ++keep;
+        keptBottom = bottom;
+    } while (pango_layout_iter_next_line(iter));
+    pango_layout_iter_free(iter);
+
+    truncated_ = keep < total;
+    if (ellipsizing && truncated_ && keep > 0) {
+        // Pango then keeps the lines that fit this height and ends the last with the ellipsis.
+        pango_layout_set_height(layout_, keptBottom);
+        keep = std::min(keep, pango_layout_get_line_count(layout_));
+    }
+    if (ellipsizing && pango_layout_is_ellipsized(layout_)) truncated_ = true;
+    if (clipWidth_ > 0) {
+        PangoRectangle logical;
+        pango_layout_get_extents(layout_, nullptr, &logical);
+        if (fromPangoUnits(logical.width) > clipWidth_) truncated_ = true;
+    }
+    collectLines(static_cast<size_t>(keep));
+}
+
+TextLayout::~TextLayout() {
+    if (layout_) g_object_unref(layout_);
+}
+
+void TextLayout::collectLines(size_t keep) {
+    PangoLayoutIter* iter = pango_layout_get_iter(layout_);
+    std::vector<int> starts;
+    CGFloat width = 0;
+    CGFloat height = 0;
+    CGFloat shift = 0;   // Pango has no space between paragraphs: the lines after each break move down
+    bool hasNext = true;
+    while (lines_.size() < keep && hasNext) {
+        PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+        if (!lines_.empty() && line->is_paragraph_start) shift += paragraphSpacing_;
+        PangoRectangle logical;
+        PangoRectangle own;
+        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+        pango_layout_line_get_extents(line, nullptr, &own);
+        const CGFloat baseline = fromPangoUnits(pango_layout_iter_get_baseline(iter)) + shift;
+        const CGFloat top = fromPangoUnits(logical.y) + shift;
+        const CGFloat bottom = fromPangoUnits(logical.y + logical.height) + shift;
+
+        TextLine shown;
+        shown.origin = CGPointMake(fromPangoUnits(logical.x), baseline);
+        shown.width = fromPangoUnits(logical.width);
+        shown.ascent = baseline - top;
+        shown.descent = bottom - baseline;
+        const size_t startByte = static_cast<size_t>(line->start_index);
+        const size_t endByte = std::min(text_.size(), startByte + static_cast<size_t>(line->length));
+        shown.range = NSMakeRange(utf16IndexOfByte(startByte), utf16IndexOfByte(endByte) - utf16IndexOfByte(startByte));
+        lines_.push_back(shown);
+        shownLines_.push_back(line);
+        lineLeftEdges_.push_back(fromPangoUnits(logical.x - own.x));
+        lineShifts_.push_back(shift);
+        starts.push_back(line->start_index);
+
+        const CGFloat indent = line->is_paragraph_start ? std::max(0.0, fromPangoUnits(pango_layout_get_indent(layout_))) : 0;
+        width = std::max(width, fromPangoUnits(own.width) + indent);
+        height = bottom;
+        hasNext = pango_layout_iter_next_line(iter);
+    }
+    // A line owns the break that ends it: its range runs on to where the next line starts.
+    if (!lines_.empty() && hasNext) starts.push_back(pango_layout_iter_get_index(iter));
+    pango_layout_iter_free(iter);
+    for (size_t i = 0; i + 1 < starts.size(); ++i) {
+        const NSUInteger start = lines_[i].range.location;
+        lines_[i].range.length = utf16IndexOfByte(static_cast<size_t>(starts[i + 1])) - start;
+    }
+    if (clipWidth_ > 0) width = std::min(width, clipWidth_);
+    size_ = CGSizeMake(width, height);
+}
+
+NSUInteger TextLayout::utf16IndexOfByte(size_t byte) const {
+    return unitOfByte_[std::min(byte, unitOfByte_.size() - 1)];
+}
+
+NSInteger TextLayout::characterIndexInLine(size_t lineIndex, CGFloat x) const {
+    if (lineIndex >= shownLines_.size()) return -1;
+    PangoLayoutLine* line = shownLines_[lineIndex];
+    const int position = toPangoUnits(x + lines_[lineIndex].origin.x - lineLeftEdges_[lineIndex]);
+    int byte = 0;
+    int trailing = 0;
+    pango_layout_line_x_to_index(line, position, &byte, &trailing);
+    if (trailing == 0) {
+        // Pango keeps the caret off the end of a wrapped line (that place is the next line's start);
+        // the phone puts it after the character whose right half was hit, as everywhere else.
+        int leading = 0;
+        int following = 0;
+        pango_layout_line_index_to_x(line, byte, FALSE, &leading);
+        pango_layout_line_index_to_x(line, byte, TRUE, &following);
+        if (following > leading && position > (leading + following) / 2) trailing = 1;
+    }
+    const char* p = text_.c_str() + std::min(static_cast<size_t>(std::max(byte, 0)), text_.size());
+    for (; trailing > 0 && *p; --trailing) p = g_utf8_next_char(p);
+    return static_cast<NSInteger>(utf16IndexOfByte(static_cast<size_t>(p - text_.c_str())));
+}
+
+NSInteger TextLayout::characterIndexAtPoint(CGPoint point) const {
+    if (lines_.empty()) return -1;
+    size_t lineIndex = lines_.size() - 1;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        if (point.y < lines_[i].origin.y + lines_[i].descent) {
+            lineIndex = i;
+            break;
+        }
+    }
+    return characterIndexInLine(lineIndex, point.x - lines_[lineIndex].origin.x);
+}
+
+CGRect TextLayout::rectOfCharacterAtIndex(NSUInteger index) const {
+    if (index + 1 >= byteOfUnit_.size() || lines_.empty()) return CGRectNull;
+    if (index >= NSMaxRange(lines_.back().range)) return CGRectNull;
+    const size_t byte = byteOfUnit_[index];
+    size_t lineIndex = 0;
+    while (lineIndex + 1 < lines_.size() && index >= NSMaxRange(lines_[lineIndex].range)) ++lineIndex;
+    const CGFloat shift = lineShifts_[lineIndex];
+
+    PangoRectangle position;
+    pango_layout_index_to_pos(layout_, static_cast<int>(byte), &position);
+    const CGFloat x = fromPangoUnits(std::min(position.x, position.x + position.width));
+    const CGFloat width = fromPangoUnits(std::abs(position.width));
+    CGFloat top = fromPangoUnits(position.y);
+    CGFloat height = fromPangoUnits(position.height);
+
+    // The height is that of the character's own font, which in a line of mixed fonts is less than the line's.
+    PangoLayoutIter* iter = pango_layout_get_iter(layout_);
+    do {
+        PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+        if (!run) continue;
+        const size_t start = static_cast<size_t>(run->item->offset);
+        if (byte >= start && byte < start + static_cast<size_t>(run->item->length)) {
+            PangoRectangle logical;
+            pango_layout_iter_get_run_extents(iter, nullptr, &logical);
+            top = fromPangoUnits(logical.y);
+            height = fromPangoUnits(logical.height);
+            break;
+        }
+    } while (pango_layout_iter_next_run(iter));
+    pango_layout_iter_free(iter);
+    return CGRectMake(x, top + shift, width, height);
+}
+
+int TextLayout::unknownGlyphsCount() const { return pango_layout_get_unknown_glyphs_count(layout_); }
+
+void TextLayout::drawInCairo(cairo_t* cr, CGPoint origin) const {
+    cairo_save(cr);
+    if (clipWidth_ > 0) {
+        cairo_rectangle(cr, origin.x, origin.y, clipWidth_, size_.height);
+        cairo_clip(cr);
+    }
+    for (size_t i = 0; i < shownLines_.size(); ++i) {
+        cairo_move_to(cr, origin.x + lineLeftEdges_[i], origin.y + lines_[i].origin.y);   // the baseline, shift included
+        pango_cairo_show_layout_line(cr, shownLines_[i]);
+    }
+    cairo_restore(cr);
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/NSRange.h"
+#include "platform/graphics/CGGeometry.h"
+#include "platform/graphics/NSAttributedString.h"
+
+typedef struct _PangoLayout PangoLayout;
+typedef struct _PangoLayoutLine PangoLayoutLine;
+typedef struct _cairo cairo_t;
+
+// One shown line of a TextLayout.
+struct TextLine {
+    NSRange range;        // UTF-16 units; a line also owns the line break that ends it
+    CGPoint origin;       // start of the baseline, from the top left of the layout
+    CGFloat width = 0;
+    CGFloat ascent = 0;   // above the baseline
+    CGFloat descent = 0;  // below the baseline, positive
+};
+
+// An attributed text laid out in a box: what is measured is what is drawn (CGContext::drawTextLayout
+// draws exactly these lines), so a measured height is the drawn height at any scale.
+//
+// The box's width wraps the text (a width of 0 or less, or a huge one, never wraps); its height and
+// numberOfLines (0 for any number) limit the lines shown: only whole lines that fit are kept. The
+// paragraph style of the first character chooses how lines break: by words (falling back to
+// characters inside a word too long for the width) or by characters; the truncating modes wrap by
+// words and, when text remains past the last shown line, end that line within the width with an
+// ellipsis at its head, middle or tail; clipping wraps by words too, except with numberOfLines 1,
+// where the line runs on unwrapped and drawing cuts it at the width.
+//
+// Coordinates are in points from the top left of the layout, y downward. A layout belongs to the
+// thread that made it (Pango objects are not shared between threads).
+class TextLayout {
+public:
+    explicit TextLayout(const NSAttributedString& text, CGSize box = CGSizeZero, NSInteger numberOfLines = 0);
+    ~TextLayout();
+    TextLayout(const TextLayout&) = delete;
+    TextLayout& operator=(const TextLayout&) = delete;
+
+    // The width of the widest shown line and the height of the shown lines.
+    CGSize size() const { return size_; }
+    const std::vector<TextLine>& lines() const { return lines_; }
+    // Some of the text is not shown: lines were dropped or a line was cut.
+    bool isTruncated() const { return truncated_; }
+
+    // The caret index (UTF-16) nearest to the point, in the line at the point's height (the first or
+    // last line above or below them all): a point on the right half of a character gives the index
+    // after it. -1 when no line is shown.
+    NSInteger characterIndexAtPoint(CGPoint point) const;
+    // The same within one line, x measured from the line's origin.
+    NSInteger characterIndexInLine(size_t line, CGFloat x) const;
+    // The box of one character: its advance across, and its font's ascent and descent around the
+    // baseline. CGRectNull for an index past the text or in text that is not shown.
+    CGRect rectOfCharacterAtIndex(NSUInteger index) const;
+
+    // Characters that no installed font could draw.
+    int unknownGlyphsCount() const;
+
+    // Draws the shown lines with their top left at `origin` in the cairo context's user space; used by
+    // CGContext.
+    void drawInCairo(cairo_t* cr, CGPoint origin) const;
+
+private:
+    void layOut(CGSize box, NSInteger numberOfLines);
+    void collectLines(size_t keep);
+    NSUInteger utf16IndexOfByte(size_t byte) const;
+
+    std::string text_;
+    std::vector<size_t> byteOfUnit_;        // UTF-16 index → byte offset (one past the end included)
+    std::vector<NSUInteger> unitOfByte_;    // byte offset → UTF-16 index
+    PangoLayout* layout_ = nullptr;
+    std::vector<PangoLayoutLine*> shownLines_;   // owned by layout_
+    std::vector<CGFloat> lineLeftEdges_;         // where each line's own coordinates start
+    std::vector<CGFloat> lineShifts_;            // paragraph spacing above each line
+    CGFloat paragraphSpacing_ = 0;
+    std::vector<TextLine> lines_;
+    CGSize size_;
+    CGFloat clipWidth_ = 0;                      // > 0: drawing stops at this width
+    bool truncated_ = false;
+};

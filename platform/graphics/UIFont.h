@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/graphics/CGGeometry.h"
+
+typedef struct _PangoFontDescription PangoFontDescription;
+
+// A face at a size. The app asks for faces by the phone's names ("PingFangSC-Light", "Helvetica-Bold",
+// the system font); each name maps to an installed family through fontconfig: the PingFang faces to
+// WenQuanYi Micro Hei, the Helvetica and system faces to Liberation Sans (with WenQuanYi for Chinese
+// characters). Metrics are in points: the ascender is above the baseline, the descender below it and
+// negative, and the line height is their distance, the height of one laid-out line.
+class UIFont {
+public:
+    // nullptr for a name this platform does not know, as on the phone.
+    static std::shared_ptr<UIFont> fontWithName(const std::string& name, CGFloat size);
+    static std::shared_ptr<UIFont> systemFontOfSize(CGFloat size);
+    static std::shared_ptr<UIFont> boldSystemFontOfSize(CGFloat size);
+
+    std::shared_ptr<UIFont> fontWithSize(CGFloat size) const;
+
+    const std::string& fontName() const { return fontName_; }
+    CGFloat pointSize() const { return pointSize_; }
+    CGFloat ascender() const { return ascender_; }
+    CGFloat descender() const { return descender_; }
+    CGFloat lineHeight() const { return ascender_ - descender_; }
+    // The installed family that Latin text in this font is drawn with.
+    const std::string& faceFamily() const { return faceFamily_; }
+
+    const PangoFontDescription* pangoDescription() const { return description_.get(); }
+
+    // For the factories above (and make_shared); takes over the description.
+    UIFont(std::string fontName, CGFloat pointSize, PangoFontDescription* description);
+
+private:
+    struct DescriptionFree {
+        void operator()(PangoFontDescription* description) const;
+    };
+
+    std::string fontName_;
+    CGFloat pointSize_ = 0;
+    std::unique_ptr<PangoFontDescription, DescriptionFree> description_;
+    CGFloat ascender_ = 0;
+    CGFloat descender_ = 0;
+    std::string faceFamily_;
+};

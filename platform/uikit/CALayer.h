@@ -1,0 +1,171 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/CGAffineTransform.h"
+#include "platform/graphics/CGGeometry.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/uikit/AssociatedObjects.h"
+#include "platform/uikit/CAAnimationValue.h"
+#include "platform/uikit/CATransform3D.h"
+
+class CAAnimation;
+class CGContext;
+class NSTimer;
+class UIBezierPath;
+class UIImage;
+class UIView;
+
+extern const std::string kCAGravityResize;             // "resize"
+extern const std::string kCAGravityResizeAspect;       // "resizeAspect"
+extern const std::string kCAGravityResizeAspectFill;   // "resizeAspectFill"
+extern const std::string kCAGravityCenter;             // "center"
+extern const std::string kCAGravityTop;                // "top"
+extern const std::string kCAGravityBottom;             // "bottom"
+extern const std::string kCAGravityLeft;               // "left"
+extern const std::string kCAGravityRight;              // "right"
+extern const std::string kCAGravityTopLeft;            // "topLeft"
+extern const std::string kCAGravityTopRight;           // "topRight"
+extern const std::string kCAGravityBottomLeft;         // "bottomLeft"
+extern const std::string kCAGravityBottomRight;        // "bottomRight"
+
+// A rectangle of content in a tree of layers: geometry (bounds, position, anchor point, a 3-D
+// transform), looks (background, corners, border, shadow, a contents picture, opacity) and sublayers.
+// Every view has one, which draws the view; standalone layers (shape layers, the pieces of a flip) are
+// added with addSublayer. Geometry of a view's layer is best changed through the view, though a direct
+// change also reaches it.
+//
+// Rendering draws the tree as it stands (the model values). A perspective or a turn out of the plane is
+// drawn flattened (its in-plane part), and a shadow's blur is approximated by soft bands.
+class CALayer : public std::enable_shared_from_this<CALayer>, public AssociatedObjects {
+public:
+    static std::shared_ptr<CALayer> layer() { return std::make_shared<CALayer>(); }
+    CALayer() = default;
+    virtual ~CALayer();
+    CALayer(const CALayer&) = delete;
+    CALayer& operator=(const CALayer&) = delete;
+
+    // Geometry.
+    CGRect bounds() const { return bounds_; }
+    void setBounds(CGRect bounds);
+    CGPoint position() const { return position_; }
+    void setPosition(CGPoint position);
+    CGPoint anchorPoint() const { return anchorPoint_; }
+    void setAnchorPoint(CGPoint anchorPoint);   // the position stays, so the frame moves
+    const CATransform3D& transform() const { return transform_; }
+    void setTransform(const CATransform3D& transform);
+    CGAffineTransform affineTransform() const;
+    void setAffineTransform(const CGAffineTransform& transform);
+    CGRect frame() const;
+    void setFrame(CGRect frame);
+
+    // Looks.
+    CGFloat opacity() const { return opacity_; }
+    void setOpacity(CGFloat opacity);
+    bool isHidden() const { return hidden_; }
+    void setHidden(bool hidden) { hidden_ = hidden; }
+    bool masksToBounds() const { return masksToBounds_; }
+    void setMasksToBounds(bool masks) { masksToBounds_ = masks; }
+    const std::shared_ptr<UIColor>& backgroundColor() const { return backgroundColor_; }
+    void setBackgroundColor(std::shared_ptr<UIColor> color);
+    CGFloat cornerRadius() const { return cornerRadius_; }
+    void setCornerRadius(CGFloat radius) { cornerRadius_ = radius; }
+    CGFloat borderWidth() const { return borderWidth_; }
+    void setBorderWidth(CGFloat width) { borderWidth_ = width; }
+    const std::shared_ptr<UIColor>& borderColor() const { return borderColor_; }   // opaque black by default
+    void setBorderColor(std::shared_ptr<UIColor> color) { borderColor_ = std::move(color); }
+    const std::shared_ptr<UIColor>& shadowColor() const { return shadowColor_; }   // opaque black by default
+    void setShadowColor(std::shared_ptr<UIColor> color) { shadowColor_ = std::move(color); }
+    CGFloat shadowOpacity() const { return shadowOpacity_; }                        // 0: no shadow
+    void setShadowOpacity(CGFloat opacity) { shadowOpacity_ = opacity; }
+    CGSize shadowOffset() const { return shadowOffset_; }                           // (0, -3) by default
+    void setShadowOffset(CGSize offset) { shadowOffset_ = offset; }
+    CGFloat shadowRadius() const { return shadowRadius_; }                          // 3 by default
+    void setShadowRadius(CGFloat radius) { shadowRadius_ = radius; }
+    // Without a path the shadow follows the (rounded) bounds of a layer that has a background or contents.
+    const std::shared_ptr<UIBezierPath>& shadowPath() const { return shadowPath_; }
+    void setShadowPath(std::shared_ptr<UIBezierPath> path) { shadowPath_ = std::move(path); }
+    const std::shared_ptr<UIImage>& contents() const { return contents_; }
+    void setContents(std::shared_ptr<UIImage> contents) { contents_ = std::move(contents); }
+    const std::string& contentsGravity() const { return contentsGravity_; }
+    void setContentsGravity(std::string gravity) { contentsGravity_ = std::move(gravity); }
+    // Pixels of the contents per point.
+    CGFloat contentsScale() const { return contentsScale_; }
+    void setContentsScale(CGFloat scale) { contentsScale_ = scale > 0 ? scale : 1; }
+    const std::string& name() const { return name_; }
+    void setName(std::string name) { name_ = std::move(name); }
+
+    // Tree. The sublayer list is a copy.
+    std::shared_ptr<CALayer> superlayer() const { return superlayer_.lock(); }
+    std::vector<std::shared_ptr<CALayer>> sublayers() const { return sublayers_; }
+    void addSublayer(const std::shared_ptr<CALayer>& layer);
+    void insertSublayer(const std::shared_ptr<CALayer>& layer, size_t index);
+    void insertSublayerBelow(const std::shared_ptr<CALayer>& layer, const std::shared_ptr<CALayer>& sibling);
+    void insertSublayerAbove(const std::shared_ptr<CALayer>& layer, const std::shared_ptr<CALayer>& sibling);
+    void removeFromSuperlayer();
+    // The view this layer draws, or null for a standalone layer.
+    UIView* owningView() const { return view_; }
+
+    // Drawing: the layer's own content between its contents picture and its sublayers, in bounds
+    // coordinates. A view's layer draws its view (drawRect); subclasses draw their shapes.
+    void setNeedsDisplay();
+    virtual void drawInContext(CGContext& context);
+    // This layer and its sublayers, in the layer's coordinates with the bounds' origin at the
+    // context's origin: its own position and transform are left out, and it is drawn even when hidden
+    // (a hidden window can still be pictured); its opacity applies.
+    void renderInContext(CGContext& context);
+
+    // Animations, by key. A new animation under a key that is taken replaces the old one, whose
+    // delegate hears it stop with NO (on the next turn of the main queue, as does any removal before the
+    // end). An animation without key is kept but never listed.
+    void addAnimation(const std::shared_ptr<CAAnimation>& animation, const std::string& key);
+    std::shared_ptr<CAAnimation> animationForKey(const std::string& key) const;
+    std::vector<std::string> animationKeys() const;   // in the order they were added
+    void removeAnimationForKey(const std::string& key);
+    void removeAllAnimations();
+
+private:
+    friend class UIView;
+    struct RunningAnimation {
+        std::string key;
+        std::shared_ptr<CAAnimation> animation;
+        std::shared_ptr<NSTimer> timer;
+        bool started = false;
+        bool stopped = false;
+    };
+
+    void propertyWillChange(const char* key, CAAnimationValue from, CAAnimationValue to);
+    void animationDidStartRunning(const CAAnimation* animation);
+    void animationDidReachEnd(const CAAnimation* animation);
+    void detachAnimation(RunningAnimation entry);
+    void renderTree(CGContext& context);
+    void renderBody(CGContext& context);
+    void renderContent(CGContext& context);
+
+    CGRect bounds_;
+    CGPoint position_;
+    CGPoint anchorPoint_{0.5, 0.5};
+    CATransform3D transform_;
+    CGFloat opacity_ = 1;
+    bool hidden_ = false;
+    bool masksToBounds_ = false;
+    std::shared_ptr<UIColor> backgroundColor_;
+    CGFloat cornerRadius_ = 0;
+    CGFloat borderWidth_ = 0;
+    std::shared_ptr<UIColor> borderColor_ = UIColor::blackColor();
+    std::shared_ptr<UIColor> shadowColor_ = UIColor::blackColor();
+    CGFloat shadowOpacity_ = 0;
+    CGSize shadowOffset_{0, -3};
+    CGFloat shadowRadius_ = 3;
+    std::shared_ptr<UIBezierPath> shadowPath_;
+    std::shared_ptr<UIImage> contents_;
+    std::string contentsGravity_ = "resize";
+    CGFloat contentsScale_ = 1;
+    std::string name_;
+    std::weak_ptr<CALayer> superlayer_;
+    std::vector<std::shared_ptr<CALayer>> sublayers_;
+    UIView* view_ = nullptr;   // set by the view that owns this layer, cleared when it goes
+    std::vector<RunningAnimation> animations_;
+};

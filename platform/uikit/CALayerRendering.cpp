@@ -1,0 +1,156 @@
+// Drawing a layer tree into a context: CALayer::renderInContext and its parts.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/graphics/CGContext.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIGraphics.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/uikit/CALayer.h"
+#include "platform/uikit/UIBezierPath.h"
+
+namespace {
+
+constexpr int kShadowBands = 6;
+
+bool isVisibleColor(const std::shared_ptr<UIColor>& color) { return color && color->alpha() > 0; }
+
+// Where a contents picture of the given size lies in the bounds for a gravity.
+CGRect placeContents(const std::string& gravity, CGSize size, CGRect bounds) {
+    if (gravity == kCAGravityResize || size.width <= 0 || size.height <= 0) return bounds;
+    const CGFloat minX = CGRectGetMinX(bounds), minY = CGRectGetMinY(bounds);
+    const CGFloat maxX = CGRectGetMaxX(bounds), maxY = CGRectGetMaxY(bounds);
+    const CGFloat midX = CGRectGetMidX(bounds), midY = CGRectGetMidY(bounds);
+    if (gravity == kCAGravityResizeAspect || gravity == kCAGravityResizeAspectFill) {
+        const CGFloat sx = bounds.size.width / size.width, sy = bounds.size.height / size.height;
+        const CGFloat s = gravity == kCAGravityResizeAspect ? std::min(sx, sy) : std::max(sx, sy);
+        size = CGSizeMake(size.width * s, size.height * s);
+        return CGRectMake(midX - size.width / 2, midY - size.height / 2, size.width, size.height);
+    }
+    CGFloat x = midX - size.width / 2, y = midY - size.height / 2;
+    if (gravity == kCAGravityLeft || gravity == kCAGravityTopLeft || gravity == kCAGravityBottomLeft) x = minX;
+    if (gravity == kCAGravityRight || gravity == kCAGravityTopRight || gravity == kCAGravityBottomRight) x = maxX - size.width;
+    if (gravity == kCAGravityTop || gravity == kCAGravityTopLeft || gravity == kCAGravityTopRight) y = minY;
+    if (gravity == kCAGravityBottom || gravity == kCAGravityBottomLeft || gravity == kCAGravityBottomRight) y = maxY - size.height;
+    return CGRectMake(x, y, size.width, size.height);
+}
+
+void addBoundsPath(CGContext& context, CGRect bounds, CGFloat radius) {
+    context.beginPath();
+    if (radius > 0) {
+        context.addRoundedRect(bounds, radius);
+    } else {
+        context.addRect(bounds);
+    }
+}
+
+// The shadow as the shape filled once and stroked in widening soft bands around its edge.
+void drawShadow(CGContext& context, const UIBezierPath& shape, const std::shared_ptr<UIColor>& color, CGFloat opacity,
+                CGSize offset, CGFloat radius) {
+    const CGFloat alpha = std::clamp(color->alpha() * opacity, 0.0, 1.0);
+    if (alpha <= 0) return;
+    context.saveGState();
+    context.translateCTM(offset.width, offset.height);
+    if (radius <= 0) {
+        context.setFillColor(color->colorWithAlphaComponent(alpha));
+        shape.addToContext(context);
+        context.fillPath();
+    } else {
+        // Each band adds the same share, so where all overlap the shadow reaches its full alpha.
+        const CGFloat band = 1 - std::pow(1 - alpha, 1.0 / (kShadowBands + 1));
+        const auto tint = color->colorWithAlphaComponent(band);
+        context.setFillColor(tint);
+        shape.addToContext(context);
+        context.fillPath();
+        context.setStrokeColor(tint);
+        for (int i = 1; i <= kShadowBands; ++i) {
+            context.setLineWidth(2 * radius * i / kShadowBands);
+            shape.addToContext(context);
+            context.strokePath();
+        }
+    }
+    context.restoreGState();
+}
+
+}  // namespace
+
+void CALayer::renderInContext(CGContext& context) {
+    context.saveGState();
+    context.translateCTM(-bounds_.origin.x, -bounds_.origin.y);
+    renderBody(context);
+    context.restoreGState();
+}
+
+void CALayer::renderTree(CGContext& context) {
+    if (hidden_ || opacity_ <= 0) return;
+    const CGAffineTransform turn = affineTransform();
+    if (turn.a * turn.d - turn.b * turn.c == 0) return;   // squeezed flat: nothing shows
+    context.saveGState();
+    context.translateCTM(position_.x, position_.y);
+    context.concatCTM(turn);
+    context.translateCTM(-anchorPoint_.x * bounds_.size.width - bounds_.origin.x,
+                         -anchorPoint_.y * bounds_.size.height - bounds_.origin.y);
+    renderBody(context);
+    context.restoreGState();
+}
+
+void CALayer::renderBody(CGContext& context) {
+    if (opacity_ >= 1) return renderContent(context);
+    // Opacity applies to the layer as a whole: draw it apart, then lay it down at that alpha.
+    const CGFloat scale = context.scale();
+    const CGAffineTransform toPixels = context.getCTM();
+    CGContext group(context.size(), false, scale);
+    group.concatCTM(CGAffineTransformConcat(toPixels, CGAffineTransformMakeScale(1 / scale, 1 / scale)));
+    renderContent(group);
+    const auto picture = group.makeImage();
+    context.saveGState();
+    context.concatCTM(CGAffineTransformConcat(CGAffineTransformMakeScale(scale, scale), CGAffineTransformInvert(toPixels)));
+    context.drawImage(*picture, CGRectMake(0, 0, context.size().width, context.size().height), CGBlendMode::Normal,
+                      std::max(0.0, opacity_));
+    context.restoreGState();
+}
+
+void CALayer::renderContent(CGContext& context) {
+    const CGRect box = CGRectMake(bounds_.origin.x, bounds_.origin.y, bounds_.size.width, bounds_.size.height);
+    const CGFloat radius = std::clamp(cornerRadius_, 0.0, std::min(box.size.width, box.size.height) / 2);
+
+    if (shadowOpacity_ > 0 && shadowColor_ && !masksToBounds_) {
+        if (shadowPath_) {
+            drawShadow(context, *shadowPath_, shadowColor_, shadowOpacity_, shadowOffset_, shadowRadius_);
+        } else if (isVisibleColor(backgroundColor_) || contents_) {
+            drawShadow(context, *UIBezierPath::bezierPathWithRoundedRect(box, radius), shadowColor_, shadowOpacity_,
+                       shadowOffset_, shadowRadius_);
+        }
+    }
+
+    if (isVisibleColor(backgroundColor_)) {
+        context.setFillColor(backgroundColor_);
+        addBoundsPath(context, box, radius);
+        context.fillPath();
+    }
+
+    context.saveGState();
+    if (masksToBounds_) {
+        addBoundsPath(context, box, radius);
+        context.clip();
+    }
+    if (contents_) {
+        const CGFloat pointsPerPixel = contents_->scale() / contentsScale_;
+        const CGSize size = CGSizeMake(contents_->size().width * pointsPerPixel, contents_->size().height * pointsPerPixel);
+        context.drawImage(*contents_, placeContents(contentsGravity_, size, box));
+    }
+    context.saveGState();
+    UIGraphicsPushContext(std::shared_ptr<CGContext>(std::shared_ptr<void>(), &context));
+    drawInContext(context);
+    UIGraphicsPopContext();
+    context.restoreGState();
+    for (const auto& sublayer : sublayers()) sublayer->renderTree(context);
+    context.restoreGState();
+
+    if (borderWidth_ > 0 && isVisibleColor(borderColor_)) {
+        context.setStrokeColor(borderColor_);
+        context.setLineWidth(borderWidth_);
+        addBoundsPath(context, CGRectInset(box, borderWidth_ / 2, borderWidth_ / 2), std::max(0.0, radius - borderWidth_ / 2));
+        context.strokePath();
+    }
+}

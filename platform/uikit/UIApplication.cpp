@@ -1,0 +1,141 @@
+#include "platform/uikit/UIApplication.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/uikit/UIApplicationDelegate.h"
+#include "platform/uikit/UIEvent.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIView.h"
+#include "platform/uikit/UIWindow.h"
+
+const std::string UIApplicationDidFinishLaunchingNotification = "UIApplicationDidFinishLaunchingNotification";
+const std::string UIApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
+const std::string UIApplicationWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
+const std::string UIApplicationDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
+const std::string UIApplicationWillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
+const std::string UIApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
+const std::string UIApplicationDidChangeStatusBarOrientationNotification =
+    "UIApplicationDidChangeStatusBarOrientationNotification";
+
+const std::shared_ptr<UIApplication>& UIApplication::sharedApplication() {
+    static const std::shared_ptr<UIApplication> application = std::make_shared<UIApplication>();
+    return application;
+}
+
+void UIApplication::reset() {
+    delegate_.reset();
+    windows_.clear();
+    keyWindow_.reset();
+    ignoringCount_ = 0;
+    state_ = UIApplicationState::Active;
+    openedURLs_.clear();
+    queriedURLs_.clear();
+    openableSchemes_ = {"http", "https", "tel", "sms", "mailto"};
+    networkActivityIndicatorVisible_ = false;
+    badgeNumber_ = 0;
+    statusBarStyle_ = UIStatusBarStyle::Default;
+    statusBarHidden_ = false;
+    statusBarOrientation_ = UIInterfaceOrientation::Portrait;
+    UIView::setAnimationsEnabled(true);
+}
+
+void UIApplication::post(const std::string& name) {
+    NSNotificationCenter::defaultCenter().postNotificationName(name, this);
+}
+
+bool UIApplication::launchWithOptions(const Value& launchOptions) {
+    state_ = UIApplicationState::Inactive;
+    const bool launched = !delegate_ || delegate_->applicationDidFinishLaunchingWithOptions(*this, launchOptions);
+    post(UIApplicationDidFinishLaunchingNotification);
+    setApplicationState(UIApplicationState::Active);
+    return launched;
+}
+
+std::vector<std::shared_ptr<UIWindow>> UIApplication::windows() const {
+    std::vector<std::shared_ptr<UIWindow>> live;
+    for (const auto& entry : windows_) {
+        if (auto window = entry.lock()) live.push_back(window);
+    }
+    std::stable_sort(live.begin(), live.end(),
+                     [](const auto& a, const auto& b) { return a->windowLevel() < b->windowLevel(); });
+    return live;
+}
+
+void UIApplication::addWindow(const std::shared_ptr<UIWindow>& window) {
+    std::erase_if(windows_, [](const auto& entry) { return entry.expired(); });
+    const bool known = std::any_of(windows_.begin(), windows_.end(), [&](const auto& entry) { return entry.lock() == window; });
+    if (!known) windows_.push_back(window);
+}
+
+bool UIApplication::sendEvent(UIEvent& event) {
+    if (isIgnoringInteractionEvents()) return false;
+    std::vector<std::shared_ptr<UIWindow>> targets;
+    for (const auto& touch : event.allTouches()) {
+        auto window = touch->window();
+        if (window && std::find(targets.begin(), targets.end(), window) == targets.end()) targets.push_back(window);
+    }
+    for (const auto& window : targets) window->sendEvent(event);
+    return true;
+}
+
+void UIApplication::setApplicationState(UIApplicationState state) {
+    using S = UIApplicationState;
+    auto step = [this](S next) {
+        const S from = state_;
+        state_ = next;
+        if (from == S::Active && next == S::Inactive) {
+            if (delegate_) delegate_->applicationWillResignActive(*this);
+            post(UIApplicationWillResignActiveNotification);
+        } else if (from == S::Inactive && next == S::Background) {
+            if (delegate_) delegate_->applicationDidEnterBackground(*this);
+            post(UIApplicationDidEnterBackgroundNotification);
+        } else if (from == S::Background && next == S::Inactive) {
+            if (delegate_) delegate_->applicationWillEnterForeground(*this);
+            post(UIApplicationWillEnterForegroundNotification);
+        } else if (from == S::Inactive && next == S::Active) {
+            if (delegate_) delegate_->applicationDidBecomeActive(*this);
+            post(UIApplicationDidBecomeActiveNotification);
+        }
+    };
+    // Every change passes through inactive, as on the phone.
+    if (state == state_) return;
+    if (state_ != S::Inactive) step(S::Inactive);
+    if (state != S::Inactive) step(state);
+}
+
+bool UIApplication::isOpenable(const NSURL& url) const {
+    std::string scheme = url.scheme();
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    return openableSchemes_.contains(scheme);
+}
+
+bool UIApplication::canOpenURL(const NSURL& url) {
+    queriedURLs_.push_back(url);
+    return isOpenable(url);
+}
+
+bool UIApplication::openURL(const NSURL& url) {
+    openedURLs_.push_back(url);
+    return isOpenable(url);
+}
+
+void UIApplication::setStatusBarStyle(UIStatusBarStyle style, bool /*animated*/) { statusBarStyle_ = style; }
+
+void UIApplication::setStatusBarHidden(bool hidden, UIStatusBarAnimation /*animation*/) { statusBarHidden_ = hidden; }
+
+CGRect UIApplication::statusBarFrame() const {
+    if (statusBarHidden_) return CGRectZero;
+    return CGRectMake(0, 0, UIScreen::mainScreen()->bounds().size.width, 20);
+}
+
+void UIApplication::setStatusBarOrientation(UIInterfaceOrientation orientation) {
+    if (orientation == statusBarOrientation_) return;
+    statusBarOrientation_ = orientation;
+    post(UIApplicationDidChangeStatusBarOrientationNotification);
+}
+
+std::shared_ptr<UIResponder> UIApplication::nextResponder() const {
+    return std::dynamic_pointer_cast<UIResponder>(delegate_);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/uikit/UITouch.h"
+
+class UIEvent;
+class UIWindow;
+
+// What takes part in the responder chain: views, windows, the application and controllers.
+// Touch methods pass the touches up the chain unless overridden. Every responder is made with
+// std::make_shared, so it can hand out references to itself.
+class UIResponder : public std::enable_shared_from_this<UIResponder> {
+public:
+    virtual ~UIResponder() = default;
+
+    virtual std::shared_ptr<UIResponder> nextResponder() const { return nullptr; }
+
+    // First responder: the one responder of a window that takes key input. Only a responder that can
+    // become it and that sits in a window does; the window's current one is asked to resign first.
+    virtual bool canBecomeFirstResponder() const { return false; }
+    virtual bool canResignFirstResponder() const { return true; }
+    virtual bool becomeFirstResponder();
+    virtual bool resignFirstResponder();
+    bool isFirstResponder() const;
+
+    virtual void touchesBegan(const UITouchSet& touches, UIEvent* event);
+    virtual void touchesMoved(const UITouchSet& touches, UIEvent* event);
+    virtual void touchesEnded(const UITouchSet& touches, UIEvent* event);
+    virtual void touchesCancelled(const UITouchSet& touches, UIEvent* event);
+
+    // This object as the class it was made as (unchecked).
+    template <class T>
+    std::shared_ptr<T> sharedAs() { return std::static_pointer_cast<T>(shared_from_this()); }
+    template <class T>
+    std::shared_ptr<const T> sharedAs() const { return std::static_pointer_cast<const T>(shared_from_this()); }
+
+protected:
+    // The window whose first responder this would be: a view's window; for other responders the
+    // application's key window.
+    virtual std::shared_ptr<UIWindow> firstResponderWindow() const;
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include "KZLibraries/KZRequestEngine.h"
+#include "platform/device/Reachability.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/uikit/UIApplication.h"
+#include "tests/support/ServiceStandInFixture.h"
+#include "tests/support/TestHome.h"
+
+// The stand-in, a manual clock (the stand-in holds answers on it), an empty main run loop, and the
+// shared request queue back at its start: empty and 6 wide. The width is process-wide, so it is
+// restored the way the app changes it, by a living engine hearing Wi-Fi.
+class RequestQueueFixture : public ServiceStandInFixture {
+protected:
+    void SetUp() override {
+        ServiceStandInFixture::SetUp();
+        loop.reset();
+        clock = ManualClock::installNew();
+        UIApplication::sharedApplication()->reset();
+        auto engine = startedEngine();
+        ASSERT_TRUE(engine);
+        report(ReachableViaWiFi);
+    }
+
+    void TearDown() override {
+        // Nothing of this test may call back into the next one.
+        KZRequestEngine::sharedRequestQueue().cancelAllOperations();
+        EXPECT_TRUE(pumpUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 0; }));
+        Reachability::setSimulatedStatus(std::nullopt);
+        loop.runUntilIdle();
+        loop.reset();
+        Clock::install(nullptr);
+        ServiceStandInFixture::TearDown();
+    }
+
+    bool pumpUntil(const std::function<bool()>& done, double realTimeout = 10.0) {
+        return loop.runUntil(done, realTimeout);
+    }
+
+    // An engine whose monitor already listens (it starts listening on a background queue).
+    std::shared_ptr<KZRequestEngine> startedEngine() {
+        auto engine = KZRequestEngine::engine();
+        if (!pumpUntil([&] { return engine->reachability()->isNotifying(); })) return nullptr;
+        return engine;
+    }
+
+    // A change of network as the monitors report it, heard by every living engine.
+    void report(NetworkStatus status) {
+        Reachability::setSimulatedStatus(status);
+        loop.runUntilIdle();
+    }
+
+    NSRunLoop& loop = NSRunLoop::mainRunLoop();
+    std::shared_ptr<ManualClock> clock;
+    TestHome home;
+};

@@ -1,0 +1,527 @@
+#include <httplib.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <future>
+#include <set>
+
+#include "platform/foundation/Clock.h"
+#include "tests/support/ServiceStandInFixture.h"
+
+using ::testing::ElementsAre;
+using ::testing::Pair;
+
+namespace {
+
+using Headers = httplib::Headers;
+
+class ServiceStandInTest : public ServiceStandInFixture {
+protected:
+    void SetUp() override {
+        ServiceStandInFixture::SetUp();
+        clock = ManualClock::installNew();
+    }
+    void TearDown() override {
+        ServiceStandInFixture::TearDown();
+        Clock::install(nullptr);
+    }
+
+    // A client that gives up after a few seconds, so that a fault shows as a failure, not a hang.
+    httplib::Client client() const {
+        httplib::Client c(standIn.baseURL());
+        c.set_read_timeout(5, 0);
+        c.set_keep_alive(false);
+        return c;
+    }
+
+    // What the app sends for one parameter text.
+    httplib::Result postSealed(const std::string& path, const std::string& parameterText) {
+        StandInCrypto::Sealed sealed = StandInCrypto::seal(parameterText, standIn.publicKeyHex());
+        return client().Post(path, Headers{{"x-client-pubkey", sealed.key}, {"x-client-nonce", sealed.nonce}},
+                             sealed.body, "text/plain");
+    }
+
+    // Runs a request on a thread of its own, for answers the test holds back.
+    std::future<httplib::Result> getInBackground(const std::string& path) {
+        return std::async(std::launch::async, [c = client(), path]() mutable { return c.Get(path); });
+    }
+
+    std::shared_ptr<ManualClock> clock;
+};
+
+bool isReady(std::future<httplib::Result>& f, std::chrono::milliseconds within) {
+    return f.wait_for(within) == std::future_status::ready;
+}
+
+// ---- Sealed bodies
+
+TEST_F(ServiceStandInTest, PublicKeyIsSixtyFourLowerCaseHexDigitsOfItsOwnKeyPair) {
+    EXPECT_THAT(standIn.publicKeyHex(), ::testing::MatchesRegex("[0-9a-f]{64}"));
+    EXPECT_EQ(standIn.publicKeyHex(), StandInCrypto::toHex(standIn.keyPair().publicKey));
+    ServiceStandIn other;
+    EXPECT_NE(other.publicKeyHex(), standIn.publicKeyHex());
+}
+
+struct OpenCase {
+    const char* name;
+    std::string parameterText;
+    std::vector<std::pair<std::string, std::string>> parameters;
+};
+
+class SealedParameterTextTest : public ServiceStandInTest, public ::testing::WithParamInterface<OpenCase> {};
+
+TEST_P(SealedParameterTextTest, OpensExactlyAndParsesInOrder) {
+    const OpenCase& c = GetParam();
+    StandInRequest seen;
+    standIn.on("message_count_v2", [&](const StandInRequest& r) {
+        seen = r;
+        return Reply::json(R"({"code":200})");
+    });
+
+    auto res = postSealed("/v2.1/plumora/message_count_v2", c.parameterText);
+    ASSERT_TRUE(res) << httplib::to_string(res.error());
+    EXPECT_EQ(res->status, 200);
+
+    StandInRequest recorded = standIn.lastRequest();
+    EXPECT_TRUE(recorded.sealed) << recorded.sealError;
+    EXPECT_EQ(recorded.sealError, "");
+    EXPECT_EQ(recorded.parameterText, c.parameterText);
+    EXPECT_EQ(recorded.parameters.entries(), c.parameters);
+    // The handler is given the same opened request.
+    EXPECT_EQ(seen.parameterText, c.parameterText);
+    EXPECT_EQ(seen.index, recorded.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SealedParameterTextTest,
+    ::testing::Values(
+        OpenCase{"Plain", "user_id=42&access_token=abc", {{"user_id", "42"}, {"access_token", "abc"}}},
+        OpenCase{"OrderIsKeptNotSorted", "z=1&a=2&m=3", {{"z", "1"}, {"a", "2"}, {"m", "3"}}},
+        OpenCase{"EscapedReservedCharacters",
+                 "q=a%20b%26c%2Fd%3De%2Bf&money=30.50",
+                 {{"q", "a b&c/d=e+f"}, {"money", "30.50"}}},
+        OpenCase{"Utf8Values",
+                 "keyword=%E7%89%9B%E5%A5%B6&city=M%C3%BCnchen",
+                 {{"keyword", "\xE7\x89\x9B\xE5\xA5\xB6"}, {"city", "M\xC3\xBC" "nchen"}}},
+        OpenCase{"NamesStandAsSentAndEmptyValue", "goods[id]=7&note=", {{"goods[id]", "7"}, {"note", ""}}},
+        OpenCase{"MalformedEscapeKeptLiterally", "p=100%&q=%zz", {{"p", "100%"}, {"q", "%zz"}}}),
+    [](const ::testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
+
+TEST(StandInCryptoTest, SealsAsTheAppDoes) {
+    const std::string serverKey = StandInCrypto::toHex(StandInCrypto::makeKeyPair().publicKey);
+    const std::string text = "user_id=42&page=1";
+    StandInCrypto::Sealed a = StandInCrypto::seal(text, serverKey);
+    StandInCrypto::Sealed b = StandInCrypto::seal(text, serverKey);
+
+    // Base64 of the 16-byte authenticator and the ciphertext: 4 x ceil((n + 16) / 3) characters.
+    EXPECT_EQ(a.body.size(), 4 * ((text.size() + 16 + 2) / 3));
+    EXPECT_THAT(a.body, ::testing::MatchesRegex("[A-Za-z0-9+/]+=*"));
+    std::string nonce;
+    ASSERT_TRUE(StandInCrypto::fromBase64(a.nonce, nonce));
+    EXPECT_EQ(nonce.size(), 24u);
+    EXPECT_THAT(a.key, ::testing::MatchesRegex("[0-9a-f]{64}"));
+    // A fresh key pair and nonce every time.
+    EXPECT_NE(a.key, b.key);
+    EXPECT_NE(a.nonce, b.nonce);
+    EXPECT_NE(a.body, b.body);
+}
+
+TEST(StandInCryptoTest, Base64IsStrict) {
+    std::string bytes;
+    EXPECT_TRUE(StandInCrypto::fromBase64("aGk=", bytes));
+    EXPECT_EQ(bytes, "hi");
+    EXPECT_EQ(StandInCrypto::toBase64("hi"), "aGk=");
+    for (const char* bad : {"aGk", "aG k=", "aGk=\n", "aGk=x", "aG-_"}) {
+        EXPECT_FALSE(StandInCrypto::fromBase64(bad, bytes)) << bad;
+    }
+}
+
+struct TamperCase {
+    const char* name;
+    // Spoils what the app would send; the parts are body, nonce and key.
+    std::function<void(StandInCrypto::Sealed&, const std::string& serverKey)> spoil;
+};
+
+class TamperedBodyTest : public ServiceStandInTest, public ::testing::WithParamInterface<TamperCase> {};
+
+TEST_P(TamperedBodyTest, IsFlaggedAndStillHandedToTheHandler) {
+    int handled = 0;
+    standIn.on("/v2.1/plumora/login", [&](const StandInRequest& r) {
+        ++handled;
+        EXPECT_FALSE(r.sealed);
+        return Reply::json(R"({"code":200})");
+    });
+    StandInCrypto::Sealed sealed = StandInCrypto::seal("user_id=42", standIn.publicKeyHex());
+    GetParam().spoil(sealed, standIn.publicKeyHex());
+
+    auto res = client().Post("/v2.1/plumora/login",
+                             Headers{{"x-client-pubkey", sealed.key}, {"x-client-nonce", sealed.nonce}}, sealed.body,
+                             "text/plain");
+    ASSERT_TRUE(res) << httplib::to_string(res.error());
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(handled, 1);
+
+    StandInRequest r = standIn.lastRequest();
+    EXPECT_FALSE(r.sealed);
+    EXPECT_NE(r.sealError, "");
+    EXPECT_EQ(r.parameterText, "");
+    EXPECT_TRUE(r.parameters.empty());
+    EXPECT_EQ(r.body, sealed.body);   // recorded as it came
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spoils, TamperedBodyTest,
+    ::testing::Values(
+        TamperCase{"FlippedCiphertext",
+                   [](StandInCrypto::Sealed& s, const std::string&) { s.body[10] = s.body[10] == 'A' ? 'B' : 'A'; }},
+        TamperCase{"SealedForAnotherServer",
+                   [](StandInCrypto::Sealed& s, const std::string&) {
+                       s = StandInCrypto::seal("user_id=42",
+                                               StandInCrypto::toHex(StandInCrypto::makeKeyPair().publicKey));
+                   }},
+        TamperCase{"AnotherClientKey",
+                   [](StandInCrypto::Sealed& s, const std::string& server) {
+                       s.key = StandInCrypto::seal("x", server).key;
+                   }},
+        TamperCase{"NotBase64", [](StandInCrypto::Sealed& s, const std::string&) { s.body = "not base64!"; }},
+        TamperCase{"LineBreakInBody",
+                   [](StandInCrypto::Sealed& s, const std::string&) { s.body.insert(8, "\n"); }},
+        TamperCase{"EmptyBody", [](StandInCrypto::Sealed& s, const std::string&) { s.body.clear(); }},
+        TamperCase{"ShortNonce", [](StandInCrypto::Sealed& s, const std::string&) { s.nonce = "AAAAAAAA"; }},
+        TamperCase{"UpperCaseKey",
+                   [](StandInCrypto::Sealed& s, const std::string&) {
+                       for (char& ch : s.key) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+                       if (s.key.find_first_of("ABCDEF") == std::string::npos) s.key[0] = 'G';
+                   }},
+        TamperCase{"ShortKey", [](StandInCrypto::Sealed& s, const std::string&) { s.key.resize(62); }}),
+    [](const ::testing::TestParamInfo<TamperCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ServiceStandInTest, OnlyOneOfTheTwoHeadersIsAnError) {
+    StandInCrypto::Sealed sealed = StandInCrypto::seal("a=1", standIn.publicKeyHex());
+    ASSERT_TRUE(client().Post("/x", Headers{{"x-client-nonce", sealed.nonce}}, sealed.body, "text/plain"));
+    EXPECT_FALSE(standIn.lastRequest().sealed);
+    EXPECT_EQ(standIn.lastRequest().sealError, "x-client-pubkey is missing");
+}
+
+TEST_F(ServiceStandInTest, RequestWithoutParametersIsUnsealedWithoutError) {
+    ASSERT_TRUE(client().Post("/v2.1/plumora/version/update", "", "text/plain"));
+    StandInRequest r = standIn.lastRequest();
+    EXPECT_EQ(r.method, "POST");
+    EXPECT_EQ(r.body, "");
+    EXPECT_FALSE(r.sealed);
+    EXPECT_EQ(r.sealError, "");
+    EXPECT_TRUE(r.parameters.empty());
+}
+
+// ---- Recording
+
+TEST_F(ServiceStandInTest, RecordsEveryRequestInOrder) {
+    auto c = client();
+    ASSERT_TRUE(c.Get("/wap/page/fetch?position=APP_HOME&name=a%20b&empty=", Headers{{"X-Http-Member", "42"}}));
+    ASSERT_TRUE(c.Post("/v2.1/plumora/cart/flush", Headers{{"x-http-token", "t0k"}}, std::string("raw\x01" "body"),
+                       "text/plain"));
+    ASSERT_TRUE(c.Delete("/v2.1/plumora/cart/item"));
+
+    std::vector<StandInRequest> all = standIn.requests();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].index, 0u);
+    EXPECT_EQ(all[1].index, 1u);
+    EXPECT_EQ(all[2].index, 2u);
+
+    EXPECT_EQ(all[0].method, "GET");
+    EXPECT_EQ(all[0].target, "/wap/page/fetch?position=APP_HOME&name=a%20b&empty=");
+    EXPECT_EQ(all[0].path, "/wap/page/fetch");
+    EXPECT_EQ(all[0].query, "position=APP_HOME&name=a%20b&empty=");
+    EXPECT_THAT(all[0].queryParameters.entries(),
+                ElementsAre(Pair("position", "APP_HOME"), Pair("name", "a b"), Pair("empty", "")));
+    // Header names in any case.
+    EXPECT_EQ(all[0].header("x-http-member"), "42");
+    EXPECT_EQ(all[0].header("X-HTTP-MEMBER"), "42");
+    EXPECT_FALSE(all[0].hasHeader("x-http-token"));
+    EXPECT_EQ(all[0].header("x-http-token"), "");
+    EXPECT_EQ(all[0].arrivedAt, clock->now());
+
+    EXPECT_EQ(all[1].method, "POST");
+    EXPECT_EQ(all[1].body, "raw\x01" "body");
+    EXPECT_EQ(all[1].header("X-Http-Token"), "t0k");
+    EXPECT_EQ(all[1].query, "");
+
+    EXPECT_EQ(all[2].method, "DELETE");
+    EXPECT_EQ(standIn.lastRequest().path, "/v2.1/plumora/cart/item");
+
+    EXPECT_EQ(standIn.requestsTo("cart/flush").size(), 1u);
+    EXPECT_EQ(standIn.requestsTo("/wap/page/fetch").size(), 1u);
+    EXPECT_EQ(standIn.requestsTo("fetch").size(), 1u);
+    EXPECT_EQ(standIn.requestsTo("item").size(), 1u);
+    EXPECT_EQ(standIn.requestsTo("/fetch").size(), 0u);
+
+    standIn.clearRequests();
+    EXPECT_EQ(standIn.requestCount(), 0u);
+    EXPECT_EQ(standIn.lastRequest().method, "");
+}
+
+TEST_F(ServiceStandInTest, RecordsConcurrentRequestsFromManyConnections) {
+    standIn.on("ping", [](const StandInRequest& r) { return Reply::text(r.queryParameters["n"]); });
+    constexpr int kThreads = 6;
+    constexpr int kEach = 5;
+    std::vector<std::future<int>> done;
+    for (int t = 0; t < kThreads; ++t) {
+        done.push_back(std::async(std::launch::async, [this, t] {
+            int ok = 0;
+            auto c = client();
+            for (int i = 0; i < kEach; ++i) {
+                const std::string n = std::to_string(t * kEach + i);
+                auto res = c.Get("/ping?n=" + n);
+                ok += res && res->body == n;
+            }
+            return ok;
+        }));
+    }
+    for (auto& f : done) EXPECT_EQ(f.get(), kEach);
+
+    std::vector<StandInRequest> all = standIn.requests();
+    ASSERT_EQ(all.size(), size_t(kThreads * kEach));
+    std::set<std::string> numbers;
+    std::set<size_t> indexes;
+    for (const auto& r : all) {
+        numbers.insert(r.queryParameters["n"]);
+        indexes.insert(r.index);
+    }
+    EXPECT_EQ(numbers.size(), all.size());
+    EXPECT_EQ(indexes.size(), all.size());
+    EXPECT_EQ(*indexes.rbegin(), all.size() - 1);
+}
+
+// ---- Routing
+
+TEST_F(ServiceStandInTest, RoutesBySuffixAndExactPath) {
+    standIn.on("message_count_v2", [](const StandInRequest&) { return Reply::text("suffix"); });
+    standIn.on("plumora/message_count_v2", [](const StandInRequest&) { return Reply::text("longer suffix"); });
+    standIn.on("/v2.1/app_init", [](const StandInRequest&) { return Reply::text("exact"); });
+    standIn.on("app_init", [](const StandInRequest&) { return Reply::text("suffix app_init"); });
+
+    struct Case {
+        std::string path;
+        int status;
+        std::string body;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"/v2.1/plumora/message_count_v2", 200, "longer suffix"},
+             {"/v2.1/other/message_count_v2", 200, "suffix"},
+             {"/message_count_v2", 200, "suffix"},
+             {"/v2.1/app_init", 200, "exact"},
+             {"/v3/app_init", 200, "suffix app_init"},
+             {"/v2.1/plumora/xmessage_count_v2", 404, ""},   // a suffix starts after a '/'
+             {"/v2.1/plumora/message_count_v2/more", 404, ""},
+             {"/message_count_v", 404, ""},
+         }) {
+        auto res = client().Get(c.path);
+        ASSERT_TRUE(res) << c.path;
+        EXPECT_EQ(res->status, c.status) << c.path;
+        if (c.status == 200) {
+            EXPECT_EQ(res->body, c.body) << c.path;
+        }
+    }
+
+    standIn.on("message_count_v2", [](const StandInRequest&) { return Reply::text("replaced"); });
+    standIn.removeHandler("plumora/message_count_v2");
+    EXPECT_EQ(client().Get("/v2.1/plumora/message_count_v2")->body, "replaced");
+}
+
+TEST_F(ServiceStandInTest, UnmatchedRequestGets404WithJsonBody) {
+    auto res = client().Post("/v2.1/plumora/nowhere", "x", "text/plain");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 404);
+    nlohmann::json body = nlohmann::json::parse(res->body, nullptr, false);
+    ASSERT_FALSE(body.is_discarded()) << res->body;
+    EXPECT_EQ(body["code"], 404);
+    EXPECT_THAT(body["message"].get<std::string>(), ::testing::HasSubstr("/v2.1/plumora/nowhere"));
+    EXPECT_EQ(standIn.requestCount(), 1u);   // recorded all the same
+}
+
+TEST_F(ServiceStandInTest, HandlerThatThrowsGives500) {
+    standIn.on("boom", [](const StandInRequest&) -> StandInReply { throw std::runtime_error("no data"); });
+    auto res = client().Get("/boom");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 500);
+    EXPECT_THAT(res->body, ::testing::HasSubstr("no data"));
+}
+
+// ---- Replies
+
+struct PassCase {
+    const char* name;
+    StandInReply reply;
+    int status;
+    std::string contentType;
+};
+
+class ReplyPassthroughTest : public ServiceStandInTest, public ::testing::WithParamInterface<PassCase> {};
+
+TEST_P(ReplyPassthroughTest, StatusHeadersAndBodyArriveAsGiven) {
+    const PassCase& c = GetParam();
+    standIn.on("answer", [&](const StandInRequest&) { return c.reply.withHeader("X-Trace", "t-1"); });
+    auto res = client().Get("/v2.1/plumora/answer");
+    ASSERT_TRUE(res) << httplib::to_string(res.error());
+    EXPECT_EQ(res->status, c.status);
+    EXPECT_EQ(res->body, c.reply.body());
+    EXPECT_EQ(res->get_header_value("X-Trace"), "t-1");
+    if (!c.contentType.empty()) {
+        EXPECT_EQ(res->get_header_value("Content-Type"), c.contentType);
+    }
+    EXPECT_EQ(res->get_header_value_count("Content-Length"), 1u);
+    EXPECT_EQ(res->get_header_value("Content-Length"), std::to_string(c.reply.body().size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, ReplyPassthroughTest,
+    ::testing::Values(
+        PassCase{"Json", Reply::json(R"({"code":200,"num":12})"), 200, "application/json; charset=utf-8"},
+        PassCase{"JsonWithStatus", Reply::json(R"({"code":500})", 503), 503, "application/json; charset=utf-8"},
+        PassCase{"StatusOnly", Reply::status(418), 418, ""},
+        PassCase{"NotFound", Reply::status(404), 404, ""},
+        PassCase{"Redirect", Reply::status(302).withHeader("Location", "/elsewhere"), 302, ""},
+        PassCase{"HtmlText", Reply::text("<html>busy</html>", "text/html"), 200, "text/html"},
+        PassCase{"NotJsonAsJson", Reply::json("{\"code\":2"), 200, "application/json; charset=utf-8"},
+        PassCase{"BinaryBytes", Reply::bytes(std::string("\x89PNG\r\n\x1a\n\0\0\xff", 11)), 200,
+                 "application/octet-stream"},
+        PassCase{"ContentTypeOverridden", Reply::json("[]").withHeader("content-type", "text/json"), 200,
+                 "text/json"},
+        PassCase{"FramingHeadersIgnored", Reply::text("abc").withHeader("Content-Length", "99"), 200, ""}),
+    [](const ::testing::TestParamInfo<PassCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ServiceStandInTest, CutShortBodyIsSeenAsShort) {
+    const std::string body = R"({"code":200,"result":{"list":[1,2,3,4,5,6,7,8]}})";
+    standIn.on("half", [&](const StandInRequest&) { return Reply::json(body).cutShort(); });
+    standIn.on("ten", [&](const StandInRequest&) { return Reply::json(body).cutShort(10); });
+
+    for (auto [path, sent] : {std::pair{"/half", body.size() / 2}, std::pair{"/ten", size_t(10)}}) {
+        std::string declared;
+        std::string received;
+        auto res = client().Get(
+            path,
+            [&](const httplib::Response& r) {
+                declared = r.get_header_value("Content-Length");
+                return true;
+            },
+            [&](const char* data, size_t length) {
+                received.append(data, length);
+                return true;
+            });
+        EXPECT_FALSE(res) << path << ": a short body must not read as complete";
+        EXPECT_EQ(declared, std::to_string(body.size())) << path;
+        EXPECT_EQ(received, body.substr(0, sent)) << path;
+    }
+}
+
+TEST_F(ServiceStandInTest, ClosedConnectionIsAnErrorForTheClient) {
+    standIn.on("drop", [](const StandInRequest&) { return Reply::closeConnection(); });
+    auto res = client().Post("/v2.1/plumora/drop", "a", "text/plain");
+    EXPECT_FALSE(res);
+    EXPECT_EQ(res.error(), httplib::Error::Read);
+    EXPECT_EQ(standIn.requestsTo("drop").size(), 1u);
+
+    // The stand-in goes on serving other connections.
+    auto next = client().Get("/after");
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->status, 404);
+}
+
+// ---- Delays
+
+TEST_F(ServiceStandInTest, DelayOnTheClockHoldsTheAnswerUntilTheClockGetsThere) {
+    standIn.on("slow", [](const StandInRequest&) { return Reply::json(R"({"code":200})").delayedOnClock(5.0); });
+    auto answer = getInBackground("/v2.1/plumora/slow");
+    ASSERT_TRUE(standIn.waitForHeldReplies(1));
+
+    clock->advance(4.9);
+    // Held still: a wrong release would show up within this bounded wait.
+    EXPECT_FALSE(isReady(answer, std::chrono::milliseconds(200)));
+    EXPECT_EQ(standIn.heldReplies(), 1u);
+
+    clock->advance(0.1);
+    ASSERT_TRUE(isReady(answer, std::chrono::seconds(5)));
+    auto res = answer.get();
+    ASSERT_TRUE(res) << httplib::to_string(res.error());
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->body, R"({"code":200})");
+    EXPECT_EQ(standIn.heldReplies(), 0u);
+}
+
+TEST_F(ServiceStandInTest, DelayOnTheClockCountsFromTheRequestsArrival) {
+    // The clock passes the due time while the handler is still deciding: the answer goes out at once.
+    std::promise<void> handlerEntered;
+    std::promise<void> clockMoved;
+    std::shared_future<void> moved = clockMoved.get_future().share();
+    standIn.on("late", [&handlerEntered, moved](const StandInRequest&) {
+        handlerEntered.set_value();
+        moved.wait();
+        return Reply::text("ok").delayedOnClock(1.0);
+    });
+    auto answer = getInBackground("/late");
+    const bool entered = handlerEntered.get_future().wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (entered) clock->advance(1.0);
+    clockMoved.set_value();
+    ASSERT_TRUE(entered);
+    ASSERT_TRUE(isReady(answer, std::chrono::seconds(5)));
+    auto res = answer.get();
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, "ok");
+}
+
+TEST_F(ServiceStandInTest, DelayInRealTimeHoldsTheAnswer) {
+    standIn.on("wait", [](const StandInRequest&) { return Reply::text("late").delayedRealTime(0.3); });
+    const auto start = std::chrono::steady_clock::now();
+    auto res = client().Get("/wait");
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, "late");
+    EXPECT_GE(elapsed, std::chrono::milliseconds(300));
+    EXPECT_LT(elapsed, std::chrono::seconds(3));
+}
+
+TEST_F(ServiceStandInTest, StopReturnsPromptlyWhileAnswersAreHeld) {
+    standIn.on("clock", [](const StandInRequest&) { return Reply::text("never").delayedOnClock(1000.0); });
+    standIn.on("real", [](const StandInRequest&) { return Reply::text("never").delayedRealTime(60.0); });
+    auto onClock = getInBackground("/clock");
+    auto inRealTime = getInBackground("/real");
+    ASSERT_TRUE(standIn.waitForHeldReplies(2));
+
+    auto stopped = std::async(std::launch::async, [this] { standIn.stop(); });
+    const bool prompt = stopped.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    EXPECT_TRUE(prompt) << "stop() waited for a held answer";
+    if (!prompt) clock->advance(1000.0);   // lets a stuck stop() end, so the failure is not a hang
+    stopped.get();
+    EXPECT_FALSE(standIn.isRunning());
+
+    ASSERT_TRUE(isReady(onClock, std::chrono::seconds(5)));
+    ASSERT_TRUE(isReady(inRealTime, std::chrono::seconds(5)));
+    EXPECT_FALSE(onClock.get());   // closed unanswered
+    EXPECT_FALSE(inRealTime.get());
+    EXPECT_EQ(standIn.heldReplies(), 0u);
+    EXPECT_FALSE(standIn.waitForRequests(3, 0.1));
+    EXPECT_EQ(standIn.requestCount(), 2u);   // the record outlives the server
+}
+
+TEST(ServiceStandInLifeTest, UnstartedStandInStopsAndRefusesConnectionsAfterStop) {
+    ServiceStandIn idle;
+    idle.stop();   // never started: nothing to wait for
+
+    ServiceStandIn standIn;
+    standIn.start();
+    EXPECT_TRUE(standIn.isRunning());
+    EXPECT_EQ(standIn.baseURL(), "http://127.0.0.1:" + std::to_string(standIn.port()));
+    EXPECT_EQ(standIn.url("v2.1/a"), standIn.baseURL() + "/v2.1/a");
+    EXPECT_EQ(standIn.url("/v2.1/a"), standIn.baseURL() + "/v2.1/a");
+    EXPECT_THROW(standIn.start(), std::logic_error);
+    const std::string base = standIn.baseURL();
+    standIn.stop();
+    standIn.stop();
+    httplib::Client c(base);
+    c.set_connection_timeout(2, 0);
+    EXPECT_FALSE(c.Get("/"));
+}
+
+}  // namespace

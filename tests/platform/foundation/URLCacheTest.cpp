@@ -1,0 +1,335 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSURLCache.h"
+#include "platform/foundation/NSURLConnection.h"
+#include "tests/support/ServiceStandInFixture.h"
+#include "tests/support/TestHome.h"
+
+using ::testing::ElementsAre;
+
+namespace {
+
+NSData bytesOf(const std::string& text) { return NSData(text.begin(), text.end()); }
+std::string textOf(const NSData& data) { return std::string(data.begin(), data.end()); }
+
+NSURLRequest requestFor(const std::string& url) { return NSURLRequest(NSURL::URLWithString(url)); }
+
+NSCachedURLResponse answer(const std::string& url, const std::string& body,
+                           NSURLCacheStoragePolicy policy = NSURLCacheStorageAllowed) {
+    return NSCachedURLResponse(NSHTTPURLResponse(*NSURL::URLWithString(url), 200,
+                                                 {{"Content-Type", "text/plain"}, {"X-Trace", "7"}}),
+                               bytesOf(body), {}, policy);
+}
+
+// Keeps what a connection reported; refuses caching when told to, as the kit does.
+class Loader : public NSURLConnectionDataDelegate {
+public:
+    void didReceiveResponse(NSURLConnection&, const NSHTTPURLResponse& r) override {
+        events.push_back("response");
+        response = r;
+    }
+    void didReceiveData(NSURLConnection&, const NSData& data) override {
+        if (events.back() != "data") events.push_back("data");
+        body += textOf(data);
+    }
+    std::optional<NSCachedURLResponse> willCacheResponse(NSURLConnection&, const NSCachedURLResponse& proposed) override {
+        events.push_back("cache?");
+        if (refuse) return std::nullopt;
+        return proposed;
+    }
+    void connectionDidFinishLoading(NSURLConnection&) override { events.push_back("finish"); }
+    void didFailWithError(NSURLConnection&, const NSError& e) override {
+        events.push_back("fail");
+        error = e;
+    }
+    bool ended() const { return !events.empty() && (events.back() == "finish" || events.back() == "fail"); }
+
+    bool refuse = false;
+    std::vector<std::string> events;
+    std::optional<NSHTTPURLResponse> response;
+    std::string body;
+    std::optional<NSError> error;
+};
+
+class URLCacheTest : public ServiceStandInFixture {
+protected:
+    void SetUp() override {
+        ServiceStandInFixture::SetUp();
+        standIn.on("/goods", [](const StandInRequest&) {
+            return StandInReply::text("goods list").withHeader("Cache-Control", "max-age=60");
+        });
+        standIn.on("/plain", [](const StandInRequest&) { return StandInReply::text("plain"); });
+        standIn.on("/missing", [](const StandInRequest&) { return StandInReply::text("gone", "text/plain", 404); });
+        standIn.on("/private", [](const StandInRequest&) {
+            return StandInReply::text("secret").withHeader("Cache-Control", "no-store");
+        });
+    }
+    void TearDown() override {
+        NSURLCache::setSharedURLCache(nullptr);
+        Clock::install(nullptr);
+        ServiceStandInFixture::TearDown();
+    }
+
+    std::string folder() const { return home.path() + "/Library/Caches/URLCache"; }
+    std::shared_ptr<NSURLCache> installCache(NSUInteger memory = 1 << 20, NSUInteger disk = 4 << 20) {
+        auto cache = std::make_shared<NSURLCache>(memory, disk, folder());
+        NSURLCache::setSharedURLCache(cache);
+        return cache;
+    }
+    size_t filesOnDisk() const {
+        size_t n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder())) n += entry.path().extension() == ".cached";
+        return n;
+    }
+
+    std::shared_ptr<Loader> load(const NSURLRequest& request, std::shared_ptr<Loader> loader = std::make_shared<Loader>()) {
+        NSURLConnection::connectionWithRequest(request, loader);
+        EXPECT_TRUE(NSRunLoop::mainRunLoop().runUntil([&] { return loader->ended(); }, 10.0));
+        return loader;
+    }
+    NSURLRequest get(const std::string& path, NSURLRequestCachePolicy policy = NSURLRequestUseProtocolCachePolicy) const {
+        return NSURLRequest(NSURL::URLWithString(standIn.url(path)), policy);
+    }
+
+    TestHome home;
+};
+
+// ---- What a connection stores
+
+TEST_F(URLCacheTest, AGetAnswerIsStoredAndServedAgainWithoutTheNetwork) {
+    auto cache = installCache();
+    auto first = load(get("/goods"));
+    EXPECT_THAT(first->events, ElementsAre("response", "data", "cache?", "finish"));
+
+    auto stored = cache->cachedResponseForRequest(get("/goods"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->response().statusCode(), 200);
+    EXPECT_EQ(stored->response().valueForHTTPHeaderField("Cache-Control"), "max-age=60");
+    EXPECT_EQ(textOf(stored->data()), "goods list");
+    EXPECT_GT(cache->currentMemoryUsage(), 0u);
+    EXPECT_GT(cache->currentDiskUsage(), 0u);
+
+    auto again = std::make_shared<Loader>();
+    NSURLConnection::connectionWithRequest(get("/goods", NSURLRequestReturnCacheDataElseLoad), again);
+    EXPECT_TRUE(again->events.empty()) << "a stored answer still comes on a later turn of the loop";
+    ASSERT_TRUE(NSRunLoop::mainRunLoop().runUntil([&] { return again->ended(); }, 10.0));
+    EXPECT_THAT(again->events, ElementsAre("response", "data", "finish"));
+    EXPECT_EQ(again->body, "goods list");
+    EXPECT_EQ(again->response->statusCode(), 200);
+    EXPECT_EQ(standIn.requestCount(), 1u);
+}
+
+TEST_F(URLCacheTest, AnAnswerTheDelegateRefusesIsNotStored) {
+    auto cache = installCache();
+    auto refusing = std::make_shared<Loader>();
+    refusing->refuse = true;
+    load(get("/goods"), refusing);
+    EXPECT_THAT(refusing->events, ElementsAre("response", "data", "cache?", "finish"));
+    EXPECT_FALSE(cache->cachedResponseForRequest(get("/goods")));
+    EXPECT_EQ(cache->currentMemoryUsage(), 0u);
+    EXPECT_EQ(cache->currentDiskUsage(), 0u);
+    EXPECT_EQ(filesOnDisk(), 0u);
+}
+
+struct NotOffered {
+    const char* name;
+    const char* method;
+    const char* path;
+};
+
+class URLCacheNotOfferedTest : public URLCacheTest, public ::testing::WithParamInterface<NotOffered> {};
+
+TEST_P(URLCacheNotOfferedTest, IsNeitherOfferedNorStored) {
+    auto cache = installCache();
+    NSURLRequest request = get(GetParam().path);
+    request.setHTTPMethod(GetParam().method);
+    auto loader = load(request);
+    EXPECT_EQ(loader->events.back(), "finish");
+    EXPECT_THAT(loader->events, testing::Not(testing::Contains("cache?")));
+    EXPECT_FALSE(cache->cachedResponseForRequest(get(GetParam().path)));
+    EXPECT_EQ(cache->currentMemoryUsage() + cache->currentDiskUsage(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, URLCacheNotOfferedTest,
+                         ::testing::Values(NotOffered{"Post", "POST", "/goods"},
+                                           NotOffered{"ErrorStatus", "GET", "/missing"},
+                                           NotOffered{"NoStore", "GET", "/private"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Cache policies
+
+TEST_F(URLCacheTest, TheProtocolPolicyServesAStoredAnswerOnlyWhileItIsFresh) {
+    auto clock = ManualClock::installNew();
+    installCache();
+    load(get("/goods"));
+    load(get("/plain"));
+    ASSERT_EQ(standIn.requestCount(), 2u);
+
+    EXPECT_EQ(load(get("/goods"))->body, "goods list");
+    EXPECT_EQ(standIn.requestCount(), 2u) << "fresh for 60 s: served from the cache";
+
+    load(get("/plain"));
+    EXPECT_EQ(standIn.requestsTo("/plain").size(), 2u) << "no freshness given: loaded again";
+
+    load(get("/goods", NSURLRequestReloadIgnoringLocalCacheData));
+    EXPECT_EQ(standIn.requestsTo("/goods").size(), 2u) << "reload goes to the network even when fresh";
+
+    clock->advance(61);
+    load(get("/goods"));
+    EXPECT_EQ(standIn.requestsTo("/goods").size(), 3u) << "stale after 60 s";
+}
+
+TEST_F(URLCacheTest, DontLoadFailsWithoutAStoredAnswerAndNeverAsksTheNetwork) {
+    installCache();
+    auto loader = load(get("/goods", NSURLRequestReturnCacheDataDontLoad));
+    EXPECT_THAT(loader->events, ElementsAre("fail"));
+    EXPECT_EQ(loader->error->code(), NSURLErrorResourceUnavailable);
+
+    std::optional<NSHTTPURLResponse> response;
+    std::optional<NSError> error;
+    EXPECT_FALSE(NSURLConnection::sendSynchronousRequest(get("/goods", NSURLRequestReturnCacheDataDontLoad),
+                                                         &response, &error));
+    EXPECT_EQ(error->code(), NSURLErrorResourceUnavailable);
+    EXPECT_EQ(standIn.requestCount(), 0u);
+}
+
+TEST_F(URLCacheTest, ASynchronousGetStoresAndReadsTheSharedCache) {
+    auto cache = installCache();
+    std::optional<NSHTTPURLResponse> response;
+    std::optional<NSError> error;
+    auto data = NSURLConnection::sendSynchronousRequest(get("/plain"), &response, &error);
+    ASSERT_TRUE(data);
+    ASSERT_TRUE(cache->cachedResponseForRequest(get("/plain")));
+
+    data = NSURLConnection::sendSynchronousRequest(get("/plain", NSURLRequestReturnCacheDataElseLoad), &response, &error);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(textOf(*data), "plain");
+    EXPECT_EQ(response->statusCode(), 200);
+    EXPECT_EQ(standIn.requestCount(), 1u);
+}
+
+// ---- The cache itself
+
+TEST_F(URLCacheTest, TheDiskPartOutlivesTheCacheObject) {
+    const std::string body("PNG\0\n\r\nbinary", 14);
+    installCache()->storeCachedResponse(answer("http://127.0.0.1/sprite.png", body),
+                                        requestFor("http://127.0.0.1/sprite.png#fragment-ignored"));
+    NSURLCache::setSharedURLCache(nullptr);
+
+    NSURLCache reopened(0, 4 << 20, folder());
+    auto found = reopened.cachedResponseForRequest(requestFor("http://127.0.0.1/sprite.png"));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(textOf(found->data()), body);
+    EXPECT_EQ(found->response().statusCode(), 200);
+    EXPECT_EQ(found->response().MIMEType(), "text/plain");
+    EXPECT_THAT(found->response().allHeaderFields().allKeys(), ElementsAre("Content-Type", "X-Trace"));
+    EXPECT_GT(reopened.currentDiskUsage(), body.size());
+}
+
+TEST_F(URLCacheTest, TheDiskKeepsWithinItsCapacityEvictingTheLeastRecentlyUsed) {
+    const NSUInteger capacity = 40000;
+    NSURLCache cache(0, capacity, folder());
+    auto url = [](int i) { return "http://127.0.0.1/item/" + std::to_string(i); };
+    for (int i = 0; i < 100; ++i) {
+        cache.storeCachedResponse(answer(url(i), std::string(1000, 'x')), requestFor(url(i)));
+        ASSERT_LE(cache.currentDiskUsage(), capacity) << "after " << i;
+        ASSERT_TRUE(cache.cachedResponseForRequest(requestFor(url(0)))) << "used every time, so kept";
+    }
+    EXPECT_FALSE(cache.cachedResponseForRequest(requestFor(url(1))));
+    EXPECT_TRUE(cache.cachedResponseForRequest(requestFor(url(99))));
+    EXPECT_GT(cache.currentDiskUsage(), capacity - 2000) << "full, not emptied";
+
+    NSUInteger onDisk = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder())) onDisk += entry.file_size();
+    EXPECT_EQ(cache.currentDiskUsage(), onDisk) << "evicted answers leave no files behind";
+
+    NSURLCache reopened(0, capacity, folder());
+    EXPECT_EQ(reopened.currentDiskUsage(), onDisk);
+    EXPECT_TRUE(reopened.cachedResponseForRequest(requestFor(url(0))));
+
+    reopened.setDiskCapacity(capacity / 2);
+    EXPECT_LE(reopened.currentDiskUsage(), capacity / 2);
+    EXPECT_TRUE(reopened.cachedResponseForRequest(requestFor(url(99))));
+}
+
+TEST_F(URLCacheTest, MemoryKeepsWithinItsCapacity) {
+    NSURLCache cache(20000, 0, folder());
+    auto url = [](int i) { return "http://127.0.0.1/item/" + std::to_string(i); };
+    for (int i = 0; i < 60; ++i) cache.storeCachedResponse(answer(url(i), std::string(500, 'x')), requestFor(url(i)));
+    EXPECT_LE(cache.currentMemoryUsage(), 20000u);
+    EXPECT_GT(cache.currentMemoryUsage(), 15000u);
+    EXPECT_FALSE(cache.cachedResponseForRequest(requestFor(url(0))));
+    EXPECT_TRUE(cache.cachedResponseForRequest(requestFor(url(59))));
+    EXPECT_EQ(cache.currentDiskUsage(), 0u);
+    EXPECT_EQ(filesOnDisk(), 0u);
+}
+
+TEST_F(URLCacheTest, AnAnswerOverATwentiethOfACapacityIsNotKeptThere) {
+    NSURLCache cache(100000, 100000, folder());
+    cache.storeCachedResponse(answer("http://127.0.0.1/big", std::string(6000, 'x')), requestFor("http://127.0.0.1/big"));
+    EXPECT_FALSE(cache.cachedResponseForRequest(requestFor("http://127.0.0.1/big")));
+    cache.storeCachedResponse(answer("http://127.0.0.1/small", std::string(4000, 'x')),
+                              requestFor("http://127.0.0.1/small"));
+    EXPECT_TRUE(cache.cachedResponseForRequest(requestFor("http://127.0.0.1/small")));
+}
+
+struct PolicyCase {
+    const char* name;
+    NSURLCacheStoragePolicy policy;
+    bool inMemory;
+    bool onDisk;
+};
+
+class URLCacheStoragePolicyTest : public URLCacheTest, public ::testing::WithParamInterface<PolicyCase> {};
+
+TEST_P(URLCacheStoragePolicyTest, KeepsTheAnswerWhereItsPolicyAllows) {
+    NSURLCache cache(1 << 20, 1 << 20, folder());
+    cache.storeCachedResponse(answer("http://127.0.0.1/a", "body", GetParam().policy), requestFor("http://127.0.0.1/a"));
+    EXPECT_EQ(cache.currentMemoryUsage() > 0, GetParam().inMemory);
+    EXPECT_EQ(cache.currentDiskUsage() > 0, GetParam().onDisk);
+    EXPECT_EQ(filesOnDisk(), GetParam().onDisk ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Policies, URLCacheStoragePolicyTest,
+                         ::testing::Values(PolicyCase{"Allowed", NSURLCacheStorageAllowed, true, true},
+                                           PolicyCase{"InMemoryOnly", NSURLCacheStorageAllowedInMemoryOnly, true, false},
+                                           PolicyCase{"NotAllowed", NSURLCacheStorageNotAllowed, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(URLCacheTest, RemovingForgetsAnswersInMemoryAndOnDisk) {
+    NSURLCache cache(1 << 20, 1 << 20, folder());
+    for (const char* url : {"http://127.0.0.1/a", "http://127.0.0.1/b"}) {
+        cache.storeCachedResponse(answer(url, "body"), requestFor(url));
+    }
+    cache.removeCachedResponseForRequest(requestFor("http://127.0.0.1/a"));
+    EXPECT_FALSE(cache.cachedResponseForRequest(requestFor("http://127.0.0.1/a")));
+    EXPECT_EQ(filesOnDisk(), 1u);
+
+    cache.removeAllCachedResponses();
+    EXPECT_FALSE(cache.cachedResponseForRequest(requestFor("http://127.0.0.1/b")));
+    EXPECT_EQ(cache.currentMemoryUsage(), 0u);
+    EXPECT_EQ(cache.currentDiskUsage(), 0u);
+    EXPECT_EQ(filesOnDisk(), 0u);
+}
+
+TEST_F(URLCacheTest, TheSharedCacheIsTheOneInstalled) {
+    auto cache = installCache(20 * 1024 * 1024, 50 * 1024 * 1024);
+    EXPECT_EQ(NSURLCache::sharedURLCache(), cache);
+    EXPECT_EQ(NSURLCache::sharedURLCache()->memoryCapacity(), 20971520u);
+    EXPECT_EQ(NSURLCache::sharedURLCache()->diskCapacity(), 52428800u);
+    NSURLCache::setSharedURLCache(nullptr);
+    auto fallback = NSURLCache::sharedURLCache();
+    EXPECT_NE(fallback, cache);
+    EXPECT_EQ(fallback->diskPath(), home.path() + "/Library/Caches/URLCache");
+}
+
+}  // namespace

@@ -1,0 +1,292 @@
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sys/stat.h>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSPathUtilities.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "tests/support/TestHome.h"
+
+namespace {
+
+// Deep equality that also tells integers, reals and booleans apart (isEqual compares numbers by value).
+::testing::AssertionResult sameValue(const Value& a, const Value& b) {
+    if (a.type() != b.type())
+        return ::testing::AssertionFailure() << a.description() << " and " << b.description() << " differ in kind";
+    if (a.type() == Value::Type::Floating && std::isnan(a.doubleValue()) && std::isnan(b.doubleValue()))
+        return ::testing::AssertionSuccess();
+    if (a.isArray()) {
+        if (a.count() != b.count()) return ::testing::AssertionFailure() << "array lengths differ";
+        for (NSUInteger i = 0; i < a.count(); ++i)
+            if (auto r = sameValue(a[i], b[i]); !r) return r;
+        return ::testing::AssertionSuccess();
+    }
+    if (a.isDictionary()) {
+        if (a.allKeys() != b.allKeys()) return ::testing::AssertionFailure() << "keys or their order differ";
+        for (const auto& key : a.allKeys())
+            if (auto r = sameValue(a[key], b[key]); !r) return r;
+        return ::testing::AssertionSuccess();
+    }
+    if (!a.isEqual(b)) return ::testing::AssertionFailure() << a.description() << " != " << b.description();
+    return ::testing::AssertionSuccess();
+}
+
+NSData allBytes() {
+    NSData bytes;
+    for (int i = 0; i < 256; ++i) bytes.push_back(uint8_t(i));
+    return bytes;
+}
+
+std::string preferencesFile() { return NSHomeDirectory() + "/Library/Preferences/defaults.json"; }
+
+// A fresh home per test; reload() opens the defaults again from what is on disk.
+class UserDefaultsTest : public ::testing::Test {
+protected:
+    std::shared_ptr<NSUserDefaults> reload() {
+        NSUserDefaults::resetStandardUserDefaults();
+        return NSUserDefaults::standardUserDefaults();
+    }
+
+    TestHome home;
+    std::shared_ptr<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
+};
+
+TEST_F(UserDefaultsTest, EveryKindOfValueSurvivesAReload) {
+    const std::pair<const char*, Value> cases[] = {
+        {"integer", Value(42)},
+        {"negative", Value(std::numeric_limits<long long>::min())},
+        {"largest", Value(std::numeric_limits<long long>::max())},
+        {"real", Value(0.1)},
+        {"whole real", Value(3.0)},   // stays a real, not an integer
+        {"tiny", Value(5e-324)},
+        {"infinite", Value(std::numeric_limits<double>::infinity())},
+        {"not a number", Value(std::nan(""))},
+        {"yes", Value(true)},
+        {"no", Value(false)},
+        {"text", Value("中文 \"quoted\" \\ \n emoji 😀")},
+        {"empty text", Value("")},
+        {"data", Value::data(allBytes())},
+        {"empty data", Value::data({})},
+        {"date", Value(NSDate{1481500800.123456})},
+        {"null", Value::null()},
+        {"array", Value::array({Value(1), Value("two"), Value(true), Value::array({Value(3.5)})})},
+        {"dictionary", Value::dictionary({{"z", Value(1)}, {"a", Value(false)}, {"m", Value::dictionary({{"d", Value(NSDate{0})}})}})},
+    };
+    for (const auto& [key, value] : cases) defaults->setObject(value, key);
+
+    auto reloaded = reload();
+    ASSERT_NE(reloaded, defaults);
+    for (const auto& [key, value] : cases) EXPECT_TRUE(sameValue(reloaded->objectForKey(key), value)) << key;
+}
+
+TEST_F(UserDefaultsTest, TypedReadsConvertAsThePhoneDoes) {
+    defaults->setInteger(12, "count");
+    defaults->setBool(true, "flag");
+    defaults->setDouble(30.5, "price");
+    defaults->setObject(Value("8.5"), "text number");
+    defaults->setObject(Value::dictionary({{"k", Value(1)}}), "record");
+    defaults->setObject(Value::data(NSData{1, 2}), "bytes");
+
+    EXPECT_EQ(defaults->integerForKey("count"), 12);
+    EXPECT_EQ(defaults->stringForKey("count"), "12");
+    EXPECT_EQ(defaults->integerForKey("text number"), 8);
+    EXPECT_DOUBLE_EQ(defaults->doubleForKey("text number"), 8.5);
+    EXPECT_TRUE(defaults->boolForKey("flag"));
+    EXPECT_EQ(defaults->integerForKey("flag"), 1);
+    EXPECT_DOUBLE_EQ(defaults->doubleForKey("price"), 30.5);
+    EXPECT_EQ(defaults->stringForKey("price"), "30.5");
+    EXPECT_EQ(defaults->dataForKey("bytes"), (NSData{1, 2}));
+
+    // Reads of the wrong kind or of missing keys.
+    EXPECT_FALSE(defaults->stringForKey("record").has_value());
+    EXPECT_FALSE(defaults->stringForKey("missing").has_value());
+    EXPECT_TRUE(defaults->dictionaryForKey("count").isNil());
+    EXPECT_TRUE(defaults->arrayForKey("record").isNil());
+    EXPECT_FALSE(defaults->dataForKey("count").has_value());
+    EXPECT_EQ(defaults->integerForKey("missing"), 0);
+    EXPECT_FALSE(defaults->boolForKey("missing"));
+    EXPECT_EQ(defaults->dictionaryForKey("record")["k"].integerValue(), 1);
+
+    defaults->removeObjectForKey("count");
+    defaults->setObject(Value(), "flag");   // nil removes too
+    EXPECT_TRUE(defaults->objectForKey("count").isNil());
+    EXPECT_TRUE(defaults->objectForKey("flag").isNil());
+    EXPECT_TRUE(reload()->objectForKey("count").isNil());
+}
+
+TEST_F(UserDefaultsTest, StoredContainersAreImmutableCopies) {
+    Value inner = Value::mutableArray({Value(1)});
+    Value record = Value::mutableDictionary({{"list", inner}});
+    defaults->setObject(record, "record");
+    record.setObject(Value("later"), "added");
+    inner.addObject(Value(2));
+
+    Value stored = defaults->objectForKey("record");
+    EXPECT_EQ(stored.count(), 1u);
+    EXPECT_EQ(stored["list"].count(), 1u);
+    EXPECT_FALSE(stored.isMutable());
+    EXPECT_FALSE(stored["list"].isMutable());
+    EXPECT_FALSE(stored.setObject(Value(3), "x"));
+}
+
+TEST_F(UserDefaultsTest, TheRegistrationDomainIsReadAfterTheAppsAndNeverSaved) {
+    defaults->registerDefaults(Value::dictionary({{"push_enabled", Value(true)}, {"page_size", Value(20)}}));
+    EXPECT_TRUE(defaults->boolForKey("push_enabled"));
+
+    defaults->setBool(false, "push_enabled");
+    EXPECT_FALSE(defaults->boolForKey("push_enabled"));
+    defaults->removeObjectForKey("push_enabled");
+    EXPECT_TRUE(defaults->boolForKey("push_enabled"));   // the registered value shows again
+
+    defaults->registerDefaults(Value::dictionary({{"page_size", Value(30)}}));   // merges, later wins
+    EXPECT_EQ(defaults->integerForKey("page_size"), 30);
+    EXPECT_TRUE(defaults->boolForKey("push_enabled"));
+
+    auto reloaded = reload();
+    EXPECT_TRUE(reloaded->objectForKey("push_enabled").isNil());
+    EXPECT_TRUE(reloaded->objectForKey("page_size").isNil());
+}
+
+TEST_F(UserDefaultsTest, PersistentDomainsAreSetReadAndRemovedWhole) {
+    EXPECT_TRUE(defaults->persistentDomainForName("user").isNil());
+    defaults->setPersistentDomain(Value::dictionary({{"user_id", Value(42)}, {"access_token", Value("t0k")}}), "user");
+    defaults->setPersistentDomain(Value::dictionary({{"mall_id", Value("M01")}}), "nearest_store");
+
+    // Setting a domain replaces it; keys of the old one do not survive.
+    defaults->setPersistentDomain(Value::dictionary({{"user_id", Value(43)}, {"phone", Value("13800000000")}}), "user");
+    Value user = reload()->persistentDomainForName("user");
+    EXPECT_TRUE(sameValue(user, Value::dictionary({{"user_id", Value(43)}, {"phone", Value("13800000000")}})));
+    EXPECT_TRUE(defaults->objectForKey("user_id").isNil());   // domains are not searched by key
+
+    defaults = NSUserDefaults::standardUserDefaults();
+    defaults->removePersistentDomainForName("user");
+    defaults->setPersistentDomain(Value("not a dictionary"), "nearest_store");   // ignored
+    auto reloaded = reload();
+    EXPECT_TRUE(reloaded->persistentDomainForName("user").isNil());
+    EXPECT_EQ(reloaded->persistentDomainForName("nearest_store")["mall_id"].stringValue(), "M01");
+}
+
+TEST_F(UserDefaultsTest, TheAppsOwnDomainIsNamedAfterTheBundle) {
+    std::string appDomain = NSBundle::mainBundle()->bundleIdentifier();
+    ASSERT_FALSE(appDomain.empty());
+    EXPECT_EQ(defaults->applicationDomainName(), appDomain);
+    defaults->setInteger(7, "should_clear_user_info");
+    EXPECT_EQ(defaults->persistentDomainForName(appDomain)["should_clear_user_info"].integerValue(), 7);
+
+    defaults->setPersistentDomain(Value::dictionary({{"device_uuid", Value("abc")}}), appDomain);
+    EXPECT_EQ(defaults->stringForKey("device_uuid"), "abc");
+    EXPECT_TRUE(defaults->objectForKey("should_clear_user_info").isNil());
+}
+
+TEST_F(UserDefaultsTest, EveryChangePostsTheNotificationAfterItIsInPlace) {
+    std::vector<std::string> seen;
+    uint64_t token = NSNotificationCenter::defaultCenter().addObserverForName(
+        NSUserDefaultsDidChangeNotification, nullptr, [&](const NSNotification& n) {
+            EXPECT_EQ(n.object, defaults.get());
+            Value store = defaults->persistentDomainForName("nearest_store");
+            seen.push_back(defaults->objectForKey("k").description() + "/" + (store ? store["mall_id"].stringValue() : "-"));
+        });
+
+    defaults->setObject(Value("a"), "k");
+    defaults->setInteger(2, "k");
+    defaults->setBool(true, "k");
+    defaults->setDouble(0.5, "k");
+    defaults->removeObjectForKey("k");
+    defaults->setPersistentDomain(Value::dictionary({{"mall_id", Value("M7")}}), "nearest_store");
+    defaults->removePersistentDomainForName("nearest_store");
+    defaults->registerDefaults(Value::dictionary({{"k", Value("registered")}}));
+    NSNotificationCenter::defaultCenter().removeObserverToken(token);
+
+    EXPECT_EQ(seen, (std::vector<std::string>{"a/-", "2/-", "1/-", "0.5/-", "(null)/-", "(null)/M7", "(null)/-",
+                                              "registered/-"}));
+}
+
+TEST_F(UserDefaultsTest, TheStoreIsPrivateToTheUser) {
+    defaults->setObject(Value("t0k"), "access_token");
+    struct stat st{};
+    ASSERT_EQ(stat(preferencesFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A crash between writing the temporary file and renaming it over the store leaves the old store
+// whole and a stray temporary file, which the next start ignores and clears.
+TEST_F(UserDefaultsTest, AnAtomicDefaultsWriteSurvivesACrashBetweenWriteAndRename) {
+    defaults->setPersistentDomain(Value::dictionary({{"user_id", Value(42)}}), "user");
+    defaults->setObject(Value("kept"), "k");
+
+    std::string leftover = NSHomeDirectory() + "/Library/Preferences/.defaults.json.tmp-Zx81Qa";
+    auto saved = AtomicFile::read(preferencesFile());
+    ASSERT_TRUE(saved.has_value());
+    std::string complete(saved->begin(), saved->end());
+    std::ofstream(leftover) << complete.substr(0, complete.size() / 2);   // the interrupted write
+
+    auto reloaded = reload();
+    EXPECT_EQ(reloaded->stringForKey("k"), "kept");
+    EXPECT_EQ(reloaded->persistentDomainForName("user")["user_id"].integerValue(), 42);
+    EXPECT_FALSE(NSFileManager::defaultManager().fileExistsAtPath(leftover));
+
+    reloaded->setObject(Value("next"), "k");
+    EXPECT_EQ(NSFileManager::defaultManager().contentsOfDirectoryAtPath(NSHomeDirectory() + "/Library/Preferences"),
+              std::vector<std::string>{"defaults.json"});
+    EXPECT_EQ(reload()->stringForKey("k"), "next");
+}
+
+TEST_F(UserDefaultsTest, ADamagedStoreGivesEmptyDefaultsAndIsReplacedAtTheNextWrite) {
+    defaults->setObject(Value("v"), "k");
+    auto saved = AtomicFile::read(preferencesFile());
+    std::string complete(saved->begin(), saved->end());
+    const std::string damaged[] = {
+        "",
+        complete.substr(0, complete.size() / 2),   // truncated
+        "not json at all",
+        R"({"format":"plumora-plist","version":2,"root":{"dictionary":{}}})",   // a later version
+        R"({"format":"plumora-plist","version":1,"root":{"string":"not domains"}})",
+        R"({"format":"plumora-plist","version":1,"root":{"dictionary":{"d":{"dictionary":{"k":{"data":"%%%"}}}}}})",
+        R"({"format":"plumora-plist","version":1,"root":{"dictionary":{"d":{"dictionary":{"k":{"integer":"1"}}}}}})",
+        R"([1,2,3])",
+    };
+    for (const std::string& content : damaged) {
+        std::ofstream(preferencesFile(), std::ios::trunc) << content;
+        auto reloaded = reload();
+        EXPECT_TRUE(reloaded->objectForKey("k").isNil()) << content;
+        EXPECT_TRUE(reloaded->persistentDomainForName("d").isNil()) << content;
+        reloaded->setObject(Value("again"), "k");
+        EXPECT_EQ(reload()->stringForKey("k"), "again") << content;
+    }
+}
+
+TEST_F(UserDefaultsTest, TheStandardStoreFollowsTheAppHome) {
+    defaults->setObject(Value("first home"), "k");
+    EXPECT_EQ(defaults->filePath(), home.path() + "/Library/Preferences/defaults.json");
+    {
+        TestHome other;
+        auto there = NSUserDefaults::standardUserDefaults();
+        EXPECT_NE(there, defaults);
+        EXPECT_TRUE(there->objectForKey("k").isNil());
+        there->setObject(Value("second home"), "k");
+    }
+    NSSetHomeDirectory(home.path());
+    EXPECT_EQ(NSUserDefaults::standardUserDefaults()->stringForKey("k"), "first home");
+}
+
+TEST_F(UserDefaultsTest, WritesFromSeveralThreadsAreAllKept) {
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t)
+        writers.emplace_back([this, t] {
+            for (int i = 0; i < 8; ++i) defaults->setInteger(i, "thread" + std::to_string(t) + "-" + std::to_string(i));
+        });
+    for (auto& w : writers) w.join();
+    auto reloaded = reload();
+    for (int t = 0; t < 4; ++t)
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(reloaded->integerForKey("thread" + std::to_string(t) + "-" + std::to_string(i)), i);
+}
+
+}  // namespace

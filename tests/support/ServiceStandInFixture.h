@@ -1,0 +1,15 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "tests/support/ServiceStandIn.h"
+
+// A test fixture whose stand-in listens from SetUp to TearDown. Fixtures that derive from it and
+// override SetUp or TearDown call these first.
+class ServiceStandInFixture : public ::testing::Test {
+protected:
+    void SetUp() override { standIn.start(); }
+    void TearDown() override { standIn.stop(); }
+
+    ServiceStandIn standIn;
+};
