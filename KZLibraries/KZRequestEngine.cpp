@@ -44,10 +44,11 @@ KZRequestEngine::KZRequestEngine(Token) {}
 void KZRequestEngine::init() {
     sharedRequestQueue();
     std::weak_ptr<KZRequestEngine> weak = weak_from_this();
+    auto changed = [weak](const NSNotification& notification) {
+        if (auto self = weak.lock()) self->reachabilityChanged(notification);
+    };
     NSNotificationCenter::defaultCenter().addObserver(shared_from_this(), kReachabilityChangedNotification, nullptr,
-                                                      [weak](const NSNotification& notification) {
-                                                          if (auto self = weak.lock()) self->reachabilityChanged(notification);
-                                                      });
+                                                      changed);
     DispatchQueue::global(DispatchQueue::Priority::Background)->async(
         [self = shared_from_this(), monitor = reachability_] { monitor->startNotifier(); });
 }
@@ -210,7 +211,8 @@ Value KZRequestEngine::parse(const NSHTTPURLResponse& response, const NSData& re
 void KZRequestEngine::requestOperationDidFinishWithResponse(const std::shared_ptr<KZRequestOperation>& operation,
                                                             const NSHTTPURLResponse& response,
                                                             const NSData& receiveData) {
-    if (auto delegate = delegate_.lock()) delegate->requestOperationDidFinishWithResponse(operation, parse(response, receiveData));
+    if (auto delegate = delegate_.lock())
+        delegate->requestOperationDidFinishWithResponse(operation, parse(response, receiveData));
 }
 
 void KZRequestEngine::requestOperationDidFailWithError(const std::shared_ptr<KZRequestOperation>& operation,

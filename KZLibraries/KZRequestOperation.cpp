@@ -144,8 +144,10 @@ void KZRequestOperation::didReceiveData(NSURLConnection&, const NSData& data) {
             progress(bytes, static_cast<long long>(self->downloadedBytesLength_), expected);
         });
     }
-    if (auto delegate = delegate_.lock())
-        delegate->requestOperationDidDownloadBytes(self, bytes, static_cast<long long>(downloadedBytesLength_), expected);
+    if (auto delegate = delegate_.lock()) {
+        delegate->requestOperationDidDownloadBytes(self, bytes, static_cast<long long>(downloadedBytesLength_),
+                                                   expected);
+    }
 }
 
 void KZRequestOperation::didSendBodyData(NSURLConnection&, long long bytesWritten, long long totalBytesWritten,
@@ -155,7 +157,8 @@ void KZRequestOperation::didSendBodyData(NSURLConnection&, long long bytesWritte
         setState(KZRequestOperationStateFinished);
         return;
     }
-    if (ProgressBlock progress = uploadProgressBlock_) progress(bytesWritten, totalBytesWritten, totalBytesExpectedToWrite);
+    if (ProgressBlock progress = uploadProgressBlock_)
+        progress(bytesWritten, totalBytesWritten, totalBytesExpectedToWrite);
     if (auto delegate = delegate_.lock())
         delegate->requestOperationDidUploadBytes(self, bytesWritten, totalBytesWritten, totalBytesExpectedToWrite);
 }
@@ -179,7 +182,8 @@ void KZRequestOperation::connectionDidFinishLoading(NSURLConnection&) {
         SuccessBlock success = successBlock_;
         if (success) success(self, *response_, receiveData_);
         dropHandlers();
-        if (auto delegate = delegate_.lock()) delegate->requestOperationDidFinishWithResponse(self, *response_, receiveData_);
+        if (auto delegate = delegate_.lock())
+            delegate->requestOperationDidFinishWithResponse(self, *response_, receiveData_);
         return;
     }
     // Every other final status is a failure, those outside 300 to 599 included: a caller waits for

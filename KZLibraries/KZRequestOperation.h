@@ -34,7 +34,8 @@ class KZRequestOperation : public NSOperation, public NSURLConnectionDataDelegat
 public:
     using SuccessBlock = std::function<void(const std::shared_ptr<KZRequestOperation>& operation,
                                             const NSHTTPURLResponse& response, const NSData& receiveData)>;
-    using FailureBlock = std::function<void(const std::shared_ptr<KZRequestOperation>& operation, const NSError& error)>;
+    using FailureBlock =
+        std::function<void(const std::shared_ptr<KZRequestOperation>& operation, const NSError& error)>;
     // (bytes in this piece, total so far, total expected: -1 when unknown)
     using ProgressBlock = std::function<void(long long bytes, long long totalBytes, long long totalBytesExpected)>;
 

@@ -13,9 +13,9 @@ Value KZResponseParser::parsingWith(const NSHTTPURLResponse& /*response*/, const
     if (foramt_ != 0) return Value::data(receiveData);
     Value object = Value::JSONObjectWithData(receiveData);
     if (object.isNil() && error) {
+        const char* reason = "The data couldn’t be read because it isn’t in the correct format.";
         *error = NSError(NSCocoaErrorDomainName, NSPropertyListReadCorruptError,
-                         Value::dictionary({{NSLocalizedDescriptionKey,
-                                             "The data couldn’t be read because it isn’t in the correct format."}}));
+                         Value::dictionary({{NSLocalizedDescriptionKey, reason}}));
     }
     return object;
 }

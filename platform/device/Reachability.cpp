@@ -22,7 +22,11 @@ const std::string kReachabilityChangedNotification = "kNetworkReachabilityChange
 struct ReachabilityRegistry {
     std::mutex mutex;
     std::optional<NetworkStatus> simulated;
-    std::vector<std::weak_ptr<Reachability>> notifying;
+    struct Entry {
+        const Reachability* address;
+        std::weak_ptr<Reachability> monitor;
+    };
+    std::vector<Entry> notifying;
     DispatchOnceToken watcherOnce;
 
     static ReachabilityRegistry& shared() {
@@ -34,22 +38,22 @@ struct ReachabilityRegistry {
     std::vector<std::shared_ptr<Reachability>> startedMonitors() {
         std::vector<std::shared_ptr<Reachability>> monitors;
         std::lock_guard lock(mutex);
-        for (const auto& weak : notifying)
-            if (auto monitor = weak.lock()) monitors.push_back(std::move(monitor));
+        for (const auto& entry : notifying)
+            if (auto monitor = entry.monitor.lock()) monitors.push_back(std::move(monitor));
         return monitors;
     }
 
-    void add(const std::weak_ptr<Reachability>& monitor) {
+    void add(const std::shared_ptr<Reachability>& monitor) {
         std::lock_guard lock(mutex);
-        notifying.push_back(monitor);
+        notifying.push_back({monitor.get(), monitor});
     }
 
-    // Removes `monitor` (when given) and every monitor that has gone.
+    // Removes `monitor` and every monitor that has gone. Nothing is locked into life here: a last
+    // reference let go under the mutex would run a destructor that comes back for it.
     void remove(const Reachability* monitor) {
         std::lock_guard lock(mutex);
-        std::erase_if(notifying, [&](const std::weak_ptr<Reachability>& weak) {
-            auto locked = weak.lock();
-            return !locked || locked.get() == monitor;
+        std::erase_if(notifying, [&](const Entry& entry) {
+            return entry.address == monitor || entry.monitor.expired();
         });
     }
 
@@ -105,8 +109,8 @@ Reachability::Reachability() : queue_(DispatchQueue::serial("com.plumora.reachab
 Reachability::~Reachability() { ReachabilityRegistry::shared().remove(this); }
 
 bool Reachability::startNotifier() {
-    std::weak_ptr<Reachability> weak = weak_from_this();
-    if (weak.expired()) return false;
+    std::shared_ptr<Reachability> self = weak_from_this().lock();
+    if (!self) return false;
     NetworkStatus status = currentReachabilityStatus();
     {
         std::lock_guard lock(mutex_);
@@ -115,7 +119,7 @@ bool Reachability::startNotifier() {
         lastReported_ = status;
     }
     auto& registry = ReachabilityRegistry::shared();
-    registry.add(weak);
+    registry.add(self);
     dispatchOnce(registry.watcherOnce, [&registry] { registry.watchInterfaces(); });
     return true;
 }

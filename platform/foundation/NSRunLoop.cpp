@@ -60,6 +60,13 @@ double secondsUntil(SteadyClock::time_point t) {
     return std::chrono::duration<double>(t - SteadyClock::now()).count();
 }
 
+// A real-time point `seconds` ahead; waits beyond a hundred days are as good as forever and keep
+// the conversion in range.
+SteadyClock::time_point realTimeAhead(double seconds) {
+    seconds = std::clamp(seconds, 0.0, 1e7);
+    return SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
+}
+
 }  // namespace
 
 struct NSRunLoop::State {
@@ -351,8 +358,7 @@ void NSRunLoop::wakeUp() {
 }
 
 uint64_t NSRunLoop::addRealTimeTimeout(double seconds, std::function<void()> callback) {
-    auto due = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
-                                        std::chrono::duration<double>(std::max(0.0, seconds)));
+    auto due = realTimeAhead(seconds);
     uint64_t id = 0;
     {
         std::lock_guard lock(state_->mutex);
@@ -455,8 +461,7 @@ bool NSRunLoop::runOnce(double maxWait) {
 
 bool NSRunLoop::runUntil(const std::function<bool()>& done, double realTimeout) {
     requireMainThread("runUntil");
-    auto deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
-                                             std::chrono::duration<double>(std::max(0.0, realTimeout)));
+    auto deadline = realTimeAhead(realTimeout);
     while (!done()) {
         double remaining = secondsUntil(deadline);
         if (remaining <= 0) return done();

@@ -14,8 +14,8 @@
 // date and then every interval after it; when the loop falls behind (or the timer's mode was not
 // running) it fires once and resumes at the next interval still ahead.
 //
-// Threads: a timer may be made and invalidated on any thread; it fires on the main thread.
-// fire() and setFireDate() are for the main thread.
+// Threads: a timer may be made, added, moved (setFireDate) and invalidated on any thread; the run
+// loop fires it on the main thread. fire() runs the block on the calling thread.
 class NSTimer : public std::enable_shared_from_this<NSTimer> {
 public:
     using Block = std::function<void(NSTimer&)>;

@@ -5,6 +5,7 @@
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/CALayer.h"
+#include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
 
@@ -120,6 +121,24 @@ void UIView::setClipsToBounds(bool clips) { layer_->setMasksToBounds(clips); }
 void UIView::setContentMode(UIViewContentMode mode) {
     contentMode_ = mode;
     layer_->setContentsGravity(gravityForContentMode(mode));
+}
+
+void UIView::addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer) {
+    if (!recognizer) return;
+    if (const auto owner = recognizer->view(); owner && owner.get() != this) owner->removeGestureRecognizer(recognizer);
+    if (std::find(gestureRecognizers_.begin(), gestureRecognizers_.end(), recognizer) != gestureRecognizers_.end()) return;
+    gestureRecognizers_.push_back(recognizer);
+    // Empty while the view is still being made; touch delivery fills it in.
+    recognizer->view_ = std::static_pointer_cast<UIView>(weak_from_this().lock());
+}
+
+void UIView::removeGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer) {
+    const auto it = std::find(gestureRecognizers_.begin(), gestureRecognizers_.end(), recognizer);
+    if (it == gestureRecognizers_.end()) return;
+    const auto keep = recognizer;
+    gestureRecognizers_.erase(it);
+    keep->abandon();
+    keep->view_.reset();
 }
 
 std::shared_ptr<UIView> UIView::viewWithTag(NSInteger tag) {
@@ -400,6 +419,15 @@ std::shared_ptr<UIResponder> UIView::nextResponder() const {
 }
 
 std::shared_ptr<UIWindow> UIView::firstResponderWindow() const { return window(); }
+
+bool UIView::endEditing(bool force) {
+    const auto w = window();
+    const auto responder = w ? std::dynamic_pointer_cast<UIView>(w->firstResponder()) : nullptr;
+    if (!responder || !responder->isDescendantOfView(self())) return true;
+    const bool resigned = force ? responder->resignFirstResponderByForce() : responder->resignFirstResponder();
+    if (force && w->firstResponder() == responder) w->setFirstResponder(nullptr);
+    return resigned || force;
+}
 
 // Rendering
 

@@ -14,6 +14,7 @@
 class CALayer;
 class CGContext;
 class UIColor;
+class UIGestureRecognizer;
 class UIImage;
 class UIWindow;
 
@@ -119,6 +120,15 @@ public:
     bool isMultipleTouchEnabled() const { return multipleTouchEnabled_; }
     void setMultipleTouchEnabled(bool enabled) { multipleTouchEnabled_ = enabled; }
 
+    // Gesture recognizers (owned): they see the touches of this view and of its subviews before the
+    // views do. Adding one that belongs to another view takes it from there.
+    void addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer);
+    void removeGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer);
+    const std::vector<std::shared_ptr<UIGestureRecognizer>>& gestureRecognizers() const { return gestureRecognizers_; }
+    // Asked of the view a touch hit before a recognizer tracking that touch begins; no makes the
+    // recognizer fail (how a control keeps its taps from its superviews' recognizers).
+    virtual bool gestureRecognizerShouldBegin(UIGestureRecognizer& /*recognizer*/) { return true; }
+
     // Identity.
     NSInteger tag() const { return tag_; }
     void setTag(NSInteger tag) { tag_ = tag; }
@@ -195,6 +205,10 @@ public:
     std::shared_ptr<UIResponder> viewDelegate() const { return viewDelegate_.lock(); }
     void setViewDelegate(const std::weak_ptr<UIResponder>& controller) { viewDelegate_ = controller; }
 
+    // Asks the window's first responder, when it is this view or lies within it, to resign; with force
+    // it goes whatever it or its delegate would say. YES when no first responder is left within.
+    bool endEditing(bool force);
+
     // Rendering: the view and everything in it, laid out first, in its bounds' coordinates with the
     // bounds' origin at the context's origin; or into a PNG at the screen's scale.
     void renderInContext(CGContext& context);
@@ -239,6 +253,9 @@ protected:
     // The window a first responder of this view belongs to.
     std::shared_ptr<UIWindow> firstResponderWindow() const override;
 
+    // endEditing(YES): gives up first responder without asking anyone (a text input's delegate).
+    virtual bool resignFirstResponderByForce() { return resignFirstResponder(); }
+
 private:
     friend class CALayer;
     friend class UIWindow;
@@ -262,6 +279,7 @@ private:
     std::vector<std::shared_ptr<UIView>> subviews_;
     std::weak_ptr<UIView> superview_;
     std::weak_ptr<UIResponder> viewDelegate_;
+    std::vector<std::shared_ptr<UIGestureRecognizer>> gestureRecognizers_;
     bool opaque_ = true;
     UIViewContentMode contentMode_ = UIViewContentMode::ScaleToFill;
     bool userInteractionEnabled_ = true;

@@ -7,6 +7,7 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIEvent.h"
+#include "platform/uikit/UIGestureEnvironment.h"
 #include "platform/uikit/UIScreen.h"
 
 const std::string UIWindowDidBecomeKeyNotification = "UIWindowDidBecomeKeyNotification";
@@ -116,25 +117,7 @@ void UIWindow::resignFirstResponderWithin(const UIView& view) {
 }
 
 void UIWindow::sendEvent(UIEvent& event) {
-    const auto touches = event.touchesForWindow(sharedAs<UIWindow>());
-    for (const auto phase : {UITouchPhase::Began, UITouchPhase::Moved, UITouchPhase::Ended, UITouchPhase::Cancelled}) {
-        std::vector<std::pair<std::shared_ptr<UIView>, UITouchSet>> byView;
-        for (const auto& touch : touches) {
-            const auto view = touch->view();
-            if (!view || touch->phase() != phase) continue;
-            auto it = std::find_if(byView.begin(), byView.end(), [&](const auto& entry) { return entry.first == view; });
-            if (it == byView.end()) it = byView.insert(byView.end(), {view, {}});
-            it->second.push_back(touch);
-        }
-        for (const auto& [view, set] : byView) {
-            switch (phase) {
-                case UITouchPhase::Began: view->touchesBegan(set, &event); break;
-                case UITouchPhase::Moved: view->touchesMoved(set, &event); break;
-                case UITouchPhase::Ended: view->touchesEnded(set, &event); break;
-                default: view->touchesCancelled(set, &event); break;
-            }
-        }
-    }
+    UIGestureEnvironment::sendTouches(event.touchesForWindow(sharedAs<UIWindow>()), event);
 }
 
 void UIWindow::updateIfNeeded() {

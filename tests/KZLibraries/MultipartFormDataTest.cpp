@@ -72,10 +72,9 @@ TEST_F(MultipartFormDataTest, FieldsFilesAndDataArriveFramedInThatOrder) {
         "--" + boundary + "--\r\n";
 
     EXPECT_EQ(std::string(request->HTTPBody().begin(), request->HTTPBody().end()), expected);
-    // The stand-in hands multipart bodies to its server library's form parser and keeps no raw
-    // copy, so the bytes are judged on the request and their length and framing on the wire.
     const StandInRequest arrived = send(*request);
     EXPECT_EQ(arrived.method, "POST");
+    EXPECT_EQ(arrived.body, expected);
     EXPECT_EQ(arrived.header("Content-Type"), "multipart/form-data; boundary=" + boundary);
     EXPECT_EQ(arrived.header("Content-Length"), std::to_string(expected.size()));
     EXPECT_EQ(arrived.header("User-Agent"), "Plumora/1 (iPhone; iOS 9.3; Scale/2.00 QUIL)");

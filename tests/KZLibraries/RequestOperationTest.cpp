@@ -114,7 +114,8 @@ TEST_F(RequestOperationTest, AFinishedOperationLetsGoOfWhatItsCallbacksHeld) {
     std::weak_ptr<int> watch = held;
     auto log = std::make_shared<Log>();
     auto operation = operationFor("/goods", log);
-    operation->setFailureHandler([held = std::move(held)](const std::shared_ptr<KZRequestOperation>&, const NSError&) {});
+    operation->setFailureHandler(
+        [held = std::move(held)](const std::shared_ptr<KZRequestOperation>&, const NSError&) {});
     queue.addOperation(operation);
     ASSERT_TRUE(pumpUntil([&] { return log->ended(); }));
     EXPECT_TRUE(watch.expired());
@@ -247,7 +248,9 @@ TEST_F(RequestOperationTest, StartingTwiceSendsOnce) {
 // stand-in frames every body itself), told to the operation as its connection would tell them.
 class RequestOperationEventsTest : public RequestOperationTest {
 protected:
-    std::shared_ptr<KZRequestOperation> unqueued(const std::shared_ptr<Log>& log) { return operationFor("/direct", log); }
+    std::shared_ptr<KZRequestOperation> unqueued(const std::shared_ptr<Log>& log) {
+        return operationFor("/direct", log);
+    }
 
     NSHTTPURLResponse head(int status, std::vector<std::pair<std::string, std::string>> fields = {}) {
         return NSHTTPURLResponse(*NSURL::URLWithString(standIn.url("/direct")), status, fields);

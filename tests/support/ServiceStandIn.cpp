@@ -19,6 +19,8 @@
 
 namespace {
 
+constexpr const char* kOriginalContentType = "X-StandIn-Original-Content-Type";
+
 // A thread for each accepted connection. A connection that the client keeps alive holds its thread
 // while it idles, so a fixed pool could leave a new connection waiting for one to time out.
 class ConnectionThreads : public httplib::TaskQueue {
@@ -136,8 +138,24 @@ void ServiceStandIn::start() {
     const httplib::Server::Handler handler = [this](const httplib::Request& in, httplib::Response& out) {
         serve(in, out);
     };
+    // Bodies are recorded as they came over the wire. httplib would take a multipart body apart
+    // into its parts and keep no bytes, and refuse a form body over 8 KiB, so such a request is
+    // relabelled before routing and its Content-Type put back before the request is recorded.
+    server_->set_pre_routing_handler([](const httplib::Request& in, httplib::Response&) {
+        auto& request = const_cast<httplib::Request&>(in);   // httplib's own request object, not const
+        auto it = request.headers.find("Content-Type");
+        if (it != request.headers.end() && (it->second.starts_with("multipart/form-data") ||
+                                            it->second.starts_with("application/x-www-form-urlencoded"))) {
+            request.headers.emplace(kOriginalContentType, it->second);
+            it->second = "application/octet-stream";
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
     server_->Get(".*", handler).Post(".*", handler).Put(".*", handler).Patch(".*", handler);
     server_->Delete(".*", handler).Options(".*", handler);
+    // An idle kept-alive connection is closed at once rather than after httplib's five seconds, so
+    // stop() never waits for one; the client simply opens a new connection for its next request.
+    server_->set_keep_alive_timeout(0);
 
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("the service stand-in could not bind a port on 127.0.0.1");
@@ -265,7 +283,13 @@ StandInRequest ServiceStandIn::record(const httplib::Request& in) {
     request.path = in.target.substr(0, question);
     if (question != std::string::npos) request.query = in.target.substr(question + 1);
     request.queryParameters = StandInParameters::parse(request.query);
-    for (const auto& [name, value] : in.headers) request.headers.emplace_back(name, value);
+    const auto original = in.headers.find(kOriginalContentType);
+    for (const auto& [name, value] : in.headers) {
+        if (name == kOriginalContentType) continue;
+        const bool relabelled = original != in.headers.end() && !httplib::detail::ci()(name, "Content-Type") &&
+                                !httplib::detail::ci()("Content-Type", name);
+        request.headers.emplace_back(name, relabelled ? original->second : value);
+    }
     request.body = in.body;
 
     const bool hasKey = request.hasHeader("x-client-pubkey");

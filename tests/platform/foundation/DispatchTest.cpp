@@ -145,8 +145,11 @@ TEST_F(DispatchTest, PoolNeverStarvesABlockThatAnEarlierOneWaitsFor) {
     std::atomic<int> finished = 0;
     for (int i = 0; i < kWaiters; ++i) {
         DispatchQueue::global()->async([&] {
-            std::unique_lock lock(mutex);
-            cv.wait(lock, [&] { return open; });
+            {
+                std::unique_lock lock(mutex);
+                cv.wait(lock, [&] { return open; });
+            }
+            // Last touch of this test's frame: once all have counted, the test may end.
             if (++finished == kWaiters) NSRunLoop::mainRunLoop().wakeUp();
         });
     }

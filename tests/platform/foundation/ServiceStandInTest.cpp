@@ -262,6 +262,28 @@ TEST_F(ServiceStandInTest, RecordsEveryRequestInOrder) {
     EXPECT_EQ(standIn.lastRequest().method, "");
 }
 
+// Form and multipart bodies are what the kit's builders produce: they are recorded byte for byte
+// with their own Content-Type, however large, instead of being taken apart by the server.
+TEST_F(ServiceStandInTest, RecordsFormAndMultipartBodiesAsSent) {
+    const std::string multipart = "--b0\r\nContent-Disposition: form-data; name=\"file\"; filename=\"file.jpg\"\r\n"
+                                  "Content-Type: image/jpeg\r\n\r\n\xff\xd8\x00--\r\n\r\n--b0--\r\n";
+    const std::string form = "q=" + std::string(20000, 'a');
+    auto c = client();
+    ASSERT_TRUE(c.Post("/upload/image", multipart, "multipart/form-data; boundary=b0"));
+    auto formReply = c.Post("/v2.1/plumora/search", form, "application/x-www-form-urlencoded; charset=utf-8");
+    ASSERT_TRUE(formReply);
+    EXPECT_EQ(formReply->status, 404);   // unmatched, but read whole rather than refused as too large
+
+    std::vector<StandInRequest> all = standIn.requests();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].body, multipart);
+    EXPECT_EQ(all[0].header("Content-Type"), "multipart/form-data; boundary=b0");
+    EXPECT_EQ(all[0].headerCount("Content-Type"), 1u);
+    EXPECT_FALSE(all[0].hasHeader("X-StandIn-Original-Content-Type"));
+    EXPECT_EQ(all[1].body, form);
+    EXPECT_EQ(all[1].header("Content-Type"), "application/x-www-form-urlencoded; charset=utf-8");
+}
+
 TEST_F(ServiceStandInTest, RecordsConcurrentRequestsFromManyConnections) {
     standIn.on("ping", [](const StandInRequest& r) { return Reply::text(r.queryParameters["n"]); });
     constexpr int kThreads = 6;

@@ -38,7 +38,7 @@ public:
         response = r;
     }
     void didReceiveData(NSURLConnection&, const NSData& data) override {
-        if (events.back() != "data") events.push_back("data");
+        if (events.empty() || events.back() != "data") events.push_back("data");
         body += textOf(data);
     }
     std::optional<NSCachedURLResponse> willCacheResponse(NSURLConnection&, const NSCachedURLResponse& proposed) override {

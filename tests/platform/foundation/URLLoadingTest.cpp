@@ -31,7 +31,6 @@
 #include "tests/support/TestHome.h"
 
 using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
 
 namespace {
 
@@ -201,11 +200,14 @@ public:
                 if (n <= 0) break;
                 received.append(buffer, static_cast<size_t>(n));
             }
+            {
+                // Kept before answering: the client may look as soon as it has the answer.
+                std::lock_guard lock(mutex_);
+                head_ = received.substr(0, received.find("\r\n\r\n") + 2);
+            }
             const char reply[] = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
             [[maybe_unused]] ssize_t written = write(connection, reply, sizeof reply - 1);
             close(connection);
-            std::lock_guard lock(mutex_);
-            head_ = received.substr(0, received.find("\r\n\r\n") + 2);
         });
     }
     ~RawServer() {

@@ -1,0 +1,44 @@
+#include "platform/clients/LocalQQ.h"
+
+#include "platform/foundation/NSString.h"
+
+struct LocalQQ::State {
+    bool installed = true;
+    bool supportsApi = true;
+    QQLoginAnswer loginAnswer = QQLoginAnswer::Success;
+    std::string accessToken = "local-qq-token";
+    std::string openId = "local-qq-openid";
+    double expiresIn = 90 * 24 * 3600;
+    Value userInfo = Value::dictionary({{"ret", 0}});
+    std::string shareResult = "0";
+    std::vector<QQAuthorization> authorizations;
+    std::vector<QQShare> shares;
+    std::string appId;
+    std::weak_ptr<TencentOAuth> authorizing;   // the session waiting for QQ's answer
+};
+
+LocalQQ::State& LocalQQ::state() {
+    static State shared;
+    return shared;
+}
+
+void LocalQQ::setInstalled(bool installed) { state().installed = installed; }
+void LocalQQ::setSupportsApi(bool supports) { state().supportsApi = supports; }
+void LocalQQ::setLoginAnswer(QQLoginAnswer answer) { state().loginAnswer = answer; }
+
+void LocalQQ::setAccount(std::string accessToken, std::string openId, double expiresIn) {
+    state().accessToken = std::move(accessToken);
+    state().openId = std::move(openId);
+    state().expiresIn = expiresIn;
+}
+
+void LocalQQ::setUserInfo(Value userInfo) { state().userInfo = std::move(userInfo); }
+void LocalQQ::setShareResult(std::string result) { state().shareResult = std::move(result); }
+std::vector<QQAuthorization> LocalQQ::authorizations() { return state().authorizations; }
+std::vector<QQShare> LocalQQ::shares() { return state().shares; }
+const std::string& LocalQQ::registeredAppId() { return state().appId; }
+void LocalQQ::reset() { state() = State(); }
+
+std::string LocalQQ::shareScheme() {
+    return NSString::stringWithFormat("QQ%08llX", static_cast<unsigned long long>(NSString::longLongValue(state().appId)));
+}

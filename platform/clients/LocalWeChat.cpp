@@ -1,0 +1,27 @@
+#include "platform/clients/LocalWeChat.h"
+
+#include "platform/clients/BaseResp.h"
+
+struct LocalWeChat::State {
+    bool installed = true;
+    bool supportsApi = true;
+    int errCode = WXSuccess;
+    std::string authCode = "local-wechat-code";
+    std::vector<std::shared_ptr<BaseReq>> sent;
+    std::string appId;
+    std::string description;
+};
+
+LocalWeChat::State& LocalWeChat::state() {
+    static State shared;
+    return shared;
+}
+
+void LocalWeChat::setInstalled(bool installed) { state().installed = installed; }
+void LocalWeChat::setSupportsApi(bool supports) { state().supportsApi = supports; }
+void LocalWeChat::setErrCode(int errCode) { state().errCode = errCode; }
+void LocalWeChat::setAuthCode(std::string code) { state().authCode = std::move(code); }
+std::vector<std::shared_ptr<BaseReq>> LocalWeChat::sentRequests() { return state().sent; }
+const std::string& LocalWeChat::registeredAppId() { return state().appId; }
+const std::string& LocalWeChat::registeredDescription() { return state().description; }
+void LocalWeChat::reset() { state() = State(); }

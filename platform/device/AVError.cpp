@@ -1,0 +1,3 @@
+#include "platform/device/AVError.h"
+
+const std::string AVFoundationErrorDomain = "AVFoundationErrorDomain";

@@ -1,0 +1,3 @@
+#include "platform/device/CLError.h"
+
+const std::string kCLErrorDomain = "kCLErrorDomain";

@@ -1,0 +1,174 @@
+#include "platform/uikit/UILabel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/graphics/CGContext.h"
+#include "platform/graphics/TextLayout.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIFont.h"
+
+namespace {
+
+constexpr CGFloat kDefaultFontSize = 17;
+// How finely a too-wide line is shrunk: the font goes down by this share of its size per try.
+constexpr CGFloat kShrinkStep = 0.02;
+
+// The layout that is drawn in a box: a label lower than its first line still shows that line.
+std::unique_ptr<TextLayout> layoutInBox(const NSAttributedString& text, CGSize box, NSInteger numberOfLines) {
+    auto layout = std::make_unique<TextLayout>(text, box, numberOfLines);
+    if (layout->lines().empty() && text.length() > 0) {
+        layout = std::make_unique<TextLayout>(text, CGSizeMake(box.width, 0), 1);
+    }
+    return layout;
+}
+
+}  // namespace
+
+UILabel::UILabel() : UILabel(CGRectZero) {}
+
+UILabel::UILabel(CGRect frame)
+    : UIView(frame), font_(UIFont::systemFontOfSize(kDefaultFontSize)), textColor_(UIColor::blackColor()) {
+    setUserInteractionEnabled(false);
+    setOpaque(false);
+}
+
+void UILabel::setText(std::string text) {
+    text_ = std::move(text);
+    attributedText_.reset();
+    setNeedsDisplay();
+}
+
+NSAttributedString UILabel::attributedText() const {
+    if (attributedText_) return *attributedText_;
+    return drawnText(1, nullptr);
+}
+
+void UILabel::setAttributedText(const NSAttributedString& text) {
+    attributedText_ = text;
+    text_ = text.string();
+    setNeedsDisplay();
+}
+
+void UILabel::setFont(std::shared_ptr<UIFont> font) {
+    font_ = font ? std::move(font) : UIFont::systemFontOfSize(kDefaultFontSize);
+    setNeedsDisplay();
+}
+
+void UILabel::setTextColor(std::shared_ptr<UIColor> color) {
+    textColor_ = color ? std::move(color) : UIColor::blackColor();
+    setNeedsDisplay();
+}
+
+void UILabel::setTextAlignment(NSTextAlignment alignment) {
+    textAlignment_ = alignment;
+    setNeedsDisplay();
+}
+
+void UILabel::setLineBreakMode(NSLineBreakMode mode) {
+    lineBreakMode_ = mode;
+    setNeedsDisplay();
+}
+
+void UILabel::setNumberOfLines(NSInteger lines) {
+    numberOfLines_ = std::max<NSInteger>(0, lines);
+    setNeedsDisplay();
+}
+
+void UILabel::setAdjustsFontSizeToFitWidth(bool adjusts) {
+    adjustsFontSizeToFitWidth_ = adjusts;
+    setNeedsDisplay();
+}
+
+void UILabel::setMinimumScaleFactor(CGFloat factor) {
+    minimumScaleFactor_ = std::clamp(factor, 0.0, 1.0);
+    setNeedsDisplay();
+}
+
+void UILabel::setHighlighted(bool highlighted) {
+    if (highlighted_ == highlighted) return;
+    highlighted_ = highlighted;
+    setNeedsDisplay();
+}
+
+void UILabel::setHighlightedTextColor(std::shared_ptr<UIColor> color) {
+    highlightedTextColor_ = std::move(color);
+    setNeedsDisplay();
+}
+
+void UILabel::setShadowColor(std::shared_ptr<UIColor> color) {
+    shadowColor_ = std::move(color);
+    setNeedsDisplay();
+}
+
+void UILabel::setShadowOffset(CGSize offset) {
+    shadowOffset_ = offset;
+    setNeedsDisplay();
+}
+
+NSAttributedString UILabel::drawnText(CGFloat fontScale, const std::shared_ptr<UIColor>& color) const {
+    auto scaled = [fontScale](const std::shared_ptr<UIFont>& font) {
+        return fontScale == 1 || !font ? font : font->fontWithSize(font->pointSize() * fontScale);
+    };
+    NSTextAttributes base;
+    base.font = scaled(font_);
+    base.foregroundColor = textColor_;
+    NSParagraphStyle style;
+    style.alignment = textAlignment_;
+    style.lineBreakMode = lineBreakMode_;
+    base.paragraphStyle = style;
+    NSAttributedString text(text_, base);
+    if (attributedText_) {
+        for (auto [range, attributes] : attributedText_->attributeRuns()) {
+            attributes.font = scaled(attributes.font);
+            text.addAttributes(attributes, range);
+        }
+    }
+    if (color) {
+        NSTextAttributes recolour;
+        recolour.foregroundColor = color;
+        recolour.underlineColor = color;
+        text.addAttributes(recolour, NSMakeRange(0, text.length()));
+    }
+    return text;
+}
+
+CGSize UILabel::sizeThatFits(CGSize size) const {
+    if (text_.empty()) return CGSizeZero;
+    const CGFloat width = numberOfLines_ == 1 || size.width <= 0 ? 0 : size.width;
+    const CGSize used = TextLayout(drawnText(1, nullptr), CGSizeMake(width, 0), numberOfLines_).size();
+    return CGSizeMake(std::ceil(used.width), std::ceil(used.height));
+}
+
+CGRect UILabel::textRectForBounds(CGRect bounds, NSInteger numberOfLines) const {
+    if (text_.empty()) return CGRectMake(bounds.origin.x, bounds.origin.y, 0, 0);
+    const auto layout = layoutInBox(drawnText(1, nullptr), bounds.size, numberOfLines);
+    return CGRectMake(bounds.origin.x, bounds.origin.y, std::min(layout->size().width, bounds.size.width),
+                      layout->size().height);
+}
+
+CGFloat UILabel::fittingFontScale(CGFloat width) const {
+    if (!adjustsFontSizeToFitWidth_ || numberOfLines_ != 1 || width <= 0) return 1;
+    const auto oneLine = [this](CGFloat scale) { return TextLayout(drawnText(scale, nullptr)).size().width; };
+    const CGFloat full = oneLine(1);
+    if (full <= width) return 1;
+    // Widths grow almost in proportion to the size: start there and step down until the line fits.
+    CGFloat scale = std::max(minimumScaleFactor_, width / full);
+    while (scale > minimumScaleFactor_ && oneLine(scale) > width) scale = std::max(minimumScaleFactor_, scale - kShrinkStep);
+    return scale;
+}
+
+void UILabel::drawTextInRect(CGContext& context, CGRect rect) {
+    if (text_.empty()) return;
+    const CGFloat scale = fittingFontScale(rect.size.width);
+    const auto colour = highlighted_ && highlightedTextColor_ ? highlightedTextColor_ : nullptr;
+    const auto layout = layoutInBox(drawnText(scale, colour), rect.size, numberOfLines_);
+    const CGPoint origin{rect.origin.x, rect.origin.y + (rect.size.height - layout->size().height) / 2};
+    if (shadowColor_ && shadowColor_->alpha() > 0) {
+        const auto shadow = layoutInBox(drawnText(scale, shadowColor_), rect.size, numberOfLines_);
+        context.drawTextLayout(*shadow, CGPointMake(origin.x + shadowOffset_.width, origin.y + shadowOffset_.height));
+    }
+    context.drawTextLayout(*layout, origin);
+}
+
+void UILabel::drawRect(CGContext& context, CGRect /*rect*/) { drawTextInRect(context, bounds()); }

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/graphics/CGGeometry.h"
+#include "platform/uikit/UIViewController.h"
+
+class UINavigationBar;
+class UINavigationControllerDelegate;
+
+// A stack of controllers with a navigation bar; the top one's view fills the content area.
+//
+// The stack changes at once when asked; what is shown follows it with the appearance calls described
+// in UIViewController.h (the bar's items follow the stack too). Popping the root, pushing nothing or a
+// controller already on the stack does nothing.
+//
+// Layout, in the view's bounds: the bar is 44 points high under the status bar (at the top when the
+// status bar is hidden or the view starts below it). The top controller's view starts under the bar
+// unless the bar is hidden or the controller extends its top edge under it (translucent bar, or opaque
+// bars included); it ends above the tab bar of the tab bar controller this one is a tab of, unless the
+// tab bar is pushed away (hidesBottomBarWhenPushed) or the controller extends its bottom edge under it.
+class UINavigationController : public UIViewController {
+public:
+    static constexpr CGFloat kNavigationBarHeight = 44;
+
+    UINavigationController();
+    // initWithRootViewController.
+    explicit UINavigationController(std::shared_ptr<UIViewController> rootViewController);
+    ~UINavigationController() override;
+
+    const std::vector<std::shared_ptr<UIViewController>>& viewControllers() const { return childViewControllers(); }
+    // Controllers that leave the stack are taken from it at once (their views go when the transition ends).
+    void setViewControllers(std::vector<std::shared_ptr<UIViewController>> controllers, bool animated = false);
+    std::shared_ptr<UIViewController> topViewController() const;
+    // The top, or what it (or this controller) presents.
+    std::shared_ptr<UIViewController> visibleViewController() const;
+
+    void pushViewController(const std::shared_ptr<UIViewController>& controller, bool animated);
+    // The popped controller, or nullptr when only the root is left.
+    std::shared_ptr<UIViewController> popViewControllerAnimated(bool animated);
+    // The popped controllers, bottom first; nothing when the controller is not on the stack.
+    std::vector<std::shared_ptr<UIViewController>> popToViewController(const std::shared_ptr<UIViewController>& controller,
+                                                                       bool animated);
+    std::vector<std::shared_ptr<UIViewController>> popToRootViewControllerAnimated(bool animated);
+
+    // The bar exists from the start, before the view loads.
+    const std::shared_ptr<UINavigationBar>& navigationBar() const { return navigationBar_; }
+    bool isNavigationBarHidden() const { return navigationBarHidden_; }
+    // Animated, the bar and the content move over kBarAnimationDuration.
+    void setNavigationBarHidden(bool hidden, bool animated);
+    static constexpr double kBarAnimationDuration = 0.2;
+
+    std::shared_ptr<UINavigationControllerDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(const std::weak_ptr<UINavigationControllerDelegate>& delegate) { delegate_ = delegate; }
+
+    void loadView() override;
+
+protected:
+    void layoutContainerViews() override;
+    void completePendingTransitions() override;
+    void appearanceTransitionWillBegin(bool isAppearing, bool animated) override;
+    void appearanceTransitionDidEnd(bool appeared, bool animated) override;
+
+private:
+    friend class UINavigationBar;
+    friend class UITabBarController;
+    struct Transition;
+
+    // Makes the stack this one and shows its top (popping: the top comes back from the left).
+    void replaceStack(std::vector<std::shared_ptr<UIViewController>> stack, bool animated, bool popping);
+    void pushTabBarAwayIfSelected(bool animated);
+    // Where a controller's view goes when it is the top, in this controller's view.
+    CGRect contentFrameFor(const UIViewController& controller) const;
+    void finishTransition();
+    void layOutBar();
+    bool bottomBarHiddenByStack() const;
+    void backButtonTapped();
+
+    std::shared_ptr<UINavigationBar> navigationBar_;
+    bool navigationBarHidden_ = false;
+    std::weak_ptr<UINavigationControllerDelegate> delegate_;
+    // The controller whose view is in the content area (the top once a transition has finished).
+    std::shared_ptr<UIViewController> shown_;
+    std::shared_ptr<Transition> transition_;
+};

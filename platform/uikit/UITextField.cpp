@@ -1,0 +1,448 @@
+#include "platform/uikit/UITextField.h"
+
+#include <algorithm>
+
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSString.h"
+#include "platform/graphics/CGContext.h"
+#include "platform/graphics/TextLayout.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIFont.h"
+#include "platform/graphics/UIGraphics.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/UITextFieldDelegate.h"
+#include "platform/uikit/UIWindow.h"
+
+const std::string UITextFieldTextDidBeginEditingNotification = "UITextFieldTextDidBeginEditingNotification";
+const std::string UITextFieldTextDidChangeNotification = "UITextFieldTextDidChangeNotification";
+const std::string UITextFieldTextDidEndEditingNotification = "UITextFieldTextDidEndEditingNotification";
+
+namespace {
+
+constexpr CGFloat kDefaultFontSize = 17;
+constexpr CGFloat kClearButtonSize = 19;
+constexpr CGFloat kClearButtonMargin = 6;
+constexpr CGFloat kRoundedRectRadius = 5;
+const std::string kSecureDot = "\u2022";
+
+// How far the text keeps from the edges for each border style.
+CGFloat borderInset(UITextBorderStyle style) {
+    switch (style) {
+        case UITextBorderStyle::Line:
+        case UITextBorderStyle::Bezel: return 2;
+        case UITextBorderStyle::RoundedRect: return 7;
+        default: return 0;
+    }
+}
+
+// A grey disc with a white cross, made once.
+const std::shared_ptr<UIImage>& clearButtonImage() {
+    static const auto image = [] {
+        const CGFloat side = 14;
+        UIGraphicsBeginImageContextWithOptions(CGSizeMake(side, side), false, 0);
+        std::shared_ptr<UIImage> made;
+        if (auto context = UIGraphicsGetCurrentContext()) {
+            context->setFillColor(UIColor::colorWithWhite(0.7, 1));
+            context->fillEllipseInRect(CGRectMake(0, 0, side, side));
+            context->setStrokeColor(UIColor::whiteColor());
+            context->setLineWidth(1.5);
+            context->beginPath();
+            context->moveToPoint(4.5, 4.5);
+            context->addLineToPoint(side - 4.5, side - 4.5);
+            context->moveToPoint(side - 4.5, 4.5);
+            context->addLineToPoint(4.5, side - 4.5);
+            context->strokePath();
+            made = UIGraphicsGetImageFromCurrentImageContext();
+        }
+        UIGraphicsEndImageContext();
+        return made;
+    }();
+    return image;
+}
+
+}  // namespace
+
+UITextField::UITextField() : UITextField(CGRectZero) {}
+
+UITextField::UITextField(CGRect frame)
+    : UIControl(frame),
+      font_(UIFont::systemFontOfSize(kDefaultFontSize)),
+      textColor_(UIColor::blackColor()),
+      clearButton_(UIButton::buttonWithType(UIButtonType::Custom)) {
+    setOpaque(false);
+    UIKeyboard::sharedKeyboard();
+    clearButton_->setImage(clearButtonImage(), UIControlStateNormal);
+    clearButton_->addTarget({}, [](UIControl& sender) {
+        if (auto field = std::dynamic_pointer_cast<UITextField>(sender.superview())) field->clearButtonTapped();
+    }, UIControlEventTouchUpInside);
+}
+
+// Text
+
+void UITextField::setText(std::string text) {
+    buffer_.setText(std::move(text));
+    attributedText_.reset();
+    updateSideViews();
+    setNeedsDisplay();
+}
+
+NSAttributedString UITextField::attributedText() const {
+    NSTextAttributes base;
+    base.font = font_;
+    base.foregroundColor = textColor_;
+    NSAttributedString text(buffer_.text(), base);
+    if (attributedText_) {
+        for (const auto& [range, attributes] : attributedText_->attributeRuns()) text.addAttributes(attributes, range);
+    }
+    return text;
+}
+
+void UITextField::setAttributedText(const NSAttributedString& text) {
+    setText(text.string());
+    attributedText_ = text;
+}
+
+void UITextField::setPlaceholder(std::string placeholder) {
+    placeholder_ = std::move(placeholder);
+    attributedPlaceholder_.reset();
+    setNeedsDisplay();
+}
+
+NSAttributedString UITextField::attributedPlaceholder() const {
+    NSTextAttributes base;
+    base.font = font_;
+    base.foregroundColor = UIColor::colorWithWhite(0.7, 1);
+    NSAttributedString placeholder(placeholder_, base);
+    if (attributedPlaceholder_) {
+        for (const auto& [range, attributes] : attributedPlaceholder_->attributeRuns()) placeholder.addAttributes(attributes, range);
+    }
+    return placeholder;
+}
+
+void UITextField::setAttributedPlaceholder(const NSAttributedString& placeholder) {
+    placeholder_ = placeholder.string();
+    attributedPlaceholder_ = placeholder;
+    setNeedsDisplay();
+}
+
+void UITextField::setFont(std::shared_ptr<UIFont> font) {
+    font_ = font ? std::move(font) : UIFont::systemFontOfSize(kDefaultFontSize);
+    setNeedsDisplay();
+}
+
+void UITextField::setTextColor(std::shared_ptr<UIColor> color) {
+    textColor_ = color ? std::move(color) : UIColor::blackColor();
+    setNeedsDisplay();
+}
+
+void UITextField::setTextAlignment(NSTextAlignment alignment) {
+    textAlignment_ = alignment;
+    setNeedsDisplay();
+}
+
+void UITextField::setBorderStyle(UITextBorderStyle style) {
+    borderStyle_ = style;
+    setNeedsLayout();
+    setNeedsDisplay();
+}
+
+void UITextField::setBackground(std::shared_ptr<UIImage> image) {
+    background_ = std::move(image);
+    setNeedsDisplay();
+}
+
+void UITextField::setDisabledBackground(std::shared_ptr<UIImage> image) {
+    disabledBackground_ = std::move(image);
+    setNeedsDisplay();
+}
+
+// Side views
+
+void UITextField::setClearButtonMode(UITextFieldViewMode mode) {
+    clearButtonMode_ = mode;
+    updateSideViews();
+}
+
+void UITextField::setLeftView(std::shared_ptr<UIView> view) {
+    if (leftView_ && leftView_->superview().get() == this) leftView_->removeFromSuperview();
+    leftView_ = std::move(view);
+    updateSideViews();
+}
+
+void UITextField::setLeftViewMode(UITextFieldViewMode mode) {
+    leftViewMode_ = mode;
+    updateSideViews();
+}
+
+void UITextField::setRightView(std::shared_ptr<UIView> view) {
+    if (rightView_ && rightView_->superview().get() == this) rightView_->removeFromSuperview();
+    rightView_ = std::move(view);
+    updateSideViews();
+}
+
+void UITextField::setRightViewMode(UITextFieldViewMode mode) {
+    rightViewMode_ = mode;
+    updateSideViews();
+}
+
+bool UITextField::modeShows(UITextFieldViewMode mode) const {
+    switch (mode) {
+        case UITextFieldViewMode::Always: return true;
+        case UITextFieldViewMode::WhileEditing: return editing_;
+        case UITextFieldViewMode::UnlessEditing: return !editing_;
+        default: return false;
+    }
+}
+
+void UITextField::updateSideViews() {
+    const auto place = [this](const std::shared_ptr<UIView>& view, bool shown) {
+        if (!view) return;
+        const bool inside = view->superview().get() == this;
+        if (shown && !inside) addSubview(view);
+        if (!shown && inside) view->removeFromSuperview();
+    };
+    place(leftView_, modeShows(leftViewMode_));
+    place(rightView_, modeShows(rightViewMode_));
+    place(clearButton_, hasText() && modeShows(clearButtonMode_));
+    setNeedsLayout();
+    setNeedsDisplay();
+}
+
+// Geometry
+
+CGRect UITextField::borderRectForBounds(CGRect bounds) const { return bounds; }
+
+CGRect UITextField::leftViewRectForBounds(CGRect bounds) const {
+    if (!leftView_) return CGRectZero;
+    const CGSize size = leftView_->frame().size;
+    return CGRectMake(bounds.origin.x, CGRectGetMidY(bounds) - size.height / 2, size.width, size.height);
+}
+
+CGRect UITextField::rightViewRectForBounds(CGRect bounds) const {
+    if (!rightView_) return CGRectZero;
+    const CGSize size = rightView_->frame().size;
+    return CGRectMake(CGRectGetMaxX(bounds) - size.width, CGRectGetMidY(bounds) - size.height / 2, size.width, size.height);
+}
+
+CGRect UITextField::clearButtonRectForBounds(CGRect bounds) const {
+    const bool rightShown = rightView_ && modeShows(rightViewMode_);
+    const CGFloat right = CGRectGetMaxX(bounds) - (rightShown ? rightViewRectForBounds(bounds).size.width : 0);
+    return CGRectMake(right - kClearButtonMargin - kClearButtonSize, CGRectGetMidY(bounds) - kClearButtonSize / 2,
+                      kClearButtonSize, kClearButtonSize);
+}
+
+CGRect UITextField::textRectForBounds(CGRect bounds) const {
+    const CGFloat inset = borderInset(borderStyle_);
+    CGFloat left = bounds.origin.x + inset;
+    CGFloat right = CGRectGetMaxX(bounds) - inset;
+    if (leftView_ && modeShows(leftViewMode_)) left = std::max(left, CGRectGetMaxX(leftViewRectForBounds(bounds)));
+    if (hasText() && modeShows(clearButtonMode_)) {
+        right = std::min(right, clearButtonRectForBounds(bounds).origin.x);
+    } else if (rightView_ && modeShows(rightViewMode_)) {
+        right = std::min(right, rightViewRectForBounds(bounds).origin.x);
+    }
+    return CGRectMake(left, bounds.origin.y, std::max<CGFloat>(0, right - left), bounds.size.height);
+}
+
+CGRect UITextField::placeholderRectForBounds(CGRect bounds) const { return textRectForBounds(bounds); }
+
+CGRect UITextField::editingRectForBounds(CGRect bounds) const { return textRectForBounds(bounds); }
+
+void UITextField::layoutSubviews() {
+    const CGRect box = bounds();
+    if (leftView_ && leftView_->superview().get() == this) leftView_->setFrame(leftViewRectForBounds(box));
+    if (rightView_ && rightView_->superview().get() == this) rightView_->setFrame(rightViewRectForBounds(box));
+    if (clearButton_->superview().get() == this) clearButton_->setFrame(clearButtonRectForBounds(box));
+}
+
+// Drawing
+
+NSAttributedString UITextField::shownText() const {
+    if (!isSecureTextEntry()) return attributedText();
+    // One dot for each character: a surrogate pair is one character.
+    std::string dots;
+    for (const char16_t unit : NSString::utf16(buffer_.text())) {
+        if (unit < 0xDC00 || unit > 0xDFFF) dots += kSecureDot;
+    }
+    NSTextAttributes base;
+    base.font = font_;
+    base.foregroundColor = textColor_;
+    return NSAttributedString(dots, base);
+}
+
+void UITextField::drawLine(CGContext& context, CGRect rect, const NSAttributedString& line, bool keepEndInView) {
+    if (line.length() == 0 || rect.size.width <= 0) return;
+    const TextLayout layout(line);
+    const CGSize size = layout.size();
+    CGFloat x = rect.origin.x;
+    if (size.width > rect.size.width) {
+        if (keepEndInView) x = CGRectGetMaxX(rect) - size.width;   // the caret's end stays in view
+    } else if (textAlignment_ == NSTextAlignment::Center) {
+        x = CGRectGetMidX(rect) - size.width / 2;
+    } else if (textAlignment_ == NSTextAlignment::Right) {
+        x = CGRectGetMaxX(rect) - size.width;
+    }
+    CGFloat y = CGRectGetMidY(rect) - size.height / 2;
+    if (contentVerticalAlignment() == UIControlContentVerticalAlignment::Top) y = rect.origin.y;
+    if (contentVerticalAlignment() == UIControlContentVerticalAlignment::Bottom) y = CGRectGetMaxY(rect) - size.height;
+    context.saveGState();
+    context.clipToRect(rect);
+    context.drawTextLayout(layout, CGPointMake(x, y));
+    context.restoreGState();
+}
+
+void UITextField::drawTextInRect(CGContext& context, CGRect rect) { drawLine(context, rect, shownText(), editing_); }
+
+void UITextField::drawPlaceholderInRect(CGContext& context, CGRect rect) {
+    drawLine(context, rect, attributedPlaceholder(), false);
+}
+
+void UITextField::drawRect(CGContext& context, CGRect /*rect*/) {
+    const CGRect box = borderRectForBounds(bounds());
+    const auto& picture = !isEnabled() && disabledBackground_ ? disabledBackground_ : background_;
+    context.saveGState();
+    if (picture) {
+        context.drawImage(*picture, box);
+    } else if (borderStyle_ == UITextBorderStyle::RoundedRect) {
+        context.setFillColor(UIColor::whiteColor());
+        context.beginPath();
+        context.addRoundedRect(CGRectInset(box, 0.5, 0.5), kRoundedRectRadius);
+        context.fillPath();
+        context.setStrokeColor(UIColor::colorWithWhite(0.8, 1));
+        context.setLineWidth(1);
+        context.beginPath();
+        context.addRoundedRect(CGRectInset(box, 0.5, 0.5), kRoundedRectRadius);
+        context.strokePath();
+    } else if (borderStyle_ == UITextBorderStyle::Line || borderStyle_ == UITextBorderStyle::Bezel) {
+        context.setStrokeColor(borderStyle_ == UITextBorderStyle::Line ? UIColor::blackColor() : UIColor::grayColor());
+        context.setLineWidth(1);
+        context.strokeRect(CGRectInset(box, 0.5, 0.5));
+    }
+    context.restoreGState();
+
+    const CGRect area = editing_ ? editingRectForBounds(bounds()) : textRectForBounds(bounds());
+    if (hasText()) {
+        drawTextInRect(context, area);
+    } else if (!placeholder_.empty()) {
+        drawPlaceholderInRect(context, placeholderRectForBounds(bounds()));
+    }
+}
+
+// Editing
+
+bool UITextField::becomeFirstResponder() {
+    if (isFirstResponder()) return true;
+    if (!canBecomeFirstResponder() || !window()) return false;
+    const auto keep = weak_from_this().lock();
+    if (auto d = delegate(); d && !d->textFieldShouldBeginEditing(*this)) return false;
+    if (!UIControl::becomeFirstResponder()) return false;
+    editing_ = true;
+    if (clearsOnBeginEditing_) {
+        buffer_.setText("");
+        attributedText_.reset();
+    } else {
+        buffer_.setSelectedRange(NSMakeRange(buffer_.length(), 0));
+    }
+    updateSideViews();
+    if (auto d = delegate()) d->textFieldDidBeginEditing(*this);
+    sendActions(UIControlEventEditingDidBegin, nullptr);
+    NSNotificationCenter::defaultCenter().postNotificationName(UITextFieldTextDidBeginEditingNotification, this);
+    return true;
+}
+
+bool UITextField::resignFirstResponder() { return endEditingAsking(true); }
+
+bool UITextField::resignFirstResponderByForce() { return endEditingAsking(false); }
+
+bool UITextField::endEditingAsking(bool ask) {
+    if (!editing_) return UIControl::resignFirstResponder();
+    const auto keep = weak_from_this().lock();
+    if (auto d = delegate(); ask && d && !d->textFieldShouldEndEditing(*this)) return false;
+    UIControl::resignFirstResponder();
+    finishEditing();
+    return true;
+}
+
+void UITextField::finishEditing() {
+    editing_ = false;
+    buffer_.unmark();
+    updateSideViews();
+    if (auto d = delegate()) d->textFieldDidEndEditing(*this);
+    sendActions(UIControlEventEditingDidEnd, nullptr);
+    NSNotificationCenter::defaultCenter().postNotificationName(UITextFieldTextDidEndEditingNotification, this);
+}
+
+void UITextField::willMoveToWindow(const std::shared_ptr<UIWindow>& newWindow) {
+    UIControl::willMoveToWindow(newWindow);
+    // Its window took the first responder away (the field is leaving it): editing is over all the same.
+    if (editing_ && !isFirstResponder()) {
+        const auto keep = weak_from_this().lock();
+        finishEditing();
+    }
+}
+
+void UITextField::endTrackingWithTouch(UITouch* /*touch*/, UIEvent* /*event*/) {
+    if (isTouchInside() && !editing_) becomeFirstResponder();
+}
+
+bool UITextField::shouldChange(NSRange range, const std::string& replacement) {
+    const auto d = delegate();
+    return !d || d->textFieldShouldChangeCharactersInRange(*this, range, replacement);
+}
+
+void UITextField::textDidChange() {
+    attributedText_.reset();
+    updateSideViews();
+    sendActions(UIControlEventEditingChanged, nullptr);
+    NSNotificationCenter::defaultCenter().postNotificationName(UITextFieldTextDidChangeNotification, this);
+}
+
+void UITextField::insertText(const std::string& text) {
+    if (!editing_) return;
+    const auto keep = weak_from_this().lock();
+    if (text == "\n") return pressReturnKey();
+    const NSRange range = buffer_.rangeForTyping();
+    if (!shouldChange(range, text)) return;
+    buffer_.replace(range, text);
+    textDidChange();
+}
+
+void UITextField::deleteBackward() {
+    if (!editing_) return;
+    const auto keep = weak_from_this().lock();
+    const auto range = buffer_.rangeForDeleteBackward();
+    if (!range || !shouldChange(*range, "")) return;
+    buffer_.replace(*range, "");
+    textDidChange();
+}
+
+void UITextField::setMarkedText(const std::string& markedText, NSRange selectedRange) {
+    if (!editing_) return;
+    const auto keep = weak_from_this().lock();
+    if (!shouldChange(buffer_.rangeForTyping(), markedText)) return;
+    buffer_.setMarkedText(markedText, selectedRange);
+    textDidChange();
+}
+
+void UITextField::unmarkText() {
+    if (!buffer_.markedRange()) return;
+    const auto keep = weak_from_this().lock();
+    buffer_.unmark();
+    textDidChange();
+}
+
+void UITextField::pressReturnKey() {
+    if (auto d = delegate(); d && !d->textFieldShouldReturn(*this)) return;
+    const bool listened = (allControlEvents() & UIControlEventEditingDidEndOnExit) != 0;
+    sendActions(UIControlEventEditingDidEndOnExit, nullptr);
+    if (listened && editing_) resignFirstResponder();
+}
+
+void UITextField::clearButtonTapped() {
+    const auto keep = weak_from_this().lock();
+    if (auto d = delegate(); d && !d->textFieldShouldClear(*this)) return;
+    buffer_.setText("");
+    textDidChange();
+}
