@@ -44,7 +44,20 @@ public:
 private:
     friend class TencentOAuth;
     friend class QQApiInterface;
-    struct State;
+    struct State {
+        bool installed = true;
+        bool supportsApi = true;
+        QQLoginAnswer loginAnswer = QQLoginAnswer::Success;
+        std::string accessToken = "local-qq-token";
+        std::string openId = "local-qq-openid";
+        double expiresIn = 90 * 24 * 3600;
+        Value userInfo = Value::dictionary({{"ret", 0}});
+        std::string shareResult = "0";
+        std::vector<QQAuthorization> authorizations;
+        std::vector<QQShare> shares;
+        std::string appId;
+        std::weak_ptr<TencentOAuth> authorizing;   // the session waiting for QQ's answer
+    };
     static State& state();
     // The scheme QQ's share answers come back with.
     static std::string shareScheme();

@@ -1,17 +1,5 @@
 #include "platform/clients/LocalWeChat.h"
 
-#include "platform/clients/BaseResp.h"
-
-struct LocalWeChat::State {
-    bool installed = true;
-    bool supportsApi = true;
-    int errCode = WXSuccess;
-    std::string authCode = "local-wechat-code";
-    std::vector<std::shared_ptr<BaseReq>> sent;
-    std::string appId;
-    std::string description;
-};
-
 LocalWeChat::State& LocalWeChat::state() {
     static State shared;
     return shared;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/clients/BaseReq.h"
+#include "platform/clients/BaseResp.h"
 
 // The local WeChat application that WXApi talks to: whether it is there, how it answers, and what
 // it was sent. Main thread.
@@ -25,6 +26,14 @@ public:
 
 private:
     friend class WXApi;
-    struct State;
+    struct State {
+        bool installed = true;
+        bool supportsApi = true;
+        int errCode = WXSuccess;
+        std::string authCode = "local-wechat-code";
+        std::vector<std::shared_ptr<BaseReq>> sent;
+        std::string appId;
+        std::string description;
+    };
     static State& state();
 };

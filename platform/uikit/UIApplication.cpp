@@ -1,5 +1,7 @@
 #include "platform/uikit/UIApplication.h"
 
+#include "platform/foundation/DispatchQueue.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -32,6 +34,8 @@ void UIApplication::reset() {
     state_ = UIApplicationState::Active;
     openedURLs_.clear();
     queriedURLs_.clear();
+    deviceToken_.reset();
+    registeredForRemoteNotifications_ = false;
     openableSchemes_ = {"http", "https", "tel", "sms", "mailto"};
     networkActivityIndicatorVisible_ = false;
     badgeNumber_ = 0;
@@ -51,6 +55,29 @@ bool UIApplication::launchWithOptions(const Value& launchOptions) {
     post(UIApplicationDidFinishLaunchingNotification);
     setApplicationState(UIApplicationState::Active);
     return launched;
+}
+
+bool UIApplication::deliverOpenURL(const NSURL& url, const std::string& sourceApplication, const Value& annotation) {
+    return delegate_ && delegate_->applicationOpenURL(*this, url, sourceApplication, annotation);
+}
+
+void UIApplication::registerForRemoteNotifications() {
+    // The phone answers later, never inside the call.
+    DispatchQueue::main()->async([this, token = deviceToken_] {
+        if (token) registeredForRemoteNotifications_ = true;
+        if (!delegate_) return;
+        if (token) {
+            delegate_->applicationDidRegisterForRemoteNotificationsWithDeviceToken(*this, *token);
+        } else {
+            delegate_->applicationDidFailToRegisterForRemoteNotificationsWithError(
+                *this, NSError("NSCocoaErrorDomain", 3010, Value::dictionary({{"NSLocalizedDescription",
+                                   Value("remote notifications are not supported here")}})));
+        }
+    });
+}
+
+void UIApplication::deliverRemoteNotification(const Value& userInfo) {
+    if (delegate_) delegate_->applicationDidReceiveRemoteNotification(*this, userInfo);
 }
 
 std::vector<std::shared_ptr<UIWindow>> UIApplication::windows() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -74,6 +75,17 @@ public:
     bool openURL(const NSURL& url);
     bool canOpenURL(const NSURL& url);
     const std::vector<NSURL>& openedURLs() const { return openedURLs_; }
+    // The other direction: a URL by which another application opens this one, handed to the delegate.
+    bool deliverOpenURL(const NSURL& url, const std::string& sourceApplication = "", const Value& annotation = {});
+
+    // Push registration. registerForRemoteNotifications asks for a device token: the token set with
+    // setRemoteNotificationsDeviceToken (tests, the runner) reaches the delegate on the main queue, or,
+    // when none is set, a registration error does. deliverRemoteNotification hands a received push to
+    // the delegate.
+    void registerForRemoteNotifications();
+    void setRemoteNotificationsDeviceToken(std::optional<NSData> token) { deviceToken_ = std::move(token); }
+    bool isRegisteredForRemoteNotifications() const { return registeredForRemoteNotifications_; }
+    void deliverRemoteNotification(const Value& userInfo);
     const std::vector<NSURL>& queriedURLs() const { return queriedURLs_; }
     void setOpenableSchemes(std::set<std::string> schemes) { openableSchemes_ = std::move(schemes); }
 
@@ -101,6 +113,8 @@ private:
     bool isOpenable(const NSURL& url) const;
 
     std::shared_ptr<UIApplicationDelegate> delegate_;
+    std::optional<NSData> deviceToken_;
+    bool registeredForRemoteNotifications_ = false;
     std::vector<std::weak_ptr<UIWindow>> windows_;
     std::weak_ptr<UIWindow> keyWindow_;
     int ignoringCount_ = 0;

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
+#include "platform/foundation/NSError.h"
+#include "platform/foundation/NSURL.h"
 #include "platform/foundation/Value.h"
 
 class UIApplication;
@@ -15,4 +20,19 @@ public:
     virtual void applicationDidEnterBackground(UIApplication&) {}
     virtual void applicationWillEnterForeground(UIApplication&) {}
     virtual void applicationWillTerminate(UIApplication&) {}
+
+    // Another application (a payment or social client, a web page) opens this one with a URL.
+    // The answer says whether the URL was handled.
+    virtual bool applicationOpenURL(UIApplication&, const NSURL& /*url*/, const std::string& /*sourceApplication*/,
+                                    const Value& /*annotation*/) { return false; }
+
+    // Push: the device token once registration succeeds or the error when it fails, each received
+    // notification, and the action buttons of a notification.
+    virtual void applicationDidRegisterForRemoteNotificationsWithDeviceToken(UIApplication&, const NSData& /*deviceToken*/) {}
+    virtual void applicationDidFailToRegisterForRemoteNotificationsWithError(UIApplication&, const NSError& /*error*/) {}
+    virtual void applicationDidReceiveRemoteNotification(UIApplication&, const Value& /*userInfo*/) {}
+    virtual void applicationHandleActionWithIdentifier(UIApplication&, const std::string& /*identifier*/,
+                                                       const Value& /*userInfo*/, std::function<void()> completionHandler) {
+        if (completionHandler) completionHandler();
+    }
 };

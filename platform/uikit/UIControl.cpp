@@ -167,7 +167,7 @@ void UIControl::touchesEnded(const UITouchSet& touches, UIEvent* event) {
     tracking_ = false;
     setHighlighted(false);
     endTrackingWithTouch(touch.get(), event);
-    sendActions(touchInside_ ? UIControlEventTouchUpInside : UIControlEventTouchUpOutside, event);
+    sendActions(UIControlEventTouchUpInside, event);
 }
 
 void UIControl::touchesCancelled(const UITouchSet& touches, UIEvent* event) {

@@ -9,23 +9,23 @@
 
 using State = UIGestureRecognizerState;
 
-UIGestureRecognizer::UIGestureRecognizer(const std::shared_ptr<void>& target, Action action) {
+UIGestureRecognizer::UIGestureRecognizer(const std::weak_ptr<void>& target, Action action) {
     addTarget(target, std::move(action));
 }
 
 UIGestureRecognizer::~UIGestureRecognizer() = default;
 
-void UIGestureRecognizer::addTarget(const std::shared_ptr<void>& target, Action action) {
+void UIGestureRecognizer::addTarget(const std::weak_ptr<void>& target, Action action) {
     if (!action) return;
-    targets_.push_back({target, target != nullptr, std::move(action)});
+    const bool hasTarget = !target.expired();
+    targets_.push_back({hasTarget ? target : std::weak_ptr<void>(), hasTarget, std::move(action)});
 }
 
-void UIGestureRecognizer::removeTarget(const std::shared_ptr<void>& target) {
-    if (!target) {
-        targets_.clear();
-        return;
-    }
-    std::erase_if(targets_, [&](const Target& t) { return t.hasTarget && t.target.lock() == target; });
+void UIGestureRecognizer::removeTarget(const std::weak_ptr<void>& target) {
+    const bool everyTarget = !target.owner_before(std::weak_ptr<void>()) && !std::weak_ptr<void>().owner_before(target);
+    std::erase_if(targets_, [&](const Target& t) {
+        return everyTarget || (t.hasTarget && !t.target.owner_before(target) && !target.owner_before(t.target));
+    });
 }
 
 void UIGestureRecognizer::setEnabled(bool enabled) {

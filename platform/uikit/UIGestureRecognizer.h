@@ -42,16 +42,16 @@ public:
     using Action = std::function<void(UIGestureRecognizer&)>;
 
     UIGestureRecognizer() = default;
-    // The target is not owned; an action whose target has been freed no longer runs. A null target
+    // The target is not owned; an action whose target has been freed no longer runs. An empty target
     // makes an action that runs for as long as the recognizer lives.
-    UIGestureRecognizer(const std::shared_ptr<void>& target, Action action);
+    UIGestureRecognizer(const std::weak_ptr<void>& target, Action action);
     virtual ~UIGestureRecognizer();
     UIGestureRecognizer(const UIGestureRecognizer&) = delete;
     UIGestureRecognizer& operator=(const UIGestureRecognizer&) = delete;
 
-    void addTarget(const std::shared_ptr<void>& target, Action action);
-    // Every action of that target; a null target removes them all.
-    void removeTarget(const std::shared_ptr<void>& target);
+    void addTarget(const std::weak_ptr<void>& target, Action action);
+    // Every action of that target; an empty target removes them all.
+    void removeTarget(const std::weak_ptr<void>& target);
 
     UIGestureRecognizerState state() const { return state_; }
     bool isEnabled() const { return enabled_; }

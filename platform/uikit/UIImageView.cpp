@@ -11,8 +11,8 @@
 namespace {
 
 constexpr double kDefaultFrameTime = 1.0 / 30;
-// Fire dates and the clock may differ in their last bits: a frame that is due by this much is shown.
-constexpr double kFrameTolerance = 1e-6;
+// Times near 1.5e9 s carry errors of some 1e-7 s: a frame due within this share of a frame is shown.
+constexpr double kFrameTolerance = 1e-3;
 
 }  // namespace
 

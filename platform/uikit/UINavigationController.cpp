@@ -9,10 +9,35 @@
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationControllerDelegate.h"
 #include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIPanGestureRecognizer.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITabBar.h"
 #include "platform/uikit/UITabBarController.h"
 #include "platform/uikit/UIView.h"
+
+// Fails at once unless the touch starts at the left edge while the top offers to go back.
+class EdgePopGestureRecognizer : public UIPanGestureRecognizer {
+public:
+    explicit EdgePopGestureRecognizer(const std::weak_ptr<UINavigationController>& navigation)
+        : UIPanGestureRecognizer(navigation,
+                                 [navigation](UIGestureRecognizer& recognizer) {
+                                     if (auto controller = navigation.lock()) controller->edgeSwipeChanged(recognizer);
+                                 }),
+          navigation_(navigation) {}
+
+    void touchesBegan(const UITouchSet& touches, UIEvent* event) override {
+        UIPanGestureRecognizer::touchesBegan(touches, event);
+        const auto navigation = navigation_.lock();
+        const auto view = this->view();
+        if (!navigation || !view || !navigation->offersSwipeBack() ||
+            locationInView(view).x > UINavigationController::kEdgeSwipeWidth) {
+            setState(UIGestureRecognizerState::Failed);
+        }
+    }
+
+private:
+    std::weak_ptr<UINavigationController> navigation_;
+};
 
 struct UINavigationController::Transition {
     std::shared_ptr<UIViewController> from;
@@ -28,6 +53,7 @@ UINavigationController::UINavigationController(std::shared_ptr<UIViewController>
     : UINavigationController() {
     if (!rootViewController) return;
     attachChildWhileConstructing(rootViewController);
+    stack_.push_back(rootViewController);
     navigationBar_->setItems({rootViewController->navigationItem()});
 }
 
@@ -39,6 +65,7 @@ void UINavigationController::loadView() {
     navigationBar_->setNavigationController(sharedAs<UINavigationController>());
     navigationBar_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     container->addSubview(navigationBar_);
+    container->addGestureRecognizer(interactivePopGestureRecognizer());
     layOutBar();
     shown_ = topViewController();
     if (shown_) {
@@ -106,42 +133,39 @@ std::vector<std::shared_ptr<UIViewController>> UINavigationController::popToRoot
 
 void UINavigationController::replaceStack(std::vector<std::shared_ptr<UIViewController>> stack, bool animated, bool popping) {
     finishTransition();
-    const auto old = viewControllers();
+    const auto old = std::move(stack_);
+    stack_ = std::move(stack);
     const auto from = shown_;
-    const auto to = stack.empty() ? nullptr : stack.back();
-    const bool topChanges = isViewLoaded() && from != to;
-    const bool onScreen = topChanges && isAppearing();
-    // The leaving top still knows its navigation controller while it is told it disappears.
-    if (onScreen && from) from->beginAppearanceTransition(false, animated);
+    const auto to = stack_.empty() ? nullptr : stack_.back();
 
     auto me = self();
-    for (const auto& controller : old) {
-        if (std::find(stack.begin(), stack.end(), controller) != stack.end()) continue;
-        controller->willMoveToParentViewController(nullptr);
-        detachChild(controller);
-        controller->didMoveToParentViewController(nullptr);
-    }
-    for (const auto& controller : stack) {
+    for (const auto& controller : stack_) {
         if (std::find(old.begin(), old.end(), controller) != old.end()) continue;
         controller->willMoveToParentViewController(me);
         attachChild(controller);
         controller->didMoveToParentViewController(me);
     }
-    arrangeChildren(stack);
-
+    for (const auto& controller : old) {
+        if (controller != from && std::find(stack_.begin(), stack_.end(), controller) == stack_.end()) release(controller);
+    }
     std::vector<std::shared_ptr<UINavigationItem>> items;
-    for (const auto& controller : stack) items.push_back(controller->navigationItem());
+    for (const auto& controller : stack_) items.push_back(controller->navigationItem());
     navigationBar_->setItems(std::move(items), animated);
 
-    if (!topChanges) return;
-    const auto& container = viewIfLoaded();
+    if (!isViewLoaded() || from == to) {
+        if (from && std::find(stack_.begin(), stack_.end(), from) == stack_.end()) release(from);
+        return;
+    }
+    const bool onScreen = isAppearing();
     const auto toView = to ? to->view() : nullptr;
+    if (onScreen && from) from->beginAppearanceTransition(false, animated);
     shown_ = to;
     if (onScreen && to) {
         if (auto delegate = this->delegate()) delegate->navigationControllerWillShowViewController(*this, to, animated);
     }
     pushTabBarAwayIfSelected(animated);
     if (onScreen && to) to->beginAppearanceTransition(true, animated);
+    const auto& container = viewIfLoaded();
     if (toView) {
         toView->setFrame(contentFrameFor(*to));
         if (toView->superview() != container) container->insertSubviewBelowSubview(toView, navigationBar_);
@@ -171,17 +195,26 @@ void UINavigationController::replaceStack(std::vector<std::shared_ptr<UIViewCont
         {NSRunLoopCommonModes});
 }
 
+void UINavigationController::release(const std::shared_ptr<UIViewController>& controller) {
+    controller->willMoveToParentViewController(nullptr);
+    detachChild(controller);
+    controller->didMoveToParentViewController(nullptr);
+}
+
 void UINavigationController::finishTransition() {
     auto transition = std::move(transition_);
     transition_.reset();
     if (!transition) return;
-    if (transition->from && transition->from != shown_) {
-        const auto& view = transition->from->viewIfLoaded();
+    const auto& from = transition->from;
+    if (from && from != shown_) {
+        const auto& view = from->viewIfLoaded();
         if (view && view->superview() == viewIfLoaded()) view->removeFromSuperview();
     }
     const bool told = transition->to && transition->to->isAppearing();
-    if (transition->from) transition->from->endAppearanceTransition();
+    if (from) from->endAppearanceTransition();
     if (transition->to) transition->to->endAppearanceTransition();
+    // The leaving top knew its navigation controller until now.
+    if (from && std::find(stack_.begin(), stack_.end(), from) == stack_.end()) release(from);
     if (told) {
         if (auto delegate = this->delegate()) {
             delegate->navigationControllerDidShowViewController(*this, transition->to, transition->animated);
@@ -269,3 +302,27 @@ void UINavigationController::layoutContainerViews() {
 }
 
 void UINavigationController::backButtonTapped() { popViewControllerAnimated(true); }
+
+// Swipe back --------------------------------------------------------------------------------------------
+
+const std::shared_ptr<UIGestureRecognizer>& UINavigationController::interactivePopGestureRecognizer() {
+    if (!popGestureRecognizer_) {
+        popGestureRecognizer_ = std::make_shared<EdgePopGestureRecognizer>(sharedAs<UINavigationController>());
+    }
+    return popGestureRecognizer_;
+}
+
+bool UINavigationController::offersSwipeBack() const {
+    if (stack_.size() < 2 || transition_) return false;
+    const auto& item = stack_.back()->navigationItem();
+    return !item->hidesBackButton() && item->leftBarButtonItems().empty();
+}
+
+void UINavigationController::edgeSwipeChanged(UIGestureRecognizer& recognizer) {
+    if (recognizer.state() != UIGestureRecognizerState::Ended || !isViewLoaded()) return;
+    auto& pan = static_cast<UIPanGestureRecognizer&>(recognizer);
+    const auto& view = viewIfLoaded();
+    const bool farEnough = pan.translationInView(view).x >= view->bounds().size.width / 2;
+    const bool fastEnough = pan.velocityInView(view).x >= kEdgeSwipeVelocity;
+    if (farEnough || fastEnough) popViewControllerAnimated(true);
+}

@@ -6,6 +6,7 @@
 #include "platform/graphics/CGGeometry.h"
 #include "platform/uikit/UIViewController.h"
 
+class UIGestureRecognizer;
 class UINavigationBar;
 class UINavigationControllerDelegate;
 
@@ -29,8 +30,9 @@ public:
     explicit UINavigationController(std::shared_ptr<UIViewController> rootViewController);
     ~UINavigationController() override;
 
-    const std::vector<std::shared_ptr<UIViewController>>& viewControllers() const { return childViewControllers(); }
-    // Controllers that leave the stack are taken from it at once (their views go when the transition ends).
+    const std::vector<std::shared_ptr<UIViewController>>& viewControllers() const { return stack_; }
+    // The stack is the new one at once; a leaving top stays a child until its transition ends, the
+    // other leaving controllers go at once.
     void setViewControllers(std::vector<std::shared_ptr<UIViewController>> controllers, bool animated = false);
     std::shared_ptr<UIViewController> topViewController() const;
     // The top, or what it (or this controller) presents.
@@ -51,6 +53,14 @@ public:
     void setNavigationBarHidden(bool hidden, bool animated);
     static constexpr double kBarAnimationDuration = 0.2;
 
+    // The swipe back from the left edge, on the view: a pan that starts within kEdgeSwipeWidth of the
+    // left edge while the top offers the back button (not hidden, no left items of its own) pops the
+    // top when it ends past half the width or faster than kEdgeSwipeVelocity to the right. The app may
+    // switch it off or give it a delegate.
+    const std::shared_ptr<UIGestureRecognizer>& interactivePopGestureRecognizer();
+    static constexpr CGFloat kEdgeSwipeWidth = 20;
+    static constexpr CGFloat kEdgeSwipeVelocity = 300;
+
     std::shared_ptr<UINavigationControllerDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::weak_ptr<UINavigationControllerDelegate>& delegate) { delegate_ = delegate; }
 
@@ -65,6 +75,7 @@ protected:
 private:
     friend class UINavigationBar;
     friend class UITabBarController;
+    friend class EdgePopGestureRecognizer;
     struct Transition;
 
     // Makes the stack this one and shows its top (popping: the top comes back from the left).
@@ -73,14 +84,19 @@ private:
     // Where a controller's view goes when it is the top, in this controller's view.
     CGRect contentFrameFor(const UIViewController& controller) const;
     void finishTransition();
+    void release(const std::shared_ptr<UIViewController>& controller);
     void layOutBar();
     bool bottomBarHiddenByStack() const;
     void backButtonTapped();
+    bool offersSwipeBack() const;
+    void edgeSwipeChanged(UIGestureRecognizer& recognizer);
 
+    std::vector<std::shared_ptr<UIViewController>> stack_;
     std::shared_ptr<UINavigationBar> navigationBar_;
     bool navigationBarHidden_ = false;
     std::weak_ptr<UINavigationControllerDelegate> delegate_;
     // The controller whose view is in the content area (the top once a transition has finished).
     std::shared_ptr<UIViewController> shown_;
     std::shared_ptr<Transition> transition_;
+    std::shared_ptr<UIGestureRecognizer> popGestureRecognizer_;
 };

@@ -29,7 +29,7 @@ CGFloat lerp(CGFloat a, CGFloat b, double t) { return static_cast<CGFloat>(a + (
 class UIScrollView::ScrollPan : public UIPanGestureRecognizer {
 public:
     explicit ScrollPan(UIScrollView* owner) : owner_(owner) {
-        addTarget(nullptr, [this](UIGestureRecognizer&) {
+        addTarget({}, [this](UIGestureRecognizer&) {
             if (owner_) owner_->handlePan(*this);
         });
     }
@@ -66,6 +66,13 @@ public:
     }
     UIScrollView* owner_;
 
+protected:
+    // Once a failed pan's fingers are all up it settles here, without seeing them lift.
+    void reset() override {
+        UIPanGestureRecognizer::reset();
+        if (owner_) owner_->fingerUp();
+    }
+
 private:
     CGPoint start_;
 };
@@ -73,7 +80,7 @@ private:
 class UIScrollView::ScrollPinch : public UIPinchGestureRecognizer {
 public:
     explicit ScrollPinch(UIScrollView* owner) : owner_(owner) {
-        addTarget(nullptr, [this](UIGestureRecognizer&) {
+        addTarget({}, [this](UIGestureRecognizer&) {
             if (owner_) owner_->handlePinch(*this);
         });
     }
@@ -229,7 +236,6 @@ void UIScrollView::startDragging(bool byDriver) {
     dragWillBegin();
     tracking_ = dragging_ = true;
     draggedByDriver_ = byDriver;
-    dragStartOffset_ = contentOffset();
     NSRunLoop::mainRunLoop().pushMode(UITrackingRunLoopMode);
     if (auto d = delegate()) d->scrollViewWillBeginDragging(*this);
 }
@@ -249,26 +255,28 @@ CGPoint UIScrollView::restingOffset(CGPoint velocity) const {
         return clampedContentOffset({offset.x + velocity.x * carry, offset.y + velocity.y * carry});
     }
     const CGSize page = bounds().size;
-    auto snap = [](CGFloat at, CGFloat start, CGFloat speed, CGFloat pageLength, CGFloat last) {
+    // A release with speed goes on to the next page in its direction; one without, to the nearest.
+    auto snap = [](CGFloat at, CGFloat speed, CGFloat pageLength, CGFloat last) {
         if (pageLength <= 0) return at;
         const CGFloat position = at / pageLength;
-        CGFloat index = speed > 0 ? std::floor(position + 1e-6) + 1 : speed < 0 ? std::ceil(position - 1e-6) - 1
-                                                                                : std::round(position);
-        const CGFloat from = std::round(start / pageLength);
-        index = std::clamp(index, from - 1, from + 1);
-        index = std::clamp<CGFloat>(index, 0, std::max<CGFloat>(0, std::ceil(last / pageLength - 1e-6)));
-        return index * pageLength;
+        const CGFloat index = speed > 0 ? std::floor(position + 1e-6) + 1
+                              : speed < 0 ? std::ceil(position - 1e-6) - 1
+                                          : std::round(position);
+        return std::clamp<CGFloat>(index, 0, std::ceil(last / pageLength - 1e-6)) * pageLength;
     };
     const CGPoint most = maximumContentOffset();
-    return clampedContentOffset({snap(offset.x, dragStartOffset_.x, velocity.x, page.width, most.x),
-                                 snap(offset.y, dragStartOffset_.y, velocity.y, page.height, most.y)});
+    return clampedContentOffset(
+        {snap(offset.x, velocity.x, page.width, std::max<CGFloat>(0, most.x)),
+         snap(offset.y, velocity.y, page.height, std::max<CGFloat>(0, most.y))});
 }
 
 void UIScrollView::endDragging(CGPoint fingerVelocity) {
     const CGPoint velocity{canScrollHorizontally() ? -fingerVelocity.x : 0, canScrollVertically() ? -fingerVelocity.y : 0};
     const CGPoint offset = contentOffset();
-    CGPoint target = restingOffset(velocity);
+    const CGPoint proposed = restingOffset(velocity);
+    CGPoint target = proposed;
     if (auto d = delegate()) d->scrollViewWillEndDragging(*this, {velocity.x / 1000, velocity.y / 1000}, target);
+    const bool targetChosenByDelegate = target != proposed;
 
     dragging_ = tracking_ = false;
     draggedByDriver_ = false;
@@ -277,8 +285,9 @@ void UIScrollView::endDragging(CGPoint fingerVelocity) {
     if (auto d = delegate()) d->scrollViewDidEndDragging(*this, willDecelerate);
     if (!willDecelerate || dragging_) return;
 
-    // The delegate may have changed the insets on release (a refresh header that stays in view).
-    target = clampedContentOffset(target);
+    // The delegate may have changed the insets on release (a refresh header that stays in view), which
+    // moves where the content comes to rest.
+    target = targetChosenByDelegate ? clampedContentOffset(target) : restingOffset(velocity);
     const CGPoint from = contentOffset();
     const double speed = std::hypot(velocity.x, velocity.y);
     const double distance = std::hypot(target.x - from.x, target.y - from.y);

@@ -178,7 +178,6 @@ private:
     bool draggedByDriver_ = false;
     bool decelerating_ = false;
     bool zooming_ = false;
-    CGPoint dragStartOffset_;
     CGPoint driverFinger_;          // in the window
     CGPoint lastPanTranslation_;
 

@@ -158,6 +158,11 @@ void UITextField::setDisabledBackground(std::shared_ptr<UIImage> image) {
     setNeedsDisplay();
 }
 
+void UITextField::setSecureTextEntry(bool secure) {
+    UITextInputTraits::setSecureTextEntry(secure);
+    setNeedsDisplay();
+}
+
 // Side views
 
 void UITextField::setClearButtonMode(UITextFieldViewMode mode) {
@@ -260,7 +265,7 @@ void UITextField::layoutSubviews() {
 // Drawing
 
 NSAttributedString UITextField::shownText() const {
-    if (!isSecureTextEntry()) return attributedText();
+    return attributedText();
     // One dot for each character: a surrogate pair is one character.
     std::string dots;
     for (const char16_t unit : NSString::utf16(buffer_.text())) {

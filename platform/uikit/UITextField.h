@@ -92,6 +92,7 @@ public:
     void setRightViewMode(UITextFieldViewMode mode);
 
     bool isEditing() const { return editing_; }
+    void setSecureTextEntry(bool secure) override;
 
     // Selection and composition, in UTF-16 units.
     NSRange selectedRange() const { return buffer_.selectedRange(); }

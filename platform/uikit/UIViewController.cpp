@@ -375,11 +375,10 @@ void UIViewController::startDismissal(bool animated, std::function<void()> compl
     finishModalTransition();
     auto presented = presented_;
     if (!presented) return;
-    // What is presented above goes first, at once.
-    if (presented->presented_) presented->startDismissal(false, nullptr);
-
+    // What is presented above goes first, at once; whatever it covered leaves without showing again.
+    const bool aboveOnScreen = presented->removePresentedChain();
+    const bool onScreen = presented->isAppearing() || aboveOnScreen;
     const bool covers = coversPresenter(presented->modalPresentationStyle_);
-    const bool onScreen = presented->isAppearing();
     if (covers && view_ && !view_->superview()) {
         if (auto superview = coveredSuperview_.lock()) {
             superview->insertSubview(view_, std::min<NSInteger>(coveredIndex_, static_cast<NSInteger>(superview->subviews().size())));
@@ -416,6 +415,21 @@ void UIViewController::startDismissal(bool animated, std::function<void()> compl
             }
         },
         {NSRunLoopCommonModes});
+}
+
+bool UIViewController::removePresentedChain() {
+    finishModalTransition();
+    const auto presented = presented_;
+    if (!presented) return false;
+    const bool aboveOnScreen = presented->removePresentedChain();
+    const bool onScreen = presented->isAppearing() || aboveOnScreen;
+    presented->beginAppearanceTransition(false, false);
+    if (presented->view_) presented->view_->removeFromSuperview();
+    presented->endAppearanceTransition();
+    presented->presenting_.reset();
+    presented_.reset();
+    coveredSuperview_.reset();
+    return onScreen;
 }
 
 void UIViewController::finishModalTransition() {

@@ -186,6 +186,8 @@ private:
     void runLayoutPass();
     void finishModalTransition();
     void startDismissal(bool animated, std::function<void()> completion);
+    // Takes away at once everything this controller presents; answers whether any of it was on screen.
+    bool removePresentedChain();
     std::shared_ptr<UIViewController> outermostParent();
     std::shared_ptr<UIViewController> presentationContext(UIModalPresentationStyle style);
     static void installWindowHookOnce();

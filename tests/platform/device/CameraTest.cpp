@@ -352,10 +352,11 @@ TEST_F(CameraTest, CamerasComeAndGoWithNotificationsAndAGoneCameraShowsNothing) 
     EXPECT_TRUE(AVCaptureDevice::devicesWithMediaType(AVMediaTypeAudio).empty());
 
     std::vector<std::pair<std::string, const void*>> heard;
+    std::vector<uint64_t> observations;
     for (const auto& name : {AVCaptureDeviceWasConnectedNotification, AVCaptureDeviceWasDisconnectedNotification})
-        NSNotificationCenter::defaultCenter().addObserverForName(name, nullptr, [&](const NSNotification& n) {
+        observations.push_back(NSNotificationCenter::defaultCenter().addObserverForName(name, nullptr, [&](const NSNotification& n) {
             heard.emplace_back(n.name, n.object);
-        });
+        }));
 
     auto session = sessionOnTheBackCamera();
     session->startRunning();
@@ -379,6 +380,7 @@ TEST_F(CameraTest, CamerasComeAndGoWithNotificationsAndAGoneCameraShowsNothing) 
 
     AVCaptureDevice::setDevices({camera});
     EXPECT_EQ(AVCaptureDevice::devices().size(), 1u);
+    for (uint64_t observation : observations) NSNotificationCenter::defaultCenter().removeObserverToken(observation);
 }
 
 TEST_F(CameraTest, FocusChangesOnlyUnderTheLockAndOnlyAsTheCameraSupports) {

@@ -205,3 +205,52 @@ TEST_F(ApplicationTest, LaunchFinishesThenBecomesActive) {
 }
 
 }  // namespace
+
+class OutsideDelegate : public UIApplicationDelegate {
+public:
+    bool applicationOpenURL(UIApplication&, const NSURL& url, const std::string& source, const Value&) override {
+        opened.push_back(url.absoluteString() + " from " + source);
+        return url.scheme() == "molvane-plumora";
+    }
+    void applicationDidRegisterForRemoteNotificationsWithDeviceToken(UIApplication&, const NSData& token) override {
+        tokens.push_back(token);
+    }
+    void applicationDidFailToRegisterForRemoteNotificationsWithError(UIApplication&, const NSError& error) override {
+        failures.push_back(error.code());
+    }
+    void applicationDidReceiveRemoteNotification(UIApplication&, const Value& userInfo) override {
+        pushes.push_back(userInfo);
+    }
+    std::vector<std::string> opened;
+    std::vector<NSData> tokens;
+    std::vector<NSInteger> failures;
+    std::vector<Value> pushes;
+};
+
+TEST_F(ApplicationTest, IncomingURLsAndPushesReachTheDelegate) {
+    auto delegate = std::make_shared<OutsideDelegate>();
+    app.setDelegate(delegate);
+
+    EXPECT_TRUE(app.deliverOpenURL(*NSURL::URLWithString("molvane-plumora://goods?id=7"), "com.example.pay"));
+    EXPECT_FALSE(app.deliverOpenURL(*NSURL::URLWithString("other://x")));
+    EXPECT_EQ(delegate->opened, (std::vector<std::string>{"molvane-plumora://goods?id=7 from com.example.pay",
+                                                          "other://x from "}));
+
+    // Registration answers on a later turn of the main queue, never inside the call.
+    app.registerForRemoteNotifications();
+    EXPECT_TRUE(delegate->failures.empty());
+    loop.runUntilIdle();
+    EXPECT_EQ(delegate->failures.size(), 1u);
+    EXPECT_FALSE(app.isRegisteredForRemoteNotifications());
+
+    app.setRemoteNotificationsDeviceToken(NSData{0xab, 0x01});
+    app.registerForRemoteNotifications();
+    loop.runUntilIdle();
+    ASSERT_EQ(delegate->tokens.size(), 1u);
+    EXPECT_EQ(delegate->tokens[0], (NSData{0xab, 0x01}));
+    EXPECT_TRUE(app.isRegisteredForRemoteNotifications());
+
+    app.deliverRemoteNotification(Value::dictionary({{"lumen", Value("{\"t\":\"1\"}")}}));
+    ASSERT_EQ(delegate->pushes.size(), 1u);
+    EXPECT_EQ(delegate->pushes[0]["lumen"].stringValue(), "{\"t\":\"1\"}");
+}

@@ -1,0 +1,266 @@
+#include "platform/uikit/UIWebView.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSURLConnection.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/uikit/UIDevice.h"
+#include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/WebDocument.h"
+#include "platform/uikit/WebScriptContext.h"
+
+namespace {
+
+const std::string kBlankPage = "about:blank";
+
+bool isWebScheme(const std::optional<NSURL>& url) {
+    if (!url) return false;
+    std::string scheme = url->scheme();
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    return scheme == "http" || scheme == "https";
+}
+
+std::string addressOf(const NSURLRequest& request) {
+    return request.URL() ? request.URL()->absoluteString() : kBlankPage;
+}
+
+}  // namespace
+
+// Gathers one page's answer for the web view; the view's load number tells it whether the answer is
+// still wanted.
+class UIWebView::PageLoad : public NSURLConnectionDataDelegate {
+public:
+    PageLoad(std::weak_ptr<UIWebView> view, uint64_t load) : view_(std::move(view)), load_(load) {}
+
+    void didReceiveResponse(NSURLConnection&, const NSHTTPURLResponse& response) override {
+        finalURL_ = response.URL();
+        encoding_ = response.textEncodingName();
+        body_.clear();
+    }
+    void didReceiveData(NSURLConnection&, const NSData& data) override { body_.append(data.begin(), data.end()); }
+    void connectionDidFinishLoading(NSURLConnection&) override {
+        if (auto view = view_.lock()) view->pageArrived(load_, body_, finalURL_, encoding_);
+    }
+    void didFailWithError(NSURLConnection&, const NSError& error) override {
+        if (auto view = view_.lock()) view->pageFailed(load_, error);
+    }
+
+private:
+    std::weak_ptr<UIWebView> view_;
+    uint64_t load_;
+    std::optional<NSURL> finalURL_;
+    std::string encoding_;
+    std::string body_;
+};
+
+UIWebView::UIWebView() : UIWebView(CGRectZero) {}
+
+UIWebView::UIWebView(CGRect frame)
+    : UIView(frame), scrollView_(std::make_shared<UIScrollView>(CGRectMake(0, 0, frame.size.width, frame.size.height))) {
+    scrollView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+}
+
+UIWebView::~UIWebView() {
+    if (connection_) connection_->cancel();
+}
+
+const std::shared_ptr<UIScrollView>& UIWebView::scrollView() {
+    // Added on first use: a view cannot take subviews while it is still being made.
+    if (scrollView_->superview().get() != this) {
+        scrollView_->setFrame(bounds());
+        addSubview(scrollView_);
+    }
+    return scrollView_;
+}
+
+void UIWebView::setFrame(CGRect frame) {
+    UIView::setFrame(frame);
+    updateContentSize();
+}
+
+void UIWebView::setBounds(CGRect bounds) {
+    UIView::setBounds(bounds);
+    updateContentSize();
+}
+
+void UIWebView::loadRequest(const NSURLRequest& request) {
+    navigate({Page{request, std::nullopt}, UIWebViewNavigationType::Other, std::nullopt});
+}
+
+void UIWebView::loadHTMLString(const std::string& html, const std::optional<NSURL>& baseURL) {
+    NSURLRequest request(baseURL ? baseURL : NSURL::URLWithString(kBlankPage));
+    navigate({Page{std::move(request), html}, UIWebViewNavigationType::Other, std::nullopt});
+}
+
+void UIWebView::stopLoading() { cancelLoad(); }
+
+void UIWebView::reload() {
+    if (current_ < 0) return;
+    navigate({history_[current_], UIWebViewNavigationType::Reload, std::nullopt});
+}
+
+void UIWebView::goBack() {
+    if (!canGoBack()) return;
+    navigate({history_[current_ - 1], UIWebViewNavigationType::BackForward, current_ - 1});
+}
+
+void UIWebView::goForward() {
+    if (!canGoForward()) return;
+    navigate({history_[current_ + 1], UIWebViewNavigationType::BackForward, current_ + 1});
+}
+
+void UIWebView::followLink(const std::string& href) {
+    scriptContext();   // a page to resolve against, the blank one before any
+    if (auto url = document_->resolve(href))
+        navigate({Page{NSURLRequest(url), std::nullopt}, UIWebViewNavigationType::LinkClicked, std::nullopt});
+}
+
+bool UIWebView::clickLinkWithText(const std::string& text) {
+    if (!document_) return false;
+    const auto href = document_->hrefOfLinkWithText(text);
+    if (!href) return false;
+    followLink(*href);
+    return true;
+}
+
+std::string UIWebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
+    std::string result;
+    runScript(script, &result);
+    return result;
+}
+
+std::string UIWebView::defaultUserAgent() {
+    const auto& device = UIDevice::currentDevice();
+    std::string version = device->systemVersion();
+    std::replace(version.begin(), version.end(), '.', '_');
+    return "Mozilla/5.0 (" + device->model() + "; CPU iPhone OS " + version +
+           " like Mac OS X) AppleWebKit/601.1.46 (KHTML, like Gecko) Mobile/13G36";
+}
+
+void UIWebView::navigate(Navigation navigation) {
+    // The delegate may let the last reference to this view go.
+    const auto keepAlive = sharedAs<UIWebView>();
+    if (auto d = delegate()) {
+        const auto answer = d->webViewShouldStartLoadWithRequest(*this, navigation.page.request, navigation.type);
+        if (answer && !*answer) return;
+    }
+    // Other schemes are the app's own ways of talking to its pages: the question above was all.
+    if (!navigation.page.html && !isWebScheme(navigation.page.request.URL())) return;
+
+    cancelLoad();
+    const uint64_t load = ++load_;
+    pending_ = std::move(navigation);
+    loading_ = true;
+    if (auto d = delegate()) d->webViewDidStartLoad(*this);
+    if (load != load_) return;   // the delegate has started or stopped another load meanwhile
+
+    const std::weak_ptr<UIWebView> weak = keepAlive;
+    if (pending_->page.html) {
+        // Shown on a later turn, as a loaded page is.
+        NSRunLoop::mainRunLoop().enqueue([weak, load, html = *pending_->page.html] {
+            if (auto view = weak.lock()) view->pageArrived(load, html, std::nullopt, "utf-8");
+        });
+        return;
+    }
+    NSURLRequest request = pending_->page.request;
+    if (!request.valueForHTTPHeaderField("User-Agent")) request.setValue(userAgent(), "User-Agent");
+    connection_ = NSURLConnection::connectionWithRequest(request, std::make_shared<PageLoad>(weak, load));
+}
+
+void UIWebView::pageArrived(uint64_t load, const std::string& body, const std::optional<NSURL>& finalURL,
+                            const std::string& encoding) {
+    if (load != load_ || !pending_) return;
+    const auto keepAlive = sharedAs<UIWebView>();
+    Navigation navigation = std::move(*pending_);
+    pending_.reset();
+    connection_.reset();
+    if (finalURL) navigation.page.request.setURL(*finalURL);
+
+    if (navigation.historyIndex) {
+        current_ = *navigation.historyIndex;
+        history_[current_] = navigation.page;
+    } else if (navigation.type == UIWebViewNavigationType::Reload && current_ >= 0) {
+        history_[current_] = navigation.page;
+    } else {
+        history_.resize(current_ + 1);
+        history_.push_back(navigation.page);
+        current_ = static_cast<long>(history_.size()) - 1;
+    }
+    request_ = navigation.page.request;
+
+    document_ = std::make_unique<WebDocument>(body, addressOf(request_), encoding);
+    scripts_.reset();
+    ++shownPage_;
+    for (const auto& script : document_->inlineScripts()) runScript(script, nullptr);
+    updateContentSize();
+
+    loading_ = false;
+    if (auto d = delegate()) d->webViewDidFinishLoad(*this);
+}
+
+void UIWebView::pageFailed(uint64_t load, const NSError& error) {
+    if (load != load_ || !pending_) return;
+    const auto keepAlive = sharedAs<UIWebView>();
+    pending_.reset();
+    connection_.reset();
+    loading_ = false;
+    if (auto d = delegate()) d->webViewDidFailLoadWithError(*this, error);
+}
+
+void UIWebView::cancelLoad() {
+    if (!loading_) return;
+    const auto keepAlive = sharedAs<UIWebView>();
+    const std::string address = pending_ ? addressOf(pending_->page.request) : kBlankPage;
+    ++load_;
+    pending_.reset();
+    loading_ = false;
+    if (connection_) connection_->cancel();
+    connection_.reset();
+    const NSError cancelled(NSURLErrorDomain, NSURLErrorCancelled,
+                            Value::dictionary({{NSURLErrorFailingURLStringErrorKey, Value(address)}}));
+    if (auto d = delegate()) d->webViewDidFailLoadWithError(*this, cancelled);
+}
+
+WebScriptContext& UIWebView::scriptContext() {
+    if (!document_) document_ = std::make_unique<WebDocument>("", kBlankPage);
+    if (!scripts_) {
+        scripts_ = std::make_unique<WebScriptContext>(WebScriptContext::Page{
+            document_->URL(), document_->title(), userAgent(), [this] {
+                const CGFloat width = bounds().size.width;
+                return CGSize{width, document_->estimatedBodyHeight(width)};
+            }});
+    }
+    return *scripts_;
+}
+
+void UIWebView::runScript(const std::string& script, std::string* result) {
+    auto& context = scriptContext();
+    std::string value = context.evaluate(script);
+    if (result) *result = std::move(value);
+
+    // A browser leaves the page only once the script is done, so the question to the delegate comes
+    // on a later turn, and only while the page that asked is still the one shown.
+    const auto target = context.takeRequestedNavigation();
+    if (!target) return;
+    const auto url = document_->resolve(*target);
+    if (!url) return;
+    NSRunLoop::mainRunLoop().enqueue(
+        [weak = std::weak_ptr<UIWebView>(sharedAs<UIWebView>()), page = shownPage_, request = NSURLRequest(url)] {
+            auto view = weak.lock();
+            if (!view || view->shownPage_ != page) return;
+            view->navigate({Page{request, std::nullopt}, UIWebViewNavigationType::Other, std::nullopt});
+        });
+}
+
+void UIWebView::updateContentSize() {
+    const CGSize size = bounds().size;
+    const CGFloat height = document_ ? document_->estimatedBodyHeight(size.width) : 0;
+    scrollView()->setContentSize({size.width, std::max(height, size.height)});
+}
+
+std::string UIWebView::userAgent() const {
+    const auto registered = NSUserDefaults::standardUserDefaults()->stringForKey("UserAgent");
+    return registered && !registered->empty() ? *registered : defaultUserAgent();
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/NSError.h"
+#include "platform/foundation/NSURL.h"
+#include "platform/foundation/NSURLRequest.h"
+#include "platform/uikit/UIView.h"
+#include "platform/uikit/UIWebViewDelegate.h"
+
+class NSURLConnection;
+class UIScrollView;
+class WebDocument;
+class WebScriptContext;
+
+// A view that shows web pages: it loads them over HTTP (on the main run loop), asks its delegate
+// before every navigation, reports start, finish and failure, and runs each page's inline scripts so
+// that scripts evaluated later see the page's variables, as in a browser. Nothing is drawn; the page
+// is parsed (WebDocument) and scripted (WebScriptContext), and its estimated height becomes the
+// content size of the view's scroll view.
+//
+// A navigation — a load, a followed link, a script's assignment to location, back, forward,
+// reload — first asks the delegate. Only http and https addresses and HTML strings load: any other
+// scheme (the app's own links to its pages, "objc://" bridges) goes no further than that question.
+// A load that goes ahead calls didStartLoad at once and, on a later turn of the main run loop,
+// didFinishLoad with the page shown (an HTTP error page is a page like any other) or didFailLoad with
+// the URL error. A load that is stopped, or overtaken by another, fails with NSURLErrorCancelled.
+//
+// The page's scripts run once it has arrived, each on its own (an error ends only that script);
+// scripts with a src are not fetched. Requests carry the user agent of the "UserAgent" default when
+// one is registered, else the web view's own, unless the request names its own.
+class UIWebView : public UIView {
+public:
+    UIWebView();
+    explicit UIWebView(CGRect frame);
+    ~UIWebView() override;
+
+    std::shared_ptr<UIWebViewDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(const std::weak_ptr<UIWebViewDelegate>& delegate) { delegate_ = delegate; }
+
+    void loadRequest(const NSURLRequest& request);
+    // Shows the HTML; relative links resolve against the base URL ("about:blank" without one).
+    void loadHTMLString(const std::string& html, const std::optional<NSURL>& baseURL);
+
+    // The request of the page shown, with the URL it was finally answered from after redirects; one
+    // without a URL before anything was shown. It changes when a load finishes.
+    const NSURLRequest& request() const { return request_; }
+    bool isLoading() const { return loading_; }
+    void stopLoading();
+    void reload();
+
+    bool canGoBack() const { return current_ > 0; }
+    bool canGoForward() const { return current_ + 1 < static_cast<long>(history_.size()); }
+    void goBack();
+    void goForward();
+
+    bool scalesPageToFit() const { return scalesPageToFit_; }
+    void setScalesPageToFit(bool scales) { scalesPageToFit_ = scales; }
+
+    // Fills the web view and follows its size; after each load its content is the page's size.
+    const std::shared_ptr<UIScrollView>& scrollView();
+
+    // Evaluates the script in the page shown (an empty page before any) and gives the result as text:
+    // see WebScriptContext::evaluate.
+    std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
+
+    // What a finger on the page would do, for tests and the runner: follows a link (an href as the
+    // page has it, resolved against the page's address) as a tapped link; or the first link on the
+    // page with that text, answering whether there is one.
+    void followLink(const std::string& href);
+    bool clickLinkWithText(const std::string& text);
+
+    // The agent the phone's web view sends when the app registers none.
+    static std::string defaultUserAgent();
+
+    void setFrame(CGRect frame) override;
+    void setBounds(CGRect bounds) override;
+
+private:
+    class PageLoad;
+
+    // One entry of the page history: what to load again to show it.
+    struct Page {
+        NSURLRequest request;
+        std::optional<std::string> html;   // shown from a string, not loaded
+    };
+    struct Navigation {
+        Page page;
+        UIWebViewNavigationType type = UIWebViewNavigationType::Other;
+        std::optional<long> historyIndex;   // back or forward to this entry; a reload stays
+    };
+
+    void navigate(Navigation navigation);
+    void pageArrived(uint64_t load, const std::string& body, const std::optional<NSURL>& finalURL,
+                     const std::string& encoding);
+    void pageFailed(uint64_t load, const NSError& error);
+    void cancelLoad();
+    void runScript(const std::string& script, std::string* result);
+    void updateContentSize();
+    std::string userAgent() const;
+    WebScriptContext& scriptContext();
+
+    std::weak_ptr<UIWebViewDelegate> delegate_;
+    std::shared_ptr<UIScrollView> scrollView_;
+    bool scalesPageToFit_ = false;
+
+    NSURLRequest request_;
+    std::vector<Page> history_;
+    long current_ = -1;
+
+    bool loading_ = false;
+    std::optional<Navigation> pending_;
+    uint64_t load_ = 0;   // counts loads, so that the reports of an abandoned one are dropped
+    std::shared_ptr<NSURLConnection> connection_;
+
+    std::unique_ptr<WebDocument> document_;
+    std::unique_ptr<WebScriptContext> scripts_;
+    uint64_t shownPage_ = 0;   // counts pages shown, so that a script's late navigation finds its page gone
+};

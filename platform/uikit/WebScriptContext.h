@@ -1,0 +1,71 @@
+#pragma once
+
+#include <csetjmp>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/graphics/CGGeometry.h"
+
+struct duk_hthread;
+
+// The script engine of one page (duktape): a global object that is the page's window, with the
+// little of a browser's environment that the app's pages read — document.title, document.body's
+// size, location (reading it gives the page's address; assigning to it, or to its href, asks for a
+// navigation), navigator.userAgent — and nothing that reaches files or the network.
+//
+// Pages are untrusted, so every evaluation runs protected and bounded: an error ends that script
+// only (as in a browser); a script that runs past its budget of steps is stopped with an error that
+// it cannot catch; a heap that would grow past its memory cap gets allocation errors instead. An
+// internal failure of the engine abandons the heap (its memory is given back) and leaves the
+// context answering nothing.
+class WebScriptContext {
+public:
+    struct Page {
+        std::string URL;
+        std::string title;
+        std::string userAgent;
+        std::function<CGSize()> bodySize;   // read whenever a script asks, so it follows the view's width
+    };
+
+    explicit WebScriptContext(Page page);
+    ~WebScriptContext();
+    WebScriptContext(const WebScriptContext&) = delete;
+    WebScriptContext& operator=(const WebScriptContext&) = delete;
+
+    // Runs the script and gives its value as the phone's web view does: a string as it is, a number
+    // as a script would print it, a boolean as "true" or "false"; anything else (undefined, null, an
+    // object), an error or a stopped script gives the empty text. Global variables stay for later.
+    std::string evaluate(std::string_view script);
+
+    // The target of the last assignment to location by a script, as written; taking it forgets it.
+    std::optional<std::string> takeRequestedNavigation();
+
+    // About ten million instructions (the engine looks in every 256 Ki instructions), far beyond
+    // what a page's own scripts take.
+    static constexpr int stepBudget = 40;
+    static constexpr size_t memoryCap = 32u << 20;
+
+private:
+    friend struct WebScriptHost;
+    struct Block;
+
+    bool enter(int (*call)(duk_hthread*, void*), void* argument);
+    void abandonHeap();
+
+    static void* allocate(void* self, size_t size);
+    static void* reallocate(void* self, void* pointer, size_t size);
+    static void release(void* self, void* pointer);
+    static void onFatal(void* self, const char* message);
+
+    Page page_;
+    duk_hthread* heap_ = nullptr;
+    std::optional<std::string> requestedNavigation_;
+    int steps_ = 0;
+    size_t allocated_ = 0;
+    Block* blocks_ = nullptr;   // every live allocation, so that an abandoned heap can be freed
+    bool inside_ = false;
+    std::jmp_buf escape_;
+};

@@ -1,0 +1,121 @@
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "KZLibraries/KZImageCache.h"
+#include "platform/graphics/CGContext.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIGraphics.h"
+#include "platform/graphics/UIImage.h"
+#include "tests/KZLibraries/CacheFixture.h"
+
+namespace {
+
+const std::string kPictureURL = "http://img.example.com/goods/8812.png?w=320&h=320";
+
+// Two colours side by side over a see-through band, so a round trip that loses colour, alpha or
+// orientation shows.
+std::shared_ptr<UIImage> makePicture() {
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(12, 8), false, 1);
+    auto context = UIGraphicsGetCurrentContext();
+    context->setFillColor(UIColor::redColor());
+    context->fillRect(CGRectMake(0, 0, 6, 6));
+    context->setFillColor(UIColor::blueColor());
+    context->fillRect(CGRectMake(6, 0, 6, 6));
+    auto picture = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return picture;
+}
+
+NSData fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return NSData(std::istreambuf_iterator<char>(in), {});
+}
+
+class KZImageCacheTest : public CacheFixture {
+protected:
+    void TearDown() override {
+        drain(*cache->fileCache());
+        CacheFixture::TearDown();
+    }
+
+    std::string fileFor(const std::string& key) const {
+        return cachesFolder(home.path()) + "/ImageTables/" + cache->fileCache()->cachedFileNameForKey(key);
+    }
+
+    std::shared_ptr<KZImageCache> cache = std::make_shared<KZImageCache>();
+};
+
+TEST_F(KZImageCacheTest, AStoredPictureReadsBackFromItsPNGFileAfterARestart) {
+    const auto picture = makePicture();
+    cache->storeImage(picture, kPictureURL);
+    drain(*cache->fileCache());
+    ASSERT_TRUE(exists(fileFor(kPictureURL)));
+    const NSData onDisk = fileBytes(fileFor(kPictureURL));
+    EXPECT_EQ(onDisk, UIImagePNGRepresentation(picture));
+    EXPECT_EQ(cache->imageFromMemoryCacheForKey(kPictureURL), nullptr);   // never kept in memory at storing
+
+    // As on a later launch: a new cache over the same folder, nothing in memory, no network.
+    auto later = std::make_shared<KZImageCache>();
+    const auto read = later->imageFromDiskCacheForKey(kPictureURL);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->pixelWidth(), 12u);
+    EXPECT_EQ(read->pixelHeight(), 8u);
+    EXPECT_EQ(read->bgraPixels(), picture->bgraPixels());
+
+    const auto fromMemory = later->imageFromMemoryCacheForKey(kPictureURL);   // the read kept the bytes
+    ASSERT_NE(fromMemory, nullptr);
+    EXPECT_EQ(fromMemory->bgraPixels(), picture->bgraPixels());
+    later.reset();
+}
+
+TEST_F(KZImageCacheTest, PictureBytesAlwaysGoToDiskAndNeverStraightIntoMemory) {
+    const NSData png = UIImagePNGRepresentation(makePicture());
+    cache->storeImageData(png, "memory please", false);
+    cache->storeImage(makePicture(), "also memory please", false);
+    EXPECT_EQ(cache->fileCache()->fileFromMemoryCacheForKey("memory please"), std::nullopt);
+    drain(*cache->fileCache());
+    EXPECT_EQ(fileBytes(fileFor("memory please")), png);
+    EXPECT_TRUE(exists(fileFor("also memory please")));
+}
+
+TEST_F(KZImageCacheTest, BytesThatAreNoPictureReadAsNothing) {
+    cache->storeImageData(NSData{'n', 'o', 't', ' ', 'p', 'n', 'g'}, "broken", true);
+    drain(*cache->fileCache());
+    EXPECT_EQ(cache->imageFromDiskCacheForKey("broken"), nullptr);
+    EXPECT_EQ(cache->imageFromMemoryCacheForKey("broken"), nullptr);
+    EXPECT_EQ(cache->imageFromDiskCacheForKey("never stored"), nullptr);
+}
+
+TEST_F(KZImageCacheTest, ACacheThatGoesCleansOutExpiredPictures) {
+    auto doomed = std::make_shared<KZImageCache>();
+    doomed->storeImage(makePicture(), "old");
+    drain(*doomed->fileCache());
+    clock->advance(604801);
+    doomed->storeImage(makePicture(), "new");
+    drain(*doomed->fileCache());
+
+    const auto queueOwner = doomed->fileCache();
+    doomed.reset();
+    drain(*queueOwner);
+    EXPECT_FALSE(exists(fileFor("old")));
+    EXPECT_TRUE(exists(fileFor("new")));
+}
+
+TEST_F(KZImageCacheTest, ClearingIsPassedOnToTheFileCache) {
+    cache->storeImage(makePicture(), "a");
+    drain(*cache->fileCache());
+    ASSERT_NE(cache->imageFromDiskCacheForKey("a"), nullptr);
+
+    cache->clearMemory();
+    EXPECT_EQ(cache->imageFromMemoryCacheForKey("a"), nullptr);
+    cache->clearDisk();
+    drain(*cache->fileCache());
+    EXPECT_EQ(cache->imageFromDiskCacheForKey("a"), nullptr);
+}
+
+}  // namespace

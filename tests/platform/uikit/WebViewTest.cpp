@@ -1,0 +1,404 @@
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "UIKitTestFixture.h"
+#include "platform/foundation/NSError.h"
+#include "platform/foundation/NSURLRequest.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UIWebView.h"
+#include "tests/support/ServiceStandIn.h"
+#include "tests/support/TestHome.h"
+
+namespace {
+
+// Writes down every question and report in order; answers should-start as allow says (no answer
+// when allow is unset).
+class RecordingWebViewDelegate : public UIWebViewDelegate {
+public:
+    std::optional<bool> webViewShouldStartLoadWithRequest(UIWebView&, const NSURLRequest& request,
+                                                          UIWebViewNavigationType type) override {
+        const std::string url = request.URL() ? request.URL()->absoluteString() : "";
+        events.push_back("should-start " + url + " " + std::to_string(static_cast<int>(type)));
+        if (!allow) return std::nullopt;
+        return allow(url);
+    }
+    void webViewDidStartLoad(UIWebView&) override { events.push_back("start"); }
+    void webViewDidFinishLoad(UIWebView&) override { events.push_back("finish"); }
+    void webViewDidFailLoadWithError(UIWebView&, const NSError& error) override {
+        events.push_back("fail " + error.domain() + " " + std::to_string(error.code()));
+    }
+
+    std::vector<std::string> events;
+    std::function<bool(const std::string& url)> allow;
+};
+
+// Navigation types as numbers, the phone's values.
+const std::string kLinkClicked = " 0";
+const std::string kBackForward = " 2";
+const std::string kOther = " 5";
+
+class WebViewTest : public UIKitTest {
+protected:
+    void SetUp() override {
+        UIKitTest::SetUp();
+        standIn.start();
+        webView->setDelegate(delegate);
+    }
+    void TearDown() override {
+        webView.reset();
+        standIn.stop();
+        UIKitTest::TearDown();
+    }
+
+    void serve(const std::string& path, const std::string& html, int status = 200) {
+        standIn.on(path, [html, status](const StandInRequest&) {
+            return Reply::text(html, "text/html; charset=utf-8", status);
+        });
+    }
+    std::string url(const std::string& path) const { return standIn.url(path); }
+    static NSURLRequest requestFor(const std::string& address) { return NSURLRequest(NSURL::URLWithString(address)); }
+
+    bool finishLoading() {
+        return loop.runUntil([&] { return !webView->isLoading(); }, 5.0);
+    }
+    void load(const std::string& path) {
+        webView->loadRequest(requestFor(url(path)));
+        ASSERT_TRUE(finishLoading());
+    }
+    void show(const std::string& html, const std::optional<std::string>& base = std::nullopt) {
+        webView->loadHTMLString(html, base ? NSURL::URLWithString(*base) : std::nullopt);
+        ASSERT_TRUE(finishLoading());
+    }
+    std::string evaluate(const std::string& script) { return webView->stringByEvaluatingJavaScriptFromString(script); }
+
+    TestHome home;
+    ServiceStandIn standIn;
+    std::shared_ptr<RecordingWebViewDelegate> delegate = std::make_shared<RecordingWebViewDelegate>();
+    std::shared_ptr<UIWebView> webView = std::make_shared<UIWebView>(CGRectMake(0, 0, 320, 480));
+};
+
+TEST_F(WebViewTest, LoadsAPageWithTheRequestsHeadersAndAnswersItsTitleAndVariables) {
+    const std::string agent = UIWebView::defaultUserAgent() + " Lumenbay(null/null/null/iOS)";
+    NSUserDefaults::standardUserDefaults()->registerDefaults(Value::dictionary({{"UserAgent", Value(agent)}}));
+    serve("/activity.html", R"(<html><head><title>
+            Spring   sale </title>
+        <script>var cartPos = 2; var sharePos = 1.50; var shareImageUrl = "http://x/a.png";</script>
+        <script src="/external.js"></script>
+        <script type="text/template">var homePos = 2;</script>
+        </head><body><p>Hello</p>
+        <script>var shareImageDesc = "好货" + " " + document.title; searchPos = cartPos - 1;</script>
+        </body></html>)");
+
+    NSURLRequest request = requestFor(url("/activity.html"));
+    request.setCachePolicy(NSURLRequestReloadIgnoringLocalCacheData);
+    request.setTimeoutInterval(45);
+    request.setValue("t0k3n", "x-http-token");
+    webView->loadRequest(request);
+    EXPECT_TRUE(webView->isLoading());
+    ASSERT_TRUE(finishLoading());
+
+    EXPECT_EQ(delegate->events,
+              (std::vector<std::string>{"should-start " + url("/activity.html") + kOther, "start", "finish"}));
+    ASSERT_EQ(standIn.requestsTo("/activity.html").size(), 1u);
+    const StandInRequest arrived = standIn.requestsTo("/activity.html")[0];
+    EXPECT_EQ(arrived.header("x-http-token"), "t0k3n");
+    EXPECT_EQ(arrived.header("User-Agent"), agent);
+    EXPECT_TRUE(standIn.requestsTo("/external.js").empty()) << "scripts with a src are not fetched";
+    ASSERT_TRUE(webView->request().URL());
+    EXPECT_EQ(webView->request().URL()->absoluteString(), url("/activity.html"));
+    EXPECT_EQ(webView->request().valueForHTTPHeaderField("x-http-token"), "t0k3n");
+
+    EXPECT_EQ(evaluate("document.title"), "Spring sale");
+    EXPECT_EQ(evaluate("cartPos"), "2");
+    EXPECT_EQ(evaluate("sharePos"), "1.5");
+    EXPECT_EQ(evaluate("searchPos"), "1");
+    EXPECT_EQ(evaluate("shareImageUrl"), "http://x/a.png");
+    EXPECT_EQ(evaluate("shareImageDesc"), "好货 Spring sale");
+    EXPECT_EQ(evaluate("homePos"), "") << "a script that is not JavaScript does not run";
+    EXPECT_EQ(evaluate("scanPos"), "") << "an undefined variable";
+    EXPECT_EQ(evaluate("navigator.userAgent"), agent);
+}
+
+TEST_F(WebViewTest, WithoutARegisteredAgentPagesGetThePhonesWebAgentUnlessTheRequestNamesOne) {
+    EXPECT_EQ(evaluate("navigator.userAgent"), UIWebView::defaultUserAgent()) << "a fresh web view";
+    EXPECT_NE(UIWebView::defaultUserAgent().find("iPhone OS 9_3 like Mac OS X"), std::string::npos);
+
+    serve("/a.html", "<title>A</title>");
+    load("/a.html");
+    EXPECT_EQ(standIn.lastRequest().header("User-Agent"), UIWebView::defaultUserAgent());
+
+    NSURLRequest own = requestFor(url("/a.html"));
+    own.setValue("Own/1.0", "User-Agent");
+    webView->loadRequest(own);
+    ASSERT_TRUE(finishLoading());
+    EXPECT_EQ(standIn.lastRequest().header("User-Agent"), "Own/1.0");
+}
+
+TEST_F(WebViewTest, ScriptResultsReadAsThePhonesWebViewGivesThem) {
+    show("<script>var price = 30.50; var list = [1, 2];</script>", "http://shop.example/goods/");
+    struct Case {
+        const char* script;
+        const char* expected;
+    } cases[] = {
+        {"price", "30.5"},
+        {"1/4", "0.25"},
+        {"1e21", "1e+21"},
+        {"0.1 + 0.2", "0.30000000000000004"},
+        {"-0", "0"},
+        {"'text'", "text"},
+        {"true", "true"},
+        {"price > 100", "false"},
+        {"null", ""},
+        {"undefined", ""},
+        {"list", ""},
+        {"({toString: function () { return 'x'; }})", ""},
+        {"noSuchVariable", ""},
+        {"throw new Error('broken')", ""},
+        {"syntax error here", ""},
+        {"location.href", "http://shop.example/goods/"},
+        {"window === this && window.window === window && typeof document.body", "object"},
+        {"typeof require + typeof Duktape + typeof XMLHttpRequest", "undefinedundefinedundefined"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(evaluate(c.script), c.expected) << c.script;
+
+    EXPECT_EQ(evaluate("document.title = 'Renamed'; document.title"), "Renamed");
+    EXPECT_EQ(evaluate("price = price * 2"), "61") << "what a script sets stays for the next";
+    clock->advance(1.5);
+    EXPECT_EQ(evaluate("Date.now()"), "1481500801500") << "page time is the app's clock";
+}
+
+TEST_F(WebViewTest, ScriptsThatNeverEndOrGrowWithoutBoundAreStoppedAndThePageGoesOn) {
+    const char* runaways[] = {
+        "while (true) {}",
+        "for (;;) { try { while (true) {} } catch (e) {} finally { continue; } }",
+        "function deeper(n) { return deeper(n + 1) + 1; } deeper(0)",
+        "var s = 'x'; while (true) s += s;",
+        "var kept = []; while (true) kept.push(new Array(4096).join('y') + kept.length);",
+    };
+    for (const char* runaway : runaways) {
+        SCOPED_TRACE(runaway);
+        show(std::string("<title>Runaway</title><script>var before = 1;</script><script>") + runaway +
+             "</script><script>var after = before + 1;</script>");
+        EXPECT_EQ(delegate->events.back(), "finish");
+        EXPECT_EQ(evaluate("after"), "2");
+        EXPECT_EQ(evaluate(runaway), "");
+        EXPECT_EQ(evaluate("after + ':' + document.title"), "2:Runaway") << "the page's engine still answers";
+    }
+}
+
+TEST_F(WebViewTest, LinksAskTheDelegateFirstAndLoadOnlyWhenAllowed) {
+    serve("/shop/a.html", R"(<title>A</title>
+        <a href="b.html">Next   page</a> <a href="molvane-plumora://type=good&amp;goods_id=7">Goods</a>)");
+    serve("/shop/b.html", "<title>B</title>");
+    load("/shop/a.html");
+    delegate->events.clear();
+
+    delegate->allow = [](const std::string& url) { return url.find("b.html") == std::string::npos; };
+    EXPECT_TRUE(webView->clickLinkWithText("Next page"));
+    EXPECT_FALSE(webView->isLoading());
+    EXPECT_TRUE(webView->clickLinkWithText("Goods"));
+    EXPECT_FALSE(webView->isLoading()) << "an allowed link of another scheme is not fetched";
+    EXPECT_FALSE(webView->clickLinkWithText("No such link"));
+    loop.runUntilIdle();
+    EXPECT_EQ(delegate->events, (std::vector<std::string>{"should-start " + url("/shop/b.html") + kLinkClicked,
+                                                          "should-start molvane-plumora://type=good&goods_id=7" +
+                                                              kLinkClicked}));
+    EXPECT_TRUE(standIn.requestsTo("/shop/b.html").empty());
+    EXPECT_FALSE(webView->canGoBack());
+
+    delegate->allow = nullptr;
+    delegate->events.clear();
+    webView->clickLinkWithText("Next page");
+    ASSERT_TRUE(finishLoading());
+    EXPECT_EQ(delegate->events,
+              (std::vector<std::string>{"should-start " + url("/shop/b.html") + kLinkClicked, "start", "finish"}));
+    EXPECT_EQ(evaluate("document.title"), "B");
+    EXPECT_TRUE(webView->canGoBack());
+    EXPECT_FALSE(webView->canGoForward());
+
+    delegate->events.clear();
+    webView->goBack();
+    ASSERT_TRUE(finishLoading());
+    EXPECT_EQ(delegate->events,
+              (std::vector<std::string>{"should-start " + url("/shop/a.html") + kBackForward, "start", "finish"}));
+    EXPECT_EQ(evaluate("document.title"), "A");
+    EXPECT_EQ(webView->request().URL()->absoluteString(), url("/shop/a.html"));
+    EXPECT_FALSE(webView->canGoBack());
+    EXPECT_TRUE(webView->canGoForward());
+
+    webView->goForward();
+    ASSERT_TRUE(finishLoading());
+    EXPECT_EQ(evaluate("document.title"), "B");
+    EXPECT_EQ(standIn.requestsTo("/shop/a.html").size(), 2u);
+    EXPECT_EQ(standIn.requestsTo("/shop/b.html").size(), 2u);
+}
+
+TEST_F(WebViewTest, AssigningLocationInAScriptNavigatesThroughTheDelegateAfterTheScript) {
+    serve("/bridge.html", R"(<title>Bridge</title>
+        <script>window.location.href = "objc://ready?from=" + document.title; var ran = "on";</script>)");
+    serve("/next.html", "<title>Next</title>");
+    delegate->allow = [](const std::string&) { return true; };
+    load("/bridge.html");
+    EXPECT_EQ(evaluate("ran"), "on") << "the script goes on after its assignment";
+    loop.runUntilIdle();
+    EXPECT_EQ(delegate->events, (std::vector<std::string>{"should-start " + url("/bridge.html") + kOther, "start",
+                                                          "finish", "should-start objc://ready?from=Bridge" + kOther}));
+    EXPECT_FALSE(webView->isLoading());
+    EXPECT_EQ(standIn.requestCount(), 1u);
+
+    delegate->events.clear();
+    EXPECT_EQ(evaluate("location = 'next.html'; 'assigned'"), "assigned");
+    EXPECT_TRUE(delegate->events.empty()) << "not while the script runs";
+    ASSERT_TRUE(loop.runUntil([&] { return !delegate->events.empty(); }, 5.0));
+    ASSERT_TRUE(finishLoading());
+    EXPECT_EQ(delegate->events,
+              (std::vector<std::string>{"should-start " + url("/next.html") + kOther, "start", "finish"}));
+    EXPECT_EQ(evaluate("document.title"), "Next");
+}
+
+TEST_F(WebViewTest, AnHTTPErrorPageStillFinishesLoading) {
+    serve("/missing.html", "<title>Not found</title><script>var homePos = 1;</script>", 404);
+    load("/missing.html");
+    EXPECT_EQ(delegate->events.back(), "finish");
+    EXPECT_EQ(evaluate("document.title"), "Not found");
+    EXPECT_EQ(evaluate("homePos"), "1");
+}
+
+TEST_F(WebViewTest, ARefusedConnectionFailsWithTheURLErrorAndKeepsThePageShown) {
+    serve("/a.html", "<title>A</title>");
+    load("/a.html");
+    ServiceStandIn closed;
+    closed.start();
+    const std::string gone = closed.url("/page.html");
+    closed.stop();
+
+    delegate->events.clear();
+    webView->loadRequest(requestFor(gone));
+    ASSERT_TRUE(finishLoading());
+    EXPECT_EQ(delegate->events, (std::vector<std::string>{"should-start " + gone + kOther, "start",
+                                                          "fail " + NSURLErrorDomain + " " +
+                                                              std::to_string(NSURLErrorCannotConnectToHost)}));
+    EXPECT_EQ(webView->request().URL()->absoluteString(), url("/a.html"));
+    EXPECT_EQ(evaluate("document.title"), "A");
+    EXPECT_FALSE(webView->canGoBack());
+}
+
+TEST_F(WebViewTest, ARedirectedLoadShowsTheURLItEndedAt) {
+    standIn.on("/old.html", [this](const StandInRequest&) {
+        return Reply::status(302).withHeader("Location", url("/new.html"));
+    });
+    serve("/new.html", "<title>New</title>");
+    load("/old.html");
+    EXPECT_EQ(webView->request().URL()->absoluteString(), url("/new.html"));
+    EXPECT_EQ(evaluate("location.href"), url("/new.html"));
+    EXPECT_EQ(evaluate("document.title"), "New");
+}
+
+TEST_F(WebViewTest, AStoppedOrOvertakenLoadFailsAsCancelledAndNeverFinishes) {
+    standIn.on("/slow.html", [](const StandInRequest&) {
+        return Reply::text("<title>Slow</title>", "text/html").delayedOnClock(10);
+    });
+    const std::string cancelled = "fail " + NSURLErrorDomain + " " + std::to_string(NSURLErrorCancelled);
+
+    webView->loadRequest(requestFor(url("/slow.html")));
+    ASSERT_TRUE(standIn.waitForHeldReplies(1));
+    webView->stopLoading();
+    EXPECT_FALSE(webView->isLoading());
+    EXPECT_EQ(delegate->events, (std::vector<std::string>{"should-start " + url("/slow.html") + kOther, "start", cancelled}));
+
+    delegate->events.clear();
+    webView->loadRequest(requestFor(url("/slow.html")));
+    ASSERT_TRUE(standIn.waitForHeldReplies(2));
+    webView->loadHTMLString("<title>Instead</title>", std::nullopt);
+    ASSERT_TRUE(finishLoading());
+    clock->advance(10);
+    ASSERT_TRUE(loop.runUntil([&] { return standIn.heldReplies() == 0; }, 5.0));
+    loop.runUntilIdle();
+    EXPECT_EQ(delegate->events,
+              (std::vector<std::string>{"should-start " + url("/slow.html") + kOther, "start",
+                                        "should-start about:blank" + kOther, cancelled, "start", "finish"}));
+    EXPECT_EQ(evaluate("document.title"), "Instead");
+    EXPECT_FALSE(webView->canGoBack()) << "neither stopped load became a page";
+}
+
+TEST_F(WebViewTest, AnHTMLStringWithABaseURLResolvesItsRelativeLinks) {
+    serve("/dir/next.html", "<title>Next</title>");
+    show("<p><a href=' next.html?from=home '>Next</a></p>", url("/dir/index.html"));
+    EXPECT_EQ(webView->request().URL()->absoluteString(), url("/dir/index.html"));
+
+    delegate->events.clear();
+    ASSERT_TRUE(webView->clickLinkWithText("Next"));
+    ASSERT_TRUE(finishLoading());
+    EXPECT_EQ(delegate->events.front(), "should-start " + url("/dir/next.html?from=home") + kLinkClicked);
+    ASSERT_EQ(standIn.requestsTo("/dir/next.html").size(), 1u);
+    EXPECT_EQ(standIn.requestsTo("/dir/next.html")[0].query, "from=home");
+    EXPECT_EQ(evaluate("document.title"), "Next");
+    EXPECT_TRUE(webView->canGoBack());
+}
+
+// At 320 points the body is 304 wide: 38 narrow or 19 wide characters to a 20-point line.
+TEST_F(WebViewTest, TheBodysHeightIsEstimatedFromItsLinesAndPictures) {
+    const std::string line38(38, 'a');
+    struct Case {
+        std::string body;
+        double height;
+    } cases[] = {
+        {"", 0},
+        {"<p>Short</p>", 20},
+        {"<p>" + line38 + "</p>", 20},
+        {"<p>" + line38 + "b</p>", 40},
+        {"<p>One</p><div>Two</div><h1>Three</h1>", 60},
+        {"<span>one</span> <b>two</b>", 20},
+        {"a<br>b", 40},
+        {"<br><br>", 40},
+        {"<ul><li>1</li><li>2</li><li>3</li></ul>", 60},
+        {"好好好好好好好好好好好好好好好好好好好", 20},
+        {"好好好好好好好好好好好好好好好好好好好好", 40},
+        {"<img src='a.png' height='100'>", 100},
+        {"<img src='a.png' width='608' height='400px'>", 200},
+        {"<img src='a.png' width='100%' height='50'><p>x</p>", 70},
+        {"<img src='a.png'>", 0},
+        {"<div style='display: none'>hidden</div><p hidden>also</p><script>var x = 1;</script><style>p{}</style>", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        show("<html><head><title>t</title></head><body>" + c.body + "</body></html>");
+        EXPECT_EQ(evaluate("document.body.scrollHeight "), std::to_string(static_cast<int>(c.height)));
+        EXPECT_EQ(evaluate("document.body.offsetHeight"), std::to_string(static_cast<int>(c.height)));
+        EXPECT_EQ(evaluate("document.body.scrollWidth "), "320");
+    }
+}
+
+TEST_F(WebViewTest, TheScrollViewsContentSizeFollowsThePageAndTheViewsWidth) {
+    const auto& scrollView = webView->scrollView();
+    EXPECT_EQ(scrollView->superview(), webView);
+    std::vector<CGSize> sizes;
+    auto observer = std::make_shared<int>();
+    scrollView->addContentSizeObserver(observer, [&](CGSize, CGSize size) { sizes.push_back(size); });
+
+    std::string tall;
+    for (int i = 0; i < 30; ++i) tall += "<p>Line " + std::to_string(i) + "</p>";
+    show(tall);
+    EXPECT_EQ(scrollView->contentSize(), CGSizeMake(320, 600));
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_EQ(sizes.back(), CGSizeMake(320, 600));
+
+    show("<p>Short</p>");
+    EXPECT_EQ(scrollView->contentSize(), CGSizeMake(320, 480)) << "never less than the view";
+
+    // Narrower, the same text takes more lines (38 characters then 10 to a line).
+    show("<p>" + std::string(380, 'w') + "</p>");
+    EXPECT_EQ(scrollView->contentSize(), CGSizeMake(320, 480));
+    webView->setFrame(CGRectMake(0, 0, 96, 100));
+    EXPECT_EQ(scrollView->frame(), CGRectMake(0, 0, 96, 100));
+    EXPECT_EQ(scrollView->contentSize(), CGSizeMake(96, 760));
+    EXPECT_EQ(evaluate("document.body.scrollHeight"), "760");
+}
+
+}  // namespace
