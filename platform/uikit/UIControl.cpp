@@ -167,7 +167,7 @@ void UIControl::touchesEnded(const UITouchSet& touches, UIEvent* event) {
     tracking_ = false;
     setHighlighted(false);
     endTrackingWithTouch(touch.get(), event);
-    sendActions(UIControlEventTouchUpInside, event);
+    sendActions(touchInside_ ? UIControlEventTouchUpInside : UIControlEventTouchUpOutside, event);
 }
 
 void UIControl::touchesCancelled(const UITouchSet& touches, UIEvent* event) {

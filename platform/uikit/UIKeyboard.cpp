@@ -106,7 +106,7 @@ void UIKeyboard::show(const std::shared_ptr<UIResponder>& input) {
     loop.cancelPreviousPerformRequestsWithTarget(this);
     post(UIKeyboardWillChangeFrameNotification, begin, end);
     post(UIKeyboardWillShowNotification, begin, end);
-    post(UIKeyboardDidShowNotification, begin, end);
+    loop.performAfterDelay(this, kAnimationDuration, [this, begin, end] { post(UIKeyboardDidShowNotification, begin, end); });
 }
 
 void UIKeyboard::hide() {

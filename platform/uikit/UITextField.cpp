@@ -265,7 +265,7 @@ void UITextField::layoutSubviews() {
 // Drawing
 
 NSAttributedString UITextField::shownText() const {
-    return attributedText();
+    if (!isSecureTextEntry()) return attributedText();
     // One dot for each character: a surrogate pair is one character.
     std::string dots;
     for (const char16_t unit : NSString::utf16(buffer_.text())) {
