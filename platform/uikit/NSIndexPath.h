@@ -4,8 +4,8 @@
 
 #include "platform/foundation/NSObjCRuntime.h"
 
-// A row (or item) of a section of a table or collection view. A value: index paths compare by
-// section, then by row, as the phone orders them.
+// A row (or item) of a section of a table or collection view. A value, made row first as
+// indexPathForRow:inSection: reads; index paths compare by section, then by row, as the phone orders them.
 class NSIndexPath {
 public:
     constexpr NSIndexPath() = default;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/uikit/UIEvent.h"
+#include "platform/uikit/UITapGestureRecognizer.h"
 #include "platform/uikit/UITouch.h"
 
 namespace {
@@ -182,4 +183,9 @@ void UIControl::touchesCancelled(const UITouchSet& touches, UIEvent* event) {
     setHighlighted(false);
     cancelTrackingWithEvent(event);
     sendActions(UIControlEventTouchCancel, event);
+}
+
+bool UIControl::gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) {
+    if (!dynamic_cast<UITapGestureRecognizer*>(&recognizer)) return true;
+    return recognizer.view().get() == this;
 }

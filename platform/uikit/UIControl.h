@@ -69,6 +69,10 @@ public:
     UIControlContentVerticalAlignment contentVerticalAlignment() const { return contentVerticalAlignment_; }
     void setContentVerticalAlignment(UIControlContentVerticalAlignment alignment);
 
+    // A tap on a control is the control's: tap recognizers of the views behind it (a screen's
+    // "tap outside closes the keyboard") do not take it.
+    bool gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) override;
+
     bool isTracking() const { return tracking_; }
     bool isTouchInside() const { return touchInside_; }
 

@@ -35,7 +35,8 @@ Environment& environment() {
 
 TouchRecord* recordFor(const UITouch* touch) {
     auto& records = environment().records;
-    const auto it = std::find_if(records.begin(), records.end(), [&](const auto& r) { return r.key == touch; });
+    const auto it = std::find_if(records.begin(), records.end(),
+                                 [&](const auto& r) { return r.key == touch && r.touch.lock().get() == touch; });
     return it == records.end() ? nullptr : &*it;
 }
 
@@ -75,6 +76,8 @@ void UIGestureEnvironment::sendTouches(const UITouchSet& touches, UIEvent& event
     auto& env = environment();
     UIEvent* const outerEvent = env.currentEvent;
     env.currentEvent = &event;
+    // Fingers dropped without lifting (a screen torn down mid-touch) are forgotten.
+    std::erase_if(env.records, [](const TouchRecord& r) { return r.touch.expired(); });
 
     for (const auto& touch : touches) {
         if (touch->phase() != UITouchPhase::Began || recordFor(touch.get())) continue;

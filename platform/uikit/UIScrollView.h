@@ -22,14 +22,17 @@ inline constexpr UIScrollViewDecelerationRate UIScrollViewDecelerationRateFast =
 // the bottom and right insets less the bounds' size (never below the start).
 //
 // Dragging, by touches (its pan recognizer) or by a UI driver (beginDrag, dragBy, endDrag): the run
-// loop is in tracking mode while the finger is down, and the content follows the finger one to one,
-// past the edges too while bounces is on (the phone damps it there; here it does not, so a pull is
-// as far as the finger went). An axis whose content fits the bounds does not move unless it always
-// bounces. On release the content comes to rest where the release speed carries it (distance
-// speed × rate ÷ (1 − rate) per millisecond, as on the phone), inside the valid range, or on a page
-// boundary with paging; the slow-down follows an ease-out curve that starts at the release speed,
-// lasting 3 × distance ÷ speed between 0.1 s and 2 s (0.3 s with no speed, as when springing back),
-// stepped 60 times a second on the clock with a didScroll at each step.
+// loop is in tracking mode from the start of the drag until the finger lifts (default-mode timers wait
+// meanwhile; the slow-down after it runs in the common modes). The content follows the finger one to
+// one, past the edges too while bounces is on (the phone damps it there; here a pull is as far as the
+// finger went). An axis whose content fits the bounds does not move unless it always bounces.
+//
+// On release the content comes to rest where the release speed carries it (speed × rate ÷ (1 − rate)
+// per millisecond, as on the phone) within the valid range; with paging, on the next page in the
+// direction of the release speed, or on the nearest page without speed. The slow-down follows an
+// ease-out curve that starts at the release speed and lasts 3 × distance ÷ speed, between 0.1 s and
+// 2 s (0.3 s with no speed, as when springing back), stepped 60 times a second on the clock with a
+// didScroll at each step.
 //
 // Animated scrolls and zooms made in code last 0.3 s on the clock, stepped the same way.
 class UIScrollView : public UIView {

@@ -50,7 +50,6 @@ private:
     void tabBarItemTapped(size_t index);
     // While a child navigation controller's stack asks for it, the bar stays below the bottom edge.
     void setTabBarPushedAway(bool away, bool animated);
-    bool isTabBarPushedAway() const { return tabBarPushedAway_; }
     CGRect tabBarFrame() const;
     CGRect contentFrameFor(const UIViewController& controller) const;
 

@@ -40,14 +40,18 @@ inline constexpr UIRectEdge UIRectEdgeAll = 15;
 // Appearance: beginAppearanceTransition / endAppearanceTransition call viewWillAppear and viewDidAppear
 // (or the disappearing pair) once per change and pass them on to the child controllers whose views are
 // inside this one's view, parent first. The window, the containers and presentation call them in the
-// phone's order:
+// phone's order, after the incoming controller's view has loaded:
+//   window root: the window's bounds, and viewWillAppear then viewDidAppear at once when the window
+//     shows (a root set before then appears when the window is made key and visible).
 //   push, pop, setViewControllers: the old top's viewWillDisappear, the navigation delegate's
 //     willShow, the new top's viewWillAppear; then the old top's viewDidDisappear, the new top's
 //     viewDidAppear and the delegate's didShow.
 //   tab switch: the old tab's viewWillDisappear, the new tab's viewWillAppear, the old one's
 //     viewDidDisappear, the new one's viewDidAppear.
 //   present: the presenting side's viewWillDisappear (full screen and current context only), the
-//     presented one's viewWillAppear; then the did- pair and the completion. Dismissal mirrors it.
+//     presented one's viewWillAppear; then the did- pair and the completion. Dismissal mirrors it;
+//     what was presented above the dismissed controller goes at once, and what it covered leaves
+//     without showing again.
 // Only controllers on screen (their window showing, their container appeared) get these calls.
 // Without animation a transition completes at once; animated, its second half comes when the clock
 // has passed kTransitionDuration. A new transition of the same container completes the one in flight
@@ -212,7 +216,6 @@ private:
     // Where the view goes back when a presentation that took it away is dismissed.
     std::weak_ptr<UIView> coveredSuperview_;
     NSInteger coveredIndex_ = 0;
-    unsigned transitionGeneration_ = 0;
     UIModalPresentationStyle modalPresentationStyle_ = UIModalPresentationStyle::FullScreen;
     UIModalTransitionStyle modalTransitionStyle_ = UIModalTransitionStyle::CoverVertical;
     bool definesPresentationContext_ = false;

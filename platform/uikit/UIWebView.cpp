@@ -68,10 +68,7 @@ UIWebView::~UIWebView() {
 
 const std::shared_ptr<UIScrollView>& UIWebView::scrollView() {
     // Added on first use: a view cannot take subviews while it is still being made.
-    if (scrollView_->superview().get() != this) {
-        scrollView_->setFrame(bounds());
-        addSubview(scrollView_);
-    }
+    if (scrollView_->superview().get() != this) addSubview(scrollView_);
     return scrollView_;
 }
 
@@ -112,8 +109,7 @@ void UIWebView::goForward() {
 }
 
 void UIWebView::followLink(const std::string& href) {
-    scriptContext();   // a page to resolve against, the blank one before any
-    if (auto url = document_->resolve(href))
+    if (auto url = document().resolve(href))
         navigate({Page{NSURLRequest(url), std::nullopt}, UIWebViewNavigationType::LinkClicked, std::nullopt});
 }
 
@@ -125,11 +121,7 @@ bool UIWebView::clickLinkWithText(const std::string& text) {
     return true;
 }
 
-std::string UIWebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
-    std::string result;
-    runScript(script, &result);
-    return result;
-}
+std::string UIWebView::stringByEvaluatingJavaScriptFromString(const std::string& script) { return runScript(script); }
 
 std::string UIWebView::defaultUserAgent() {
     const auto& device = UIDevice::currentDevice();
@@ -190,10 +182,11 @@ void UIWebView::pageArrived(uint64_t load, const std::string& body, const std::o
     }
     request_ = navigation.page.request;
 
+    scrollView();
     document_ = std::make_unique<WebDocument>(body, addressOf(request_), encoding);
     scripts_.reset();
     ++shownPage_;
-    for (const auto& script : document_->inlineScripts()) runScript(script, nullptr);
+    for (const auto& script : document_->inlineScripts()) runScript(script);
     updateContentSize();
 
     loading_ = false;
@@ -223,11 +216,15 @@ void UIWebView::cancelLoad() {
     if (auto d = delegate()) d->webViewDidFailLoadWithError(*this, cancelled);
 }
 
-WebScriptContext& UIWebView::scriptContext() {
+const WebDocument& UIWebView::document() {
     if (!document_) document_ = std::make_unique<WebDocument>("", kBlankPage);
+    return *document_;
+}
+
+WebScriptContext& UIWebView::scriptContext() {
     if (!scripts_) {
         scripts_ = std::make_unique<WebScriptContext>(WebScriptContext::Page{
-            document_->URL(), document_->title(), userAgent(), [this] {
+            document().URL(), document().title(), userAgent(), [this] {
                 const CGFloat width = bounds().size.width;
                 return CGSize{width, document_->estimatedBodyHeight(width)};
             }});
@@ -235,29 +232,30 @@ WebScriptContext& UIWebView::scriptContext() {
     return *scripts_;
 }
 
-void UIWebView::runScript(const std::string& script, std::string* result) {
+std::string UIWebView::runScript(const std::string& script) {
     auto& context = scriptContext();
-    std::string value = context.evaluate(script);
-    if (result) *result = std::move(value);
+    std::string result = context.evaluate(script);
 
     // A browser leaves the page only once the script is done, so the question to the delegate comes
     // on a later turn, and only while the page that asked is still the one shown.
     const auto target = context.takeRequestedNavigation();
-    if (!target) return;
-    const auto url = document_->resolve(*target);
-    if (!url) return;
+    const auto url = target ? document_->resolve(*target) : std::nullopt;
+    if (!url) return result;
     NSRunLoop::mainRunLoop().enqueue(
         [weak = std::weak_ptr<UIWebView>(sharedAs<UIWebView>()), page = shownPage_, request = NSURLRequest(url)] {
             auto view = weak.lock();
             if (!view || view->shownPage_ != page) return;
             view->navigate({Page{request, std::nullopt}, UIWebViewNavigationType::Other, std::nullopt});
         });
+    return result;
 }
 
 void UIWebView::updateContentSize() {
+    // Once a subview the scroll view follows the frame by itself; this covers the time before.
     const CGSize size = bounds().size;
+    scrollView_->setFrame({CGPointZero, size});
     const CGFloat height = document_ ? document_->estimatedBodyHeight(size.width) : 0;
-    scrollView()->setContentSize({size.width, std::max(height, size.height)});
+    scrollView_->setContentSize({size.width, std::max(height, size.height)});
 }
 
 std::string UIWebView::userAgent() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +58,7 @@ public:
     void goBack();
     void goForward();
 
+    // Kept as set: pages are laid out at the view's width either way.
     bool scalesPageToFit() const { return scalesPageToFit_; }
     void setScalesPageToFit(bool scales) { scalesPageToFit_ = scales; }
 
@@ -98,9 +100,10 @@ private:
                      const std::string& encoding);
     void pageFailed(uint64_t load, const NSError& error);
     void cancelLoad();
-    void runScript(const std::string& script, std::string* result);
+    std::string runScript(const std::string& script);
     void updateContentSize();
     std::string userAgent() const;
+    const WebDocument& document();   // the page shown, the blank one before any
     WebScriptContext& scriptContext();
 
     std::weak_ptr<UIWebViewDelegate> delegate_;

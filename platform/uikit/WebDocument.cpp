@@ -55,6 +55,7 @@ std::string textContent(const Node* node) {
     return text;
 }
 
+// Recursion is safe here: the parser keeps the tree at most 256 elements deep.
 template <class Visit>
 void forEachElement(Node* node, const Visit& visit) {
     for (; node; node = node->next) {

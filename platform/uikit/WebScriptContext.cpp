@@ -122,12 +122,14 @@ struct WebScriptHost {
         return 0;
     }
 
-    static bool overBudget(WebScriptContext& context) { return ++context.steps_ > WebScriptContext::stepBudget; }
+    static bool interrupted(WebScriptContext& context) {
+        context.instructions_ += PLUMORA_DUKTAPE_INTERRUPT_INTERVAL;
+        return context.overBudget();
+    }
 };
 
 extern "C" duk_bool_t plumora_duktape_exec_timeout(void* udata) {
-    // Once over, every later look answers yes too, so a script that catches the error cannot go on.
-    return WebScriptHost::overBudget(*static_cast<WebScriptContext*>(udata));
+    return WebScriptHost::interrupted(*static_cast<WebScriptContext*>(udata));
 }
 
 extern "C" duk_double_t plumora_duktape_now(void) { return Clock::current()->now() * 1000.0; }
@@ -154,7 +156,9 @@ std::optional<std::string> WebScriptContext::takeRequestedNavigation() {
 
 bool WebScriptContext::enter(int (*call)(duk_hthread*, void*), void* argument) {
     if (!heap_) return false;
-    steps_ = 0;
+    instructions_ = 0;
+    deadline_ = std::chrono::steady_clock::now() + timeBudget;
+    stopped_ = false;
     inside_ = true;
     if (setjmp(escape_) != 0) {
         // The engine gave up inside (onFatal): its heap can no longer be trusted, not even to be
@@ -170,6 +174,18 @@ bool WebScriptContext::enter(int (*call)(duk_hthread*, void*), void* argument) {
     return status == DUK_EXEC_SUCCESS;
 }
 
+bool WebScriptContext::overBudget() {
+    // Once over, every later look answers yes too, so a script that catches the error cannot go on.
+    stopped_ = stopped_ || instructions_ > instructionBudget || std::chrono::steady_clock::now() > deadline_;
+    return stopped_;
+}
+
+bool WebScriptContext::mayGrow(size_t more) {
+    if (more > memoryCap - allocated_) return false;
+    // A look at the clock now and then is enough: builtins that work long allocate often.
+    return !inside_ || !(stopped_ || (++allocations_ % 64 == 0 && overBudget()));
+}
+
 void WebScriptContext::abandonHeap() {
     while (blocks_) {
         Block* block = blocks_;
@@ -181,7 +197,7 @@ void WebScriptContext::abandonHeap() {
 
 void* WebScriptContext::allocate(void* udata, size_t size) {
     auto& self = *static_cast<WebScriptContext*>(udata);
-    if (size > memoryCap - self.allocated_) return nullptr;
+    if (!self.mayGrow(size)) return nullptr;
     void* memory = std::malloc(sizeof(Block) + size);
     if (!memory) return nullptr;
     auto* block = new (memory) Block{nullptr, self.blocks_, size};
@@ -199,7 +215,7 @@ void* WebScriptContext::reallocate(void* udata, void* pointer, size_t size) {
     }
     auto& self = *static_cast<WebScriptContext*>(udata);
     Block* block = static_cast<Block*>(pointer) - 1;
-    if (size > block->size && size - block->size > memoryCap - self.allocated_) return nullptr;
+    if (size > block->size && !self.mayGrow(size - block->size)) return nullptr;
     const Block links = *block;
     auto* moved = static_cast<Block*>(std::realloc(block, sizeof(Block) + size));
     if (!moved) return nullptr;   // the old block stands, still linked

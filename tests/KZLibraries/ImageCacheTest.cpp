@@ -70,7 +70,10 @@ TEST_F(KZImageCacheTest, AStoredPictureReadsBackFromItsPNGFileAfterARestart) {
     const auto fromMemory = later->imageFromMemoryCacheForKey(kPictureURL);   // the read kept the bytes
     ASSERT_NE(fromMemory, nullptr);
     EXPECT_EQ(fromMemory->bgraPixels(), picture->bgraPixels());
-    later.reset();
+
+    const auto laterFiles = later->fileCache();
+    later.reset();   // its clean-up on the way out stays inside this test's home
+    drain(*laterFiles);
 }
 
 TEST_F(KZImageCacheTest, PictureBytesAlwaysGoToDiskAndNeverStraightIntoMemory) {

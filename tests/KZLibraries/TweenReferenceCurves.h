@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ostream>
+
 #include "KZLibraries/KZTweenUtils.h"
 
 namespace tween_reference {
@@ -15,6 +17,8 @@ struct Curve {
     Equation equation;
     double quarter, half, threeQuarters, shifted;
 };
+
+inline void PrintTo(const Curve& curve, std::ostream* out) { *out << curve.name; }
 
 inline const Curve kCurves[] = {
     {0, "linear", KZTweenUtils::linearWithT, 0.25, 0.5, 0.75, 7.0},

@@ -153,9 +153,9 @@ void ServiceStandIn::start() {
     });
     server_->Get(".*", handler).Post(".*", handler).Put(".*", handler).Patch(".*", handler);
     server_->Delete(".*", handler).Options(".*", handler);
-    // An idle kept-alive connection is closed at once rather than after httplib's five seconds, so
-    // stop() never waits for one; the client simply opens a new connection for its next request.
-    server_->set_keep_alive_timeout(0);
+    // One request per connection, announced with "Connection: close": no connection is ever left
+    // idle for stop() to wait on, and no client reuses one that the server is closing.
+    server_->set_keep_alive_max_count(1);
 
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("the service stand-in could not bind a port on 127.0.0.1");

@@ -63,7 +63,7 @@ TEST_F(PaymentClientsTest, AlipayReadsOnlyItsOwnResultURLs) {
 }
 
 TEST_F(PaymentClientsTest, WeChatPayCarriesTheSignedParametersAndAnswersOnRespThroughTheReturningURL) {
-    ASSERT_TRUE(WXApi::registerApp("wx3f9a1c7e5b2d8046", "Plumora"));
+    ASSERT_TRUE(WXApi::registerApp("wx00test00app00id", "Plumora"));
     const int codes[] = {WXSuccess, WXErrCodeUserCancel, WXErrCodeCommon};
     for (int code : codes) {
         SCOPED_TRACE(code);
@@ -102,7 +102,7 @@ TEST_F(PaymentClientsTest, WeChatSendsNothingUnregisteredMissingOrTooOld) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         LocalWeChat::reset();
-        if (c.registered) WXApi::registerApp("wx3f9a1c7e5b2d8046", "Plumora");
+        if (c.registered) WXApi::registerApp("wx00test00app00id", "Plumora");
         LocalWeChat::setInstalled(c.installed);
         LocalWeChat::setSupportsApi(c.supports);
         EXPECT_EQ(WXApi::isWXAppInstalled(), c.installed);

@@ -18,8 +18,8 @@ TEST_F(PushAnalyticsTest, AStartedPushClientAsksForRegistrationAndRegistersTheTo
     loop.runUntilIdle();
     EXPECT_EQ(reregistrations, 0) << "not started yet";
 
-    PushClient::startApp(4666507107, "Q7M2K9T4W1ZB");
-    EXPECT_TRUE(LocalPush::wasStartedWith(4666507107, "Q7M2K9T4W1ZB"));
+    PushClient::startApp(2100000001, "TESTPUSHKEY0");
+    EXPECT_TRUE(LocalPush::wasStartedWith(2100000001, "TESTPUSHKEY0"));
     int launched = 0;
     PushClient::handleLaunching(Value::dictionary(), [&] { ++launched; }, [] { ADD_FAILURE() << "started"; });
     loop.runUntilIdle();
@@ -46,7 +46,7 @@ TEST_F(PushAnalyticsTest, AStartedPushClientAsksForRegistrationAndRegistersTheTo
 }
 
 TEST_F(PushAnalyticsTest, AnUnregisteredDeviceIsNotAskedToRegisterUntilATokenIsRegistered) {
-    PushClient::startApp(4666507107, "Q7M2K9T4W1ZB");
+    PushClient::startApp(2100000001, "TESTPUSHKEY0");
     int unregistered = 0;
     PushClient::unRegisterDevice([&] { ++unregistered; }, [] {});
     EXPECT_TRUE(PushClient::isUnRegisterStatus());
@@ -71,7 +71,7 @@ TEST_F(PushAnalyticsTest, APushClientThatWasNotStartedFailsToRegister) {
 
 TEST_F(PushAnalyticsTest, AnalyticsLogsOneLinePerCallUnderTheHomeAndNeverTheKey) {
     EXPECT_EQ(LocalAnalytics::logPath(), NSCachesDirectoryPath() + "/analytics.log");
-    const std::string key = "5b0e7d2c9a4f1e6083b7c5d1";
+    const std::string key = "test-analytics-app-key";
     AnalyticsClient::setAppVersion("2.1.0");
     AnalyticsClient::startWithAppkey(key, AnalyticsReportBatch, "");
     AnalyticsClient::beginLogPageView("HomeViewController_iPhone");

@@ -120,7 +120,7 @@ TEST_F(SocialClientsTest, AQQShareGoesToFriendsOrQZoneAndItsResultComesToOnResp)
 }
 
 TEST_F(SocialClientsTest, AWeChatShareCarriesTheWebPageToTheChosenScene) {
-    WXApi::registerApp("wx3f9a1c7e5b2d8046", "Plumora");
+    WXApi::registerApp("wx00test00app00id", "Plumora");
     EXPECT_EQ(LocalWeChat::registeredDescription(), "Plumora");
     auto page = WXWebpageObject::object();
     page->setWebpageUrl("http://m.example/share?goods_id=7");
@@ -149,7 +149,7 @@ TEST_F(SocialClientsTest, AWeChatShareCarriesTheWebPageToTheChosenScene) {
 }
 
 TEST_F(SocialClientsTest, AWeChatSignInBringsTheCodeAndStateBackOrOnlyAnError) {
-    WXApi::registerApp("wx3f9a1c7e5b2d8046", "Plumora");
+    WXApi::registerApp("wx00test00app00id", "Plumora");
     LocalWeChat::setAuthCode("0a1B2c&3=");
     for (int code : {int(WXSuccess), int(WXErrCodeAuthDeny)}) {
         LocalWeChat::setErrCode(code);
@@ -173,7 +173,7 @@ TEST_F(SocialClientsTest, AWeChatSignInBringsTheCodeAndStateBackOrOnlyAnError) {
 }
 
 TEST_F(SocialClientsTest, AWeiboAuthorisationBringsTheAccountThroughDidReceiveWeiboResponse) {
-    ASSERT_TRUE(WeiboSDK::registerApp("3826150947"));
+    ASSERT_TRUE(WeiboSDK::registerApp("1000000001"));
     LocalWeibo::setAccount("5527000001", "2.00WEIBOTOKEN", 7200);
     for (int status : {int(WeiboSDKResponseStatusCodeSuccess), int(WeiboSDKResponseStatusCodeUserCancel)}) {
         LocalWeibo::setStatusCode(status);
@@ -201,7 +201,7 @@ TEST_F(SocialClientsTest, AWeiboAuthorisationBringsTheAccountThroughDidReceiveWe
 }
 
 TEST_F(SocialClientsTest, AWeiboPostNeedsTheApplicationAndAuthorisationGoesThroughTheBrowserWithoutIt) {
-    WeiboSDK::registerApp("3826150947");
+    WeiboSDK::registerApp("1000000001");
     auto message = WBMessageObject::message();
     message->setText("毛巾\nhttp://m.example/share?goods_id=7");
     LocalWeibo::setInstalled(false);
@@ -223,7 +223,7 @@ TEST_F(SocialClientsTest, AWeiboPostNeedsTheApplicationAndAuthorisationGoesThrou
 
 TEST_F(SocialClientsTest, WeiboOpenInterfaceCallsAnswerOnTheirQueueWithTheSetResult) {
     LocalWeibo::setOpenAPIAnswer(Value::dictionary({{"id", 42}}));
-    const Value params = Value::dictionary({{"source", "3826150947"}, {"access_token", "T"}, {"status", "hi"}, {"visible", "0"}});
+    const Value params = Value::dictionary({{"source", "1000000001"}, {"access_token", "T"}, {"status", "hi"}, {"visible", "0"}});
     std::vector<Value> results;
     bool onMain = false;
     auto request = WBHttpRequest::requestWithURL("https://api.weibo.com/2/statuses/upload_url_text.json", "POST", params,
@@ -258,14 +258,14 @@ TEST_F(SocialClientsTest, WeiboOpenInterfaceCallsAnswerOnTheirQueueWithTheSetRes
 
 TEST_F(SocialClientsTest, EachClientTakesOnlyURLsOfItsOwnScheme) {
     auto session = std::make_shared<TencentOAuth>("8025326970", std::make_shared<QQSession>());
-    WXApi::registerApp("wx3f9a1c7e5b2d8046", "Plumora");
-    WeiboSDK::registerApp("3826150947");
+    WXApi::registerApp("wx00test00app00id", "Plumora");
+    WeiboSDK::registerApp("1000000001");
     const std::pair<std::string, std::string> cases[] = {
         {"tencent8025326970://auth?ret=0", "qq-login"},
         {"QQ1DE58C57A://response_from_qq?result=0", "qq"},
-        {"wx3f9a1c7e5b2d8046://pay/?ret=0", "wechat"},
-        {"WX3F9A1C7E5B2D8046://pay/?ret=0", "wechat"},
-        {"wb3826150947://send?statusCode=0", "weibo"},
+        {"wx00test00app00id://pay/?ret=0", "wechat"},
+        {"WX00TEST00APP00ID://pay/?ret=0", "wechat"},
+        {"wb1000000001://send?statusCode=0", "weibo"},
         {"molvane-plumora://goods?id=7", "none"},
         {"molvane-plumora://safepay/?%7B%7D", "none"},
     };

@@ -5,6 +5,7 @@
 
 #include "TouchSimulation.h"
 #include "UIKitTestFixture.h"
+#include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIGestureRecognizerDelegate.h"
 #include "platform/uikit/UIPanGestureRecognizer.h"
 #include "platform/uikit/UIPinchGestureRecognizer.h"
@@ -96,6 +97,29 @@ TEST_F(GestureRecognizerTest, ATapOnASubviewFiresItsActionAndTakesTheTouchFromTh
     tapAt(window, CGPointMake(50, 60));
     EXPECT_EQ(targeted, 1);
     EXPECT_EQ(actions.size(), 4u);
+}
+
+// A button keeps its taps from the tap recognizers behind it (a screen's keyboard-closing tap), while
+// its own recognizers and the recognizers of other views still work.
+TEST_F(GestureRecognizerTest, AControlKeepsItsTapsFromTheRecognizersBehindIt) {
+    auto tap = make<UITapGestureRecognizer>("behind");
+    outer->addGestureRecognizer(tap);
+    auto button = std::make_shared<UIControl>(CGRectMake(100, 100, 60, 40));
+    int pressed = 0;
+    button->addTarget({}, [&](UIControl&) { ++pressed; }, UIControlEventTouchUpInside);
+    outer->addSubview(button);
+
+    tapAt(window, CGPointMake(120, 110));
+    EXPECT_EQ(pressed, 1);
+    EXPECT_TRUE(actions.empty());
+
+    tapAt(window, CGPointMake(50, 60));   // outside the button the recognizer still takes taps
+    EXPECT_EQ(actions, std::vector<std::string>{"behind:3"});
+
+    auto own = make<UITapGestureRecognizer>("own");
+    button->addGestureRecognizer(own);
+    tapAt(window, CGPointMake(120, 110));
+    EXPECT_EQ(actions.back(), "own:3");
 }
 
 struct TapCase {

@@ -101,19 +101,25 @@ TEST_F(ImagePickerTest, ACancelReachesTheDelegateOrDismissesThePickerItself) {
 
 TEST_F(ImagePickerTest, AnArrangedChoiceIsMadeOnceThePickerHasAppeared) {
     auto screen = std::make_shared<ProfileScreen>();
+    show(screen);
     const auto image = photo();
     UIImagePickerController::setNextPick(image);
-    auto picker = presentPicker(screen, screen);
-    EXPECT_FALSE(screen->picked.has_value());   // the main queue has not turned yet
+    auto picker = std::make_shared<UIImagePickerController>();
+    picker->setDelegate(std::weak_ptr<UIImagePickerControllerDelegate>(screen));
+    screen->presentViewController(picker, true);
     loop.runUntilIdle();
+    EXPECT_FALSE(screen->picked.has_value());   // still sliding in
+    clock->advance(UIViewController::kTransitionDuration);
     ASSERT_TRUE(screen->picked.has_value());
     EXPECT_EQ(screen->picked->originalImage, image);
     clock->advance(UIViewController::kTransitionDuration);
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
 
     // Used once: the next picker waits for the test; nullptr arranges a cancel.
     auto idle = presentPicker(screen, screen);
     loop.runUntilIdle();
     EXPECT_EQ(screen->cancels, 0);
+    EXPECT_EQ(screen->presentedViewController(), idle);
     idle->dismissViewControllerAnimated(false);
     UIImagePickerController::setNextPick(nullptr);
     presentPicker(screen, screen);

@@ -1,8 +1,11 @@
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -360,12 +363,19 @@ struct Picture {
     }
 };
 
+// Through a PNG file, as a person looking at the screen would get it.
 Picture render(UIView& view) {
-    auto image = view.renderedImage();
+    const auto path = (std::filesystem::temp_directory_path() / ("uikit-bar-" + std::to_string(::getpid()) + "@2x.png")).string();
+    EXPECT_TRUE(view.renderToPNG(path));
+    auto image = UIImage::imageWithContentsOfFile(path);
+    std::filesystem::remove(path);
+    EXPECT_EQ(image->pixelWidth(), 640u);   // the screen's scale
     return {image, image->bgraPixels()};
 }
 
-TEST_F(ControllerTest, TheBarDrawsTheSharedBackgroundForItsMetricsAndTheTitleInItsAttributes) {
+using NavigationBarTest = ControllerTest;
+
+TEST_F(NavigationBarTest, DrawsTheSharedBackgroundForItsMetricsAndTheTitleInItsAttributes) {
     auto& look = UINavigationBar::appearance();
     look.setBackgroundImage(solidImage(CGSizeMake(320, 64), UIColor::redColor()), UIBarMetrics::Default);
     look.setBackgroundImage(solidImage(CGSizeMake(320, 32), UIColor::greenColor()), UIBarMetrics::Compact);

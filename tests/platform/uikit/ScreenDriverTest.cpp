@@ -1,13 +1,10 @@
 // A small screen of the test's own, driven end to end through the UI driver: a navigation controller
-// whose root holds a text field, a button, a label and a table of 100 reused rows; the button asks for
-// confirmation in an alert and a row pushes a detail screen.
+// whose root holds a text field, two buttons, a label and a table of 100 reused rows. One button asks
+// for confirmation in an action sheet; a row pushes a detail screen.
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +12,8 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
+#include "platform/uikit/UIActionSheet.h"
+#include "platform/uikit/UIActionSheetDelegate.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UILabel.h"
@@ -45,7 +44,10 @@ private:
     std::shared_ptr<Log> log_;
 };
 
-class CartController : public AppearanceLogging, public UITableViewDataSource, public UITableViewDelegate {
+class CartController : public AppearanceLogging,
+                       public UITableViewDataSource,
+                       public UITableViewDelegate,
+                       public UIActionSheetDelegate {
 public:
     static constexpr NSInteger kRows = 100;
 
@@ -57,15 +59,23 @@ public:
         setEdgesForExtendedLayout(UIRectEdgeNone);
         setTitle("Cart");
 
-        field = std::make_shared<UITextField>(CGRectMake(10, 10, 300, 30));
+        field = std::make_shared<UITextField>(CGRectMake(10, 10, 220, 30));
         field->setPlaceholder("Coupon code");
         root->addSubview(field);
+
+        clear = UIButton::buttonWithType(UIButtonType::System);
+        clear->setFrame(CGRectMake(240, 10, 70, 30));
+        clear->setTitle("Clear", UIControlStateNormal);
+        std::weak_ptr<CartController> weakSelf = sharedAs<CartController>();
+        clear->addTarget(weakSelf, [weakSelf](UIControl&) {
+            if (auto self = weakSelf.lock()) self->askToClear();
+        }, UIControlEventTouchUpInside);
+        root->addSubview(clear);
 
         buy = UIButton::buttonWithType(UIButtonType::Custom);
         buy->setFrame(CGRectMake(10, 50, 140, 44));
         buy->setTitle("Buy", UIControlStateNormal);
         buy->setBackgroundColor(UIColor::orangeColor());
-        std::weak_ptr<CartController> weakSelf = sharedAs<CartController>();
         buy->addTarget(weakSelf, [weakSelf](UIControl& sender) {
             if (auto self = weakSelf.lock()) self->buyTapped(sender);
         }, UIControlEventTouchUpInside);
@@ -99,13 +109,26 @@ public:
 
     void buyTapped(UIControl& sender) { buySenders.push_back(&sender); }
 
+    void askToClear() {
+        auto sheet = std::make_shared<UIActionSheet>("Remove every item?", sharedAs<CartController>(), "Cancel",
+                                                     "Remove all", std::vector<std::string>{});
+        sheet->showInView(view());
+    }
+    void actionSheetClickedButtonAtIndex(UIActionSheet& sheet, NSInteger index) override {
+        sheetAnswers.push_back(sheet.buttonTitleAtIndex(index));
+        if (index == sheet.destructiveButtonIndex()) total->setText("Total 0");
+    }
+    void actionSheetDidDismissWithButtonIndex(UIActionSheet&, NSInteger) override { sheetAnswers.push_back("dismissed"); }
+
     std::shared_ptr<UITextField> field;
+    std::shared_ptr<UIButton> clear;
     std::shared_ptr<UIButton> buy;
     std::shared_ptr<UILabel> total;
     std::shared_ptr<UITableView> table;
     int cellsMade = 0;
     std::vector<NSInteger> selectedRows;
     std::vector<UIControl*> buySenders;
+    std::vector<std::string> sheetAnswers;
 
 private:
     std::shared_ptr<Log> log_;
@@ -197,6 +220,24 @@ TEST_F(ScreenDriverTest, OnlyVisibleRowsGetCellsAndScrollingReusesThem) {
     // Hit-testing follows the scrolled content: the row shown under the finger is the one selected.
     ASSERT_TRUE(driver.tapText("Row 95")) << driver.describe(table);
     EXPECT_EQ(cart->selectedRows, std::vector<NSInteger>{95});
+}
+
+TEST_F(ScreenDriverTest, ASheetsButtonPressedByTitleReachesTheDelegate) {
+    ASSERT_TRUE(driver.tapText("Clear"));
+    EXPECT_TRUE(driver.findText("Remove every item?"));
+    driver.savePNG("screen-driver-sheet");   // for a person to look at
+    // The sheet's window covers the screen: the buy button under it takes no tap meanwhile.
+    EXPECT_FALSE(driver.tap(cart->buy));
+    EXPECT_FALSE(driver.pressAlertButton("Buy"));
+
+    ASSERT_TRUE(driver.pressAlertButton("Remove all")) << driver.describe();
+    EXPECT_EQ(cart->sheetAnswers, Log{"Remove all"});
+    EXPECT_EQ(cart->total->text(), "Total 0");
+    driver.pump(0.25);
+    EXPECT_EQ(cart->sheetAnswers, (Log{"Remove all", "dismissed"}));
+    EXPECT_FALSE(driver.findText("Remove every item?"));
+    EXPECT_TRUE(driver.tap(cart->buy));
+    EXPECT_EQ(cart->buySenders.size(), 1u);
 }
 
 TEST_F(ScreenDriverTest, TappingTheFieldRaisesTheKeyboardWithItsFrames) {

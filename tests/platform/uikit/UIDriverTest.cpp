@@ -1,4 +1,3 @@
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -13,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include "UIKitTestFixture.h"
-#include "platform/foundation/NSString.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/UIActionSheet.h"
@@ -563,7 +561,7 @@ TEST_F(UIDriverAlertTest, PressesASheetsButtonByTitleOrIndex) {
     EXPECT_EQ(delegate->log, (Log{"clicked 1", "dismissed 1"}));
 
     showSheet();
-    EXPECT_TRUE(driver.pressAlertButton(NSInteger{0}));
+    EXPECT_TRUE(driver.pressAlertButton(0));
     EXPECT_FALSE(driver.pressAlertButton("No such button"));
     EXPECT_EQ(delegate->log.back(), "clicked 0");
     EXPECT_EQ(screenTaps, 0);
@@ -573,7 +571,7 @@ TEST_F(UIDriverAlertTest, PressesASheetsButtonByTitleOrIndex) {
 
 TEST_F(UIDriverAlertTest, TheScreenUnderneathIsNeitherPressedNorTapped) {
     EXPECT_FALSE(driver.pressAlertButton("Share"));   // no alert: the screen's button is not one
-    EXPECT_FALSE(driver.pressAlertButton(NSInteger{0}));
+    EXPECT_FALSE(driver.pressAlertButton(0));
     showSheet();
     EXPECT_FALSE(driver.tap(screenShare));            // the sheet's window covers it
     EXPECT_EQ(screenTaps, 0);

@@ -40,7 +40,31 @@ public:
     bool prefersStatusBarHidden() const override { return true; }
 };
 
+// Records the top's width at each end of its layout pass.
+class LayingOutStack : public UINavigationController {
+public:
+    using UINavigationController::UINavigationController;
+    std::vector<std::pair<std::string, CGFloat>> passes;
+    void viewWillLayoutSubviews() override { passes.emplace_back("will", topWidth()); }
+    void viewDidLayoutSubviews() override { passes.emplace_back("did", topWidth()); }
+
+private:
+    CGFloat topWidth() { return topViewController()->view()->frame().size.width; }
+};
+
 using ViewControllerTest = ControllerTest;
+
+TEST_F(ViewControllerTest, LayoutOfTheViewIsWrappedInTheWillAndDidLayoutCalls) {
+    auto stack = std::make_shared<LayingOutStack>(controller("A"));
+    show(stack);
+    stack->passes.clear();
+    stack->view()->setFrame(CGRectMake(0, 0, 200, 400));
+    stack->view()->layoutIfNeeded();
+    // The container's own layout happens between the two: the top follows the new width.
+    ASSERT_EQ(stack->passes.size(), 2u);
+    EXPECT_EQ(stack->passes[0], std::make_pair(std::string("will"), CGFloat(320)));
+    EXPECT_EQ(stack->passes[1], std::make_pair(std::string("did"), CGFloat(200)));
+}
 
 TEST_F(ViewControllerTest, LoadsTheViewOnceOnFirstAccessAndPassesTheResponderChainOn) {
     auto screen = controller("A");

@@ -41,6 +41,7 @@ public:
 // Navigation types as numbers, the phone's values.
 const std::string kLinkClicked = " 0";
 const std::string kBackForward = " 2";
+const std::string kReload = " 3";
 const std::string kOther = " 5";
 
 class WebViewTest : public UIKitTest {
@@ -179,7 +180,8 @@ TEST_F(WebViewTest, ScriptsThatNeverEndOrGrowWithoutBoundAreStoppedAndThePageGoe
         "for (;;) { try { while (true) {} } catch (e) {} finally { continue; } }",
         "function deeper(n) { return deeper(n + 1) + 1; } deeper(0)",
         "var s = 'x'; while (true) s += s;",
-        "var kept = []; while (true) kept.push(new Array(4096).join('y') + kept.length);",
+        "var kept = []; while (true) kept.push('y'.repeat(4096) + kept.length);",
+        "for (;;) new Array(20000).join('y');",
     };
     for (const char* runaway : runaways) {
         SCOPED_TRACE(runaway);
@@ -237,6 +239,17 @@ TEST_F(WebViewTest, LinksAskTheDelegateFirstAndLoadOnlyWhenAllowed) {
     EXPECT_EQ(evaluate("document.title"), "B");
     EXPECT_EQ(standIn.requestsTo("/shop/a.html").size(), 2u);
     EXPECT_EQ(standIn.requestsTo("/shop/b.html").size(), 2u);
+
+    delegate->events.clear();
+    webView->reload();
+    ASSERT_TRUE(finishLoading());
+    EXPECT_EQ(delegate->events.front(), "should-start " + url("/shop/b.html") + kReload);
+    EXPECT_EQ(standIn.requestsTo("/shop/b.html").size(), 3u);
+    EXPECT_TRUE(webView->canGoBack());
+    EXPECT_FALSE(webView->canGoForward()) << "a reload adds no page";
+    webView->goBack();
+    ASSERT_TRUE(finishLoading());
+    EXPECT_EQ(evaluate("document.title"), "A");
 }
 
 TEST_F(WebViewTest, AssigningLocationInAScriptNavigatesThroughTheDelegateAfterTheScript) {
@@ -268,6 +281,21 @@ TEST_F(WebViewTest, AnHTTPErrorPageStillFinishesLoading) {
     EXPECT_EQ(delegate->events.back(), "finish");
     EXPECT_EQ(evaluate("document.title"), "Not found");
     EXPECT_EQ(evaluate("homePos"), "1");
+}
+
+TEST_F(WebViewTest, APageIsReadInTheCharsetItsAnswerOrItsMetaNames) {
+    const std::string good = "\xba\xc3";   // "好" in GBK
+    standIn.on("/header.html", [&](const StandInRequest&) {
+        return Reply::bytes("<title>" + good + "</title>", "text/html; charset=gbk");
+    });
+    standIn.on("/meta.html", [&](const StandInRequest&) {
+        return Reply::bytes("<meta charset=\"gbk\"><title>" + good + "</title>", "text/html");
+    });
+    serve("/plain.html", "<title>好</title>");
+    for (const char* path : {"/header.html", "/meta.html", "/plain.html"}) {
+        load(path);
+        EXPECT_EQ(evaluate("document.title"), "好") << path;
+    }
 }
 
 TEST_F(WebViewTest, ARefusedConnectionFailsWithTheURLErrorAndKeepsThePageShown) {
@@ -306,19 +334,20 @@ TEST_F(WebViewTest, AStoppedOrOvertakenLoadFailsAsCancelledAndNeverFinishes) {
     });
     const std::string cancelled = "fail " + NSURLErrorDomain + " " + std::to_string(NSURLErrorCancelled);
 
+    const auto heldReplies = [&](size_t n) { return loop.runUntil([&] { return standIn.heldReplies() == n; }, 5.0); };
     webView->loadRequest(requestFor(url("/slow.html")));
-    ASSERT_TRUE(standIn.waitForHeldReplies(1));
+    ASSERT_TRUE(heldReplies(1));
     webView->stopLoading();
     EXPECT_FALSE(webView->isLoading());
     EXPECT_EQ(delegate->events, (std::vector<std::string>{"should-start " + url("/slow.html") + kOther, "start", cancelled}));
 
     delegate->events.clear();
     webView->loadRequest(requestFor(url("/slow.html")));
-    ASSERT_TRUE(standIn.waitForHeldReplies(2));
+    ASSERT_TRUE(heldReplies(2));
     webView->loadHTMLString("<title>Instead</title>", std::nullopt);
     ASSERT_TRUE(finishLoading());
     clock->advance(10);
-    ASSERT_TRUE(loop.runUntil([&] { return standIn.heldReplies() == 0; }, 5.0));
+    ASSERT_TRUE(heldReplies(0));
     loop.runUntilIdle();
     EXPECT_EQ(delegate->events,
               (std::vector<std::string>{"should-start " + url("/slow.html") + kOther, "start",

@@ -1,0 +1,322 @@
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "KZLibraries/Additions/UIImage+KZLibraries.h"
+#include "KZLibraries/KZButton.h"
+#include "KZLibraries/KZFileCache.h"
+#include "KZLibraries/KZImageCache.h"
+#include "KZLibraries/KZImageView.h"
+#include "KZLibraries/KZImageViewDelegate.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/NSOperationQueue.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/uikit/CALayer.h"
+#include "platform/uikit/CAMediaTimingFunction.h"
+#include "platform/uikit/CATransition.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UIScreen.h"
+#include "tests/support/ServiceStandInFixture.h"
+#include "tests/support/TestHome.h"
+
+namespace {
+
+class CountingDelegate : public KZImageViewDelegate {
+public:
+    void imageViewDidLoadSuccessful(KZImageView&) override { ++successes; }
+    void imageViewDidLoadFailure(KZImageView&) override { ++failures; }
+    int successes = 0;
+    int failures = 0;
+};
+
+std::shared_ptr<UIImage> solid(double r, double g, double b, CGSize size) {
+    return KZLibraries::imageWithSolidColor(UIColor::colorWithRed(r, g, b, 1), size, 1);
+}
+
+std::string pngText(const std::shared_ptr<UIImage>& image) {
+    NSData png = UIImagePNGRepresentation(image);
+    return std::string(png.begin(), png.end());
+}
+
+class URLImageTest : public ServiceStandInFixture {
+protected:
+    void SetUp() override {
+        ServiceStandInFixture::SetUp();
+        loop.reset();
+        cache().clearMemory();
+    }
+    void TearDown() override {
+        // Downloads still on their way back hold views; let them finish before the stand-in goes.
+        loop.runUntil([] {
+            return KZImageView::downloadQueue()->operationCount() == 0 && KZButton::downloadQueue()->operationCount() == 0;
+        });
+        loop.runUntilIdle();
+        ServiceStandInFixture::TearDown();
+        cache().clearMemory();
+        loop.reset();
+        Clock::install(nullptr);
+    }
+
+    static KZImageCache& cache() { return *KZImageCache::sharedImageCache(); }
+
+    // Waits until the cache's queued file writes are done.
+    void drainCache() {
+        auto ran = std::make_shared<std::atomic<bool>>(false);
+        cache().fileCache()->ioQueue()->async([ran] { *ran = true; });
+        ASSERT_TRUE(loop.runUntil([&] { return ran->load(); }));
+    }
+
+    bool onDisk(const std::string& key) {
+        return std::filesystem::exists(cache().fileCache()->diskCachePath() + "/" +
+                                       cache().fileCache()->cachedFileNameForKey(key));
+    }
+
+    std::shared_ptr<KZImageView> makeView(CGRect frame) {
+        auto view = std::make_shared<KZImageView>(frame);
+        view->setDelegate(delegate);
+        return view;
+    }
+
+    // A 100 × 80 red picture served at the path.
+    void servePicture(const std::string& path) {
+        standIn.on(path, [png = pngText(picture)](const StandInRequest&) { return StandInReply::bytes(png, "image/png"); });
+    }
+
+    TestHome home;
+    std::shared_ptr<ManualClock> clock = ManualClock::installNew();
+    NSRunLoop& loop = NSRunLoop::mainRunLoop();
+    std::shared_ptr<CountingDelegate> delegate = std::make_shared<CountingDelegate>();
+    std::shared_ptr<UIImage> picture = solid(1, 0, 0, CGSizeMake(100, 80));
+    std::shared_ptr<UIImage> placeholder = solid(0, 1, 0, CGSizeMake(10, 10));
+};
+
+TEST_F(URLImageTest, ACachedPictureShowsOnTheNextTurnWithoutTheNetwork) {
+    std::string url = standIn.url("/cached.png");
+    cache().storeImage(picture, url);
+    drainCache();
+    auto view = makeView(CGRectMake(0, 0, 50, 50));
+    view->setImageWithURL(NSURL::URLWithString(url), placeholder);
+    // The placeholder now, with the content mode for it; the picture only once the main queue has run.
+    EXPECT_EQ(view->image(), placeholder);
+    EXPECT_EQ(view->contentMode(), UIViewContentMode::ScaleAspectFill);
+    EXPECT_TRUE(view->clipsToBounds());
+    ASSERT_TRUE(loop.runUntil([&] { return delegate->successes == 1; }));
+    ASSERT_TRUE(view->image());
+    EXPECT_EQ(view->image()->size(), CGSizeMake(50, 40));   // fitted to the display size
+    EXPECT_EQ(view->contentMode(), UIViewContentMode::ScaleAspectFit);
+    EXPECT_EQ(view->imageUrl(), url);
+    // Faded in.
+    auto fade = std::dynamic_pointer_cast<CATransition>(view->layer()->animationForKey("transition"));
+    ASSERT_TRUE(fade);
+    EXPECT_EQ(fade->type(), "fade");
+    EXPECT_DOUBLE_EQ(fade->duration(), 0.2);
+    ASSERT_TRUE(fade->timingFunction());
+    EXPECT_EQ(fade->timingFunction()->name(), "easeInEaseOut");
+    drainCache();
+    EXPECT_TRUE(onDisk(url + "_{50, 50}_1"));
+    EXPECT_EQ(standIn.requestCount(), 0u);
+}
+
+TEST_F(URLImageTest, AStoredThumbnailIsUsedAsItIs) {
+    std::string url = standIn.url("/thumb.png");
+    cache().storeImage(solid(0, 0, 1, CGSizeMake(7, 7)), url + "_{100, 80}_2");
+    drainCache();
+    auto view = makeView(CGRectZero);
+    view->setEndContentMode(UIViewContentMode::ScaleAspectFill);
+    view->setImageWithURL(NSURL::URLWithString(url), nullptr, CGSizeMake(100, 80));
+    ASSERT_TRUE(loop.runUntil([&] { return delegate->successes == 1; }));
+    // The stored thumbnail as it is (7 points at scale 2 read back as 14 pixels), not scaled again.
+    EXPECT_EQ(view->image()->pixelWidth(), 14u);
+    EXPECT_EQ(view->image()->size(), CGSizeMake(14, 14));
+    EXPECT_EQ(standIn.requestCount(), 0u);
+}
+
+TEST_F(URLImageTest, ShowingTheSourceImageWritesNoThumbnail) {
+    std::string url = standIn.url("/source.png");
+    cache().storeImage(picture, url);
+    drainCache();
+    auto view = makeView(CGRectMake(0, 0, 50, 50));
+    view->setShowSourceImage(true);
+    view->setAnimationEnabled(false);
+    view->setImageWithURL(NSURL::URLWithString(url));
+    ASSERT_TRUE(loop.runUntil([&] { return delegate->successes == 1; }));
+    // The full picture as stored: 100 × 80 points at scale 2 read back at scale 1.
+    EXPECT_EQ(view->image()->size(), CGSizeMake(200, 160));
+    EXPECT_FALSE(view->layer()->animationForKey("transition"));
+    drainCache();
+    EXPECT_FALSE(onDisk(url + "_{50, 50}_1"));
+}
+
+TEST_F(URLImageTest, TheSameURLTwiceDownloadsOnce) {
+    servePicture("/once.png");
+    auto url = NSURL::URLWithString(standIn.url("/once.png"));
+    auto view = makeView(CGRectMake(0, 0, 40, 40));
+    view->setImageWithURL(url, placeholder);
+    view->setImageWithURL(url, solid(0, 0, 1, CGSizeMake(10, 10)));
+    EXPECT_EQ(view->image(), placeholder);   // the second call changes nothing, not even the placeholder
+    ASSERT_TRUE(loop.runUntil([&] { return delegate->successes == 1; }));
+    EXPECT_EQ(view->image()->size(), CGSizeMake(40, 32));
+    view->setImageWithURL(url, placeholder);
+    loop.runUntilIdle();
+    EXPECT_EQ(standIn.requestCount(), 1u);
+    // The download stored the full picture and its thumbnail.
+    drainCache();
+    EXPECT_TRUE(cache().imageFromDiskCacheForKey(url->absoluteString()));
+    EXPECT_TRUE(onDisk(url->absoluteString() + "_{40, 40}_1"));
+}
+
+TEST_F(URLImageTest, AChangedURLCancelsTheFirstDownload) {
+    standIn.on("/slow.png", [png = pngText(solid(0, 0, 1, CGSizeMake(20, 20)))](const StandInRequest&) {
+        return StandInReply::bytes(png, "image/png").delayedOnClock(5);
+    });
+    servePicture("/fast.png");
+    auto view = makeView(CGRectMake(0, 0, 40, 40));
+    view->setImageWithURL(NSURL::URLWithString(standIn.url("/slow.png")), placeholder);
+    ASSERT_TRUE(standIn.waitForHeldReplies(1));
+    view->setImageWithURL(NSURL::URLWithString(standIn.url("/fast.png")), placeholder);
+    ASSERT_TRUE(loop.runUntil([&] { return delegate->successes == 1; }));
+    auto shown = view->image();
+    EXPECT_EQ(shown->size(), CGSizeMake(40, 32));
+    // The first reply arrives after all: its download ends without a word.
+    clock->advance(5);
+    ASSERT_TRUE(loop.runUntil([] { return KZImageView::downloadQueue()->operationCount() == 0; }));
+    loop.runUntilIdle();
+    EXPECT_EQ(view->image(), shown);
+    EXPECT_EQ(delegate->successes, 1);
+    EXPECT_EQ(delegate->failures, 0);
+}
+
+TEST_F(URLImageTest, AFailedDownloadLeavesThePlaceholderUntilTheURLIsReset) {
+    standIn.on("/missing.png", [](const StandInRequest&) { return StandInReply::status(404); });
+    auto url = NSURL::URLWithString(standIn.url("/missing.png"));
+    auto view = makeView(CGRectMake(0, 0, 40, 40));
+    view->setImageWithURL(url, placeholder);
+    ASSERT_TRUE(loop.runUntil([&] { return delegate->failures == 1; }));
+    EXPECT_EQ(view->image(), placeholder);
+    EXPECT_EQ(delegate->successes, 0);
+    view->setImageWithURL(url, placeholder);   // asked for already: nothing
+    loop.runUntilIdle();
+    EXPECT_EQ(standIn.requestCount(), 1u);
+    view->cancelLoadImage();
+    EXPECT_FALSE(view->imageUrl());
+    view->setImageWithURL(url, placeholder);
+    ASSERT_TRUE(loop.runUntil([&] { return delegate->failures == 2; }));
+    EXPECT_EQ(standIn.requestCount(), 2u);
+}
+
+TEST_F(URLImageTest, ARenderedViewShowsTheCachedPictureInItsFrame) {
+    std::string url = standIn.url("/render.png");
+    cache().storeImage(solid(0, 0, 1, CGSizeMake(40, 40)), url);
+    drainCache();
+    auto container = std::make_shared<UIView>(CGRectMake(0, 0, 100, 100));
+    container->setBackgroundColor(UIColor::whiteColor());
+    auto view = makeView(CGRectMake(20, 30, 40, 40));
+    container->addSubview(view);
+    view->setImageWithURL(NSURL::URLWithString(url), placeholder);
+    ASSERT_TRUE(loop.runUntil([&] { return delegate->successes == 1; }));
+    std::string path = home.path() + "/render.png";
+    ASSERT_TRUE(container->renderToPNG(path));
+    auto rendered = UIImage::imageWithContentsOfFile(path);
+    ASSERT_TRUE(rendered);
+    ASSERT_EQ(rendered->pixelWidth(), 200u);   // at the screen's scale
+    NSData pixels = rendered->bgraPixels();
+    auto at = [&](size_t x, size_t y) { return &pixels[(y * rendered->pixelWidth() + x) * 4]; };
+    struct Probe {
+        size_t x, y;
+        int b, g, r;
+    };
+    for (const auto& p : {Probe{42, 62, 255, 0, 0}, Probe{118, 138, 255, 0, 0}, Probe{80, 100, 255, 0, 0},
+                          Probe{36, 62, 255, 255, 255}, Probe{80, 56, 255, 255, 255}, Probe{124, 100, 255, 255, 255},
+                          Probe{80, 144, 255, 255, 255}}) {
+        SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+        EXPECT_NEAR(at(p.x, p.y)[0], p.b, 4);
+        EXPECT_NEAR(at(p.x, p.y)[1], p.g, 4);
+        EXPECT_NEAR(at(p.x, p.y)[2], p.r, 4);
+    }
+}
+
+TEST_F(URLImageTest, RemovingTheViewCancelsItsDownload) {
+    standIn.on("/held.png", [png = pngText(picture)](const StandInRequest&) {
+        return StandInReply::bytes(png, "image/png").delayedOnClock(5);
+    });
+    auto container = std::make_shared<UIView>(CGRectMake(0, 0, 100, 100));
+    auto view = makeView(CGRectMake(0, 0, 40, 40));
+    container->addSubview(view);
+    view->setImageWithURL(NSURL::URLWithString(standIn.url("/held.png")), placeholder);
+    ASSERT_TRUE(standIn.waitForHeldReplies(1));
+    view->removeFromSuperview();
+    EXPECT_FALSE(view->imageUrl());
+    clock->advance(5);
+    ASSERT_TRUE(loop.runUntil([] { return KZImageView::downloadQueue()->operationCount() == 0; }));
+    loop.runUntilIdle();
+    EXPECT_EQ(view->image(), placeholder);
+    EXPECT_EQ(delegate->successes, 0);
+}
+
+TEST_F(URLImageTest, ThumbnailsDifferByContentMode) {
+    std::string url = standIn.url("/modes.png");
+    cache().storeImage(picture, url);
+    drainCache();
+    struct Case {
+        UIViewContentMode mode;
+        CGSize shown;
+    };
+    for (const auto& c : {Case{UIViewContentMode::ScaleAspectFit, CGSizeMake(50, 40)},
+                          Case{UIViewContentMode::ScaleAspectFill, CGSizeMake(75, 60)}}) {
+        auto view = makeView(CGRectZero);
+        view->setEndContentMode(c.mode);
+        view->setImageWithURL(NSURL::URLWithString(url), nullptr, CGSizeMake(50, 60));
+        int before = delegate->successes;
+        ASSERT_TRUE(loop.runUntil([&] { return delegate->successes == before + 1; }));
+        EXPECT_EQ(view->image()->size(), c.shown);
+    }
+    drainCache();
+    EXPECT_TRUE(onDisk(url + "_{50, 60}_1"));
+    EXPECT_TRUE(onDisk(url + "_{50, 60}_2"));
+}
+
+TEST_F(URLImageTest, AButtonFollowsItsOwnSize) {
+    std::string url = standIn.url("/button.png");
+    cache().storeImage(solid(1, 0, 0, CGSizeMake(100, 100)), url);
+    drainCache();
+    auto button = std::make_shared<KZButton>(CGRectMake(0, 0, 40, 40));
+    button->setImageWithURL(NSURL::URLWithString(url), solid(0, 1, 0, CGSizeMake(20, 10)));
+    // The placeholder, filled out to the button's size (aspect fill by default).
+    ASSERT_TRUE(button->imageForState(UIControlStateNormal));
+    EXPECT_EQ(button->imageForState(UIControlStateNormal)->size(), CGSizeMake(80, 40));
+    ASSERT_TRUE(loop.runUntil([&] {
+        auto image = button->imageForState(UIControlStateNormal);
+        return image && image->size() == CGSizeMake(40, 40);
+    }));
+    EXPECT_EQ(button->imageView()->contentMode(), UIViewContentMode::ScaleAspectFit);
+    button->setFrame(CGRectMake(0, 0, 80, 80));
+    ASSERT_TRUE(loop.runUntil([&] {
+        auto image = button->imageForState(UIControlStateNormal);
+        return image && image->size() == CGSizeMake(80, 80);
+    }));
+    drainCache();
+    EXPECT_TRUE(onDisk(url + "_{40, 40}_1"));
+    EXPECT_TRUE(onDisk(url + "_{80, 80}_1"));
+    EXPECT_EQ(standIn.requestCount(), 0u);
+}
+
+TEST_F(URLImageTest, AButtonDownloadsOnItsOwnQueue) {
+    servePicture("/button-download.png");
+    auto url = NSURL::URLWithString(standIn.url("/button-download.png"));
+    auto button = std::make_shared<KZButton>(CGRectMake(0, 0, 50, 50));
+    button->setImageWithURL(url);
+    button->setImageWithURL(url);
+    ASSERT_TRUE(loop.runUntil([&] { return button->imageForState(UIControlStateNormal) != nullptr; }));
+    EXPECT_EQ(button->imageForState(UIControlStateNormal)->size(), CGSizeMake(50, 40));
+    EXPECT_EQ(KZButton::downloadQueue()->maxConcurrentOperationCount(), 3);
+    EXPECT_EQ(KZImageView::downloadQueue()->maxConcurrentOperationCount(), 3);
+    EXPECT_NE(KZButton::downloadQueue(), KZImageView::downloadQueue());
+    EXPECT_EQ(standIn.requestCount(), 1u);
+}
+
+}  // namespace
