@@ -146,6 +146,9 @@ struct NotOffered {
     const char* path;
 };
 
+// Named in test output by the case, not by the struct's bytes (which hold addresses).
+void PrintTo(const NotOffered& c, std::ostream* os) { *os << c.name; }
+
 class URLCacheNotOfferedTest : public URLCacheTest, public ::testing::WithParamInterface<NotOffered> {};
 
 TEST_P(URLCacheNotOfferedTest, IsNeitherOfferedNorStored) {
