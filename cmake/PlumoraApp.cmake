@@ -1,0 +1,19 @@
+# The application's own folders are one library: the core and the features reach each other both
+# ways (the link router and the base screen open feature screens, every feature screen derives from
+# the core's base screen), so they cannot be separate targets with one-way arrows.
+set(PLUMORA_APP_FOLDERS service common app home goods account orders coupons stores quick_delivery)
+set(app_sources "")
+foreach(folder ${PLUMORA_APP_FOLDERS})
+  file(GLOB folder_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
+  list(APPEND app_sources ${folder_sources})
+endforeach()
+if(NOT app_sources)
+  return()
+endif()
+
+find_package(SQLite3 REQUIRED)
+find_package(LibXml2 REQUIRED)
+add_library(plumora_app STATIC ${app_sources})
+target_include_directories(plumora_app PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(plumora_app PUBLIC KZLibraries platform_foundation platform_graphics platform_uikit
+  platform_device platform_clients SQLite::SQLite3 LibXml2::LibXml2 PkgConfig::SODIUM)
