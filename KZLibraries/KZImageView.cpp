@@ -13,7 +13,8 @@
 namespace {
 
 std::shared_ptr<NSOperationQueue>& sharedQueue() {
-    static std::shared_ptr<NSOperationQueue> queue;
+    // Never destroyed: its downloads may still be running while the process exits.
+    static auto& queue = *new std::shared_ptr<NSOperationQueue>;
     return queue;
 }
 

@@ -12,12 +12,14 @@
 namespace {
 
 std::mutex& currentMutex() {
-    static std::mutex m;
+    // Never destroyed: jobs on background queues may still use it while the process exits.
+    static std::mutex& m = *new std::mutex;
     return m;
 }
 
 std::shared_ptr<Clock>& currentSlot() {
-    static std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
+    // Never destroyed: jobs on background queues may still use it while the process exits.
+    static auto& clock = *new std::shared_ptr<Clock>(std::make_shared<SystemClock>());
     return clock;
 }
 

@@ -15,7 +15,8 @@ struct SharedState {
 };
 
 SharedState& sharedState() {
-    static SharedState state;
+    // Never destroyed: jobs on background queues may still use it while the process exits.
+    static SharedState& state = *new SharedState;
     return state;
 }
 

@@ -20,7 +20,8 @@ struct MainState {
 };
 
 MainState& mainState() {
-    static MainState state;
+    // Never destroyed: jobs on background queues may still use it while the process exits.
+    static MainState& state = *new MainState;
     return state;
 }
 

@@ -26,6 +26,8 @@ std::unique_ptr<icu::UnicodeSet> thawed(const icu::UnicodeSet& set) {
 
 NSCharacterSet::NSCharacterSet() : set_(freeze(std::make_unique<icu::UnicodeSet>())) {}
 
+// The shared sets are never destroyed: jobs on background queues may still use them while the process
+// exits.
 NSCharacterSet NSCharacterSet::fromPattern(const char16_t* pattern) {
     UErrorCode status = U_ZERO_ERROR;
     auto set = std::make_unique<icu::UnicodeSet>(icu::UnicodeString(pattern), status);
@@ -35,65 +37,65 @@ NSCharacterSet NSCharacterSet::fromPattern(const char16_t* pattern) {
 
 // The standard sets never change, so each is built once and then shared.
 NSCharacterSet NSCharacterSet::whitespaceCharacterSet() {
-    static const NSCharacterSet set = fromPattern(u"[\\p{Zs}\\u0009]");
+    static const NSCharacterSet& set = *new NSCharacterSet(fromPattern(u"[\\p{Zs}\\u0009]"));
     return set;
 }
 
 NSCharacterSet NSCharacterSet::whitespaceAndNewlineCharacterSet() {
-    static const NSCharacterSet set = fromPattern(u"[\\p{Z}\\u0009-\\u000D\\u0085]");
+    static const NSCharacterSet& set = *new NSCharacterSet(fromPattern(u"[\\p{Z}\\u0009-\\u000D\\u0085]"));
     return set;
 }
 
 NSCharacterSet NSCharacterSet::newlineCharacterSet() {
-    static const NSCharacterSet set = fromPattern(u"[\\u000A-\\u000D\\u0085\\u2028\\u2029]");
+    static const NSCharacterSet& set = *new NSCharacterSet(fromPattern(u"[\\u000A-\\u000D\\u0085\\u2028\\u2029]"));
     return set;
 }
 
 NSCharacterSet NSCharacterSet::decimalDigitCharacterSet() {
-    static const NSCharacterSet set = fromPattern(u"[\\p{Nd}]");
+    static const NSCharacterSet& set = *new NSCharacterSet(fromPattern(u"[\\p{Nd}]"));
     return set;
 }
 
 NSCharacterSet NSCharacterSet::letterCharacterSet() {
-    static const NSCharacterSet set = fromPattern(u"[\\p{L}\\p{M}]");
+    static const NSCharacterSet& set = *new NSCharacterSet(fromPattern(u"[\\p{L}\\p{M}]"));
     return set;
 }
 
 NSCharacterSet NSCharacterSet::alphanumericCharacterSet() {
-    static const NSCharacterSet set = fromPattern(u"[\\p{L}\\p{M}\\p{N}]");
+    static const NSCharacterSet& set = *new NSCharacterSet(fromPattern(u"[\\p{L}\\p{M}\\p{N}]"));
     return set;
 }
 
 NSCharacterSet NSCharacterSet::punctuationCharacterSet() {
-    static const NSCharacterSet set = fromPattern(u"[\\p{P}]");
+    static const NSCharacterSet& set = *new NSCharacterSet(fromPattern(u"[\\p{P}]"));
     return set;
 }
 
 NSCharacterSet NSCharacterSet::uppercaseLetterCharacterSet() {
-    static const NSCharacterSet set = fromPattern(u"[\\p{Lu}\\p{Lt}]");
+    static const NSCharacterSet& set = *new NSCharacterSet(fromPattern(u"[\\p{Lu}\\p{Lt}]"));
     return set;
 }
 
 NSCharacterSet NSCharacterSet::lowercaseLetterCharacterSet() {
-    static const NSCharacterSet set = fromPattern(u"[\\p{Ll}]");
+    static const NSCharacterSet& set = *new NSCharacterSet(fromPattern(u"[\\p{Ll}]"));
     return set;
 }
 
 NSCharacterSet NSCharacterSet::URLQueryAllowedCharacterSet() {
-    static const NSCharacterSet set = characterSetWithCharactersInString("!$&'()*+,-./:;=?@_~")
-        .unionWithCharacterSet(fromPattern(u"[A-Za-z0-9]"));
+    static const NSCharacterSet& set = *new NSCharacterSet(characterSetWithCharactersInString("!$&'()*+,-./:;=?@_~")
+        .unionWithCharacterSet(fromPattern(u"[A-Za-z0-9]")));
     return set;
 }
 
 NSCharacterSet NSCharacterSet::URLPathAllowedCharacterSet() {
-    static const NSCharacterSet set = characterSetWithCharactersInString("!$&'()*+,-./:=@_~")
-        .unionWithCharacterSet(fromPattern(u"[A-Za-z0-9]"));
+    static const NSCharacterSet& set = *new NSCharacterSet(characterSetWithCharactersInString("!$&'()*+,-./:=@_~")
+        .unionWithCharacterSet(fromPattern(u"[A-Za-z0-9]")));
     return set;
 }
 
 NSCharacterSet NSCharacterSet::URLHostAllowedCharacterSet() {
-    static const NSCharacterSet set = characterSetWithCharactersInString("!$&'()*+,-.:;=[]_~")
-        .unionWithCharacterSet(fromPattern(u"[A-Za-z0-9]"));
+    static const NSCharacterSet& set = *new NSCharacterSet(characterSetWithCharactersInString("!$&'()*+,-.:;=[]_~")
+        .unionWithCharacterSet(fromPattern(u"[A-Za-z0-9]")));
     return set;
 }
 

@@ -38,7 +38,8 @@ void stampTree(const fs::path& root) {
 }  // namespace
 
 NSFileManager& NSFileManager::defaultManager() {
-    static NSFileManager manager;
+    // Never destroyed: jobs on background queues may still use it while the process exits.
+    static NSFileManager& manager = *new NSFileManager;
     return manager;
 }
 

@@ -7,12 +7,14 @@
 namespace {
 
 std::mutex& homeMutex() {
-    static std::mutex mutex;
+    // Never destroyed: jobs on background queues may still use it while the process exits.
+    static std::mutex& mutex = *new std::mutex;
     return mutex;
 }
 
 std::string& installedHome() {
-    static std::string home;
+    // Never destroyed: jobs on background queues may still use it while the process exits.
+    static std::string& home = *new std::string;
     return home;
 }
 

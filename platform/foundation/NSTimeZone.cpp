@@ -25,7 +25,8 @@ struct ZoneState {
 };
 
 ZoneState& state() {
-    static ZoneState s;
+    // Never destroyed: jobs on background queues may still use it while the process exits.
+    static ZoneState& s = *new ZoneState;
     return s;
 }
 

@@ -59,12 +59,14 @@ NSURLCache::NSURLCache(NSUInteger memoryCapacity, NSUInteger diskCapacity, std::
 namespace {
 
 std::mutex& sharedMutex() {
-    static std::mutex mutex;
+    // Never destroyed: jobs on background queues may still use it while the process exits.
+    static std::mutex& mutex = *new std::mutex;
     return mutex;
 }
 
 std::shared_ptr<NSURLCache>& sharedCache() {
-    static std::shared_ptr<NSURLCache> cache;
+    // Never destroyed: jobs on background queues may still use it while the process exits.
+    static auto& cache = *new std::shared_ptr<NSURLCache>;
     return cache;
 }
 

@@ -20,12 +20,14 @@ template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
 std::mutex& userAgentMutex() {
-    static std::mutex mutex;
+    // Never destroyed: jobs on background queues may still use it while the process exits.
+    static std::mutex& mutex = *new std::mutex;
     return mutex;
 }
 
 std::optional<std::string>& installedUserAgent() {
-    static std::optional<std::string> agent;
+    // Never destroyed: jobs on background queues may still use it while the process exits.
+    static auto& agent = *new std::optional<std::string>;
     return agent;
 }
 

@@ -32,7 +32,8 @@ struct StandardState {
 };
 
 StandardState& standardState() {
-    static StandardState state;
+    // Never destroyed: jobs on background queues may still use it while the process exits.
+    static StandardState& state = *new StandardState;
     return state;
 }
 

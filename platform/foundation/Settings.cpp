@@ -17,7 +17,8 @@ Value readObject(const std::string& path) {
 }  // namespace
 
 Settings& Settings::shared() {
-    static Settings settings;
+    // Never destroyed: jobs on background queues may still use it while the process exits.
+    static Settings& settings = *new Settings;
     return settings;
 }
 

@@ -134,7 +134,8 @@ Value::Value(NSDate date) : object_(std::make_shared<Object>(Type::Date, date)) 
 
 Value Value::null() {
     // One null object, as the phone has one NSNull.
-    static const std::shared_ptr<Object> theNull = std::make_shared<Object>(Type::Null, std::monostate{});
+    // Never destroyed: jobs on background queues may still use it while the process exits.
+    static const auto& theNull = *new std::shared_ptr<Object>(std::make_shared<Object>(Type::Null, std::monostate{}));
     return Value(theNull);
 }
 
@@ -241,7 +242,8 @@ std::string Value::stringValue() const {
 }
 
 const NSData& Value::dataValue() const {
-    static const NSData empty;
+    // Never destroyed: jobs on background queues may still use it while the process exits.
+    static const NSData& empty = *new NSData;
     return isData() ? std::get<NSData>(object_->payload) : empty;
 }
 
