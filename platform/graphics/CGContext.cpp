@@ -476,15 +476,25 @@ void CGContext::paintImage(const UIImage& image, CGRect rect, CGBlendMode mode, 
         composite(mode, alpha, [&] {
             for (int row = 0; row < 3; ++row) {
                 for (int column = 0; column < 3; ++column) {
-                    const CGFloat sw = srcX[column + 1] - srcX[column], sh = srcY[row + 1] - srcY[row];
                     const CGFloat dw = dstX[column + 1] - dstX[column], dh = dstY[row + 1] - dstY[row];
+                    // Source slices in pixels. Caps that meet leave no middle; as on the phone, the
+                    // pixel line at the seam then fills the room between them.
+                    CGFloat sx = srcX[column] * s, sw = (srcX[column + 1] - srcX[column]) * s;
+                    CGFloat sy = srcY[row] * s, sh = (srcY[row + 1] - srcY[row]) * s;
+                    if (column == 1 && sw <= 0 && dw > 0 && image.pixelWidth() > 0) {
+                        sx = std::clamp(std::floor(sx), 0.0, CGFloat(image.pixelWidth() - 1));
+                        sw = 1;
+                    }
+                    if (row == 1 && sh <= 0 && dh > 0 && image.pixelHeight() > 0) {
+                        sy = std::clamp(std::floor(sy), 0.0, CGFloat(image.pixelHeight() - 1));
+                        sh = 1;
+                    }
                     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) continue;
-                    cairo_surface_t* part = cairo_surface_create_for_rectangle(image.cairoSurface(), srcX[column] * s,
-                                                                               srcY[row] * s, sw * s, sh * s);
+                    cairo_surface_t* part = cairo_surface_create_for_rectangle(image.cairoSurface(), sx, sy, sw, sh);
                     const bool repeatX = tile && column == 1;
                     const bool repeatY = tile && row == 1;
-                    const CGFloat fx = repeatX ? s : sw * s / dw;
-                    const CGFloat fy = repeatY ? s : sh * s / dh;
+                    const CGFloat fx = repeatX ? s : sw / dw;
+                    const CGFloat fy = repeatY ? s : sh / dh;
                     const CGAffineTransform toPixels =
                         CGAffineTransformMake(fx, 0, 0, fy, -dstX[column] * fx, -dstY[row] * fy);
                     cairo_pattern_t* pattern =

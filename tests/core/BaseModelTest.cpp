@@ -1,0 +1,408 @@
+#include "service/BaseModel.h"
+
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "KZLibraries/KZRequestBuilder.h"
+#include "KZLibraries/KZRequestOperation.h"
+#include "platform/foundation/NSString.h"
+#include "tests/core/PipelineFixture.h"
+#include "tests/support/StandInCrypto.h"
+
+namespace {
+
+Value json(std::string_view text) { return Value::JSONObjectWithData(text); }
+
+class BaseModelTest : public PipelineFixture {
+protected:
+    void SetUp() override {
+        PipelineFixture::SetUp();
+        standIn.on("/v2.1/plumora/echo", [](const StandInRequest&) { return Reply::json(R"({"code":200})"); });
+    }
+
+    // Sends through a service object that the caller lets go at once, as screens do.
+    StandInRequest send(const Value& params, ServiceOutcome& outcome, const std::string& path = "echo") {
+        auto model = std::make_shared<BaseModel>();
+        lastOperation =
+            model->requestWithUrl(model->urlStringWithPath(path), params, outcome.response(), outcome.failure());
+        model.reset();
+        EXPECT_TRUE(waitFor(outcome));
+        return standIn.lastRequest();
+    }
+
+    // The stand-in's HTTP server drops header fields with an empty value, so those are read from the
+    // request that went out.
+    std::optional<std::string> sentHeader(std::string_view name) const {
+        return lastOperation ? lastOperation->request().valueForHTTPHeaderField(name) : std::nullopt;
+    }
+
+    StandInRequest send(const Value& params, const std::string& path = "echo") {
+        ServiceOutcome outcome;
+        return send(params, outcome, path);
+    }
+
+    // A reply of the stand-in at path, which the test then requests.
+    ServiceOutcome replyOf(const std::string& path, StandInReply reply, int32_t format = 0) {
+        standIn.on("/v2.1/plumora/" + path, [reply](const StandInRequest&) { return reply; });
+        ServiceOutcome outcome;
+        auto model = std::make_shared<BaseModel>();
+        model->requestWithUrl(model->urlStringWithPath(path), Value(), format, outcome.response(), outcome.failure());
+        EXPECT_TRUE(waitFor(outcome));
+        return outcome;
+    }
+
+    BaseModel model;
+    std::shared_ptr<KZRequestOperation> lastOperation;
+};
+
+// Sealing and the body on the wire
+
+TEST_F(BaseModelTest, TheOpenedBodyIsTheParameterTextWithValuesEscapedAndNamesAsTheyStand) {
+    const Value params = Value::mutableDictionary({{"user_id", "42"},
+                                                   {"keyword", "a&b=c+d/e f"},
+                                                   {"goods[name]", "好物"},
+                                                   {"count", Value(12)},
+                                                   {"price", Value(30.5)}});
+    ServiceOutcome outcome;
+    const StandInRequest r = send(params, outcome);
+
+    EXPECT_EQ(r.method, "POST");
+    EXPECT_EQ(r.path, "/v2.1/plumora/echo");
+    ASSERT_TRUE(r.sealed) << r.sealError;
+    EXPECT_EQ(r.parameterText,
+              "user_id=42&keyword=a%26b%3Dc%2Bd%2Fe%20f&goods[name]=%E5%A5%BD%E7%89%A9&count=12&price=30.5");
+    EXPECT_EQ(r.parameters["keyword"], "a&b=c+d/e f");
+    EXPECT_TRUE(std::regex_match(r.header("x-client-pubkey"), std::regex("[0-9a-f]{64}")));
+    std::string nonce;
+    ASSERT_TRUE(StandInCrypto::fromBase64(r.header("x-client-nonce"), nonce));
+    EXPECT_EQ(nonce.size(), 24u);
+    EXPECT_FALSE(r.hasHeader("Content-Type")) << "the body goes out as the Base64 text alone";
+    EXPECT_EQ(r.body.find("--"), std::string::npos) << "no multipart framing";
+    EXPECT_EQ(outcome.responses, 1);
+    EXPECT_EQ(outcome.reply["code"].integerValue(), 200);
+}
+
+TEST_F(BaseModelTest, ARequestWithoutParametersHasAnEmptyBodyAndNoClientKeyHeaders) {
+    for (const Value& params : {Value(), Value::mutableDictionary()}) {
+        const StandInRequest r = send(params);
+        EXPECT_TRUE(r.body.empty());
+        EXPECT_FALSE(r.sealed);
+        EXPECT_TRUE(r.sealError.empty());
+        EXPECT_FALSE(r.hasHeader("x-client-pubkey"));
+        EXPECT_FALSE(r.hasHeader("x-client-nonce"));
+        for (const char* header : {"x-http-version", "x-http-devicetype", "x-http-member", "x-http-timestamp"}) {
+            EXPECT_TRUE(r.hasHeader(header)) << header;
+        }
+        EXPECT_EQ(sentHeader("x-http-token"), "");
+        EXPECT_EQ(sentHeader("x-http-devicetoken"), "");
+    }
+    EXPECT_FALSE(model.encryptMessage("")) << "nothing to seal";
+}
+
+TEST_F(BaseModelTest, TwoEqualRequestsDifferInKeyNonceAndBody) {
+    const Value params = Value::mutableDictionary({{"user_id", "42"}, {"access_token", "t0k3n"}});
+    const StandInRequest first = send(params);
+    const StandInRequest second = send(params);
+    ASSERT_TRUE(first.sealed && second.sealed);
+    EXPECT_EQ(first.parameterText, second.parameterText);
+    EXPECT_NE(first.header("x-client-pubkey"), second.header("x-client-pubkey"));
+    EXPECT_NE(first.header("x-client-nonce"), second.header("x-client-nonce"));
+    EXPECT_NE(first.body, second.body);
+}
+
+TEST_F(BaseModelTest, TheBodyIsTheBase64OfTheBoxSixteenBytesLongerThanTheText) {
+    for (size_t n : {2u, 3u, 4u, 13u, 14u, 15u, 1000u}) {
+        const Value params = Value::mutableDictionary({{"k", Value(std::string(n - 2, 'x'))}});
+        const StandInRequest r = send(params);
+        ASSERT_TRUE(r.sealed) << r.sealError;
+        ASSERT_EQ(r.parameterText.size(), n);
+        EXPECT_EQ(r.body.size(), 4 * ((n + 16 + 2) / 3)) << "n = " << n;
+        EXPECT_EQ(r.body.find('\n'), std::string::npos);
+    }
+}
+
+TEST_F(BaseModelTest, TheSealedMessageOpensWithTheServerKey) {
+    const Value sealed = model.encryptMessage("a=1");
+    ASSERT_TRUE(sealed.isDictionary());
+    const auto opened = StandInCrypto::open(sealed["message"].stringValue(), sealed["nonce"].stringValue(),
+                                            sealed["key"].stringValue(), standIn.keyPair());
+    ASSERT_TRUE(opened.ok) << opened.error;
+    EXPECT_EQ(opened.text, "a=1");
+}
+
+TEST_F(BaseModelTest, TheServiceObjectLivesUntilItsReplyHasBeenHandled) {
+    auto model = std::make_shared<BaseModel>();
+    std::weak_ptr<BaseModel> weak = model;
+    ServiceOutcome outcome;
+    model->requestWithUrl(model->urlStringWithPath("echo"), Value(), outcome.response(), outcome.failure());
+    model.reset();
+    EXPECT_FALSE(weak.expired()) << "the running request holds it";
+    ASSERT_TRUE(waitFor(outcome));
+    loop.runUntil([&] { return weak.expired(); }, 5.0);
+    EXPECT_TRUE(weak.expired());
+}
+
+// Common headers
+
+TEST_F(BaseModelTest, SignedInCommonHeadersCarryTheSessionInTheirOrder) {
+    signIn(4294967297LL, "t0k3n");
+    defaults()->setObject(Value("device-1"), "device_uuid");
+    defaults()->setObject(Value("abcd01"), "push_token");
+    clock->advance(0.6);
+
+    const Value headers = BaseModel::commonHeaderFields();
+    EXPECT_EQ(headers.allKeys(), (std::vector<std::string>{"x-http-version", "x-http-deviceuid", "x-http-devicetype",
+                                                           "x-http-token", "x-http-member", "x-http-devicetoken",
+                                                           "x-http-timestamp"}));
+    EXPECT_EQ(delegate->loginQuestions, std::vector<bool>{false}) << "asked without presenting login";
+
+    const StandInRequest r = send(Value());
+    EXPECT_EQ(r.header("x-http-version"), "2.1.0");
+    EXPECT_EQ(r.header("x-http-deviceuid"), "device-1");
+    EXPECT_EQ(r.header("x-http-devicetype"), "iphone");
+    EXPECT_EQ(r.header("x-http-token"), "t0k3n");
+    EXPECT_EQ(r.header("x-http-member"), "4294967297");
+    EXPECT_EQ(r.header("x-http-devicetoken"), "abcd01");
+    EXPECT_EQ(r.header("x-http-timestamp"), "1481500801") << "the device clock, rounded";
+    EXPECT_NE(r.header("User-Agent"), KZRequestBuilder::defaultUserAgent()) << "the kit's agent is replaced";
+}
+
+TEST_F(BaseModelTest, SignedOutCommonHeadersCarryNoMember) {
+    struct Case {
+        const char* name;
+        bool installDelegate;
+        Value deviceId;
+    };
+    const Case cases[] = {
+        {"delegate says signed out, no device id", true, Value()},
+        {"no application delegate, empty device id", false, Value("")},
+    };
+    defaults()->setPersistentDomain(Value::dictionary({{"user_id", Value(42)}, {"access_token", "t"}}), "user");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.setDelegate(c.installDelegate ? delegate : nullptr);
+        defaults()->setObject(c.deviceId, "device_uuid");
+        const StandInRequest r = send(Value());
+        EXPECT_FALSE(r.hasHeader("x-http-deviceuid"));
+        EXPECT_FALSE(sentHeader("x-http-deviceuid"));
+        EXPECT_EQ(sentHeader("x-http-token"), "");
+        EXPECT_EQ(r.header("x-http-member"), "0");
+        EXPECT_EQ(sentHeader("x-http-devicetoken"), "");
+        EXPECT_EQ(r.header("x-http-devicetype"), "iphone");
+        EXPECT_EQ(r.header("x-http-version"), "2.1.0");
+    }
+}
+
+// Central reply handling
+
+TEST_F(BaseModelTest, ATimestampAboveOneMillionBecomesTheServerClock) {
+    Settings::shared().set("time_zone", "Asia/Shanghai");
+    struct Case {
+        const char* name;
+        Value timestamp;
+        double expected;   // 0: ignored
+    };
+    const Case cases[] = {
+        {"exactly 1,000,000", Value(1000000), 0},
+        {"1,000,001", Value(1000001), 1000001},
+        {"a fraction", Value(1481500800.25), 1481500800.25},
+        {"seconds as text", Value("1481500800"), 1481500800},
+        {"a date text", Value("2016-12-12 08:00:00"), 1481500800},
+        {"a dash text of another form", Value("2016-12-12"), 0},
+        {"a malformed dash text", Value("12-ab"), 0},
+        {"negative", Value(-2000000), 0},
+        {"null", Value::null(), 0},
+        {"not a number", Value("soon"), 0},
+        {"a dictionary", Value::mutableDictionary({{"t", Value(2000000)}}), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        delegate->setTimeInterval(0);
+        model.processCommonResponse(Value::mutableDictionary({{"code", Value(200)}, {"timestamp", c.timestamp}}));
+        EXPECT_DOUBLE_EQ(delegate->timeInterval(), c.expected);
+    }
+    delegate->setTimeInterval(5);
+    model.processCommonResponse(json(R"({"code":200})"));
+    EXPECT_EQ(delegate->timeInterval(), 5) << "a reply without one leaves the clock";
+}
+
+TEST_F(BaseModelTest, CartCountsAreTakenOnlyOnSuccessAndOnlyThosePresent) {
+    struct Case {
+        const char* reply;
+        const char* handedOn;   // nullptr: no hand-over
+    };
+    const Case cases[] = {
+        {R"({"code":200,"cart_num_store":3,"cart_num_mall":5})", R"({"cart_num_store":3,"cart_num_mall":5})"},
+        {R"({"code":200,"cart_num_mall":5,"other":1})", R"({"cart_num_mall":5})"},
+        {R"({"code":"200","cart_num_store":1})", R"({"cart_num_store":1})"},
+        {R"({"code":200})", nullptr},
+        {R"({"code":201,"cart_num_store":1,"cart_num_mall":1})", nullptr},
+        {R"({"cart_num_mall":2})", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        delegate->cartNumCalls.clear();
+        model.processCommonResponse(json(c.reply));
+        if (c.handedOn) {
+            ASSERT_EQ(delegate->cartNumCalls.size(), 1u);
+            EXPECT_EQ(delegate->cartNumCalls[0], json(c.handedOn));
+            EXPECT_EQ(delegate->cartNumCalls[0].count(), json(c.handedOn).count());
+        } else {
+            EXPECT_TRUE(delegate->cartNumCalls.empty());
+        }
+    }
+}
+
+TEST_F(BaseModelTest, TheVersionRecordIsHandedOnWhateverTheCode) {
+    for (const char* code : {"200", "500", "\"x\""}) {
+        SCOPED_TRACE(code);
+        delegate->versionCalls.clear();
+        model.processCommonResponse(
+            json(std::string(R"({"code":)") + code + R"(,"version":{"update_type":1,"message":"new"}})"));
+        ASSERT_EQ(delegate->versionCalls.size(), 1u);
+        EXPECT_EQ(delegate->versionInfo(), json(R"({"update_type":1,"message":"new"})"));
+    }
+    delegate->versionCalls.clear();
+    model.processCommonResponse(json(R"({"code":200})"));
+    EXPECT_TRUE(delegate->versionCalls.empty());
+}
+
+TEST_F(BaseModelTest, NullsDisappearAndNullTextsBecomeEmptyAllTheWayDown) {
+    const Value reply = json(R"({"code":200,"a":null,"b":"NULL","c":"Null","d":"<null>","e":"<NULL>",
+        "f":"nul","g":0,"h":[null,"null",1,{"x":null,"y":"<Null>"},[null,null]],"i":{"j":{"k":null,"l":"ok"}}})");
+    model.processCommonResponse(reply);
+    EXPECT_EQ(reply, json(R"({"code":200,"b":"","c":"","d":"","e":"","f":"nul","g":0,
+        "h":["",1,{"y":""},[]],"i":{"j":{"l":"ok"}}})"));
+    EXPECT_FALSE(reply["a"]);
+
+    // Containers made immutable are not touched.
+    const Value frozen = Value::array({Value::null(), Value("null")});
+    Value holder = Value::mutableDictionary({{"list", frozen}, {"gone", Value::null()}});
+    model.removeEmptyObject(holder);
+    EXPECT_EQ(holder, Value::dictionary({{"list", Value::array({Value::null(), Value("null")})}}));
+}
+
+TEST_F(BaseModelTest, ATopLevelArrayGetsNoHandling) {
+    standIn.on("/v2.1/plumora/list", [](const StandInRequest&) {
+        return Reply::json(R"([{"code":200,"timestamp":2000000,"cart_num_mall":1,"a":null,"version":{}}])");
+    });
+    ServiceOutcome outcome;
+    send(Value(), outcome, "list");
+    ASSERT_EQ(outcome.responses, 1);
+    ASSERT_TRUE(outcome.reply.isArray());
+    EXPECT_TRUE(outcome.reply[0]["a"].isNull());
+    EXPECT_EQ(delegate->timeInterval(), 0);
+    EXPECT_TRUE(delegate->cartNumCalls.empty());
+    EXPECT_TRUE(delegate->versionCalls.empty());
+}
+
+TEST_F(BaseModelTest, ARawFormatHandsTheBytesOnWithoutCentralHandling) {
+    const std::string body = R"({"code":200,"timestamp":2000000,"a":null})";
+    const ServiceOutcome outcome = replyOf("raw", Reply::json(body), 2);
+    ASSERT_EQ(outcome.responses, 1);
+    ASSERT_TRUE(outcome.reply.isData());
+    EXPECT_EQ(std::string(outcome.reply.dataValue().begin(), outcome.reply.dataValue().end()), body);
+    EXPECT_EQ(delegate->timeInterval(), 0);
+}
+
+TEST_F(BaseModelTest, FailuresOnlyReachTheFailureCallback) {
+    const std::string envelope =
+        R"({"code":10003,"timestamp":2000000,"cart_num_mall":1,"version":{"update_type":2}})";
+    struct Case {
+        const char* name;
+        StandInReply reply;
+        NSInteger code;   // 0: any transport error
+    };
+    const Case cases[] = {
+        {"HTTP 500", Reply::json(envelope, 500), 500},
+        {"HTTP 404", Reply::json(envelope, 404), 404},
+        {"connection closed", Reply::closeConnection(), 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ServiceOutcome outcome = replyOf("fail" + std::to_string(n++), c.reply);
+        EXPECT_EQ(outcome.responses, 0);
+        ASSERT_EQ(outcome.failures, 1);
+        EXPECT_EQ(outcome.error->domain(), NSURLErrorDomain);
+        if (c.code) EXPECT_EQ(outcome.error->code(), c.code);
+        else EXPECT_LT(outcome.error->code(), 0);
+    }
+    EXPECT_EQ(delegate->timeInterval(), 0);
+    EXPECT_TRUE(delegate->cartNumCalls.empty());
+    EXPECT_TRUE(delegate->versionCalls.empty());
+    EXPECT_FALSE(BaseModel::isSessionExpiryPending());
+    EXPECT_FALSE(app.isIgnoringInteractionEvents());
+}
+
+TEST_F(BaseModelTest, ABodyThatIsNotJSONReachesTheCallerAsNothing) {
+    const ServiceOutcome outcome = replyOf("html", Reply::text("<html>busy</html>", "text/html"));
+    EXPECT_EQ(outcome.responses, 1);
+    EXPECT_TRUE(outcome.reply.isNil());
+}
+
+// Session expiry
+
+TEST_F(BaseModelTest, AnExpiredSessionBlocksTouchesAndLogsOutOnceTwoSecondsLater) {
+    signIn(42, "t0k3n");
+    standIn.on("/v2.1/plumora/expired", [](const StandInRequest&) {
+        return Reply::json(R"({"code":10003,"message":"expired","data":null})");
+    });
+    standIn.on("/v2.1/plumora/fine", [](const StandInRequest&) { return Reply::json(R"({"code":200,"data":null})"); });
+
+    ServiceOutcome first;
+    send(Value(), first, "expired");
+    ASSERT_EQ(first.responses, 1) << "the caller gets the reply at once";
+    EXPECT_TRUE(first.reply["data"].isNull()) << "the reply that ends the session keeps its nulls";
+    EXPECT_TRUE(app.isIgnoringInteractionEvents());
+
+    clock->advance(1);
+    ServiceOutcome second;
+    send(Value(), second, "expired");
+    ServiceOutcome during;
+    send(Value(), during, "fine");
+    EXPECT_TRUE(second.reply["data"].isNull());
+    EXPECT_TRUE(during.reply["data"].isNull()) << "replies while the logout waits keep their nulls";
+
+    clock->advance(0.999);
+    EXPECT_EQ(delegate->forcedLogouts, 0);
+    EXPECT_TRUE(app.isIgnoringInteractionEvents());
+
+    clock->advance(0.001);
+    EXPECT_EQ(delegate->forcedLogouts, 1);
+    EXPECT_FALSE(delegate->touchesBlockedAtLogout) << "touches come back before login is shown";
+    EXPECT_FALSE(app.isIgnoringInteractionEvents());
+    EXPECT_FALSE(defaults()->persistentDomainForName("user")) << "the base logout ended the session";
+
+    clock->advance(5);
+    EXPECT_EQ(delegate->forcedLogouts, 1) << "the second expiry within the 2 s changed nothing";
+
+    ServiceOutcome after;
+    send(Value(), after, "fine");
+    EXPECT_FALSE(after.reply["data"]) << "nulls are removed again";
+
+    ServiceOutcome later;
+    send(Value(), later, "expired");
+    clock->advance(2);
+    EXPECT_EQ(delegate->forcedLogouts, 2);
+}
+
+TEST_F(BaseModelTest, TheForcedLogoutUndoesEveryLevelOfTouchBlocking) {
+    app.beginIgnoringInteractionEvents();
+    app.beginIgnoringInteractionEvents();
+    model.processCommonResponse(json(R"({"code":10003})"));
+    app.endIgnoringInteractionEvents();
+    EXPECT_TRUE(app.isIgnoringInteractionEvents()) << "no level was added to the two already there";
+    clock->advance(2);
+    EXPECT_EQ(delegate->forcedLogouts, 1);
+    EXPECT_FALSE(app.isIgnoringInteractionEvents());
+    EXPECT_FALSE(BaseModel::isSessionExpiryPending());
+}
+
+}  // namespace
