@@ -2,12 +2,14 @@
 
 #include "platform/uikit/UIViewController.h"
 
-// The kit's base screen: one common ancestor for every screen, passing everything on to the
-// platform. Made with std::make_shared.
+// The kit's base screen: the one ancestor shared by the application's base screen, the camera screen
+// and the waterfall screen. It passes making, freeing, loading the view and memory warnings on to the
+// platform, so that subclasses can override each of them and call up. Made with std::make_shared.
 class KZViewController : public UIViewController {
 public:
     KZViewController() = default;
     ~KZViewController() override = default;
+
     void viewDidLoad() override { UIViewController::viewDidLoad(); }
     void didReceiveMemoryWarning() override { UIViewController::didReceiveMemoryWarning(); }
 };

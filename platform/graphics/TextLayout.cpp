@@ -50,8 +50,8 @@ void insertAttributes(PangoAttrList* list, const NSTextAttributes& attributes, s
         insertAttribute(list, pango_attr_letter_spacing_new(toPangoUnits(*attributes.kern)), start, end);
     }
     const NSUnderlineStyle underline = attributes.underlineStyle.value_or(NSUnderlineStyle::None);
-    if (underline != NSUnderlineStyle::None) {
-        // Pango has no thick underline; a single one stands in for it.
+    // Pango has no thick underline: TextLayout draws that one itself (see drawThickUnderlines).
+    if (underline != NSUnderlineStyle::None && underline != NSUnderlineStyle::Thick) {
         const PangoUnderline pangoUnderline =
             underline == NSUnderlineStyle::Double ? PANGO_UNDERLINE_DOUBLE : PANGO_UNDERLINE_SINGLE;
         insertAttribute(list, pango_attr_underline_new(pangoUnderline), start, end);
@@ -94,7 +94,13 @@ TextLayout::TextLayout(const NSAttributedString& text, CGSize box, NSInteger num
     for (auto it = bounds.begin(); std::next(it) != bounds.end(); ++it) {
         const NSUInteger start = *it;
         const NSUInteger end = *std::next(it);
-        insertAttributes(attributes, text.attributesAtIndex(start), byteOfUnit_[start], byteOfUnit_[end]);
+        const NSTextAttributes spanAttributes = text.attributesAtIndex(start);
+        insertAttributes(attributes, spanAttributes, byteOfUnit_[start], byteOfUnit_[end]);
+        if (spanAttributes.underlineStyle == NSUnderlineStyle::Thick) {
+            thickUnderlines_.push_back({byteOfUnit_[start], byteOfUnit_[end],
+                                        spanAttributes.underlineColor ? spanAttributes.underlineColor
+                                                                      : spanAttributes.foregroundColor});
+        }
     }
     pango_layout_set_attributes(layout_, attributes);
     pango_attr_list_unref(attributes);
@@ -300,6 +306,42 @@ void TextLayout::drawInCairo(cairo_t* cr, CGPoint origin) const {
     for (size_t i = 0; i < shownLines_.size(); ++i) {
         cairo_move_to(cr, origin.x + lineLeftEdges_[i], origin.y + lines_[i].origin.y);   // the baseline, shift included
         pango_cairo_show_layout_line(cr, shownLines_[i]);
+        if (!thickUnderlines_.empty()) drawThickUnderlines(cr, i, origin);
     }
     cairo_restore(cr);
+}
+
+void TextLayout::drawThickUnderlines(cairo_t* cr, size_t lineIndex, CGPoint origin) const {
+    PangoLayoutLine* line = shownLines_[lineIndex];
+    const CGFloat baseline = origin.y + lines_[lineIndex].origin.y;
+    const CGFloat left = origin.x + lineLeftEdges_[lineIndex];
+    for (GSList* item = line->runs; item; item = item->next) {
+        const auto* run = static_cast<PangoLayoutRun*>(item->data);
+        const size_t runStart = static_cast<size_t>(run->item->offset);
+        const size_t runEnd = runStart + static_cast<size_t>(run->item->length);
+        for (const auto& underline : thickUnderlines_) {
+            const size_t start = std::max(underline.start, runStart);
+            const size_t end = std::min(underline.end, runEnd);
+            if (start >= end) continue;
+            // From the leading edge of the first character to the trailing edge of the last one.
+            const auto last = static_cast<size_t>(g_utf8_find_prev_char(text_.c_str(), text_.c_str() + end) - text_.c_str());
+            int from = 0;
+            int to = 0;
+            pango_layout_line_index_to_x(line, static_cast<int>(start), FALSE, &from);
+            pango_layout_line_index_to_x(line, static_cast<int>(last), TRUE, &to);
+            if (from > to) std::swap(from, to);
+
+            // Where the run's font puts its underline, twice as thick as its single one.
+            PangoFontMetrics* metrics = pango_font_get_metrics(run->item->analysis.font, nullptr);
+            const CGFloat position = fromPangoUnits(pango_font_metrics_get_underline_position(metrics));
+            const CGFloat thickness = fromPangoUnits(pango_font_metrics_get_underline_thickness(metrics));
+            pango_font_metrics_unref(metrics);
+
+            CGFloat red = 0, green = 0, blue = 0, alpha = 1;
+            if (underline.color) underline.color->getRed(&red, &green, &blue, &alpha);
+            cairo_set_source_rgba(cr, red, green, blue, alpha);
+            cairo_rectangle(cr, left + fromPangoUnits(from), baseline - position, fromPangoUnits(to - from), 2 * thickness);
+            cairo_fill(cr);
+        }
+    }
 }

@@ -13,6 +13,8 @@ typedef struct _PangoLayout PangoLayout;
 typedef struct _PangoLayoutLine PangoLayoutLine;
 typedef struct _cairo cairo_t;
 
+class UIColor;
+
 // One shown line of a TextLayout.
 struct TextLine {
     NSRange range;        // UTF-16 units; a line also owns the line break that ends it
@@ -66,7 +68,16 @@ public:
     void drawInCairo(cairo_t* cr, CGPoint origin) const;
 
 private:
+    // A thick underline, which Pango cannot draw: byte offsets in text_, and its colour (the text's
+    // when none is given).
+    struct ThickUnderline {
+        size_t start = 0;
+        size_t end = 0;
+        std::shared_ptr<UIColor> color;
+    };
+
     void layOut(CGSize box, NSInteger numberOfLines);
+    void drawThickUnderlines(cairo_t* cr, size_t lineIndex, CGPoint origin) const;
     void collectLines(size_t keep);
     NSUInteger utf16IndexOfByte(size_t byte) const;
 
@@ -82,4 +93,5 @@ private:
     CGSize size_;
     CGFloat clipWidth_ = 0;                      // > 0: drawing stops at this width
     bool truncated_ = false;
+    std::vector<ThickUnderline> thickUnderlines_;
 };

@@ -1,0 +1,137 @@
+#include "KZLibraries/KZPullDownRefreshView.h"
+
+#include <numbers>
+
+#include "KZLibraries/Additions/UIScrollView+KZLibraries.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSDateFormatter.h"
+#include "platform/foundation/NSString.h"
+#include "platform/foundation/NSTimeZone.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIFont.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/uikit/UIActivityIndicatorView.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UILabel.h"
+
+namespace {
+
+constexpr CGSize kLabelSize{181, 23};
+constexpr CGFloat kStatusAboveMiddle = 9;
+constexpr CGFloat kLastRefreshBelowMiddle = 10;
+constexpr CGFloat kWheelLeftOfMiddle = 97;
+constexpr double kArrowTurnDuration = 0.2;
+
+std::string localized(const std::string& key) {
+    return NSBundle::mainBundle()->localizedStringForKey(key, std::string());
+}
+
+std::shared_ptr<UILabel> makeLabel() {
+    auto label = std::make_shared<UILabel>(CGRect{CGPointZero, kLabelSize});
+    label->setBackgroundColor(UIColor::clearColor());
+    label->setTextColor(UIColor::grayColor());
+    label->setFont(UIFont::systemFontOfSize(14));
+    label->setTextAlignment(NSTextAlignment::Center);
+    return label;
+}
+
+// The stored refresh time on the local clock: shifted by the zone's offset, then written as GMT.
+std::string lastRefreshTime() {
+    const double stored = NSUserDefaults::standardUserDefaults()->doubleForKey(KZLibraries::kLastRefreshDateKey);
+    const NSDate local = NSDate::dateWithTimeIntervalSince1970(stored + NSTimeZone::systemTimeZone().secondsFromGMT());
+    NSDateFormatter formatter("HH:mm");
+    formatter.setTimeZone(NSTimeZone::GMT());
+    return formatter.stringFromDate(local);
+}
+
+void turnArrow(const std::shared_ptr<UIImageView>& arrow, CGFloat angle) {
+    UIView::animateWithDuration(kArrowTurnDuration, [arrow, angle] {
+        arrow->setTransform(angle == 0 ? CGAffineTransformIdentity : CGAffineTransformMakeRotation(angle));
+    });
+}
+
+}  // namespace
+
+KZPullDownRefreshView::KZPullDownRefreshView(CGRect frame) : KZView(frame) {
+    setBackgroundColor(UIColor::clearColor());
+}
+
+void KZPullDownRefreshView::makeParts() {
+    if (statusLabel_) return;
+    statusLabel_ = makeLabel();
+    lastRefreshLabel_ = makeLabel();
+    activityView_ = std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyle::Gray);
+    activityView_->setHidesWhenStopped(true);
+    arrowView_ = std::make_shared<UIImageView>(UIImage::imageNamed("refresh_arrow"));
+    addSubview(statusLabel_);
+    addSubview(lastRefreshLabel_);
+    addSubview(activityView_);
+    addSubview(arrowView_);
+    placeParts();
+    canRefresh();
+}
+
+void KZPullDownRefreshView::placeParts() {
+    const CGRect b = bounds();
+    const CGPoint middle{CGRectGetMidX(b), CGRectGetMidY(b)};
+    statusLabel_->setCenter({middle.x, middle.y - kStatusAboveMiddle});
+    lastRefreshLabel_->setCenter({middle.x, middle.y + kLastRefreshBelowMiddle});
+    activityView_->setFrame(CGRectMake(0, 0, 20, 20));
+    activityView_->setCenter({middle.x - kWheelLeftOfMiddle, middle.y});
+    arrowView_->setCenter(activityView_->center());
+}
+
+const std::shared_ptr<UILabel>& KZPullDownRefreshView::statusLabel() {
+    makeParts();
+    return statusLabel_;
+}
+
+const std::shared_ptr<UILabel>& KZPullDownRefreshView::lastRefreshLabel() {
+    makeParts();
+    return lastRefreshLabel_;
+}
+
+const std::shared_ptr<UIActivityIndicatorView>& KZPullDownRefreshView::activityView() {
+    makeParts();
+    return activityView_;
+}
+
+const std::shared_ptr<UIImageView>& KZPullDownRefreshView::arrowView() {
+    makeParts();
+    return arrowView_;
+}
+
+void KZPullDownRefreshView::layoutSubviews() {
+    KZView::layoutSubviews();
+    makeParts();
+    placeParts();
+}
+
+void KZPullDownRefreshView::willMoveToSuperview(const std::shared_ptr<UIView>& newSuperview) {
+    KZView::willMoveToSuperview(newSuperview);
+    if (newSuperview) makeParts();
+}
+
+void KZPullDownRefreshView::canRefresh() {
+    makeParts();
+    arrowView_->setHidden(false);
+    if (activityView_->isAnimating()) activityView_->stopAnimating();
+    statusLabel_->setText(localized("PullDownToRefresh"));
+    lastRefreshLabel_->setText(NSString::stringWithFormat("%@: %@", localized("LastRefreshDate"), lastRefreshTime()));
+    turnArrow(arrowView_, 0);
+}
+
+void KZPullDownRefreshView::willRefresh() {
+    makeParts();
+    statusLabel_->setText(localized("DropToRefresh"));
+    turnArrow(arrowView_, std::numbers::pi);
+}
+
+void KZPullDownRefreshView::inRefresh() {
+    makeParts();
+    arrowView_->setHidden(true);
+    activityView_->startAnimating();
+    statusLabel_->setText(localized("InRefresh"));
+}
