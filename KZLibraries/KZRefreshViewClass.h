@@ -33,6 +33,8 @@ public:
     static void registerClass(std::shared_ptr<const KZRefreshViewClass> refreshClass);
     // nullptr for a name nobody registered.
     static std::shared_ptr<const KZRefreshViewClass> classNamed(const std::string& name);
+    // The kit's own KZPullDownRefreshView, always registered.
+    static std::shared_ptr<const KZRefreshViewClass> builtIn();
 
     const std::string& name() const { return name_; }
     // A new header, not yet placed.

@@ -32,6 +32,8 @@ public:
     static void registerClass(std::shared_ptr<const KZShowMoreViewClass> showMoreClass);
     // nullptr for a name nobody registered.
     static std::shared_ptr<const KZShowMoreViewClass> classNamed(const std::string& name);
+    // The kit's own KZPullUpShowMoreView, always registered.
+    static std::shared_ptr<const KZShowMoreViewClass> builtIn();
 
     const std::string& name() const { return name_; }
     // A new footer, not yet placed.

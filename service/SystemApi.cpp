@@ -14,23 +14,6 @@ namespace {
 // The domain of the error a portal reply that is not XML gives; the code and message are libxml2's.
 const std::string kXMLParserErrorDomain = "libxml2";
 
-// Character data and attribute values: nothing a caller passes can close an element or open one.
-std::string xmlEscaped(const std::string& text) {
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '"': escaped += "&quot;"; break;
-        case '\'': escaped += "&apos;"; break;
-        default: escaped += c;
-        }
-    }
-    return escaped;
-}
-
 // libxml2 reports parse errors on standard error unless told otherwise; the app logs nothing, and
 // the error reaches the caller through the failure callback instead.
 class QuietXMLErrors {
@@ -119,16 +102,18 @@ void SystemApi::enablePush(int64_t memberId, NSInteger enable, NSInteger loginTy
 
 std::string SystemApi::portalAuthEnvelope(const std::string& deviceAddress, const std::string& mobile,
                                           const std::string& secret, const std::string& serviceNamespace) {
+    // Every value goes in escaped, so nothing a caller passes can close an element or open one.
     std::string text;
     text += "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
     text += "<soap:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
             "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
             "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">\n";
     text += "<soap:Body>\n";
-    text += NSString::stringWithFormat("<portalAuth xmlns=\"%@\">\n", xmlEscaped(serviceNamespace));
-    if (!deviceAddress.empty()) text += NSString::stringWithFormat("<userIp>%@</userIp>\n", xmlEscaped(deviceAddress));
-    if (!mobile.empty()) text += NSString::stringWithFormat("<userName>%@</userName>\n", xmlEscaped(mobile));
-    if (!secret.empty()) text += NSString::stringWithFormat("<key>%@</key>\n", xmlEscaped(secret));
+    text += NSString::stringWithFormat("<portalAuth xmlns=\"%@\">\n", KZLibraries::escapeHTML(serviceNamespace));
+    using KZLibraries::escapeHTML;
+    if (!deviceAddress.empty()) text += NSString::stringWithFormat("<userIp>%@</userIp>\n", escapeHTML(deviceAddress));
+    if (!mobile.empty()) text += NSString::stringWithFormat("<userName>%@</userName>\n", escapeHTML(mobile));
+    if (!secret.empty()) text += NSString::stringWithFormat("<key>%@</key>\n", escapeHTML(secret));
     text += "</portalAuth>\n";
     text += "</soap:Body>\n";
     text += "</soap:Envelope>";
