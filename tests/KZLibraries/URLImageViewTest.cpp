@@ -209,6 +209,21 @@ TEST_F(URLImageTest, AFailedDownloadLeavesThePlaceholderUntilTheURLIsReset) {
     EXPECT_EQ(standIn.requestCount(), 2u);
 }
 
+TEST_F(URLImageTest, BytesThatAreNoPictureFailAndStayOutOfTheCache) {
+    standIn.on("/error-page.png", [](const StandInRequest&) {
+        return StandInReply::bytes("<html>gateway timeout</html>", "text/html");
+    });
+    const std::string address = standIn.url("/error-page.png");
+    auto view = makeView(CGRectMake(0, 0, 40, 40));
+    view->setImageWithURL(NSURL::URLWithString(address), placeholder);
+    ASSERT_TRUE(loop.runUntil([&] { return delegate->failures == 1; }));
+    loop.runUntilIdle();
+    EXPECT_EQ(delegate->successes, 0);
+    EXPECT_EQ(view->image(), placeholder);
+    drainCache();
+    EXPECT_FALSE(onDisk(address));
+}
+
 TEST_F(URLImageTest, ARenderedViewShowsTheCachedPictureInItsFrame) {
     std::string url = standIn.url("/render.png");
     cache().storeImage(solid(0, 0, 1, CGSizeMake(40, 40)), url);

@@ -1,0 +1,168 @@
+#include "KZLibraries/KZURLImageLoading.h"
+
+#include "KZLibraries/KZImageCache.h"
+#include "KZLibraries/KZInvocationOperation.h"
+#include "KZLibraries/KZThumbnail.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NSOperationQueue.h"
+#include "platform/foundation/NSURLConnection.h"
+#include "platform/foundation/NSURLRequest.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImageView.h"
+
+template <class View>
+KZURLImageLoading<View>::KZURLImageLoading(CGRect frame, std::shared_ptr<NSOperationQueue> downloadQueue)
+    : View(frame), downloadQueue_(std::move(downloadQueue)) {}
+
+template <class View>
+KZURLImageLoading<View>::~KZURLImageLoading() {
+    // Queued work holds the view, so nothing of ours is pending by now but a finished operation.
+    cancelOperations();
+}
+
+template <class View>
+std::shared_ptr<NSOperationQueue> KZURLImageLoading<View>::newDownloadQueue() {
+    auto queue = std::make_shared<NSOperationQueue>();
+    queue->setMaxConcurrentOperationCount(3);
+    return queue;
+}
+
+template <class View>
+typename KZURLImageLoading<View>::Request KZURLImageLoading<View>::currentRequest(std::string url) const {
+    return Request{std::move(url), thumbnailSize(), endContentMode_, showSourceImage_};
+}
+
+template <class View>
+void KZURLImageLoading<View>::cancelOperations() {
+    if (loadOperation_) loadOperation_->cancel();
+    loadOperation_.reset();
+    if (downloadOperation_) downloadOperation_->cancel();
+    downloadOperation_.reset();
+}
+
+template <class View>
+void KZURLImageLoading<View>::setImageWithURL(const std::optional<NSURL>& url,
+                                              std::shared_ptr<UIImage> placeholderImage, CGSize resetSize) {
+    // The same URL again, loading, loaded or failed: nothing new starts.
+    if (url && imageUrl_ && url->absoluteString() == *imageUrl_) return;
+    displaySize_ = resetSize;
+    imageUrl_ = url ? std::optional<std::string>(url->absoluteString()) : std::nullopt;
+    this->setClipsToBounds(true);
+    if (placeholderImage) displayPlaceholder(placeholderImage);
+    cancelOperations();
+
+    auto operation = std::make_shared<KZInvocationOperation>([weakSelf = this->weak_from_this()](const NSOperation& op) {
+        auto self = std::static_pointer_cast<KZURLImageLoading>(weakSelf.lock());
+        if (!self || !self->imageUrl_ || self->imageUrl_->empty()) return;
+        self->load(self->currentRequest(*self->imageUrl_), &op);
+    });
+    loadOperation_ = operation;
+    // Run here and now: the lookups are the main thread's.
+    operation->start();
+}
+
+template <class View>
+void KZURLImageLoading<View>::loadImage() {
+    if (!imageUrl_ || imageUrl_->empty()) return;
+    load(currentRequest(*imageUrl_), loadOperation_.get());
+}
+
+template <class View>
+void KZURLImageLoading<View>::load(const Request& request, const NSOperation* operation) {
+    auto cancelled = [operation] { return operation && operation->isCancelled(); };
+    auto& cache = *KZImageCache::sharedImageCache();
+    if (!request.showSourceImage) {
+        auto thumbnail = cache.imageFromDiskCacheForKey(KZThumbnail::key(request.url, request.size, request.endContentMode));
+        if (cancelled()) return;
+        if (thumbnail) {
+            showOnMainQueue(std::move(thumbnail));
+            return;
+        }
+    }
+    auto source = cache.imageFromDiskCacheForKey(request.url);
+    if (cancelled()) return;
+    if (!source) {
+        auto url = NSURL::URLWithString(request.url);
+        if (!url) return;
+        auto download = std::make_shared<KZInvocationOperation>(
+            [self = this->template sharedAs<KZURLImageLoading>(), url = *url, request](const NSOperation& op) {
+                self->download(url, request, op);
+            });
+        downloadOperation_ = download;
+        downloadQueue_->addOperation(download);
+        return;
+    }
+    if (!request.showSourceImage) {
+        source = KZThumbnail::make(source, request.size, request.endContentMode);
+        cache.storeImage(source, KZThumbnail::key(request.url, request.size, request.endContentMode));
+    }
+    if (cancelled()) return;
+    showOnMainQueue(std::move(source));
+}
+
+template <class View>
+void KZURLImageLoading<View>::downloadImage(const NSURL& url) {
+    // Called directly rather than from a queued operation: nothing can cancel it.
+    KZInvocationOperation unqueued(nullptr);
+    download(url, currentRequest(url.absoluteString()), unqueued);
+}
+
+template <class View>
+void KZURLImageLoading<View>::download(const NSURL& url, const Request& request, const NSOperation& operation) {
+    std::optional<NSHTTPURLResponse> response;
+    std::optional<NSError> error;
+    auto data = NSURLConnection::sendSynchronousRequest(NSURLRequest(url, NSURLRequestReloadIgnoringLocalCacheData),
+                                                        &response, &error);
+    // A cancelled download leaves the cache alone and says nothing.
+    if (operation.isCancelled()) return;
+    // Bytes that are no picture (an error page, a cut-off file) count as no bytes: neither shown as a
+    // success nor kept in the cache, where every later lookup would find them again.
+    auto image = data && !data->empty() ? UIImage::imageWithData(*data) : nullptr;
+    if (operation.isCancelled()) return;
+    if (!image) {
+        DispatchQueue::main()->async([self = this->template sharedAs<KZURLImageLoading>()] { self->didFailToLoadImage(); });
+        return;
+    }
+    auto& cache = *KZImageCache::sharedImageCache();
+    cache.storeImageData(*data, request.url, true);
+    if (operation.isCancelled()) return;
+    if (!request.showSourceImage) {
+        image = KZThumbnail::make(image, request.size, request.endContentMode);
+        cache.storeImage(image, KZThumbnail::key(request.url, request.size, request.endContentMode));
+        if (operation.isCancelled()) return;
+    }
+    showOnMainQueue(std::move(image));
+}
+
+template <class View>
+std::shared_ptr<UIImage> KZURLImageLoading<View>::createThumbImageFromSource(const std::shared_ptr<UIImage>& image,
+                                                                             const std::string& sourceUrl) {
+    CGSize size = thumbnailSize();
+    auto thumbnail = KZThumbnail::make(image, size, endContentMode_);
+    KZImageCache::sharedImageCache()->storeImage(thumbnail, KZThumbnail::key(sourceUrl, size, endContentMode_));
+    return thumbnail;
+}
+
+template <class View>
+void KZURLImageLoading<View>::showOnMainQueue(std::shared_ptr<UIImage> image) {
+    DispatchQueue::main()->async([self = this->template sharedAs<KZURLImageLoading>(), image = std::move(image)] {
+        self->displayImage(image);
+        self->didLoadImage();
+    });
+}
+
+template <class View>
+void KZURLImageLoading<View>::cancelLoadImage() {
+    cancelOperations();
+    imageUrl_.reset();
+}
+
+template <class View>
+void KZURLImageLoading<View>::removeFromSuperview() {
+    cancelLoadImage();
+    View::removeFromSuperview();
+}
+
+template class KZURLImageLoading<UIImageView>;
+template class KZURLImageLoading<UIButton>;

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/NSURL.h"
+#include "platform/graphics/CGGeometry.h"
+#include "platform/uikit/UIView.h"
+
+class NSOperation;
+class NSOperationQueue;
+class UIImage;
+
+// The picture behind a URL, for a view of class View (the URL image view and the URL button): the
+// thumbnail of the wanted size from the shared image cache, else one made from the cached full
+// picture, else the full picture downloaded on the view class's own queue. Cache lookups run on the
+// main thread, downloads on the queue, and every display goes through the main queue. The lookup
+// holds the view weakly, so a view that goes away is not shown anything; a download holds it until it
+// is done. Defined for UIImageView and UIButton only.
+template <class View>
+class KZURLImageLoading : public View {
+public:
+    ~KZURLImageLoading() override;
+
+    void loadImage();
+    void downloadImage(const NSURL& url);
+    // Scaled to the thumbnail size (fit for aspect fit, fill otherwise) and stored under its thumbnail key.
+    std::shared_ptr<UIImage> createThumbImageFromSource(const std::shared_ptr<UIImage>& image,
+                                                       const std::string& sourceUrl);
+    // Shows the picture that arrived, each view in its own way; nil shows nothing.
+    virtual void displayImage(const std::shared_ptr<UIImage>& image) = 0;
+
+    void setImageWithURL(const std::optional<NSURL>& url, std::shared_ptr<UIImage> placeholderImage, CGSize resetSize);
+    // Drops the pending lookup and download and forgets the URL, so that it can be asked for again.
+    void cancelLoadImage();
+    void removeFromSuperview() override;
+
+    UIViewContentMode beforeContentMode() const { return beforeContentMode_; }
+    void setBeforeContentMode(UIViewContentMode mode) { beforeContentMode_ = mode; }
+    UIViewContentMode endContentMode() const { return endContentMode_; }
+    void setEndContentMode(UIViewContentMode mode) { endContentMode_ = mode; }
+    const std::optional<std::string>& imageUrl() const { return imageUrl_; }
+    void setImageUrl(std::optional<std::string> url) { imageUrl_ = std::move(url); }
+    bool animationEnabled() const { return animationEnabled_; }
+    void setAnimationEnabled(bool enabled) { animationEnabled_ = enabled; }
+    bool showSourceImage() const { return showSourceImage_; }
+    void setShowSourceImage(bool show) { showSourceImage_ = show; }
+    CGSize displaySize() const { return displaySize_; }
+    void setDisplaySize(CGSize size) { displaySize_ = size; }
+
+protected:
+    // Every view of a class downloads on that class's one queue.
+    KZURLImageLoading(CGRect frame, std::shared_ptr<NSOperationQueue> downloadQueue);
+    // A class's download queue: three at a time.
+    static std::shared_ptr<NSOperationQueue> newDownloadQueue();
+
+    // The size thumbnails are made and looked up at, read on the main thread.
+    virtual CGSize thumbnailSize() const { return displaySize_; }
+    // Shows a placeholder while the picture is on its way.
+    virtual void displayPlaceholder(const std::shared_ptr<UIImage>& placeholderImage) = 0;
+    // On the main thread, after a looked-up or downloaded picture went to displayImage.
+    virtual void didLoadImage() {}
+    // On the main thread, when the download brought no bytes.
+    virtual void didFailToLoadImage() {}
+
+private:
+    // What a lookup or download needs, read on the main thread when it is asked for, so that the
+    // download thread never reads the view's changing fields.
+    struct Request {
+        std::string url;
+        CGSize size;   // of the thumbnail
+        UIViewContentMode endContentMode;
+        bool showSourceImage;
+    };
+    Request currentRequest(std::string url) const;
+    void load(const Request& request, const NSOperation* operation);
+    void download(const NSURL& url, const Request& request, const NSOperation& operation);
+    void showOnMainQueue(std::shared_ptr<UIImage> image);
+    void cancelOperations();
+
+    const std::shared_ptr<NSOperationQueue> downloadQueue_;
+    std::optional<std::string> imageUrl_;
+    CGSize displaySize_ = CGSizeZero;
+    UIViewContentMode beforeContentMode_ = UIViewContentMode::ScaleAspectFill;
+    UIViewContentMode endContentMode_ = UIViewContentMode::ScaleAspectFit;
+    bool animationEnabled_ = true;
+    bool showSourceImage_ = false;
+    std::shared_ptr<NSOperation> loadOperation_;
+    std::shared_ptr<NSOperation> downloadOperation_;
+};
