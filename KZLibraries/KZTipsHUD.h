@@ -1,10 +1,9 @@
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
 
-#include "KZLibraries/KZMaskView.h"
+#include "KZLibraries/KZHUDView.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/UIImageView.h"
@@ -13,9 +12,9 @@
 // The short-lived tip: a text, with an optional icon, in a black box that goes by itself after
 // `duration` seconds. One process-wide instance; subclasses replace the views through the getters and
 // keep the show, dismiss, timer and positioning. Main thread only.
-class KZTipsHUD : public KZMaskView {
+class KZTipsHUD : public KZHUDView {
 public:
-    explicit KZTipsHUD(CGRect frame) : KZMaskView(frame) {}
+    explicit KZTipsHUD(CGRect frame) : KZHUDView(frame) {}
     ~KZTipsHUD() override;
 
     // Made once, with the main screen's bounds, a duration of 2 s and touches passing through.
@@ -26,25 +25,19 @@ public:
     // The same with the icon of the type: 0 notice, 1 warning, 2 error, 3 success, any other none.
     static std::shared_ptr<KZTipsHUD> showWithTips(const std::string& tips, int tipsType);
 
-    // Made on first use, released when a dismissal completes. The label and the icon view live in
-    // the content view, which their getters make first when needed.
-    virtual std::shared_ptr<UIView> contentView();
-    virtual std::shared_ptr<UILabel> tipsLabel();
+    // Made on first use, released when a dismissal completes (the box itself comes from KZHUDView).
+    // The label and the icon view live in the content view, which their getters make first when needed.
+    std::shared_ptr<UILabel> tipsLabel() override;
     virtual std::shared_ptr<UIImageView> iconImageView();
 
     void show() override;
     void dismiss() override;
-    void onPositionChanged(CGPoint point, double rotateAngle) override;
     void handleDismissTimer(NSTimer& timer);
 
-    const std::string& tips() const { return tips_; }
-    void setTips(std::string tips) { tips_ = std::move(tips); }
     const std::shared_ptr<UIImage>& icon() const { return icon_; }
     void setIcon(std::shared_ptr<UIImage> icon) { icon_ = std::move(icon); }
     double duration() const { return duration_; }
     void setDuration(double duration) { duration_ = duration; }
-    void setTipsLabel(std::shared_ptr<UILabel> label) { tipsLabel_ = std::move(label); }
-    void setContentView(std::shared_ptr<UIView> view) { contentView_ = std::move(view); }
     void setIconImageView(std::shared_ptr<UIImageView> view) { iconImageView_ = std::move(view); }
 
     // The running dismiss timer, if any.
@@ -53,15 +46,10 @@ public:
 protected:
     static void applyTips(const std::shared_ptr<KZTipsHUD>& hud, const std::string& tips, std::shared_ptr<UIImage> icon);
     void invalidateDismissTimer();
+    void releaseContentViews() override;
 
-    // Each show moves this on, so that the completion of a dismissal that a new show overtook leaves
-    // the new tip alone.
-    uint64_t showing_ = 0;
-    std::string tips_;
     std::shared_ptr<UIImage> icon_;
     double duration_ = 0;
-    std::shared_ptr<UIView> contentView_;
-    std::shared_ptr<UILabel> tipsLabel_;
     std::shared_ptr<UIImageView> iconImageView_;
     std::shared_ptr<NSTimer> dismissTimer_;
 };
