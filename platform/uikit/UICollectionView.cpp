@@ -49,46 +49,22 @@ void UICollectionView::setDelegate(const std::weak_ptr<UICollectionViewDelegate>
 
 std::shared_ptr<UICollectionViewCell> UICollectionView::dequeueReusableCellWithReuseIdentifier(const std::string& identifier,
                                                                                                const NSIndexPath& /*indexPath*/) {
-    auto& queue = reusableCells_[identifier];
-    if (!queue.empty()) {
-        auto cell = std::move(queue.back());
-        queue.pop_back();
-        cell->prepareForReuse();
-        return cell;
-    }
-    const auto factory = cellFactories_.find(identifier);
-    if (factory == cellFactories_.end()) return nullptr;
-    auto cell = factory->second();
-    cell->reuseIdentifier_ = identifier;
-    return cell;
+    return reusableCells_.dequeue(identifier);
 }
 
 std::shared_ptr<UICollectionReusableView> UICollectionView::dequeueReusableSupplementaryViewOfKind(const std::string& kind,
                                                                                                    const std::string& identifier,
                                                                                                    const NSIndexPath& /*indexPath*/) {
-    auto& queue = reusableSupplementary_[{kind, identifier}];
-    if (!queue.empty()) {
-        auto view = std::move(queue.back());
-        queue.pop_back();
-        view->prepareForReuse();
-        return view;
-    }
-    const auto factory = supplementaryFactories_.find({kind, identifier});
-    if (factory == supplementaryFactories_.end()) return nullptr;
-    auto view = factory->second();
-    view->reuseIdentifier_ = identifier;
-    return view;
+    return reusableSupplementary_[kind].dequeue(identifier);
 }
 
 void UICollectionView::enqueueCell(const std::shared_ptr<UICollectionViewCell>& cell) {
     if (pressed_ && visible_.count(*pressed_) && visible_[*pressed_] == cell) endPress();
-    cell->removeFromSuperview();
-    if (!cell->reuseIdentifier().empty()) reusableCells_[cell->reuseIdentifier()].push_back(cell);
+    reusableCells_.enqueue(cell);
 }
 
 void UICollectionView::enqueueSupplementary(const std::string& kind, const std::shared_ptr<UICollectionReusableView>& view) {
-    view->removeFromSuperview();
-    if (!view->reuseIdentifier().empty()) reusableSupplementary_[{kind, view->reuseIdentifier()}].push_back(view);
+    reusableSupplementary_[kind].enqueue(view);
 }
 
 // Loading
@@ -392,8 +368,7 @@ void UICollectionView::tile() {
         }
         auto cell = source ? source->cellForItemAtIndexPath(*this, path) : nullptr;
         if (!cell) continue;
-        // A data source that keeps its own cells may hand back one waiting in a queue.
-        if (auto queue = reusableCells_.find(cell->reuseIdentifier()); queue != reusableCells_.end()) std::erase(queue->second, cell);
+        reusableCells_.remove(cell);
         place(*cell, *attributes);
         cell->setSelected(selected_ == path);
         visible_[path] = cell;

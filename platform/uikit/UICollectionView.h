@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/uikit/NSIndexPath.h"
+#include "platform/uikit/ReusableViewQueue.h"
 #include "platform/uikit/UICollectionReusableView.h"
 #include "platform/uikit/UICollectionViewCell.h"
 #include "platform/uikit/UICollectionViewLayout.h"
@@ -54,11 +55,19 @@ public:
     // Reuse.
     template <class Cell>
     void registerClass(const std::string& identifier) {
-        cellFactories_[identifier] = [] { return std::make_shared<Cell>(CGRectZero); };
+        reusableCells_.registerFactory(identifier, [identifier]() -> std::shared_ptr<UICollectionViewCell> {
+            std::shared_ptr<UICollectionViewCell> cell = std::make_shared<Cell>(CGRectZero);
+            cell->reuseIdentifier_ = identifier;
+            return cell;
+        });
     }
     template <class View>
     void registerClass(const std::string& kind, const std::string& identifier) {
-        supplementaryFactories_[{kind, identifier}] = [] { return std::make_shared<View>(CGRectZero); };
+        reusableSupplementary_[kind].registerFactory(identifier, [identifier]() -> std::shared_ptr<UICollectionReusableView> {
+            std::shared_ptr<UICollectionReusableView> view = std::make_shared<View>(CGRectZero);
+            view->reuseIdentifier_ = identifier;
+            return view;
+        });
     }
     // Nothing when the queue is empty and no class is registered for the identifier.
     std::shared_ptr<UICollectionViewCell> dequeueReusableCellWithReuseIdentifier(const std::string& identifier,
@@ -125,10 +134,8 @@ private:
 
     std::map<NSIndexPath, std::shared_ptr<UICollectionViewCell>> visible_;
     std::map<SupplementaryKey, std::shared_ptr<UICollectionReusableView>> visibleSupplementary_;
-    std::map<std::string, std::vector<std::shared_ptr<UICollectionViewCell>>> reusableCells_;
-    std::map<std::pair<std::string, std::string>, std::vector<std::shared_ptr<UICollectionReusableView>>> reusableSupplementary_;
-    std::map<std::string, std::function<std::shared_ptr<UICollectionViewCell>()>> cellFactories_;
-    std::map<std::pair<std::string, std::string>, std::function<std::shared_ptr<UICollectionReusableView>()>> supplementaryFactories_;
+    ReusableViewQueue<UICollectionViewCell> reusableCells_;
+    std::map<std::string, ReusableViewQueue<UICollectionReusableView>> reusableSupplementary_;   // by kind
 
     bool allowsSelection_ = true;
     std::optional<NSIndexPath> selected_;

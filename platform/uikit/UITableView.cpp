@@ -135,15 +135,7 @@ void UITableView::setEditing(bool editing, bool animated) {
 // Reuse
 
 std::shared_ptr<UITableViewCell> UITableView::dequeueReusableCellWithIdentifier(const std::string& identifier) {
-    auto& queue = reusable_[identifier];
-    if (!queue.empty()) {
-        auto cell = std::move(queue.back());
-        queue.pop_back();
-        cell->prepareForReuse();
-        return cell;
-    }
-    const auto factory = cellFactories_.find(identifier);
-    return factory == cellFactories_.end() ? nullptr : factory->second();
+    return reusableCells_.dequeue(identifier);
 }
 
 void UITableView::enqueue(const std::shared_ptr<UITableViewCell>& cell) {
@@ -151,8 +143,7 @@ void UITableView::enqueue(const std::shared_ptr<UITableViewCell>& cell) {
         cell->setHighlighted(false);
         pressed_.reset();
     }
-    cell->removeFromSuperview();
-    if (!cell->reuseIdentifier().empty()) reusable_[cell->reuseIdentifier()].push_back(cell);
+    reusableCells_.enqueue(cell);
 }
 
 // Loading
@@ -625,8 +616,7 @@ void UITableView::showCell(const NSIndexPath& indexPath, const std::shared_ptr<U
     const bool separated = separatorStyle_ != UITableViewCellSeparatorStyle::None;
     cell->setSeparator(separated, separatorColor_, separatorInset_);
     if (!isNew) return;
-    // A data source that keeps its own cells may hand back one waiting in a queue.
-    if (auto queue = reusable_.find(cell->reuseIdentifier()); queue != reusable_.end()) std::erase(queue->second, cell);
+    reusableCells_.remove(cell);
     cell->setSelected(selected_ == indexPath, false);
     cell->setEditing(editing_, false);
     visible_[indexPath] = cell;

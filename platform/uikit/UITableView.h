@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "platform/uikit/NSIndexPath.h"
+#include "platform/uikit/ReusableViewQueue.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITableViewCell.h"
 
@@ -87,9 +87,9 @@ public:
     std::shared_ptr<UITableViewCell> dequeueReusableCellWithIdentifier(const std::string& identifier);
     template <class Cell>
     void registerClass(const std::string& identifier) {
-        cellFactories_[identifier] = [identifier] {
+        reusableCells_.registerFactory(identifier, [identifier] {
             return std::make_shared<Cell>(UITableViewCellStyle::Default, identifier);
-        };
+        });
     }
 
     // Reloading and updates. Deletions and reloads name rows and sections as they were, insertions as
@@ -194,8 +194,7 @@ private:
     std::map<NSIndexPath, std::shared_ptr<UITableViewCell>> visible_;
     std::map<NSInteger, std::shared_ptr<UIView>> headerViews_;
     std::map<NSInteger, std::shared_ptr<UIView>> footerViews_;
-    std::map<std::string, std::vector<std::shared_ptr<UITableViewCell>>> reusable_;
-    std::map<std::string, std::function<std::shared_ptr<UITableViewCell>()>> cellFactories_;
+    ReusableViewQueue<UITableViewCell> reusableCells_;
     int updateDepth_ = 0;
     std::vector<Update> pendingUpdates_;
 

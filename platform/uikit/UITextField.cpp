@@ -11,7 +11,6 @@
 #include "platform/graphics/UIGraphics.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/UIButton.h"
-#include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UITextFieldDelegate.h"
 #include "platform/uikit/UIWindow.h"
 
@@ -67,42 +66,15 @@ const std::shared_ptr<UIImage>& clearButtonImage() {
 UITextField::UITextField() : UITextField(CGRectZero) {}
 
 UITextField::UITextField(CGRect frame)
-    : UIControl(frame),
-      font_(UIFont::systemFontOfSize(kDefaultFontSize)),
-      textColor_(UIColor::blackColor()),
-      clearButton_(UIButton::buttonWithType(UIButtonType::Custom)) {
+    : TextInputView(frame, kDefaultFontSize), clearButton_(UIButton::buttonWithType(UIButtonType::Custom)) {
     setOpaque(false);
-    UIKeyboard::sharedKeyboard();
     clearButton_->setImage(clearButtonImage(), UIControlStateNormal);
     clearButton_->addTarget({}, [](UIControl& sender) {
         if (auto field = std::dynamic_pointer_cast<UITextField>(sender.superview())) field->clearButtonTapped();
     }, UIControlEventTouchUpInside);
 }
 
-// Text
-
-void UITextField::setText(std::string text) {
-    buffer_.setText(std::move(text));
-    attributedText_.reset();
-    updateSideViews();
-    setNeedsDisplay();
-}
-
-NSAttributedString UITextField::attributedText() const {
-    NSTextAttributes base;
-    base.font = font_;
-    base.foregroundColor = textColor_;
-    NSAttributedString text(buffer_.text(), base);
-    if (attributedText_) {
-        for (const auto& [range, attributes] : attributedText_->attributeRuns()) text.addAttributes(attributes, range);
-    }
-    return text;
-}
-
-void UITextField::setAttributedText(const NSAttributedString& text) {
-    setText(text.string());
-    attributedText_ = text;
-}
+// Placeholder and looks
 
 void UITextField::setPlaceholder(std::string placeholder) {
     placeholder_ = std::move(placeholder);
@@ -112,7 +84,7 @@ void UITextField::setPlaceholder(std::string placeholder) {
 
 NSAttributedString UITextField::attributedPlaceholder() const {
     NSTextAttributes base;
-    base.font = font_;
+    base.font = font();
     base.foregroundColor = UIColor::colorWithWhite(0.7, 1);
     NSAttributedString placeholder(placeholder_, base);
     if (attributedPlaceholder_) {
@@ -124,21 +96,6 @@ NSAttributedString UITextField::attributedPlaceholder() const {
 void UITextField::setAttributedPlaceholder(const NSAttributedString& placeholder) {
     placeholder_ = placeholder.string();
     attributedPlaceholder_ = placeholder;
-    setNeedsDisplay();
-}
-
-void UITextField::setFont(std::shared_ptr<UIFont> font) {
-    font_ = font ? std::move(font) : UIFont::systemFontOfSize(kDefaultFontSize);
-    setNeedsDisplay();
-}
-
-void UITextField::setTextColor(std::shared_ptr<UIColor> color) {
-    textColor_ = color ? std::move(color) : UIColor::blackColor();
-    setNeedsDisplay();
-}
-
-void UITextField::setTextAlignment(NSTextAlignment alignment) {
-    textAlignment_ = alignment;
     setNeedsDisplay();
 }
 
@@ -195,8 +152,8 @@ void UITextField::setRightViewMode(UITextFieldViewMode mode) {
 bool UITextField::modeShows(UITextFieldViewMode mode) const {
     switch (mode) {
         case UITextFieldViewMode::Always: return true;
-        case UITextFieldViewMode::WhileEditing: return editing_;
-        case UITextFieldViewMode::UnlessEditing: return !editing_;
+        case UITextFieldViewMode::WhileEditing: return isEditing();
+        case UITextFieldViewMode::UnlessEditing: return !isEditing();
         default: return false;
     }
 }
@@ -268,12 +225,12 @@ NSAttributedString UITextField::shownText() const {
     if (!isSecureTextEntry()) return attributedText();
     // One dot for each character: a surrogate pair is one character.
     std::string dots;
-    for (const char16_t unit : NSString::utf16(buffer_.text())) {
+    for (const char16_t unit : NSString::utf16(text())) {
         if (unit < 0xDC00 || unit > 0xDFFF) dots += kSecureDot;
     }
     NSTextAttributes base;
-    base.font = font_;
-    base.foregroundColor = textColor_;
+    base.font = font();
+    base.foregroundColor = textColor();
     return NSAttributedString(dots, base);
 }
 
@@ -284,9 +241,9 @@ void UITextField::drawLine(CGContext& context, CGRect rect, const NSAttributedSt
     CGFloat x = rect.origin.x;
     if (size.width > rect.size.width) {
         if (keepEndInView) x = CGRectGetMaxX(rect) - size.width;   // the caret's end stays in view
-    } else if (textAlignment_ == NSTextAlignment::Center) {
+    } else if (textAlignment() == NSTextAlignment::Center) {
         x = CGRectGetMidX(rect) - size.width / 2;
-    } else if (textAlignment_ == NSTextAlignment::Right) {
+    } else if (textAlignment() == NSTextAlignment::Right) {
         x = CGRectGetMaxX(rect) - size.width;
     }
     CGFloat y = CGRectGetMidY(rect) - size.height / 2;
@@ -298,7 +255,7 @@ void UITextField::drawLine(CGContext& context, CGRect rect, const NSAttributedSt
     context.restoreGState();
 }
 
-void UITextField::drawTextInRect(CGContext& context, CGRect rect) { drawLine(context, rect, shownText(), editing_); }
+void UITextField::drawTextInRect(CGContext& context, CGRect rect) { drawLine(context, rect, shownText(), isEditing()); }
 
 void UITextField::drawPlaceholderInRect(CGContext& context, CGRect rect) {
     drawLine(context, rect, attributedPlaceholder(), false);
@@ -327,7 +284,7 @@ void UITextField::drawRect(CGContext& context, CGRect /*rect*/) {
     }
     context.restoreGState();
 
-    const CGRect area = editing_ ? editingRectForBounds(bounds()) : textRectForBounds(bounds());
+    const CGRect area = isEditing() ? editingRectForBounds(bounds()) : textRectForBounds(bounds());
     if (hasText()) {
         drawTextInRect(context, area);
     } else if (!placeholder_.empty()) {
@@ -335,119 +292,58 @@ void UITextField::drawRect(CGContext& context, CGRect /*rect*/) {
     }
 }
 
-// Editing
+// Editing: the steps are TextInputView's; here is whom the field asks and tells.
 
-bool UITextField::becomeFirstResponder() {
-    if (isFirstResponder()) return true;
-    if (!canBecomeFirstResponder() || !window()) return false;
-    const auto keep = weak_from_this().lock();
-    if (auto d = delegate(); d && !d->textFieldShouldBeginEditing(*this)) return false;
-    if (!UIControl::becomeFirstResponder()) return false;
-    editing_ = true;
-    if (clearsOnBeginEditing_) {
-        buffer_.setText("");
-        attributedText_.reset();
-    } else {
-        buffer_.setSelectedRange(NSMakeRange(buffer_.length(), 0));
-    }
+bool UITextField::askShouldBeginEditing() {
+    const auto d = delegate();
+    return !d || d->textFieldShouldBeginEditing(*this);
+}
+
+void UITextField::tellDidBeginEditing() {
+    if (clearsOnBeginEditing_) clearText();
     updateSideViews();
     if (auto d = delegate()) d->textFieldDidBeginEditing(*this);
     sendActions(UIControlEventEditingDidBegin, nullptr);
     NSNotificationCenter::defaultCenter().postNotificationName(UITextFieldTextDidBeginEditingNotification, this);
-    return true;
 }
 
-bool UITextField::resignFirstResponder() { return endEditingAsking(true); }
-
-bool UITextField::resignFirstResponderByForce() { return endEditingAsking(false); }
-
-bool UITextField::endEditingAsking(bool ask) {
-    if (!editing_) return UIControl::resignFirstResponder();
-    const auto keep = weak_from_this().lock();
-    if (auto d = delegate(); ask && d && !d->textFieldShouldEndEditing(*this)) return false;
-    UIControl::resignFirstResponder();
-    finishEditing();
-    return true;
+bool UITextField::askShouldEndEditing() {
+    const auto d = delegate();
+    return !d || d->textFieldShouldEndEditing(*this);
 }
 
-void UITextField::finishEditing() {
-    editing_ = false;
-    buffer_.unmark();
+void UITextField::tellDidEndEditing() {
     updateSideViews();
     if (auto d = delegate()) d->textFieldDidEndEditing(*this);
     sendActions(UIControlEventEditingDidEnd, nullptr);
     NSNotificationCenter::defaultCenter().postNotificationName(UITextFieldTextDidEndEditingNotification, this);
 }
 
-void UITextField::willMoveToWindow(const std::shared_ptr<UIWindow>& newWindow) {
-    UIControl::willMoveToWindow(newWindow);
-    // Its window took the first responder away (the field is leaving it): editing is over all the same.
-    if (editing_ && !isFirstResponder()) {
-        const auto keep = weak_from_this().lock();
-        finishEditing();
-    }
-}
-
 void UITextField::endTrackingWithTouch(UITouch* /*touch*/, UIEvent* /*event*/) {
-    if (isTouchInside() && !editing_) becomeFirstResponder();
+    if (isTouchInside() && !isEditing()) becomeFirstResponder();
 }
 
-bool UITextField::shouldChange(NSRange range, const std::string& replacement) {
+bool UITextField::askShouldChangeText(NSRange range, const std::string& replacement) {
     const auto d = delegate();
     return !d || d->textFieldShouldChangeCharactersInRange(*this, range, replacement);
 }
 
-void UITextField::textDidChange() {
-    attributedText_.reset();
-    updateSideViews();
+void UITextField::tellDidChangeText() {
     sendActions(UIControlEventEditingChanged, nullptr);
     NSNotificationCenter::defaultCenter().postNotificationName(UITextFieldTextDidChangeNotification, this);
 }
 
-void UITextField::insertText(const std::string& text) {
-    if (!editing_) return;
-    const auto keep = weak_from_this().lock();
-    if (text == "\n") return pressReturnKey();
-    const NSRange range = buffer_.rangeForTyping();
-    if (!shouldChange(range, text)) return;
-    buffer_.replace(range, text);
-    textDidChange();
-}
-
-void UITextField::deleteBackward() {
-    if (!editing_) return;
-    const auto keep = weak_from_this().lock();
-    const auto range = buffer_.rangeForDeleteBackward();
-    if (!range || !shouldChange(*range, "")) return;
-    buffer_.replace(*range, "");
-    textDidChange();
-}
-
-void UITextField::setMarkedText(const std::string& markedText, NSRange selectedRange) {
-    if (!editing_) return;
-    const auto keep = weak_from_this().lock();
-    if (!shouldChange(buffer_.rangeForTyping(), markedText)) return;
-    buffer_.setMarkedText(markedText, selectedRange);
-    textDidChange();
-}
-
-void UITextField::unmarkText() {
-    if (!buffer_.markedRange()) return;
-    const auto keep = weak_from_this().lock();
-    buffer_.unmark();
-    textDidChange();
-}
-
-void UITextField::pressReturnKey() {
-    if (auto d = delegate(); d && !d->textFieldShouldReturn(*this)) return;
+bool UITextField::takeReturnKey() {
+    if (auto d = delegate(); d && !d->textFieldShouldReturn(*this)) return true;
     const bool listened = (allControlEvents() & UIControlEventEditingDidEndOnExit) != 0;
     sendActions(UIControlEventEditingDidEndOnExit, nullptr);
-    if (listened && editing_) resignFirstResponder();
+    if (listened && isEditing()) resignFirstResponder();
+    return true;
 }
 
 void UITextField::clearButtonTapped() {
     const auto keep = weak_from_this().lock();
     if (auto d = delegate(); d && !d->textFieldShouldClear(*this)) return;
-    buffer_.setText("");
-    textDidChange();
+    clearText();
+    textChanged();
 }

@@ -5,14 +5,10 @@
 #include <string>
 
 #include "platform/graphics/NSAttributedString.h"
-#include "platform/graphics/NSParagraphStyle.h"
-#include "platform/uikit/TextInputBuffer.h"
+#include "platform/uikit/TextInputView.h"
 #include "platform/uikit/UIControl.h"
-#include "platform/uikit/UITextInputTraits.h"
 
 class UIButton;
-class UIColor;
-class UIFont;
 class UIImage;
 class UITextFieldDelegate;
 
@@ -27,7 +23,7 @@ extern const std::string UITextFieldTextDidEndEditingNotification;
 
 // One line of editable text. A tap (touch up inside) makes it first responder, which is editing: it
 // takes the keyboard, and typing reaches it through insertText, setMarkedText and deleteBackward, as the
-// keyboard or the UI driver calls them.
+// keyboard or the UI driver calls them; the steps it shares with the text view are in TextInputView.
 //
 // Beginning: textFieldShouldBeginEditing, the previous first responder resigns, then
 // textFieldDidBeginEditing, editing did begin, UITextFieldTextDidBeginEditingNotification. Typing:
@@ -38,10 +34,11 @@ extern const std::string UITextFieldTextDidEndEditingNotification;
 // Ending: textFieldShouldEndEditing (not asked by endEditing(YES)), then textFieldDidEndEditing, editing
 // did end and UITextFieldTextDidEndEditingNotification. Setting the text in code asks and sends nothing.
 //
-// Drawing: the background image (or the border style), then the text, or the placeholder while the
-// text is empty; secure entry shows a dot for each character. Side views and the clear button are
-// subviews while their modes show them; the clear button shows only with text.
-class UITextField : public UIControl, public UITextInputTraits {
+// Drawing: the background image (or the border style), then the text (the system font of size 17 unless
+// set), or the placeholder while the text is empty; secure entry shows a dot for each character. Side
+// views and the clear button are subviews while their modes show them; the clear button shows only with
+// text.
+class UITextField : public TextInputView<UIControl> {
 public:
     UITextField();
     explicit UITextField(CGRect frame);
@@ -49,25 +46,11 @@ public:
     std::shared_ptr<UITextFieldDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::weak_ptr<UITextFieldDelegate>& delegate) { delegate_ = delegate; }
 
-    // The caret goes to the end.
-    const std::string& text() const { return buffer_.text(); }
-    void setText(std::string text);
-    bool hasText() const { return buffer_.length() > 0; }
-    // The text with the field's attributes under those set here; typing drops the ones set here.
-    NSAttributedString attributedText() const;
-    void setAttributedText(const NSAttributedString& text);
     const std::string& placeholder() const { return placeholder_; }
     void setPlaceholder(std::string placeholder);
     // Light grey in the field's font unless set.
     NSAttributedString attributedPlaceholder() const;
     void setAttributedPlaceholder(const NSAttributedString& placeholder);
-
-    const std::shared_ptr<UIFont>& font() const { return font_; }
-    void setFont(std::shared_ptr<UIFont> font);            // nullptr: the system font of size 17
-    const std::shared_ptr<UIColor>& textColor() const { return textColor_; }
-    void setTextColor(std::shared_ptr<UIColor> color);     // nullptr: black
-    NSTextAlignment textAlignment() const { return textAlignment_; }
-    void setTextAlignment(NSTextAlignment alignment);
 
     UITextBorderStyle borderStyle() const { return borderStyle_; }
     void setBorderStyle(UITextBorderStyle style);
@@ -91,24 +74,10 @@ public:
     UITextFieldViewMode rightViewMode() const { return rightViewMode_; }
     void setRightViewMode(UITextFieldViewMode mode);
 
-    bool isEditing() const { return editing_; }
+    using TextInputView::isEditing;
     void setSecureTextEntry(bool secure) override;
 
-    // Selection and composition, in UTF-16 units.
-    NSRange selectedRange() const { return buffer_.selectedRange(); }
-    void setSelectedRange(NSRange range) { buffer_.setSelectedRange(range); }
-    std::optional<NSRange> markedTextRange() const { return buffer_.markedRange(); }
-    void setMarkedText(const std::string& markedText, NSRange selectedRange);
-    // Commits the composition as it stands: editing changed and the change notification follow.
-    void unmarkText();
-
-    // The keyboard's typing; nothing happens unless the field is editing.
-    void insertText(const std::string& text);
-    void deleteBackward();
-
     bool canBecomeFirstResponder() const override { return isEnabled(); }
-    bool becomeFirstResponder() override;
-    bool resignFirstResponder() override;
 
     // Geometry hooks, in the bounds' coordinates.
     virtual CGRect borderRectForBounds(CGRect bounds) const;
@@ -124,17 +93,16 @@ public:
     void layoutSubviews() override;
     void drawRect(CGContext& context, CGRect rect) override;
     void endTrackingWithTouch(UITouch* touch, UIEvent* event) override;
-    void willMoveToWindow(const std::shared_ptr<UIWindow>& newWindow) override;
-
-protected:
-    bool resignFirstResponderByForce() override;
 
 private:
-    bool endEditingAsking(bool ask);
-    void finishEditing();
-    bool shouldChange(NSRange range, const std::string& replacement);
-    void textDidChange();
-    void pressReturnKey();
+    bool askShouldBeginEditing() override;
+    void tellDidBeginEditing() override;
+    bool askShouldEndEditing() override;
+    void tellDidEndEditing() override;
+    bool askShouldChangeText(NSRange range, const std::string& replacement) override;
+    void tellDidChangeText() override;
+    void refitToText() override { updateSideViews(); }
+    bool takeReturnKey() override;
     void clearButtonTapped();
     bool modeShows(UITextFieldViewMode mode) const;
     void updateSideViews();
@@ -143,13 +111,8 @@ private:
     void drawLine(CGContext& context, CGRect rect, const NSAttributedString& line, bool keepEndInView);
 
     std::weak_ptr<UITextFieldDelegate> delegate_;
-    TextInputBuffer buffer_;
-    std::optional<NSAttributedString> attributedText_;
     std::string placeholder_;
     std::optional<NSAttributedString> attributedPlaceholder_;
-    std::shared_ptr<UIFont> font_;
-    std::shared_ptr<UIColor> textColor_;
-    NSTextAlignment textAlignment_ = NSTextAlignment::Natural;
     UITextBorderStyle borderStyle_ = UITextBorderStyle::None;
     std::shared_ptr<UIImage> background_;
     std::shared_ptr<UIImage> disabledBackground_;
@@ -160,5 +123,4 @@ private:
     std::shared_ptr<UIView> rightView_;
     UITextFieldViewMode rightViewMode_ = UITextFieldViewMode::Never;
     std::shared_ptr<UIButton> clearButton_;
-    bool editing_ = false;
 };

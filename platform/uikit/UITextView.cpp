@@ -6,9 +6,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/TextLayout.h"
-#include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIFont.h"
-#include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UITextViewDelegate.h"
 
 const std::string UITextViewTextDidBeginEditingNotification = "UITextViewTextDidBeginEditingNotification";
@@ -24,62 +22,18 @@ constexpr CGFloat kLinePadding = 5;   // on each side of every line, inside the 
 
 UITextView::UITextView() : UITextView(CGRectZero) {}
 
-UITextView::UITextView(CGRect frame)
-    : UIScrollView(frame), font_(UIFont::systemFontOfSize(kDefaultFontSize)), textColor_(UIColor::blackColor()) {
-    UIKeyboard::sharedKeyboard();
-    updateContentSize();
-}
+UITextView::UITextView(CGRect frame) : TextInputView(frame, kDefaultFontSize) { updateContentSize(); }
 
 void UITextView::setDelegate(const std::weak_ptr<UITextViewDelegate>& delegate) {
     textDelegate_ = delegate;
     UIScrollView::setDelegate(delegate);
 }
 
-// Text and looks
-
-void UITextView::setText(std::string text) {
-    buffer_.setText(std::move(text));
-    attributedText_.reset();
-    updateContentSize();
-    setNeedsDisplay();
-}
-
-NSAttributedString UITextView::attributedText() const {
-    NSTextAttributes base;
-    base.font = font_;
-    base.foregroundColor = textColor_;
-    NSAttributedString text(buffer_.text(), base);
-    if (attributedText_) {
-        for (const auto& [range, attributes] : attributedText_->attributeRuns()) text.addAttributes(attributes, range);
-    }
-    return text;
-}
-
-void UITextView::setAttributedText(const NSAttributedString& text) {
-    setText(text.string());
-    attributedText_ = text;
-    updateContentSize();
-}
-
-void UITextView::setFont(std::shared_ptr<UIFont> font) {
-    font_ = font ? std::move(font) : UIFont::systemFontOfSize(kDefaultFontSize);
-    updateContentSize();
-    setNeedsDisplay();
-}
-
-void UITextView::setTextColor(std::shared_ptr<UIColor> color) {
-    textColor_ = color ? std::move(color) : UIColor::blackColor();
-    setNeedsDisplay();
-}
-
-void UITextView::setTextAlignment(NSTextAlignment alignment) {
-    textAlignment_ = alignment;
-    setNeedsDisplay();
-}
+// Editability and the text container
 
 void UITextView::setEditable(bool editable) {
     editable_ = editable;
-    if (!editable && editing_) resignFirstResponder();
+    if (!editable && isEditing()) resignFirstResponder();
 }
 
 void UITextView::setTextContainerInset(const UIEdgeInsets& insets) {
@@ -91,8 +45,10 @@ void UITextView::setTextContainerInset(const UIEdgeInsets& insets) {
 NSAttributedString UITextView::laidOutText() const {
     NSAttributedString text = attributedText();
     NSTextAttributes paragraph;
-    NSParagraphStyle style = text.attributesAtIndex(0).paragraphStyle.value_or(NSParagraphStyle{});
-    if (!attributedText_ || !text.attributesAtIndex(0).paragraphStyle) style.alignment = textAlignment_;
+    // Only attributes set in code carry a paragraph style; without one the view's alignment holds.
+    const auto own = text.attributesAtIndex(0).paragraphStyle;
+    NSParagraphStyle style = own.value_or(NSParagraphStyle{});
+    if (!own) style.alignment = textAlignment();
     paragraph.paragraphStyle = style;
     NSAttributedString result(text.string(), paragraph);
     for (const auto& [range, attributes] : text.attributeRuns()) {
@@ -108,7 +64,7 @@ CGFloat UITextView::textWidth() const {
 }
 
 void UITextView::updateContentSize() {
-    const CGFloat height = hasText() ? TextLayout(laidOutText(), CGSizeMake(textWidth(), 0)).size().height : font_->lineHeight();
+    const CGFloat height = hasText() ? TextLayout(laidOutText(), CGSizeMake(textWidth(), 0)).size().height : font()->lineHeight();
     const CGSize size = CGSizeMake(bounds().size.width, std::ceil(height) + textContainerInset_.top + textContainerInset_.bottom);
     if (size != contentSize()) setContentSize(size);
 }
@@ -134,95 +90,38 @@ void UITextView::touchesMoved(const UITouchSet& /*touches*/, UIEvent* /*event*/)
 void UITextView::touchesCancelled(const UITouchSet& /*touches*/, UIEvent* /*event*/) {}
 
 void UITextView::touchesEnded(const UITouchSet& /*touches*/, UIEvent* /*event*/) {
-    if (editable_ && !editing_ && !isDragging()) becomeFirstResponder();
+    if (editable_ && !isEditing() && !isDragging()) becomeFirstResponder();
 }
 
-// Editing
+// Editing: the steps are TextInputView's; here is whom the view asks and tells.
 
-bool UITextView::becomeFirstResponder() {
-    if (isFirstResponder()) return true;
-    if (!canBecomeFirstResponder() || !window()) return false;
-    const auto keep = weak_from_this().lock();
-    if (auto d = delegate(); d && !d->textViewShouldBeginEditing(*this)) return false;
-    if (!UIScrollView::becomeFirstResponder()) return false;
-    editing_ = true;
-    buffer_.setSelectedRange(NSMakeRange(buffer_.length(), 0));
+bool UITextView::askShouldBeginEditing() {
+    const auto d = delegate();
+    return !d || d->textViewShouldBeginEditing(*this);
+}
+
+void UITextView::tellDidBeginEditing() {
     if (auto d = delegate()) d->textViewDidBeginEditing(*this);
     NSNotificationCenter::defaultCenter().postNotificationName(UITextViewTextDidBeginEditingNotification, this);
-    return true;
 }
 
-bool UITextView::resignFirstResponder() { return endEditingAsking(true); }
-
-bool UITextView::resignFirstResponderByForce() { return endEditingAsking(false); }
-
-bool UITextView::endEditingAsking(bool ask) {
-    if (!editing_) return UIScrollView::resignFirstResponder();
-    const auto keep = weak_from_this().lock();
-    if (auto d = delegate(); ask && d && !d->textViewShouldEndEditing(*this)) return false;
-    UIScrollView::resignFirstResponder();
-    finishEditing();
-    return true;
+bool UITextView::askShouldEndEditing() {
+    const auto d = delegate();
+    return !d || d->textViewShouldEndEditing(*this);
 }
 
-void UITextView::finishEditing() {
-    editing_ = false;
-    buffer_.unmark();
+void UITextView::tellDidEndEditing() {
     if (auto d = delegate()) d->textViewDidEndEditing(*this);
     NSNotificationCenter::defaultCenter().postNotificationName(UITextViewTextDidEndEditingNotification, this);
 }
 
-void UITextView::willMoveToWindow(const std::shared_ptr<UIWindow>& newWindow) {
-    UIScrollView::willMoveToWindow(newWindow);
-    if (editing_ && !isFirstResponder()) {
-        const auto keep = weak_from_this().lock();
-        finishEditing();
-    }
-}
-
-bool UITextView::shouldChange(NSRange range, const std::string& replacement) {
+bool UITextView::askShouldChangeText(NSRange range, const std::string& replacement) {
     const auto d = delegate();
     return !d || d->textViewShouldChangeTextInRange(*this, range, replacement);
 }
 
-void UITextView::textDidChange() {
-    attributedText_.reset();
-    updateContentSize();
-    setNeedsDisplay();
+void UITextView::tellDidChangeText() {
     if (auto d = delegate()) d->textViewDidChangeSelection(*this);
     if (auto d = delegate()) d->textViewDidChange(*this);
     NSNotificationCenter::defaultCenter().postNotificationName(UITextViewTextDidChangeNotification, this);
-}
-
-void UITextView::insertText(const std::string& text) {
-    if (!editing_) return;
-    const auto keep = weak_from_this().lock();
-    const NSRange range = buffer_.rangeForTyping();
-    if (!shouldChange(range, text)) return;
-    buffer_.replace(range, text);
-    textDidChange();
-}
-
-void UITextView::deleteBackward() {
-    if (!editing_) return;
-    const auto keep = weak_from_this().lock();
-    const auto range = buffer_.rangeForDeleteBackward();
-    if (!range || !shouldChange(*range, "")) return;
-    buffer_.replace(*range, "");
-    textDidChange();
-}
-
-void UITextView::setMarkedText(const std::string& markedText, NSRange selectedRange) {
-    if (!editing_) return;
-    const auto keep = weak_from_this().lock();
-    if (!shouldChange(buffer_.rangeForTyping(), markedText)) return;
-    buffer_.setMarkedText(markedText, selectedRange);
-    textDidChange();
-}
-
-void UITextView::unmarkText() {
-    if (!buffer_.markedRange()) return;
-    const auto keep = weak_from_this().lock();
-    buffer_.unmark();
-    textDidChange();
 }
