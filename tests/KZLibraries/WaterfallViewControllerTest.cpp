@@ -127,6 +127,8 @@ struct SpacingCase {
     CGFloat right;
 };
 
+void PrintTo(const SpacingCase& c, std::ostream* os) { *os << c.name; }
+
 class WaterfallSpacingTest : public WaterfallViewControllerTest, public ::testing::WithParamInterface<SpacingCase> {};
 
 TEST_P(WaterfallSpacingTest, TheFirstTwoItemsStartTheColumnsUnderTheHeader) {
@@ -148,6 +150,8 @@ struct ColumnCase {
     std::vector<CGFloat> heights;
     CGRect last;
 };
+
+void PrintTo(const ColumnCase& c, std::ostream* os) { *os << c.name; }
 
 class WaterfallColumnTest : public WaterfallViewControllerTest, public ::testing::WithParamInterface<ColumnCase> {};
 
