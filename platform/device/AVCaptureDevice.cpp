@@ -26,7 +26,8 @@ struct Cameras {
     bool accessAnswer = true;
 
     static Cameras& shared() {
-        static Cameras cameras;
+        // Never destroyed: the camera queue may still deliver a frame while the process exits.
+        static Cameras& cameras = *new Cameras;
         return cameras;
     }
 

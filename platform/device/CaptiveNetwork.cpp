@@ -12,7 +12,8 @@ struct Source {
 };
 
 Source& source() {
-    static Source shared;
+    // Never destroyed: jobs on background queues may still use it while the process exits.
+    static Source& shared = *new Source;
     return shared;
 }
 

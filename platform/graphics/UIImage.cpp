@@ -30,7 +30,8 @@ struct NamedImages {
 };
 
 NamedImages& namedImages() {
-    static NamedImages images;
+    // Never destroyed: jobs on background queues may still use it while the process exits.
+    static NamedImages& images = *new NamedImages;
     return images;
 }
 
