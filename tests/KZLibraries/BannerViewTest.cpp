@@ -31,6 +31,7 @@
 #include "platform/uikit/UIWindow.h"
 #include "tests/support/ServiceStandInFixture.h"
 #include "tests/support/TestHome.h"
+#include "tests/support/ui/PixelReading.h"
 #include "tests/support/ui/UIDriver.h"
 
 namespace {
@@ -698,10 +699,11 @@ TEST_F(BannerViewTest, ARenderedBannerShowsTheCurrentPictureWithItsDots) {
         const NSData pixels = image->bgraPixels();
         for (const auto& p : probes) {
             SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
-            const size_t at = (static_cast<size_t>(p.y * 2) * image->pixelWidth() + static_cast<size_t>(p.x * 2)) * 4;
-            EXPECT_NEAR(pixels[at + 2], p.r, 6);
-            EXPECT_NEAR(pixels[at + 1], p.g, 6);
-            EXPECT_NEAR(pixels[at + 0], p.b, 6);
+            const Pixel pixel = pixelAt(pixels, image->pixelWidth(), static_cast<size_t>(p.x * 2),
+                                        static_cast<size_t>(p.y * 2));
+            EXPECT_NEAR(pixel.red, p.r, 6);
+            EXPECT_NEAR(pixel.green, p.g, 6);
+            EXPECT_NEAR(pixel.blue, p.b, 6);
         }
     };
     // Red picture over the whole banner; white window above and below it. The dots lie 6 points down

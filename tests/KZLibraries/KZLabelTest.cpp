@@ -15,7 +15,9 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScreen.h"
+#include "tests/support/ui/PixelReading.h"
 #include "tests/support/ui/UIDriver.h"
+#include "tests/support/ui/WhiteScreenTest.h"
 
 namespace {
 
@@ -46,13 +48,10 @@ public:
     int touches = 0;
 };
 
-struct RGB {
-    int r, g, b;
-};
-bool isRed(RGB c) { return c.r > 150 && c.g < 110 && c.b < 110; }
-bool isGreen(RGB c) { return c.g > 100 && c.r < 90 && c.b < 90; }
-bool isBlue(RGB c) { return c.b > 150 && c.r < 110 && c.g < 110; }
-bool isDark(RGB c) { return c.r < 110 && c.g < 110 && c.b < 110; }
+bool isRed(const Pixel& c) { return c.red > 150 && c.green < 110 && c.blue < 110; }
+bool isGreen(const Pixel& c) { return c.green > 100 && c.red < 90 && c.blue < 90; }
+bool isBlue(const Pixel& c) { return c.blue > 150 && c.red < 110 && c.green < 110; }
+bool isDark(const Pixel& c) { return c.red < 110 && c.green < 110 && c.blue < 110; }
 
 // A picture of the screen at scale 2, read in points.
 class Picture {
@@ -61,9 +60,8 @@ public:
         if (image_) pixels_ = image_->bgraPixels();
     }
     bool loaded() const { return image_ && !pixels_.empty(); }
-    RGB pixel(int px, int py) const {
-        const uint8_t* p = pixels_.data() + (static_cast<size_t>(py) * image_->pixelWidth() + static_cast<size_t>(px)) * 4;
-        return RGB{p[2], p[1], p[0]};
+    Pixel pixel(int px, int py) const {
+        return pixelAt(pixels_, image_->pixelWidth(), static_cast<size_t>(px), static_cast<size_t>(py));
     }
     // Pixels of a rectangle of points that pass the test.
     template <class Test>
@@ -131,22 +129,8 @@ KZLabelUnderLineInfo link(NSRange range, Value info, std::shared_ptr<UIColor> co
     return entry;
 }
 
-// A white screen in the driver's window, on the manual clock.
-class KZLabelTest : public ::testing::Test {
+class KZLabelTest : public WhiteScreenTest<TouchRecordingView> {
 protected:
-    void SetUp() override {
-        loop.reset();
-        UIApplication::sharedApplication()->reset();
-        UIScreen::mainScreen()->reset();
-        root->setBackgroundColor(UIColor::whiteColor());
-        driver.showView(root);
-    }
-    void TearDown() override {
-        root->removeFromSuperview();
-        loop.reset();
-        UIApplication::sharedApplication()->reset();
-        Clock::install(nullptr);
-    }
 
     std::shared_ptr<KZLabel> showLabel(CGRect frame, const std::string& text) {
         auto label = std::make_shared<KZLabel>(frame);
@@ -171,10 +155,6 @@ protected:
         return box;
     }
 
-    NSRunLoop& loop = NSRunLoop::mainRunLoop();
-    std::shared_ptr<ManualClock> clock = ManualClock::installNew();
-    UIDriver driver;
-    std::shared_ptr<TouchRecordingView> root = std::make_shared<TouchRecordingView>(CGRectMake(0, 0, 320, 568));
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
 };
 

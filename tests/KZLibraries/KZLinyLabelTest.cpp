@@ -16,7 +16,9 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScreen.h"
+#include "tests/support/ui/PixelReading.h"
 #include "tests/support/ui/UIDriver.h"
+#include "tests/support/ui/WhiteScreenTest.h"
 
 namespace {
 
@@ -113,25 +115,8 @@ TEST(KZLinyLabelTest, ATextTallerThanTheFrameIsMeasuredAsTheFrame) {
 
 // Drawing, looked at in a picture of the screen ---------------------------------------------------------
 
-struct RGB {
-    int r, g, b;
-};
-
-class KZLinyLabelDrawingTest : public ::testing::Test {
+class KZLinyLabelDrawingTest : public WhiteScreenTest<> {
 protected:
-    void SetUp() override {
-        loop.reset();
-        UIApplication::sharedApplication()->reset();
-        UIScreen::mainScreen()->reset();
-        root->setBackgroundColor(UIColor::whiteColor());
-        driver.showView(root);
-    }
-    void TearDown() override {
-        root->removeFromSuperview();
-        loop.reset();
-        UIApplication::sharedApplication()->reset();
-        Clock::install(nullptr);
-    }
 
     void takePicture(const std::string& name) {
         const std::string path = driver.savePNG(name);
@@ -139,9 +124,8 @@ protected:
         ASSERT_TRUE(image) << path;
         pixels = image->bgraPixels();
     }
-    RGB pixel(int px, int py) const {
-        const uint8_t* p = pixels.data() + (static_cast<size_t>(py) * image->pixelWidth() + static_cast<size_t>(px)) * 4;
-        return RGB{p[2], p[1], p[0]};
+    Pixel pixel(int px, int py) const {
+        return pixelAt(pixels, image->pixelWidth(), static_cast<size_t>(px), static_cast<size_t>(py));
     }
     // Which pixels of a pixel row, from x0 to x1, pass the test.
     template <class Test>
@@ -151,17 +135,15 @@ protected:
         return marks;
     }
 
-    NSRunLoop& loop = NSRunLoop::mainRunLoop();
-    std::shared_ptr<ManualClock> clock = ManualClock::installNew();
-    UIDriver driver;
-    std::shared_ptr<UIView> root = std::make_shared<UIView>(CGRectMake(0, 0, 320, 568));
     std::shared_ptr<UIImage> image;
     NSData pixels;
 };
 
-bool isRed(RGB c) { return c.r > 150 && c.g < 110 && c.b < 110; }
-bool isBlue(RGB c) { return c.b > 150 && c.r < 110 && c.g < 110; }
-bool isGrey(RGB c) { return c.r < 200 && std::abs(c.r - c.g) < 20 && std::abs(c.g - c.b) < 20; }
+bool isRed(const Pixel& c) { return c.red > 150 && c.green < 110 && c.blue < 110; }
+bool isBlue(const Pixel& c) { return c.blue > 150 && c.red < 110 && c.green < 110; }
+bool isGrey(const Pixel& c) {
+    return c.red < 200 && std::abs(c.red - c.green) < 20 && std::abs(c.green - c.blue) < 20;
+}
 
 TEST_F(KZLinyLabelDrawingTest, AStruckOutPriceHasTheLineThroughItsMiddleUnderTheText) {
     auto label = std::make_shared<KZLinyLabel>(CGRectMake(20, 100, 200, 30));

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <numbers>
 
-#include "PixelReading.h"
+#include "tests/support/ui/PixelReading.h"
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIGraphics.h"

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "PixelReading.h"
+#include "tests/support/ui/PixelReading.h"
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIGraphics.h"

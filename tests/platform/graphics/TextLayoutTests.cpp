@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "PixelReading.h"
+#include "tests/support/ui/PixelReading.h"
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/NSAttributedString.h"
 #include "platform/graphics/NSStringDrawing.h"

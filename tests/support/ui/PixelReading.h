@@ -6,7 +6,8 @@
 
 #include "platform/graphics/CGContext.h"
 
-// Reading a context's pixels back in tests: premultiplied bytes, compared with a tolerance.
+// Reading pixels back in tests (a context, or the bytes of a rendered picture): premultiplied bytes,
+// compared with a tolerance.
 struct Pixel {
     int red = 0;
     int green = 0;
