@@ -42,13 +42,6 @@ bool sodiumReady() {
     return ready;
 }
 
-std::string hexOf(const unsigned char* bytes, size_t length) {
-    std::string hex;
-    hex.reserve(length * 2);
-    for (size_t i = 0; i < length; ++i) hex += NSString::stringWithFormat("%02x", static_cast<unsigned>(bytes[i]));
-    return hex;
-}
-
 // Seconds since 1970 of a "timestamp": a date text when it holds a dash, else a number.
 double serverClockOf(const Value& timestamp) {
     const std::string text = timestamp.description();
@@ -121,7 +114,9 @@ Value BaseModel::encryptMessage(const std::string& text) const {
 
     const std::string message = KZLibraries::base64Encoding(box);
     const std::string nonceText = KZLibraries::base64Encoding(NSData(nonce.begin(), nonce.end()));
-    const std::string key = hexOf(clientPublicKey.data(), clientPublicKey.size());
+    std::array<char, crypto_box_PUBLICKEYBYTES * 2 + 1> keyHex{};   // lower-case, as "%02x" writes each byte
+    sodium_bin2hex(keyHex.data(), keyHex.size(), clientPublicKey.data(), clientPublicKey.size());
+    const std::string key = keyHex.data();
     if (message.empty() || nonceText.empty() || key.empty()) return {};
     return Value::dictionary({{"message", Value(message)}, {"nonce", Value(nonceText)}, {"key", Value(key)}});
 }
