@@ -212,7 +212,7 @@ void detectDragging(UIScrollView& scrollView) {
     });
     setTopInset(scrollView, cls->dragDistance());
     // From system 8 on, a new inset would move the content at once; keep it where the finger left it.
-    if (Value(UIDevice::currentDevice()->systemVersion()).doubleValue() >= 8) scrollView.setContentOffset(offset);
+    if (NSString::floatValue(UIDevice::currentDevice()->systemVersion()) >= 8) scrollView.setContentOffset(offset);
     UIView::commitAnimations();
 }
 
