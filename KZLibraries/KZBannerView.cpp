@@ -328,7 +328,7 @@ bool KZBannerView::reachesIntoKeyWindow() const {
 void KZBannerView::bannerTapAction(UIGestureRecognizer& recognizer) {
     const auto page = recognizer.view();
     if (!page) return;
-    if (auto delegate = this->delegate()) delegate->bannerViewDidSelectBannerAtIndex(*this, page->tag());
+    if (auto delegate = this->delegate()) delegate->didSelectBannerAtIndex(*this, page->tag());
 }
 
 void KZBannerView::pageControlAction(UIGestureRecognizer& recognizer) {

@@ -9,5 +9,5 @@ class KZBannerViewDelegate {
 public:
     virtual ~KZBannerViewDelegate() = default;
     // A page was tapped: index is its item's place in the data source.
-    virtual void bannerViewDidSelectBannerAtIndex(KZBannerView& /*bannerView*/, NSInteger /*index*/) {}
+    virtual void didSelectBannerAtIndex(KZBannerView& /*bannerView*/, NSInteger /*index*/) {}
 };

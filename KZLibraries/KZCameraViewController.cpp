@@ -110,8 +110,8 @@ void KZCameraViewController::deviceDidDisconnect(const NSNotification& /*notific
     videoInput_.reset();
 }
 
-void KZCameraViewController::captureOutput(AVCaptureOutput& /*output*/, const CMSampleBuffer& sampleBuffer,
-                                           AVCaptureConnection& /*connection*/) {
+void KZCameraViewController::didOutputSampleBuffer(AVCaptureOutput& /*output*/, const CMSampleBuffer& sampleBuffer,
+                                                   AVCaptureConnection& /*connection*/) {
     auto listener = delegate();
     if (!listener || listener->cameraViewControllerShouldCaptureFrameOutput(*this) != std::optional<bool>(true)) return;
     auto image = imageFromSampleBuffer(sampleBuffer);

@@ -51,7 +51,8 @@ public:
     void deviceDidConnect(const NSNotification& notification);
     void deviceDidDisconnect(const NSNotification& notification);
     // The video data output's frame callback, on the camera queue.
-    void captureOutput(AVCaptureOutput& output, const CMSampleBuffer& sampleBuffer, AVCaptureConnection& connection) override;
+    void didOutputSampleBuffer(AVCaptureOutput& output, const CMSampleBuffer& sampleBuffer,
+                               AVCaptureConnection& connection) override;
     bool gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) override;
 
     // Always YES: a missing camera only leaves the session without an input.

@@ -208,28 +208,28 @@ Value KZRequestEngine::parse(const NSHTTPURLResponse& response, const NSData& re
 
 // --- Forwarding --------------------------------------------------------------------------------------
 
-void KZRequestEngine::requestOperationDidFinishWithResponse(const std::shared_ptr<KZRequestOperation>& operation,
-                                                            const NSHTTPURLResponse& response,
-                                                            const NSData& receiveData) {
+void KZRequestEngine::didFinishWithResponse(const std::shared_ptr<KZRequestOperation>& operation,
+                                            const NSHTTPURLResponse& response,
+                                            const NSData& receiveData) {
     if (auto delegate = delegate_.lock())
-        delegate->requestOperationDidFinishWithResponse(operation, parse(response, receiveData));
+        delegate->didFinishWithResponse(operation, parse(response, receiveData));
 }
 
-void KZRequestEngine::requestOperationDidFailWithError(const std::shared_ptr<KZRequestOperation>& operation,
-                                                       const NSError& error) {
-    if (auto delegate = delegate_.lock()) delegate->requestOperationDidFailWithError(operation, error);
+void KZRequestEngine::didFailWithError(const std::shared_ptr<KZRequestOperation>& operation,
+                                       const NSError& error) {
+    if (auto delegate = delegate_.lock()) delegate->didFailWithError(operation, error);
 }
 
-void KZRequestEngine::requestOperationDidDownloadBytes(const std::shared_ptr<KZRequestOperation>& operation,
-                                                       long long bytes, long long totalBytes,
-                                                       long long totalBytesExpected) {
+void KZRequestEngine::didDownloadBytes(const std::shared_ptr<KZRequestOperation>& operation,
+                                       long long bytes, long long totalBytes,
+                                       long long totalBytesExpected) {
     if (auto delegate = delegate_.lock())
-        delegate->requestOperationDidDownloadBytes(operation, bytes, totalBytes, totalBytesExpected);
+        delegate->didDownloadBytes(operation, bytes, totalBytes, totalBytesExpected);
 }
 
-void KZRequestEngine::requestOperationDidUploadBytes(const std::shared_ptr<KZRequestOperation>& operation,
-                                                     long long bytes, long long totalBytes,
-                                                     long long totalBytesExpected) {
+void KZRequestEngine::didUploadBytes(const std::shared_ptr<KZRequestOperation>& operation,
+                                     long long bytes, long long totalBytes,
+                                     long long totalBytesExpected) {
     if (auto delegate = delegate_.lock())
-        delegate->requestOperationDidUploadBytes(operation, bytes, totalBytes, totalBytesExpected);
+        delegate->didUploadBytes(operation, bytes, totalBytes, totalBytesExpected);
 }

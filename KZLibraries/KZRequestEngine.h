@@ -109,14 +109,14 @@ public:
     void reachabilityChanged(const NSNotification& notification);
 
     // KZRequestOperationDelegate: passed on to the delegate, the body read by the parser.
-    void requestOperationDidFinishWithResponse(const std::shared_ptr<KZRequestOperation>& operation,
-                                               const NSHTTPURLResponse& response, const NSData& receiveData) override;
-    void requestOperationDidFailWithError(const std::shared_ptr<KZRequestOperation>& operation,
-                                          const NSError& error) override;
-    void requestOperationDidDownloadBytes(const std::shared_ptr<KZRequestOperation>& operation, long long bytes,
-                                          long long totalBytes, long long totalBytesExpected) override;
-    void requestOperationDidUploadBytes(const std::shared_ptr<KZRequestOperation>& operation, long long bytes,
-                                        long long totalBytes, long long totalBytesExpected) override;
+    void didFinishWithResponse(const std::shared_ptr<KZRequestOperation>& operation,
+                               const NSHTTPURLResponse& response, const NSData& receiveData) override;
+    void didFailWithError(const std::shared_ptr<KZRequestOperation>& operation,
+                          const NSError& error) override;
+    void didDownloadBytes(const std::shared_ptr<KZRequestOperation>& operation, long long bytes,
+                          long long totalBytes, long long totalBytesExpected) override;
+    void didUploadBytes(const std::shared_ptr<KZRequestOperation>& operation, long long bytes,
+                        long long totalBytes, long long totalBytesExpected) override;
 
 private:
     void init();

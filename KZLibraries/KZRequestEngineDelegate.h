@@ -14,14 +14,14 @@ public:
     virtual ~KZRequestEngineDelegate() = default;
 
     // The body as the engine's parser read it (nil when it could not).
-    virtual void requestOperationDidFinishWithResponse(const std::shared_ptr<KZRequestOperation>& /*operation*/,
-                                                       const Value& /*object*/) {}
-    virtual void requestOperationDidFailWithError(const std::shared_ptr<KZRequestOperation>& /*operation*/,
-                                                  const NSError& /*error*/) {}
-    virtual void requestOperationDidDownloadBytes(const std::shared_ptr<KZRequestOperation>& /*operation*/,
-                                                  long long /*bytes*/, long long /*totalBytes*/,
-                                                  long long /*totalBytesExpected*/) {}
-    virtual void requestOperationDidUploadBytes(const std::shared_ptr<KZRequestOperation>& /*operation*/,
-                                                long long /*bytes*/, long long /*totalBytes*/,
-                                                long long /*totalBytesExpected*/) {}
+    virtual void didFinishWithResponse(const std::shared_ptr<KZRequestOperation>& /*operation*/,
+                                       const Value& /*object*/) {}
+    virtual void didFailWithError(const std::shared_ptr<KZRequestOperation>& /*operation*/,
+                                  const NSError& /*error*/) {}
+    virtual void didDownloadBytes(const std::shared_ptr<KZRequestOperation>& /*operation*/,
+                                  long long /*bytes*/, long long /*totalBytes*/,
+                                  long long /*totalBytesExpected*/) {}
+    virtual void didUploadBytes(const std::shared_ptr<KZRequestOperation>& /*operation*/,
+                                long long /*bytes*/, long long /*totalBytes*/,
+                                long long /*totalBytesExpected*/) {}
 };

@@ -145,8 +145,8 @@ void KZRequestOperation::didReceiveData(NSURLConnection&, const NSData& data) {
         });
     }
     if (auto delegate = delegate_.lock()) {
-        delegate->requestOperationDidDownloadBytes(self, bytes, static_cast<long long>(downloadedBytesLength_),
-                                                   expected);
+        delegate->didDownloadBytes(self, bytes, static_cast<long long>(downloadedBytesLength_),
+                                   expected);
     }
 }
 
@@ -160,7 +160,7 @@ void KZRequestOperation::didSendBodyData(NSURLConnection&, long long bytesWritte
     if (ProgressBlock progress = uploadProgressBlock_)
         progress(bytesWritten, totalBytesWritten, totalBytesExpectedToWrite);
     if (auto delegate = delegate_.lock())
-        delegate->requestOperationDidUploadBytes(self, bytesWritten, totalBytesWritten, totalBytesExpectedToWrite);
+        delegate->didUploadBytes(self, bytesWritten, totalBytesWritten, totalBytesExpectedToWrite);
 }
 
 std::optional<NSCachedURLResponse> KZRequestOperation::willCacheResponse(NSURLConnection&, const NSCachedURLResponse&) {
@@ -183,7 +183,7 @@ void KZRequestOperation::connectionDidFinishLoading(NSURLConnection&) {
         if (success) success(self, *response_, receiveData_);
         dropHandlers();
         if (auto delegate = delegate_.lock())
-            delegate->requestOperationDidFinishWithResponse(self, *response_, receiveData_);
+            delegate->didFinishWithResponse(self, *response_, receiveData_);
         return;
     }
     // Every other final status is a failure, those outside 300 to 599 included: a caller waits for
@@ -200,7 +200,7 @@ void KZRequestOperation::didFailWithError(NSURLConnection&, const NSError& error
 void KZRequestOperation::requestFailureHandle(const std::optional<NSError>& error) {
     if (isCancelled() || !error) return;
     auto self = this->self();
-    if (auto delegate = delegate_.lock()) delegate->requestOperationDidFailWithError(self, *error);
+    if (auto delegate = delegate_.lock()) delegate->didFailWithError(self, *error);
     if (FailureBlock failure = failureBlock_) failure(self, *error);
     dropHandlers();
 }

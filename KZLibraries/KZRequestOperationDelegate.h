@@ -15,19 +15,19 @@ public:
     virtual ~KZRequestOperationDelegate() = default;
 
     // A status from 200 to 299, with the body as it came.
-    virtual void requestOperationDidFinishWithResponse(const std::shared_ptr<KZRequestOperation>& operation,
-                                                       const NSHTTPURLResponse& response,
-                                                       const NSData& receiveData) = 0;
+    virtual void didFinishWithResponse(const std::shared_ptr<KZRequestOperation>& operation,
+                                       const NSHTTPURLResponse& response,
+                                       const NSData& receiveData) = 0;
     // A transport failure, or a final status outside 200 to 299 (the status is the error's code).
-    virtual void requestOperationDidFailWithError(const std::shared_ptr<KZRequestOperation>& operation,
-                                                  const NSError& error) = 0;
+    virtual void didFailWithError(const std::shared_ptr<KZRequestOperation>& operation,
+                                  const NSError& error) = 0;
 
     // Each piece of the body: its size, the bytes received so far and the expected total (-1 when
     // the server did not say).
-    virtual void requestOperationDidDownloadBytes(const std::shared_ptr<KZRequestOperation>& /*operation*/,
-                                                  long long /*bytes*/, long long /*totalBytes*/,
-                                                  long long /*totalBytesExpected*/) {}
-    virtual void requestOperationDidUploadBytes(const std::shared_ptr<KZRequestOperation>& /*operation*/,
-                                                long long /*bytes*/, long long /*totalBytes*/,
-                                                long long /*totalBytesExpected*/) {}
+    virtual void didDownloadBytes(const std::shared_ptr<KZRequestOperation>& /*operation*/,
+                                  long long /*bytes*/, long long /*totalBytes*/,
+                                  long long /*totalBytesExpected*/) {}
+    virtual void didUploadBytes(const std::shared_ptr<KZRequestOperation>& /*operation*/,
+                                long long /*bytes*/, long long /*totalBytes*/,
+                                long long /*totalBytesExpected*/) {}
 };

@@ -139,7 +139,7 @@ std::shared_ptr<UIView> KZWaterfallViewController::waterfallItemAtIndex(NSIntege
     if (index < 0 || index >= itemCount()) return nullptr;
     if (auto live = dequeueReusableItemViewWithIndex(index)) return live;
     const auto d = delegate();
-    auto item = d ? d->waterfallView(*this, index) : nullptr;
+    auto item = d ? d->viewAtIndex(*this, index) : nullptr;
     if (!item) return nullptr;
     KZLibraries::setWaterfallItemTag(*item, static_cast<NSUInteger>(index));
     if (static_cast<size_t>(index) < positionList_.size()) {

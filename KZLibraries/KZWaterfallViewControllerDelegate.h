@@ -18,7 +18,7 @@ public:
     // The item count; without an answer nothing is shown.
     virtual std::optional<NSInteger> numberOfItemsInWaterfallView(KZWaterfallViewController&) { return std::nullopt; }
     // A new item view for the index, at its final size (the waterfall gives it its place).
-    virtual std::shared_ptr<UIView> waterfallView(KZWaterfallViewController&, NSInteger /*index*/) { return nullptr; }
+    virtual std::shared_ptr<UIView> viewAtIndex(KZWaterfallViewController&, NSInteger /*index*/) { return nullptr; }
     // The space between items and to the edges; 10 without an answer or for a negative one.
     virtual std::optional<CGFloat> spacingWidthInWaterfallView(KZWaterfallViewController&) { return std::nullopt; }
 

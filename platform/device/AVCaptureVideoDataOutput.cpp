@@ -42,7 +42,8 @@ void AVCaptureVideoDataOutput::deliver(const CMSampleBuffer& sampleBuffer) {
         auto session = self->session();
         auto connection = self->connectionWithMediaType(AVMediaTypeVideo);
         auto delegate = self->sampleBufferDelegate();
-        if (session && session->isRunning() && connection && delegate) delegate->captureOutput(*self, sampleBuffer, *connection);
+        if (session && session->isRunning() && connection && delegate)
+            delegate->didOutputSampleBuffer(*self, sampleBuffer, *connection);
         --self->framesInFlight_;
     });
 }

@@ -9,6 +9,6 @@ class AVCaptureOutput;
 class AVCaptureVideoDataOutputSampleBufferDelegate {
 public:
     virtual ~AVCaptureVideoDataOutputSampleBufferDelegate() = default;
-    virtual void captureOutput(AVCaptureOutput& /*output*/, const CMSampleBuffer& /*sampleBuffer*/,
-                               AVCaptureConnection& /*connection*/) {}
+    virtual void didOutputSampleBuffer(AVCaptureOutput& /*output*/, const CMSampleBuffer& /*sampleBuffer*/,
+                                       AVCaptureConnection& /*connection*/) {}
 };

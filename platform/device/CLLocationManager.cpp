@@ -44,7 +44,7 @@ void tellStatus(const std::vector<std::shared_ptr<CLLocationManager>>& managers,
         DispatchQueue::main()->async([weak = std::weak_ptr(manager), status] {
             auto manager = weak.lock();
             if (!manager) return;
-            if (auto delegate = manager->delegate()) delegate->locationManagerDidChangeAuthorizationStatus(*manager, status);
+            if (auto delegate = manager->delegate()) delegate->didChangeAuthorizationStatus(*manager, status);
         });
     }
 }
@@ -86,7 +86,7 @@ void CLLocationManager::setDelegate(std::weak_ptr<CLLocationManagerDelegate> del
         auto self = weak.lock();
         if (!self) return;
         if (auto delegate = self->delegate())
-            delegate->locationManagerDidChangeAuthorizationStatus(*self, CLLocationManager::authorizationStatus());
+            delegate->didChangeAuthorizationStatus(*self, CLLocationManager::authorizationStatus());
     });
 }
 
@@ -111,7 +111,7 @@ void CLLocationManager::startUpdatingLocation() {
             auto self = weak.lock();
             if (!self || !self->updating_) return;
             if (auto delegate = self->delegate())
-                delegate->locationManagerDidFailWithError(*self, NSError(kCLErrorDomain, kCLErrorDenied));
+                delegate->didFailWithError(*self, NSError(kCLErrorDomain, kCLErrorDenied));
         });
     }
     startFeedFromSettings();
@@ -141,7 +141,7 @@ void CLLocationManager::startFeedFromSettings() {
 }
 
 void CLLocationManager::deliver(const std::vector<CLLocation>& locations) {
-    if (auto delegate = this->delegate()) delegate->locationManagerDidUpdateLocations(*this, locations);
+    if (auto delegate = this->delegate()) delegate->didUpdateLocations(*this, locations);
 }
 
 CLAuthorizationStatus CLLocationManager::authorizationStatus() {
@@ -200,7 +200,7 @@ void CLLocationManager::simulateFailure(NSError error) {
         DispatchQueue::main()->async([weak = std::weak_ptr(manager), error] {
             auto manager = weak.lock();
             if (!manager || !manager->updating_) return;
-            if (auto delegate = manager->delegate()) delegate->locationManagerDidFailWithError(*manager, error);
+            if (auto delegate = manager->delegate()) delegate->didFailWithError(*manager, error);
         });
     }
 }

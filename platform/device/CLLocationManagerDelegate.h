@@ -13,7 +13,7 @@ class CLLocationManagerDelegate {
 public:
     virtual ~CLLocationManagerDelegate() = default;
     // New fixes, the most recent last; never empty.
-    virtual void locationManagerDidUpdateLocations(CLLocationManager&, const std::vector<CLLocation>& /*locations*/) {}
-    virtual void locationManagerDidFailWithError(CLLocationManager&, const NSError&) {}
-    virtual void locationManagerDidChangeAuthorizationStatus(CLLocationManager&, CLAuthorizationStatus) {}
+    virtual void didUpdateLocations(CLLocationManager&, const std::vector<CLLocation>& /*locations*/) {}
+    virtual void didFailWithError(CLLocationManager&, const NSError&) {}
+    virtual void didChangeAuthorizationStatus(CLLocationManager&, CLAuthorizationStatus) {}
 };

@@ -121,7 +121,7 @@ void UIActionSheet::buildButtons() {
 void UIActionSheet::buttonPressed(NSInteger index) {
     if (!visible_) return;
     const auto keep = sharedAs<UIActionSheet>();
-    if (auto d = delegate()) d->actionSheetClickedButtonAtIndex(*this, index);
+    if (auto d = delegate()) d->clickedButtonAtIndex(*this, index);
     dismissWithClickedButtonIndex(index, true);
 }
 
@@ -129,7 +129,7 @@ void UIActionSheet::dismissWithClickedButtonIndex(NSInteger index, bool animated
     if (!visible_) return;
     visible_ = false;
     const auto keep = sharedAs<UIActionSheet>();
-    if (auto d = delegate()) d->actionSheetWillDismissWithButtonIndex(*this, index);
+    if (auto d = delegate()) d->willDismissWithButtonIndex(*this, index);
     if (!animated || !window_) return finishDismissal(index);
     const auto window = window_;
     UIView::animateWithDuration(kFadeDuration, [window] { window->setAlpha(0); },
@@ -143,5 +143,5 @@ void UIActionSheet::finishDismissal(NSInteger index) {
     window_.reset();
     buttons_.clear();
     std::erase(presentedSheets(), keep);
-    if (auto d = delegate()) d->actionSheetDidDismissWithButtonIndex(*this, index);
+    if (auto d = delegate()) d->didDismissWithButtonIndex(*this, index);
 }

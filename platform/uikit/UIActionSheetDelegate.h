@@ -9,7 +9,7 @@ class UIActionSheet;
 class UIActionSheetDelegate {
 public:
     virtual ~UIActionSheetDelegate() = default;
-    virtual void actionSheetClickedButtonAtIndex(UIActionSheet&, NSInteger /*buttonIndex*/) {}
-    virtual void actionSheetWillDismissWithButtonIndex(UIActionSheet&, NSInteger /*buttonIndex*/) {}
-    virtual void actionSheetDidDismissWithButtonIndex(UIActionSheet&, NSInteger /*buttonIndex*/) {}
+    virtual void clickedButtonAtIndex(UIActionSheet&, NSInteger /*buttonIndex*/) {}
+    virtual void willDismissWithButtonIndex(UIActionSheet&, NSInteger /*buttonIndex*/) {}
+    virtual void didDismissWithButtonIndex(UIActionSheet&, NSInteger /*buttonIndex*/) {}
 };

@@ -51,14 +51,14 @@ void UIApplication::post(const std::string& name) {
 
 bool UIApplication::launchWithOptions(const Value& launchOptions) {
     state_ = UIApplicationState::Inactive;
-    const bool launched = !delegate_ || delegate_->applicationDidFinishLaunchingWithOptions(*this, launchOptions);
+    const bool launched = !delegate_ || delegate_->didFinishLaunchingWithOptions(*this, launchOptions);
     post(UIApplicationDidFinishLaunchingNotification);
     setApplicationState(UIApplicationState::Active);
     return launched;
 }
 
 bool UIApplication::deliverOpenURL(const NSURL& url, const std::string& sourceApplication, const Value& annotation) {
-    return delegate_ && delegate_->applicationOpenURL(*this, url, sourceApplication, annotation);
+    return delegate_ && delegate_->openURL(*this, url, sourceApplication, annotation);
 }
 
 void UIApplication::registerForRemoteNotifications() {
@@ -67,9 +67,9 @@ void UIApplication::registerForRemoteNotifications() {
         if (token) registeredForRemoteNotifications_ = true;
         if (!delegate_) return;
         if (token) {
-            delegate_->applicationDidRegisterForRemoteNotificationsWithDeviceToken(*this, *token);
+            delegate_->didRegisterForRemoteNotificationsWithDeviceToken(*this, *token);
         } else {
-            delegate_->applicationDidFailToRegisterForRemoteNotificationsWithError(
+            delegate_->didFailToRegisterForRemoteNotificationsWithError(
                 *this, NSError("NSCocoaErrorDomain", 3010, Value::dictionary({{"NSLocalizedDescription",
                                    Value("remote notifications are not supported here")}})));
         }
@@ -77,7 +77,7 @@ void UIApplication::registerForRemoteNotifications() {
 }
 
 void UIApplication::deliverRemoteNotification(const Value& userInfo) {
-    if (delegate_) delegate_->applicationDidReceiveRemoteNotification(*this, userInfo);
+    if (delegate_) delegate_->didReceiveRemoteNotification(*this, userInfo);
 }
 
 std::vector<std::shared_ptr<UIWindow>> UIApplication::windows() const {

@@ -14,7 +14,7 @@ class UIApplication;
 class UIApplicationDelegate {
 public:
     virtual ~UIApplicationDelegate() = default;
-    virtual bool applicationDidFinishLaunchingWithOptions(UIApplication&, const Value& /*launchOptions*/) { return true; }
+    virtual bool didFinishLaunchingWithOptions(UIApplication&, const Value& /*launchOptions*/) { return true; }
     virtual void applicationDidBecomeActive(UIApplication&) {}
     virtual void applicationWillResignActive(UIApplication&) {}
     virtual void applicationDidEnterBackground(UIApplication&) {}
@@ -23,16 +23,16 @@ public:
 
     // Another application (a payment or social client, a web page) opens this one with a URL.
     // The answer says whether the URL was handled.
-    virtual bool applicationOpenURL(UIApplication&, const NSURL& /*url*/, const std::string& /*sourceApplication*/,
-                                    const Value& /*annotation*/) { return false; }
+    virtual bool openURL(UIApplication&, const NSURL& /*url*/, const std::string& /*sourceApplication*/,
+                         const Value& /*annotation*/) { return false; }
 
     // Push: the device token once registration succeeds or the error when it fails, each received
     // notification, and the action buttons of a notification.
-    virtual void applicationDidRegisterForRemoteNotificationsWithDeviceToken(UIApplication&, const NSData& /*deviceToken*/) {}
-    virtual void applicationDidFailToRegisterForRemoteNotificationsWithError(UIApplication&, const NSError& /*error*/) {}
-    virtual void applicationDidReceiveRemoteNotification(UIApplication&, const Value& /*userInfo*/) {}
-    virtual void applicationHandleActionWithIdentifier(UIApplication&, const std::string& /*identifier*/,
-                                                       const Value& /*userInfo*/, std::function<void()> completionHandler) {
+    virtual void didRegisterForRemoteNotificationsWithDeviceToken(UIApplication&, const NSData& /*deviceToken*/) {}
+    virtual void didFailToRegisterForRemoteNotificationsWithError(UIApplication&, const NSError& /*error*/) {}
+    virtual void didReceiveRemoteNotification(UIApplication&, const Value& /*userInfo*/) {}
+    virtual void handleActionWithIdentifier(UIApplication&, const std::string& /*identifier*/,
+                                            const Value& /*userInfo*/, std::function<void()> completionHandler) {
         if (completionHandler) completionHandler();
     }
 };

@@ -62,7 +62,7 @@ void UIImagePickerController::simulatePick(std::shared_ptr<UIImage> image) {
     info.originalImage = image;
     if (allowsEditing_) info.editedImage = std::move(image);
     const auto keep = self();
-    if (auto delegate = this->delegate()) delegate->imagePickerControllerDidFinishPickingMediaWithInfo(*this, info);
+    if (auto delegate = this->delegate()) delegate->didFinishPickingMediaWithInfo(*this, info);
 }
 
 void UIImagePickerController::simulateCancel() {

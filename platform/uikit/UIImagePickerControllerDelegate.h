@@ -9,7 +9,7 @@ class UIImagePickerController;
 class UIImagePickerControllerDelegate {
 public:
     virtual ~UIImagePickerControllerDelegate() = default;
-    virtual void imagePickerControllerDidFinishPickingMediaWithInfo(UIImagePickerController& /*picker*/,
-                                                                    const UIImagePickerMediaInfo& /*info*/) {}
+    virtual void didFinishPickingMediaWithInfo(UIImagePickerController& /*picker*/,
+                                               const UIImagePickerMediaInfo& /*info*/) {}
     virtual void imagePickerControllerDidCancel(UIImagePickerController& picker);
 };

@@ -161,7 +161,7 @@ void UINavigationController::replaceStack(std::vector<std::shared_ptr<UIViewCont
     if (onScreen && from) from->beginAppearanceTransition(false, animated);
     shown_ = to;
     if (onScreen && to) {
-        if (auto delegate = this->delegate()) delegate->navigationControllerWillShowViewController(*this, to, animated);
+        if (auto delegate = this->delegate()) delegate->willShowViewController(*this, to, animated);
     }
     pushTabBarAwayIfSelected(animated);
     if (onScreen && to) to->beginAppearanceTransition(true, animated);
@@ -217,7 +217,7 @@ void UINavigationController::finishTransition() {
     if (from && std::find(stack_.begin(), stack_.end(), from) == stack_.end()) release(from);
     if (told) {
         if (auto delegate = this->delegate()) {
-            delegate->navigationControllerDidShowViewController(*this, transition->to, transition->animated);
+            delegate->didShowViewController(*this, transition->to, transition->animated);
         }
     }
 }
@@ -232,14 +232,14 @@ void UINavigationController::appearanceTransitionWillBegin(bool isAppearing, boo
     layoutContainerViews();
     pushTabBarAwayIfSelected(false);
     if (auto top = topViewController()) {
-        if (auto delegate = this->delegate()) delegate->navigationControllerWillShowViewController(*this, top, animated);
+        if (auto delegate = this->delegate()) delegate->willShowViewController(*this, top, animated);
     }
 }
 
 void UINavigationController::appearanceTransitionDidEnd(bool appeared, bool animated) {
     if (!appeared) return;
     if (auto top = topViewController()) {
-        if (auto delegate = this->delegate()) delegate->navigationControllerDidShowViewController(*this, top, animated);
+        if (auto delegate = this->delegate()) delegate->didShowViewController(*this, top, animated);
     }
 }
 

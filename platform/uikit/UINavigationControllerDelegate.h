@@ -11,10 +11,10 @@ class UIViewController;
 class UINavigationControllerDelegate {
 public:
     virtual ~UINavigationControllerDelegate() = default;
-    virtual void navigationControllerWillShowViewController(UINavigationController& /*navigationController*/,
-                                                            const std::shared_ptr<UIViewController>& /*viewController*/,
-                                                            bool /*animated*/) {}
-    virtual void navigationControllerDidShowViewController(UINavigationController& /*navigationController*/,
-                                                           const std::shared_ptr<UIViewController>& /*viewController*/,
-                                                           bool /*animated*/) {}
+    virtual void willShowViewController(UINavigationController& /*navigationController*/,
+                                        const std::shared_ptr<UIViewController>& /*viewController*/,
+                                        bool /*animated*/) {}
+    virtual void didShowViewController(UINavigationController& /*navigationController*/,
+                                       const std::shared_ptr<UIViewController>& /*viewController*/,
+                                       bool /*animated*/) {}
 };

@@ -55,7 +55,7 @@ void UIPickerView::loadColumn(size_t component) const {
     const auto source = dataSource();
     auto& column = columns_[component];
     auto* self = const_cast<UIPickerView*>(this);
-    column.rows = source ? std::max<NSInteger>(0, source->pickerViewNumberOfRowsInComponent(*self, static_cast<NSInteger>(component))) : 0;
+    column.rows = source ? std::max<NSInteger>(0, source->numberOfRowsInComponent(*self, static_cast<NSInteger>(component))) : 0;
     column.selected = std::clamp<NSInteger>(column.selected, 0, std::max<NSInteger>(0, column.rows - 1));
 }
 
@@ -106,7 +106,7 @@ void UIPickerView::userSelectRow(NSInteger row, NSInteger component) {
     found->selected = row;
     setNeedsLayout();
     const auto keep = weak_from_this().lock();
-    if (auto d = delegate()) d->pickerViewDidSelectRow(*this, row, component);
+    if (auto d = delegate()) d->didSelectRow(*this, row, component);
 }
 
 std::shared_ptr<UIView> UIPickerView::viewForRow(NSInteger row, NSInteger component) const {
@@ -122,7 +122,7 @@ std::shared_ptr<UIView> UIPickerView::viewForRow(NSInteger row, NSInteger compon
 
 CGFloat UIPickerView::rowHeight(NSInteger component) const {
     const auto d = delegate();
-    const auto answer = d ? d->pickerViewRowHeightForComponent(*const_cast<UIPickerView*>(this), component) : std::nullopt;
+    const auto answer = d ? d->rowHeightForComponent(*const_cast<UIPickerView*>(this), component) : std::nullopt;
     return answer && *answer > 0 ? *answer : kDefaultRowHeight;
 }
 
@@ -133,7 +133,7 @@ std::vector<CGFloat> UIPickerView::columnWidths() const {
     CGFloat answered = 0;
     size_t unanswered = 0;
     for (size_t component = 0; component < columns_.size(); ++component) {
-        auto answer = d ? d->pickerViewWidthForComponent(*const_cast<UIPickerView*>(this), static_cast<NSInteger>(component))
+        auto answer = d ? d->widthForComponent(*const_cast<UIPickerView*>(this), static_cast<NSInteger>(component))
                         : std::nullopt;
         if (answer) {
             answered += std::max<CGFloat>(0, *answer);
@@ -196,12 +196,12 @@ void UIPickerView::layoutSubviews() {
             for (const auto& entry : previous) {
                 if (entry.first == row) reusable = entry.second;
             }
-            std::shared_ptr<UIView> view = d ? d->pickerViewViewForRow(*this, row, component, reusable) : nullptr;
+            std::shared_ptr<UIView> view = d ? d->viewForRow(*this, row, component, reusable) : nullptr;
             if (!view) {
                 auto label = std::make_shared<UILabel>();
                 label->setFont(UIFont::systemFontOfSize(kTitleFontSize));
                 label->setTextAlignment(NSTextAlignment::Center);
-                if (d) label->setText(d->pickerViewTitleForRow(*this, row, component).value_or(""));
+                if (d) label->setText(d->titleForRow(*this, row, component).value_or(""));
                 view = label;
             }
             const CGSize size = view->frame().size;

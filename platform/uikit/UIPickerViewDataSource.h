@@ -9,5 +9,5 @@ class UIPickerViewDataSource {
 public:
     virtual ~UIPickerViewDataSource() = default;
     virtual NSInteger numberOfComponentsInPickerView(UIPickerView&) { return 0; }
-    virtual NSInteger pickerViewNumberOfRowsInComponent(UIPickerView&, NSInteger /*component*/) { return 0; }
+    virtual NSInteger numberOfRowsInComponent(UIPickerView&, NSInteger /*component*/) { return 0; }
 };

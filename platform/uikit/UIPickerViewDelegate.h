@@ -15,21 +15,21 @@ class UIView;
 class UIPickerViewDelegate {
 public:
     virtual ~UIPickerViewDelegate() = default;
-    virtual std::optional<CGFloat> pickerViewWidthForComponent(UIPickerView&, NSInteger /*component*/) {
+    virtual std::optional<CGFloat> widthForComponent(UIPickerView&, NSInteger /*component*/) {
         return std::nullopt;
     }
-    virtual std::optional<CGFloat> pickerViewRowHeightForComponent(UIPickerView&, NSInteger /*component*/) {
+    virtual std::optional<CGFloat> rowHeightForComponent(UIPickerView&, NSInteger /*component*/) {
         return std::nullopt;
     }
-    virtual std::optional<std::string> pickerViewTitleForRow(UIPickerView&, NSInteger /*row*/, NSInteger /*component*/) {
+    virtual std::optional<std::string> titleForRow(UIPickerView&, NSInteger /*row*/, NSInteger /*component*/) {
         return std::nullopt;
     }
     // A view for the row (asked before the title); the picker centres it in the row, or fills the row with
     // it when it has no size. The reusing view is one the picker showed before, or null.
-    virtual std::shared_ptr<UIView> pickerViewViewForRow(UIPickerView&, NSInteger /*row*/, NSInteger /*component*/,
-                                                         const std::shared_ptr<UIView>& /*reusingView*/) {
+    virtual std::shared_ptr<UIView> viewForRow(UIPickerView&, NSInteger /*row*/, NSInteger /*component*/,
+                                               const std::shared_ptr<UIView>& /*reusingView*/) {
         return nullptr;
     }
     // Only the user's turn of a wheel tells this; selecting in code does not.
-    virtual void pickerViewDidSelectRow(UIPickerView&, NSInteger /*row*/, NSInteger /*component*/) {}
+    virtual void didSelectRow(UIPickerView&, NSInteger /*row*/, NSInteger /*component*/) {}
 };

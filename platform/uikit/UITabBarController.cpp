@@ -108,7 +108,7 @@ void UITabBarController::tabBarItemTapped(size_t index) {
     if (index >= tabs.size()) return;
     const auto controller = tabs[index];
     const auto delegate = this->delegate();
-    if (delegate && !delegate->tabBarControllerShouldSelectViewController(*this, controller)) return;
+    if (delegate && !delegate->shouldSelectViewController(*this, controller)) return;
     if (index == selectedIndex_) {
         // The phone's habit: the tab already shown goes back to its first screen.
         if (auto navigation = std::dynamic_pointer_cast<UINavigationController>(controller)) {
@@ -117,7 +117,7 @@ void UITabBarController::tabBarItemTapped(size_t index) {
     } else {
         setSelectedIndex(index);
     }
-    if (delegate) delegate->tabBarControllerDidSelectViewController(*this, controller);
+    if (delegate) delegate->didSelectViewController(*this, controller);
 }
 
 // Layout ----------------------------------------------------------------------------------------------

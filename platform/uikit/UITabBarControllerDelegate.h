@@ -9,10 +9,10 @@ class UIViewController;
 class UITabBarControllerDelegate {
 public:
     virtual ~UITabBarControllerDelegate() = default;
-    virtual bool tabBarControllerShouldSelectViewController(UITabBarController& /*tabBarController*/,
-                                                            const std::shared_ptr<UIViewController>& /*viewController*/) {
+    virtual bool shouldSelectViewController(UITabBarController& /*tabBarController*/,
+                                            const std::shared_ptr<UIViewController>& /*viewController*/) {
         return true;
     }
-    virtual void tabBarControllerDidSelectViewController(UITabBarController& /*tabBarController*/,
-                                                         const std::shared_ptr<UIViewController>& /*viewController*/) {}
+    virtual void didSelectViewController(UITabBarController& /*tabBarController*/,
+                                         const std::shared_ptr<UIViewController>& /*viewController*/) {}
 };

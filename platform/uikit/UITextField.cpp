@@ -325,7 +325,7 @@ void UITextField::endTrackingWithTouch(UITouch* /*touch*/, UIEvent* /*event*/) {
 
 bool UITextField::askShouldChangeText(NSRange range, const std::string& replacement) {
     const auto d = delegate();
-    return !d || d->textFieldShouldChangeCharactersInRange(*this, range, replacement);
+    return !d || d->shouldChangeCharactersInRange(*this, range, replacement);
 }
 
 void UITextField::tellDidChangeText() {

@@ -27,7 +27,7 @@ extern const std::string UITextFieldTextDidEndEditingNotification;
 //
 // Beginning: textFieldShouldBeginEditing, the previous first responder resigns, then
 // textFieldDidBeginEditing, editing did begin, UITextFieldTextDidBeginEditingNotification. Typing:
-// textFieldShouldChangeCharactersInRange (a refusal leaves the text), then the change, editing changed
+// shouldChangeCharactersInRange (a refusal leaves the text), then the change, editing changed
 // and UITextFieldTextDidChangeNotification; a composition (marked text) goes the same way and stays
 // marked until unmarked or replaced by typed text. The return key ("\n"): textFieldShouldReturn, and on
 // YES editing did end on exit, after which the field resigns when someone listens for that event.

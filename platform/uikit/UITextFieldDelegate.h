@@ -16,8 +16,8 @@ public:
     virtual void textFieldDidEndEditing(UITextField&) {}
     // Before typed text (a composition too) replaces the range, counted in UTF-16 units; an empty
     // replacement deletes.
-    virtual bool textFieldShouldChangeCharactersInRange(UITextField&, NSRange /*range*/,
-                                                        const std::string& /*replacementString*/) {
+    virtual bool shouldChangeCharactersInRange(UITextField&, NSRange /*range*/,
+                                               const std::string& /*replacementString*/) {
         return true;
     }
     virtual bool textFieldShouldClear(UITextField&) { return true; }

@@ -117,7 +117,7 @@ void UITextView::tellDidEndEditing() {
 
 bool UITextView::askShouldChangeText(NSRange range, const std::string& replacement) {
     const auto d = delegate();
-    return !d || d->textViewShouldChangeTextInRange(*this, range, replacement);
+    return !d || d->shouldChangeTextInRange(*this, range, replacement);
 }
 
 void UITextView::tellDidChangeText() {

@@ -22,7 +22,7 @@ extern const std::string UITextViewTextDidEndEditingNotification;
 // the two share in TextInputView. The font is the system font of size 12 unless set.
 //
 // Beginning: textViewShouldBeginEditing, the previous first responder resigns, textViewDidBeginEditing,
-// UITextViewTextDidBeginEditingNotification. Typing: textViewShouldChangeTextInRange (a refusal leaves
+// UITextViewTextDidBeginEditingNotification. Typing: shouldChangeTextInRange (a refusal leaves
 // the text), the change, textViewDidChangeSelection, textViewDidChange and
 // UITextViewTextDidChangeNotification. Ending: textViewShouldEndEditing (not asked by endEditing(YES)),
 // textViewDidEndEditing, UITextViewTextDidEndEditingNotification. Setting the text in code asks and

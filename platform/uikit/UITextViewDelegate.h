@@ -17,7 +17,7 @@ public:
     virtual void textViewDidEndEditing(UITextView&) {}
     // Before typed text (a composition and the return key's "\n" too) replaces the range, counted in
     // UTF-16 units; an empty replacement deletes.
-    virtual bool textViewShouldChangeTextInRange(UITextView&, NSRange /*range*/, const std::string& /*replacementText*/) {
+    virtual bool shouldChangeTextInRange(UITextView&, NSRange /*range*/, const std::string& /*replacementText*/) {
         return true;
     }
     virtual void textViewDidChange(UITextView&) {}

@@ -135,7 +135,7 @@ void UIWebView::navigate(Navigation navigation) {
     // The delegate may let the last reference to this view go.
     const auto keepAlive = sharedAs<UIWebView>();
     if (auto d = delegate()) {
-        const auto answer = d->webViewShouldStartLoadWithRequest(*this, navigation.page.request, navigation.type);
+        const auto answer = d->shouldStartLoadWithRequest(*this, navigation.page.request, navigation.type);
         if (answer && !*answer) return;
     }
     // Other schemes are the app's own ways of talking to its pages: the question above was all.
@@ -199,7 +199,7 @@ void UIWebView::pageFailed(uint64_t load, const NSError& error) {
     pending_.reset();
     connection_.reset();
     loading_ = false;
-    if (auto d = delegate()) d->webViewDidFailLoadWithError(*this, error);
+    if (auto d = delegate()) d->didFailLoadWithError(*this, error);
 }
 
 void UIWebView::cancelLoad() {
@@ -213,7 +213,7 @@ void UIWebView::cancelLoad() {
     connection_.reset();
     const NSError cancelled(NSURLErrorDomain, NSURLErrorCancelled,
                             Value::dictionary({{NSURLErrorFailingURLStringErrorKey, Value(address)}}));
-    if (auto d = delegate()) d->webViewDidFailLoadWithError(*this, cancelled);
+    if (auto d = delegate()) d->didFailLoadWithError(*this, cancelled);
 }
 
 const WebDocument& UIWebView::document() {

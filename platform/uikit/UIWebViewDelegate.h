@@ -25,11 +25,11 @@ public:
     virtual ~UIWebViewDelegate() = default;
 
     // No answer lets the navigation go ahead.
-    virtual std::optional<bool> webViewShouldStartLoadWithRequest(UIWebView&, const NSURLRequest& /*request*/,
-                                                                  UIWebViewNavigationType /*navigationType*/) {
+    virtual std::optional<bool> shouldStartLoadWithRequest(UIWebView&, const NSURLRequest& /*request*/,
+                                                           UIWebViewNavigationType /*navigationType*/) {
         return std::nullopt;
     }
     virtual void webViewDidStartLoad(UIWebView&) {}
     virtual void webViewDidFinishLoad(UIWebView&) {}
-    virtual void webViewDidFailLoadWithError(UIWebView&, const NSError& /*error*/) {}
+    virtual void didFailLoadWithError(UIWebView&, const NSError& /*error*/) {}
 };

@@ -38,7 +38,7 @@ namespace {
 
 class RecordingDelegate : public KZBannerViewDelegate {
 public:
-    void bannerViewDidSelectBannerAtIndex(KZBannerView&, NSInteger index) override { selected.push_back(index); }
+    void didSelectBannerAtIndex(KZBannerView&, NSInteger index) override { selected.push_back(index); }
     std::vector<NSInteger> selected;
 };
 

@@ -44,21 +44,21 @@ struct Calls {
 
 class EngineDelegate : public KZRequestEngineDelegate {
 public:
-    void requestOperationDidFinishWithResponse(const std::shared_ptr<KZRequestOperation>&,
-                                               const Value& value) override {
+    void didFinishWithResponse(const std::shared_ptr<KZRequestOperation>&,
+                               const Value& value) override {
         ++finished;
         object = value;
     }
-    void requestOperationDidFailWithError(const std::shared_ptr<KZRequestOperation>&, const NSError& e) override {
+    void didFailWithError(const std::shared_ptr<KZRequestOperation>&, const NSError& e) override {
         ++failed;
         error = e;
     }
-    void requestOperationDidDownloadBytes(const std::shared_ptr<KZRequestOperation>&, long long, long long total,
-                                          long long) override {
+    void didDownloadBytes(const std::shared_ptr<KZRequestOperation>&, long long, long long total,
+                          long long) override {
         downloaded = total;
     }
-    void requestOperationDidUploadBytes(const std::shared_ptr<KZRequestOperation>&, long long, long long total,
-                                        long long) override {
+    void didUploadBytes(const std::shared_ptr<KZRequestOperation>&, long long, long long total,
+                        long long) override {
         uploaded = total;
     }
 

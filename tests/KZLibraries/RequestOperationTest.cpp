@@ -41,15 +41,15 @@ struct Log {
 class Delegate : public KZRequestOperationDelegate {
 public:
     explicit Delegate(std::shared_ptr<Log> log) : log_(std::move(log)) {}
-    void requestOperationDidFinishWithResponse(const std::shared_ptr<KZRequestOperation>&, const NSHTTPURLResponse&,
-                                               const NSData&) override {
+    void didFinishWithResponse(const std::shared_ptr<KZRequestOperation>&, const NSHTTPURLResponse&,
+                               const NSData&) override {
         log_->note("delegate finish");
     }
-    void requestOperationDidFailWithError(const std::shared_ptr<KZRequestOperation>&, const NSError&) override {
+    void didFailWithError(const std::shared_ptr<KZRequestOperation>&, const NSError&) override {
         log_->note("delegate fail");
     }
-    void requestOperationDidDownloadBytes(const std::shared_ptr<KZRequestOperation>&, long long bytes, long long total,
-                                          long long expected) override {
+    void didDownloadBytes(const std::shared_ptr<KZRequestOperation>&, long long bytes, long long total,
+                          long long expected) override {
         log_->downloads.push_back({bytes, total, expected});
     }
 

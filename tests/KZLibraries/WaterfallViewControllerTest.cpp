@@ -30,7 +30,7 @@ public:
         if (!answersCount) return std::nullopt;
         return static_cast<NSInteger>(heights.size());
     }
-    std::shared_ptr<UIView> waterfallView(KZWaterfallViewController&, NSInteger index) override {
+    std::shared_ptr<UIView> viewAtIndex(KZWaterfallViewController&, NSInteger index) override {
         made.push_back(index);
         return std::make_shared<UIView>(CGRectMake(0, 0, 145, heights.at(static_cast<size_t>(index))));
     }

@@ -40,7 +40,7 @@ BGRA firstPixel(const CMSampleBuffer& frame) {
 
 // Keeps every frame, with whether it came on the main thread; a test may hold the delegate up.
 struct FrameRecorder : AVCaptureVideoDataOutputSampleBufferDelegate {
-    void captureOutput(AVCaptureOutput&, const CMSampleBuffer& sampleBuffer, AVCaptureConnection&) override {
+    void didOutputSampleBuffer(AVCaptureOutput&, const CMSampleBuffer& sampleBuffer, AVCaptureConnection&) override {
         if (holdFirst && count == 0) release.wait();
         std::lock_guard lock(mutex);
         offMain = offMain && !NSRunLoop::isMainThread();

@@ -12,15 +12,15 @@
 namespace {
 
 struct Recorder : CLLocationManagerDelegate {
-    void locationManagerDidUpdateLocations(CLLocationManager&, const std::vector<CLLocation>& locations) override {
+    void didUpdateLocations(CLLocationManager&, const std::vector<CLLocation>& locations) override {
         offMain |= !NSRunLoop::isMainThread();
         fixes.push_back(locations);
     }
-    void locationManagerDidFailWithError(CLLocationManager&, const NSError& error) override {
+    void didFailWithError(CLLocationManager&, const NSError& error) override {
         offMain |= !NSRunLoop::isMainThread();
         errors.push_back(error);
     }
-    void locationManagerDidChangeAuthorizationStatus(CLLocationManager&, CLAuthorizationStatus status) override {
+    void didChangeAuthorizationStatus(CLLocationManager&, CLAuthorizationStatus status) override {
         offMain |= !NSRunLoop::isMainThread();
         statuses.push_back(status);
     }

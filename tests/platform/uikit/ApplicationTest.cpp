@@ -183,7 +183,7 @@ TEST_F(ApplicationTest, ScreenDeviceAndStatusBarHaveThePhonesDefaultsAndCanBeSet
 
 class LaunchDelegate : public UIApplicationDelegate {
 public:
-    bool applicationDidFinishLaunchingWithOptions(UIApplication& app, const Value& options) override {
+    bool didFinishLaunchingWithOptions(UIApplication& app, const Value& options) override {
         launchedInactive = app.applicationState() == UIApplicationState::Inactive;
         url = options["url"].stringValue();
         return true;
@@ -208,17 +208,17 @@ TEST_F(ApplicationTest, LaunchFinishesThenBecomesActive) {
 
 class OutsideDelegate : public UIApplicationDelegate {
 public:
-    bool applicationOpenURL(UIApplication&, const NSURL& url, const std::string& source, const Value&) override {
+    bool openURL(UIApplication&, const NSURL& url, const std::string& source, const Value&) override {
         opened.push_back(url.absoluteString() + " from " + source);
         return url.scheme() == "molvane-plumora";
     }
-    void applicationDidRegisterForRemoteNotificationsWithDeviceToken(UIApplication&, const NSData& token) override {
+    void didRegisterForRemoteNotificationsWithDeviceToken(UIApplication&, const NSData& token) override {
         tokens.push_back(token);
     }
-    void applicationDidFailToRegisterForRemoteNotificationsWithError(UIApplication&, const NSError& error) override {
+    void didFailToRegisterForRemoteNotificationsWithError(UIApplication&, const NSError& error) override {
         failures.push_back(error.code());
     }
-    void applicationDidReceiveRemoteNotification(UIApplication&, const Value& userInfo) override {
+    void didReceiveRemoteNotification(UIApplication&, const Value& userInfo) override {
         pushes.push_back(userInfo);
     }
     std::vector<std::string> opened;

@@ -30,8 +30,8 @@ class ProfileScreen : public UIViewController, public UIImagePickerControllerDel
 public:
     std::optional<UIImagePickerMediaInfo> picked;
     int cancels = 0;
-    void imagePickerControllerDidFinishPickingMediaWithInfo(UIImagePickerController& picker,
-                                                            const UIImagePickerMediaInfo& info) override {
+    void didFinishPickingMediaWithInfo(UIImagePickerController& picker,
+                                       const UIImagePickerMediaInfo& info) override {
         picked = info;
         picker.dismissViewControllerAnimated(true);
     }

@@ -22,22 +22,22 @@ namespace {
 class Wheels : public UIPickerViewDataSource, public UIPickerViewDelegate {
 public:
     NSInteger numberOfComponentsInPickerView(UIPickerView&) override { return 2; }
-    NSInteger pickerViewNumberOfRowsInComponent(UIPickerView&, NSInteger component) override {
+    NSInteger numberOfRowsInComponent(UIPickerView&, NSInteger component) override {
         ++countQuestions;
         return component == 0 ? 3 : slots;
     }
-    std::optional<CGFloat> pickerViewRowHeightForComponent(UIPickerView&, NSInteger) override { return 44; }
-    std::optional<std::string> pickerViewTitleForRow(UIPickerView&, NSInteger row, NSInteger component) override {
+    std::optional<CGFloat> rowHeightForComponent(UIPickerView&, NSInteger) override { return 44; }
+    std::optional<std::string> titleForRow(UIPickerView&, NSInteger row, NSInteger component) override {
         return std::to_string(component) + ":" + std::to_string(row);
     }
-    std::shared_ptr<UIView> pickerViewViewForRow(UIPickerView&, NSInteger row, NSInteger component,
-                                                 const std::shared_ptr<UIView>&) override {
+    std::shared_ptr<UIView> viewForRow(UIPickerView&, NSInteger row, NSInteger component,
+                                       const std::shared_ptr<UIView>&) override {
         if (component != 0) return nullptr;   // the second wheel shows titles
         auto label = std::make_shared<UILabel>(CGRectMake(5, 0, 100, 40));
         label->setText("day " + std::to_string(row));
         return label;
     }
-    void pickerViewDidSelectRow(UIPickerView&, NSInteger row, NSInteger component) override {
+    void didSelectRow(UIPickerView&, NSInteger row, NSInteger component) override {
         selections.emplace_back(row, component);
     }
 
@@ -108,11 +108,11 @@ TEST_F(PickerViewTest, ShowsTheSelectedRowOfEachWheelInTheMiddleBand) {
 
 class SheetDelegate : public UIActionSheetDelegate {
 public:
-    void actionSheetClickedButtonAtIndex(UIActionSheet&, NSInteger index) override { log.push_back("clicked " + std::to_string(index)); }
-    void actionSheetWillDismissWithButtonIndex(UIActionSheet&, NSInteger index) override {
+    void clickedButtonAtIndex(UIActionSheet&, NSInteger index) override { log.push_back("clicked " + std::to_string(index)); }
+    void willDismissWithButtonIndex(UIActionSheet&, NSInteger index) override {
         log.push_back("willDismiss " + std::to_string(index));
     }
-    void actionSheetDidDismissWithButtonIndex(UIActionSheet&, NSInteger index) override {
+    void didDismissWithButtonIndex(UIActionSheet&, NSInteger index) override {
         log.push_back("didDismiss " + std::to_string(index));
     }
     std::vector<std::string> log;

@@ -114,11 +114,11 @@ public:
                                                      "Remove all", std::vector<std::string>{});
         sheet->showInView(view());
     }
-    void actionSheetClickedButtonAtIndex(UIActionSheet& sheet, NSInteger index) override {
+    void clickedButtonAtIndex(UIActionSheet& sheet, NSInteger index) override {
         sheetAnswers.push_back(sheet.buttonTitleAtIndex(index));
         if (index == sheet.destructiveButtonIndex()) total->setText("Total 0");
     }
-    void actionSheetDidDismissWithButtonIndex(UIActionSheet&, NSInteger) override { sheetAnswers.push_back("dismissed"); }
+    void didDismissWithButtonIndex(UIActionSheet&, NSInteger) override { sheetAnswers.push_back("dismissed"); }
 
     std::shared_ptr<UITextField> field;
     std::shared_ptr<UIButton> clear;

@@ -21,11 +21,11 @@ class Chooser : public UITabBarControllerDelegate {
 public:
     bool allow = true;
     std::vector<const UIViewController*> asked, selected;
-    bool tabBarControllerShouldSelectViewController(UITabBarController&, const std::shared_ptr<UIViewController>& tab) override {
+    bool shouldSelectViewController(UITabBarController&, const std::shared_ptr<UIViewController>& tab) override {
         asked.push_back(tab.get());
         return allow;
     }
-    void tabBarControllerDidSelectViewController(UITabBarController&, const std::shared_ptr<UIViewController>& tab) override {
+    void didSelectViewController(UITabBarController&, const std::shared_ptr<UIViewController>& tab) override {
         selected.push_back(tab.get());
     }
 };

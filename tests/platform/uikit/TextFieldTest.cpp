@@ -28,7 +28,7 @@ public:
     void textFieldDidBeginEditing(UITextField&) override { note("didBegin", true); }
     bool textFieldShouldEndEditing(UITextField&) override { return note("shouldEnd", allowEnd); }
     void textFieldDidEndEditing(UITextField&) override { note("didEnd", true); }
-    bool textFieldShouldChangeCharactersInRange(UITextField&, NSRange range, const std::string& text) override {
+    bool shouldChangeCharactersInRange(UITextField&, NSRange range, const std::string& text) override {
         return note("shouldChange " + describe(range) + " '" + text + "'", allowChange);
     }
     bool textFieldShouldClear(UITextField&) override { return note("shouldClear", true); }

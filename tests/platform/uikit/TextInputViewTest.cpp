@@ -31,7 +31,7 @@ struct InputKind<UITextField> {
 
     class Delegate : public UITextFieldDelegate {
     public:
-        bool textFieldShouldChangeCharactersInRange(UITextField&, NSRange, const std::string& text) override {
+        bool shouldChangeCharactersInRange(UITextField&, NSRange, const std::string& text) override {
             log.push_back("shouldChange '" + text + "'");
             return allowChange;
         }
@@ -48,7 +48,7 @@ struct InputKind<UITextView> {
 
     class Delegate : public UITextViewDelegate {
     public:
-        bool textViewShouldChangeTextInRange(UITextView&, NSRange, const std::string& text) override {
+        bool shouldChangeTextInRange(UITextView&, NSRange, const std::string& text) override {
             log.push_back("shouldChange '" + text + "'");
             return allowChange;
         }

@@ -24,7 +24,7 @@ public:
     void textViewDidBeginEditing(UITextView&) override { note("didBegin"); }
     bool textViewShouldEndEditing(UITextView&) override { return note("shouldEnd"); }
     void textViewDidEndEditing(UITextView&) override { note("didEnd"); }
-    bool textViewShouldChangeTextInRange(UITextView& view, NSRange range, const std::string& text) override {
+    bool shouldChangeTextInRange(UITextView& view, NSRange range, const std::string& text) override {
         note("shouldChange {" + std::to_string(range.location) + "," + std::to_string(range.length) + "} '" + text + "'");
         if (text != "\n") return true;
         view.resignFirstResponder();

@@ -228,8 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 class SheetDelegate : public UIActionSheetDelegate {
 public:
-    void actionSheetClickedButtonAtIndex(UIActionSheet&, NSInteger index) override { log.push_back("clicked " + std::to_string(index)); }
-    void actionSheetDidDismissWithButtonIndex(UIActionSheet&, NSInteger index) override {
+    void clickedButtonAtIndex(UIActionSheet&, NSInteger index) override { log.push_back("clicked " + std::to_string(index)); }
+    void didDismissWithButtonIndex(UIActionSheet&, NSInteger index) override {
         log.push_back("dismissed " + std::to_string(index));
     }
     Log log;
@@ -374,7 +374,7 @@ TEST_F(UIDriverTapTest, AFingerDraggedOffAButtonLiftsOutsideIt) {
 
 class FieldDelegate : public UITextFieldDelegate {
 public:
-    bool textFieldShouldChangeCharactersInRange(UITextField&, NSRange range, const std::string& text) override {
+    bool shouldChangeCharactersInRange(UITextField&, NSRange range, const std::string& text) override {
         log.push_back(std::to_string(range.location) + "," + std::to_string(range.length) + " \"" + text + "\"");
         return true;
     }

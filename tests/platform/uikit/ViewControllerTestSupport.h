@@ -39,12 +39,12 @@ private:
 class LoggingNavigationDelegate : public UINavigationControllerDelegate {
 public:
     explicit LoggingNavigationDelegate(std::shared_ptr<CallLog> log) : log_(std::move(log)) {}
-    void navigationControllerWillShowViewController(UINavigationController&, const std::shared_ptr<UIViewController>& shown,
-                                                    bool animated) override {
+    void willShowViewController(UINavigationController&, const std::shared_ptr<UIViewController>& shown,
+                                bool animated) override {
         log_->push_back("delegate willShow " + nameOf(shown) + "(" + (animated ? "1" : "0") + ")");
     }
-    void navigationControllerDidShowViewController(UINavigationController&, const std::shared_ptr<UIViewController>& shown,
-                                                   bool animated) override {
+    void didShowViewController(UINavigationController&, const std::shared_ptr<UIViewController>& shown,
+                               bool animated) override {
         log_->push_back("delegate didShow " + nameOf(shown) + "(" + (animated ? "1" : "0") + ")");
     }
 

@@ -21,8 +21,8 @@ namespace {
 // when allow is unset).
 class RecordingWebViewDelegate : public UIWebViewDelegate {
 public:
-    std::optional<bool> webViewShouldStartLoadWithRequest(UIWebView&, const NSURLRequest& request,
-                                                          UIWebViewNavigationType type) override {
+    std::optional<bool> shouldStartLoadWithRequest(UIWebView&, const NSURLRequest& request,
+                                                   UIWebViewNavigationType type) override {
         const std::string url = request.URL() ? request.URL()->absoluteString() : "";
         events.push_back("should-start " + url + " " + std::to_string(static_cast<int>(type)));
         if (!allow) return std::nullopt;
@@ -30,7 +30,7 @@ public:
     }
     void webViewDidStartLoad(UIWebView&) override { events.push_back("start"); }
     void webViewDidFinishLoad(UIWebView&) override { events.push_back("finish"); }
-    void webViewDidFailLoadWithError(UIWebView&, const NSError& error) override {
+    void didFailLoadWithError(UIWebView&, const NSError& error) override {
         events.push_back("fail " + error.domain() + " " + std::to_string(error.code()));
     }
 
