@@ -8,6 +8,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "platform/graphics/BitmapPool.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
@@ -90,7 +91,11 @@ void copyRows(cairo_surface_t* surface, uint8_t* out) {
 
 CGContext::CGContext(CGSize size, bool opaque, CGFloat scale)
     : size_(size), scale_(scale > 0 ? scale : 1), opaque_(opaque) {
-    surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelExtent(size.width, scale_), pixelExtent(size.height, scale_));
+    start(BitmapPool::createSurface(pixelExtent(size.width, scale_), pixelExtent(size.height, scale_)));
+}
+
+void CGContext::start(cairo_surface_t* surface) {
+    surface_ = surface;
     cr_ = cairo_create(surface_);
     if (opaque_) {
         cairo_set_source_rgb(cr_, 0, 0, 0);
@@ -99,7 +104,7 @@ CGContext::CGContext(CGSize size, bool opaque, CGFloat scale)
     cairo_scale(cr_, scale_, scale_);
     cairo_set_line_width(cr_, 1);
     cairo_set_miter_limit(cr_, 10);
-    states_.emplace_back();
+    states_.assign(1, State());
 }
 
 CGContext::~CGContext() {
@@ -561,14 +566,23 @@ void CGContext::drawTextLayout(const TextLayout& layout, CGPoint origin) {
 
 std::shared_ptr<UIImage> CGContext::makeImage() const {
     cairo_surface_flush(surface_);
-    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(pixelWidth()),
-                                                       static_cast<int>(pixelHeight()));
+    cairo_surface_t* copy = BitmapPool::createSurface(static_cast<int>(pixelWidth()), static_cast<int>(pixelHeight()));
     cairo_t* cr = cairo_create(copy);
     cairo_set_source_surface(cr, surface_, 0, 0);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_paint(cr);
     cairo_destroy(cr);
     return std::make_shared<UIImage>(copy, scale_, UIImageOrientation::Up);
+}
+
+std::shared_ptr<UIImage> CGContext::takeImage() {
+    cairo_surface_flush(surface_);
+    // The image takes over the context's reference; nothing draws into those pixels again.
+    auto image = std::make_shared<UIImage>(surface_, scale_, UIImageOrientation::Up);
+    cairo_destroy(cr_);
+    size_ = CGSizeZero;
+    start(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 0));
+    return image;
 }
 
 NSData CGContext::bgraPixels() const {

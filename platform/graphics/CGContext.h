@@ -101,6 +101,9 @@ public:
 
     // The bitmap now, at the context's scale.
     std::shared_ptr<UIImage> makeImage() const;
+    // The bitmap itself as the image, without a copy, for a context whose drawing is done: the context
+    // gives its pixels up and is left empty (no size, no pixels), so later drawing reaches nothing.
+    std::shared_ptr<UIImage> takeImage();
     // Premultiplied BGRA rows of pixelWidth() × 4 bytes, as camera frames are laid out.
     NSData bgraPixels() const;
     // One byte a pixel: the luma (0.299 R + 0.587 G + 0.114 B) of the premultiplied colour, so
@@ -111,6 +114,8 @@ public:
 private:
     struct State;
     State& state();
+    // Draws into the surface (taking over the caller's reference) from a fresh state.
+    void start(cairo_surface_t* surface);
     template <typename Draw> void composite(CGBlendMode mode, CGFloat alpha, Draw&& draw);
     void setSource(const std::shared_ptr<UIColor>& color);
     void fill(bool evenOdd);

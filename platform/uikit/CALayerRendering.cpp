@@ -102,7 +102,7 @@ void CALayer::renderBody(CGContext& context) {
     CGContext group(context.size(), false, scale);
     group.concatCTM(CGAffineTransformConcat(toPixels, CGAffineTransformMakeScale(1 / scale, 1 / scale)));
     renderContent(group);
-    const auto picture = group.makeImage();
+    const auto picture = group.takeImage();
     context.saveGState();
     context.concatCTM(CGAffineTransformConcat(CGAffineTransformMakeScale(scale, scale), CGAffineTransformInvert(toPixels)));
     context.drawImage(*picture, CGRectMake(0, 0, context.size().width, context.size().height), CGBlendMode::Normal,

@@ -441,7 +441,7 @@ std::shared_ptr<UIImage> UIView::renderedImage() {
     if (size.width <= 0 || size.height <= 0) return nullptr;
     CGContext context(size, false, UIScreen::mainScreen()->scale());
     renderInContext(context);
-    return context.makeImage();
+    return context.takeImage();
 }
 
 bool UIView::renderToPNG(const std::string& path) {

@@ -3,17 +3,23 @@
 #include <optional>
 #include <string>
 
+#include <cairo.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "UIKitTestFixture.h"
+#include "platform/graphics/BitmapPool.h"
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/CAShapeLayer.h"
 #include "platform/uikit/UIBezierPath.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCell.h"
+#include "platform/uikit/UITableViewDataSource.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIWindow.h"
 
@@ -263,6 +269,77 @@ TEST_F(RenderingTest, AWindowIsLaidOutBeforeItIsDrawn) {
     window->addSubview(filler);   // no run loop turn in between
     const auto picture = render(*window);
     expectColor(picture.at(29, 29), {0, 255, 0, 255});
+}
+
+// A screen as the app scrolls it, frame after frame: a table of text rows under a half-transparent badge,
+// which is drawn apart at the window's size.
+class RepeatedRenderTest : public RenderingTest {
+protected:
+    class TextRows : public UITableViewDataSource {
+    public:
+        NSInteger numberOfRowsInSection(UITableView&, NSInteger) override { return 100; }
+        std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& table, const NSIndexPath& p) override {
+            auto cell = table.dequeueReusableCellWithIdentifier("row");
+            if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Default, "row");
+            cell->textLabel()->setText("Row " + std::to_string(p.row()));
+            return cell;
+        }
+    };
+
+    void SetUp() override {
+        RenderingTest::SetUp();
+        window = std::make_shared<UIWindow>();   // the screen: 320 × 568 at scale 2
+        table = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 568));
+        table->setDataSource(rows);
+        window->addSubview(table);
+        badge->setBackgroundColor(UIColor::redColor());
+        badge->setAlpha(0.5);
+        window->addSubview(badge);
+    }
+
+    static const unsigned char* pixelMemory(const std::shared_ptr<UIImage>& image) {
+        return cairo_image_surface_get_data(image->cairoSurface());
+    }
+    static constexpr CGPoint kOnBadge{300, 16};
+
+    std::shared_ptr<UIWindow> window;
+    std::shared_ptr<UITableView> table;
+    std::shared_ptr<TextRows> rows = std::make_shared<TextRows>();
+    std::shared_ptr<UIView> badge = std::make_shared<UIView>(CGRectMake(290, 6, 20, 20));
+};
+
+TEST_F(RepeatedRenderTest, TheNextFrameDrawsIntoThePixelsOfTheFrameLetGo) {
+    auto frame = window->renderedImage();
+    ASSERT_EQ(frame->pixelWidth(), 640u);
+    const unsigned char* memory = pixelMemory(frame);
+    frame.reset();
+
+    const size_t before = BitmapPool::buffersAllocated();
+    table->setContentOffset(CGPointMake(0, 40));
+    const auto next = render(*window);
+    EXPECT_EQ(BitmapPool::buffersAllocated(), before);
+    EXPECT_EQ(pixelMemory(next.image), memory);   // taken over by the image, not copied out of it
+    expectColor(next.at(kOnBadge.x, kOnBadge.y), {255, 128, 128, 255});
+}
+
+TEST_F(RepeatedRenderTest, AFrameStillHeldKeepsItsPixelsWhileLaterFramesAreDrawn) {
+    auto first = render(*window);
+    badge->setBackgroundColor(UIColor::blueColor());
+    table->setContentOffset(CGPointMake(0, 200));
+    auto second = render(*window);
+    EXPECT_NE(pixelMemory(second.image), pixelMemory(first.image));
+    EXPECT_TRUE(first.image->bgraPixels() == first.pixels);
+    expectColor(first.at(kOnBadge.x, kOnBadge.y), {255, 128, 128, 255});
+    expectColor(second.at(kOnBadge.x, kOnBadge.y), {128, 128, 255, 255});
+
+    // Once the first goes, its memory draws the third frame; the second stays as it was.
+    first = {};
+    badge->setBackgroundColor(UIColor::greenColor());
+    const size_t before = BitmapPool::buffersAllocated();
+    const auto third = render(*window);
+    EXPECT_EQ(BitmapPool::buffersAllocated(), before);
+    EXPECT_TRUE(second.image->bgraPixels() == second.pixels);
+    expectColor(third.at(kOnBadge.x, kOnBadge.y), {128, 255, 128, 255});
 }
 
 }  // namespace

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "tests/support/ui/PixelReading.h"
+#include "platform/graphics/BitmapPool.h"
+#include "platform/graphics/CGContext.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIImage.h"
+
+namespace {
+
+const Pixel kRed{255, 0, 0, 255};
+const Pixel kBlue{0, 0, 255, 255};
+
+// Large enough to be kept. Each test draws at a size of its own, so buffers that earlier tests left
+// idle never answer for it.
+CGSize keptSize(int tag) { return CGSizeMake(300 + tag, 240); }
+
+std::unique_ptr<CGContext> filled(CGSize size, const std::shared_ptr<UIColor>& colour) {
+    auto context = std::make_unique<CGContext>(size, false, 1);
+    context->setFillColor(colour);
+    context->fillRect(CGRectMake(0, 0, size.width, size.height));
+    return context;
+}
+
+bool allClear(const NSData& bgra) { return std::all_of(bgra.begin(), bgra.end(), [](uint8_t b) { return b == 0; }); }
+
+TEST(BitmapPool, TakingTheImageHandsOverThePixelsAndLeavesTheContextEmpty) {
+    const CGSize size = keptSize(1);
+    auto context = filled(size, UIColor::redColor());
+    const size_t before = BitmapPool::buffersAllocated();
+    const auto image = context->takeImage();
+    EXPECT_EQ(BitmapPool::buffersAllocated(), before);   // no copy
+    ASSERT_EQ(image->pixelWidth(), 301u);
+    EXPECT_TRUE(near(pixelAt(image->bgraPixels(), 301, 150, 120), kRed));
+
+    EXPECT_EQ(context->pixelWidth(), 0u);
+    EXPECT_EQ(context->size(), CGSizeZero);
+    context->setFillColor(UIColor::blueColor());
+    context->fillRect(CGRectMake(0, 0, size.width, size.height));
+    EXPECT_TRUE(context->bgraPixels().empty());
+    EXPECT_TRUE(near(pixelAt(image->bgraPixels(), 301, 150, 120), kRed));
+
+    // A copy, by contrast, needs pixels of its own, and drawing after it leaves it as it was.
+    auto drawing = filled(size, UIColor::redColor());
+    const auto copy = drawing->makeImage();
+    EXPECT_EQ(BitmapPool::buffersAllocated(), before + 2);
+    drawing->setFillColor(UIColor::blueColor());
+    drawing->fillRect(CGRectMake(0, 0, size.width, size.height));
+    EXPECT_TRUE(near(pixelAt(copy->bgraPixels(), 301, 150, 120), kRed));
+    EXPECT_TRUE(near(pixelAt(*drawing, 150, 120), kBlue));
+}
+
+TEST(BitmapPool, PixelsComeBackOnlyOnceNothingHoldsThemAndComeBackClear) {
+    const CGSize size = keptSize(2);
+    auto image = filled(size, UIColor::redColor())->takeImage();
+    auto variant = image->resizableImageWithCapInsets(UIEdgeInsetsMake(2, 2, 2, 2));   // the same bitmap
+    image.reset();
+    const size_t before = BitmapPool::buffersAllocated();
+
+    auto whileHeld = filled(size, UIColor::blueColor());
+    EXPECT_EQ(BitmapPool::buffersAllocated(), before + 1);
+    whileHeld.reset();   // its buffer is idle now: the next context takes it
+    EXPECT_TRUE(near(pixelAt(variant->bgraPixels(), 301, 150, 120), kRed));
+
+    // Once the variant goes too, two contexts at once take both buffers, each from blank.
+    variant.reset();
+    const auto transparent = std::make_unique<CGContext>(size, false, 1);
+    const auto opaque = std::make_unique<CGContext>(size, true, 1);
+    EXPECT_EQ(BitmapPool::buffersAllocated(), before + 1);
+    EXPECT_TRUE(allClear(transparent->bgraPixels()));
+    EXPECT_TRUE(near(pixelAt(*opaque, 10, 10), {0, 0, 0, 255}));
+}
+
+TEST(BitmapPool, KeepsNoMoreThanItsLimitWhenManySizesComeBack) {
+    std::vector<std::unique_ptr<CGContext>> contexts;
+    for (int i = 0; i < 12; ++i) contexts.push_back(std::make_unique<CGContext>(CGSizeMake(1000 + i, 1000), false, 1));
+    for (auto& context : contexts) context.reset();   // 48 MB, smallest first
+    EXPECT_LE(BitmapPool::bytesKept(), BitmapPool::kMostBytesKept);
+    EXPECT_GE(BitmapPool::bytesKept(), BitmapPool::kMostBytesKept - 4'100'000);   // only what did not fit went
+
+    // The longest idle went first: the last to come back is still there.
+    const size_t before = BitmapPool::buffersAllocated();
+    CGContext last(CGSizeMake(1011, 1000), false, 1);
+    EXPECT_EQ(BitmapPool::buffersAllocated(), before);
+    CGContext first(CGSizeMake(1000, 1000), false, 1);
+    EXPECT_EQ(BitmapPool::buffersAllocated(), before + 1);
+}
+
+}  // namespace
