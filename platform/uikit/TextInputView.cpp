@@ -9,7 +9,9 @@
 
 template <class ViewBase>
 TextInputView<ViewBase>::TextInputView(CGFloat defaultFontSize)
-    : defaultFontSize_(defaultFontSize), font_(UIFont::systemFontOfSize(defaultFontSize)), textColor_(UIColor::blackColor()) {}
+    : defaultFontSize_(defaultFontSize),
+      font_(UIFont::systemFontOfSize(defaultFontSize)),
+      textColor_(UIColor::blackColor()) {}
 
 template <class ViewBase>
 void TextInputView<ViewBase>::initWithFrame(CGRect frame) {

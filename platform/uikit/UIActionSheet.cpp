@@ -35,7 +35,8 @@ void UIActionSheet::initWithFrame(CGRect frame) {
 }
 
 void UIActionSheet::initWithTitle(std::string title, const std::weak_ptr<UIActionSheetDelegate>& delegate,
-                                  std::optional<std::string> cancelButtonTitle, std::optional<std::string> destructiveButtonTitle,
+                                  std::optional<std::string> cancelButtonTitle,
+                                  std::optional<std::string> destructiveButtonTitle,
                                   std::vector<std::string> otherButtonTitles) {
     initWithFrame(CGRectZero);
     title_ = std::move(title);

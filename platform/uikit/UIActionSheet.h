@@ -24,7 +24,8 @@ class UIActionSheet : public UIView {
 public:
     void initWithFrame(CGRect frame) override;
     virtual void initWithTitle(std::string title, const std::weak_ptr<UIActionSheetDelegate>& delegate,
-                               std::optional<std::string> cancelButtonTitle, std::optional<std::string> destructiveButtonTitle,
+                               std::optional<std::string> cancelButtonTitle,
+                               std::optional<std::string> destructiveButtonTitle,
                                std::vector<std::string> otherButtonTitles);
 
     const std::string& title() const { return title_; }

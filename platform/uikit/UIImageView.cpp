@@ -22,9 +22,12 @@ void UIImageView::initWithFrame(CGRect frame) {
     setOpaque(false);
 }
 
-void UIImageView::initWithImage(std::shared_ptr<UIImage> image) { initWithImageHighlightedImage(std::move(image), nullptr); }
+void UIImageView::initWithImage(std::shared_ptr<UIImage> image) {
+    initWithImageHighlightedImage(std::move(image), nullptr);
+}
 
-void UIImageView::initWithImageHighlightedImage(std::shared_ptr<UIImage> image, std::shared_ptr<UIImage> highlightedImage) {
+void UIImageView::initWithImageHighlightedImage(std::shared_ptr<UIImage> image,
+                                                std::shared_ptr<UIImage> highlightedImage) {
     initWithFrame(image ? CGRectMake(0, 0, image->size().width, image->size().height) : CGRectZero);
     image_ = std::move(image);
     highlightedImage_ = std::move(highlightedImage);

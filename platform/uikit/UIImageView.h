@@ -21,7 +21,8 @@ public:
     void initWithFrame(CGRect frame) override;
     // Framed to the picture's size at the origin.
     virtual void initWithImage(std::shared_ptr<UIImage> image);
-    virtual void initWithImageHighlightedImage(std::shared_ptr<UIImage> image, std::shared_ptr<UIImage> highlightedImage);
+    virtual void initWithImageHighlightedImage(std::shared_ptr<UIImage> image,
+                                               std::shared_ptr<UIImage> highlightedImage);
 
     const std::shared_ptr<UIImage>& image() const { return image_; }
     void setImage(std::shared_ptr<UIImage> image);

@@ -177,7 +177,9 @@ private:
     }
 };
 
-void UINavigationBar::init() { initWithFrame(CGRectMake(0, 0, UIScreen::mainScreen()->bounds().size.width, kBarHeight)); }
+void UINavigationBar::init() {
+    initWithFrame(CGRectMake(0, 0, UIScreen::mainScreen()->bounds().size.width, kBarHeight));
+}
 
 void UINavigationBar::initWithFrame(CGRect frame) {
     UIView::initWithFrame(frame);

@@ -47,8 +47,8 @@ struct UINavigationController::Transition {
 
 void UINavigationController::init() {
     UIViewController::init();
-    navigationBar_ = make<UINavigationBar>(&UINavigationBar::initWithFrame,
-                                           CGRectMake(0, 0, UIScreen::mainScreen()->bounds().size.width, kNavigationBarHeight));
+    const CGRect barFrame = CGRectMake(0, 0, UIScreen::mainScreen()->bounds().size.width, kNavigationBarHeight);
+    navigationBar_ = make<UINavigationBar>(&UINavigationBar::initWithFrame, barFrame);
 }
 
 void UINavigationController::initWithRootViewController(std::shared_ptr<UIViewController> rootViewController) {

@@ -19,7 +19,9 @@ constexpr CGFloat kTitleFontSize = 21;
 
 }  // namespace
 
-void UIPickerView::init() { initWithFrame(CGRectMake(0, 0, UIScreen::mainScreen()->bounds().size.width, kPickerHeight)); }
+void UIPickerView::init() {
+    initWithFrame(CGRectMake(0, 0, UIScreen::mainScreen()->bounds().size.width, kPickerHeight));
+}
 
 void UIPickerView::initWithFrame(CGRect frame) {
     UIView::initWithFrame(frame);

@@ -44,7 +44,8 @@ private:
     std::optional<NSIndexPath> row_;
 };
 
-UITableView::UITableView() : separatorColor_(UIColor::colorWithWhite(0.78, 1)), deleteSwipe_(std::make_shared<DeleteSwipe>(this)) {}
+UITableView::UITableView()
+    : separatorColor_(UIColor::colorWithWhite(0.78, 1)), deleteSwipe_(std::make_shared<DeleteSwipe>(this)) {}
 
 void UITableView::initWithFrame(CGRect frame) { initWithFrameStyle(frame, UITableViewStyle::Plain); }
 
@@ -663,7 +664,8 @@ void UITableView::tileSupplementary(std::map<NSInteger, std::shared_ptr<UIView>>
                 view = make<UIView>();
                 view->setBackgroundColor(style_ == UITableViewStyle::Plain ? UIColor::colorWithWhite(0.97, 1)
                                                                            : UIColor::clearColor());
-                auto label = make<UILabel>(&UILabel::initWithFrame, CGRectMake(15, 0, rect.size.width - 30, rect.size.height));
+                auto label = make<UILabel>(&UILabel::initWithFrame,
+                                           CGRectMake(15, 0, rect.size.width - 30, rect.size.height));
                 label->setText(*section.title);
                 label->setFont(UIFont::boldSystemFontOfSize(14));
                 label->setTextColor(UIColor::colorWithWhite(style_ == UITableViewStyle::Plain ? 0.2 : 0.43, 1));

@@ -159,7 +159,8 @@ void UITableViewCell::setAccessoryType(UITableViewCellAccessoryType type) {
     if (type == accessoryType_) return;
     accessoryType_ = type;
     if (accessoryMark_) accessoryMark_->removeFromSuperview();
-    accessoryMark_ = type == UITableViewCellAccessoryType::None ? nullptr : make<AccessoryMark>(&AccessoryMark::initWithType, type);
+    accessoryMark_ =
+        type == UITableViewCellAccessoryType::None ? nullptr : make<AccessoryMark>(&AccessoryMark::initWithType, type);
     setNeedsLayout();
 }
 

@@ -62,7 +62,9 @@ std::string gravityForContentMode(UIViewContentMode mode) {
 
 UIView::UIView() : UIView(nullptr) {}
 
-UIView::UIView(std::shared_ptr<CALayer> layer) : layer_(layer ? std::move(layer) : CALayer::layer()) { layer_->view_ = this; }
+UIView::UIView(std::shared_ptr<CALayer> layer) : layer_(layer ? std::move(layer) : CALayer::layer()) {
+    layer_->view_ = this;
+}
 
 void UIView::init() { initWithFrame(CGRectZero); }
 

@@ -136,7 +136,8 @@ void UIViewController::setView(std::shared_ptr<UIView> view) {
 
 // The application frame, as the phone makes a controller's view before anyone places it.
 void UIViewController::loadView() {
-    setView(make<ControllerRootView>(&ControllerRootView::initWithFrameController, UIScreen::mainScreen()->applicationFrame(),
+    setView(make<ControllerRootView>(&ControllerRootView::initWithFrameController,
+                                     UIScreen::mainScreen()->applicationFrame(),
                                      std::weak_ptr<UIViewController>(self())));
 }
 

@@ -267,7 +267,8 @@ TEST_F(SmallControlsTest, APageControlTapGoesOnePageTowardsTheTappedHalf) {
 }
 
 TEST_F(SmallControlsTest, AnActivityIndicatorIsHiddenWhileStoppedUnlessToldOtherwise) {
-    auto spinner = make<UIActivityIndicatorView>(&UIActivityIndicatorView::initWithActivityIndicatorStyle, UIActivityIndicatorViewStyle::Gray);
+    auto spinner = make<UIActivityIndicatorView>(&UIActivityIndicatorView::initWithActivityIndicatorStyle,
+                                                 UIActivityIndicatorViewStyle::Gray);
     EXPECT_EQ(spinner->frame().size, CGSizeMake(20, 20));
     EXPECT_TRUE(spinner->isHidden());
     spinner->startAnimating();
@@ -278,7 +279,7 @@ TEST_F(SmallControlsTest, AnActivityIndicatorIsHiddenWhileStoppedUnlessToldOther
     spinner->setHidesWhenStopped(false);
     EXPECT_FALSE(spinner->isHidden());
     auto large = make<UIActivityIndicatorView>(&UIActivityIndicatorView::initWithActivityIndicatorStyle,
-                                            UIActivityIndicatorViewStyle::WhiteLarge);
+                                               UIActivityIndicatorViewStyle::WhiteLarge);
     EXPECT_EQ(large->frame().size, CGSizeMake(37, 37));
 }
 

@@ -54,7 +54,8 @@ protected:
         picker->setDelegate(wheels);
     }
     std::shared_ptr<Wheels> wheels = std::make_shared<Wheels>();
-    std::shared_ptr<UIPickerView> picker = make<UIPickerView>(&UIPickerView::initWithFrame, CGRectMake(0, 50, 320, 216));
+    std::shared_ptr<UIPickerView> picker = make<UIPickerView>(&UIPickerView::initWithFrame,
+                                                              CGRectMake(0, 50, 320, 216));
 };
 
 TEST_F(PickerViewTest, SelectingInCodeTellsNoOneButTheUsersTurnTellsTheDelegate) {
@@ -129,20 +130,22 @@ protected:
 };
 
 TEST_F(ActionSheetTest, NumbersButtonsInTheOrderTheyWereAdded) {
-    auto delivery = make<UIActionSheet>(&UIActionSheet::initWithTitle, "ChangeDeliveryWay", delegate, "Cancel", std::nullopt,
-                                         std::vector<std::string>{"HomeDelivery", "SelfDelivery"});
+    auto delivery = make<UIActionSheet>(&UIActionSheet::initWithTitle, "ChangeDeliveryWay", delegate, "Cancel",
+                                        std::nullopt, std::vector<std::string>{"HomeDelivery", "SelfDelivery"});
     EXPECT_EQ(delivery->buttonTitleAtIndex(0), "HomeDelivery");
     EXPECT_EQ(delivery->buttonTitleAtIndex(1), "SelfDelivery");
     EXPECT_EQ(delivery->cancelButtonIndex(), 2);
     EXPECT_EQ(delivery->firstOtherButtonIndex(), 0);
 
-    auto photo = make<UIActionSheet>(&UIActionSheet::initWithTitle, "", delegate, "Cancel", "Delete", std::vector<std::string>{"TakePhoto"});
+    auto photo = make<UIActionSheet>(&UIActionSheet::initWithTitle, "", delegate, "Cancel", "Delete",
+                                     std::vector<std::string>{"TakePhoto"});
     EXPECT_EQ(photo->destructiveButtonIndex(), 0);
     EXPECT_EQ(photo->buttonTitleAtIndex(1), "TakePhoto");
     EXPECT_EQ(photo->cancelButtonIndex(), 2);
 
     // A cancel title with the numbers added afterwards: the cancel button comes first.
-    auto call = make<UIActionSheet>(&UIActionSheet::initWithTitle, "Prompt", delegate, "Cancel", std::nullopt, std::vector<std::string>{});
+    auto call = make<UIActionSheet>(&UIActionSheet::initWithTitle, "Prompt", delegate, "Cancel", std::nullopt,
+                                    std::vector<std::string>{});
     EXPECT_EQ(call->addButtonWithTitle("021-1234"), 1);
     EXPECT_EQ(call->cancelButtonIndex(), 0);
     EXPECT_EQ(call->numberOfButtons(), 2);
@@ -152,8 +155,8 @@ TEST_F(ActionSheetTest, NumbersButtonsInTheOrderTheyWereAdded) {
 TEST_F(ActionSheetTest, PressingAButtonTellsTheDelegateItsIndexAndDismissesOnTheClock) {
     std::weak_ptr<UIActionSheet> weakSheet;
     {
-        auto sheet = make<UIActionSheet>(&UIActionSheet::initWithTitle, "ChangeDeliveryWay", delegate, "Cancel", std::nullopt,
-                                                     std::vector<std::string>{"HomeDelivery", "SelfDelivery"});
+        auto sheet = make<UIActionSheet>(&UIActionSheet::initWithTitle, "ChangeDeliveryWay", delegate, "Cancel",
+                                         std::nullopt, std::vector<std::string>{"HomeDelivery", "SelfDelivery"});
         sheet->showInView(window);
         weakSheet = sheet;
     }
@@ -180,7 +183,8 @@ TEST_F(ActionSheetTest, PressingAButtonTellsTheDelegateItsIndexAndDismissesOnThe
 }
 
 TEST_F(ActionSheetTest, DismissingInCodeSkipsTheClick) {
-    auto sheet = make<UIActionSheet>(&UIActionSheet::initWithTitle, "Prompt", delegate, "Cancel", std::nullopt, std::vector<std::string>{});
+    auto sheet = make<UIActionSheet>(&UIActionSheet::initWithTitle, "Prompt", delegate, "Cancel", std::nullopt,
+                                     std::vector<std::string>{});
     sheet->showInView(window);
     const auto cancel = sheet->buttonAtIndex(0);
     ASSERT_NE(cancel, nullptr);

@@ -97,7 +97,8 @@ using CollectionViewReuseTest = UIKitTest;
 // Supplementary views wait by kind as well as identifier: one identifier may name a header class and
 // a footer class.
 TEST_F(CollectionViewReuseTest, KeepsSupplementaryViewsOfEachKindApart) {
-    auto view = make<UICollectionView>(&UICollectionView::initWithFrameCollectionViewLayout, CGRectMake(0, 0, 320, 568), std::make_shared<UICollectionViewFlowLayout>());
+    auto view = make<UICollectionView>(&UICollectionView::initWithFrameCollectionViewLayout, CGRectMake(0, 0, 320, 568),
+                                       std::make_shared<UICollectionViewFlowLayout>());
     view->registerClass<HeaderTitle>(UICollectionElementKindSectionHeader, "title");
     view->registerClass<FooterTitle>(UICollectionElementKindSectionFooter, "title");
 

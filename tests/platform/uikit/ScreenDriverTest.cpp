@@ -92,7 +92,8 @@ public:
         total->setText("Total 42");
         root->addSubview(total);
 
-        table = make<UITableView>(&UITableView::initWithFrame, CGRectMake(0, 100, 320, root->bounds().size.height - 100));
+        table = make<UITableView>(&UITableView::initWithFrame,
+                                  CGRectMake(0, 100, 320, root->bounds().size.height - 100));
         table->setAutoresizingMask(UIViewAutoresizingFlexibleHeight);
         table->setDataSource(sharedAs<CartController>());
         table->setDelegate(sharedAs<CartController>());
@@ -111,14 +112,15 @@ public:
     }
     void didSelectRowAtIndexPath(UITableView&, const NSIndexPath& indexPath) override {
         selectedRows.push_back(indexPath.row());
-        navigationController()->pushViewController(make<AppearanceLogging>(&AppearanceLogging::initWithName, "detail", log_), true);
+        auto detail = make<AppearanceLogging>(&AppearanceLogging::initWithName, "detail", log_);
+        navigationController()->pushViewController(detail, true);
     }
 
     void buyTapped(UIControl& sender) { buySenders.push_back(&sender); }
 
     void askToClear() {
-        auto sheet = make<UIActionSheet>(&UIActionSheet::initWithTitle, "Remove every item?", sharedAs<CartController>(), "Cancel",
-                                                     "Remove all", std::vector<std::string>{});
+        auto sheet = make<UIActionSheet>(&UIActionSheet::initWithTitle, "Remove every item?", sharedAs<CartController>(),
+                                         "Cancel", "Remove all", std::vector<std::string>{});
         sheet->showInView(view());
     }
     void actionSheetClickedButtonAtIndex(UIActionSheet& sheet, NSInteger index) override {

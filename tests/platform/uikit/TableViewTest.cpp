@@ -411,7 +411,8 @@ TEST_F(TableViewTest, FindsRowsByPointAndCell) {
 
     auto cell = table->cellForRowAtIndexPath({1, 1});
     EXPECT_EQ(table->indexPathForCell(cell), NSIndexPath(1, 1));
-    EXPECT_EQ(table->indexPathForCell(make<UITableViewCell>(&UITableViewCell::initWithStyle, UITableViewCellStyle::Default, "")), std::nullopt);
+    auto loose = make<UITableViewCell>(&UITableViewCell::initWithStyle, UITableViewCellStyle::Default, "");
+    EXPECT_EQ(table->indexPathForCell(loose), std::nullopt);
 }
 
 struct ScrollToCase {
@@ -578,7 +579,8 @@ TEST_F(CellStyleTest, AccessoryAndStyleShapeTheContent) {
     EXPECT_EQ(custom->frame(), CGRectMake(255, 12, 50, 20));
     EXPECT_EQ(cell->contentView()->frame().size.width, 245);
 
-    EXPECT_EQ(make<UITableViewCell>(&UITableViewCell::initWithStyle, UITableViewCellStyle::Default, "")->detailTextLabel(), nullptr) << "the default style has none";
+    auto plain = make<UITableViewCell>(&UITableViewCell::initWithStyle, UITableViewCellStyle::Default, "");
+    EXPECT_EQ(plain->detailTextLabel(), nullptr) << "the default style has none";
 }
 
 TEST_F(CellStyleTest, SelectionShowsTheSelectedBackgroundUnlessTheStyleIsNone) {

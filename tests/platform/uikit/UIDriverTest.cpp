@@ -238,8 +238,8 @@ TEST_F(UIDriverFindTest, SearchesTheFrontWindowFirst) {
     auto root = showRoot();
     auto screenShare = button("Share", CGRectMake(0, 0, 100, 44));
     root->addSubview(screenShare);
-    auto sheet = make<UIActionSheet>(&UIActionSheet::initWithTitle, "", std::weak_ptr<UIActionSheetDelegate>(), "Cancel", std::nullopt,
-                                                 std::vector<std::string>{"Share"});
+    auto sheet = make<UIActionSheet>(&UIActionSheet::initWithTitle, "", std::weak_ptr<UIActionSheetDelegate>(),
+                                     "Cancel", std::nullopt, std::vector<std::string>{"Share"});
     sheet->showInView(root);
     driver.runUntilIdle();
 
@@ -540,7 +540,8 @@ protected:
         UIDriverTest::TearDown();
     }
     void showSheet() {
-        sheet = make<UIActionSheet>(&UIActionSheet::initWithTitle, "", delegate, "Cancel", "Delete", std::vector<std::string>{"Share"});
+        sheet = make<UIActionSheet>(&UIActionSheet::initWithTitle, "", delegate, "Cancel", "Delete",
+                                    std::vector<std::string>{"Share"});
         sheet->showInView(root);
         driver.runUntilIdle();
     }
@@ -644,8 +645,8 @@ TEST_F(UIDriverScreenshotTest, SavesTheShownWindowsAsTheScreenShowsThem) {
     auto red = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 100, 100));
     red->setBackgroundColor(UIColor::redColor());
     root->addSubview(red);
-    auto sheet = make<UIActionSheet>(&UIActionSheet::initWithTitle, "", std::weak_ptr<UIActionSheetDelegate>(), "Cancel", std::nullopt,
-                                                 std::vector<std::string>{});
+    auto sheet = make<UIActionSheet>(&UIActionSheet::initWithTitle, "", std::weak_ptr<UIActionSheetDelegate>(),
+                                     "Cancel", std::nullopt, std::vector<std::string>{});
     sheet->showInView(root);
 
     const CGRect cancel = sheet->convertRectToView(sheet->buttonAtIndex(0)->frame(), nullptr);

@@ -27,8 +27,7 @@ std::vector<std::shared_ptr<UIView>> layerOrder(const UIView& view) {
 
 TEST_F(ViewHierarchyTest, OrderOperationsKeepSubviewsAndLayersInStep) {
     auto parent = make<UIView>();
-    auto a = make<UIView>(), b = make<UIView>(), c = make<UIView>(),
-         d = make<UIView>();
+    auto a = make<UIView>(), b = make<UIView>(), c = make<UIView>(), d = make<UIView>();
     using Views = std::vector<std::shared_ptr<UIView>>;
 
     parent->addSubview(a);

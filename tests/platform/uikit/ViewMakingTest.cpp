@@ -26,13 +26,13 @@ public:
         countLabel = make<UILabel>(&UILabel::initWithFrame, CGRectMake(0, 0, frame.size.width, 20));
         addSubview(countLabel);
         std::weak_ptr<BadgeView> weakSelf = sharedAs<BadgeView>();
-        NSNotificationCenter::defaultCenter().addObserver(shared_from_this(), kCountDidChange, nullptr,
-                                                          [weakSelf](const NSNotification& n) {
-                                                              auto self = weakSelf.lock();
-                                                              if (!self) return;
-                                                              ++self->heard;
-                                                              self->countLabel->setText(n.userInfo["count"].stringValue());
-                                                          });
+        auto heard = [weakSelf](const NSNotification& n) {
+            auto self = weakSelf.lock();
+            if (!self) return;
+            ++self->heard;
+            self->countLabel->setText(n.userInfo["count"].stringValue());
+        };
+        NSNotificationCenter::defaultCenter().addObserver(shared_from_this(), kCountDidChange, nullptr, heard);
     }
 
     std::shared_ptr<UILabel> countLabel;
@@ -65,10 +65,10 @@ public:
     void init() override {
         UIViewController::init();
         std::weak_ptr<CountingScreen> weakSelf = sharedAs<CountingScreen>();
-        NSNotificationCenter::defaultCenter().addObserver(shared_from_this(), kCountDidChange, nullptr,
-                                                          [weakSelf](const NSNotification&) {
-                                                              if (auto self = weakSelf.lock()) ++self->heard;
-                                                          });
+        auto heard = [weakSelf](const NSNotification&) {
+            if (auto self = weakSelf.lock()) ++self->heard;
+        };
+        NSNotificationCenter::defaultCenter().addObserver(shared_from_this(), kCountDidChange, nullptr, heard);
     }
 
     int heard = 0;
