@@ -28,21 +28,29 @@ constexpr NSInteger kKeptSlotDistance = 2;
 
 }  // namespace
 
-KZBannerView::KZBannerView(CGRect frame) : KZView(frame) {
+void KZBannerView::initWithFrame(CGRect frame) {
+    KZView::initWithFrame(frame);
     const CGRect box = bounds();
     pageControlRect_ = CGRectMake(0, box.size.height - 30, box.size.width, 20);
+    const auto me = sharedAs<KZBannerView>();
 
-    scrollView_ = std::make_shared<UIScrollView>(box);
+    scrollView_ = make<UIScrollView>(&UIScrollView::initWithFrame, box);
     scrollView_->setPagingEnabled(true);
     scrollView_->setShowsHorizontalScrollIndicator(false);
     scrollView_->setShowsVerticalScrollIndicator(false);
     scrollView_->setScrollsToTop(false);
     scrollView_->setExclusiveTouch(true);
     scrollView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    scrollView_->setDelegate(std::weak_ptr<UIScrollViewDelegate>(me));
+    addSubview(scrollView_);
 
-    pageControl_ = std::make_shared<UIView>(pageControlRect_);
+    pageControl_ = make<UIView>(&UIView::initWithFrame, pageControlRect_);
     pageControl_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
     pageControl_->setUserInteractionEnabled(pageControlEnabled_);
+    addSubview(pageControl_);
+    pageControlTap_ = std::make_shared<UITapGestureRecognizer>(
+        std::weak_ptr<void>(me), [this](UIGestureRecognizer& recognizer) { pageControlAction(recognizer); });
+    pageControl_->addGestureRecognizer(pageControlTap_);
 
     // The first turn comes a full delay after creation.
     scheduleTimerTick();
@@ -51,33 +59,6 @@ KZBannerView::KZBannerView(CGRect frame) : KZView(frame) {
 KZBannerView::~KZBannerView() {
     cancelTimerTick();
     scrollView_->setDelegate(std::weak_ptr<UIScrollViewDelegate>());
-}
-
-// A view takes subviews and hands itself out as a delegate or target only once it is shared, so the
-// banner puts its parts together on first use.
-void KZBannerView::ensureSubviews() {
-    if (subviewsAdded_) return;
-    subviewsAdded_ = true;
-    const auto me = sharedAs<KZBannerView>();
-    // Until now the parts could not follow the banner's size: catch up as their resizing would have.
-    const CGSize now = bounds().size;
-    const CGSize before = scrollView_->frame().size;
-    scrollView_->setFrame(bounds());
-    CGRect row = pageControl_->frame();
-    row.origin.y += now.height - before.height;
-    row.size.width += now.width - before.width;
-    pageControl_->setFrame(row);
-    scrollView_->setDelegate(std::weak_ptr<UIScrollViewDelegate>(me));
-    insertSubview(scrollView_, 0);
-    addSubview(pageControl_);
-    pageControlTap_ = std::make_shared<UITapGestureRecognizer>(
-        std::weak_ptr<void>(me), [this](UIGestureRecognizer& recognizer) { pageControlAction(recognizer); });
-    pageControl_->addGestureRecognizer(pageControlTap_);
-}
-
-void KZBannerView::didMoveToSuperview() {
-    KZView::didMoveToSuperview();
-    ensureSubviews();
 }
 
 // Items and slots -----------------------------------------------------------------------------------
@@ -95,7 +76,6 @@ void KZBannerView::scrollToSlot(NSInteger slot, bool animated) {
 }
 
 void KZBannerView::setDataSource(std::vector<std::shared_ptr<KZBannerInfo>> dataSource) {
-    ensureSubviews();
     if (dataSource == dataSource_) {
         changePageControlForIndex(itemIndex(scrollPageIndex_));
         return;
@@ -135,7 +115,7 @@ void KZBannerView::loadPageAtIndex(NSInteger index) {
     const CGSize size = scrollView_->bounds().size;
     auto& page = pageList_[static_cast<size_t>(index)];
     if (!page) {
-        page = std::make_shared<KZImageView>(scrollView_->bounds());
+        page = make<KZImageView>(&KZImageView::initWithFrame, scrollView_->bounds());
         page->setBeforeContentMode(loadFailedContentMode_);
         page->setEndContentMode(UIViewContentMode::ScaleAspectFill);
         page->setTag(itemIndex(index));
@@ -224,7 +204,6 @@ void KZBannerView::setPageControlRect(CGRect rect) {
 
 void KZBannerView::layoutSubviews() {
     KZView::layoutSubviews();
-    ensureSubviews();
     const NSInteger n = itemCount();
     const CGSize page = scrollView_->bounds().size;
     scrollView_->setContentSize(CGSizeMake(page.width * static_cast<CGFloat>(3 * n), page.height));

@@ -29,12 +29,13 @@ class UIViewController;
 // it from its end. With one item or none the chain stops until autoScroll or delay is changed or a
 // new data source is set.
 //
-// Made with std::make_shared; main thread only.
+// Made with make(); main thread only.
 class KZBannerView : public KZView, public UIScrollViewDelegate {
 public:
-    explicit KZBannerView(CGRect frame);
     // Ends the chain of timed paging and leaves the scroll view without delegate.
     ~KZBannerView() override;
+    // The scroll view fills the banner and the dot row runs along its bottom, both following its size.
+    void initWithFrame(CGRect frame) override;
 
     std::shared_ptr<KZBannerViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::weak_ptr<KZBannerViewDelegate>& delegate) { delegate_ = delegate; }
@@ -97,7 +98,6 @@ public:
     std::shared_ptr<UIViewController> firstViewController() const;
 
     void layoutSubviews() override;
-    void didMoveToSuperview() override;
 
     void scrollViewDidScroll(UIScrollView& scrollView) override;
     void scrollViewWillBeginDragging(UIScrollView& scrollView) override;
@@ -123,8 +123,6 @@ private:
     void cancelTimerTick();
     // Off and back to what it was: the wait starts again.
     void restartTimedPaging();
-    // Puts the scroll view and the dot row in and starts hearing them, on first use once shared.
-    void ensureSubviews();
     std::shared_ptr<UIImage> currentDotImage() const;
     std::shared_ptr<UIImage> inactiveDotImage() const;
     void bannerTapAction(UIGestureRecognizer& recognizer);
@@ -150,5 +148,4 @@ private:
     std::vector<std::shared_ptr<KZImageView>> pageList_;
     // autoScroll as it was when the drag began.
     bool isTimerPaused_ = false;
-    bool subviewsAdded_ = false;
 };

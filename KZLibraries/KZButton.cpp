@@ -12,7 +12,7 @@ const std::shared_ptr<NSOperationQueue>& KZButton::downloadQueue() {
     return queue;
 }
 
-KZButton::KZButton(CGRect frame) : KZURLImageLoading(frame, downloadQueue()) {}
+KZButton::KZButton() : KZURLImageLoading(downloadQueue()) {}
 
 CGSize KZButton::thumbnailSize() const { return displaySize() == CGSizeZero ? frame().size : displaySize(); }
 

@@ -14,7 +14,7 @@ class NSOperationQueue;
 // follows its own size, and it loads a new thumbnail when that size changes.
 class KZButton : public KZURLImageLoading<UIButton> {
 public:
-    explicit KZButton(CGRect frame);
+    KZButton();
 
     void displayImage(const std::shared_ptr<UIImage>& image) override;
 

@@ -11,7 +11,8 @@ namespace {
 const char* const kCameraQueueLabel = "com.cn.molvanecn.cameraQueue";
 }
 
-KZCameraViewController::KZCameraViewController() {
+void KZCameraViewController::init() {
+    KZViewController::init();
     // The observations end in the destructor, on the main thread, where the notifications come.
     auto& center = NSNotificationCenter::defaultCenter();
     observations_.push_back(center.addObserverForName(AVCaptureDeviceWasConnectedNotification, nullptr,
@@ -31,7 +32,7 @@ KZCameraViewController::~KZCameraViewController() {
 void KZCameraViewController::loadView() {
     KZViewController::loadView();
     const auto& root = viewIfLoaded();
-    videoPreviewView_ = std::make_shared<UIView>(root->bounds());
+    videoPreviewView_ = make<UIView>(&UIView::initWithFrame, root->bounds());
     videoPreviewView_->setBackgroundColor(UIColor::blackColor());
     videoPreviewView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     root->addSubview(videoPreviewView_);

@@ -27,7 +27,7 @@ class UIGestureRecognizer;
 //
 // Threads: frames arrive on the serial camera queue, where videoFrameImage is written and the delegate's
 // frame methods run; the session starts and stops on global queues; everything else runs on the main
-// thread. Made with std::make_shared.
+// thread. Made with make().
 class KZCameraViewController : public KZViewController,
                                public AVCaptureVideoDataOutputSampleBufferDelegate,
                                public UIGestureRecognizerDelegate {
@@ -37,10 +37,10 @@ public:
 
     using CaptureCompletion = std::function<void(std::shared_ptr<UIImage> image)>;
 
-    // init: listens to cameras being connected and disconnected, from any sender.
-    KZCameraViewController();
     // Stops a running session on a global queue that holds it until the stop is done.
     ~KZCameraViewController() override;
+    // Listens to cameras being connected and disconnected, from any sender.
+    void init() override;
 
     void didReceiveMemoryWarning() override { KZViewController::didReceiveMemoryWarning(); }
     void loadView() override;

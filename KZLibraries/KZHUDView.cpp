@@ -6,12 +6,12 @@
 
 std::shared_ptr<UIView> KZHUDView::contentView() {
     if (!contentView_) {
-        contentView_ = std::make_shared<UIView>(CGRectMake(0, 0, 200, 110));
+        contentView_ = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 200, 110));
         contentView_->layer()->setCornerRadius(8);
         contentView_->setClipsToBounds(true);
         contentView_->setAlpha(0);
         contentView_->setBackgroundColor(UIColor::clearColor());
-        auto backing = std::make_shared<UIView>(contentView_->bounds());
+        auto backing = make<UIView>(&UIView::initWithFrame, contentView_->bounds());
         backing->setBackgroundColor(UIColor::blackColor());
         backing->setAlpha(0.75);
         contentView_->addSubview(backing);
@@ -21,7 +21,7 @@ std::shared_ptr<UIView> KZHUDView::contentView() {
 }
 
 std::shared_ptr<UILabel> KZHUDView::makeTipsLabel(CGRect frame, int numberOfLines) {
-    auto label = std::make_shared<UILabel>(frame);
+    auto label = make<UILabel>(&UILabel::initWithFrame, frame);
     label->setBackgroundColor(UIColor::clearColor());
     label->setTextColor(UIColor::whiteColor());
     label->setFont(UIFont::systemFontOfSize(16));

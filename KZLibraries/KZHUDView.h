@@ -15,7 +15,6 @@
 // replace the views through the getters. Main thread only.
 class KZHUDView : public KZMaskView {
 public:
-    explicit KZHUDView(CGRect frame) : KZMaskView(frame) {}
     ~KZHUDView() override = default;
 
     // Made on first use, released when a dismissal completes. The label lives in the content view.

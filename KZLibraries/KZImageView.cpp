@@ -11,7 +11,7 @@ const std::shared_ptr<NSOperationQueue>& KZImageView::downloadQueue() {
     return queue;
 }
 
-KZImageView::KZImageView(CGRect frame) : KZURLImageLoading(frame, downloadQueue()) {}
+KZImageView::KZImageView() : KZURLImageLoading(downloadQueue()) {}
 
 void KZImageView::setImageWithURL(const std::optional<NSURL>& url) { setImageWithURL(url, nullptr); }
 

@@ -17,7 +17,7 @@ class NSOperationQueue;
 // picture once. Cache lookups run on the main thread; every display goes through the main queue.
 class KZImageView : public KZURLImageLoading<UIImageView> {
 public:
-    explicit KZImageView(CGRect frame);
+    KZImageView();
 
     void displayImage(const std::shared_ptr<UIImage>& image) override;
 

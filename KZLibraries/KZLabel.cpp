@@ -61,13 +61,13 @@ std::optional<NSUnderlineStyle> underlineStyle(NSInteger style) {
 
 }  // namespace
 
-KZLabel::KZLabel() : KZLabel(CGRectZero) {}
-
-KZLabel::KZLabel(CGRect frame)
-    : KZView(frame),
-      font_(UIFont::systemFontOfSize(kFontSize)),
+KZLabel::KZLabel()
+    : font_(UIFont::systemFontOfSize(kFontSize)),
       textColor_(UIColor::blackColor()),
-      normalBackgroundColor_(UIColor::whiteColor()) {
+      normalBackgroundColor_(UIColor::whiteColor()) {}
+
+void KZLabel::initWithFrame(CGRect frame) {
+    KZView::initWithFrame(frame);
     setBackgroundColor(normalBackgroundColor_);
 }
 

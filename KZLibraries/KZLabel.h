@@ -21,7 +21,7 @@ class UIFont;
 // The kit's rich-text label: one base font and colour, other fonts and colours over ranges, underlined
 // links that react to touches, extra character, line and paragraph spacing, a first-line indent, insets
 // and vertical alignment. It measures text for the same settings (textSizeWithText), so that cells can
-// size themselves before they make a label. Made with std::make_shared; main thread only.
+// size themselves before they make a label. Made with make(); main thread only.
 //
 // Every setter only marks the label; the text is laid out once for all the changes, in the window's
 // next update pass (or, outside a window, when the label is rendered), and the delegate hears
@@ -34,8 +34,8 @@ public:
     static constexpr NSInteger kNoSelectedIndex = std::numeric_limits<NSInteger>::max();
 
     KZLabel();
-    explicit KZLabel(CGRect frame);
     ~KZLabel() override;
+    void initWithFrame(CGRect frame) override;
 
     // The same text again changes nothing; another text also removes every subview of the label (what
     // a delegate placed next to the old text).

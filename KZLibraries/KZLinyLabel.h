@@ -11,13 +11,11 @@ class UIColor;
 // top, through its middle or along its bottom, upright at its left, centre or right, or across it
 // diagonally (linyMode 0 to 7, in that order; any other mode draws no line). The text is drawn over
 // the line. With no text the block is the whole frame, which makes the label a plain rule.
-// Made with std::make_shared; main thread only.
+// Made with make(); main thread only.
 //
 // The settings take effect at the next drawing: setting them does not redraw, a new frame always does.
 class KZLinyLabel : public UILabel {
 public:
-    using UILabel::UILabel;
-
     int linyMode() const { return linyMode_; }
     void setLinyMode(int mode) { linyMode_ = mode; }
     // No colour: the text colour.

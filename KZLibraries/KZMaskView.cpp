@@ -10,7 +10,8 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
 
-KZMaskView::KZMaskView(CGRect frame) : UIView(frame) {
+void KZMaskView::initWithFrame(CGRect frame) {
+    UIView::initWithFrame(frame);
     setAlpha(0);
     setUserInteractionEnabled(false);
     setBackgroundColor(UIColor::clearColor());
@@ -33,7 +34,7 @@ KZMaskView::~KZMaskView() {
 
 const std::shared_ptr<UIControl>& KZMaskView::overlayView() {
     if (!overlayView_) {
-        overlayView_ = std::make_shared<UIControl>(UIScreen::mainScreen()->bounds());
+        overlayView_ = make<UIControl>(&UIControl::initWithFrame, UIScreen::mainScreen()->bounds());
         overlayView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
         overlayView_->setBackgroundColor(UIColor::clearColor());
     }

@@ -11,8 +11,8 @@
 
 // The base of every full-screen overlay: it lays a control over the front-most normal window, sits in
 // it, decides whether touches reach the screen underneath, and keeps its content centred in the part
-// of the screen the keyboard leaves free, turned with the interface orientation. Made with
-// std::make_shared; main thread only.
+// of the screen the keyboard leaves free, turned with the interface orientation. Made with make();
+// main thread only.
 class KZMaskView : public UIView, public KZMaskViewProtocol {
 public:
     // What lies behind the content (maskType).
@@ -20,10 +20,10 @@ public:
     static constexpr int kMaskTypeClear = 2;   // clear, touches swallowed
     static constexpr int kMaskTypeBlack = 3;   // black at 0.5, touches swallowed
 
-    // initWithFrame: hidden (alpha 0), takes no touches itself, and listens to the keyboard and the
-    // orientation from any sender.
-    explicit KZMaskView(CGRect frame);
     ~KZMaskView() override;
+    // Hidden (alpha 0), takes no touches itself, and listens to the keyboard and the orientation from
+    // any sender.
+    void initWithFrame(CGRect frame) override;
 
     // Made on first use; released on every dismissal so that each show gets a fresh one.
     const std::shared_ptr<UIControl>& overlayView();

@@ -17,10 +17,6 @@ NSInteger clampedPage(NSInteger page, NSInteger pages) { return std::min(std::ma
 
 }  // namespace
 
-KZPageControl::KZPageControl() : KZPageControl(CGRectZero) {}
-
-KZPageControl::KZPageControl(CGRect frame) : UIControl(frame) {}
-
 void KZPageControl::setNumberOfPages(NSInteger pages) {
     numberOfPages_ = std::max<NSInteger>(pages, 0);
     currentPage_ = clampedPage(currentPage_, numberOfPages_);

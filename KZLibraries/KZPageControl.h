@@ -10,9 +10,6 @@
 // application's images when the dots are shown.
 class KZPageControl : public UIControl {
 public:
-    KZPageControl();
-    explicit KZPageControl(CGRect frame);
-
     NSInteger numberOfPages() const { return numberOfPages_; }
     // Negative counts become 0 and the current page is kept within the pages (−1 without pages).
     // While pageControlVisible is on, a control of one page or none hides itself and leaves its dots

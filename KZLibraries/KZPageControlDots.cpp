@@ -20,7 +20,7 @@ void KZPageControlDots::changePageControlForIndex(UIView& row, NSInteger count, 
     const auto dots = row.subviews();
     if (dots.empty()) {
         for (NSInteger page = 0; page < count; ++page) {
-            auto dot = std::make_shared<UIImageView>(dotFrame(rowSize, count, page));
+            auto dot = make<UIImageView>(&UIImageView::initWithFrame, dotFrame(rowSize, count, page));
             dot->setTag(page);
             dot->setImage(page == current ? currentImage : inactiveImage);
             dot->layer()->setCornerRadius(kDotSize / 2);

@@ -8,7 +8,7 @@ std::shared_ptr<KZProgressHUD> KZProgressHUD::sharedHUD() {
     static std::once_flag once;
     static std::shared_ptr<KZProgressHUD> shared;
     std::call_once(once, [] {
-        shared = std::make_shared<KZProgressHUD>(UIScreen::mainScreen()->bounds());
+        shared = make<KZProgressHUD>(&KZProgressHUD::initWithFrame, UIScreen::mainScreen()->bounds());
         shared->setMaskType(kMaskTypeBlack);
     });
     return shared;
@@ -30,7 +30,8 @@ std::shared_ptr<UILabel> KZProgressHUD::tipsLabel() {
 
 std::shared_ptr<UIActivityIndicatorView> KZProgressHUD::activityIndicatorView() {
     if (!activityIndicatorView_) {
-        activityIndicatorView_ = std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyle::White);
+        activityIndicatorView_ = make<UIActivityIndicatorView>(&UIActivityIndicatorView::initWithActivityIndicatorStyle,
+                                                                UIActivityIndicatorViewStyle::White);
         auto content = contentView();
         content->addSubview(activityIndicatorView_);
         const CGSize contentSize = content->bounds().size;

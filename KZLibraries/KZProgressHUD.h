@@ -12,7 +12,6 @@
 // the show, dismiss and positioning. Main thread only.
 class KZProgressHUD : public KZHUDView {
 public:
-    explicit KZProgressHUD(CGRect frame) : KZHUDView(frame) {}
     ~KZProgressHUD() override = default;
 
     // Made once, with the main screen's bounds and the black mask.

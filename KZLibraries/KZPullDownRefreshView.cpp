@@ -29,7 +29,7 @@ std::string localized(const std::string& key) {
 }
 
 std::shared_ptr<UILabel> makeLabel() {
-    auto label = std::make_shared<UILabel>(CGRect{CGPointZero, kLabelSize});
+    auto label = make<UILabel>(&UILabel::initWithFrame, CGRect{CGPointZero, kLabelSize});
     label->setBackgroundColor(UIColor::clearColor());
     label->setTextColor(UIColor::grayColor());
     label->setFont(UIFont::systemFontOfSize(14));
@@ -54,17 +54,15 @@ void turnArrow(const std::shared_ptr<UIImageView>& arrow, CGFloat angle) {
 
 }  // namespace
 
-KZPullDownRefreshView::KZPullDownRefreshView(CGRect frame) : KZView(frame) {
+void KZPullDownRefreshView::initWithFrame(CGRect frame) {
+    KZView::initWithFrame(frame);
     setBackgroundColor(UIColor::clearColor());
-}
-
-void KZPullDownRefreshView::makeParts() {
-    if (statusLabel_) return;
     statusLabel_ = makeLabel();
     lastRefreshLabel_ = makeLabel();
-    activityView_ = std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyle::Gray);
+    activityView_ = make<UIActivityIndicatorView>(&UIActivityIndicatorView::initWithActivityIndicatorStyle,
+                                                  UIActivityIndicatorViewStyle::Gray);
     activityView_->setHidesWhenStopped(true);
-    arrowView_ = std::make_shared<UIImageView>(UIImage::imageNamed("refresh_arrow"));
+    arrowView_ = make<UIImageView>(&UIImageView::initWithImage, UIImage::imageNamed("refresh_arrow"));
     addSubview(statusLabel_);
     addSubview(lastRefreshLabel_);
     addSubview(activityView_);
@@ -83,39 +81,12 @@ void KZPullDownRefreshView::placeParts() {
     arrowView_->setCenter(activityView_->center());
 }
 
-const std::shared_ptr<UILabel>& KZPullDownRefreshView::statusLabel() {
-    makeParts();
-    return statusLabel_;
-}
-
-const std::shared_ptr<UILabel>& KZPullDownRefreshView::lastRefreshLabel() {
-    makeParts();
-    return lastRefreshLabel_;
-}
-
-const std::shared_ptr<UIActivityIndicatorView>& KZPullDownRefreshView::activityView() {
-    makeParts();
-    return activityView_;
-}
-
-const std::shared_ptr<UIImageView>& KZPullDownRefreshView::arrowView() {
-    makeParts();
-    return arrowView_;
-}
-
 void KZPullDownRefreshView::layoutSubviews() {
     KZView::layoutSubviews();
-    makeParts();
     placeParts();
 }
 
-void KZPullDownRefreshView::willMoveToSuperview(const std::shared_ptr<UIView>& newSuperview) {
-    KZView::willMoveToSuperview(newSuperview);
-    if (newSuperview) makeParts();
-}
-
 void KZPullDownRefreshView::canRefresh() {
-    makeParts();
     arrowView_->setHidden(false);
     if (activityView_->isAnimating()) activityView_->stopAnimating();
     statusLabel_->setText(localized("PullDownToRefresh"));
@@ -124,13 +95,11 @@ void KZPullDownRefreshView::canRefresh() {
 }
 
 void KZPullDownRefreshView::willRefresh() {
-    makeParts();
     statusLabel_->setText(localized("DropToRefresh"));
     turnArrow(arrowView_, std::numbers::pi);
 }
 
 void KZPullDownRefreshView::inRefresh() {
-    makeParts();
     arrowView_->setHidden(true);
     activityView_->startAnimating();
     statusLabel_->setText(localized("InRefresh"));

@@ -11,15 +11,15 @@ class UILabel;
 
 // The kit's default refresh header: a status line and the time of the last refresh, centred, with an
 // arrow that turns when releasing would refresh and a grey activity wheel while the list reloads.
-// Transparent; its parts keep their distance to its middle when it is resized. Made with
-// std::make_shared; its parts are made the first time they are needed.
+// Transparent; its parts keep their distance to its middle when it is laid out. Made with make(),
+// which builds its parts.
 class KZPullDownRefreshView : public KZView, public KZRefreshViewDelegate {
 public:
     static CGFloat dragDistance() { return 50; }
     static CGFloat contentHeight() { return 50; }
 
-    KZPullDownRefreshView() : KZPullDownRefreshView(CGRectZero) {}
-    explicit KZPullDownRefreshView(CGRect frame);
+    // Shows what canRefresh shows.
+    void initWithFrame(CGRect frame) override;
 
     // Arrow shown, wheel stopped, "pull down" and the last refresh time, arrow turned back.
     void canRefresh() override;
@@ -30,16 +30,14 @@ public:
     void endRefresh() override { canRefresh(); }
     void cancelRefresh() override {}
 
-    const std::shared_ptr<UILabel>& statusLabel();
-    const std::shared_ptr<UILabel>& lastRefreshLabel();
-    const std::shared_ptr<UIActivityIndicatorView>& activityView();
-    const std::shared_ptr<UIImageView>& arrowView();
+    const std::shared_ptr<UILabel>& statusLabel() const { return statusLabel_; }
+    const std::shared_ptr<UILabel>& lastRefreshLabel() const { return lastRefreshLabel_; }
+    const std::shared_ptr<UIActivityIndicatorView>& activityView() const { return activityView_; }
+    const std::shared_ptr<UIImageView>& arrowView() const { return arrowView_; }
 
     void layoutSubviews() override;
-    void willMoveToSuperview(const std::shared_ptr<UIView>& newSuperview) override;
 
 private:
-    void makeParts();
     void placeParts();
 
     std::shared_ptr<UILabel> statusLabel_;

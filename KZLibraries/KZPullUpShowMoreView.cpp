@@ -6,11 +6,12 @@
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UILabel.h"
 
-void KZPullUpShowMoreView::makeParts() {
-    if (textLabel_) return;
-    activityView_ = std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyle::Gray);
+void KZPullUpShowMoreView::initWithFrame(CGRect frame) {
+    KZView::initWithFrame(frame);
+    activityView_ = make<UIActivityIndicatorView>(&UIActivityIndicatorView::initWithActivityIndicatorStyle,
+                                                  UIActivityIndicatorViewStyle::Gray);
     activityView_->setHidesWhenStopped(true);
-    textLabel_ = std::make_shared<UILabel>(bounds());
+    textLabel_ = make<UILabel>(&UILabel::initWithFrame, bounds());
     textLabel_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     textLabel_->setBackgroundColor(UIColor::clearColor());
     textLabel_->setTextColor(UIColor::blackColor());
@@ -27,35 +28,17 @@ void KZPullUpShowMoreView::placeParts() {
     activityView_->setCenter({CGRectGetMidX(b), CGRectGetMidY(b)});
 }
 
-const std::shared_ptr<UILabel>& KZPullUpShowMoreView::textLabel() {
-    makeParts();
-    return textLabel_;
-}
-
-const std::shared_ptr<UIActivityIndicatorView>& KZPullUpShowMoreView::activityView() {
-    makeParts();
-    return activityView_;
-}
-
 void KZPullUpShowMoreView::layoutSubviews() {
     KZView::layoutSubviews();
-    makeParts();
     placeParts();
 }
 
-void KZPullUpShowMoreView::willMoveToSuperview(const std::shared_ptr<UIView>& newSuperview) {
-    KZView::willMoveToSuperview(newSuperview);
-    if (newSuperview) makeParts();
-}
-
 void KZPullUpShowMoreView::startLoading() {
-    makeParts();
     if (!activityView_->isAnimating()) activityView_->startAnimating();
     textLabel_->setHidden(true);
 }
 
 void KZPullUpShowMoreView::stopLoading() {
-    makeParts();
     if (activityView_->isAnimating()) activityView_->stopAnimating();
     textLabel_->setHidden(false);
 }

@@ -9,26 +9,22 @@ class UIActivityIndicatorView;
 class UILabel;
 
 // The kit's default show-more footer: a "load more" line across it, replaced by a grey activity wheel
-// at its middle while the next page loads. Made with std::make_shared; its parts are made the first
-// time they are needed.
+// at its middle while the next page loads. Made with make(), which builds its parts.
 class KZPullUpShowMoreView : public KZView, public KZShowMoreViewDelegate {
 public:
     static CGFloat dragDistance() { return 44; }
 
-    KZPullUpShowMoreView() : KZPullUpShowMoreView(CGRectZero) {}
-    explicit KZPullUpShowMoreView(CGRect frame) : KZView(frame) {}
+    void initWithFrame(CGRect frame) override;
 
     void startLoading() override;
     void stopLoading() override;
 
-    const std::shared_ptr<UILabel>& textLabel();
-    const std::shared_ptr<UIActivityIndicatorView>& activityView();
+    const std::shared_ptr<UILabel>& textLabel() const { return textLabel_; }
+    const std::shared_ptr<UIActivityIndicatorView>& activityView() const { return activityView_; }
 
     void layoutSubviews() override;
-    void willMoveToSuperview(const std::shared_ptr<UIView>& newSuperview) override;
 
 private:
-    void makeParts();
     void placeParts();
 
     std::shared_ptr<UILabel> textLabel_;

@@ -5,7 +5,7 @@
 
 std::shared_ptr<const KZRefreshViewClass> KZRefreshViewClass::builtIn() {
     return std::make_shared<KZRefreshViewClass>(
-        "KZPullDownRefreshView", [] { return std::shared_ptr<UIView>(std::make_shared<KZPullDownRefreshView>()); },
+        "KZPullDownRefreshView", [] { return std::shared_ptr<UIView>(make<KZPullDownRefreshView>()); },
         KZPullDownRefreshView::dragDistance(), KZPullDownRefreshView::contentHeight());
 }
 

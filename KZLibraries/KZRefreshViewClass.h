@@ -21,13 +21,13 @@ public:
     KZRefreshViewClass(std::string name, Maker maker, CGFloat dragDistance, CGFloat contentHeight)
         : name_(std::move(name)), maker_(std::move(maker)), dragDistance_(dragDistance), contentHeight_(contentHeight) {}
 
-    // T: a view adopting KZRefreshViewDelegate, made with std::make_shared, whose class operations are
+    // T: a view adopting KZRefreshViewDelegate, made with make(), whose class operations are
     // static CGFloat dragDistance() and static CGFloat contentHeight().
     template <class T>
     static void registerClass(const std::string& name) {
         static_assert(std::is_base_of_v<UIView, T> && std::is_base_of_v<KZRefreshViewDelegate, T>);
         registerClass(std::make_shared<KZRefreshViewClass>(
-            name, [] { return std::shared_ptr<UIView>(std::make_shared<T>()); }, T::dragDistance(), T::contentHeight()));
+            name, [] { return std::shared_ptr<UIView>(make<T>()); }, T::dragDistance(), T::contentHeight()));
     }
     // A later registration under the same name replaces the earlier one.
     static void registerClass(std::shared_ptr<const KZRefreshViewClass> refreshClass);

@@ -5,7 +5,7 @@
 
 std::shared_ptr<const KZShowMoreViewClass> KZShowMoreViewClass::builtIn() {
     return std::make_shared<KZShowMoreViewClass>(
-        "KZPullUpShowMoreView", [] { return std::shared_ptr<UIView>(std::make_shared<KZPullUpShowMoreView>()); },
+        "KZPullUpShowMoreView", [] { return std::shared_ptr<UIView>(make<KZPullUpShowMoreView>()); },
         KZPullUpShowMoreView::dragDistance());
 }
 

@@ -20,13 +20,13 @@ public:
     KZShowMoreViewClass(std::string name, Maker maker, CGFloat dragDistance)
         : name_(std::move(name)), maker_(std::move(maker)), dragDistance_(dragDistance) {}
 
-    // T: a view adopting KZShowMoreViewDelegate, made with std::make_shared, whose class operation is
+    // T: a view adopting KZShowMoreViewDelegate, made with make(), whose class operation is
     // static CGFloat dragDistance().
     template <class T>
     static void registerClass(const std::string& name) {
         static_assert(std::is_base_of_v<UIView, T> && std::is_base_of_v<KZShowMoreViewDelegate, T>);
         registerClass(std::make_shared<KZShowMoreViewClass>(
-            name, [] { return std::shared_ptr<UIView>(std::make_shared<T>()); }, T::dragDistance()));
+            name, [] { return std::shared_ptr<UIView>(make<T>()); }, T::dragDistance()));
     }
     // A later registration under the same name replaces the earlier one.
     static void registerClass(std::shared_ptr<const KZShowMoreViewClass> showMoreClass);

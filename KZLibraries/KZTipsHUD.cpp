@@ -15,7 +15,7 @@ std::shared_ptr<KZTipsHUD> KZTipsHUD::sharedHUD() {
     static std::once_flag once;
     static std::shared_ptr<KZTipsHUD> shared;
     std::call_once(once, [] {
-        shared = std::make_shared<KZTipsHUD>(UIScreen::mainScreen()->bounds());
+        shared = make<KZTipsHUD>(&KZTipsHUD::initWithFrame, UIScreen::mainScreen()->bounds());
         shared->setDuration(2.0);
         shared->setMaskType(kMaskTypeNone);
     });
@@ -59,7 +59,7 @@ std::shared_ptr<UILabel> KZTipsHUD::tipsLabel() {
 
 std::shared_ptr<UIImageView> KZTipsHUD::iconImageView() {
     if (!iconImageView_) {
-        iconImageView_ = std::make_shared<UIImageView>(CGRectMake(86, 25, 28, 28));
+        iconImageView_ = make<UIImageView>(&UIImageView::initWithFrame, CGRectMake(86, 25, 28, 28));
         iconImageView_->setBackgroundColor(UIColor::clearColor());
         contentView()->addSubview(iconImageView_);
     }

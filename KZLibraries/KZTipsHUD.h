@@ -14,7 +14,6 @@
 // keep the show, dismiss, timer and positioning. Main thread only.
 class KZTipsHUD : public KZHUDView {
 public:
-    explicit KZTipsHUD(CGRect frame) : KZHUDView(frame) {}
     ~KZTipsHUD() override;
 
     // Made once, with the main screen's bounds, a duration of 2 s and touches passing through.

@@ -12,8 +12,8 @@
 #include "platform/uikit/UIImageView.h"
 
 template <class View>
-KZURLImageLoading<View>::KZURLImageLoading(CGRect frame, std::shared_ptr<NSOperationQueue> downloadQueue)
-    : View(frame), downloadQueue_(std::move(downloadQueue)) {}
+KZURLImageLoading<View>::KZURLImageLoading(std::shared_ptr<NSOperationQueue> downloadQueue)
+    : downloadQueue_(std::move(downloadQueue)) {}
 
 template <class View>
 KZURLImageLoading<View>::~KZURLImageLoading() {

@@ -51,7 +51,7 @@ public:
 
 protected:
     // Every view of a class downloads on that class's one queue.
-    KZURLImageLoading(CGRect frame, std::shared_ptr<NSOperationQueue> downloadQueue);
+    explicit KZURLImageLoading(std::shared_ptr<NSOperationQueue> downloadQueue);
     // A class's download queue: three at a time.
     static std::shared_ptr<NSOperationQueue> newDownloadQueue();
 

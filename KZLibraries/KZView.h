@@ -8,13 +8,12 @@
 
 // The kit's base view: it can tween its own frame, alpha, scale, rotation and translation (see
 // KZTweenUtils). One tween, made on the first animation, serves every later one; starting an
-// animation stops the running one where it stands, without its completion. Made with
-// std::make_shared; main thread only.
+// animation stops the running one where it stands, without its completion. Made with make();
+// main thread only.
 class KZView : public UIView {
 public:
     using CompletedBlock = KZTweenUtils::CompletedBlock;
 
-    using UIView::UIView;
     // The running tween stops with the view; its completion is not called.
     ~KZView() override;
 

@@ -23,7 +23,7 @@ NSInteger itemIndex(const UIView& item) { return static_cast<NSInteger>(waterfal
 void KZWaterfallViewController::loadView() {
     KZViewController::loadView();
     const auto root = view();
-    scrollView_ = std::make_shared<UIScrollView>(root->bounds());
+    scrollView_ = make<UIScrollView>(&UIScrollView::initWithFrame, root->bounds());
     scrollView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     scrollView_->setShowsHorizontalScrollIndicator(false);
     scrollView_->setShowsVerticalScrollIndicator(false);

@@ -19,8 +19,7 @@ class UIView;
 // it was first placed, so every item is placed once. The scroll view's pull-down refresh and
 // show-more (UIScrollView+KZLibraries) are passed through to the delegate.
 //
-// Nothing shows until loadItems or clearAndReloadData is called. Made with std::make_shared; main
-// thread only.
+// Nothing shows until loadItems or clearAndReloadData is called. Made with make(); main thread only.
 class KZWaterfallViewController : public KZViewController, public KZScrollViewDelegate {
 public:
     static constexpr size_t kMaximumLiveItems = 10;

@@ -16,7 +16,7 @@ constexpr std::string_view kSignedOutAgentToken = " Lumenbay(null/null/null/iOS)
 
 // What a page would read as its agent: a new web view picks up the registered "UserAgent" default.
 std::string freshWebViewAgent() {
-    auto webView = std::make_shared<UIWebView>();
+    auto webView = make<UIWebView>();
     return webView->stringByEvaluatingJavaScriptFromString("navigator.userAgent");
 }
 

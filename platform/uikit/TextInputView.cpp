@@ -8,11 +8,14 @@
 #include "platform/uikit/UIWindow.h"
 
 template <class ViewBase>
-TextInputView<ViewBase>::TextInputView(CGRect frame, CGFloat defaultFontSize)
-    : ViewBase(frame),
-      defaultFontSize_(defaultFontSize),
+TextInputView<ViewBase>::TextInputView(CGFloat defaultFontSize)
+    : defaultFontSize_(defaultFontSize),
       font_(UIFont::systemFontOfSize(defaultFontSize)),
-      textColor_(UIColor::blackColor()) {
+      textColor_(UIColor::blackColor()) {}
+
+template <class ViewBase>
+void TextInputView<ViewBase>::initWithFrame(CGRect frame) {
+    ViewBase::initWithFrame(frame);
     // The keyboard stand-in must be listening before any input can become first responder.
     UIKeyboard::sharedKeyboard();
 }

@@ -55,13 +55,14 @@ public:
     void insertText(const std::string& text);
     void deleteBackward();
 
+    void initWithFrame(CGRect frame) override;
     bool becomeFirstResponder() override;
     bool resignFirstResponder() override;
     void willMoveToWindow(const std::shared_ptr<UIWindow>& newWindow) override;
 
 protected:
     // A nullptr font falls back to the system font of defaultFontSize.
-    TextInputView(CGRect frame, CGFloat defaultFontSize);
+    explicit TextInputView(CGFloat defaultFontSize);
 
     bool isEditing() const { return editing_; }
     bool resignFirstResponderByForce() override;

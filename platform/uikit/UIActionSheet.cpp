@@ -29,12 +29,16 @@ std::vector<std::shared_ptr<UIActionSheet>>& presentedSheets() {
 
 }  // namespace
 
-UIActionSheet::UIActionSheet() : UIView(CGRectZero) { setOpaque(false); }
+void UIActionSheet::initWithFrame(CGRect frame) {
+    UIView::initWithFrame(frame);
+    setOpaque(false);
+}
 
-UIActionSheet::UIActionSheet(std::string title, const std::weak_ptr<UIActionSheetDelegate>& delegate,
-                             std::optional<std::string> cancelButtonTitle, std::optional<std::string> destructiveButtonTitle,
-                             std::vector<std::string> otherButtonTitles)
-    : UIActionSheet() {
+void UIActionSheet::initWithTitle(std::string title, const std::weak_ptr<UIActionSheetDelegate>& delegate,
+                                  std::optional<std::string> cancelButtonTitle,
+                                  std::optional<std::string> destructiveButtonTitle,
+                                  std::vector<std::string> otherButtonTitles) {
+    initWithFrame(CGRectZero);
     title_ = std::move(title);
     delegate_ = delegate;
     if (destructiveButtonTitle) destructiveButtonIndex_ = addButtonWithTitle(std::move(*destructiveButtonTitle));
@@ -65,7 +69,7 @@ void UIActionSheet::showInView(const std::shared_ptr<UIView>& /*view*/) {
     presentedSheets().push_back(me);
 
     const CGRect screen = UIScreen::mainScreen()->bounds();
-    window_ = std::make_shared<UIWindow>(screen);
+    window_ = make<UIWindow>(&UIWindow::initWithFrame, screen);
     window_->setWindowLevel(UIWindowLevelAlert);
     window_->setBackgroundColor(UIColor::colorWithWhite(0, 0.4));
     buildButtons();
@@ -80,7 +84,7 @@ void UIActionSheet::buildButtons() {
     const CGFloat width = screen.size.width - 2 * kMargin;
     CGFloat y = 0;
     if (!title_.empty()) {
-        auto label = std::make_shared<UILabel>(CGRectMake(0, 0, width, kTitleHeight));
+        auto label = make<UILabel>(&UILabel::initWithFrame, CGRectMake(0, 0, width, kTitleHeight));
         label->setText(title_);
         label->setFont(UIFont::systemFontOfSize(kTitleFontSize));
         label->setTextColor(UIColor::grayColor());

@@ -12,7 +12,7 @@ class UIButton;
 class UILabel;
 
 // A list of choices that slides up from the bottom of the screen. Buttons are numbered in the order they
-// were added: the destructive title, the other titles, then the cancel title of the constructor, then
+// were added: the destructive title, the other titles, then the cancel title of initWithTitle, then
 // those of addButtonWithTitle (so a sheet made with only a cancel title has it at index 0). The cancel
 // button is drawn apart at the bottom, the destructive one in red.
 //
@@ -22,10 +22,11 @@ class UILabel;
 // 0.25 s fade-out has passed on the clock.
 class UIActionSheet : public UIView {
 public:
-    UIActionSheet();
-    UIActionSheet(std::string title, const std::weak_ptr<UIActionSheetDelegate>& delegate,
-                  std::optional<std::string> cancelButtonTitle, std::optional<std::string> destructiveButtonTitle,
-                  std::vector<std::string> otherButtonTitles);
+    void initWithFrame(CGRect frame) override;
+    virtual void initWithTitle(std::string title, const std::weak_ptr<UIActionSheetDelegate>& delegate,
+                               std::optional<std::string> cancelButtonTitle,
+                               std::optional<std::string> destructiveButtonTitle,
+                               std::vector<std::string> otherButtonTitles);
 
     const std::string& title() const { return title_; }
     void setTitle(std::string title) { title_ = std::move(title); }

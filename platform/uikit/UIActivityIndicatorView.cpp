@@ -19,12 +19,15 @@ CGSize sizeForStyle(UIActivityIndicatorViewStyle style) {
 
 }  // namespace
 
-UIActivityIndicatorView::UIActivityIndicatorView(UIActivityIndicatorViewStyle style)
-    : UIActivityIndicatorView(CGRectMake(0, 0, sizeForStyle(style).width, sizeForStyle(style).height)) {
+void UIActivityIndicatorView::init() { initWithActivityIndicatorStyle(UIActivityIndicatorViewStyle::White); }
+
+void UIActivityIndicatorView::initWithActivityIndicatorStyle(UIActivityIndicatorViewStyle style) {
+    initWithFrame(CGRectMake(0, 0, sizeForStyle(style).width, sizeForStyle(style).height));
     style_ = style;
 }
 
-UIActivityIndicatorView::UIActivityIndicatorView(CGRect frame) : UIView(frame) {
+void UIActivityIndicatorView::initWithFrame(CGRect frame) {
+    UIView::initWithFrame(frame);
     setUserInteractionEnabled(false);
     setOpaque(false);
     setHidden(true);

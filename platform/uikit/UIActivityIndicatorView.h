@@ -14,9 +14,11 @@ enum class UIActivityIndicatorViewStyle : int { WhiteLarge = 0, White = 1, Gray 
 // animating, so a new one starts hidden.
 class UIActivityIndicatorView : public UIView {
 public:
+    // The white style.
+    void init() override;
+    void initWithFrame(CGRect frame) override;
     // Framed to the style's size at the origin.
-    explicit UIActivityIndicatorView(UIActivityIndicatorViewStyle style = UIActivityIndicatorViewStyle::White);
-    explicit UIActivityIndicatorView(CGRect frame);
+    virtual void initWithActivityIndicatorStyle(UIActivityIndicatorViewStyle style);
 
     UIActivityIndicatorViewStyle activityIndicatorViewStyle() const { return style_; }
     void setActivityIndicatorViewStyle(UIActivityIndicatorViewStyle style);

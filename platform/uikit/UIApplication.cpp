@@ -22,7 +22,7 @@ const std::string UIApplicationDidChangeStatusBarOrientationNotification =
     "UIApplicationDidChangeStatusBarOrientationNotification";
 
 const std::shared_ptr<UIApplication>& UIApplication::sharedApplication() {
-    static const std::shared_ptr<UIApplication> application = std::make_shared<UIApplication>();
+    static const std::shared_ptr<UIApplication> application = make<UIApplication>();
     return application;
 }
 

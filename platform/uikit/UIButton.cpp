@@ -50,16 +50,16 @@ CGRect placeVertically(CGRect area, CGFloat x, CGSize size, UIControlContentVert
 }  // namespace
 
 std::shared_ptr<UIButton> UIButton::buttonWithType(UIButtonType type) {
-    auto button = std::make_shared<UIButton>();
+    auto button = make<UIButton>();
     button->type_ = type;
     button->updateContent();
     return button;
 }
 
-UIButton::UIButton() : UIButton(CGRectZero) {}
-
-UIButton::UIButton(CGRect frame)
-    : UIControl(frame), titleLabel_(std::make_shared<UILabel>()), imageView_(std::make_shared<UIImageView>()) {
+void UIButton::initWithFrame(CGRect frame) {
+    UIControl::initWithFrame(frame);
+    titleLabel_ = make<UILabel>();
+    imageView_ = make<UIImageView>();
     setOpaque(false);
     titleLabel_->setFont(UIFont::systemFontOfSize(kTitleFontSize));
     titleLabel_->setLineBreakMode(NSLineBreakMode::ByTruncatingMiddle);

@@ -30,8 +30,8 @@ enum class UIButtonType : int { Custom = 0, System = 1, DetailDisclosure = 2, In
 class UIButton : public UIControl {
 public:
     static std::shared_ptr<UIButton> buttonWithType(UIButtonType type);
-    UIButton();                        // custom
-    explicit UIButton(CGRect frame);   // custom
+    // A custom button.
+    void initWithFrame(CGRect frame) override;
 
     UIButtonType buttonType() const { return type_; }
 

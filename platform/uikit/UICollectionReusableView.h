@@ -8,8 +8,6 @@
 // its section headers and footers. The reuse identifier is the one it was registered under.
 class UICollectionReusableView : public UIView {
 public:
-    using UIView::UIView;
-
     const std::string& reuseIdentifier() const { return reuseIdentifier_; }
     // Called when the collection view hands the view out again; subclasses reset and call this.
     virtual void prepareForReuse() {}

@@ -14,8 +14,11 @@ constexpr CGFloat kTapMovement = 10;
 
 }  // namespace
 
-UICollectionView::UICollectionView(CGRect frame, std::shared_ptr<UICollectionViewLayout> layout)
-    : UIScrollView(frame), layout_(std::move(layout)) {
+void UICollectionView::initWithFrame(CGRect frame) { initWithFrameCollectionViewLayout(frame, nullptr); }
+
+void UICollectionView::initWithFrameCollectionViewLayout(CGRect frame, std::shared_ptr<UICollectionViewLayout> layout) {
+    UIScrollView::initWithFrame(frame);
+    layout_ = std::move(layout);
     setBackgroundColor(UIColor::blackColor());
 }
 

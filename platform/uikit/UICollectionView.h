@@ -40,8 +40,10 @@ inline constexpr UICollectionViewScrollPosition UICollectionViewScrollPositionRi
 // the item is highlighted while the finger is down, until it moves more than 10 points.
 class UICollectionView : public UIScrollView {
 public:
-    UICollectionView(CGRect frame, std::shared_ptr<UICollectionViewLayout> layout);
     ~UICollectionView() override;
+    // Without a layout nothing is shown until one is set.
+    void initWithFrame(CGRect frame) override;
+    virtual void initWithFrameCollectionViewLayout(CGRect frame, std::shared_ptr<UICollectionViewLayout> layout);
 
     const std::shared_ptr<UICollectionViewLayout>& collectionViewLayout() const { return layout_; }
     void setCollectionViewLayout(std::shared_ptr<UICollectionViewLayout> layout);
@@ -56,7 +58,7 @@ public:
     template <class Cell>
     void registerClass(const std::string& identifier) {
         reusableCells_.registerFactory(identifier, [identifier]() -> std::shared_ptr<UICollectionViewCell> {
-            std::shared_ptr<UICollectionViewCell> cell = std::make_shared<Cell>(CGRectZero);
+            std::shared_ptr<UICollectionViewCell> cell = make<Cell>(&UIView::initWithFrame, CGRectZero);
             cell->reuseIdentifier_ = identifier;
             return cell;
         });
@@ -64,7 +66,7 @@ public:
     template <class View>
     void registerClass(const std::string& kind, const std::string& identifier) {
         reusableSupplementary_[kind].registerFactory(identifier, [identifier]() -> std::shared_ptr<UICollectionReusableView> {
-            std::shared_ptr<UICollectionReusableView> view = std::make_shared<View>(CGRectZero);
+            std::shared_ptr<UICollectionReusableView> view = make<View>(&UIView::initWithFrame, CGRectZero);
             view->reuseIdentifier_ = identifier;
             return view;
         });

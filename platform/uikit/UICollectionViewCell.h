@@ -9,8 +9,7 @@
 // cell is selected or highlighted.
 class UICollectionViewCell : public UICollectionReusableView {
 public:
-    UICollectionViewCell();
-    explicit UICollectionViewCell(CGRect frame);
+    void initWithFrame(CGRect frame) override;
 
     std::shared_ptr<UIView> contentView() const { return contentView_; }
     const std::shared_ptr<UIView>& backgroundView() const { return backgroundView_; }
@@ -25,10 +24,8 @@ public:
 
     void prepareForReuse() override;
     void layoutSubviews() override;
-    void didMoveToSuperview() override;
 
 private:
-    void ensureSubviews();
     void updateBackgrounds();
 
     std::shared_ptr<UIView> contentView_;

@@ -14,10 +14,6 @@ bool sameOwner(const std::weak_ptr<void>& a, const std::weak_ptr<void>& b) {
 
 }  // namespace
 
-UIControl::UIControl() : UIControl(CGRectZero) {}
-
-UIControl::UIControl(CGRect frame) : UIView(frame) {}
-
 void UIControl::setEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;

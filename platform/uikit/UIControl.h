@@ -53,9 +53,6 @@ public:
     using Action = std::function<void(UIControl& sender)>;
     using EventAction = std::function<void(UIControl& sender, UIEvent* event)>;
 
-    UIControl();
-    explicit UIControl(CGRect frame);
-
     bool isEnabled() const { return enabled_; }
     virtual void setEnabled(bool enabled);
     bool isSelected() const { return selected_; }

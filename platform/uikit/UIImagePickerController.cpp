@@ -26,7 +26,8 @@ void UIImagePickerControllerDelegate::imagePickerControllerDidCancel(UIImagePick
     picker.dismissViewControllerAnimated(true);
 }
 
-UIImagePickerController::UIImagePickerController() : UINavigationController(std::make_shared<UIViewController>()) {
+void UIImagePickerController::init() {
+    UINavigationController::initWithRootViewController(make<UIViewController>());
     setSourceType(sourceType_);
 }
 

@@ -22,7 +22,8 @@ enum class UIImagePickerControllerSourceType : int { PhotoLibrary = 0, Camera = 
 // Sources: every source is available unless a test says otherwise (the device has a camera).
 class UIImagePickerController : public UINavigationController {
 public:
-    UIImagePickerController();
+    // A navigation controller with one screen.
+    void init() override;
 
     static bool isSourceTypeAvailable(UIImagePickerControllerSourceType sourceType);
     static void setSourceTypeAvailable(UIImagePickerControllerSourceType sourceType, bool available);

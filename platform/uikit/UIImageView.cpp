@@ -16,15 +16,19 @@ constexpr double kFrameTolerance = 1e-3;
 
 }  // namespace
 
-UIImageView::UIImageView() : UIImageView(CGRectZero) {}
-
-UIImageView::UIImageView(CGRect frame) : UIView(frame) {
+void UIImageView::initWithFrame(CGRect frame) {
+    UIView::initWithFrame(frame);
     setUserInteractionEnabled(false);
     setOpaque(false);
 }
 
-UIImageView::UIImageView(std::shared_ptr<UIImage> image, std::shared_ptr<UIImage> highlightedImage)
-    : UIImageView(image ? CGRectMake(0, 0, image->size().width, image->size().height) : CGRectZero) {
+void UIImageView::initWithImage(std::shared_ptr<UIImage> image) {
+    initWithImageHighlightedImage(std::move(image), nullptr);
+}
+
+void UIImageView::initWithImageHighlightedImage(std::shared_ptr<UIImage> image,
+                                                std::shared_ptr<UIImage> highlightedImage) {
+    initWithFrame(image ? CGRectMake(0, 0, image->size().width, image->size().height) : CGRectZero);
     image_ = std::move(image);
     highlightedImage_ = std::move(highlightedImage);
     updateContents();

@@ -17,11 +17,12 @@ class UIImage;
 // (0: until stopped); stopping, or the end of the last round, shows the image again.
 class UIImageView : public UIView {
 public:
-    UIImageView();
-    explicit UIImageView(CGRect frame);
-    // Framed to the picture's size at the origin.
-    explicit UIImageView(std::shared_ptr<UIImage> image, std::shared_ptr<UIImage> highlightedImage = nullptr);
     ~UIImageView() override;
+    void initWithFrame(CGRect frame) override;
+    // Framed to the picture's size at the origin.
+    virtual void initWithImage(std::shared_ptr<UIImage> image);
+    virtual void initWithImageHighlightedImage(std::shared_ptr<UIImage> image,
+                                               std::shared_ptr<UIImage> highlightedImage);
 
     const std::shared_ptr<UIImage>& image() const { return image_; }
     void setImage(std::shared_ptr<UIImage> image);

@@ -43,7 +43,7 @@ bool takesKeyboard(const std::shared_ptr<UIResponder>& responder) {
 const std::shared_ptr<UIKeyboard>& UIKeyboard::sharedKeyboard() {
     // Never freed: notification blocks may ask for it while the process ends.
     static const auto* keyboard = [] {
-        auto* made = new std::shared_ptr<UIKeyboard>(std::make_shared<UIKeyboard>());
+        auto* made = new std::shared_ptr<UIKeyboard>(make<UIKeyboard>());
         NSNotificationCenter::defaultCenter().addObserverForName(
             UIWindowFirstResponderDidChangeNotification, nullptr, [](const NSNotification&) {
                 NSRunLoop::mainRunLoop().enqueue([] { UIKeyboard::sharedKeyboard()->update(); });
@@ -53,7 +53,10 @@ const std::shared_ptr<UIKeyboard>& UIKeyboard::sharedKeyboard() {
     return *keyboard;
 }
 
-UIKeyboard::UIKeyboard() : UIView(CGRectZero) { setBackgroundColor(UIColor::colorWithRed(0.82, 0.84, 0.86, 1)); }
+void UIKeyboard::initWithFrame(CGRect frame) {
+    UIView::initWithFrame(frame);
+    setBackgroundColor(UIColor::colorWithRed(0.82, 0.84, 0.86, 1));
+}
 
 CGRect UIKeyboard::shownFrame() const {
     const CGRect screen = UIScreen::mainScreen()->bounds();
@@ -93,7 +96,7 @@ void UIKeyboard::show(const std::shared_ptr<UIResponder>& input) {
     visible_ = true;
     textInput_ = input;
     if (!window_) {
-        window_ = std::make_shared<KeyboardWindow>();
+        window_ = make<KeyboardWindow>();
         window_->setWindowLevel(kKeyboardWindowLevel);
     }
     window_->setFrame(UIScreen::mainScreen()->bounds());

@@ -38,7 +38,7 @@ public:
 
     // The one keyboard; it listens from its first use (text inputs use it when they are made).
     static const std::shared_ptr<UIKeyboard>& sharedKeyboard();
-    UIKeyboard();
+    void initWithFrame(CGRect frame) override;
 
     // Shown, or on its way in.
     bool isVisible() const { return visible_; }

@@ -25,10 +25,10 @@ std::unique_ptr<TextLayout> layoutInBox(const NSAttributedString& text, CGSize b
 
 }  // namespace
 
-UILabel::UILabel() : UILabel(CGRectZero) {}
+UILabel::UILabel() : font_(UIFont::systemFontOfSize(kDefaultFontSize)), textColor_(UIColor::blackColor()) {}
 
-UILabel::UILabel(CGRect frame)
-    : UIView(frame), font_(UIFont::systemFontOfSize(kDefaultFontSize)), textColor_(UIColor::blackColor()) {
+void UILabel::initWithFrame(CGRect frame) {
+    UIView::initWithFrame(frame);
     setUserInteractionEnabled(false);
     setOpaque(false);
 }

@@ -24,7 +24,7 @@ enum class UIBaselineAdjustment : int { AlignBaselines = 0, AlignCenters = 1, No
 class UILabel : public UIView {
 public:
     UILabel();
-    explicit UILabel(CGRect frame);
+    void initWithFrame(CGRect frame) override;
 
     // Setting a plain text drops an attributed one.
     const std::string& text() const { return text_; }

@@ -28,7 +28,7 @@ constexpr CGFloat kChevronWidth = 15;
 std::shared_ptr<UIColor> systemTint() { return UIColor::colorWithRed(0, 122.0 / 255, 1, 1); }
 
 std::shared_ptr<UINavigationBar>& sharedLook() {
-    static auto bar = std::make_shared<UINavigationBar>();
+    static auto bar = make<UINavigationBar>();
     return bar;
 }
 
@@ -45,7 +45,9 @@ NSAttributedString attributed(const std::string& text, const NSTextAttributes& a
 // The background, reaching up behind the status bar and down over the shadow line.
 class UINavigationBar::BackgroundView : public UIView {
 public:
-    explicit BackgroundView(std::weak_ptr<UINavigationBar> bar) : bar_(std::move(bar)) {
+    void initWithBar(std::weak_ptr<UINavigationBar> bar) {
+        UIView::initWithFrame(CGRectZero);
+        bar_ = std::move(bar);
         setUserInteractionEnabled(false);
         setOpaque(false);
     }
@@ -78,7 +80,8 @@ private:
 // The top item's title, centred, cut with an ellipsis when the room is short.
 class UINavigationBar::TitleView : public UIView {
 public:
-    TitleView() {
+    void initWithFrame(CGRect frame) override {
+        UIView::initWithFrame(frame);
         setUserInteractionEnabled(false);
         setOpaque(false);
     }
@@ -103,7 +106,10 @@ private:
 // A title or image item, or the back button (a chevron before the title).
 class UINavigationBar::ItemView : public UIView {
 public:
-    ItemView() { setOpaque(false); }
+    void initWithFrame(CGRect frame) override {
+        UIView::initWithFrame(frame);
+        setOpaque(false);
+    }
 
     std::string text;
     std::shared_ptr<UIImage> image;
@@ -171,9 +177,22 @@ private:
     }
 };
 
-UINavigationBar::UINavigationBar() : UINavigationBar(CGRectMake(0, 0, UIScreen::mainScreen()->bounds().size.width, kBarHeight)) {}
+void UINavigationBar::init() {
+    initWithFrame(CGRectMake(0, 0, UIScreen::mainScreen()->bounds().size.width, kBarHeight));
+}
 
-UINavigationBar::UINavigationBar(CGRect frame) : UIView(frame) {}
+void UINavigationBar::initWithFrame(CGRect frame) {
+    UIView::initWithFrame(frame);
+    backgroundView_ = make<BackgroundView>(&BackgroundView::initWithBar, sharedAs<UINavigationBar>());
+    addSubview(backgroundView_);
+    titleLabel_ = make<TitleView>();
+    backButton_ = make<ItemView>();
+    backButton_->chevron = true;
+    std::weak_ptr<UINavigationBar> weakSelf = sharedAs<UINavigationBar>();
+    backButton_->onTap = [weakSelf] {
+        if (auto bar = weakSelf.lock()) bar->backButtonTapped();
+    };
+}
 
 UINavigationBar& UINavigationBar::appearance() { return *sharedLook(); }
 
@@ -314,19 +333,6 @@ void UINavigationBar::setTopExtension(CGFloat extension) {
 
 void UINavigationBar::layoutSubviews() { layOutItems(); }
 
-void UINavigationBar::ensurePartViews() {
-    if (backgroundView_) return;
-    backgroundView_ = std::make_shared<BackgroundView>(sharedAs<UINavigationBar>());
-    insertSubview(backgroundView_, 0);
-    titleLabel_ = std::make_shared<TitleView>();
-    backButton_ = std::make_shared<ItemView>();
-    backButton_->chevron = true;
-    std::weak_ptr<UINavigationBar> weakSelf = sharedAs<UINavigationBar>();
-    backButton_->onTap = [weakSelf] {
-        if (auto bar = weakSelf.lock()) bar->backButtonTapped();
-    };
-}
-
 void UINavigationBar::placeItem(const std::shared_ptr<UIBarButtonItem>& item, CGFloat& x, bool fromLeft,
                                 std::vector<std::shared_ptr<UIView>>& placed) {
     if (!item) return;
@@ -341,7 +347,7 @@ void UINavigationBar::placeItem(const std::shared_ptr<UIBarButtonItem>& item, CG
         size = view->frame().size;
     } else {
         auto& drawn = drawnItemViews_[item.get()];
-        if (!drawn) drawn = std::make_shared<ItemView>();
+        if (!drawn) drawn = make<ItemView>();
         drawn->text = item->title_;
         drawn->image = item->image_;
         drawn->font = item->style_ == UIBarButtonItemStyle::Done ? UIFont::boldSystemFontOfSize(17) : UIFont::systemFontOfSize(17);
@@ -363,8 +369,6 @@ void UINavigationBar::placeItem(const std::shared_ptr<UIBarButtonItem>& item, CG
 }
 
 void UINavigationBar::layOutItems() {
-    if (weak_from_this().expired()) return;
-    ensurePartViews();
     const CGFloat width = bounds().size.width;
     backgroundView_->setFrame(CGRectMake(0, -topExtension_, width, kBarHeight + topExtension_ + kShadowRoom));
 

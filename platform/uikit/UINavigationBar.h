@@ -29,8 +29,9 @@ enum class UIBarMetrics : int { Default = 0, Compact = 1 };
 // colour (the phone's blue when none).
 class UINavigationBar : public UIView {
 public:
-    UINavigationBar();
-    explicit UINavigationBar(CGRect frame);
+    // The screen's width and the bar's height, at the origin.
+    void init() override;
+    void initWithFrame(CGRect frame) override;
 
     // The shared look; values set on it hold for every bar that has not set its own.
     static UINavigationBar& appearance();
@@ -79,7 +80,6 @@ private:
     void setNavigationController(const std::weak_ptr<UINavigationController>& controller) { controller_ = controller; }
     void backButtonTapped();
     const UINavigationBar* fallback() const;
-    void ensurePartViews();
 
     std::vector<std::shared_ptr<UINavigationItem>> items_;
     std::shared_ptr<UIColor> tintColor_;
@@ -91,7 +91,7 @@ private:
     CGFloat topExtension_ = 0;
     std::weak_ptr<UINavigationController> controller_;
 
-    // The bar's own parts, made on first layout.
+    // The bar's own parts.
     std::shared_ptr<BackgroundView> backgroundView_;
     std::shared_ptr<TitleView> titleLabel_;
     std::shared_ptr<ItemView> backButton_;

@@ -45,14 +45,16 @@ struct UINavigationController::Transition {
     bool animated = false;
 };
 
-UINavigationController::UINavigationController()
-    : navigationBar_(std::make_shared<UINavigationBar>(
-          CGRectMake(0, 0, UIScreen::mainScreen()->bounds().size.width, kNavigationBarHeight))) {}
+void UINavigationController::init() {
+    UIViewController::init();
+    const CGRect barFrame = CGRectMake(0, 0, UIScreen::mainScreen()->bounds().size.width, kNavigationBarHeight);
+    navigationBar_ = make<UINavigationBar>(&UINavigationBar::initWithFrame, barFrame);
+}
 
-UINavigationController::UINavigationController(std::shared_ptr<UIViewController> rootViewController)
-    : UINavigationController() {
+void UINavigationController::initWithRootViewController(std::shared_ptr<UIViewController> rootViewController) {
+    UINavigationController::init();
     if (!rootViewController) return;
-    attachChildWhileConstructing(rootViewController);
+    attachChild(rootViewController);
     stack_.push_back(rootViewController);
     navigationBar_->setItems({rootViewController->navigationItem()});
 }

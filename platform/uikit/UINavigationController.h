@@ -25,10 +25,10 @@ class UINavigationController : public UIViewController {
 public:
     static constexpr CGFloat kNavigationBarHeight = 44;
 
-    UINavigationController();
-    // initWithRootViewController.
-    explicit UINavigationController(std::shared_ptr<UIViewController> rootViewController);
     ~UINavigationController() override;
+    void init() override;
+    // The root is the first child and the bottom of the stack.
+    virtual void initWithRootViewController(std::shared_ptr<UIViewController> rootViewController);
 
     const std::vector<std::shared_ptr<UIViewController>>& viewControllers() const { return stack_; }
     // The stack is the new one at once; a leaving top stays a child until its transition ends, the

@@ -14,9 +14,10 @@ constexpr CGFloat kRowHeight = 37;
 
 }  // namespace
 
-UIPageControl::UIPageControl() : UIPageControl(CGRectZero) {}
-
-UIPageControl::UIPageControl(CGRect frame) : UIControl(frame) { setOpaque(false); }
+void UIPageControl::initWithFrame(CGRect frame) {
+    UIControl::initWithFrame(frame);
+    setOpaque(false);
+}
 
 void UIPageControl::setNumberOfPages(NSInteger pages) {
     numberOfPages_ = std::max<NSInteger>(0, pages);

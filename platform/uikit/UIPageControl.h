@@ -11,8 +11,7 @@ class UIColor;
 // ends); a change sends value changed.
 class UIPageControl : public UIControl {
 public:
-    UIPageControl();
-    explicit UIPageControl(CGRect frame);
+    void initWithFrame(CGRect frame) override;
 
     // Negative counts become 0; the current page is kept within the pages (0 without pages).
     NSInteger numberOfPages() const { return numberOfPages_; }

@@ -19,9 +19,14 @@ constexpr CGFloat kTitleFontSize = 21;
 
 }  // namespace
 
-UIPickerView::UIPickerView() : UIPickerView(CGRectMake(0, 0, UIScreen::mainScreen()->bounds().size.width, kPickerHeight)) {}
+void UIPickerView::init() {
+    initWithFrame(CGRectMake(0, 0, UIScreen::mainScreen()->bounds().size.width, kPickerHeight));
+}
 
-UIPickerView::UIPickerView(CGRect frame) : UIView(frame) { setOpaque(false); }
+void UIPickerView::initWithFrame(CGRect frame) {
+    UIView::initWithFrame(frame);
+    setOpaque(false);
+}
 
 void UIPickerView::setDataSource(const std::weak_ptr<UIPickerViewDataSource>& dataSource) {
     dataSource_ = dataSource;
@@ -171,7 +176,7 @@ void UIPickerView::layoutSubviews() {
         auto& column = columns_[index];
         const auto component = static_cast<NSInteger>(index);
         if (!column.wheel) {
-            column.wheel = std::make_shared<UIView>();
+            column.wheel = make<UIView>();
             column.wheel->setClipsToBounds(true);
             column.wheel->setOpaque(false);
         }
@@ -198,7 +203,7 @@ void UIPickerView::layoutSubviews() {
             }
             std::shared_ptr<UIView> view = d ? d->viewForRow(*this, row, component, reusable) : nullptr;
             if (!view) {
-                auto label = std::make_shared<UILabel>();
+                auto label = make<UILabel>();
                 label->setFont(UIFont::systemFontOfSize(kTitleFontSize));
                 label->setTextAlignment(NSTextAlignment::Center);
                 if (d) label->setText(d->titleForRow(*this, row, component).value_or(""));

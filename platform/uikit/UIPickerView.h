@@ -17,8 +17,9 @@ class UIPickerViewDelegate;
 // driver turns one) and tells the delegate.
 class UIPickerView : public UIView {
 public:
-    UIPickerView();
-    explicit UIPickerView(CGRect frame);
+    // The screen's width and the phone's picker height, at the origin.
+    void init() override;
+    void initWithFrame(CGRect frame) override;
 
     std::shared_ptr<UIPickerViewDataSource> dataSource() const { return dataSource_.lock(); }
     void setDataSource(const std::weak_ptr<UIPickerViewDataSource>& dataSource);

@@ -2,17 +2,22 @@
 
 #include <memory>
 
+#include "platform/foundation/Make.h"
 #include "platform/uikit/UITouch.h"
 
 class UIEvent;
 class UIWindow;
 
 // What takes part in the responder chain: views, windows, the application and controllers.
-// Touch methods pass the touches up the chain unless overridden. Every responder is made with
-// std::make_shared, so it can hand out references to itself.
+// Touch methods pass the touches up the chain unless overridden. Every responder is made with make()
+// (platform/foundation/Make.h), so it is owned before its initialiser runs and can hand out references
+// to itself from there on.
 class UIResponder : public std::enable_shared_from_this<UIResponder> {
 public:
     virtual ~UIResponder() = default;
+
+    // The initialiser make<T>() runs; subclasses that override it call their base's first.
+    virtual void init() {}
 
     virtual std::shared_ptr<UIResponder> nextResponder() const { return nullptr; }
 

@@ -94,10 +94,10 @@ public:
     UIScrollView* owner_;
 };
 
-UIScrollView::UIScrollView() : UIScrollView(CGRectZero) {}
+UIScrollView::UIScrollView() : pan_(std::make_shared<ScrollPan>(this)), pinch_(std::make_shared<ScrollPinch>(this)) {}
 
-UIScrollView::UIScrollView(CGRect frame)
-    : UIView(frame), pan_(std::make_shared<ScrollPan>(this)), pinch_(std::make_shared<ScrollPinch>(this)) {
+void UIScrollView::initWithFrame(CGRect frame) {
+    UIView::initWithFrame(frame);
     setClipsToBounds(true);
     addGestureRecognizer(pan_);
     addGestureRecognizer(pinch_);

@@ -38,8 +38,8 @@ inline constexpr UIScrollViewDecelerationRate UIScrollViewDecelerationRateFast =
 class UIScrollView : public UIView {
 public:
     UIScrollView();
-    explicit UIScrollView(CGRect frame);
     ~UIScrollView() override;
+    void initWithFrame(CGRect frame) override;
 
     std::shared_ptr<UIScrollViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::weak_ptr<UIScrollViewDelegate>& delegate) { delegate_ = delegate; }

@@ -10,9 +10,8 @@ constexpr CGFloat kThumbInset = 2;
 
 }  // namespace
 
-UISwitch::UISwitch() : UISwitch(CGRectZero) {}
-
-UISwitch::UISwitch(CGRect frame) : UIControl(CGRectMake(frame.origin.x, frame.origin.y, kSwitchSize.width, kSwitchSize.height)) {
+void UISwitch::initWithFrame(CGRect frame) {
+    UIControl::initWithFrame(CGRectMake(frame.origin.x, frame.origin.y, kSwitchSize.width, kSwitchSize.height));
     setOpaque(false);
 }
 

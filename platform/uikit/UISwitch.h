@@ -10,8 +10,7 @@ class UIColor;
 // and sends value changed; setOn never sends anything.
 class UISwitch : public UIControl {
 public:
-    UISwitch();
-    explicit UISwitch(CGRect frame);
+    void initWithFrame(CGRect frame) override;
 
     bool isOn() const { return on_; }
     void setOn(bool on) { setOn(on, false); }

@@ -30,11 +30,10 @@ void drawText(CGContext& context, const std::string& text, const std::shared_ptr
 
 }  // namespace
 
-UITabBar::UITabBar()
-    : UITabBar(CGRectMake(0, UIScreen::mainScreen()->bounds().size.height - kTabBarHeight,
-                          UIScreen::mainScreen()->bounds().size.width, kTabBarHeight)) {}
-
-UITabBar::UITabBar(CGRect frame) : UIView(frame) {}
+void UITabBar::init() {
+    initWithFrame(CGRectMake(0, UIScreen::mainScreen()->bounds().size.height - kTabBarHeight,
+                             UIScreen::mainScreen()->bounds().size.width, kTabBarHeight));
+}
 
 void UITabBar::setItems(std::vector<std::shared_ptr<UITabBarItem>> items, bool /*animated*/) {
     items_ = std::move(items);

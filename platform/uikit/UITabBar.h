@@ -18,8 +18,8 @@ class UITabBar : public UIView {
 public:
     static constexpr CGFloat kTabBarHeight = 49;
 
-    UITabBar();
-    explicit UITabBar(CGRect frame);
+    // Along the bottom of the main screen.
+    void init() override;
 
     const std::vector<std::shared_ptr<UITabBarItem>>& items() const { return items_; }
     void setItems(std::vector<std::shared_ptr<UITabBarItem>> items, bool animated = false);

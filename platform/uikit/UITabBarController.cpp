@@ -9,7 +9,10 @@
 #include "platform/uikit/UITabBarItem.h"
 #include "platform/uikit/UIView.h"
 
-UITabBarController::UITabBarController() : tabBar_(std::make_shared<UITabBar>()) {}
+void UITabBarController::init() {
+    UIViewController::init();
+    tabBar_ = make<UITabBar>();
+}
 
 UITabBarController::~UITabBarController() = default;
 

@@ -19,8 +19,8 @@ class UITabBarControllerDelegate;
 // the bar off the bottom while its stack holds a controller that hides the bottom bar when pushed.
 class UITabBarController : public UIViewController {
 public:
-    UITabBarController();
     ~UITabBarController() override;
+    void init() override;
 
     const std::vector<std::shared_ptr<UIViewController>>& viewControllers() const { return childViewControllers(); }
     // Keeps the selected controller when it stays, else selects the first.

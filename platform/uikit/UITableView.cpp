@@ -44,13 +44,16 @@ private:
     std::optional<NSIndexPath> row_;
 };
 
-UITableView::UITableView(CGRect frame, UITableViewStyle style)
-    : UIScrollView(frame),
-      style_(style),
-      sectionHeaderHeight_(style == UITableViewStyle::Grouped ? kGroupedSectionSpacing : kPlainSectionHeaderHeight),
-      sectionFooterHeight_(style == UITableViewStyle::Grouped ? kGroupedSectionSpacing : kPlainSectionHeaderHeight),
-      separatorColor_(UIColor::colorWithWhite(0.78, 1)),
-      deleteSwipe_(std::make_shared<DeleteSwipe>(this)) {
+UITableView::UITableView()
+    : separatorColor_(UIColor::colorWithWhite(0.78, 1)), deleteSwipe_(std::make_shared<DeleteSwipe>(this)) {}
+
+void UITableView::initWithFrame(CGRect frame) { initWithFrameStyle(frame, UITableViewStyle::Plain); }
+
+void UITableView::initWithFrameStyle(CGRect frame, UITableViewStyle style) {
+    UIScrollView::initWithFrame(frame);
+    style_ = style;
+    sectionHeaderHeight_ = style == UITableViewStyle::Grouped ? kGroupedSectionSpacing : kPlainSectionHeaderHeight;
+    sectionFooterHeight_ = style == UITableViewStyle::Grouped ? kGroupedSectionSpacing : kPlainSectionHeaderHeight;
     setAlwaysBounceVertical(true);
     setBackgroundColor(style == UITableViewStyle::Grouped ? UIColor::colorWithRed(0.937, 0.937, 0.957, 1)
                                                           : UIColor::whiteColor());
@@ -658,10 +661,11 @@ void UITableView::tileSupplementary(std::map<NSInteger, std::shared_ptr<UIView>>
             std::shared_ptr<UIView> view;
             if (d) view = headers ? d->viewForHeaderInSection(*this, s) : d->viewForFooterInSection(*this, s);
             if (!view && headers && section.title) {
-                view = std::make_shared<UIView>();
+                view = make<UIView>();
                 view->setBackgroundColor(style_ == UITableViewStyle::Plain ? UIColor::colorWithWhite(0.97, 1)
                                                                            : UIColor::clearColor());
-                auto label = std::make_shared<UILabel>(CGRectMake(15, 0, rect.size.width - 30, rect.size.height));
+                auto label = make<UILabel>(&UILabel::initWithFrame,
+                                           CGRectMake(15, 0, rect.size.width - 30, rect.size.height));
                 label->setText(*section.title);
                 label->setFont(UIFont::boldSystemFontOfSize(14));
                 label->setTextColor(UIColor::colorWithWhite(style_ == UITableViewStyle::Plain ? 0.2 : 0.43, 1));

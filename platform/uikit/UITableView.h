@@ -43,8 +43,11 @@ enum class UITableViewRowAnimation : int { Fade = 0, Right = 1, Left = 2, Top = 
 // delete button, whose tap commits the delete; any other touch on the table, or a drag, hides it.
 class UITableView : public UIScrollView {
 public:
-    explicit UITableView(CGRect frame = CGRectZero, UITableViewStyle style = UITableViewStyle::Plain);
+    UITableView();
     ~UITableView() override;
+    // The plain style.
+    void initWithFrame(CGRect frame) override;
+    virtual void initWithFrameStyle(CGRect frame, UITableViewStyle style);
 
     UITableViewStyle style() const { return style_; }
 
@@ -88,7 +91,7 @@ public:
     template <class Cell>
     void registerClass(const std::string& identifier) {
         reusableCells_.registerFactory(identifier, [identifier] {
-            return std::make_shared<Cell>(UITableViewCellStyle::Default, identifier);
+            return make<Cell>(&UITableViewCell::initWithStyle, UITableViewCellStyle::Default, identifier);
         });
     }
 
@@ -173,11 +176,11 @@ private:
     void selectRowFromTouch(const NSIndexPath& indexPath);
     bool selectionAllowed() const { return editing_ ? allowsSelectionDuringEditing_ : allowsSelection_; }
 
-    UITableViewStyle style_;
+    UITableViewStyle style_ = UITableViewStyle::Plain;
     std::weak_ptr<UITableViewDataSource> dataSource_;
     CGFloat rowHeight_ = 44;
-    CGFloat sectionHeaderHeight_;
-    CGFloat sectionFooterHeight_;
+    CGFloat sectionHeaderHeight_ = 0;
+    CGFloat sectionFooterHeight_ = 0;
     std::shared_ptr<UIView> tableHeaderView_;
     std::shared_ptr<UIView> tableFooterView_;
     CGFloat tableHeaderHeight_ = 0;

@@ -26,7 +26,9 @@ std::shared_ptr<UIColor> detailGrey() { return UIColor::colorWithWhite(0.56, 1);
 // The marks of the built-in accessory types, drawn as the phone draws them.
 class AccessoryMark : public UIView {
 public:
-    explicit AccessoryMark(UITableViewCellAccessoryType type) : UIView(CGRectMake(0, 0, sizeFor(type).width, sizeFor(type).height)), type_(type) {
+    void initWithType(UITableViewCellAccessoryType type) {
+        UIView::initWithFrame(CGRectMake(0, 0, sizeFor(type).width, sizeFor(type).height));
+        type_ = type;
         setOpaque(false);
         setBackgroundColor(UIColor::clearColor());
         // Only the detail button takes taps; the chevron and the check let the row have them.
@@ -74,67 +76,43 @@ public:
     }
 
 private:
-    UITableViewCellAccessoryType type_;
+    UITableViewCellAccessoryType type_ = UITableViewCellAccessoryType::None;
 };
 
 }  // namespace
 
-UITableViewCell::UITableViewCell(UITableViewCellStyle style, std::string reuseIdentifier)
-    : UIView(CGRectMake(0, 0, 320, 44)),
-      style_(style),
-      reuseIdentifier_(std::move(reuseIdentifier)),
-      contentView_(std::make_shared<UITableViewCellContentView>(CGRectMake(0, 0, 320, 44))),
-      separator_(std::make_shared<UIView>()) {
+void UITableViewCell::initWithFrame(CGRect frame) {
+    initWithStyle(UITableViewCellStyle::Default, "");
+    UIView::performWithoutAnimation([&] { setFrame(frame); });
+}
+
+void UITableViewCell::initWithStyle(UITableViewCellStyle style, std::string reuseIdentifier) {
+    UIView::initWithFrame(CGRectMake(0, 0, 320, 44));
+    style_ = style;
+    reuseIdentifier_ = std::move(reuseIdentifier);
     setBackgroundColor(UIColor::whiteColor());
+
+    contentView_ = make<UITableViewCellContentView>(&UIView::initWithFrame, bounds());
     contentView_->setBackgroundColor(UIColor::clearColor());
-    separator_->setHidden(true);
-}
+    addSubview(contentView_);
 
-// A view takes subviews only once it is shared, so the cell's own go in on first use.
-void UITableViewCell::ensureSubviews() {
-    if (contentView_->superview()) return;
-    insertSubview(contentView_, 0);
-    if (selectedBackgroundView_ && selectedBackgroundView_->superview().get() == this) sendSubviewToBack(selectedBackgroundView_);
-    if (backgroundView_ && backgroundView_->superview().get() == this) sendSubviewToBack(backgroundView_);
-    addSubview(separator_);
-}
+    imageView_ = make<UIImageView>();
+    contentView_->addSubview(imageView_);
 
-void UITableViewCell::didMoveToSuperview() {
-    UIView::didMoveToSuperview();
-    ensureSubviews();
-}
-
-UITableViewCell::~UITableViewCell() = default;
-
-void UITableViewCell::prepareForReuse() {
-    hideDeleteConfirmation();
-    setHighlighted(false, false);
-    setSelected(false, false);
-}
-
-std::shared_ptr<UILabel> UITableViewCell::textLabel() {
-    if (!textLabel_) {
-        textLabel_ = std::make_shared<UILabel>();
-        textLabel_->setBackgroundColor(UIColor::clearColor());
-        if (style_ == UITableViewCellStyle::Value2) {
-            textLabel_->setFont(UIFont::boldSystemFontOfSize(12));
-            textLabel_->setTextColor(tintBlue());
-            textLabel_->setTextAlignment(NSTextAlignment::Right);
-        } else {
-            textLabel_->setFont(UIFont::systemFontOfSize(17));
-        }
-        textLabel_->setHighlightedTextColor(UIColor::blackColor());
-        textLabel_->setHighlighted(highlighted_ || selected_);
-        contentView_->addSubview(textLabel_);
-        setNeedsLayout();
+    textLabel_ = make<UILabel>();
+    textLabel_->setBackgroundColor(UIColor::clearColor());
+    if (style_ == UITableViewCellStyle::Value2) {
+        textLabel_->setFont(UIFont::boldSystemFontOfSize(12));
+        textLabel_->setTextColor(tintBlue());
+        textLabel_->setTextAlignment(NSTextAlignment::Right);
+    } else {
+        textLabel_->setFont(UIFont::systemFontOfSize(17));
     }
-    return textLabel_;
-}
+    textLabel_->setHighlightedTextColor(UIColor::blackColor());
+    contentView_->addSubview(textLabel_);
 
-std::shared_ptr<UILabel> UITableViewCell::detailTextLabel() {
-    if (style_ == UITableViewCellStyle::Default) return nullptr;
-    if (!detailTextLabel_) {
-        detailTextLabel_ = std::make_shared<UILabel>();
+    if (style_ != UITableViewCellStyle::Default) {
+        detailTextLabel_ = make<UILabel>();
         detailTextLabel_->setBackgroundColor(UIColor::clearColor());
         switch (style_) {
             case UITableViewCellStyle::Value1:
@@ -145,27 +123,26 @@ std::shared_ptr<UILabel> UITableViewCell::detailTextLabel() {
             case UITableViewCellStyle::Value2: detailTextLabel_->setFont(UIFont::systemFontOfSize(14)); break;
             default: detailTextLabel_->setFont(UIFont::systemFontOfSize(12)); break;
         }
-        detailTextLabel_->setHighlighted(highlighted_ || selected_);
         contentView_->addSubview(detailTextLabel_);
-        setNeedsLayout();
     }
-    return detailTextLabel_;
+
+    separator_ = make<UIView>();
+    separator_->setHidden(true);
+    addSubview(separator_);
 }
 
-std::shared_ptr<UIImageView> UITableViewCell::imageView() {
-    if (!imageView_) {
-        imageView_ = std::make_shared<UIImageView>();
-        contentView_->addSubview(imageView_);
-        setNeedsLayout();
-    }
-    return imageView_;
+UITableViewCell::~UITableViewCell() = default;
+
+void UITableViewCell::prepareForReuse() {
+    hideDeleteConfirmation();
+    setHighlighted(false, false);
+    setSelected(false, false);
 }
 
 void UITableViewCell::setBackgroundView(std::shared_ptr<UIView> view) {
     if (view == backgroundView_) return;
     if (backgroundView_) backgroundView_->removeFromSuperview();
     backgroundView_ = std::move(view);
-    ensureSubviews();
     if (backgroundView_) insertSubview(backgroundView_, 0);
     setNeedsLayout();
 }
@@ -182,7 +159,8 @@ void UITableViewCell::setAccessoryType(UITableViewCellAccessoryType type) {
     if (type == accessoryType_) return;
     accessoryType_ = type;
     if (accessoryMark_) accessoryMark_->removeFromSuperview();
-    accessoryMark_ = type == UITableViewCellAccessoryType::None ? nullptr : std::make_shared<AccessoryMark>(type);
+    accessoryMark_ =
+        type == UITableViewCellAccessoryType::None ? nullptr : make<AccessoryMark>(&AccessoryMark::initWithType, type);
     setNeedsLayout();
 }
 
@@ -213,13 +191,12 @@ void UITableViewCell::setHighlighted(bool highlighted, bool animated) {
 void UITableViewCell::updateSelectionLooks(bool animated) {
     const bool shown = (selected_ || highlighted_) && selectionStyle_ != UITableViewCellSelectionStyle::None;
     if (shown && !selectedBackgroundView_) {
-        selectedBackgroundView_ = std::make_shared<UIView>();
+        selectedBackgroundView_ = make<UIView>();
         selectedBackgroundView_->setBackgroundColor(UIColor::colorWithWhite(0.85, 1));
         ownSelectedBackground_ = true;
     }
     if (selectedBackgroundView_) {
-        ensureSubviews();
-        if (!selectedBackgroundView_->superview()) {
+            if (!selectedBackgroundView_->superview()) {
             insertSubview(selectedBackgroundView_, backgroundView_ ? 1 : 0);
             selectedBackgroundView_->setFrame(bounds());
             selectedBackgroundView_->setAlpha(0);
@@ -253,12 +230,11 @@ void UITableViewCell::setSeparator(bool shown, std::shared_ptr<UIColor> color, U
 
 void UITableViewCell::showDeleteConfirmation(const std::string& title, std::function<void()> onTap) {
     hideDeleteConfirmation();
-    deleteButton_ = std::make_shared<UIButton>();
+    deleteButton_ = make<UIButton>();
     deleteButton_->setBackgroundColor(UIColor::colorWithRed(1, 59.0 / 255, 48.0 / 255, 1));
     deleteButton_->setTitle(title, UIControlStateNormal);
     deleteButton_->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
     deleteButton_->addTarget({}, [onTap = std::move(onTap)](UIControl&) { onTap(); }, UIControlEventTouchUpInside);
-    ensureSubviews();
     addSubview(deleteButton_);
     setNeedsLayout();
     layoutIfNeeded();
@@ -273,7 +249,6 @@ void UITableViewCell::hideDeleteConfirmation() {
 }
 
 void UITableViewCell::layoutSubviews() {
-    ensureSubviews();
     const CGRect b = bounds();
     const CGFloat hairline = 1 / UIScreen::mainScreen()->scale();
     const CGFloat separatorHeight = separator_->isHidden() ? 0 : hairline;

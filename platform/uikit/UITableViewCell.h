@@ -20,7 +20,7 @@ enum class UITableViewCellEditingStyle : int { None = 0, Delete = 1, Insert = 2 
 
 // One row of a table view. Content goes into the content view, which fills the cell less the accessory
 // on the right (its width plus 25 points) and less the separator line at the bottom. The style's
-// labels and image view are made on first use and laid out by the style:
+// labels and the image view are made with the cell and laid out by the style:
 // - default: the image 15 points from the left, the text after it;
 // - value 1: the text on the left, the detail (grey) right-aligned on the right;
 // - value 2: a short right-aligned text (67 points wide), the detail after it;
@@ -29,8 +29,11 @@ enum class UITableViewCellEditingStyle : int { None = 0, Delete = 1, Insert = 2 
 // highlights the labels, unless the selection style is none.
 class UITableViewCell : public UIView {
 public:
-    explicit UITableViewCell(UITableViewCellStyle style = UITableViewCellStyle::Default, std::string reuseIdentifier = "");
     ~UITableViewCell() override;
+    // The default style without a reuse identifier, then the frame.
+    void initWithFrame(CGRect frame) override;
+    // 320 × 44 points at the origin.
+    virtual void initWithStyle(UITableViewCellStyle style, std::string reuseIdentifier);
 
     UITableViewCellStyle style() const { return style_; }
     const std::string& reuseIdentifier() const { return reuseIdentifier_; }
@@ -38,10 +41,10 @@ public:
     virtual void prepareForReuse();
 
     std::shared_ptr<UITableViewCellContentView> contentView() const { return contentView_; }
-    std::shared_ptr<UILabel> textLabel();
+    const std::shared_ptr<UILabel>& textLabel() const { return textLabel_; }
     // None in the default style.
-    std::shared_ptr<UILabel> detailTextLabel();
-    std::shared_ptr<UIImageView> imageView();
+    const std::shared_ptr<UILabel>& detailTextLabel() const { return detailTextLabel_; }
+    const std::shared_ptr<UIImageView>& imageView() const { return imageView_; }
 
     // Behind the content, the whole cell.
     const std::shared_ptr<UIView>& backgroundView() const { return backgroundView_; }
@@ -70,7 +73,6 @@ public:
     const std::shared_ptr<UIButton>& deleteConfirmationButton() const { return deleteButton_; }
 
     void layoutSubviews() override;
-    void didMoveToSuperview() override;
 
 private:
     friend class UITableView;
@@ -79,12 +81,11 @@ private:
     void setSeparator(bool shown, std::shared_ptr<UIColor> color, UIEdgeInsets insets);
     void showDeleteConfirmation(const std::string& title, std::function<void()> onTap);
     void hideDeleteConfirmation();
-    void ensureSubviews();
     void updateSelectionLooks(bool animated);
     std::shared_ptr<UIView> accessoryShown();
     void layoutStyleViews(CGRect area);
 
-    UITableViewCellStyle style_;
+    UITableViewCellStyle style_ = UITableViewCellStyle::Default;
     std::string reuseIdentifier_;
     std::shared_ptr<UITableViewCellContentView> contentView_;
     std::shared_ptr<UILabel> textLabel_;

@@ -63,10 +63,11 @@ const std::shared_ptr<UIImage>& clearButtonImage() {
 
 }  // namespace
 
-UITextField::UITextField() : UITextField(CGRectZero) {}
+UITextField::UITextField() : TextInputView(kDefaultFontSize) {}
 
-UITextField::UITextField(CGRect frame)
-    : TextInputView(frame, kDefaultFontSize), clearButton_(UIButton::buttonWithType(UIButtonType::Custom)) {
+void UITextField::initWithFrame(CGRect frame) {
+    TextInputView::initWithFrame(frame);
+    clearButton_ = UIButton::buttonWithType(UIButtonType::Custom);
     setOpaque(false);
     clearButton_->setImage(clearButtonImage(), UIControlStateNormal);
     clearButton_->addTarget({}, [](UIControl& sender) {

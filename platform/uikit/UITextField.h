@@ -41,7 +41,7 @@ extern const std::string UITextFieldTextDidEndEditingNotification;
 class UITextField : public TextInputView<UIControl> {
 public:
     UITextField();
-    explicit UITextField(CGRect frame);
+    void initWithFrame(CGRect frame) override;
 
     std::shared_ptr<UITextFieldDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::weak_ptr<UITextFieldDelegate>& delegate) { delegate_ = delegate; }

@@ -20,9 +20,12 @@ constexpr CGFloat kLinePadding = 5;   // on each side of every line, inside the 
 
 }  // namespace
 
-UITextView::UITextView() : UITextView(CGRectZero) {}
+UITextView::UITextView() : TextInputView(kDefaultFontSize) {}
 
-UITextView::UITextView(CGRect frame) : TextInputView(frame, kDefaultFontSize) { updateContentSize(); }
+void UITextView::initWithFrame(CGRect frame) {
+    TextInputView::initWithFrame(frame);
+    updateContentSize();
+}
 
 void UITextView::setDelegate(const std::weak_ptr<UITextViewDelegate>& delegate) {
     textDelegate_ = delegate;

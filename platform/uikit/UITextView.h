@@ -30,7 +30,7 @@ extern const std::string UITextViewTextDidEndEditingNotification;
 class UITextView : public TextInputView<UIScrollView> {
 public:
     UITextView();
-    explicit UITextView(CGRect frame);
+    void initWithFrame(CGRect frame) override;
 
     // Also the scroll view's delegate.
     std::shared_ptr<UITextViewDelegate> delegate() const { return textDelegate_.lock(); }

@@ -60,12 +60,15 @@ std::string gravityForContentMode(UIViewContentMode mode) {
 
 }  // namespace
 
-UIView::UIView() : UIView(CGRectZero) {}
+UIView::UIView() : UIView(nullptr) {}
 
-UIView::UIView(CGRect frame) : UIView(frame, nullptr) {}
-
-UIView::UIView(CGRect frame, std::shared_ptr<CALayer> layer) : layer_(layer ? std::move(layer) : CALayer::layer()) {
+UIView::UIView(std::shared_ptr<CALayer> layer) : layer_(layer ? std::move(layer) : CALayer::layer()) {
     layer_->view_ = this;
+}
+
+void UIView::init() { initWithFrame(CGRectZero); }
+
+void UIView::initWithFrame(CGRect frame) {
     // Set directly: a view made inside an animation block starts where it is put.
     frame = CGRectStandardize(frame);
     layer_->bounds_ = CGRectMake(0, 0, frame.size.width, frame.size.height);
@@ -128,8 +131,7 @@ void UIView::addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& re
     if (const auto owner = recognizer->view(); owner && owner.get() != this) owner->removeGestureRecognizer(recognizer);
     if (std::find(gestureRecognizers_.begin(), gestureRecognizers_.end(), recognizer) != gestureRecognizers_.end()) return;
     gestureRecognizers_.push_back(recognizer);
-    // Empty while the view is still being made; touch delivery fills it in.
-    recognizer->view_ = std::static_pointer_cast<UIView>(weak_from_this().lock());
+    recognizer->view_ = self();
 }
 
 void UIView::removeGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer) {

@@ -78,11 +78,26 @@ enum class UIViewAnimationCurve : int { EaseInOut = 0, EaseIn = 1, EaseOut = 2, 
 // Drawing: a view draws into the context it is rendered in (rendering calls drawRect every time, so a
 // picture always shows the current state); setNeedsDisplay only marks it, and the update pass clears
 // the mark.
+//
+// Making a view: make<T>() or make<T>(&T::initWithFrame, frame) (platform/foundation/Make.h) gives the
+// view its owner first and then runs the initialiser, as alloc and init do on the phone. So an
+// initialiser may add subviews, add gesture recognizers, observe notifications and hand out
+// weak_from_this(). init() runs initWithFrame(CGRectZero). A subclass builds itself in its initialisers,
+// each calling its base's initialiser first; its constructor stays trivial (member initialisers only).
+// Never make a view with std::make_shared directly: it would be left uninitialised.
+//
+// Initialisers are public void member functions named after the first keyword of the phone's selector
+// (initWithFrame:, initWithStyle:reuseIdentifier: → initWithStyle). make() takes an initialiser by
+// address, so a class never overloads an initialiser's name and initialisers take no default
+// arguments: where initWithFrame: and initWithFrame:style: both exist, the longer one appends its
+// further keywords (initWithFrameStyle).
 class UIView : public UIResponder, public AssociatedObjects {
 public:
     UIView();
-    explicit UIView(CGRect frame);
     ~UIView() override;
+    void init() override;
+    // The frame is set as it is, outside any animation block: a view starts where it is put.
+    virtual void initWithFrame(CGRect frame);
     UIView(const UIView&) = delete;
     UIView& operator=(const UIView&) = delete;
 
@@ -248,7 +263,7 @@ public:
 
 protected:
     // For views that need a layer of another class (a shape layer, say).
-    UIView(CGRect frame, std::shared_ptr<CALayer> layer);
+    explicit UIView(std::shared_ptr<CALayer> layer);
 
     // The window a first responder of this view belongs to.
     std::shared_ptr<UIWindow> firstResponderWindow() const override;

@@ -17,8 +17,10 @@
 // The default view: its layout is the controller's layout pass.
 class ControllerRootView : public UIView {
 public:
-    ControllerRootView(CGRect frame, std::weak_ptr<UIViewController> controller)
-        : UIView(frame), controller_(std::move(controller)) {}
+    void initWithFrameController(CGRect frame, std::weak_ptr<UIViewController> controller) {
+        UIView::initWithFrame(frame);
+        controller_ = std::move(controller);
+    }
 
     void layoutSubviews() override {
         if (auto controller = controller_.lock()) controller->runLayoutPass();
@@ -103,13 +105,14 @@ void UIViewController::installWindowHookOnce() {
     UIViewControllerWindowHook::install();
 }
 
-UIViewController::UIViewController() { installWindowHookOnce(); }
+UIViewController::UIViewController() = default;
 
-UIViewController::~UIViewController() {
-    for (const auto& child : children_) {
-        if (child->constructingParent_ == this) child->constructingParent_ = nullptr;
-    }
+void UIViewController::init() {
+    UIResponder::init();
+    installWindowHookOnce();
 }
+
+UIViewController::~UIViewController() = default;
 
 // View ----------------------------------------------------------------------------------------------
 
@@ -133,8 +136,9 @@ void UIViewController::setView(std::shared_ptr<UIView> view) {
 
 // The application frame, as the phone makes a controller's view before anyone places it.
 void UIViewController::loadView() {
-    setView(std::make_shared<ControllerRootView>(UIScreen::mainScreen()->applicationFrame(),
-                                                 std::weak_ptr<UIViewController>(self())));
+    setView(make<ControllerRootView>(&ControllerRootView::initWithFrameController,
+                                     UIScreen::mainScreen()->applicationFrame(),
+                                     std::weak_ptr<UIViewController>(self())));
 }
 
 void UIViewController::runLayoutPass() {
@@ -208,16 +212,7 @@ const std::shared_ptr<UITabBarItem>& UIViewController::tabBarItem() {
 
 // Family --------------------------------------------------------------------------------------------
 
-std::shared_ptr<UIViewController> UIViewController::parentViewController() const {
-    if (auto parent = parent_.lock()) return parent;
-    if (!constructingParent_) return nullptr;
-    auto parent = std::static_pointer_cast<UIViewController>(constructingParent_->weak_from_this().lock());
-    if (parent) {
-        parent_ = parent;
-        constructingParent_ = nullptr;
-    }
-    return parent;
-}
+std::shared_ptr<UIViewController> UIViewController::parentViewController() const { return parent_.lock(); }
 
 std::shared_ptr<UINavigationController> UIViewController::navigationController() const {
     for (auto up = parentViewController(); up; up = up->parentViewController()) {
@@ -253,14 +248,6 @@ void UIViewController::attachChild(const std::shared_ptr<UIViewController>& chil
     }
     children_.push_back(child);
     child->parent_ = self();
-    child->constructingParent_ = nullptr;
-}
-
-void UIViewController::attachChildWhileConstructing(const std::shared_ptr<UIViewController>& child) {
-    if (auto former = child->parentViewController()) former->detachChild(child);
-    children_.push_back(child);
-    child->parent_.reset();
-    child->constructingParent_ = this;
 }
 
 void UIViewController::detachChild(const std::shared_ptr<UIViewController>& child) {
@@ -268,7 +255,6 @@ void UIViewController::detachChild(const std::shared_ptr<UIViewController>& chil
     if (it == children_.end()) return;
     children_.erase(it);
     child->parent_.reset();
-    child->constructingParent_ = nullptr;
 }
 
 std::shared_ptr<UIViewController> UIViewController::outermostParent() {

@@ -63,6 +63,8 @@ public:
 
     UIViewController();
     ~UIViewController() override;
+    // Subclasses that override it call this first.
+    void init() override;
     UIViewController(const UIViewController&) = delete;
     UIViewController& operator=(const UIViewController&) = delete;
 
@@ -175,8 +177,6 @@ protected:
     void detachChild(const std::shared_ptr<UIViewController>& child);
     // The same children in another order.
     void arrangeChildren(std::vector<std::shared_ptr<UIViewController>> children) { children_ = std::move(children); }
-    // For constructors, where this controller has no shared owner yet: the link is made when asked for.
-    void attachChildWhileConstructing(const std::shared_ptr<UIViewController>& child);
 
     std::shared_ptr<UIViewController> self() { return sharedAs<UIViewController>(); }
 
@@ -205,9 +205,7 @@ private:
     Appearance appearance_ = Appearance::Disappeared;
     bool appearanceAnimated_ = false;
 
-    mutable std::weak_ptr<UIViewController> parent_;
-    // Set only by a parent's constructor and cleared by the parent's destructor.
-    mutable UIViewController* constructingParent_ = nullptr;
+    std::weak_ptr<UIViewController> parent_;
     std::vector<std::shared_ptr<UIViewController>> children_;
 
     std::shared_ptr<UIViewController> presented_;

@@ -55,22 +55,20 @@ private:
     std::string body_;
 };
 
-UIWebView::UIWebView() : UIWebView(CGRectZero) {}
+UIWebView::UIWebView() = default;
 
-UIWebView::UIWebView(CGRect frame)
-    : UIView(frame), scrollView_(std::make_shared<UIScrollView>(CGRectMake(0, 0, frame.size.width, frame.size.height))) {
+void UIWebView::initWithFrame(CGRect frame) {
+    UIView::initWithFrame(frame);
+    scrollView_ = make<UIScrollView>(&UIScrollView::initWithFrame, bounds());
     scrollView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    addSubview(scrollView_);
 }
 
 UIWebView::~UIWebView() {
     if (connection_) connection_->cancel();
 }
 
-const std::shared_ptr<UIScrollView>& UIWebView::scrollView() {
-    // Added on first use: a view cannot take subviews while it is still being made.
-    if (scrollView_->superview().get() != this) addSubview(scrollView_);
-    return scrollView_;
-}
+const std::shared_ptr<UIScrollView>& UIWebView::scrollView() { return scrollView_; }
 
 void UIWebView::setFrame(CGRect frame) {
     UIView::setFrame(frame);
@@ -182,7 +180,6 @@ void UIWebView::pageArrived(uint64_t load, const std::string& body, const std::o
     }
     request_ = navigation.page.request;
 
-    scrollView();
     document_ = std::make_unique<WebDocument>(body, addressOf(request_), encoding);
     scripts_.reset();
     ++shownPage_;
@@ -251,7 +248,6 @@ std::string UIWebView::runScript(const std::string& script) {
 }
 
 void UIWebView::updateContentSize() {
-    // Once a subview the scroll view follows the frame by itself; this covers the time before.
     const CGSize size = bounds().size;
     scrollView_->setFrame({CGPointZero, size});
     const CGFloat height = document_ ? document_->estimatedBodyHeight(size.width) : 0;

@@ -36,8 +36,8 @@ class WebScriptContext;
 class UIWebView : public UIView {
 public:
     UIWebView();
-    explicit UIWebView(CGRect frame);
     ~UIWebView() override;
+    void initWithFrame(CGRect frame) override;
 
     std::shared_ptr<UIWebViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::weak_ptr<UIWebViewDelegate>& delegate) { delegate_ = delegate; }

@@ -51,9 +51,12 @@ struct ScheduledMark {
 
 }  // namespace
 
-UIWindow::UIWindow() : UIWindow(UIScreen::mainScreen()->bounds()) {}
+void UIWindow::init() { initWithFrame(UIScreen::mainScreen()->bounds()); }
 
-UIWindow::UIWindow(CGRect frame) : UIView(frame) { UIView::setHidden(true); }
+void UIWindow::initWithFrame(CGRect frame) {
+    UIView::initWithFrame(frame);
+    UIView::setHidden(true);
+}
 
 void UIWindow::setRootViewControllerInstaller(RootViewControllerInstaller hook) { installer() = std::move(hook); }
 

@@ -29,8 +29,9 @@ extern const std::string UIWindowFirstResponderDidChangeNotification;
 // the display marks.
 class UIWindow : public UIView {
 public:
-    UIWindow();                        // the main screen's bounds
-    explicit UIWindow(CGRect frame);
+    // The main screen's bounds.
+    void init() override;
+    void initWithFrame(CGRect frame) override;
 
     // How a window shows a controller: the controller code installs it once; it puts the controller's
     // view into the window (and takes the previous one's out).

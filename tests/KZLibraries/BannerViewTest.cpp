@@ -55,9 +55,12 @@ std::string pngText(const std::shared_ptr<UIImage>& image) {
 // banner to its controller passes a view that is not the controller's.
 class BannerScreen : public UIViewController {
 public:
-    explicit BannerScreen(std::shared_ptr<KZBannerView> banner) : banner_(std::move(banner)) {}
+    void initWithBanner(std::shared_ptr<KZBannerView> banner) {
+        UIViewController::init();
+        banner_ = std::move(banner);
+    }
     void viewDidLoad() override {
-        auto container = std::make_shared<UIView>(CGRectMake(0, 0, 320, 400));
+        auto container = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 320, 400));
         container->addSubview(banner_);
         view()->addSubview(container);
     }
@@ -111,7 +114,7 @@ protected:
     }
 
     std::shared_ptr<KZBannerView> makeBanner(CGRect frame = CGRectMake(0, 0, kWidth, kHeight)) {
-        auto banner = std::make_shared<KZBannerView>(frame);
+        auto banner = make<KZBannerView>(&KZBannerView::initWithFrame, frame);
         banner->setDelegate(delegate);
         return banner;
     }
@@ -366,11 +369,11 @@ TEST_F(BannerViewTest, ADotRowThatTakesNoTapsLetsThemThroughToThePage) {
 TEST_F(BannerViewTest, TheFirstViewControllerIsFoundUpTheResponderChain) {
     auto banner = makeBanner();
     EXPECT_EQ(banner->firstViewController(), nullptr);
-    auto screen = driver.show<BannerScreen>(banner);
+    auto screen = driver.show<BannerScreen>(&BannerScreen::initWithBanner, banner);
     EXPECT_EQ(banner->firstViewController(), screen);
 
     // Inside a child controller's view, the child is the first one.
-    auto child = std::make_shared<UIViewController>();
+    auto child = make<UIViewController>();
     screen->addChildViewController(child);
     screen->view()->addSubview(child->view());
     child->didMoveToParentViewController(screen);
@@ -398,7 +401,7 @@ TEST_P(BannerCoverTest, TakesTheTurnOnlyWhenItsScreenIsOnTopAndItIsInTheKeyWindo
 }
 
 std::shared_ptr<UIViewController> screenWith(const std::shared_ptr<KZBannerView>& banner) {
-    return std::make_shared<BannerScreen>(banner);
+    return make<BannerScreen>(&BannerScreen::initWithBanner, banner);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -411,28 +414,31 @@ INSTANTIATE_TEST_SUITE_P(
                   [](auto&, UIDriver& d, const auto& b) {
                       auto screen = screenWith(b);
                       d.showController(screen);
-                      screen->presentViewController(std::make_shared<UIViewController>(), false);
+                      screen->presentViewController(make<UIViewController>(), false);
                       d.runUntilIdle();
                   },
                   false},
         CoverCase{"TopOfNavigation",
                   [](auto&, UIDriver& d, const auto& b) {
-                      d.showController(std::make_shared<UINavigationController>(screenWith(b)));
+                      d.showController(make<UINavigationController>(&UINavigationController::initWithRootViewController,
+                                                                    screenWith(b)));
                   },
                   true},
         CoverCase{"PushedOver",
                   [](auto&, UIDriver& d, const auto& b) {
-                      auto navigation = std::make_shared<UINavigationController>(screenWith(b));
+                      auto navigation =
+                          make<UINavigationController>(&UINavigationController::initWithRootViewController, screenWith(b));
                       d.showController(navigation);
-                      navigation->pushViewController(std::make_shared<UIViewController>(), false);
+                      navigation->pushViewController(make<UIViewController>(), false);
                       d.runUntilIdle();
                   },
                   false},
         CoverCase{"NavigationPresenting",
                   [](auto&, UIDriver& d, const auto& b) {
-                      auto navigation = std::make_shared<UINavigationController>(screenWith(b));
+                      auto navigation =
+                          make<UINavigationController>(&UINavigationController::initWithRootViewController, screenWith(b));
                       d.showController(navigation);
-                      navigation->presentViewController(std::make_shared<UIViewController>(), false);
+                      navigation->presentViewController(make<UIViewController>(), false);
                       d.runUntilIdle();
                   },
                   false},
@@ -467,7 +473,7 @@ TEST_F(BannerViewTest, ACoveredBannerKeepsItsChainAndTurnsAgainOnceUncovered) {
     auto screen = screenWith(banner);
     driver.showController(screen);
     banner->setDataSource(items(3));
-    screen->presentViewController(std::make_shared<UIViewController>(), false);
+    screen->presentViewController(make<UIViewController>(), false);
     driver.runUntilIdle();
     advanceTo(start + 9);
     EXPECT_EQ(banner->scrollPageIndex(), 3);
@@ -594,7 +600,7 @@ TEST_F(BannerViewTest, TheDotRowAndHandPagingFollowTheirSwitches) {
 TEST_F(BannerViewTest, NamedPicturesShowUntilThePageLoadsAndWhenItFails) {
     std::filesystem::create_directories(home.path() + "/images");
     const std::string previous = UIImage::resourcesDirectory();
-    auto failed = std::make_shared<UIView>(CGRectMake(0, 0, 4, 4));
+    auto failed = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 4, 4));
     failed->setBackgroundColor(UIColor::yellowColor());
     ASSERT_TRUE(failed->renderToPNG(home.path() + "/images/banner_failed@2x.png"));
     UIImage::setResourcesDirectory(home.path());

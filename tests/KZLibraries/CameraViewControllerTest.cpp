@@ -56,7 +56,7 @@ protected:
         AVCaptureDevice::reset();
         AVCaptureDevice::setAuthorizationStatus(AVMediaTypeVideo, AVAuthorizationStatusAuthorized);
         // The back camera looks at a red picture, 40 × 30 points (80 × 60 pixels), from a file.
-        auto scene = std::make_shared<UIView>(CGRectMake(0, 0, 40, 30));
+        auto scene = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 40, 30));
         scene->setBackgroundColor(UIColor::redColor());
         const std::string path = home.path() + "/scene.png";
         ASSERT_TRUE(scene->renderToPNG(path));
@@ -78,7 +78,7 @@ protected:
     }
     void showCamera(std::optional<bool> answer = true) {
         delegate = std::make_shared<RecordingCameraDelegate>(answer);
-        controller = std::make_shared<KZCameraViewController>();
+        controller = make<KZCameraViewController>();
         controller->setDelegate(delegate);
         window->setRootViewController(controller);
         window->makeKeyAndVisible();
@@ -98,7 +98,7 @@ protected:
     TestHome home;
     NSRunLoop& loop = NSRunLoop::mainRunLoop();
     std::shared_ptr<ManualClock> clock = ManualClock::installNew();
-    std::shared_ptr<UIWindow> window = std::make_shared<UIWindow>();
+    std::shared_ptr<UIWindow> window = make<UIWindow>();
     std::shared_ptr<RecordingCameraDelegate> delegate;
     std::shared_ptr<KZCameraViewController> controller;
 };

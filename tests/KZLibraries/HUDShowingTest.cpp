@@ -46,7 +46,7 @@ protected:
 
     TestHome home;
     std::shared_ptr<ManualClock> clock = ManualClock::installNew();
-    std::shared_ptr<UIWindow> window = std::make_shared<UIWindow>();
+    std::shared_ptr<UIWindow> window = make<UIWindow>();
 };
 
 TEST_P(HUDShowingTest, AShowDuringTheFadeOutKeepsTheNewShowingUp) {

@@ -262,7 +262,7 @@ TEST_F(ImageAdditionsTest, ResourceImagesComeFromTheBundle) {
 }
 
 TEST(ViewAdditionsTest, FrameSettersKeepTheRestOfTheFrame) {
-    auto view = std::make_shared<UIView>(CGRectMake(10, 20, 30, 40));
+    auto view = make<UIView>(&UIView::initWithFrame, CGRectMake(10, 20, 30, 40));
     EXPECT_EQ(top(*view), 20);
     EXPECT_EQ(left(*view), 10);
     EXPECT_EQ(bottom(*view), 60);
@@ -291,8 +291,8 @@ TEST(ViewAdditionsTest, FrameSettersKeepTheRestOfTheFrame) {
 }
 
 TEST(ViewAdditionsTest, RemoveAllSubviewsEmptiesTheView) {
-    auto view = std::make_shared<UIView>(CGRectMake(0, 0, 10, 10));
-    auto a = std::make_shared<UIView>(CGRectZero), b = std::make_shared<UIView>(CGRectZero);
+    auto view = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 10, 10));
+    auto a = make<UIView>(&UIView::initWithFrame, CGRectZero), b = make<UIView>(&UIView::initWithFrame, CGRectZero);
     view->addSubview(a);
     view->addSubview(b);
     removeAllSubviews(*view);
@@ -302,9 +302,9 @@ TEST(ViewAdditionsTest, RemoveAllSubviewsEmptiesTheView) {
 }
 
 TEST(ViewAdditionsTest, CaptureDrawsTheViewAndItsSubviews) {
-    auto view = std::make_shared<UIView>(CGRectMake(50, 50, 20, 10));
+    auto view = make<UIView>(&UIView::initWithFrame, CGRectMake(50, 50, 20, 10));
     view->setBackgroundColor(UIColor::colorWithRed(1, 0, 0, 1));
-    auto inner = std::make_shared<UIView>(CGRectMake(10, 0, 10, 10));
+    auto inner = make<UIView>(&UIView::initWithFrame, CGRectMake(10, 0, 10, 10));
     inner->setBackgroundColor(UIColor::colorWithRed(0, 0, 1, 1));
     view->addSubview(inner);
     auto image = captureImage(*view);
@@ -317,16 +317,14 @@ TEST(ViewAdditionsTest, CaptureDrawsTheViewAndItsSubviews) {
 
 TEST(ViewUtilsTest, KeyboardHeightComesFromTheKeyboardsWindow) {
     UIApplication::sharedApplication()->reset();
-    auto plain = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 568));
+    auto plain = make<UIWindow>(&UIWindow::initWithFrame, CGRectMake(0, 0, 320, 568));
     plain->makeKeyAndVisible();
     EXPECT_EQ(KZViewUtils::visibleKeyboardHeight(), 0);
     // The keyboard lives in a window of a window subclass, as a direct subview.
-    struct TextEffectsWindow : UIWindow {
-        using UIWindow::UIWindow;
-    };
-    auto effects = std::make_shared<TextEffectsWindow>(CGRectMake(0, 0, 320, 568));
+    struct TextEffectsWindow : UIWindow {};
+    auto effects = make<TextEffectsWindow>(&TextEffectsWindow::initWithFrame, CGRectMake(0, 0, 320, 568));
     effects->setHidden(false);
-    auto keyboard = std::make_shared<UIKeyboard>();
+    auto keyboard = make<UIKeyboard>();
     keyboard->setFrame(CGRectMake(0, 352, 320, 216));
     effects->addSubview(keyboard);
     EXPECT_EQ(KZViewUtils::visibleKeyboardHeight(), 216);

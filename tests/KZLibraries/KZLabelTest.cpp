@@ -42,7 +42,6 @@ public:
 // A view that notes every touch reaching it.
 class TouchRecordingView : public UIView {
 public:
-    using UIView::UIView;
     void touchesBegan(const UITouchSet&, UIEvent*) override { ++touches; }
     void touchesEnded(const UITouchSet&, UIEvent*) override { ++touches; }
     int touches = 0;
@@ -133,7 +132,7 @@ class KZLabelTest : public WhiteScreenTest<TouchRecordingView> {
 protected:
 
     std::shared_ptr<KZLabel> showLabel(CGRect frame, const std::string& text) {
-        auto label = std::make_shared<KZLabel>(frame);
+        auto label = make<KZLabel>(&KZLabel::initWithFrame, frame);
         label->setText(text);
         label->setDelegate(delegate);
         root->addSubview(label);
@@ -161,7 +160,7 @@ protected:
 // Settings and the attributed text ----------------------------------------------------------------------
 
 TEST_F(KZLabelTest, StartsWithTheKitsDefaults) {
-    auto label = std::make_shared<KZLabel>(CGRectMake(0, 0, 100, 20));
+    auto label = make<KZLabel>(&KZLabel::initWithFrame, CGRectMake(0, 0, 100, 20));
     EXPECT_EQ(label->text(), "");
     ASSERT_TRUE(label->font());
     EXPECT_EQ(label->font()->fontName(), UIFont::systemFontOfSize(16)->fontName());
@@ -325,7 +324,7 @@ TEST_F(KZLabelTest, TheSuggestedSizeHoldsEveryDrawnLineAndNoMore) {
 }
 
 TEST_F(KZLabelTest, AnEmptyTextMeasuresItsInsetsAndOnePoint) {
-    auto label = std::make_shared<KZLabel>(CGRectMake(0, 0, 200, 50));
+    auto label = make<KZLabel>(&KZLabel::initWithFrame, CGRectMake(0, 0, 200, 50));
     label->setContentInsets(UIEdgeInsetsMake(3, 4, 5, 6));
     const CGSize fit = label->sizeThatFits(CGSizeMake(200, 50));
     EXPECT_EQ(fit.width, 190);
@@ -376,7 +375,8 @@ TEST_F(KZLabelTest, ViewsPlacedAfterTheTextStayUntilTheTextChanges) {
     delegate->onDraw = [](KZLabel& label) {
         const NSInteger last = static_cast<NSInteger>(label.text().size()) - 1;
         const CGRect box = label.rectForCharAtIndex(last);
-        auto flag = std::make_shared<UIView>(CGRectMake(CGRectGetMaxX(box) + 2, box.origin.y, 12, box.size.height));
+        auto flag = make<UIView>(&UIView::initWithFrame,
+                                 CGRectMake(CGRectGetMaxX(box) + 2, box.origin.y, 12, box.size.height));
         flag->setBackgroundColor(UIColor::blueColor());
         label.addSubview(flag);
     };
@@ -403,7 +403,7 @@ TEST_F(KZLabelTest, ViewsPlacedAfterTheTextStayUntilTheTextChanges) {
 }
 
 TEST_F(KZLabelTest, ALabelOutsideAWindowDrawsWhenItIsRendered) {
-    auto label = std::make_shared<KZLabel>(CGRectMake(0, 0, 120, 30));
+    auto label = make<KZLabel>(&KZLabel::initWithFrame, CGRectMake(0, 0, 120, 30));
     label->setText("Alone");
     label->setDelegate(delegate);
     loop.runUntilIdle();

@@ -31,7 +31,7 @@ void expectPoints(const std::vector<CGPoint>& actual, CGPoint from, CGPoint to) 
 }
 
 TEST(KZLinyLabelTest, StartsSolidOneWideAlongTheTopAndRedrawsOnlyForANewFrame) {
-    auto label = std::make_shared<KZLinyLabel>(CGRectMake(0, 0, 100, 20));
+    auto label = make<KZLinyLabel>(&KZLinyLabel::initWithFrame, CGRectMake(0, 0, 100, 20));
     EXPECT_EQ(label->linyMode(), 0);
     EXPECT_FALSE(label->lineColor());
     EXPECT_EQ(label->lineWidth(), 1);
@@ -60,7 +60,7 @@ struct ModeCase {
 class KZLinyLabelModeTest : public ::testing::TestWithParam<ModeCase> {};
 
 TEST_P(KZLinyLabelModeTest, EachModePutsTheLineOnItsSideOfTheBlock) {
-    auto label = std::make_shared<KZLinyLabel>(CGRectMake(30, 40, 100, 20));
+    auto label = make<KZLinyLabel>(&KZLinyLabel::initWithFrame, CGRectMake(30, 40, 100, 20));
     label->setLinyMode(GetParam().mode);
     expectPoints(label->calculatePoints(), GetParam().from, GetParam().to);
 }
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, KZLinyLabelModeTest,
                                            ModeCase{6, {0, 0}, {100, 20}}, ModeCase{7, {0, 20}, {100, 0}}));
 
 TEST(KZLinyLabelTest, AModeOutsideTheTableHasNoLine) {
-    auto label = std::make_shared<KZLinyLabel>(CGRectMake(0, 0, 100, 20));
+    auto label = make<KZLinyLabel>(&KZLinyLabel::initWithFrame, CGRectMake(0, 0, 100, 20));
     for (int mode : {-1, 8, 100}) {
         label->setLinyMode(mode);
         EXPECT_TRUE(label->calculatePoints().empty()) << mode;
@@ -87,7 +87,7 @@ struct AlignmentCase {
 class KZLinyLabelAlignmentTest : public ::testing::TestWithParam<AlignmentCase> {};
 
 TEST_P(KZLinyLabelAlignmentTest, TheBlockFollowsTheTextsAlignment) {
-    auto label = std::make_shared<KZLinyLabel>(CGRectMake(0, 0, 200, 30));
+    auto label = make<KZLinyLabel>(&KZLinyLabel::initWithFrame, CGRectMake(0, 0, 200, 30));
     label->setText("128.00");
     label->setFont(UIFont::systemFontOfSize(14));
     label->setTextAlignment(GetParam().alignment);
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Alignments, KZLinyLabelAlignmentTest,
 
 TEST(KZLinyLabelTest, ATextTallerThanTheFrameIsMeasuredAsTheFrame) {
     // Not one line of a 17-point font fits 10 points: the block is the frame.
-    auto label = std::make_shared<KZLinyLabel>(CGRectMake(0, 0, 120, 10));
+    auto label = make<KZLinyLabel>(&KZLinyLabel::initWithFrame, CGRectMake(0, 0, 120, 10));
     label->setText("A long market price");
     label->setLinyMode(1);
     expectPoints(label->calculatePoints(), {0, 5}, {120, 5});
@@ -146,7 +146,7 @@ bool isGrey(const Pixel& c) {
 }
 
 TEST_F(KZLinyLabelDrawingTest, AStruckOutPriceHasTheLineThroughItsMiddleUnderTheText) {
-    auto label = std::make_shared<KZLinyLabel>(CGRectMake(20, 100, 200, 30));
+    auto label = make<KZLinyLabel>(&KZLinyLabel::initWithFrame, CGRectMake(20, 100, 200, 30));
     label->setText("128.00");
     label->setFont(UIFont::systemFontOfSize(16));
     label->setTextColor(UIColor::grayColor());
@@ -172,7 +172,7 @@ TEST_F(KZLinyLabelDrawingTest, AStruckOutPriceHasTheLineThroughItsMiddleUnderThe
 }
 
 TEST_F(KZLinyLabelDrawingTest, WithoutALineColourTheTextColourUnderlinesTheText) {
-    auto label = std::make_shared<KZLinyLabel>(CGRectMake(20, 100, 200, 40));
+    auto label = make<KZLinyLabel>(&KZLinyLabel::initWithFrame, CGRectMake(20, 100, 200, 40));
     label->setText("Shop");
     label->setTextColor(UIColor::blueColor());
     label->setLinyMode(2);
@@ -198,7 +198,7 @@ void PrintTo(const DashCase& c, std::ostream* os) { *os << c.name; }
 class KZLinyLabelDashTest : public KZLinyLabelDrawingTest, public ::testing::WithParamInterface<DashCase> {};
 
 TEST_P(KZLinyLabelDashTest, TheDashPatternRunsAlongTheLine) {
-    auto label = std::make_shared<KZLinyLabel>(CGRectMake(20, 200, 100, 2));
+    auto label = make<KZLinyLabel>(&KZLinyLabel::initWithFrame, CGRectMake(20, 200, 100, 2));
     label->setLinyMode(1);
     label->setLineColor(UIColor::redColor());
     label->setIsDashLine(true);

@@ -26,7 +26,7 @@ protected:
     }
 
     std::shared_ptr<KZView> makeView(CGRect frame, double alpha = 1) {
-        auto view = std::make_shared<KZView>(frame);
+        auto view = make<KZView>(&KZView::initWithFrame, frame);
         view->setAlpha(alpha);
         return view;
     }

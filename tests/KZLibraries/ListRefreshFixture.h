@@ -108,7 +108,8 @@ protected:
     TestHome home;
     NSRunLoop& loop = NSRunLoop::mainRunLoop();
     std::shared_ptr<ManualClock> clock = ManualClock::installNew();
-    std::shared_ptr<UIScrollView> scrollView = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 568));
+    std::shared_ptr<UIScrollView> scrollView = make<UIScrollView>(&UIScrollView::initWithFrame,
+                                                                  CGRectMake(0, 0, 320, 568));
     std::shared_ptr<RecordingListDelegate> delegate = std::make_shared<RecordingListDelegate>();
     UIDriver driver;
 };

@@ -32,7 +32,7 @@ protected:
         // A white screen underneath, so that what the overlay adds shows in a picture.
         window->setBackgroundColor(UIColor::whiteColor());
         window->makeKeyAndVisible();
-        showView(std::make_shared<UIView>(CGRectMake(0, 0, 1, 1)));
+        showView(make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 1, 1)));
     }
     void TearDown() override {
         // The shared HUDs outlive the test: leave them hidden.
@@ -53,7 +53,7 @@ protected:
 
     TestHome home;
     std::shared_ptr<ManualClock> clock = ManualClock::installNew();
-    std::shared_ptr<UIWindow> window = std::make_shared<UIWindow>();
+    std::shared_ptr<UIWindow> window = make<UIWindow>();
 };
 
 void expectPointNear(CGPoint actual, CGPoint expected) {
@@ -62,10 +62,10 @@ void expectPointNear(CGPoint actual, CGPoint expected) {
 }
 
 TEST_F(MaskViewHUDTest, ShowsInAFreshOverlayOnTheFrontMostNormalWindowAndDismissesOutOfIt) {
-    auto alertWindow = std::make_shared<UIWindow>();
+    auto alertWindow = make<UIWindow>();
     alertWindow->setWindowLevel(UIWindowLevelAlert);
     alertWindow->setHidden(false);
-    auto mask = std::make_shared<KZMaskView>(UIScreen::mainScreen()->bounds());
+    auto mask = make<KZMaskView>(&KZMaskView::initWithFrame, UIScreen::mainScreen()->bounds());
     EXPECT_FALSE(mask->isVisible());
 
     mask->show();
@@ -89,7 +89,7 @@ TEST_F(MaskViewHUDTest, ShowsInAFreshOverlayOnTheFrontMostNormalWindowAndDismiss
 
 TEST_F(MaskViewHUDTest, WithoutANormalWindowTheOverlayStaysOutsideAnyWindow) {
     UIApplication::sharedApplication()->reset();   // no windows at all
-    auto mask = std::make_shared<KZMaskView>(UIScreen::mainScreen()->bounds());
+    auto mask = make<KZMaskView>(&KZMaskView::initWithFrame, UIScreen::mainScreen()->bounds());
     mask->show();
     EXPECT_EQ(mask->overlayView()->superview(), nullptr);
     EXPECT_EQ(mask->window(), nullptr);
@@ -103,9 +103,9 @@ struct MaskTypeCase {
 class MaskViewTouchTest : public MaskViewHUDTest, public ::testing::WithParamInterface<MaskTypeCase> {};
 
 TEST_P(MaskViewTouchTest, OnlyTheClearAndBlackMasksSwallowTouches) {
-    auto button = std::make_shared<UIControl>(UIScreen::mainScreen()->bounds());
+    auto button = make<UIControl>(&UIControl::initWithFrame, UIScreen::mainScreen()->bounds());
     showView(button);
-    auto mask = std::make_shared<KZMaskView>(UIScreen::mainScreen()->bounds());
+    auto mask = make<KZMaskView>(&KZMaskView::initWithFrame, UIScreen::mainScreen()->bounds());
     mask->setMaskType(GetParam().maskType);
     mask->show();
     // Real hit-testing decides who a finger there would touch.
@@ -178,7 +178,7 @@ TEST_F(MaskViewHUDTest, EachTipsTypeShowsItsIconAboveTheText) {
     std::filesystem::create_directories(home.path() + "/images");
     const std::string names[] = {"KZTipNotify", "KZTipWarning", "KZTipError", "KZTipSuccess"};
     for (const auto& name : names) {
-        auto picture = std::make_shared<UIView>(CGRectMake(0, 0, 14, 14));
+        auto picture = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 14, 14));
         picture->setBackgroundColor(UIColor::greenColor());
         ASSERT_TRUE(picture->renderToPNG(home.path() + "/images/" + name + "@2x.png"));
     }
@@ -200,7 +200,7 @@ TEST_F(MaskViewHUDTest, EachTipsTypeShowsItsIconAboveTheText) {
 }
 
 TEST_F(MaskViewHUDTest, TheHUDMovesUpWhileTheKeyboardIsUp) {
-    auto field = std::make_shared<UITextField>(CGRectMake(10, 400, 200, 30));
+    auto field = make<UITextField>(&UITextField::initWithFrame, CGRectMake(10, 400, 200, 30));
     showView(field);
     auto hud = KZProgressHUD::showWithTips("Loading");
     clock->advance(0.15);

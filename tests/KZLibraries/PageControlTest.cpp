@@ -21,7 +21,7 @@ protected:
         std::filesystem::create_directories(home.path() + "/images");
         for (const auto& [name, colour] : {std::pair{"icon_banner_default", UIColor::grayColor()},
                                            std::pair{"icon_banner_selected", UIColor::redColor()}}) {
-            auto picture = std::make_shared<UIView>(CGRectMake(0, 0, 8, 8));
+            auto picture = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 8, 8));
             picture->setBackgroundColor(colour);
             ASSERT_TRUE(picture->renderToPNG(home.path() + "/images/" + name + "@2x.png"));
         }
@@ -52,7 +52,8 @@ protected:
     std::string previous;
     std::shared_ptr<UIImage> inactive;
     std::shared_ptr<UIImage> current;
-    std::shared_ptr<KZPageControl> control = std::make_shared<KZPageControl>(CGRectMake(0, 0, 200, 20));
+    std::shared_ptr<KZPageControl> control = make<KZPageControl>(&KZPageControl::initWithFrame,
+                                                                 CGRectMake(0, 0, 200, 20));
 };
 
 TEST_F(PageControlTest, StartsWithoutPagesAndWithTheBannerDotImages) {

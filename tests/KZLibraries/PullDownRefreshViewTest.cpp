@@ -23,6 +23,8 @@ protected:
     void SetUp() override {
         NSRunLoop::mainRunLoop().reset();
         Settings::shared().set("time_zone", "Asia/Shanghai");
+        // Made after the zone is pinned: a new header shows the last refresh time at once.
+        header = make<KZPullDownRefreshView>(&KZPullDownRefreshView::initWithFrame, CGRectMake(0, 0, 320, 50));
     }
     void TearDown() override {
         Settings::shared().set("time_zone", Value());
@@ -32,7 +34,7 @@ protected:
 
     TestHome home;
     std::shared_ptr<ManualClock> clock = ManualClock::installNew();
-    std::shared_ptr<KZPullDownRefreshView> header = std::make_shared<KZPullDownRefreshView>(CGRectMake(0, 0, 320, 50));
+    std::shared_ptr<KZPullDownRefreshView> header;
 };
 
 TEST_F(PullDownRefreshViewTest, ItsPartsKeepTheirDistanceToTheMiddle) {

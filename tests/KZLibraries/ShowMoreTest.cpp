@@ -113,7 +113,7 @@ TEST_F(ShowMoreTest, NothingIsAskedWithoutAnAnswerOrWhileARefreshLoadsAndTheFoot
 }
 
 TEST_F(ShowMoreTest, TheDefaultFooterSaysLoadMoreAcrossItsWidthAndTurnsItsWheelInTheMiddle) {
-    auto view = std::make_shared<KZPullUpShowMoreView>(CGRectMake(0, 0, 320, 44));
+    auto view = make<KZPullUpShowMoreView>(&KZPullUpShowMoreView::initWithFrame, CGRectMake(0, 0, 320, 44));
     EXPECT_EQ(KZPullUpShowMoreView::dragDistance(), 44);
     EXPECT_EQ(view->textLabel()->text(), "Load more");
     EXPECT_EQ(view->textLabel()->frame(), CGRectMake(0, 0, 320, 44));

@@ -77,7 +77,7 @@ protected:
     }
 
     std::shared_ptr<KZImageView> makeView(CGRect frame) {
-        auto view = std::make_shared<KZImageView>(frame);
+        auto view = make<KZImageView>(&KZImageView::initWithFrame, frame);
         view->setDelegate(delegate);
         return view;
     }
@@ -228,7 +228,7 @@ TEST_F(URLImageTest, ARenderedViewShowsTheCachedPictureInItsFrame) {
     std::string url = standIn.url("/render.png");
     cache().storeImage(solid(0, 0, 1, CGSizeMake(40, 40)), url);
     drainCache();
-    auto container = std::make_shared<UIView>(CGRectMake(0, 0, 100, 100));
+    auto container = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 100, 100));
     container->setBackgroundColor(UIColor::whiteColor());
     auto view = makeView(CGRectMake(20, 30, 40, 40));
     container->addSubview(view);
@@ -259,7 +259,7 @@ TEST_F(URLImageTest, RemovingTheViewCancelsItsDownload) {
     standIn.on("/held.png", [png = pngText(picture)](const StandInRequest&) {
         return StandInReply::bytes(png, "image/png").delayedOnClock(5);
     });
-    auto container = std::make_shared<UIView>(CGRectMake(0, 0, 100, 100));
+    auto container = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 100, 100));
     auto view = makeView(CGRectMake(0, 0, 40, 40));
     container->addSubview(view);
     view->setImageWithURL(NSURL::URLWithString(standIn.url("/held.png")), placeholder);
@@ -299,7 +299,7 @@ TEST_F(URLImageTest, AButtonFollowsItsOwnSize) {
     std::string url = standIn.url("/button.png");
     cache().storeImage(solid(1, 0, 0, CGSizeMake(100, 100)), url);
     drainCache();
-    auto button = std::make_shared<KZButton>(CGRectMake(0, 0, 40, 40));
+    auto button = make<KZButton>(&KZButton::initWithFrame, CGRectMake(0, 0, 40, 40));
     button->setImageWithURL(NSURL::URLWithString(url), solid(0, 1, 0, CGSizeMake(20, 10)));
     // The placeholder, filled out to the button's size (aspect fill by default).
     ASSERT_TRUE(button->imageForState(UIControlStateNormal));
@@ -323,7 +323,7 @@ TEST_F(URLImageTest, AButtonFollowsItsOwnSize) {
 TEST_F(URLImageTest, AButtonDownloadsOnItsOwnQueue) {
     servePicture("/button-download.png");
     auto url = NSURL::URLWithString(standIn.url("/button-download.png"));
-    auto button = std::make_shared<KZButton>(CGRectMake(0, 0, 50, 50));
+    auto button = make<KZButton>(&KZButton::initWithFrame, CGRectMake(0, 0, 50, 50));
     button->setImageWithURL(url);
     button->setImageWithURL(url);
     ASSERT_TRUE(loop.runUntil([&] { return button->imageForState(UIControlStateNormal) != nullptr; }));

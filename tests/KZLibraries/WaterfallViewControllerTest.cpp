@@ -32,7 +32,7 @@ public:
     }
     std::shared_ptr<UIView> viewAtIndex(KZWaterfallViewController&, NSInteger index) override {
         made.push_back(index);
-        return std::make_shared<UIView>(CGRectMake(0, 0, 145, heights.at(static_cast<size_t>(index))));
+        return make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 145, heights.at(static_cast<size_t>(index))));
     }
     std::optional<CGFloat> spacingWidthInWaterfallView(KZWaterfallViewController&) override { return spacing; }
     void waterfallViewDidScroll(KZWaterfallViewController& waterfall) override {
@@ -134,7 +134,7 @@ class WaterfallSpacingTest : public WaterfallViewControllerTest, public ::testin
 TEST_P(WaterfallSpacingTest, TheFirstTwoItemsStartTheColumnsUnderTheHeader) {
     const auto& c = GetParam();
     source->spacing = c.answer;
-    waterfall->setHeaderView(std::make_shared<KZView>(CGRectMake(0, 0, 320, 40)));
+    waterfall->setHeaderView(make<KZView>(&KZView::initWithFrame, CGRectMake(0, 0, 320, 40)));
     load({100, 100});
     EXPECT_EQ(frameOf(0), CGRectMake(c.left, c.left + 40, 145, 100));
     EXPECT_EQ(frameOf(1), CGRectMake(c.right, c.left + 40, 145, 100));
@@ -241,7 +241,7 @@ TEST_F(WaterfallViewControllerTest, ScrollingBackMakesEarlierItemsAgainWhereThey
 }
 
 TEST_F(WaterfallViewControllerTest, ClearAndReloadDataKeepsTheHeaderAndTheAttachedRefreshAndShowMoreViews) {
-    auto header = std::make_shared<KZView>(CGRectMake(0, 0, 320, 40));
+    auto header = make<KZView>(&KZView::initWithFrame, CGRectMake(0, 0, 320, 40));
     waterfall->setHeaderView(header);
     EXPECT_EQ(scrollView()->contentSize(), CGSizeMake(0, 40));
     KZLibraries::setPullDownRefreshEnabled(*scrollView(), true);
@@ -265,7 +265,7 @@ TEST_F(WaterfallViewControllerTest, ClearAndReloadDataKeepsTheHeaderAndTheAttach
     EXPECT_EQ(scrollView()->contentOffset(), CGPointZero);
 
     // A new header replaces the old one in the scroll view.
-    auto taller = std::make_shared<KZView>(CGRectMake(0, 0, 320, 60));
+    auto taller = make<KZView>(&KZView::initWithFrame, CGRectMake(0, 0, 320, 60));
     waterfall->setHeaderView(taller);
     EXPECT_EQ(header->superview(), nullptr);
     EXPECT_EQ(taller->superview(), scrollView());

@@ -21,7 +21,7 @@ protected:
 
     static std::shared_ptr<NSUserDefaults> defaults() { return NSUserDefaults::standardUserDefaults(); }
     static std::string webAgent() {
-        return std::make_shared<UIWebView>()->stringByEvaluatingJavaScriptFromString("navigator.userAgent");
+        return make<UIWebView>()->stringByEvaluatingJavaScriptFromString("navigator.userAgent");
     }
     static void registerAgent(const std::string& agent) {
         defaults()->registerDefaults(Value::dictionary({{"UserAgent", Value(agent)}}));
@@ -36,14 +36,14 @@ protected:
 
     TestHome home;
     UIApplication& app = *UIApplication::sharedApplication();
-    std::shared_ptr<AppDelegate> delegate = std::make_shared<AppDelegate>();
+    std::shared_ptr<AppDelegate> delegate = make<AppDelegate>();
 };
 
 TEST_F(AppDelegateTest, TheSharedDelegateIsTheApplicationsWhenItIsOne) {
     EXPECT_EQ(AppDelegate::sharedAppDelegate(), nullptr) << "no delegate";
     app.setDelegate(std::make_shared<PlainDelegate>());
     EXPECT_EQ(AppDelegate::sharedAppDelegate(), nullptr) << "a delegate of another kind";
-    auto recording = std::make_shared<PipelineAppDelegate>();
+    auto recording = make<PipelineAppDelegate>();
     app.setDelegate(recording);
     EXPECT_EQ(AppDelegate::sharedAppDelegate(), recording);
 }

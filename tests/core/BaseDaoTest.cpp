@@ -53,7 +53,7 @@ protected:
     TestHome home;
     UIApplication& app = *UIApplication::sharedApplication();
     std::shared_ptr<Sqlite3Helper> helper = std::make_shared<Sqlite3Helper>("plumora.sqlite");
-    std::shared_ptr<AppDelegate> delegate = std::make_shared<AppDelegate>();
+    std::shared_ptr<AppDelegate> delegate = make<AppDelegate>();
 };
 
 TEST_F(BaseDaoTest, EachDaoIsANewObjectOnTheDelegatesConnectionWithoutOwningIt) {
@@ -90,7 +90,7 @@ TEST_F(BaseDaoTest, WithoutADelegateConnectionTheDaoHasNone) {
         const char* name;
         std::shared_ptr<UIApplicationDelegate> installed;
     };
-    auto withoutConnection = std::make_shared<AppDelegate>();
+    auto withoutConnection = make<AppDelegate>();
     const Case cases[] = {
         {"no delegate", nullptr},
         {"a delegate of another kind", std::make_shared<OtherApplicationDelegate>()},

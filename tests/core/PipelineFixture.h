@@ -84,7 +84,7 @@ protected:
         loop.reset();
         clock = ManualClock::installNew();
         app.reset();
-        delegate = std::make_shared<PipelineAppDelegate>();
+        delegate = make<PipelineAppDelegate>();
         app.setDelegate(delegate);
         Settings::shared().set("server_public_key", Value(standIn.publicKeyHex()));
         Settings::shared().set("service_base_url", Value(standIn.baseURL() + "/v2.1"));

@@ -291,10 +291,10 @@ TEST_F(BarButtonItemExtensionTest, TheBackItemIsTheBackIconButton) {
 }
 
 TEST_F(BarButtonItemExtensionTest, TheBackItemOnAScreensBarTakesTheTap) {
-    auto root = std::make_shared<UIViewController>();
-    auto navigation = std::make_shared<UINavigationController>(root);
+    auto root = make<UIViewController>();
+    auto navigation = make<UINavigationController>(&UINavigationController::initWithRootViewController, root);
     driver.showController(navigation);
-    auto screen = std::make_shared<UIViewController>();
+    auto screen = make<UIViewController>();
     navigation->pushViewController(screen, false);
     driver.runUntilIdle();
 
@@ -335,8 +335,8 @@ TEST_F(BarButtonItemExtensionTest, ATitleItemIsALightFourteenPointDarkTitle) {
     }
 
     // On a bar: pressed it turns grey, lifted it reaches the target.
-    auto screen = std::make_shared<UIViewController>();
-    auto navigation = std::make_shared<UINavigationController>(screen);
+    auto screen = make<UIViewController>();
+    auto navigation = make<UINavigationController>(&UINavigationController::initWithRootViewController, screen);
     screen->navigationItem()->setRightBarButtonItem(barButtonItemWithTitle("Done", target, recordInto(target)));
     driver.showController(navigation);
     const auto done = std::dynamic_pointer_cast<UIButton>(driver.findText("Done"));
@@ -360,7 +360,7 @@ TEST_F(BarButtonItemExtensionTest, AnImageItemNeedsItsImage) {
     expectCommonButton(button);
     EXPECT_EQ(button->imageForState(UIControlStateNormal), UIImage::imageNamed("icon_nav_back"));
 
-    const auto label = std::make_shared<UILabel>(CGRectMake(0, 0, 60, 20));
+    const auto label = make<UILabel>(&UILabel::initWithFrame, CGRectMake(0, 0, 60, 20));
     EXPECT_EQ(barButtonItemWithCustomView(label)->customView(), label);
 }
 
@@ -372,12 +372,12 @@ TEST_F(TextFieldExtensionTest, ThePlaceholderTakesTheColourOverItsWholeText) {
     const auto red = StyleGuide_iPhone::redTextColor();
     for (const std::string text : {"Phone", "请输入手机号码😀"}) {
         SCOPED_TRACE(text);
-        UITextField field(CGRectMake(0, 0, 200, 30));
-        field.setFont(StyleGuide_iPhone::normalFontStyle());
-        field.setPlaceholder(text);
-        textFieldPlaceholderColor(field, red);
+        auto field = make<UITextField>(&UITextField::initWithFrame, CGRectMake(0, 0, 200, 30));
+        field->setFont(StyleGuide_iPhone::normalFontStyle());
+        field->setPlaceholder(text);
+        textFieldPlaceholderColor(*field, red);
 
-        const NSAttributedString placeholder = field.attributedPlaceholder();
+        const NSAttributedString placeholder = field->attributedPlaceholder();
         EXPECT_EQ(placeholder.string(), text);
         for (NSUInteger index : {NSUInteger(0), placeholder.length() - 1}) {
             const NSTextAttributes attributes = placeholder.attributesAtIndex(index);
@@ -385,19 +385,19 @@ TEST_F(TextFieldExtensionTest, ThePlaceholderTakesTheColourOverItsWholeText) {
             EXPECT_TRUE(attributes.foregroundColor->isEqual(*red));
             // Only the colour changes: the placeholder keeps the field's font.
             ASSERT_NE(attributes.font, nullptr);
-            EXPECT_EQ(attributes.font->fontName(), field.font()->fontName());
+            EXPECT_EQ(attributes.font->fontName(), field->font()->fontName());
         }
     }
 }
 
 TEST_F(TextFieldExtensionTest, WithoutAPlaceholderThereIsNothingToColour) {
-    UITextField field(CGRectMake(0, 0, 200, 30));
-    textFieldPlaceholderColor(field, StyleGuide_iPhone::redTextColor());
-    EXPECT_EQ(field.placeholder(), "");
-    EXPECT_EQ(field.attributedPlaceholder().length(), 0u);
+    auto field = make<UITextField>(&UITextField::initWithFrame, CGRectMake(0, 0, 200, 30));
+    textFieldPlaceholderColor(*field, StyleGuide_iPhone::redTextColor());
+    EXPECT_EQ(field->placeholder(), "");
+    EXPECT_EQ(field->attributedPlaceholder().length(), 0u);
     // A placeholder set afterwards is plain again.
-    field.setPlaceholder("Name");
-    const auto color = field.attributedPlaceholder().attributesAtIndex(0).foregroundColor;
+    field->setPlaceholder("Name");
+    const auto color = field->attributedPlaceholder().attributesAtIndex(0).foregroundColor;
     EXPECT_FALSE(color && color->isEqual(*StyleGuide_iPhone::redTextColor()));
 }
 

@@ -18,7 +18,7 @@ using AnimationTest = UIKitTest;
 using Keys = std::vector<std::string>;
 
 TEST_F(AnimationTest, BlockAnimationSetsValuesAtOnceAndCompletesWhenTheClockPassesDelayPlusDuration) {
-    auto view = std::make_shared<UIView>(CGRectMake(0, 0, 10, 10));
+    auto view = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 10, 10));
     std::optional<bool> finished;
     UIView::animateWithDuration(0.3, 0.2, UIViewAnimationOptionCurveEaseOut, [&] {
         view->setAlpha(0);
@@ -46,7 +46,7 @@ TEST_F(AnimationTest, ABlockThatChangesNothingStillCompletesOnTheClock) {
 }
 
 TEST_F(AnimationTest, WithAnimationsOffTheCompletionRunsOnTheNextMainQueueTurn) {
-    auto view = std::make_shared<UIView>();
+    auto view = make<UIView>();
     std::optional<bool> finished;
     UIView::setAnimationsEnabled(false);
     UIView::animateWithDuration(5, [&] { view->setAlpha(0.5); }, [&](bool f) { finished = f; });
@@ -69,7 +69,7 @@ TEST_F(AnimationTest, WithAnimationsOffTheCompletionRunsOnTheNextMainQueueTurn) 
 }
 
 TEST_F(AnimationTest, ALaterAnimationOfTheSamePropertyLeavesTheEarlierCompletionAlone) {
-    auto view = std::make_shared<UIView>();
+    auto view = make<UIView>();
     std::vector<std::pair<int, bool>> completions;
     UIView::animateWithDuration(0.5, [&] { view->setAlpha(0.5); }, [&](bool f) { completions.emplace_back(1, f); });
     clock->advance(0.1);
@@ -83,7 +83,7 @@ TEST_F(AnimationTest, ALaterAnimationOfTheSamePropertyLeavesTheEarlierCompletion
 }
 
 TEST_F(AnimationTest, RemovingTheLayersAnimationsEndsARepeatingBlockWithNo) {
-    auto strip = std::make_shared<UIView>(CGRectMake(0, 0, 100, 10));
+    auto strip = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 100, 10));
     std::optional<bool> finished;
     UIView::animateWithDuration(25, 0, UIViewAnimationOptionRepeat | UIViewAnimationOptionCurveLinear,
                                 [&] { strip->setFrame(CGRectMake(-50, 0, 100, 10)); }, [&](bool f) { finished = f; });
@@ -185,7 +185,7 @@ TEST_F(AnimationTest, TimingAddsUpRepeatsAndReversalsAndKeylessTransitionsGoUnde
 }
 
 TEST_F(AnimationTest, NamedAnimationsReportTheirNameWhenTheyStop) {
-    auto view = std::make_shared<UIView>();
+    auto view = make<UIView>();
     std::vector<std::pair<std::string, bool>> stops;
     UIView::beginAnimations("StartRefreshLoading");
     UIView::setAnimationDuration(0.5);
@@ -201,7 +201,7 @@ TEST_F(AnimationTest, NamedAnimationsReportTheirNameWhenTheyStop) {
 }
 
 TEST_F(AnimationTest, TransitionWithViewPutsATransitionOnTheLayerUntilTheClockEndsIt) {
-    auto view = std::make_shared<UIView>();
+    auto view = make<UIView>();
     std::optional<bool> finished;
     UIView::transitionWithView(view, 0.4, UIViewAnimationOptionTransitionCrossDissolve, [&] { view->setAlpha(0.2); },
                                [&](bool f) { finished = f; });
@@ -215,7 +215,7 @@ TEST_F(AnimationTest, TransitionWithViewPutsATransitionOnTheLayerUntilTheClockEn
 }
 
 TEST_F(AnimationTest, FreeingAnAnimatedViewEndsItsBlockUnfinished) {
-    auto view = std::make_shared<UIView>();
+    auto view = make<UIView>();
     std::optional<bool> finished;
     UIView::animateWithDuration(1, [&] { view->setAlpha(0); }, [&](bool f) { finished = f; });
     view.reset();

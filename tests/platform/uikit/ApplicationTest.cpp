@@ -17,7 +17,6 @@ using ApplicationTest = UIKitTest;
 
 class TouchCounter : public UIView {
 public:
-    using UIView::UIView;
     void touchesBegan(const UITouchSet& touches, UIEvent*) override { began += static_cast<int>(touches.size()); }
     void touchesEnded(const UITouchSet& touches, UIEvent*) override { ended += static_cast<int>(touches.size()); }
     int began = 0;
@@ -25,8 +24,8 @@ public:
 };
 
 TEST_F(ApplicationTest, TouchBlockingNestsAndDropsEventsWhileOn) {
-    auto window = std::make_shared<UIWindow>();
-    auto view = std::make_shared<TouchCounter>(CGRectMake(0, 0, 100, 100));
+    auto window = make<UIWindow>();
+    auto view = make<TouchCounter>(&TouchCounter::initWithFrame, CGRectMake(0, 0, 100, 100));
     window->addSubview(view);
     window->makeKeyAndVisible();
     auto touch = std::make_shared<UITouch>();
@@ -123,10 +122,10 @@ TEST_F(ApplicationTest, OpenedAndQueriedURLsAreRecordedAgainstTheOpenableSchemes
 }
 
 TEST_F(ApplicationTest, WindowsAreListedByLevelOnceShownAndOneIsKey) {
-    auto normal = std::make_shared<UIWindow>();
-    auto alert = std::make_shared<UIWindow>();
-    auto statusBar = std::make_shared<UIWindow>();
-    auto neverShown = std::make_shared<UIWindow>();
+    auto normal = make<UIWindow>();
+    auto alert = make<UIWindow>();
+    auto statusBar = make<UIWindow>();
+    auto neverShown = make<UIWindow>();
     alert->setWindowLevel(UIWindowLevelAlert);
     statusBar->setWindowLevel(UIWindowLevelStatusBar);
     EXPECT_TRUE(normal->isHidden());
@@ -162,7 +161,7 @@ TEST_F(ApplicationTest, ScreenDeviceAndStatusBarHaveThePhonesDefaultsAndCanBeSet
     screen.setBounds(CGRectMake(0, 0, 375, 667));
     screen.setScale(3);
     EXPECT_EQ(UIGraphicsScreenScale(), 3);   // images made "at the screen's scale" follow
-    EXPECT_EQ(std::make_shared<UIWindow>()->bounds(), CGRectMake(0, 0, 375, 667));
+    EXPECT_EQ(make<UIWindow>()->bounds(), CGRectMake(0, 0, 375, 667));
     screen.reset();
     EXPECT_EQ(UIGraphicsScreenScale(), 2);
 

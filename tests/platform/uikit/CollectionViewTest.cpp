@@ -20,13 +20,15 @@ std::string path(const NSIndexPath& p) { return std::to_string(p.section()) + ":
 
 class Tile : public UICollectionViewCell {
 public:
-    explicit Tile(CGRect frame) : UICollectionViewCell(frame) { ++made; }
+    void initWithFrame(CGRect frame) override {
+        UICollectionViewCell::initWithFrame(frame);
+        ++made;
+    }
     static inline int made = 0;
 };
 
 class SectionTitle : public UICollectionReusableView {
 public:
-    using UICollectionReusableView::UICollectionReusableView;
 };
 
 // Items of sections, written down as they are asked for, with flow answers where a test sets them.
@@ -84,7 +86,7 @@ protected:
     void SetUp() override {
         UIKitTest::SetUp();
         Tile::made = 0;
-        window = std::make_shared<UIWindow>();
+        window = make<UIWindow>();
         window->makeKeyAndVisible();
         layout = std::make_shared<UICollectionViewFlowLayout>();
         layout->setItemSize(CGSizeMake(100, 100));
@@ -94,7 +96,7 @@ protected:
     }
 
     std::shared_ptr<UICollectionView> makeView(CGRect frame = CGRectMake(0, 0, 320, 568)) {
-        auto view = std::make_shared<UICollectionView>(frame, layout);
+        auto view = make<UICollectionView>(&UICollectionView::initWithFrameCollectionViewLayout, frame, layout);
         view->registerClass<Tile>("tile");
         view->registerClass<SectionTitle>(UICollectionElementKindSectionHeader, "title");
         view->setDataSource(items);

@@ -66,7 +66,7 @@ inline void tap(const std::shared_ptr<UIWindow>& window, CGPoint point) { Finger
 
 // A window shown on the main screen, white.
 inline std::shared_ptr<UIWindow> shownWindow() {
-    auto window = std::make_shared<UIWindow>();
+    auto window = make<UIWindow>();
     window->setBackgroundColor(UIColor::whiteColor());
     window->makeKeyAndVisible();
     return window;

@@ -32,7 +32,6 @@ struct ActionLog {
 // A superview that records the touches that reach it through the responder chain.
 class TouchRecorder : public UIView {
 public:
-    using UIView::UIView;
     void touchesBegan(const UITouchSet&, UIEvent*) override { ++began; }
     void touchesEnded(const UITouchSet&, UIEvent*) override { ++ended; }
     int began = 0;
@@ -44,7 +43,7 @@ protected:
     void SetUp() override {
         UIKitTest::SetUp();
         window = shownWindow();
-        holder = std::make_shared<TouchRecorder>(window->bounds());
+        holder = make<TouchRecorder>(&TouchRecorder::initWithFrame, window->bounds());
         window->addSubview(holder);
     }
     std::shared_ptr<UIButton> buttonAt(CGRect frame) {
@@ -228,7 +227,7 @@ TEST_F(ButtonTest, AHighlightedCustomButtonDrawsItsImageDarkerUnlessItHasAHighli
 using SmallControlsTest = ControlsTest;
 
 TEST_F(SmallControlsTest, ASwitchFlipsOnATapAndTellsOfItButNotWhenSetInCode) {
-    auto toggle = std::make_shared<UISwitch>(CGRectMake(10, 10, 200, 200));
+    auto toggle = make<UISwitch>(&UISwitch::initWithFrame, CGRectMake(10, 10, 200, 200));
     holder->addSubview(toggle);
     EXPECT_EQ(toggle->frame(), CGRectMake(10, 10, 51, 31));
     ActionLog log;
@@ -243,7 +242,7 @@ TEST_F(SmallControlsTest, ASwitchFlipsOnATapAndTellsOfItButNotWhenSetInCode) {
 }
 
 TEST_F(SmallControlsTest, APageControlTapGoesOnePageTowardsTheTappedHalf) {
-    auto pages = std::make_shared<UIPageControl>(CGRectMake(0, 100, 200, 37));
+    auto pages = make<UIPageControl>(&UIPageControl::initWithFrame, CGRectMake(0, 100, 200, 37));
     holder->addSubview(pages);
     pages->setNumberOfPages(3);
     EXPECT_EQ(pages->sizeForNumberOfPages(3), CGSizeMake(39, 37));
@@ -268,7 +267,8 @@ TEST_F(SmallControlsTest, APageControlTapGoesOnePageTowardsTheTappedHalf) {
 }
 
 TEST_F(SmallControlsTest, AnActivityIndicatorIsHiddenWhileStoppedUnlessToldOtherwise) {
-    auto spinner = std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyle::Gray);
+    auto spinner = make<UIActivityIndicatorView>(&UIActivityIndicatorView::initWithActivityIndicatorStyle,
+                                                 UIActivityIndicatorViewStyle::Gray);
     EXPECT_EQ(spinner->frame().size, CGSizeMake(20, 20));
     EXPECT_TRUE(spinner->isHidden());
     spinner->startAnimating();
@@ -278,7 +278,9 @@ TEST_F(SmallControlsTest, AnActivityIndicatorIsHiddenWhileStoppedUnlessToldOther
     EXPECT_TRUE(spinner->isHidden());
     spinner->setHidesWhenStopped(false);
     EXPECT_FALSE(spinner->isHidden());
-    EXPECT_EQ(UIActivityIndicatorView(UIActivityIndicatorViewStyle::WhiteLarge).frame().size, CGSizeMake(37, 37));
+    auto large = make<UIActivityIndicatorView>(&UIActivityIndicatorView::initWithActivityIndicatorStyle,
+                                               UIActivityIndicatorViewStyle::WhiteLarge);
+    EXPECT_EQ(large->frame().size, CGSizeMake(37, 37));
 }
 
 }  // namespace

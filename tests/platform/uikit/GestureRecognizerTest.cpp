@@ -19,7 +19,6 @@ using State = UIGestureRecognizerState;
 
 class TouchLog : public UIView {
 public:
-    using UIView::UIView;
     void touchesBegan(const UITouchSet&, UIEvent*) override { log.push_back("began"); }
     void touchesMoved(const UITouchSet&, UIEvent*) override { log.push_back("moved"); }
     void touchesEnded(const UITouchSet&, UIEvent*) override { log.push_back("ended"); }
@@ -45,9 +44,9 @@ class GestureRecognizerTest : public UIKitTest {
 protected:
     void SetUp() override {
         UIKitTest::SetUp();
-        window = std::make_shared<UIWindow>();
-        outer = std::make_shared<UIView>(CGRectMake(0, 0, 320, 400));
-        inner = std::make_shared<TouchLog>(CGRectMake(20, 20, 200, 200));
+        window = ::make<UIWindow>();
+        outer = ::make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 320, 400));
+        inner = ::make<TouchLog>(&TouchLog::initWithFrame, CGRectMake(20, 20, 200, 200));
         window->addSubview(outer);
         outer->addSubview(inner);
         window->makeKeyAndVisible();
@@ -104,7 +103,7 @@ TEST_F(GestureRecognizerTest, ATapOnASubviewFiresItsActionAndTakesTheTouchFromTh
 TEST_F(GestureRecognizerTest, AControlKeepsItsTapsFromTheRecognizersBehindIt) {
     auto tap = make<UITapGestureRecognizer>("behind");
     outer->addGestureRecognizer(tap);
-    auto button = std::make_shared<UIControl>(CGRectMake(100, 100, 60, 40));
+    auto button = ::make<UIControl>(&UIControl::initWithFrame, CGRectMake(100, 100, 60, 40));
     int pressed = 0;
     button->addTarget({}, [&](UIControl&) { ++pressed; }, UIControlEventTouchUpInside);
     outer->addSubview(button);

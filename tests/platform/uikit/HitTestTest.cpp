@@ -19,10 +19,10 @@ class HitTestBlockerTest : public UIKitTest, public ::testing::WithParamInterfac
 // A front view over the target, with a child of its own: the blocked front view and everything in it
 // are passed over, so the touch reaches the target underneath.
 TEST_P(HitTestBlockerTest, SkipsTheViewAndItsSubviews) {
-    auto root = std::make_shared<UIView>(CGRectMake(0, 0, 200, 200));
-    auto target = std::make_shared<UIView>(CGRectMake(0, 0, 100, 100));
-    auto front = std::make_shared<UIView>(CGRectMake(0, 0, 100, 100));
-    auto frontChild = std::make_shared<UIView>(CGRectMake(0, 0, 50, 50));
+    auto root = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 200, 200));
+    auto target = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 100, 100));
+    auto front = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 100, 100));
+    auto frontChild = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 50, 50));
     root->addSubview(target);
     root->addSubview(front);
     front->addSubview(frontChild);
@@ -42,11 +42,11 @@ INSTANTIATE_TEST_SUITE_P(
 using HitTestTest = UIKitTest;
 
 TEST_F(HitTestTest, ReturnsTheDeepestFrontMostViewInsideEveryBounds) {
-    auto root = std::make_shared<UIView>(CGRectMake(0, 0, 200, 200));
-    auto back = std::make_shared<UIView>(CGRectMake(0, 0, 200, 200));
-    auto box = std::make_shared<UIView>(CGRectMake(50, 50, 50, 50));
-    auto inner = std::make_shared<UIView>(CGRectMake(10, 10, 20, 20));
-    auto sticking = std::make_shared<UIView>(CGRectMake(40, 40, 40, 40));   // reaches out of the box
+    auto root = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 200, 200));
+    auto back = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 200, 200));
+    auto box = make<UIView>(&UIView::initWithFrame, CGRectMake(50, 50, 50, 50));
+    auto inner = make<UIView>(&UIView::initWithFrame, CGRectMake(10, 10, 20, 20));
+    auto sticking = make<UIView>(&UIView::initWithFrame, CGRectMake(40, 40, 40, 40));   // reaches out of the box
     root->addSubview(back);
     root->addSubview(box);
     box->addSubview(inner);
@@ -65,12 +65,12 @@ TEST_F(HitTestTest, ReturnsTheDeepestFrontMostViewInsideEveryBounds) {
 }
 
 TEST_F(HitTestTest, FollowsTransformsAndBoundsOrigins) {
-    auto root = std::make_shared<UIView>(CGRectMake(0, 0, 300, 300));
-    auto scaled = std::make_shared<UIView>(CGRectMake(100, 100, 20, 20));
+    auto root = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 300, 300));
+    auto scaled = make<UIView>(&UIView::initWithFrame, CGRectMake(100, 100, 20, 20));
     scaled->setTransform(CGAffineTransformMakeScale(4, 4));   // covers (70, 70)-(150, 150)
-    auto scrolled = std::make_shared<UIView>(CGRectMake(0, 200, 100, 100));
+    auto scrolled = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 200, 100, 100));
     scrolled->setBounds(CGRectMake(0, 100, 100, 100));
-    auto content = std::make_shared<UIView>(CGRectMake(0, 120, 10, 10));   // shows at (0, 220)
+    auto content = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 120, 10, 10));   // shows at (0, 220)
     root->addSubview(scaled);
     root->addSubview(scrolled);
     scrolled->addSubview(content);

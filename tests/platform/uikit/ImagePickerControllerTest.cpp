@@ -49,7 +49,7 @@ protected:
     std::shared_ptr<UIImagePickerController> presentPicker(const std::shared_ptr<UIViewController>& screen,
                                                            const std::weak_ptr<UIImagePickerControllerDelegate>& delegate) {
         show(screen);
-        auto picker = std::make_shared<UIImagePickerController>();
+        auto picker = make<UIImagePickerController>();
         picker->setSourceType(UIImagePickerControllerSourceType::PhotoLibrary);
         picker->setAllowsEditing(true);
         picker->setDelegate(delegate);
@@ -60,7 +60,7 @@ protected:
 };
 
 TEST_F(ImagePickerTest, APickReachesTheDelegateWithTheImageUnderBothKeys) {
-    auto screen = std::make_shared<ProfileScreen>();
+    auto screen = make<ProfileScreen>();
     auto picker = presentPicker(screen, screen);
     EXPECT_EQ(screen->presentedViewController(), picker);
     const auto image = photo();
@@ -75,7 +75,7 @@ TEST_F(ImagePickerTest, APickReachesTheDelegateWithTheImageUnderBothKeys) {
     EXPECT_EQ(screen->presentedViewController(), nullptr);
 
     // Without editing there is no edited picture.
-    auto plain = std::make_shared<UIImagePickerController>();
+    auto plain = make<UIImagePickerController>();
     plain->setDelegate(std::weak_ptr<UIImagePickerControllerDelegate>(screen));
     screen->presentViewController(plain, false);
     plain->simulatePick(image);
@@ -84,7 +84,7 @@ TEST_F(ImagePickerTest, APickReachesTheDelegateWithTheImageUnderBothKeys) {
 }
 
 TEST_F(ImagePickerTest, ACancelReachesTheDelegateOrDismissesThePickerItself) {
-    auto screen = std::make_shared<ProfileScreen>();
+    auto screen = make<ProfileScreen>();
     auto picker = presentPicker(screen, screen);
     picker->simulateCancel();
     EXPECT_EQ(screen->cancels, 1);
@@ -92,7 +92,7 @@ TEST_F(ImagePickerTest, ACancelReachesTheDelegateOrDismissesThePickerItself) {
     clock->advance(UIViewController::kTransitionDuration);
     EXPECT_EQ(screen->presentedViewController(), nullptr);
 
-    auto other = std::make_shared<PickOnlyScreen>();
+    auto other = make<PickOnlyScreen>();
     auto second = presentPicker(other, other);
     second->simulateCancel();
     clock->advance(UIViewController::kTransitionDuration);
@@ -100,11 +100,11 @@ TEST_F(ImagePickerTest, ACancelReachesTheDelegateOrDismissesThePickerItself) {
 }
 
 TEST_F(ImagePickerTest, AnArrangedChoiceIsMadeOnceThePickerHasAppeared) {
-    auto screen = std::make_shared<ProfileScreen>();
+    auto screen = make<ProfileScreen>();
     show(screen);
     const auto image = photo();
     UIImagePickerController::setNextPick(image);
-    auto picker = std::make_shared<UIImagePickerController>();
+    auto picker = make<UIImagePickerController>();
     picker->setDelegate(std::weak_ptr<UIImagePickerControllerDelegate>(screen));
     screen->presentViewController(picker, true);
     loop.runUntilIdle();
@@ -136,7 +136,7 @@ TEST_F(ImagePickerTest, SourcesAreAvailableUnlessATestSaysNoAndTheCameraHasNoBar
     UIImagePickerController::reset();
     EXPECT_TRUE(UIImagePickerController::isSourceTypeAvailable(Source::Camera));
 
-    auto picker = std::make_shared<UIImagePickerController>();
+    auto picker = make<UIImagePickerController>();
     EXPECT_FALSE(picker->isNavigationBarHidden());
     EXPECT_EQ(picker->navigationBar()->topItem()->title(), "Photos");
     picker->setSourceType(Source::Camera);

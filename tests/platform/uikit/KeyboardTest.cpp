@@ -30,8 +30,8 @@ protected:
         UIKitTest::SetUp();
         UIKeyboard::sharedKeyboard()->reset();
         window = shownWindow();
-        field = std::make_shared<UITextField>(CGRectMake(10, 40, 200, 30));
-        other = std::make_shared<UITextField>(CGRectMake(10, 100, 200, 30));
+        field = make<UITextField>(&UITextField::initWithFrame, CGRectMake(10, 40, 200, 30));
+        other = make<UITextField>(&UITextField::initWithFrame, CGRectMake(10, 100, 200, 30));
         window->addSubview(field);
         window->addSubview(other);
         for (const auto* name : {&UIKeyboardWillChangeFrameNotification, &UIKeyboardWillShowNotification,
@@ -116,7 +116,7 @@ TEST_F(KeyboardTest, StaysUpWithoutAWordWhenTheFocusMovesBetweenTextInputsInOneT
     clock->advance(1);
     // Ending editing and beginning elsewhere in the same turn is a hand-over as well.
     window->endEditing(true);
-    auto textView = std::make_shared<UITextView>(CGRectMake(0, 200, 200, 80));
+    auto textView = make<UITextView>(&UITextView::initWithFrame, CGRectMake(0, 200, 200, 80));
     window->addSubview(textView);
     textView->becomeFirstResponder();
     clock->advance(1);

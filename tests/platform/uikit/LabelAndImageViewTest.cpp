@@ -18,7 +18,7 @@ namespace {
 const std::string kLongText = "The quick brown fox jumps over the lazy dog and keeps running far away";
 
 std::shared_ptr<UILabel> labelWith(const std::string& text, CGFloat fontSize, CGRect frame = CGRectZero) {
-    auto label = std::make_shared<UILabel>(frame);
+    auto label = make<UILabel>(&UILabel::initWithFrame, frame);
     label->setText(text);
     label->setFont(UIFont::systemFontOfSize(fontSize));
     return label;
@@ -26,7 +26,7 @@ std::shared_ptr<UILabel> labelWith(const std::string& text, CGFloat fontSize, CG
 
 // A white backdrop holding the view, so ink shows against it.
 std::shared_ptr<UIView> onWhite(const std::shared_ptr<UIView>& view, CGSize size) {
-    auto backdrop = std::make_shared<UIView>(CGRectMake(0, 0, size.width, size.height));
+    auto backdrop = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, size.width, size.height));
     backdrop->setBackgroundColor(UIColor::whiteColor());
     backdrop->addSubview(view);
     return backdrop;
@@ -104,7 +104,7 @@ class ImageViewModeTest : public UIKitTest, public ::testing::WithParamInterface
 
 TEST_P(ImageViewModeTest, PlacesThePictureByTheContentMode) {
     const auto& c = GetParam();
-    auto view = std::make_shared<UIImageView>(CGRectMake(0, 0, 40, 40));
+    auto view = make<UIImageView>(&UIImageView::initWithFrame, CGRectMake(0, 0, 40, 40));
     view->setBackgroundColor(UIColor::whiteColor());
     view->setImage(solidImage(CGSizeMake(20, 10), UIColor::redColor(), 2));
     view->setContentMode(c.mode);
@@ -134,7 +134,7 @@ using ImageViewTest = UIKitTest;
 TEST_F(ImageViewTest, SizesToItsPictureAndShowsTheHighlightedOneWhileHighlighted) {
     auto normal = solidImage(CGSizeMake(20, 10), UIColor::redColor(), 2);
     auto highlighted = solidImage(CGSizeMake(30, 30), UIColor::blueColor());
-    auto view = std::make_shared<UIImageView>(normal, highlighted);
+    auto view = make<UIImageView>(&UIImageView::initWithImageHighlightedImage, normal, highlighted);
     EXPECT_EQ(view->frame(), CGRectMake(0, 0, 20, 10));
     EXPECT_FALSE(view->isUserInteractionEnabled());
     view->setHighlighted(true);
@@ -150,7 +150,7 @@ TEST_F(ImageViewTest, FrameAnimationRunsOnTheClockForItsRoundsThenShowsTheImage)
     std::vector<std::shared_ptr<UIImage>> frames{solidImage(CGSizeMake(4, 4), UIColor::redColor()),
                                                  solidImage(CGSizeMake(4, 4), UIColor::greenColor()),
                                                  solidImage(CGSizeMake(4, 4), UIColor::blueColor())};
-    auto view = std::make_shared<UIImageView>(still);
+    auto view = make<UIImageView>(&UIImageView::initWithImage, still);
     view->setAnimationImages(frames);
     view->setAnimationDuration(0.3);
     view->setAnimationRepeatCount(2);

@@ -47,7 +47,7 @@ protected:
     void SetUp() override {
         ControllerTest::SetUp();
         root = controller("A");
-        navigation = std::make_shared<UINavigationController>(root);
+        navigation = make<UINavigationController>(&UINavigationController::initWithRootViewController, root);
         navigation->setDelegate(delegate);
         show(navigation);
         takeLog();
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Animation, PushPopTest, ::testing::Bool(),
 
 TEST_F(NavigationTest, ShowingTheStackTellsTheDelegateAroundTheRootsAppearance) {
     auto fresh = controller("R");
-    auto stack = std::make_shared<UINavigationController>(fresh);
+    auto stack = make<UINavigationController>(&UINavigationController::initWithRootViewController, fresh);
     stack->setDelegate(delegate);
     show(stack);
     EXPECT_THAT(takeLog(), ElementsAre("A viewWillDisappear(0)", "A viewDidDisappear(0)", "R viewDidLoad",
@@ -175,11 +175,11 @@ TEST_P(NavigationLayoutTest, TheBarSitsUnderTheStatusBarAndTheContentWhereTheEdg
     const auto& param = GetParam();
     auto screen = controller("A");
     screen->setEdgesForExtendedLayout(param.edges);
-    auto stack = std::make_shared<UINavigationController>(screen);
+    auto stack = make<UINavigationController>(&UINavigationController::initWithRootViewController, screen);
     stack->navigationBar()->setTranslucent(param.translucent);
     stack->setNavigationBarHidden(param.barHidden, false);
     if (param.inTabs) {
-        auto tabs = std::make_shared<UITabBarController>();
+        auto tabs = make<UITabBarController>();
         tabs->setViewControllers({stack});
         show(tabs);
     } else {
@@ -295,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(NavigationTest, BarItemsSitInFromTheEdgesAndSendTheirActionsWhileTheTargetLives) {
     auto item = root->navigationItem();
-    auto custom = std::make_shared<UIView>(CGRectMake(0, 0, 30, 30));
+    auto custom = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 30, 30));
     auto target = std::make_shared<int>(0);
     int sent = 0;
     auto save = std::make_shared<UIBarButtonItem>("Save", UIBarButtonItemStyle::Plain, target,
@@ -303,7 +303,7 @@ TEST_F(NavigationTest, BarItemsSitInFromTheEdgesAndSendTheirActionsWhileTheTarge
     auto spacer = std::make_shared<UIBarButtonItem>(UIBarButtonSystemItem::FixedSpace, std::weak_ptr<void>(), nullptr);
     spacer->setWidth(-10);
     item->setRightBarButtonItems({spacer, std::make_shared<UIBarButtonItem>(custom), save});
-    auto titleView = std::make_shared<UIView>(CGRectMake(0, 0, 400, 30));
+    auto titleView = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 400, 30));
     item->setTitleView(titleView);
     window->layoutIfNeeded();
 
@@ -387,7 +387,7 @@ TEST_F(NavigationBarTest, DrawsTheSharedBackgroundForItsMetricsAndTheTitleInItsA
 
     auto screen = controller("A");
     screen->setTitle("MMMM");
-    auto stack = std::make_shared<UINavigationController>(screen);
+    auto stack = make<UINavigationController>(&UINavigationController::initWithRootViewController, screen);
     show(stack);
     const auto bar = stack->navigationBar();
     EXPECT_EQ(bar->titleTextAttributes().foregroundColor, attributes.foregroundColor);

@@ -33,7 +33,7 @@ public:
     std::shared_ptr<UIView> viewForRow(UIPickerView&, NSInteger row, NSInteger component,
                                        const std::shared_ptr<UIView>&) override {
         if (component != 0) return nullptr;   // the second wheel shows titles
-        auto label = std::make_shared<UILabel>(CGRectMake(5, 0, 100, 40));
+        auto label = make<UILabel>(&UILabel::initWithFrame, CGRectMake(5, 0, 100, 40));
         label->setText("day " + std::to_string(row));
         return label;
     }
@@ -54,7 +54,8 @@ protected:
         picker->setDelegate(wheels);
     }
     std::shared_ptr<Wheels> wheels = std::make_shared<Wheels>();
-    std::shared_ptr<UIPickerView> picker = std::make_shared<UIPickerView>(CGRectMake(0, 50, 320, 216));
+    std::shared_ptr<UIPickerView> picker = make<UIPickerView>(&UIPickerView::initWithFrame,
+                                                              CGRectMake(0, 50, 320, 216));
 };
 
 TEST_F(PickerViewTest, SelectingInCodeTellsNoOneButTheUsersTurnTellsTheDelegate) {
@@ -129,30 +130,33 @@ protected:
 };
 
 TEST_F(ActionSheetTest, NumbersButtonsInTheOrderTheyWereAdded) {
-    UIActionSheet delivery("ChangeDeliveryWay", delegate, "Cancel", std::nullopt, {"HomeDelivery", "SelfDelivery"});
-    EXPECT_EQ(delivery.buttonTitleAtIndex(0), "HomeDelivery");
-    EXPECT_EQ(delivery.buttonTitleAtIndex(1), "SelfDelivery");
-    EXPECT_EQ(delivery.cancelButtonIndex(), 2);
-    EXPECT_EQ(delivery.firstOtherButtonIndex(), 0);
+    auto delivery = make<UIActionSheet>(&UIActionSheet::initWithTitle, "ChangeDeliveryWay", delegate, "Cancel",
+                                        std::nullopt, std::vector<std::string>{"HomeDelivery", "SelfDelivery"});
+    EXPECT_EQ(delivery->buttonTitleAtIndex(0), "HomeDelivery");
+    EXPECT_EQ(delivery->buttonTitleAtIndex(1), "SelfDelivery");
+    EXPECT_EQ(delivery->cancelButtonIndex(), 2);
+    EXPECT_EQ(delivery->firstOtherButtonIndex(), 0);
 
-    UIActionSheet photo("", delegate, "Cancel", "Delete", {"TakePhoto"});
-    EXPECT_EQ(photo.destructiveButtonIndex(), 0);
-    EXPECT_EQ(photo.buttonTitleAtIndex(1), "TakePhoto");
-    EXPECT_EQ(photo.cancelButtonIndex(), 2);
+    auto photo = make<UIActionSheet>(&UIActionSheet::initWithTitle, "", delegate, "Cancel", "Delete",
+                                     std::vector<std::string>{"TakePhoto"});
+    EXPECT_EQ(photo->destructiveButtonIndex(), 0);
+    EXPECT_EQ(photo->buttonTitleAtIndex(1), "TakePhoto");
+    EXPECT_EQ(photo->cancelButtonIndex(), 2);
 
     // A cancel title with the numbers added afterwards: the cancel button comes first.
-    UIActionSheet call("Prompt", delegate, "Cancel", std::nullopt, {});
-    EXPECT_EQ(call.addButtonWithTitle("021-1234"), 1);
-    EXPECT_EQ(call.cancelButtonIndex(), 0);
-    EXPECT_EQ(call.numberOfButtons(), 2);
-    EXPECT_EQ(call.buttonTitleAtIndex(5), "");
+    auto call = make<UIActionSheet>(&UIActionSheet::initWithTitle, "Prompt", delegate, "Cancel", std::nullopt,
+                                    std::vector<std::string>{});
+    EXPECT_EQ(call->addButtonWithTitle("021-1234"), 1);
+    EXPECT_EQ(call->cancelButtonIndex(), 0);
+    EXPECT_EQ(call->numberOfButtons(), 2);
+    EXPECT_EQ(call->buttonTitleAtIndex(5), "");
 }
 
 TEST_F(ActionSheetTest, PressingAButtonTellsTheDelegateItsIndexAndDismissesOnTheClock) {
     std::weak_ptr<UIActionSheet> weakSheet;
     {
-        auto sheet = std::make_shared<UIActionSheet>("ChangeDeliveryWay", delegate, "Cancel", std::nullopt,
-                                                     std::vector<std::string>{"HomeDelivery", "SelfDelivery"});
+        auto sheet = make<UIActionSheet>(&UIActionSheet::initWithTitle, "ChangeDeliveryWay", delegate, "Cancel",
+                                         std::nullopt, std::vector<std::string>{"HomeDelivery", "SelfDelivery"});
         sheet->showInView(window);
         weakSheet = sheet;
     }
@@ -179,7 +183,8 @@ TEST_F(ActionSheetTest, PressingAButtonTellsTheDelegateItsIndexAndDismissesOnThe
 }
 
 TEST_F(ActionSheetTest, DismissingInCodeSkipsTheClick) {
-    auto sheet = std::make_shared<UIActionSheet>("Prompt", delegate, "Cancel", std::nullopt, std::vector<std::string>{});
+    auto sheet = make<UIActionSheet>(&UIActionSheet::initWithTitle, "Prompt", delegate, "Cancel", std::nullopt,
+                                     std::vector<std::string>{});
     sheet->showInView(window);
     const auto cancel = sheet->buttonAtIndex(0);
     ASSERT_NE(cancel, nullptr);

@@ -64,11 +64,11 @@ protected:
 };
 
 TEST_F(RenderingTest, AViewTreeGoesToAPNGAtScaleTwoWithColoursAndRoundedCorners) {
-    auto root = std::make_shared<UIView>(CGRectMake(0, 0, 100, 100));
+    auto root = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 100, 100));
     root->setBackgroundColor(UIColor::whiteColor());
-    auto red = std::make_shared<UIView>(CGRectMake(10, 10, 40, 40));
+    auto red = make<UIView>(&UIView::initWithFrame, CGRectMake(10, 10, 40, 40));
     red->setBackgroundColor(UIColor::redColor());
-    auto rounded = std::make_shared<UIView>(CGRectMake(50, 50, 40, 40));
+    auto rounded = make<UIView>(&UIView::initWithFrame, CGRectMake(50, 50, 40, 40));
     rounded->setBackgroundColor(UIColor::blueColor());
     rounded->layer()->setCornerRadius(10);
     root->addSubview(red);
@@ -92,15 +92,15 @@ TEST_F(RenderingTest, AViewTreeGoesToAPNGAtScaleTwoWithColoursAndRoundedCorners)
 }
 
 TEST_F(RenderingTest, HiddenViewsAreSkippedAndAlphaTintsTheWholeSubtree) {
-    auto root = std::make_shared<UIView>(CGRectMake(0, 0, 60, 20));
+    auto root = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 60, 20));
     root->setBackgroundColor(UIColor::blackColor());
-    auto hidden = std::make_shared<UIView>(CGRectMake(0, 0, 20, 20));
+    auto hidden = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 20, 20));
     hidden->setBackgroundColor(UIColor::redColor());
     hidden->setHidden(true);
-    auto faded = std::make_shared<UIView>(CGRectMake(20, 0, 20, 20));
+    auto faded = make<UIView>(&UIView::initWithFrame, CGRectMake(20, 0, 20, 20));
     faded->setBackgroundColor(UIColor::whiteColor());
     faded->setAlpha(0.5);
-    auto inFaded = std::make_shared<UIView>(CGRectMake(0, 0, 10, 20));
+    auto inFaded = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 10, 20));
     inFaded->setBackgroundColor(UIColor::redColor());
     root->addSubview(hidden);
     root->addSubview(faded);
@@ -114,18 +114,18 @@ TEST_F(RenderingTest, HiddenViewsAreSkippedAndAlphaTintsTheWholeSubtree) {
 }
 
 TEST_F(RenderingTest, ClippingBordersTransformsAndBoundsOriginsShowAsOnThePhone) {
-    auto root = std::make_shared<UIView>(CGRectMake(0, 0, 100, 100));
+    auto root = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 100, 100));
     root->setBackgroundColor(UIColor::whiteColor());
-    auto clip = std::make_shared<UIView>(CGRectMake(0, 0, 20, 20));
+    auto clip = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 20, 20));
     clip->setClipsToBounds(true);
     clip->setBounds(CGRectMake(0, 10, 20, 20));   // content moved up by 10
-    auto overflow = std::make_shared<UIView>(CGRectMake(0, 10, 40, 10));
+    auto overflow = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 10, 40, 10));
     overflow->setBackgroundColor(UIColor::redColor());
     clip->addSubview(overflow);
-    auto scaled = std::make_shared<UIView>(CGRectMake(60, 60, 10, 10));
+    auto scaled = make<UIView>(&UIView::initWithFrame, CGRectMake(60, 60, 10, 10));
     scaled->setBackgroundColor(UIColor::blueColor());
     scaled->setTransform(CGAffineTransformMakeScale(3, 3));   // covers (50, 50)-(80, 80)
-    auto bordered = std::make_shared<UIView>(CGRectMake(0, 50, 40, 40));
+    auto bordered = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 50, 40, 40));
     bordered->layer()->setBorderWidth(4);
     bordered->layer()->setBorderColor(UIColor::blueColor());
     root->addSubview(clip);
@@ -158,7 +158,7 @@ TEST_P(ContentModeTest, PlacesTheContentsPicture) {
     CGContext painter(CGSizeMake(20, 10), false, 1);
     painter.setFillColor(UIColor::redColor());
     painter.fillRect(CGRectMake(0, 0, 20, 10));
-    auto view = std::make_shared<UIView>(CGRectMake(0, 0, 40, 40));
+    auto view = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 40, 40));
     view->setContentMode(GetParam().mode);
     view->layer()->setContents(painter.makeImage());
 
@@ -181,7 +181,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 class CrossView : public UIView {
 public:
-    using UIView::UIView;
     // Draws past its own bounds; only the part inside shows.
     void drawRect(CGContext& context, CGRect rect) override {
         ++draws;
@@ -194,10 +193,10 @@ public:
 };
 
 TEST_F(RenderingTest, DrawRectPaintsInsideTheBoundsBetweenBackgroundAndSubviews) {
-    auto root = std::make_shared<UIView>(CGRectMake(0, 0, 60, 20));
-    auto cross = std::make_shared<CrossView>(CGRectMake(10, 0, 20, 20));
+    auto root = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 60, 20));
+    auto cross = make<CrossView>(&CrossView::initWithFrame, CGRectMake(10, 0, 20, 20));
     cross->setBackgroundColor(UIColor::whiteColor());
-    auto over = std::make_shared<UIView>(CGRectMake(0, 0, 5, 20));
+    auto over = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 5, 20));
     over->setBackgroundColor(UIColor::redColor());
     root->addSubview(cross);
     cross->addSubview(over);
@@ -213,7 +212,7 @@ TEST_F(RenderingTest, DrawRectPaintsInsideTheBoundsBetweenBackgroundAndSubviews)
 }
 
 TEST_F(RenderingTest, ShapeLayersStrokeTheirStretchOfThePathAndShadowsFallOutside) {
-    auto root = std::make_shared<UIView>(CGRectMake(0, 0, 100, 60));
+    auto root = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 100, 60));
     root->setBackgroundColor(UIColor::whiteColor());
     auto line = CAShapeLayer::layer();   // no bounds of its own: a shape is not clipped
     auto path = UIBezierPath::bezierPath();
@@ -236,7 +235,7 @@ TEST_F(RenderingTest, ShapeLayersStrokeTheirStretchOfThePathAndShadowsFallOutsid
     dashed->setLineDashPattern({5, 5});
     root->layer()->addSublayer(dashed);
 
-    auto card = std::make_shared<UIView>(CGRectMake(20, 30, 20, 20));
+    auto card = make<UIView>(&UIView::initWithFrame, CGRectMake(20, 30, 20, 20));
     card->setBackgroundColor(UIColor::whiteColor());
     card->layer()->setShadowOpacity(1);
     card->layer()->setShadowRadius(0);
@@ -263,8 +262,8 @@ TEST_F(RenderingTest, AWindowIsLaidOutBeforeItIsDrawn) {
             if (auto parent = superview()) setFrame(parent->bounds());
         }
     };
-    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 30, 30));
-    auto filler = std::make_shared<Filler>();
+    auto window = make<UIWindow>(&UIWindow::initWithFrame, CGRectMake(0, 0, 30, 30));
+    auto filler = make<Filler>();
     filler->setBackgroundColor(UIColor::greenColor());
     window->addSubview(filler);   // no run loop turn in between
     const auto picture = render(*window);

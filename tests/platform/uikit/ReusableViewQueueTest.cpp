@@ -14,7 +14,10 @@ namespace {
 // The least a view needs to wait in a queue, counting how often it was made ready again.
 class Piece : public UIView {
 public:
-    explicit Piece(std::string identifier) : identifier_(std::move(identifier)) {}
+    void initWithIdentifier(std::string identifier) {
+        UIView::init();
+        identifier_ = std::move(identifier);
+    }
     const std::string& reuseIdentifier() const { return identifier_; }
     void prepareForReuse() { ++prepared; }
     int prepared = 0;
@@ -29,18 +32,18 @@ protected:
         UIKitTest::SetUp();
         queue.registerFactory("piece", [this] {
             ++made;
-            return std::make_shared<Piece>("piece");
+            return make<Piece>(&Piece::initWithIdentifier, "piece");
         });
     }
 
     std::shared_ptr<Piece> shown(const std::string& identifier) {
-        auto piece = std::make_shared<Piece>(identifier);
+        auto piece = make<Piece>(&Piece::initWithIdentifier, identifier);
         list->addSubview(piece);
         return piece;
     }
 
     ReusableViewQueue<Piece> queue;
-    std::shared_ptr<UIView> list = std::make_shared<UIView>();
+    std::shared_ptr<UIView> list = make<UIView>();
     int made = 0;
 };
 
@@ -83,12 +86,10 @@ TEST_F(ReusableViewQueueTest, AViewShownAgainWithoutBeingAskedForNeverGoesOutTwi
 
 class FooterTitle : public UICollectionReusableView {
 public:
-    using UICollectionReusableView::UICollectionReusableView;
 };
 
 class HeaderTitle : public UICollectionReusableView {
 public:
-    using UICollectionReusableView::UICollectionReusableView;
 };
 
 using CollectionViewReuseTest = UIKitTest;
@@ -96,7 +97,8 @@ using CollectionViewReuseTest = UIKitTest;
 // Supplementary views wait by kind as well as identifier: one identifier may name a header class and
 // a footer class.
 TEST_F(CollectionViewReuseTest, KeepsSupplementaryViewsOfEachKindApart) {
-    auto view = std::make_shared<UICollectionView>(CGRectMake(0, 0, 320, 568), std::make_shared<UICollectionViewFlowLayout>());
+    auto view = make<UICollectionView>(&UICollectionView::initWithFrameCollectionViewLayout, CGRectMake(0, 0, 320, 568),
+                                       std::make_shared<UICollectionViewFlowLayout>());
     view->registerClass<HeaderTitle>(UICollectionElementKindSectionHeader, "title");
     view->registerClass<FooterTitle>(UICollectionElementKindSectionFooter, "title");
 

@@ -32,7 +32,11 @@ using Log = std::vector<std::string>;
 
 class AppearanceLogging : public UIViewController {
 public:
-    AppearanceLogging(std::string name, std::shared_ptr<Log> log) : name_(std::move(name)), log_(std::move(log)) {}
+    void initWithName(std::string name, std::shared_ptr<Log> log) {
+        UIViewController::init();
+        name_ = std::move(name);
+        log_ = std::move(log);
+    }
     void viewWillAppear(bool animated) override { note("viewWillAppear", animated); }
     void viewDidAppear(bool animated) override { note("viewDidAppear", animated); }
     void viewWillDisappear(bool animated) override { note("viewWillDisappear", animated); }
@@ -51,7 +55,10 @@ class CartController : public AppearanceLogging,
 public:
     static constexpr NSInteger kRows = 100;
 
-    explicit CartController(std::shared_ptr<Log> log) : AppearanceLogging("cart", log), log_(std::move(log)) {}
+    void initWithLog(std::shared_ptr<Log> log) {
+        AppearanceLogging::initWithName("cart", log);
+        log_ = std::move(log);
+    }
 
     void viewDidLoad() override {
         auto root = view();
@@ -59,7 +66,7 @@ public:
         setEdgesForExtendedLayout(UIRectEdgeNone);
         setTitle("Cart");
 
-        field = std::make_shared<UITextField>(CGRectMake(10, 10, 220, 30));
+        field = make<UITextField>(&UITextField::initWithFrame, CGRectMake(10, 10, 220, 30));
         field->setPlaceholder("Coupon code");
         root->addSubview(field);
 
@@ -81,11 +88,12 @@ public:
         }, UIControlEventTouchUpInside);
         root->addSubview(buy);
 
-        total = std::make_shared<UILabel>(CGRectMake(170, 50, 140, 44));
+        total = make<UILabel>(&UILabel::initWithFrame, CGRectMake(170, 50, 140, 44));
         total->setText("Total 42");
         root->addSubview(total);
 
-        table = std::make_shared<UITableView>(CGRectMake(0, 100, 320, root->bounds().size.height - 100));
+        table = make<UITableView>(&UITableView::initWithFrame,
+                                  CGRectMake(0, 100, 320, root->bounds().size.height - 100));
         table->setAutoresizingMask(UIViewAutoresizingFlexibleHeight);
         table->setDataSource(sharedAs<CartController>());
         table->setDelegate(sharedAs<CartController>());
@@ -96,7 +104,7 @@ public:
     std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath) override {
         auto cell = tableView.dequeueReusableCellWithIdentifier("row");
         if (!cell) {
-            cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Default, "row");
+            cell = make<UITableViewCell>(&UITableViewCell::initWithStyle, UITableViewCellStyle::Default, "row");
             ++cellsMade;
         }
         cell->textLabel()->setText("Row " + std::to_string(indexPath.row()));
@@ -104,14 +112,15 @@ public:
     }
     void didSelectRowAtIndexPath(UITableView&, const NSIndexPath& indexPath) override {
         selectedRows.push_back(indexPath.row());
-        navigationController()->pushViewController(std::make_shared<AppearanceLogging>("detail", log_), true);
+        auto detail = make<AppearanceLogging>(&AppearanceLogging::initWithName, "detail", log_);
+        navigationController()->pushViewController(detail, true);
     }
 
     void buyTapped(UIControl& sender) { buySenders.push_back(&sender); }
 
     void askToClear() {
-        auto sheet = std::make_shared<UIActionSheet>("Remove every item?", sharedAs<CartController>(), "Cancel",
-                                                     "Remove all", std::vector<std::string>{});
+        auto sheet = make<UIActionSheet>(&UIActionSheet::initWithTitle, "Remove every item?", sharedAs<CartController>(),
+                                         "Cancel", "Remove all", std::vector<std::string>{});
         sheet->showInView(view());
     }
     void clickedButtonAtIndex(UIActionSheet& sheet, NSInteger index) override {
@@ -140,8 +149,8 @@ protected:
         UIKitTest::SetUp();
         UINavigationBar::resetAppearance();
         UIKeyboard::sharedKeyboard()->reset();
-        cart = std::make_shared<CartController>(log);
-        navigation = driver.show<UINavigationController>(cart);
+        cart = make<CartController>(&CartController::initWithLog, log);
+        navigation = driver.show<UINavigationController>(&UINavigationController::initWithRootViewController, cart);
         log->clear();
     }
     void TearDown() override {

@@ -79,8 +79,8 @@ class ScrollViewTest : public UIKitTest {
 protected:
     void SetUp() override {
         UIKitTest::SetUp();
-        window = std::make_shared<UIWindow>();
-        scroll = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 568));
+        window = make<UIWindow>();
+        scroll = make<UIScrollView>(&UIScrollView::initWithFrame, CGRectMake(0, 0, 320, 568));
         scroll->setContentSize(CGSizeMake(320, 2000));
         scroll->setDelegate(recorder);
         window->addSubview(scroll);
@@ -292,7 +292,7 @@ TEST_F(ScrollViewTest, ScrollsMadeInCodeReportOnlyDidScroll) {
 TEST_F(ScrollViewTest, AStatusBarTapScrollsTheOnlyScrollsToTopViewToTheTop) {
     scroll->setContentInset(UIEdgeInsetsMake(20, 0, 0, 0));
     scroll->setContentOffset(CGPointMake(0, 900));
-    auto other = std::make_shared<UIScrollView>(CGRectMake(0, 0, 100, 100));
+    auto other = make<UIScrollView>(&UIScrollView::initWithFrame, CGRectMake(0, 0, 100, 100));
     window->addSubview(other);
     recorder->clear();
 
@@ -345,7 +345,6 @@ TEST_F(ScrollViewTest, ObserversSeeOffsetAndSizeChangesUntilTheyAreRemoved) {
 
 class TouchLog : public UIView {
 public:
-    using UIView::UIView;
     void touchesBegan(const UITouchSet&, UIEvent*) override { log.push_back("began"); }
     void touchesMoved(const UITouchSet&, UIEvent*) override { log.push_back("moved"); }
     void touchesEnded(const UITouchSet&, UIEvent*) override { log.push_back("ended"); }
@@ -354,7 +353,7 @@ public:
 };
 
 TEST_F(ScrollViewTest, AFingerDragsTheContentThroughThePanRecognizer) {
-    auto content = std::make_shared<TouchLog>(CGRectMake(0, 0, 320, 2000));
+    auto content = make<TouchLog>(&TouchLog::initWithFrame, CGRectMake(0, 0, 320, 2000));
     scroll->addSubview(content);
 
     SimulatedFinger finger(window, CGPointMake(160, 400));
@@ -393,7 +392,7 @@ TEST_F(ScrollViewTest, AFingerDragsTheContentThroughThePanRecognizer) {
 }
 
 TEST_F(ScrollViewTest, ASidewaysMoveOnAVerticalListIsNotADrag) {
-    auto content = std::make_shared<TouchLog>(CGRectMake(0, 0, 320, 2000));
+    auto content = make<TouchLog>(&TouchLog::initWithFrame, CGRectMake(0, 0, 320, 2000));
     scroll->addSubview(content);
     SimulatedFinger finger(window, CGPointMake(100, 300));
     finger.moveBy(60, 5);
@@ -403,7 +402,7 @@ TEST_F(ScrollViewTest, ASidewaysMoveOnAVerticalListIsNotADrag) {
 }
 
 TEST_F(ScrollViewTest, ZoomsTheDelegatesViewWithinItsLimits) {
-    auto picture = std::make_shared<UIView>(CGRectMake(0, 0, 320, 320));
+    auto picture = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 320, 320));
     scroll->addSubview(picture);
     scroll->setContentSize(CGSizeMake(320, 320));
     recorder->zoomView = picture;
@@ -432,7 +431,7 @@ TEST_F(ScrollViewTest, ZoomsTheDelegatesViewWithinItsLimits) {
 }
 
 TEST_F(ScrollViewTest, PinchingZoomsAboutTheFingersAndStopsAtTheLimits) {
-    auto picture = std::make_shared<UIView>(CGRectMake(0, 0, 320, 320));
+    auto picture = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 320, 320));
     scroll->addSubview(picture);
     scroll->setContentSize(CGSizeMake(320, 320));
     recorder->zoomView = picture;

@@ -36,7 +36,7 @@ protected:
         ControllerTest::SetUp();
         home = controller("A");
         home->setEdgesForExtendedLayout(UIRectEdgeNone);
-        homeStack = std::make_shared<UINavigationController>(home);
+        homeStack = make<UINavigationController>(&UINavigationController::initWithRootViewController, home);
         cart = controller("C");
         cart->setEdgesForExtendedLayout(UIRectEdgeNone);
         tabs->setViewControllers({homeStack, cart});
@@ -47,7 +47,7 @@ protected:
     std::shared_ptr<LoggingController> home;
     std::shared_ptr<UINavigationController> homeStack;
     std::shared_ptr<LoggingController> cart;
-    std::shared_ptr<UITabBarController> tabs = std::make_shared<UITabBarController>();
+    std::shared_ptr<UITabBarController> tabs = make<UITabBarController>();
 };
 
 TEST_F(TabBarTest, SwitchingTabsSwapsTheViewsWithTheAppearanceCalls) {

@@ -24,7 +24,10 @@ std::string path(const NSIndexPath& p) { return std::to_string(p.section()) + ":
 
 class CountedCell : public UITableViewCell {
 public:
-    CountedCell(UITableViewCellStyle style, std::string identifier) : UITableViewCell(style, std::move(identifier)) { ++made; }
+    void initWithStyle(UITableViewCellStyle style, std::string identifier) override {
+        UITableViewCell::initWithStyle(style, std::move(identifier));
+        ++made;
+    }
     void prepareForReuse() override {
         UITableViewCell::prepareForReuse();
         ++reused;
@@ -47,7 +50,7 @@ public:
     std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& table, const NSIndexPath& p) override {
         log.push_back("cell " + path(p));
         auto cell = table.dequeueReusableCellWithIdentifier("row");
-        if (!cell) cell = std::make_shared<CountedCell>(UITableViewCellStyle::Default, "row");
+        if (!cell) cell = make<CountedCell>(&UITableViewCell::initWithStyle, UITableViewCellStyle::Default, "row");
         cell->textLabel()->setText(label(p));
         return cell;
     }
@@ -74,7 +77,7 @@ public:
     std::shared_ptr<UIView> viewForHeaderInSection(UITableView&, NSInteger section) override {
         if (!makeHeaders) return nullptr;
         log.push_back("header " + std::to_string(section));
-        auto view = std::make_shared<UIView>();
+        auto view = make<UIView>();
         view->setTag(1000 + section);
         return view;
     }
@@ -129,12 +132,12 @@ protected:
     void SetUp() override {
         UIKitTest::SetUp();
         CountedCell::made = CountedCell::reused = 0;
-        window = std::make_shared<UIWindow>();
+        window = make<UIWindow>();
         window->makeKeyAndVisible();
     }
 
     std::shared_ptr<UITableView> makeTable(UITableViewStyle style = UITableViewStyle::Plain) {
-        auto table = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 568), style);
+        auto table = make<UITableView>(&UITableView::initWithFrameStyle, CGRectMake(0, 0, 320, 568), style);
         table->setDataSource(rows);
         table->setDelegate(rows);
         window->addSubview(table);
@@ -308,9 +311,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TableViewTest, TheTableHeaderAndFooterViewsAreReadWhenSet) {
     rows->counts = {3};
     auto table = makeTable();
-    auto header = std::make_shared<UIView>(CGRectMake(0, 0, 100, 60));
+    auto header = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 100, 60));
     table->setTableHeaderView(header);
-    auto footer = std::make_shared<UIView>(CGRectMake(0, 0, 100, 40));
+    auto footer = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 100, 40));
     table->setTableFooterView(footer);
     table->layoutIfNeeded();
     EXPECT_EQ(header->frame(), CGRectMake(0, 0, 320, 60)) << "as wide as the table";
@@ -394,7 +397,7 @@ TEST_F(TableViewTest, FindsRowsByPointAndCell) {
     rows->counts = {2, 2};
     rows->headerHeight = 30;
     auto table = makeTable();
-    table->setTableHeaderView(std::make_shared<UIView>(CGRectMake(0, 0, 320, 100)));
+    table->setTableHeaderView(make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 320, 100)));
 
     // Header 100, section 0 header 30, rows at 130 and 174, section 1 header at 218, rows at 248 and 292.
     EXPECT_EQ(table->indexPathForRowAtPoint({10, 50}), std::nullopt) << "the table header";
@@ -408,7 +411,8 @@ TEST_F(TableViewTest, FindsRowsByPointAndCell) {
 
     auto cell = table->cellForRowAtIndexPath({1, 1});
     EXPECT_EQ(table->indexPathForCell(cell), NSIndexPath(1, 1));
-    EXPECT_EQ(table->indexPathForCell(std::make_shared<UITableViewCell>()), std::nullopt);
+    auto loose = make<UITableViewCell>(&UITableViewCell::initWithStyle, UITableViewCellStyle::Default, "");
+    EXPECT_EQ(table->indexPathForCell(loose), std::nullopt);
 }
 
 struct ScrollToCase {
@@ -553,7 +557,7 @@ TEST_F(TableTouchTest, NoSwipeToDeleteWithoutAnEditableAnswer) {
 class CellStyleTest : public UIKitTest {};
 
 TEST_F(CellStyleTest, AccessoryAndStyleShapeTheContent) {
-    auto cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Value1, "id");
+    auto cell = make<UITableViewCell>(&UITableViewCell::initWithStyle, UITableViewCellStyle::Value1, "id");
     cell->setFrame(CGRectMake(0, 0, 320, 44));
     cell->textLabel()->setText("Name");
     cell->detailTextLabel()->setText("Detail");
@@ -568,18 +572,19 @@ TEST_F(CellStyleTest, AccessoryAndStyleShapeTheContent) {
     EXPECT_EQ(cell->contentView()->frame().size.width, 287);
     EXPECT_EQ(CGRectGetMaxX(cell->detailTextLabel()->frame()), 272);
 
-    auto custom = std::make_shared<UIView>(CGRectMake(0, 0, 50, 20));
+    auto custom = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 50, 20));
     cell->setAccessoryView(custom);
     cell->layoutIfNeeded();
     EXPECT_EQ(custom->superview(), cell);
     EXPECT_EQ(custom->frame(), CGRectMake(255, 12, 50, 20));
     EXPECT_EQ(cell->contentView()->frame().size.width, 245);
 
-    EXPECT_EQ(std::make_shared<UITableViewCell>()->detailTextLabel(), nullptr) << "the default style has none";
+    auto plain = make<UITableViewCell>(&UITableViewCell::initWithStyle, UITableViewCellStyle::Default, "");
+    EXPECT_EQ(plain->detailTextLabel(), nullptr) << "the default style has none";
 }
 
 TEST_F(CellStyleTest, SelectionShowsTheSelectedBackgroundUnlessTheStyleIsNone) {
-    auto cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Subtitle, "id");
+    auto cell = make<UITableViewCell>(&UITableViewCell::initWithStyle, UITableViewCellStyle::Subtitle, "id");
     cell->textLabel()->setText("Title");
     cell->setSelected(true);
     ASSERT_NE(cell->selectedBackgroundView(), nullptr);

@@ -64,7 +64,7 @@ protected:
         UIKitTest::TearDown();
     }
     std::shared_ptr<UITextField> makeField(CGRect frame, const std::shared_ptr<RecordingDelegate>& fieldDelegate) {
-        auto made = std::make_shared<UITextField>(frame);
+        auto made = make<UITextField>(&UITextField::initWithFrame, frame);
         made->setDelegate(fieldDelegate);
         for (const auto& [event, name] : std::vector<std::pair<UIControlEvents, std::string>>{
                  {UIControlEventEditingDidBegin, "editingDidBegin"},
@@ -235,7 +235,7 @@ TEST_F(TextFieldTest, ATapBeginsEditingAndTheClearButtonShowsWithTextWhileEditin
 }
 
 TEST_F(TextFieldTest, SideViewsShowByTheirModes) {
-    auto left = std::make_shared<UIView>(CGRectMake(0, 0, 5, 36));
+    auto left = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 5, 36));
     field->setLeftView(left);
     field->setLeftViewMode(UITextFieldViewMode::UnlessEditing);
     EXPECT_EQ(left->superview(), field);

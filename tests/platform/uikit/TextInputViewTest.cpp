@@ -78,7 +78,7 @@ protected:
     std::vector<std::string> takeLog() { return std::exchange(delegate->log, {}); }
 
     std::shared_ptr<UIWindow> window;
-    std::shared_ptr<Input> input = std::make_shared<Input>(CGRectMake(10, 100, 200, 60));
+    std::shared_ptr<Input> input = make<Input>(&UIView::initWithFrame, CGRectMake(10, 100, 200, 60));
     std::shared_ptr<typename Kind::Delegate> delegate = std::make_shared<typename Kind::Delegate>();
     uint64_t token = 0;
     int changes = 0;

@@ -64,7 +64,7 @@ protected:
     std::vector<std::string> takeLog() { return std::exchange(delegate->log, {}); }
 
     std::shared_ptr<UIWindow> window;
-    std::shared_ptr<UITextView> view = std::make_shared<UITextView>(CGRectMake(10, 100, 180, 60));
+    std::shared_ptr<UITextView> view = make<UITextView>(&UITextView::initWithFrame, CGRectMake(10, 100, 180, 60));
     std::shared_ptr<ExplanationDelegate> delegate = std::make_shared<ExplanationDelegate>();
     uint64_t token = 0;
 };

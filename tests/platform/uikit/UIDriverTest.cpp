@@ -34,7 +34,6 @@ using Log = std::vector<std::string>;
 // Records the touches it is handed.
 class RecordingView : public UIView {
 public:
-    using UIView::UIView;
     void touchesBegan(const UITouchSet&, UIEvent*) override { log.push_back("began"); }
     void touchesMoved(const UITouchSet&, UIEvent*) override { log.push_back("moved"); }
     void touchesEnded(const UITouchSet&, UIEvent*) override { log.push_back("ended"); }
@@ -46,7 +45,7 @@ class UIDriverTest : public UIKitTest {
 protected:
     // A full-screen view under everything the test adds, that records any touch reaching it.
     std::shared_ptr<RecordingView> showRoot() {
-        auto root = std::make_shared<RecordingView>(CGRectMake(0, 0, 320, 568));
+        auto root = make<RecordingView>(&RecordingView::initWithFrame, CGRectMake(0, 0, 320, 568));
         driver.showView(root);
         return root;
     }
@@ -66,13 +65,13 @@ using UIDriverFindTest = UIDriverTest;
 
 TEST_F(UIDriverFindTest, FindsByTheTextAPersonSees) {
     auto root = showRoot();
-    auto label = std::make_shared<UILabel>(CGRectMake(0, 0, 100, 20));
+    auto label = make<UILabel>(&UILabel::initWithFrame, CGRectMake(0, 0, 100, 20));
     label->setText("Hello");
     auto buy = button("Buy", CGRectMake(0, 30, 100, 44));
     buy->setTitle("Bought", UIControlStateSelected);
-    auto field = std::make_shared<UITextField>(CGRectMake(0, 80, 200, 30));
+    auto field = make<UITextField>(&UITextField::initWithFrame, CGRectMake(0, 80, 200, 30));
     field->setPlaceholder("Phone");
-    auto notes = std::make_shared<UITextView>(CGRectMake(0, 120, 200, 100));
+    auto notes = make<UITextView>(&UITextView::initWithFrame, CGRectMake(0, 120, 200, 100));
     notes->setText("Notes");
     for (const auto& view : std::vector<std::shared_ptr<UIView>>{label, buy, field, notes}) root->addSubview(view);
     driver.runUntilIdle();
@@ -94,8 +93,8 @@ TEST_F(UIDriverFindTest, FindsByTheTextAPersonSees) {
 
 TEST_F(UIDriverFindTest, ByClassTagAndIdentifierWithinARoot) {
     auto root = showRoot();
-    auto left = std::make_shared<UIView>(CGRectMake(0, 0, 160, 200));
-    auto right = std::make_shared<UIView>(CGRectMake(160, 0, 160, 200));
+    auto left = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 160, 200));
+    auto right = make<UIView>(&UIView::initWithFrame, CGRectMake(160, 0, 160, 200));
     auto first = button("1", CGRectMake(0, 0, 50, 50));
     auto second = button("2", CGRectMake(0, 0, 50, 50));
     second->setTag(7);
@@ -114,7 +113,7 @@ TEST_F(UIDriverFindTest, ByClassTagAndIdentifierWithinARoot) {
     EXPECT_EQ(driver.find<UILabel>(ViewQuery::tag(7)), nullptr);   // the class narrows the query
 
     // Within a controller: its view, loaded on demand.
-    auto controller = std::make_shared<UIViewController>();
+    auto controller = make<UIViewController>();
     auto inside = button("3", CGRectMake(0, 0, 50, 50));
     controller->view()->addSubview(inside);
     driver.showController(controller);
@@ -134,13 +133,13 @@ void PrintTo(const Placement& p, std::ostream* os) { *os << p.name; }
 class UIDriverOnScreenTest : public UIDriverTest, public ::testing::WithParamInterface<Placement> {};
 
 std::shared_ptr<UIView> shownContainer(UIDriver& driver, CGRect frame) {
-    auto container = std::make_shared<UIView>(frame);
+    auto container = make<UIView>(&UIView::initWithFrame, frame);
     driver.showView(container);
     return container;
 }
 
 TEST_P(UIDriverOnScreenTest, OnlyViewsOnScreenAreFoundUnlessAsked) {
-    auto target = std::make_shared<UIView>(CGRectMake(10, 10, 40, 40));
+    auto target = make<UIView>(&UIView::initWithFrame, CGRectMake(10, 10, 40, 40));
     target->setAccessibilityIdentifier("target");
     const auto top = GetParam().place(driver, target);
     driver.runUntilIdle();
@@ -184,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
             return c;
         }, false},
         Placement{"ScrolledAway", [](UIDriver& d, const auto& target) {
-            auto scroll = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 200));
+            auto scroll = make<UIScrollView>(&UIScrollView::initWithFrame, CGRectMake(0, 0, 320, 200));
             scroll->setContentSize(CGSizeMake(320, 1000));
             scroll->addSubview(target);
             d.showView(scroll);
@@ -192,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
             return std::static_pointer_cast<UIView>(scroll);
         }, false},
         Placement{"ScrolledIntoView", [](UIDriver& d, const auto& target) {
-            auto scroll = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 200));
+            auto scroll = make<UIScrollView>(&UIScrollView::initWithFrame, CGRectMake(0, 0, 320, 200));
             scroll->setContentSize(CGSizeMake(320, 1000));
             target->setFrame(CGRectMake(10, 500, 40, 40));
             scroll->addSubview(target);
@@ -214,13 +213,13 @@ INSTANTIATE_TEST_SUITE_P(
             return c;
         }, true},
         Placement{"InAWindowNeverShown", [](UIDriver&, const auto& target) {
-            auto window = std::make_shared<UIWindow>();
+            auto window = make<UIWindow>();
             window->addSubview(target);
             return std::static_pointer_cast<UIView>(window);
         }, false},
         Placement{"InNoWindow", [](UIDriver& d, const auto& target) {
             shownContainer(d, CGRectMake(0, 0, 320, 568));
-            auto loose = std::make_shared<UIView>(CGRectMake(0, 0, 320, 568));
+            auto loose = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 320, 568));
             loose->addSubview(target);
             return loose;
         }, false}),
@@ -239,8 +238,8 @@ TEST_F(UIDriverFindTest, SearchesTheFrontWindowFirst) {
     auto root = showRoot();
     auto screenShare = button("Share", CGRectMake(0, 0, 100, 44));
     root->addSubview(screenShare);
-    auto sheet = std::make_shared<UIActionSheet>("", std::weak_ptr<UIActionSheetDelegate>(), "Cancel", std::nullopt,
-                                                 std::vector<std::string>{"Share"});
+    auto sheet = make<UIActionSheet>(&UIActionSheet::initWithTitle, "", std::weak_ptr<UIActionSheetDelegate>(),
+                                     "Cancel", std::nullopt, std::vector<std::string>{"Share"});
     sheet->showInView(root);
     driver.runUntilIdle();
 
@@ -309,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
         Obstacle{"TakesNoTouches", [](UIButton& b, UIView&, UIApplication&) { b.setUserInteractionEnabled(false); }},
         Obstacle{"OffTheScreen", [](UIButton& b, UIView&, UIApplication&) { b.setFrame(CGRectMake(400, 100, 120, 44)); }},
         Obstacle{"CoveredByAnotherView", [](UIButton&, UIView& root, UIApplication&) {
-            root.addSubview(std::make_shared<RecordingView>(CGRectMake(0, 90, 320, 100)));
+            root.addSubview(make<RecordingView>(&RecordingView::initWithFrame, CGRectMake(0, 90, 320, 100)));
         }},
         Obstacle{"TouchesIgnored", [](UIButton&, UIView&, UIApplication& app) { app.beginIgnoringInteractionEvents(); }},
         Obstacle{"TouchesIgnoredTwiceEndedOnce", [](UIButton&, UIView&, UIApplication& app) {
@@ -321,8 +320,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(UIDriverTapTest, ContentIsTappedThroughTheViewHoldingIt) {
     auto root = showRoot();
-    auto cell = std::make_shared<RecordingView>(CGRectMake(0, 100, 320, 44));
-    auto label = std::make_shared<UILabel>(CGRectMake(15, 0, 200, 44));
+    auto cell = make<RecordingView>(&RecordingView::initWithFrame, CGRectMake(0, 100, 320, 44));
+    auto label = make<UILabel>(&UILabel::initWithFrame, CGRectMake(15, 0, 200, 44));
     label->setText("Row 5");
     cell->addSubview(label);
     root->addSubview(cell);
@@ -336,7 +335,7 @@ TEST_F(UIDriverTapTest, ContentIsTappedThroughTheViewHoldingIt) {
 
 TEST_F(UIDriverTapTest, TapsReachGestureRecognizers) {
     auto root = showRoot();
-    auto tile = std::make_shared<UIView>(CGRectMake(0, 0, 100, 100));
+    auto tile = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 100, 100));
     root->addSubview(tile);
     int recognized = 0;
     tile->addGestureRecognizer(std::make_shared<UITapGestureRecognizer>(std::shared_ptr<void>(), [&](UIGestureRecognizer& r) {
@@ -390,7 +389,7 @@ protected:
     void SetUp() override {
         UIDriverTest::SetUp();
         auto root = showRoot();
-        field = std::make_shared<UITextField>(CGRectMake(10, 100, 300, 30));
+        field = make<UITextField>(&UITextField::initWithFrame, CGRectMake(10, 100, 300, 30));
         field->setDelegate(delegate);
         root->addSubview(field);
     }
@@ -425,7 +424,7 @@ TEST_F(UIDriverTypeTest, AComposingRangeGoesInMarkedThenCommitted) {
 }
 
 TEST_F(UIDriverTypeTest, TypesIntoWhicheverTextInputIsFirstResponder) {
-    auto notes = std::make_shared<UITextView>(CGRectMake(10, 200, 300, 100));
+    auto notes = make<UITextView>(&UITextView::initWithFrame, CGRectMake(10, 200, 300, 100));
     field->superview()->addSubview(notes);
     ASSERT_TRUE(driver.tap(field));
     ASSERT_TRUE(driver.tap(notes));
@@ -467,7 +466,7 @@ class UIDriverScrollTest : public UIDriverTest {
 protected:
     void SetUp() override {
         UIDriverTest::SetUp();
-        scroll = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 400));
+        scroll = make<UIScrollView>(&UIScrollView::initWithFrame, CGRectMake(0, 0, 320, 400));
         scroll->setContentSize(CGSizeMake(320, 2000));
         scroll->setDelegate(delegate);
         driver.showView(scroll);
@@ -541,7 +540,8 @@ protected:
         UIDriverTest::TearDown();
     }
     void showSheet() {
-        sheet = std::make_shared<UIActionSheet>("", delegate, "Cancel", "Delete", std::vector<std::string>{"Share"});
+        sheet = make<UIActionSheet>(&UIActionSheet::initWithTitle, "", delegate, "Cancel", "Delete",
+                                    std::vector<std::string>{"Share"});
         sheet->showInView(root);
         driver.runUntilIdle();
     }
@@ -609,7 +609,7 @@ TEST_F(UIDriverOutputTest, DescribeShowsEachViewOnALine) {
     auto buy = button("Buy", CGRectMake(10, 20, 100, 44));
     buy->setTag(7);
     buy->setAccessibilityIdentifier("buy");
-    auto label = std::make_shared<UILabel>(CGRectMake(0, 70, 50.5, 20));
+    auto label = make<UILabel>(&UILabel::initWithFrame, CGRectMake(0, 70, 50.5, 20));
     label->setText("Gone");
     label->setHidden(true);
     label->setAlpha(0.5);
@@ -642,11 +642,11 @@ protected:
 TEST_F(UIDriverScreenshotTest, SavesTheShownWindowsAsTheScreenShowsThem) {
     auto root = showRoot();
     root->setBackgroundColor(UIColor::whiteColor());
-    auto red = std::make_shared<UIView>(CGRectMake(0, 0, 100, 100));
+    auto red = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 100, 100));
     red->setBackgroundColor(UIColor::redColor());
     root->addSubview(red);
-    auto sheet = std::make_shared<UIActionSheet>("", std::weak_ptr<UIActionSheetDelegate>(), "Cancel", std::nullopt,
-                                                 std::vector<std::string>{});
+    auto sheet = make<UIActionSheet>(&UIActionSheet::initWithTitle, "", std::weak_ptr<UIActionSheetDelegate>(),
+                                     "Cancel", std::nullopt, std::vector<std::string>{});
     sheet->showInView(root);
 
     const CGRect cancel = sheet->convertRectToView(sheet->buttonAtIndex(0)->frame(), nullptr);

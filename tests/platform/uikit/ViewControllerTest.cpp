@@ -21,13 +21,12 @@ public:
     int loads = 0;
     void loadView() override {
         ++loads;
-        setView(std::make_shared<UIView>(CGRectMake(0, 0, 100, 50)));
+        setView(make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 100, 50)));
     }
 };
 
 class MovingController : public LoggingController {
 public:
-    using LoggingController::LoggingController;
     // By address: holding the parent would keep it alive.
     std::vector<const UIViewController*> willMoveTo, didMoveTo;
     void willMoveToParentViewController(const std::shared_ptr<UIViewController>& parent) override { willMoveTo.push_back(parent.get()); }
@@ -43,7 +42,6 @@ public:
 // Records the top's width at each end of its layout pass.
 class LayingOutStack : public UINavigationController {
 public:
-    using UINavigationController::UINavigationController;
     std::vector<std::pair<std::string, CGFloat>> passes;
     void viewWillLayoutSubviews() override { passes.emplace_back("will", topWidth()); }
     void viewDidLayoutSubviews() override { passes.emplace_back("did", topWidth()); }
@@ -55,7 +53,7 @@ private:
 using ViewControllerTest = ControllerTest;
 
 TEST_F(ViewControllerTest, LayoutOfTheViewIsWrappedInTheWillAndDidLayoutCalls) {
-    auto stack = std::make_shared<LayingOutStack>(controller("A"));
+    auto stack = make<LayingOutStack>(&UINavigationController::initWithRootViewController, controller("A"));
     show(stack);
     stack->passes.clear();
     stack->view()->setFrame(CGRectMake(0, 0, 200, 400));
@@ -78,12 +76,12 @@ TEST_F(ViewControllerTest, LoadsTheViewOnceOnFirstAccessAndPassesTheResponderCha
     // The application frame: the screen less the status bar.
     EXPECT_EQ(view->frame(), CGRectMake(0, 20, 320, 548));
 
-    auto holder = std::make_shared<UIView>(CGRectMake(0, 0, 320, 568));
+    auto holder = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 320, 568));
     holder->addSubview(view);
     EXPECT_EQ(view->nextResponder(), screen);
     EXPECT_EQ(screen->nextResponder(), holder);
 
-    auto own = std::make_shared<OwnViewController>();
+    auto own = make<OwnViewController>();
     EXPECT_EQ(own->view()->frame(), CGRectMake(0, 0, 100, 50));
     own->view();
     EXPECT_EQ(own->loads, 1);
@@ -123,8 +121,8 @@ TEST_F(ViewControllerTest, WindowShowsItsRootAtItsBoundsOnceMadeKeyAndVisible) {
 
 TEST_F(ViewControllerTest, ChildrenMoveBetweenParentsAndGetTheAppearanceCallsWhileTheirViewIsInside) {
     auto parent = controller("P");
-    auto shownChild = std::make_shared<MovingController>("C", log);
-    auto hiddenChild = std::make_shared<MovingController>("H", log);
+    auto shownChild = make<MovingController>(&LoggingController::initWithName, "C", log);
+    auto hiddenChild = make<MovingController>(&LoggingController::initWithName, "H", log);
     parent->addChildViewController(shownChild);
     parent->view()->addSubview(shownChild->view());
     shownChild->didMoveToParentViewController(parent);
@@ -192,7 +190,7 @@ TEST_F(ViewControllerTest, AnimatedPresentationAndDismissalFinishOnTheClock) {
 
 TEST_F(ViewControllerTest, PresentationFromAChildGoesToTheOutermostParentAndOneAtATime) {
     auto inner = controller("A");
-    auto navigation = std::make_shared<UINavigationController>(inner);
+    auto navigation = make<UINavigationController>(&UINavigationController::initWithRootViewController, inner);
     show(navigation);
     auto login = controller("L");
     int done = 0;
@@ -214,7 +212,7 @@ TEST_F(ViewControllerTest, DismissingFromInsideAPresentedStackDismissesItWithEve
     auto root = controller("R");
     show(root);
     auto page = controller("W");
-    auto pageStack = std::make_shared<UINavigationController>(page);
+    auto pageStack = make<UINavigationController>(&UINavigationController::initWithRootViewController, page);
     root->presentViewController(pageStack, false);
     auto sheet = controller("S");
     page->presentViewController(sheet, false);
@@ -291,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ViewControllerTest, ControllerBasedStatusBarAppearanceFollowsTheGoverningController) {
-    auto root = std::make_shared<StatusBarController>();
+    auto root = make<StatusBarController>();
     show(root);
     root->setNeedsStatusBarAppearanceUpdate();
     EXPECT_EQ(app.statusBarStyle(), UIStatusBarStyle::Default);   // the application sets it itself

@@ -18,7 +18,11 @@ using CallLog = std::vector<std::string>;
 
 class LoggingController : public UIViewController {
 public:
-    LoggingController(std::string name, std::shared_ptr<CallLog> log) : name_(std::move(name)), log_(std::move(log)) {}
+    void initWithName(std::string name, std::shared_ptr<CallLog> log) {
+        UIViewController::init();
+        name_ = std::move(name);
+        log_ = std::move(log);
+    }
 
     const std::string& name() const { return name_; }
     void viewDidLoad() override { log_->push_back(name_ + " viewDidLoad"); }
@@ -64,7 +68,7 @@ protected:
         UINavigationBar::resetAppearance();
         UIImagePickerController::reset();
         UIViewController::setViewControllerBasedStatusBarAppearance(false);
-        window = std::make_shared<UIWindow>();
+        window = make<UIWindow>();
     }
     void TearDown() override {
         window.reset();
@@ -75,7 +79,7 @@ protected:
     }
 
     std::shared_ptr<LoggingController> controller(const std::string& name) {
-        return std::make_shared<LoggingController>(name, log);
+        return make<LoggingController>(&LoggingController::initWithName, name, log);
     }
     void show(const std::shared_ptr<UIViewController>& root) {
         window->setRootViewController(root);

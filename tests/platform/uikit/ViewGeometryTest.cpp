@@ -26,7 +26,7 @@ void expectPointNear(CGPoint actual, CGPoint expected, double tolerance = 1e-9) 
 using ViewGeometryTest = UIKitTest;
 
 TEST_F(ViewGeometryTest, FrameReportsTheTransformedBoxAroundAnUnchangedCenterAndBounds) {
-    auto view = std::make_shared<UIView>(CGRectMake(10, 20, 100, 50));
+    auto view = make<UIView>(&UIView::initWithFrame, CGRectMake(10, 20, 100, 50));
     EXPECT_EQ(view->center(), CGPointMake(60, 45));
     EXPECT_EQ(view->bounds(), CGRectMake(0, 0, 100, 50));
 
@@ -48,7 +48,7 @@ TEST_F(ViewGeometryTest, FrameReportsTheTransformedBoxAroundAnUnchangedCenterAnd
 }
 
 TEST_F(ViewGeometryTest, SettingTheFrameUnderAScaleSizesTheBoundsBeforeTheScale) {
-    auto view = std::make_shared<UIView>(CGRectMake(0, 0, 10, 10));
+    auto view = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 10, 10));
     view->setTransform(CGAffineTransformMakeScale(2, 4));
     view->setFrame(CGRectMake(0, 0, 100, 80));
     EXPECT_EQ(view->bounds().size, CGSizeMake(50, 20));
@@ -57,7 +57,7 @@ TEST_F(ViewGeometryTest, SettingTheFrameUnderAScaleSizesTheBoundsBeforeTheScale)
 }
 
 TEST_F(ViewGeometryTest, AnchorPointMovesTheFrameAroundTheFixedPosition) {
-    auto view = std::make_shared<UIView>(CGRectMake(0, 0, 40, 20));
+    auto view = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 40, 20));
     view->layer()->setAnchorPoint(CGPointMake(0.5, 1));
     EXPECT_EQ(view->center(), CGPointMake(20, 10));
     EXPECT_EQ(view->frame(), CGRectMake(0, -10, 40, 20));
@@ -79,8 +79,8 @@ class AutoresizingTest : public UIKitTest, public ::testing::WithParamInterface<
 // A child at (10, 20, 30, 40) in a 100 × 100 superview that grows to 200 × 150: margins 10 and 60
 // across, 20 and 40 down; the flexible parts share the growth in proportion to their lengths.
 TEST_P(AutoresizingTest, FlexiblePartsShareTheChangeInProportion) {
-    auto parent = std::make_shared<UIView>(CGRectMake(0, 0, 100, 100));
-    auto child = std::make_shared<UIView>(CGRectMake(10, 20, 30, 40));
+    auto parent = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 100, 100));
+    auto child = make<UIView>(&UIView::initWithFrame, CGRectMake(10, 20, 30, 40));
     child->setAutoresizingMask(GetParam().mask);
     parent->addSubview(child);
     parent->setFrame(CGRectMake(0, 0, 200, 150));
@@ -108,10 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ViewGeometryTest, AutoresizingCascadesAndCanBeSwitchedOff) {
-    auto root = std::make_shared<UIView>(CGRectMake(0, 0, 100, 100));
-    auto middle = std::make_shared<UIView>(CGRectMake(0, 0, 100, 100));
+    auto root = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 100, 100));
+    auto middle = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 100, 100));
     middle->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    auto leaf = std::make_shared<UIView>(CGRectMake(10, 10, 80, 10));
+    auto leaf = make<UIView>(&UIView::initWithFrame, CGRectMake(10, 10, 80, 10));
     leaf->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     root->addSubview(middle);
     middle->addSubview(leaf);
@@ -132,10 +132,10 @@ TEST_F(ViewGeometryTest, AutoresizingCascadesAndCanBeSwitchedOff) {
 }
 
 TEST_F(ViewGeometryTest, PointsConvertBetweenSiblingsThroughBoundsOriginsAndTransforms) {
-    auto root = std::make_shared<UIView>(CGRectMake(0, 0, 320, 480));
-    auto scrolled = std::make_shared<UIView>(CGRectMake(10, 20, 100, 100));
+    auto root = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 320, 480));
+    auto scrolled = make<UIView>(&UIView::initWithFrame, CGRectMake(10, 20, 100, 100));
     scrolled->setBounds(CGRectMake(0, 50, 100, 100));   // content moved up by 50
-    auto scaled = std::make_shared<UIView>(CGRectMake(150, 200, 80, 40));
+    auto scaled = make<UIView>(&UIView::initWithFrame, CGRectMake(150, 200, 80, 40));
     scaled->setTransform(CGAffineTransformMakeScale(2, 2));
     root->addSubview(scrolled);
     root->addSubview(scaled);
@@ -150,7 +150,7 @@ TEST_F(ViewGeometryTest, PointsConvertBetweenSiblingsThroughBoundsOriginsAndTran
     expectPointNear(scaled->convertPointFromView(CGPointMake(5, 60), scrolled), inScaled);
 
     // A turned view's rectangle comes back as its bounding box.
-    auto turned = std::make_shared<UIView>(CGRectMake(100, 100, 40, 20));
+    auto turned = make<UIView>(&UIView::initWithFrame, CGRectMake(100, 100, 40, 20));
     turned->setTransform(CGAffineTransformMakeRotation(std::numbers::pi / 2));
     root->addSubview(turned);
     expectRectNear(turned->convertRectToView(turned->bounds(), root), turned->frame());
@@ -158,9 +158,9 @@ TEST_F(ViewGeometryTest, PointsConvertBetweenSiblingsThroughBoundsOriginsAndTran
 }
 
 TEST_F(ViewGeometryTest, ViewsOfDifferentWindowsMeetInScreenCoordinates) {
-    auto lower = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 568));
-    auto upper = std::make_shared<UIWindow>(CGRectMake(0, 100, 320, 200));
-    auto inUpper = std::make_shared<UIView>(CGRectMake(20, 30, 50, 50));
+    auto lower = make<UIWindow>(&UIWindow::initWithFrame, CGRectMake(0, 0, 320, 568));
+    auto upper = make<UIWindow>(&UIWindow::initWithFrame, CGRectMake(0, 100, 320, 200));
+    auto inUpper = make<UIView>(&UIView::initWithFrame, CGRectMake(20, 30, 50, 50));
     upper->addSubview(inUpper);
     expectPointNear(inUpper->convertPointToView(CGPointMake(1, 2), lower), CGPointMake(21, 132));
     expectPointNear(inUpper->convertPointToView(CGPointMake(1, 2), nullptr), CGPointMake(21, 32));
@@ -168,15 +168,14 @@ TEST_F(ViewGeometryTest, ViewsOfDifferentWindowsMeetInScreenCoordinates) {
 
 class FixedSizeView : public UIView {
 public:
-    using UIView::UIView;
     CGSize sizeThatFits(CGSize) const override { return CGSizeMake(30, 12); }
 };
 
 TEST_F(ViewGeometryTest, SizeToFitTakesTheFittingSizeAndKeepsTheTopLeft) {
-    auto plain = std::make_shared<UIView>(CGRectMake(5, 6, 7, 8));
+    auto plain = make<UIView>(&UIView::initWithFrame, CGRectMake(5, 6, 7, 8));
     plain->sizeToFit();
     EXPECT_EQ(plain->frame(), CGRectMake(5, 6, 7, 8));
-    auto fixed = std::make_shared<FixedSizeView>(CGRectMake(5, 6, 100, 100));
+    auto fixed = make<FixedSizeView>(&FixedSizeView::initWithFrame, CGRectMake(5, 6, 100, 100));
     fixed->sizeToFit();
     EXPECT_EQ(fixed->frame(), CGRectMake(5, 6, 30, 12));
 }
@@ -190,7 +189,7 @@ TEST_F(ViewGeometryTest, LayerTransformsKeepPerspectiveWhileTheViewSeesTheirPlan
     EXPECT_NEAR(flip.m22, 0.5, 1e-12);
     EXPECT_NEAR(flip.m34, -0.002 * 0.5, 1e-12);   // the turn carries the perspective with it
 
-    auto view = std::make_shared<UIView>(CGRectMake(0, 0, 22, 32));
+    auto view = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 22, 32));
     view->layer()->setTransform(flip);
     EXPECT_EQ(view->layer()->transform(), flip);
     const CGAffineTransform plane = view->transform();

@@ -26,9 +26,8 @@ std::vector<std::shared_ptr<UIView>> layerOrder(const UIView& view) {
 }
 
 TEST_F(ViewHierarchyTest, OrderOperationsKeepSubviewsAndLayersInStep) {
-    auto parent = std::make_shared<UIView>();
-    auto a = std::make_shared<UIView>(), b = std::make_shared<UIView>(), c = std::make_shared<UIView>(),
-         d = std::make_shared<UIView>();
+    auto parent = make<UIView>();
+    auto a = make<UIView>(), b = make<UIView>(), c = make<UIView>(), d = make<UIView>();
     using Views = std::vector<std::shared_ptr<UIView>>;
 
     parent->addSubview(a);
@@ -57,9 +56,9 @@ TEST_F(ViewHierarchyTest, OrderOperationsKeepSubviewsAndLayersInStep) {
 }
 
 TEST_F(ViewHierarchyTest, ReparentingTakesTheViewFromItsOldSuperviewAndCyclesAreRefused) {
-    auto first = std::make_shared<UIView>();
-    auto second = std::make_shared<UIView>();
-    auto child = std::make_shared<UIView>();
+    auto first = make<UIView>();
+    auto second = make<UIView>();
+    auto child = make<UIView>();
     first->addSubview(child);
     second->addSubview(child);
     EXPECT_TRUE(first->subviews().empty());
@@ -85,7 +84,11 @@ TEST_F(ViewHierarchyTest, ReparentingTakesTheViewFromItsOldSuperviewAndCyclesAre
 
 class RecordingView : public UIView {
 public:
-    RecordingView(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
+    void initWithName(std::string name, std::vector<std::string>& log) {
+        UIView::init();
+        name_ = std::move(name);
+        log_ = &log;
+    }
     void willMoveToSuperview(const std::shared_ptr<UIView>& s) override { log(s ? "willMoveToSuperview" : "willMoveToSuperview(nil)"); }
     void didMoveToSuperview() override { log("didMoveToSuperview"); }
     void willMoveToWindow(const std::shared_ptr<UIWindow>& w) override { log(w ? "willMoveToWindow" : "willMoveToWindow(nil)"); }
@@ -96,21 +99,21 @@ public:
     int layouts = 0;
 
 private:
-    void log(const std::string& what) { log_.push_back(name_ + "." + what); }
+    void log(const std::string& what) { log_->push_back(name_ + "." + what); }
     std::string name_;
-    std::vector<std::string>& log_;
+    std::vector<std::string>* log_ = nullptr;
 };
 
 TEST_F(ViewHierarchyTest, MovingIntoAndOutOfAWindowCallsTheHooksInOrderDownTheTree) {
     std::vector<std::string> log;
-    auto window = std::make_shared<UIWindow>();
-    auto parent = std::make_shared<RecordingView>("parent", log);
-    auto child = std::make_shared<RecordingView>("child", log);
+    auto window = make<UIWindow>();
+    auto parent = make<RecordingView>(&RecordingView::initWithName, "parent", log);
+    auto child = make<RecordingView>(&RecordingView::initWithName, "child", log);
     parent->addSubview(child);
     window->addSubview(parent);
     log.clear();
 
-    auto other = std::make_shared<RecordingView>("other", log);
+    auto other = make<RecordingView>(&RecordingView::initWithName, "other", log);
     other->addSubview(parent);
     EXPECT_EQ(log, (std::vector<std::string>{"parent.willMoveToSuperview", "parent.willMoveToWindow(nil)",
                                              "child.willMoveToWindow(nil)", "parent.didMoveToWindow",
@@ -122,8 +125,8 @@ TEST_F(ViewHierarchyTest, MovingIntoAndOutOfAWindowCallsTheHooksInOrderDownTheTr
 }
 
 TEST_F(ViewHierarchyTest, ViewWithTagSearchesDepthFirstFromTheViewItself) {
-    auto root = std::make_shared<UIView>();
-    auto first = std::make_shared<UIView>(), deep = std::make_shared<UIView>(), second = std::make_shared<UIView>();
+    auto root = make<UIView>();
+    auto first = make<UIView>(), deep = make<UIView>(), second = make<UIView>();
     root->addSubview(first);
     first->addSubview(deep);
     root->addSubview(second);
@@ -138,8 +141,8 @@ TEST_F(ViewHierarchyTest, ViewWithTagSearchesDepthFirstFromTheViewItself) {
 
 TEST_F(ViewHierarchyTest, LayoutSubviewsRunsOncePerLayoutIfNeededAfterSetNeedsLayout) {
     std::vector<std::string> log;
-    auto parent = std::make_shared<RecordingView>("parent", log);
-    auto child = std::make_shared<RecordingView>("child", log);
+    auto parent = make<RecordingView>(&RecordingView::initWithName, "parent", log);
+    auto child = make<RecordingView>(&RecordingView::initWithName, "child", log);
     parent->addSubview(child);
     parent->layoutIfNeeded();   // a new view has never been laid out
     EXPECT_EQ(parent->layouts, 1);
@@ -165,8 +168,8 @@ TEST_F(ViewHierarchyTest, LayoutSubviewsRunsOncePerLayoutIfNeededAfterSetNeedsLa
 
 TEST_F(ViewHierarchyTest, TheWindowLaysOutAndClearsDisplayMarksOnTheNextMainQueueTurn) {
     std::vector<std::string> log;
-    auto window = std::make_shared<UIWindow>();
-    auto view = std::make_shared<RecordingView>("view", log);
+    auto window = make<UIWindow>();
+    auto view = make<RecordingView>(&RecordingView::initWithName, "view", log);
     window->addSubview(view);
     EXPECT_EQ(view->layouts, 0);
     loop.runUntilIdle();
@@ -182,7 +185,7 @@ TEST_F(ViewHierarchyTest, TheWindowLaysOutAndClearsDisplayMarksOnTheNextMainQueu
     EXPECT_FALSE(view->needsDisplay());
 
     // Outside a window nothing is laid out by itself.
-    auto loose = std::make_shared<RecordingView>("loose", log);
+    auto loose = make<RecordingView>(&RecordingView::initWithName, "loose", log);
     loop.runUntilIdle();
     EXPECT_EQ(loose->layouts, 0);
 }
@@ -200,10 +203,10 @@ public:
 
 TEST_F(ViewHierarchyTest, TheUpdatePassSettlesWhenLayoutMarksViewsAlreadyLaidOut) {
     std::vector<std::string> log;
-    auto window = std::make_shared<UIWindow>();
-    auto parent = std::make_shared<RecordingView>("parent", log);
-    auto sibling = std::make_shared<UIView>();
-    auto relayout = std::make_shared<ReLayoutView>();
+    auto window = make<UIWindow>();
+    auto parent = make<RecordingView>(&RecordingView::initWithName, "parent", log);
+    auto sibling = make<UIView>();
+    auto relayout = make<ReLayoutView>();
     relayout->sibling_ = sibling;
     window->addSubview(parent);
     parent->addSubview(sibling);
@@ -216,7 +219,7 @@ TEST_F(ViewHierarchyTest, TheUpdatePassSettlesWhenLayoutMarksViewsAlreadyLaidOut
 }
 
 TEST_F(ViewHierarchyTest, AssociatedValuesAndObjectsShareOneKeySpace) {
-    auto view = std::make_shared<UIView>();
+    auto view = make<UIView>();
     view->setAssociatedValue("__pull_down_refresh_key__", "1");
     EXPECT_EQ(view->associatedValue("__pull_down_refresh_key__").stringValue(), "1");
     EXPECT_TRUE(view->associatedValue("missing").isNil());
@@ -246,11 +249,11 @@ public:
 class DelegateResponder : public UIResponder, public UIApplicationDelegate {};
 
 TEST_F(ViewHierarchyTest, TheResponderChainRunsThroughControllersWindowAndApplication) {
-    auto delegate = std::make_shared<DelegateResponder>();
+    auto delegate = make<DelegateResponder>();
     app.setDelegate(delegate);
-    auto window = std::make_shared<UIWindow>();
-    auto root = std::make_shared<UIView>();
-    auto leaf = std::make_shared<UIView>();
+    auto window = make<UIWindow>();
+    auto root = make<UIView>();
+    auto leaf = make<UIView>();
     window->addSubview(root);
     root->addSubview(leaf);
 
@@ -260,7 +263,7 @@ TEST_F(ViewHierarchyTest, TheResponderChainRunsThroughControllersWindowAndApplic
     EXPECT_EQ(app.nextResponder(), delegate);
 
     // A controller's root view hands on to the controller, which hands on as it likes.
-    auto controller = std::make_shared<ResponderProbe>();
+    auto controller = make<ResponderProbe>();
     controller->next = window;
     root->setViewDelegate(controller);
     EXPECT_EQ(root->nextResponder(), controller);
@@ -278,9 +281,9 @@ public:
 };
 
 TEST_F(ViewHierarchyTest, FirstResponderBelongsToTheWindowAndMovesOnlyWhenAllowed) {
-    auto window = std::make_shared<UIWindow>();
-    auto first = std::make_shared<Field>(), second = std::make_shared<Field>();
-    auto plain = std::make_shared<UIView>();
+    auto window = make<UIWindow>();
+    auto first = make<Field>(), second = make<Field>();
+    auto plain = make<UIView>();
     int changes = 0;
     const auto token = NSNotificationCenter::defaultCenter().addObserverForName(
         UIWindowFirstResponderDidChangeNotification, window.get(), [&](const NSNotification&) { ++changes; });

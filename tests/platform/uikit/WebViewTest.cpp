@@ -81,7 +81,7 @@ protected:
     TestHome home;
     ServiceStandIn standIn;
     std::shared_ptr<RecordingWebViewDelegate> delegate = std::make_shared<RecordingWebViewDelegate>();
-    std::shared_ptr<UIWebView> webView = std::make_shared<UIWebView>(CGRectMake(0, 0, 320, 480));
+    std::shared_ptr<UIWebView> webView = make<UIWebView>(&UIWebView::initWithFrame, CGRectMake(0, 0, 320, 480));
 };
 
 TEST_F(WebViewTest, LoadsAPageWithTheRequestsHeadersAndAnswersItsTitleAndVariables) {

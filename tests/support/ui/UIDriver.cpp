@@ -128,7 +128,7 @@ UIDriver::~UIDriver() {
 }
 
 const std::shared_ptr<UIWindow>& UIDriver::window() {
-    if (!window_) window_ = std::make_shared<UIWindow>();
+    if (!window_) window_ = make<UIWindow>();
     return window_;
 }
 

@@ -42,7 +42,7 @@ public:
     // of whatever the window holds, at its own frame.
     template <class T, class... Args>
     std::shared_ptr<T> show(Args&&... args) {
-        auto controller = std::make_shared<T>(std::forward<Args>(args)...);
+        auto controller = make<T>(std::forward<Args>(args)...);
         showController(controller);
         return controller;
     }

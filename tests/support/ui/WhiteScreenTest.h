@@ -34,5 +34,5 @@ protected:
     NSRunLoop& loop = NSRunLoop::mainRunLoop();
     std::shared_ptr<ManualClock> clock = ManualClock::installNew();
     UIDriver driver;
-    std::shared_ptr<Root> root = std::make_shared<Root>(CGRectMake(0, 0, 320, 568));
+    std::shared_ptr<Root> root = make<Root>(&UIView::initWithFrame, CGRectMake(0, 0, 320, 568));
 };
