@@ -36,7 +36,7 @@ public:
     NSInteger numberOfRowsInSection(UITableView&, NSInteger) override { return kRows; }
     std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& table, const NSIndexPath& p) override {
         auto cell = table.dequeueReusableCellWithIdentifier("row");
-        if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Default, "row");
+        if (!cell) cell = make<UITableViewCell>(&UITableViewCell::initWithStyle, UITableViewCellStyle::Default, "row");
         cell->textLabel()->setText("Goods no. " + std::to_string(p.row()) + " — autumn coat, wool blend");
         return cell;
     }
@@ -64,10 +64,10 @@ double percentile(std::vector<double> values, double share) {
 
 void BM_TableScrollStep(benchmark::State& state) {
     auto clock = ManualClock::installNew();
-    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 568));
+    auto window = make<UIWindow>(&UIWindow::initWithFrame, CGRectMake(0, 0, 320, 568));
     window->makeKeyAndVisible();
     auto rows = std::make_shared<TextRows>();
-    auto table = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 568));
+    auto table = make<UITableView>(&UITableView::initWithFrame, CGRectMake(0, 0, 320, 568));
     table->setDataSource(rows);
     table->setDelegate(rows);
     window->addSubview(table);

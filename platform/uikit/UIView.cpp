@@ -1,6 +1,7 @@
 #include "platform/uikit/UIView.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/UIImage.h"
@@ -73,6 +74,7 @@ void UIView::initWithFrame(CGRect frame) {
     frame = CGRectStandardize(frame);
     layer_->bounds_ = CGRectMake(0, 0, frame.size.width, frame.size.height);
     layer_->position_ = CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame));
+    initialised_ = true;
 }
 
 UIView::~UIView() { layer_->view_ = nullptr; }
@@ -190,6 +192,8 @@ void UIView::insertSubviewBelowSubview(const std::shared_ptr<UIView>& view, cons
 
 void UIView::insertSubviewAt(const std::shared_ptr<UIView>& view, size_t index) {
     if (!view || view.get() == this || isDescendantOfView(view)) return;
+    // A view made with std::make_shared has skipped its initialiser and would show half-built.
+    assert(initialised_ && view->initialised_ && "views are made with make<T>()");
     const auto keep = view;
     if (view->superview().get() == this) {   // only a change of order
         const auto it = std::find(subviews_.begin(), subviews_.end(), view);
@@ -434,6 +438,7 @@ bool UIView::endEditing(bool force) {
 // Rendering
 
 void UIView::renderInContext(CGContext& context) {
+    assert(initialised_ && "views are made with make<T>()");
     if (auto root = rootView()) root->layoutIfNeeded();
     layer_->renderInContext(context);
 }

@@ -305,6 +305,7 @@ private:
     std::string accessibilityLabel_;
     UIViewAutoresizing autoresizingMask_ = UIViewAutoresizingNone;
     bool autoresizesSubviews_ = true;
+    bool initialised_ = false;   // set by initWithFrame, which every initialiser reaches
     bool needsLayout_ = true;
     bool needsDisplay_ = false;
     CGRect dirtyRect_ = CGRectNull;

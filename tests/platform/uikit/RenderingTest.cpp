@@ -279,7 +279,7 @@ protected:
         NSInteger numberOfRowsInSection(UITableView&, NSInteger) override { return 100; }
         std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& table, const NSIndexPath& p) override {
             auto cell = table.dequeueReusableCellWithIdentifier("row");
-            if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Default, "row");
+            if (!cell) cell = make<UITableViewCell>(&UITableViewCell::initWithStyle, UITableViewCellStyle::Default, "row");
             cell->textLabel()->setText("Row " + std::to_string(p.row()));
             return cell;
         }
@@ -287,8 +287,8 @@ protected:
 
     void SetUp() override {
         RenderingTest::SetUp();
-        window = std::make_shared<UIWindow>();   // the screen: 320 × 568 at scale 2
-        table = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 568));
+        window = make<UIWindow>();   // the screen: 320 × 568 at scale 2
+        table = make<UITableView>(&UITableView::initWithFrame, CGRectMake(0, 0, 320, 568));
         table->setDataSource(rows);
         window->addSubview(table);
         badge->setBackgroundColor(UIColor::redColor());
@@ -304,7 +304,7 @@ protected:
     std::shared_ptr<UIWindow> window;
     std::shared_ptr<UITableView> table;
     std::shared_ptr<TextRows> rows = std::make_shared<TextRows>();
-    std::shared_ptr<UIView> badge = std::make_shared<UIView>(CGRectMake(290, 6, 20, 20));
+    std::shared_ptr<UIView> badge = make<UIView>(&UIView::initWithFrame, CGRectMake(290, 6, 20, 20));
 };
 
 TEST_F(RepeatedRenderTest, TheNextFrameDrawsIntoThePixelsOfTheFrameLetGo) {
