@@ -179,20 +179,24 @@ TEST_F(WebViewTest, ScriptResultsReadAsThePhonesWebViewGivesThem) {
 
 TEST_F(WebViewTest, ScriptsThatNeverEndOrGrowWithoutBoundAreStoppedAndThePageGoesOn) {
     // A runaway stopped by its budget spends the page's, so the page's later scripts do not run; one
-    // that ends in an error (too deep, out of memory) leaves the rest of the budget to them.
+    // that ends in an error (too deep, out of memory) leaves the rest of the budget to them. Those are
+    // given no time limit, so that on a slow machine too it is their error that ends them.
+    const WebScriptBudget instructionsOnly{WebScriptBudget{}.instructions, std::chrono::hours(1)};
     const struct {
         const char* runaway;
+        WebScriptBudget budget;
         const char* after;
     } runaways[] = {
-        {"while (true) {}", "undefined"},
-        {"for (;;) { try { while (true) {} } catch (e) {} finally { continue; } }", "undefined"},
-        {"function deeper(n) { return deeper(n + 1) + 1; } deeper(0)", "2"},
-        {"var s = 'x'; while (true) s += s;", "2"},
-        {"var kept = []; while (true) kept.push('y'.repeat(4096) + kept.length);", "2"},
-        {"for (;;) new Array(20000).join('y');", "undefined"},
+        {"while (true) {}", {}, "undefined"},
+        {"for (;;) { try { while (true) {} } catch (e) {} finally { continue; } }", {}, "undefined"},
+        {"function deeper(n) { return deeper(n + 1) + 1; } deeper(0)", instructionsOnly, "2"},
+        {"var s = 'x'; while (true) s += s;", instructionsOnly, "2"},
+        {"var kept = []; while (true) kept.push('y'.repeat(4096) + kept.length);", instructionsOnly, "2"},
+        {"for (;;) new Array(20000).join('y');", {}, "undefined"},
     };
-    for (const auto& [runaway, after] : runaways) {
+    for (const auto& [runaway, budget, after] : runaways) {
         SCOPED_TRACE(runaway);
+        webView->setScriptBudget(budget);
         show(std::string("<title>Runaway</title><script>var before = 1;</script><script>") + runaway +
              "</script><script>var after = before + 1;</script>");
         EXPECT_EQ(delegate->events.back(), "finish");
