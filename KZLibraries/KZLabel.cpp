@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "KZLibraries/Additions/UIView+KZLibraries.h"
-#include "platform/foundation/NSString.h"
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/graphics/UIColor.h"
@@ -234,7 +233,10 @@ CGSize KZLabel::textSizeWithText(const std::string& text, const std::shared_ptr<
         stringWithText(text, font, otherFontInRanges, UIColor::blackColor(), {}, alignment, lineBreakMode, wordSpace,
                        lineSpace, paragraphSpace, firstLineHeadIndent, {}, kNoSelectedIndex);
     // A height of 0 leaves the lines unlimited.
-    const CGSize used = TextLayout(string, CGSizeMake(containedInWidth, 0)).size();
+    return roundedTextSize(TextLayout(string, CGSizeMake(containedInWidth, 0)).size());
+}
+
+CGSize KZLabel::roundedTextSize(CGSize used) {
     return CGSizeMake(std::ceil(static_cast<float>(used.width)), std::ceil(static_cast<float>(used.height + 1)));
 }
 
@@ -289,31 +291,30 @@ void KZLabel::drawText() {
                        lineBreakMode_, wordSpace_, lineSpace_, paragraphSpace_, firstLineHeadIndent_,
                        underLineInfoInRanges_, selectedIndex_);
     textFrame_.reset();
+    drawnLength_ = string.length();
     // Only whole lines that fit the area are drawn; an area without room holds none (a layout box
     // without a positive height would take every line).
     const bool hasRoom = textArea_.size.width > 0 && textArea_.size.height > 0;
     textFrame_ = std::make_unique<TextLayout>(hasRoom ? string : NSAttributedString(), textArea_.size);
 
+    // The lines are painted shifted by what the text's own height leaves free, but touches and boxes
+    // take them as shifted by what the suggested size leaves (sizeThatFits): one point less, rounded.
     CGFloat shift = 0;
+    touchShift_ = 0;
     if (textVerticalAlignment_ != 0) {
-        const CGFloat textHeight = TextLayout(string, CGSizeMake(textArea_.size.width, 0)).size().height;
-        const CGFloat free = size.height - textHeight - insets.top - insets.bottom;
+        const CGSize used = TextLayout(string, CGSizeMake(textArea_.size.width, 0)).size();
+        const CGFloat free = size.height - used.height - insets.top - insets.bottom;
+        const CGFloat suggestedFree = size.height - roundedTextSize(used).height - insets.top - insets.bottom;
         shift = textVerticalAlignment_ == 1 ? free / 2 : free;
+        touchShift_ = textVerticalAlignment_ == 1 ? suggestedFree / 2 : suggestedFree;
     }
     textOrigin_ = CGPointMake(textArea_.origin.x, textArea_.origin.y + shift);
 
     if (auto delegate = this->delegate()) delegate->labelDidDraw(*this);
 }
 
-CGFloat KZLabel::verticalShiftForTouches() const {
-    if (textVerticalAlignment_ == 0) return 0;
-    const CGSize size = bounds().size;
-    const CGFloat free = size.height - sizeThatFits(size).height;
-    return textVerticalAlignment_ == 1 ? free / 2 : free;
-}
-
 CGRect KZLabel::rectForCharAtIndex(NSInteger index) const {
-    if (!textFrame_ || index < 0 || static_cast<NSUInteger>(index) >= NSString::length(text_)) return CGRectZero;
+    if (!textFrame_ || index < 0 || static_cast<NSUInteger>(index) >= drawnLength_) return CGRectZero;
     const auto at = static_cast<NSUInteger>(index);
     CGRect box = textFrame_->rectOfCharacterAtIndex(at);
     if (CGRectIsNull(box)) return CGRectZero;
@@ -331,7 +332,7 @@ CGRect KZLabel::rectForCharAtIndex(NSInteger index) const {
         }
     }
     const CGFloat height = std::round(box.size.height);
-    const CGFloat y = std::round(CGRectGetMaxY(box) - height) + textArea_.origin.y + verticalShiftForTouches();
+    const CGFloat y = std::round(CGRectGetMaxY(box) - height) + textArea_.origin.y + touchShift_;
     return CGRectMake(textArea_.origin.x + box.origin.x, y, box.size.width, height);
 }
 
@@ -350,7 +351,7 @@ void KZLabel::touchesBegan(const UITouchSet& touches, UIEvent* /*event*/) {
     const CGPoint point = touches.front()->locationInView(sharedAs<UIView>());
     bool selected = false;
     const auto& lines = textFrame_->lines();
-    const CGFloat shift = verticalShiftForTouches();
+    const CGFloat shift = touchShift_;
     const CGFloat fontSize = font_ ? font_->pointSize() : kUnsetFontSize;
     for (size_t i = 0; i < lines.size(); ++i) {
         // A line takes the touches from its baseline up by the font size and the line spacing; the
@@ -361,7 +362,7 @@ void KZLabel::touchesBegan(const UITouchSet& touches, UIEvent* /*event*/) {
         if (originX > point.x || point.y < top || point.y > baseline) continue;
         const NSInteger index = textFrame_->characterIndexInLine(i, point.x - originX);
         // A caret index: the one after the last character is still one of the text.
-        if (index >= 0 && static_cast<NSUInteger>(index) <= NSString::length(text_) && tappableLinkAt(index)) {
+        if (index >= 0 && static_cast<NSUInteger>(index) <= drawnLength_ && tappableLinkAt(index)) {
             setSelectedIndex(index);
             selected = true;
         }

@@ -27,7 +27,8 @@ class UIFont;
 // next update pass (or, outside a window, when the label is rendered), and the delegate hears
 // labelDidDraw then. Rendering again without a change paints that same drawing and tells no one, as
 // the phone composites a view's drawing until the view draws anew. A touch always meets the text as it
-// was last drawn.
+// was last drawn, and touches and character boxes read what that drawing laid out and measured, so a
+// delegate that walks every character's box pays for one layout, not one per character.
 class KZLabel : public KZView {
 public:
     // selectedIndex when no link is touched (the phone's NSIntegerMax).
@@ -124,8 +125,8 @@ private:
     // Lays the text out anew when a setting changed (or the size did) since the last drawing.
     void drawTextIfNeeded();
     void drawText();
-    // How far down the drawn lines are taken as lying, for touches and character boxes.
-    CGFloat verticalShiftForTouches() const;
+    // The size the text needs, as textSizeWithText gives it, from the size laid out.
+    static CGSize roundedTextSize(CGSize used);
     // The first link with "linkinfo" whose range holds the index, both ends included.
     const KZLabelUnderLineInfo* tappableLinkAt(NSInteger index) const;
 
@@ -148,11 +149,14 @@ private:
     std::shared_ptr<UIColor> highlightBackgroundColor_;
     std::weak_ptr<KZLabelDelegate> delegate_;
 
-    // The last drawing: the laid-out text, the text area it was laid out in, where it was painted
-    // (top left), and the bounds size it was made for.
+    // The last drawing: the laid-out text and its length in UTF-16 units, the text area it was laid
+    // out in, where it was painted (top left), how far down touches and character boxes take its
+    // lines as lying, and the bounds size it was made for.
     std::unique_ptr<TextLayout> textFrame_;
+    NSUInteger drawnLength_ = 0;
     CGRect textArea_ = CGRectZero;
     CGPoint textOrigin_ = CGPointZero;
+    CGFloat touchShift_ = 0;
     CGSize drawnSize_ = CGSizeZero;
     bool needsTextDrawing_ = true;
 };

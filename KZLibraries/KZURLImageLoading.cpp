@@ -17,7 +17,7 @@ KZURLImageLoading<View>::KZURLImageLoading(std::shared_ptr<NSOperationQueue> dow
 
 template <class View>
 KZURLImageLoading<View>::~KZURLImageLoading() {
-    // Queued work holds the view, so nothing of ours is pending by now but a finished operation.
+    // A download still running ends without a word.
     cancelOperations();
 }
 
@@ -31,6 +31,11 @@ std::shared_ptr<NSOperationQueue> KZURLImageLoading<View>::newDownloadQueue() {
 template <class View>
 typename KZURLImageLoading<View>::Request KZURLImageLoading<View>::currentRequest(std::string url) const {
     return Request{std::move(url), thumbnailSize(), endContentMode_, showSourceImage_};
+}
+
+template <class View>
+std::weak_ptr<KZURLImageLoading<View>> KZURLImageLoading<View>::weakView() {
+    return this->template sharedAs<KZURLImageLoading>();
 }
 
 template <class View>
@@ -76,7 +81,7 @@ void KZURLImageLoading<View>::load(const Request& request, const NSOperation* op
         auto thumbnail = cache.imageFromDiskCacheForKey(KZThumbnail::key(request.url, request.size, request.endContentMode));
         if (cancelled()) return;
         if (thumbnail) {
-            showOnMainQueue(std::move(thumbnail));
+            showOnMainQueue(weakView(), request.url, std::move(thumbnail));
             return;
         }
     }
@@ -85,9 +90,10 @@ void KZURLImageLoading<View>::load(const Request& request, const NSOperation* op
     if (!source) {
         auto url = NSURL::URLWithString(request.url);
         if (!url) return;
+        // Weakly: the queue lets go of the operation, and of what it holds, on the download thread.
         auto download = std::make_shared<KZInvocationOperation>(
-            [self = this->template sharedAs<KZURLImageLoading>(), url = *url, request](const NSOperation& op) {
-                self->download(url, request, op);
+            [view = weakView(), url = *url, request](const NSOperation& op) {
+                KZURLImageLoading::download(view, url, request, op);
             });
         downloadOperation_ = download;
         downloadQueue_->addOperation(download);
@@ -98,18 +104,19 @@ void KZURLImageLoading<View>::load(const Request& request, const NSOperation* op
         cache.storeImage(source, KZThumbnail::key(request.url, request.size, request.endContentMode));
     }
     if (cancelled()) return;
-    showOnMainQueue(std::move(source));
+    showOnMainQueue(weakView(), request.url, std::move(source));
 }
 
 template <class View>
 void KZURLImageLoading<View>::downloadImage(const NSURL& url) {
     // Called directly rather than from a queued operation: nothing can cancel it.
     KZInvocationOperation unqueued(nullptr);
-    download(url, currentRequest(url.absoluteString()), unqueued);
+    download(weakView(), url, currentRequest(url.absoluteString()), unqueued);
 }
 
 template <class View>
-void KZURLImageLoading<View>::download(const NSURL& url, const Request& request, const NSOperation& operation) {
+void KZURLImageLoading<View>::download(const std::weak_ptr<KZURLImageLoading>& view, const NSURL& url,
+                                       const Request& request, const NSOperation& operation) {
     std::optional<NSHTTPURLResponse> response;
     std::optional<NSError> error;
     auto data = NSURLConnection::sendSynchronousRequest(NSURLRequest(url, NSURLRequestReloadIgnoringLocalCacheData),
@@ -121,7 +128,7 @@ void KZURLImageLoading<View>::download(const NSURL& url, const Request& request,
     auto image = data && !data->empty() ? UIImage::imageWithData(*data) : nullptr;
     if (operation.isCancelled()) return;
     if (!image) {
-        DispatchQueue::main()->async([self = this->template sharedAs<KZURLImageLoading>()] { self->didFailToLoadImage(); });
+        failOnMainQueue(view, request.url);
         return;
     }
     auto& cache = *KZImageCache::sharedImageCache();
@@ -132,7 +139,7 @@ void KZURLImageLoading<View>::download(const NSURL& url, const Request& request,
         cache.storeImage(image, KZThumbnail::key(request.url, request.size, request.endContentMode));
         if (operation.isCancelled()) return;
     }
-    showOnMainQueue(std::move(image));
+    showOnMainQueue(view, request.url, std::move(image));
 }
 
 template <class View>
@@ -144,11 +151,25 @@ std::shared_ptr<UIImage> KZURLImageLoading<View>::createThumbImageFromSource(con
     return thumbnail;
 }
 
+// The view is taken up on the main thread only, and shown the picture only while it still wants the
+// URL the picture came from: a cancel can come too late to stop work already past its last look.
 template <class View>
-void KZURLImageLoading<View>::showOnMainQueue(std::shared_ptr<UIImage> image) {
-    DispatchQueue::main()->async([self = this->template sharedAs<KZURLImageLoading>(), image = std::move(image)] {
+void KZURLImageLoading<View>::showOnMainQueue(std::weak_ptr<KZURLImageLoading> view, std::string url,
+                                              std::shared_ptr<UIImage> image) {
+    DispatchQueue::main()->async([view = std::move(view), url = std::move(url), image = std::move(image)] {
+        const auto self = view.lock();
+        if (!self || !self->wantsImageFrom(url)) return;
         self->displayImage(image);
         self->didLoadImage();
+    });
+}
+
+template <class View>
+void KZURLImageLoading<View>::failOnMainQueue(std::weak_ptr<KZURLImageLoading> view, std::string url) {
+    DispatchQueue::main()->async([view = std::move(view), url = std::move(url)] {
+        const auto self = view.lock();
+        if (!self || !self->wantsImageFrom(url)) return;
+        self->didFailToLoadImage();
     });
 }
 

@@ -15,15 +15,18 @@ class UIImage;
 // The picture behind a URL, for a view of class View (the URL image view and the URL button): the
 // thumbnail of the wanted size from the shared image cache, else one made from the cached full
 // picture, else the full picture downloaded on the view class's own queue. Cache lookups run on the
-// main thread, downloads on the queue, and every display goes through the main queue. The lookup
-// holds the view weakly, so a view that goes away is not shown anything; a download holds it until it
-// is done. Defined for UIImageView and UIButton only.
+// main thread, downloads on the queue, and every display goes through the main queue. Lookups and
+// downloads hold the view weakly (a view is released, and so destroyed, on the main thread only), so
+// a view that goes away is shown nothing; and a picture is shown, and its success or failure
+// reported, only while the view still wants its URL, so a reused cell that was asked for another
+// picture meanwhile never shows the old one. Defined for UIImageView and UIButton only.
 template <class View>
 class KZURLImageLoading : public View {
 public:
     ~KZURLImageLoading() override;
 
     void loadImage();
+    // Downloads the picture now, on the calling thread, and shows it if the view still wants the URL.
     void downloadImage(const NSURL& url);
     // Scaled to the thumbnail size (fit for aspect fit, fill otherwise) and stored under its thumbnail key.
     std::shared_ptr<UIImage> createThumbImageFromSource(const std::shared_ptr<UIImage>& image,
@@ -75,8 +78,13 @@ private:
     };
     Request currentRequest(std::string url) const;
     void load(const Request& request, const NSOperation* operation);
-    void download(const NSURL& url, const Request& request, const NSOperation& operation);
-    void showOnMainQueue(std::shared_ptr<UIImage> image);
+    std::weak_ptr<KZURLImageLoading> weakView();
+    bool wantsImageFrom(const std::string& url) const { return imageUrl_ && *imageUrl_ == url; }
+    // Run on the download thread, which touches no field of the view and never holds it.
+    static void download(const std::weak_ptr<KZURLImageLoading>& view, const NSURL& url, const Request& request,
+                         const NSOperation& operation);
+    static void showOnMainQueue(std::weak_ptr<KZURLImageLoading> view, std::string url, std::shared_ptr<UIImage> image);
+    static void failOnMainQueue(std::weak_ptr<KZURLImageLoading> view, std::string url);
     void cancelOperations();
 
     const std::shared_ptr<NSOperationQueue> downloadQueue_;

@@ -1,28 +1,21 @@
 #pragma once
 
-#include <concepts>
 #include <memory>
 
 #include "service/Sqlite3Helper.h"
+
+template <class Dao>
+class BaseDaoOf;
 
 // The base of the data-access classes: each object reaches the app's one database connection, the
 // one the application delegate opened at launch and owns. Objects are short-lived (take one, run a
 // method or two, let it go) and never own the connection: when the delegate lets it go, the object
 // is left without one. Main thread only.
+//
+// A data-access class derives from BaseDaoOf<itself>, which gives it the class operation dao(); the
+// base can be reached no other way, so no class can be left with a dao() that makes something else.
 class BaseDao {
 public:
-    // A new object of the given data-access class, on the delegate's connection; the caller keeps it
-    // only as long as it holds the pointer. A subclass offers its own dao() of its type:
-    //     static std::shared_ptr<SearchHistoryDao> dao() { return BaseDao::dao<SearchHistoryDao>(); }
-    template <class Dao = BaseDao>
-        requires std::derived_from<Dao, BaseDao>
-    static std::shared_ptr<Dao> dao() {
-        return std::make_shared<Dao>();
-    }
-
-    // Takes the application delegate's connection (none without a delegate or a connection). A
-    // subclass's own set-up runs after this, so it may already use the connection.
-    BaseDao();
     virtual ~BaseDao() = default;
     BaseDao(const BaseDao&) = delete;
     BaseDao& operator=(const BaseDao&) = delete;
@@ -31,5 +24,12 @@ public:
     void setSqlite3Helper(const std::shared_ptr<Sqlite3Helper>& helper) { sqlite3Helper_ = helper; }
 
 private:
+    template <class Dao>
+    friend class BaseDaoOf;
+
+    // Takes the application delegate's connection (none without a delegate or a connection). A
+    // subclass's own set-up runs after this, so it may already use the connection.
+    BaseDao();
+
     std::weak_ptr<Sqlite3Helper> sqlite3Helper_;
 };

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include <sodium.h>
@@ -14,6 +15,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/NSURL.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/Settings.h"
 #include "platform/uikit/UIApplication.h"
@@ -50,6 +52,15 @@ double serverClockOf(const Value& timestamp) {
         return date ? date->timeIntervalSince1970 : 0;
     }
     return NSString::doubleValue(text);
+}
+
+// The port a request to the address goes to: the one written, else the scheme's own.
+std::optional<int> effectivePort(const NSURL& url) {
+    if (url.port()) return url.port();
+    const std::string scheme = NSString::lowercaseString(url.scheme());
+    if (scheme == "http") return 80;
+    if (scheme == "https") return 443;
+    return std::nullopt;
 }
 
 void endSessionAfterExpiry() {
@@ -151,7 +162,31 @@ std::string BaseModel::urlStringWithPath(const std::string& path) const {
     return NSString::stringWithFormat("%@/plumora/%@", Settings::shared().string("service_base_url"), path);
 }
 
-void BaseModel::addCommonHeaderFieldsForEngine(KZRequestEngine& engine) const {
+bool BaseModel::isServiceURL(const std::string& url) {
+    const auto target = NSURL::URLWithString(url);
+    if (!target || target->host().empty()) return false;
+    const std::string host = NSString::lowercaseString(target->host());
+    const std::optional<int> port = effectivePort(*target);
+
+    const auto service = NSURL::URLWithString(Settings::shared().string("service_base_url"));
+    if (service && !service->host().empty() && NSString::lowercaseString(service->host()) == host &&
+        effectivePort(*service) == port)
+        return true;
+
+    const Value listed = Settings::shared().value("service_hosts");
+    if (!listed.isArray()) return false;
+    for (NSUInteger i = 0; i < listed.count(); ++i) {
+        if (!listed[i].isString()) continue;
+        // Read as the authority of an address, so that a port and an IPv6 literal read as in one.
+        const auto entry = NSURL::URLWithString("http://" + listed[i].stringValue());
+        if (!entry || entry->host().empty() || NSString::lowercaseString(entry->host()) != host) continue;
+        if (!entry->port() || entry->port() == port) return true;
+    }
+    return false;
+}
+
+void BaseModel::addCommonHeaderFieldsForEngine(KZRequestEngine& engine, const std::string& url) const {
+    if (!isServiceURL(url)) return;
     if (engine.requestBuilder()) engine.requestBuilder()->setHeaderDictionary(commonHeaderFields());
 }
 
@@ -205,7 +240,7 @@ std::shared_ptr<KZRequestOperation> BaseModel::requestWithUrl(const std::string&
 
     auto engine = KZRequestEngine::engine();
     engine->responseParser()->setForamt(responseDataFormat);
-    addCommonHeaderFieldsForEngine(*engine);
+    addCommonHeaderFieldsForEngine(*engine, url);
     const std::string nonce = sealed["nonce"].stringValue();
     const std::string key = sealed["key"].stringValue();
     if (!nonce.empty() && !key.empty()) {

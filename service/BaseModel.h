@@ -35,14 +35,22 @@ public:
     // key in hex}; nil for an empty text or when sealing fails.
     Value encryptMessage(const std::string& text) const;
 
-    // The "x-http-" headers every request to the service and its pages carries, in their order.
+    // The "x-http-" headers every request to the service and its pages carries, in their order. They
+    // hold the session, so they go to the service's own hosts only (isServiceURL).
     static Value commonHeaderFields();
+
+    // Whether the address is on one of the service's own hosts: that of the service base address
+    // (and its port), or one named in the setting "service_hosts" ("host" for any port of it,
+    // "host:port" for that port alone). Host names are compared without regard to case.
+    static bool isServiceURL(const std::string& url);
 
     // The address of a service path: the service base address, the prefix and the path.
     virtual std::string urlStringWithPath(const std::string& path) const;
 
-    // The common headers become the builder's whole header set, so the kit's agent goes with them.
-    void addCommonHeaderFieldsForEngine(KZRequestEngine& engine) const;
+    // For a request to the address: on the service's own hosts, the common headers become the
+    // builder's whole header set, so the kit's agent goes with them; anywhere else (the store's Wi-Fi
+    // portal, the recognition service) the builder is left as it is.
+    void addCommonHeaderFieldsForEngine(KZRequestEngine& engine, const std::string& url) const;
 
     // Central handling of a reply; anything but a dictionary is left alone.
     void processCommonResponse(const Value& reply) const;

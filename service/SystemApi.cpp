@@ -127,7 +127,7 @@ void SystemApi::verifyOneKeyWifi(const std::string& deviceAddress, const std::st
     const std::string url = Settings::shared().string("wifi_portal_base_url") + "/MolVaneV2/ws/PortalAuth?wsdl";
 
     auto engine = KZRequestEngine::engine();
-    addCommonHeaderFieldsForEngine(*engine);
+    addCommonHeaderFieldsForEngine(*engine, url);
     engine->responseParser()->setForamt(2);
     engine->post(
         url, Value(),
@@ -165,7 +165,7 @@ std::shared_ptr<KZRequestOperation> SystemApi::imageRecognition(const NSData& jp
                                                                 FailureBlock failure) {
     const std::string url = Settings::shared().string("image_recognition_base_url") + "/api/v1/scannables/search";
     auto engine = KZRequestEngine::engine();
-    addCommonHeaderFieldsForEngine(*engine);
+    addCommonHeaderFieldsForEngine(*engine, url);
     return engine->uploadData(
         url, Value(), jpegData, "image_file", "image_file.jpg",
         [self = shared_from_this(), response = std::move(response)](const std::shared_ptr<KZRequestOperation>&,

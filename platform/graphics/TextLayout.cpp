@@ -3,6 +3,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <set>
@@ -12,6 +13,8 @@
 #include "platform/graphics/UIFont.h"
 
 namespace {
+
+std::atomic<uint64_t> layoutCount{0};
 
 // Widths and heights past this are "unlimited": apps pass CGFLOAT_MAX, which Pango units cannot hold.
 constexpr CGFloat kUnlimited = 1e6;
@@ -66,6 +69,7 @@ void insertAttributes(PangoAttrList* list, const NSTextAttributes& attributes, s
 }  // namespace
 
 TextLayout::TextLayout(const NSAttributedString& text, CGSize box, NSInteger numberOfLines) {
+    layoutCount.fetch_add(1, std::memory_order_relaxed);
     // Pango takes only valid UTF-8; a broken sequence becomes U+FFFD.
     gchar* valid = g_utf8_make_valid(text.string().c_str(), static_cast<gssize>(text.string().size()));
     text_ = valid;
@@ -102,6 +106,11 @@ TextLayout::TextLayout(const NSAttributedString& text, CGSize box, NSInteger num
                                                                       : spanAttributes.foregroundColor});
         }
     }
+#if PANGO_VERSION_CHECK(1, 44, 0)
+    // Pango marks a word it breaks inside with a hyphen that is not in the text, and counts it in the
+    // line's width; the phone breaks words without one.
+    insertAttribute(attributes, pango_attr_insert_hyphens_new(FALSE), 0, text_.size());
+#endif
     pango_layout_set_attributes(layout_, attributes);
     pango_attr_list_unref(attributes);
 
@@ -296,6 +305,8 @@ CGRect TextLayout::rectOfCharacterAtIndex(NSUInteger index) const {
 }
 
 int TextLayout::unknownGlyphsCount() const { return pango_layout_get_unknown_glyphs_count(layout_); }
+
+uint64_t TextLayout::layoutsMade() { return layoutCount.load(std::memory_order_relaxed); }
 
 void TextLayout::drawInCairo(cairo_t* cr, CGPoint origin) const {
     cairo_save(cr);

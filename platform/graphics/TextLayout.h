@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +63,10 @@ public:
 
     // Characters that no installed font could draw.
     int unknownGlyphsCount() const;
+
+    // How many layouts this process has made, on any thread: what tests read to see that a laid-out
+    // text is reused rather than made again.
+    static uint64_t layoutsMade();
 
     // Draws the shown lines with their top left at `origin` in the cairo context's user space; used by
     // CGContext.

@@ -183,7 +183,9 @@ void UIWebView::pageArrived(uint64_t load, const std::string& body, const std::o
     document_ = std::make_unique<WebDocument>(body, addressOf(request_), encoding);
     scripts_.reset();
     ++shownPage_;
+    scriptContext().openSharedBudget();
     for (const auto& script : document_->inlineScripts()) runScript(script);
+    scriptContext().closeSharedBudget();
     updateContentSize();
 
     loading_ = false;
@@ -224,7 +226,8 @@ WebScriptContext& UIWebView::scriptContext() {
             document().URL(), document().title(), userAgent(), [this] {
                 const CGFloat width = bounds().size.width;
                 return CGSize{width, document_->estimatedBodyHeight(width)};
-            }});
+            }},
+            scriptBudget_);
     }
     return *scripts_;
 }

@@ -11,6 +11,7 @@
 #include "platform/foundation/NSURLRequest.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIWebViewDelegate.h"
+#include "platform/uikit/WebScriptBudget.h"
 
 class NSURLConnection;
 class UIScrollView;
@@ -30,8 +31,9 @@ class WebScriptContext;
 // didFinishLoad with the page shown (an HTTP error page is a page like any other) or didFailLoad with
 // the URL error. A load that is stopped, or overtaken by another, fails with NSURLErrorCancelled.
 //
-// The page's scripts run once it has arrived, each on its own (an error ends only that script);
-// scripts with a src are not fetched. Requests carry the user agent of the "UserAgent" default when
+// The page's scripts run once it has arrived, each on its own (an error ends only that script) but
+// on one budget for them all: once a page has spent it, its remaining scripts are skipped. Scripts
+// with a src are not fetched. Requests carry the user agent of the "UserAgent" default when
 // one is registered, else the web view's own, unless the request names its own.
 class UIWebView : public UIView {
 public:
@@ -66,8 +68,13 @@ public:
     const std::shared_ptr<UIScrollView>& scrollView();
 
     // Evaluates the script in the page shown (an empty page before any) and gives the result as text:
-    // see WebScriptContext::evaluate.
+    // see WebScriptContext::evaluate. Each evaluation has a budget of its own.
     std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
+
+    // What a page load's scripts may spend between them, and each later evaluation; taken by the
+    // pages shown after it is set.
+    const WebScriptBudget& scriptBudget() const { return scriptBudget_; }
+    void setScriptBudget(const WebScriptBudget& budget) { scriptBudget_ = budget; }
 
     // What a finger on the page would do, for tests and the runner: follows a link (an href as the
     // page has it, resolved against the page's address) as a tapped link; or the first link on the
@@ -109,6 +116,7 @@ private:
     std::weak_ptr<UIWebViewDelegate> delegate_;
     std::shared_ptr<UIScrollView> scrollView_;
     bool scalesPageToFit_ = false;
+    WebScriptBudget scriptBudget_;
 
     NSURLRequest request_;
     std::vector<Page> history_;

@@ -1,6 +1,7 @@
 #include "platform/uikit/WebDocument.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 
@@ -93,16 +94,18 @@ std::string trim(std::string_view text) {
     return std::string(text.substr(begin, end - begin));
 }
 
-// A size attribute in CSS pixels ("120", "120px"); nothing for a percentage or anything else.
+// A size attribute in CSS pixels ("120", "120px"); nothing for a percentage or anything else, and
+// nothing for a length that is not finite and positive ("1e999", "nan", "inf" all read as numbers).
+// A length past what a browser's layout holds is taken as that much.
 std::optional<CGFloat> pixels(const std::optional<std::string>& value) {
     if (!value) return std::nullopt;
     const std::string text = trim(*value);
     char* end = nullptr;
     const double number = std::strtod(text.c_str(), &end);
-    if (end == text.c_str() || number <= 0) return std::nullopt;
+    if (end == text.c_str() || !std::isfinite(number) || number <= 0) return std::nullopt;
     const std::string_view rest(end);
     if (!rest.empty() && rest != "px") return std::nullopt;
-    return number;
+    return std::min<CGFloat>(number, WebDocument::maximumLength);
 }
 
 bool isWide(char32_t c) {
@@ -154,7 +157,7 @@ public:
 
     CGFloat height() {
         endLine();
-        return height_;
+        return std::min(height_, WebDocument::maximumLength);
     }
 
 private:

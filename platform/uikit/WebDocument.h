@@ -21,7 +21,8 @@ struct _xmlDoc;
 // divisions, headings, list items, table rows and the like) and <br> end a line; a picture stands on
 // lines of its own, as high as its height attribute, scaled down with its width attribute when that
 // is wider than the body. What is never shown (head, scripts, styles, templates) counts nothing, nor
-// does a picture without a height attribute (pictures are not loaded).
+// does a picture without a height attribute (pictures are not loaded), nor a length that is not a
+// finite positive number. No length, and no height, goes past maximumLength.
 class WebDocument {
 public:
     // url: the page's address, against which its relative links resolve ("about:blank" for none).
@@ -50,6 +51,8 @@ public:
     static constexpr CGFloat lineHeight = 20;
     static constexpr CGFloat characterWidth = 8;
     static constexpr CGFloat wideCharacterWidth = 16;
+    // The largest length a browser's layout holds (WebKit's layout units: 2^25 - 1 pixels).
+    static constexpr CGFloat maximumLength = 33'554'431;
 
 private:
     struct FreeDocument {

@@ -134,7 +134,7 @@ extern "C" duk_bool_t plumora_duktape_exec_timeout(void* udata) {
 
 extern "C" duk_double_t plumora_duktape_now(void) { return Clock::current()->now() * 1000.0; }
 
-WebScriptContext::WebScriptContext(Page page) : page_(std::move(page)) {
+WebScriptContext::WebScriptContext(Page page, WebScriptBudget budget) : page_(std::move(page)), budget_(budget) {
     heap_ = duk_create_heap(allocate, reallocate, release, this, onFatal);
     if (heap_) enter(WebScriptHost::setUp, this);
 }
@@ -154,11 +154,23 @@ std::optional<std::string> WebScriptContext::takeRequestedNavigation() {
     return std::exchange(requestedNavigation_, std::nullopt);
 }
 
+void WebScriptContext::openSharedBudget() {
+    fillBudget();
+    budgetShared_ = true;
+}
+
+void WebScriptContext::closeSharedBudget() { budgetShared_ = false; }
+
+void WebScriptContext::fillBudget() {
+    instructions_ = 0;
+    deadline_ = std::chrono::steady_clock::now() + budget_.time;
+    stopped_ = false;
+}
+
 bool WebScriptContext::enter(int (*call)(duk_hthread*, void*), void* argument) {
     if (!heap_) return false;
-    instructions_ = 0;
-    deadline_ = std::chrono::steady_clock::now() + timeBudget;
-    stopped_ = false;
+    if (!budgetShared_) fillBudget();
+    else if (overBudget()) return false;
     inside_ = true;
     if (setjmp(escape_) != 0) {
         // The engine gave up inside (onFatal): its heap can no longer be trusted, not even to be
@@ -176,7 +188,7 @@ bool WebScriptContext::enter(int (*call)(duk_hthread*, void*), void* argument) {
 
 bool WebScriptContext::overBudget() {
     // Once over, every later look answers yes too, so a script that catches the error cannot go on.
-    stopped_ = stopped_ || instructions_ > instructionBudget || std::chrono::steady_clock::now() > deadline_;
+    stopped_ = stopped_ || instructions_ > budget_.instructions || std::chrono::steady_clock::now() > deadline_;
     return stopped_;
 }
 

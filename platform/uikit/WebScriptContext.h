@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/graphics/CGGeometry.h"
+#include "platform/uikit/WebScriptBudget.h"
 
 struct duk_hthread;
 
@@ -23,12 +24,14 @@ struct duk_hthread;
 // failure of the engine abandons the heap (its memory is given back) and leaves the context
 // answering nothing.
 //
-// The budget is counted twice. Instructions make it exact, so a runaway loop stops at the same
-// point on every machine; real time (not the app's clock, which stands still while a script runs)
-// catches a loop whose every turn calls a costly builtin, which the instruction count hardly sees.
-// The engine looks at both every 1024 instructions, and an allocation checks the time too; a single
-// builtin call that works long without allocating (a search of millions of array holes) still runs
-// to its end first.
+// Each evaluation has a budget of its own, except while a shared budget is open: the scripts of a
+// page that is loading draw on one between them, so that a page of many looping scripts holds the
+// main thread no longer than one would, and once it is spent the rest of them do not run.
+//
+// The budget is counted in instructions and in real time (not the app's clock, which stands still
+// while a script runs). The engine looks at both every 1024 instructions, and an allocation checks
+// the time too; a single builtin call that works long without allocating (a search of millions of
+// array holes) still runs to its end first.
 class WebScriptContext {
 public:
     struct Page {
@@ -38,7 +41,7 @@ public:
         std::function<CGSize()> bodySize;   // read whenever a script asks, so it follows the view's width
     };
 
-    explicit WebScriptContext(Page page);
+    explicit WebScriptContext(Page page, WebScriptBudget budget = {});
     ~WebScriptContext();
     WebScriptContext(const WebScriptContext&) = delete;
     WebScriptContext& operator=(const WebScriptContext&) = delete;
@@ -51,10 +54,12 @@ public:
     // The target of the last assignment to location by a script, as written; taking it forgets it.
     std::optional<std::string> takeRequestedNavigation();
 
-    // Each far beyond what a page's own scripts take. The memory is the phone's limit for a page's
-    // script allocations.
-    static constexpr long instructionBudget = 10'000'000;
-    static constexpr std::chrono::milliseconds timeBudget{1000};
+    // From the opening to the closing, evaluations share one budget, which starts full at the
+    // opening; while it is spent an evaluation runs nothing and gives the empty text.
+    void openSharedBudget();
+    void closeSharedBudget();
+
+    // The phone's limit for a page's script allocations.
     static constexpr size_t memoryCap = 10u << 20;
 
 private:
@@ -62,6 +67,7 @@ private:
     struct Block;
 
     bool enter(int (*call)(duk_hthread*, void*), void* argument);
+    void fillBudget();
     bool overBudget();
     bool mayGrow(size_t more);
     void abandonHeap();
@@ -72,11 +78,13 @@ private:
     static void onFatal(void* self, const char* message);
 
     Page page_;
+    WebScriptBudget budget_;
+    bool budgetShared_ = false;
     duk_hthread* heap_ = nullptr;
     std::optional<std::string> requestedNavigation_;
     long instructions_ = 0;
     std::chrono::steady_clock::time_point deadline_;
-    bool stopped_ = false;      // over budget: stays so until the evaluation has unwound
+    bool stopped_ = false;      // over budget: stays so until the budget is filled again
     unsigned allocations_ = 0;
     size_t allocated_ = 0;
     Block* blocks_ = nullptr;   // every live allocation, so that an abandoned heap can be freed

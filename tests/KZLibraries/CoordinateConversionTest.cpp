@@ -18,8 +18,21 @@ void expectNear(CLLocationCoordinate2D actual, CLLocationCoordinate2D expected, 
 const CLLocation kBeijing(39.915, 116.404);
 constexpr CLLocationCoordinate2D kBeijingWGSToGCJ{39.91640428150164, 116.41024449916938};
 constexpr CLLocationCoordinate2D kBeijingGCJToWGS{39.91359571849836, 116.39775550083061};
-constexpr CLLocationCoordinate2D kBeijingGCJToBD{39.92133699351021, 116.41036949371029};
-constexpr CLLocationCoordinate2D kBeijingBDToGCJ{39.90865673957631, 116.39762729119315};
+
+// BD-09 takes π itself as the factor of its perturbation terms, where other implementations (the
+// library above among them) take 3000π/180; the two differ by up to 2.3e-4 degrees. These values are
+// the formula with π and the offsets 0.006 / 0.0065, worked out independently in double precision
+// (Python's math module), so that the other factor, or a wrong offset, misses by far more than the
+// tolerance.
+constexpr CLLocationCoordinate2D kBeijingGCJToBD{39.92110201866144, 116.41045943858484};
+constexpr CLLocationCoordinate2D kBeijingBDToGCJ{39.90889131787816, 116.39754322602859};
+constexpr CLLocationCoordinate2D kBeijingWGSToBD{39.922499771971296, 116.41670626692132};
+constexpr CLLocationCoordinate2D kBeijingBDToWGS{39.90748780079812, 116.39129962055067};
+const CLLocation kShanghai(31.2304, 121.4737);
+constexpr CLLocationCoordinate2D kShanghaiGCJToBD{31.236366626357118, 121.4801949044112};
+constexpr CLLocationCoordinate2D kShanghaiBDToGCJ{31.22444070974036, 121.46720291676331};
+const CLLocation kGermany(51.5, 10.0);
+constexpr CLLocationCoordinate2D kGermanyWGSToBD{51.50601036645764, 10.006341687722795};
 
 TEST(CoordinateConversionTest, GCJ02MatchesThePublishedReference) {
     // The ellipsoid's constants enter every digit: a wrong one moves the result by far more.
@@ -31,18 +44,18 @@ TEST(CoordinateConversionTest, GCJ02MatchesThePublishedReference) {
     EXPECT_NEAR(shifted.longitude - 116.397, 0.0062, 0.0001);
 }
 
-TEST(CoordinateConversionTest, BD09StaysWithinTensOfMetresOfThePublishedReference) {
-    // The perturbation terms here take π, where the reference takes 3000π/180; the two agree
-    // to about 3e-4 degrees, while a wrong or swapped 0.006 / 0.0065 offset misses by 5e-4 or more.
-    expectNear(GCJ02ToBD09(kBeijing), kBeijingGCJToBD, 3e-4);
-    expectNear(BD09ToGCJ02(kBeijing), kBeijingBDToGCJ, 3e-4);
-    const CLLocationCoordinate2D bd = GCJ02ToBD09(kBeijing);
-    EXPECT_NEAR(bd.latitude - kBeijing.coordinate().latitude, 0.006, 0.0005);
-    EXPECT_NEAR(bd.longitude - kBeijing.coordinate().longitude, 0.0065, 0.0005);
+TEST(CoordinateConversionTest, BD09FollowsItsFormulaToTheLastDigits) {
+    expectNear(GCJ02ToBD09(kBeijing), kBeijingGCJToBD, 1e-9);
+    expectNear(BD09ToGCJ02(kBeijing), kBeijingBDToGCJ, 1e-9);
+    expectNear(GCJ02ToBD09(kShanghai), kShanghaiGCJToBD, 1e-9);
+    expectNear(BD09ToGCJ02(kShanghai), kShanghaiBDToGCJ, 1e-9);
+    expectNear(WGS84ToBD09(kBeijing), kBeijingWGSToBD, 1e-9);
+    expectNear(BD09ToWGS84(kBeijing), kBeijingBDToWGS, 1e-9);
+    expectNear(WGS84ToBD09(kGermany), kGermanyWGSToBD, 1e-9);
 }
 
 TEST(CoordinateConversionTest, ConversionsBackLandWhereTheyStarted) {
-    for (const CLLocation& start : {kBeijing, CLLocation(31.2304, 121.4737), CLLocation(22.5431, 114.0579)}) {
+    for (const CLLocation& start : {kBeijing, kShanghai, CLLocation(22.5431, 114.0579)}) {
         SCOPED_TRACE(start.coordinate().latitude);
         expectNear(BD09ToGCJ02(CLLocation(GCJ02ToBD09(start))), start.coordinate(), 1e-6);
         // One correction step, not an iteration: a few metres at most.
@@ -54,12 +67,9 @@ TEST(CoordinateConversionTest, ConversionsBackLandWhereTheyStarted) {
 }
 
 TEST(CoordinateConversionTest, OutsideTheMainlandBoxOnlyTheBD09OffsetApplies) {
-    const CLLocation europe(51.5, 10.0);
-    EXPECT_EQ(WGS84ToGCJ02(europe), europe.coordinate());
-    EXPECT_EQ(GCJ02ToWGS84(europe), europe.coordinate());
-    const CLLocationCoordinate2D bd = WGS84ToBD09(europe);
-    EXPECT_NEAR(bd.latitude - 51.5, 0.006, 0.0005);
-    EXPECT_NEAR(bd.longitude - 10.0, 0.0065, 0.0005);
+    EXPECT_EQ(WGS84ToGCJ02(kGermany), kGermany.coordinate());
+    EXPECT_EQ(GCJ02ToWGS84(kGermany), kGermany.coordinate());
+    expectNear(WGS84ToBD09(kGermany), GCJ02ToBD09(kGermany), 0);
 }
 
 TEST(CoordinateConversionTest, TheMainlandBoxIncludesItsBounds) {

@@ -12,6 +12,7 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIFont.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScreen.h"
@@ -505,6 +506,84 @@ TEST_F(KZLabelTest, CharacterBoxesFollowTheLinesAndTheInsets) {
 
     EXPECT_EQ(label->rectForCharAtIndex(-1), CGRectZero);
     EXPECT_EQ(label->rectForCharAtIndex(5), CGRectZero);
+}
+
+// "购物😀券 terms": 购 0, 物 1, the emoji 2 and 3 (a surrogate pair), 券 4, the blank 5, "terms" 6 to 10.
+TEST_F(KZLabelTest, ChineseTextAndASurrogatePairCountInUTF16Units) {
+    const std::string text = "购物\U0001F600券 terms";
+    auto label = showLabel(CGRectMake(10, 100, 300, 60), text);
+    label->setFont(UIFont::systemFontOfSize(20));
+    label->setOtherTextColorInRanges({{UIColor::colorWithRed(0, 0.6, 0, 1), NSMakeRange(4, 1)}});
+    label->setUnderLineInfoInRanges({link(NSMakeRange(6, 5), "terms")});
+    const Picture picture(driver.savePNG("kz-label-chinese-and-emoji"));
+    ASSERT_TRUE(picture.loaded());
+
+    // Each Chinese character is about a full em wide; both halves of the pair give its one box.
+    for (NSInteger i : {0, 1, 4}) {
+        SCOPED_TRACE(i);
+        EXPECT_GT(label->rectForCharAtIndex(i).size.width, 20 * 0.9);
+        EXPECT_LT(label->rectForCharAtIndex(i).size.width, 20 * 1.1);
+    }
+    EXPECT_GT(label->rectForCharAtIndex(2).size.width, 0);
+    EXPECT_EQ(label->rectForCharAtIndex(3), label->rectForCharAtIndex(2));
+    EXPECT_GE(label->rectForCharAtIndex(2).origin.x, CGRectGetMaxX(label->rectForCharAtIndex(1)) - 0.01);
+    EXPECT_GE(label->rectForCharAtIndex(4).origin.x, CGRectGetMaxX(label->rectForCharAtIndex(2)) - 0.01);
+    EXPECT_NE(label->rectForCharAtIndex(10), CGRectZero);
+    EXPECT_EQ(label->rectForCharAtIndex(11), CGRectZero);
+
+    // The colour and the link sit on the characters their ranges name.
+    const CGRect coupon = onScreen(label, 4);
+    const CGRect terms = onScreen(label, 6, 10);
+    EXPECT_GT(picture.count(coupon, isGreen), 20);
+    EXPECT_EQ(picture.count(label->convertRectToView(label->bounds(), nullptr), isGreen), picture.count(coupon, isGreen));
+    EXPECT_GT(picture.count(terms, isRed), 30);
+    EXPECT_EQ(picture.count(onScreen(label, 0, 4), isRed), 0);
+
+    ASSERT_TRUE(driver.tapAt(pointOf(label, 7, 0.5)));
+    ASSERT_TRUE(driver.tapAt(pointOf(label, 4, 0.5)));
+    EXPECT_EQ(delegate->log, (std::vector<std::string>{"link terms", "without link"}));
+
+    // Wrapped by characters, two to a line.
+    const CGSize narrow = KZLabel::textSizeWithText("购物\U0001F600券", UIFont::systemFontOfSize(20), {}, 0, 1, 0, 0, 0, 0, 45);
+    const CGSize wide = KZLabel::textSizeWithText("购物\U0001F600券", UIFont::systemFontOfSize(20), {}, 0, 1, 0, 0, 0, 0, 400);
+    EXPECT_LE(narrow.width, 45);
+    EXPECT_GE(narrow.height, 2 * wide.height - 2);
+}
+
+// A delegate walking every character's box, and touches, read the last drawing: no layout is made
+// again until something changes, and then the boxes are those of the change.
+TEST_F(KZLabelTest, TheLastDrawingIsReusedUntilSomethingChanges) {
+    std::string text;
+    for (int i = 0; i < 30; ++i) text += "Goods " + std::to_string(10 + i) + " ";
+    auto label = showLabel(CGRectMake(10, 10, 300, 400), text);
+    label->setTextVerticalAlignment(1);
+    label->setUnderLineInfoInRanges({link(NSMakeRange(6, 2), "goods-10")});
+    driver.runUntilIdle();
+
+    const uint64_t made = TextLayout::layoutsMade();
+    std::vector<CGRect> boxes;
+    for (NSInteger i = 0; i < static_cast<NSInteger>(text.size()); ++i) boxes.push_back(label->rectForCharAtIndex(i));
+    ASSERT_TRUE(driver.tapAt(pointOf(label, 1)));
+    driver.runUntilIdle();
+    EXPECT_EQ(TextLayout::layoutsMade(), made);
+    EXPECT_EQ(delegate->log, std::vector<std::string>{"without link"});
+    EXPECT_GT(boxes.front().origin.y, 10) << "centred, the boxes moved down with the lines";
+    EXPECT_NE(boxes.back(), CGRectZero);
+
+    // A new text: its own boxes, centred anew, and the link is still taken where it is drawn.
+    label->setText("Goods 10");
+    driver.runUntilIdle();
+    EXPECT_GT(TextLayout::layoutsMade(), made);
+    EXPECT_GT(label->rectForCharAtIndex(0).origin.y, boxes.front().origin.y);
+    EXPECT_EQ(label->rectForCharAtIndex(8), CGRectZero);
+    ASSERT_TRUE(driver.tapAt(pointOf(label, 7)));
+    EXPECT_EQ(delegate->log, (std::vector<std::string>{"without link", "link goods-10"}));
+
+    // New insets move them too.
+    const CGRect before = label->rectForCharAtIndex(0);
+    label->setContentInsets(UIEdgeInsetsMake(0, 40, 0, 0));
+    driver.runUntilIdle();
+    EXPECT_NEAR(label->rectForCharAtIndex(0).origin.x, before.origin.x + 40, 0.01);
 }
 
 TEST_F(KZLabelTest, AnAreaWithoutRoomDrawsNoLine) {

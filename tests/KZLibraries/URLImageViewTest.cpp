@@ -1,7 +1,9 @@
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +35,34 @@ public:
     int successes = 0;
     int failures = 0;
 };
+
+constexpr int kAlive = 0;
+constexpr int kDestroyedOnMain = 1;
+constexpr int kDestroyedElsewhere = 2;
+
+// Notes on which thread it was destroyed.
+class DestructionNotingImageView : public KZImageView {
+public:
+    DestructionNotingImageView(CGRect frame, std::shared_ptr<std::atomic<int>> destruction)
+        : KZImageView(frame), destruction_(std::move(destruction)) {}
+    ~DestructionNotingImageView() override {
+        *destruction_ = NSRunLoop::isMainThread() ? kDestroyedOnMain : kDestroyedElsewhere;
+    }
+
+private:
+    std::shared_ptr<std::atomic<int>> destruction_;
+};
+
+// Waits in real time, without turning the main loop, until the image views' downloads are done: what
+// they sent to the main queue is still waiting there.
+bool downloadsEndWithoutTheMainLoop() {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (KZImageView::downloadQueue()->operationCount() > 0) {
+        if (std::chrono::steady_clock::now() > giveUp) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
 
 std::shared_ptr<UIImage> solid(double r, double g, double b, CGSize size) {
     return KZLibraries::imageWithSolidColor(UIColor::colorWithRed(r, g, b, 1), size, 1);
@@ -189,6 +219,61 @@ TEST_F(URLImageTest, AChangedURLCancelsTheFirstDownload) {
     EXPECT_EQ(view->image(), shown);
     EXPECT_EQ(delegate->successes, 1);
     EXPECT_EQ(delegate->failures, 0);
+}
+
+// A reused list cell: the first goods picture has arrived and waits on the main queue when the cell is
+// asked for the next goods, whose picture fails.
+TEST_F(URLImageTest, APictureThatArrivesAfterTheViewWasAskedForAnotherURLIsNotShown) {
+    servePicture("/first-goods.png");
+    standIn.on("/second-goods.png", [](const StandInRequest&) { return StandInReply::status(404); });
+    auto view = makeView(CGRectMake(0, 0, 40, 40));
+    view->setImageWithURL(NSURL::URLWithString(standIn.url("/first-goods.png")), placeholder);
+    ASSERT_TRUE(downloadsEndWithoutTheMainLoop());
+    view->setImageWithURL(NSURL::URLWithString(standIn.url("/second-goods.png")), placeholder);
+    ASSERT_TRUE(loop.runUntil([&] { return delegate->failures == 1; }));
+    loop.runUntilIdle();
+    EXPECT_EQ(view->image(), placeholder);
+    EXPECT_EQ(delegate->successes, 0);
+    EXPECT_EQ(delegate->failures, 1);
+
+    // The same from the cache: a looked-up picture for the old URL is not shown either.
+    const std::string cached = standIn.url("/cached-goods.png");
+    cache().storeImage(picture, cached);
+    drainCache();
+    view->setImageWithURL(NSURL::URLWithString(cached), placeholder);
+    view->setImageWithURL(NSURL::URLWithString(standIn.url("/second-goods.png")), placeholder);
+    ASSERT_TRUE(loop.runUntil([&] { return delegate->failures == 2; }));
+    loop.runUntilIdle();
+    EXPECT_EQ(view->image(), placeholder);
+    EXPECT_EQ(delegate->successes, 0);
+}
+
+// A view released, or taken out of its list and released, while its download runs is destroyed then
+// and there, on the main thread: the download does not hold it.
+TEST_F(URLImageTest, AViewReleasedDuringItsDownloadIsDestroyedOnTheMainThreadAtOnce) {
+    standIn.on("/held.png", [png = pngText(picture)](const StandInRequest&) {
+        return StandInReply::bytes(png, "image/png").delayedOnClock(5);
+    });
+    for (const bool removedFirst : {false, true}) {
+        SCOPED_TRACE(removedFirst ? "removed, then released" : "released");
+        auto destruction = std::make_shared<std::atomic<int>>(kAlive);
+        auto container = std::make_shared<UIView>(CGRectMake(0, 0, 100, 100));
+        auto view = std::make_shared<DestructionNotingImageView>(CGRectMake(0, 0, 40, 40), destruction);
+        view->setDelegate(delegate);
+        container->addSubview(view);
+        view->setImageWithURL(NSURL::URLWithString(standIn.url("/held.png")), placeholder);
+        ASSERT_TRUE(standIn.waitForHeldReplies(1));
+        if (removedFirst) view->removeFromSuperview();
+        else container.reset();
+        const std::weak_ptr<KZImageView> watched = view;
+        view.reset();
+        EXPECT_TRUE(watched.expired());
+        clock->advance(5);
+        ASSERT_TRUE(loop.runUntil([] { return KZImageView::downloadQueue()->operationCount() == 0; }));
+        loop.runUntilIdle();
+        EXPECT_EQ(destruction->load(), kDestroyedOnMain);
+        EXPECT_EQ(delegate->successes, 0);
+    }
 }
 
 TEST_F(URLImageTest, AFailedDownloadLeavesThePlaceholderUntilTheURLIsReset) {

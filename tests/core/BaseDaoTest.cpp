@@ -1,9 +1,10 @@
-#include "service/BaseDao.h"
+#include "service/BaseDaoOf.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <type_traits>
+#include <typeinfo>
 
 #include "app/AppDelegate.h"
 #include "platform/uikit/UIApplication.h"
@@ -15,10 +16,8 @@ namespace {
 
 // A data-access class the way the history classes are built: its own set-up runs after the base's
 // and already uses the connection, making its table when the database lacks it.
-class ProbeDao : public BaseDao {
+class ProbeDao final : public BaseDaoOf<ProbeDao> {
 public:
-    static std::shared_ptr<ProbeDao> dao() { return BaseDao::dao<ProbeDao>(); }
-
     ProbeDao() {
         auto db = sqlite3Helper();
         if (!db) return;
@@ -35,8 +34,17 @@ public:
     bool createdTable = false;
 };
 
+// One that declares nothing of its own.
+class PlainDao final : public BaseDaoOf<PlainDao> {};
+
+// dao() sent to each class makes that class, though neither declares it.
 static_assert(std::is_same_v<decltype(ProbeDao::dao()), std::shared_ptr<ProbeDao>>);
-static_assert(std::is_same_v<decltype(BaseDao::dao()), std::shared_ptr<BaseDao>>);
+static_assert(std::is_same_v<decltype(PlainDao::dao()), std::shared_ptr<PlainDao>>);
+// A class cannot reach the base but by naming itself.
+struct DirectDao : BaseDao {};
+struct MisnamedDao : BaseDaoOf<PlainDao> {};
+static_assert(!std::is_default_constructible_v<DirectDao>);
+static_assert(!std::is_default_constructible_v<MisnamedDao>);
 
 class OtherApplicationDelegate : public UIApplicationDelegate {};
 
@@ -56,14 +64,17 @@ protected:
     std::shared_ptr<AppDelegate> delegate = make<AppDelegate>();
 };
 
-TEST_F(BaseDaoTest, EachDaoIsANewObjectOnTheDelegatesConnectionWithoutOwningIt) {
+TEST_F(BaseDaoTest, EachDaoIsANewObjectOfItsClassOnTheDelegatesConnectionWithoutOwningIt) {
     const long owners = helper.use_count();
-    auto first = BaseDao::dao();
-    auto second = BaseDao::dao();
+    auto first = PlainDao::dao();
+    auto second = PlainDao::dao();
+    std::shared_ptr<BaseDao> probe = ProbeDao::dao();
 
     EXPECT_NE(first, second);
-    EXPECT_EQ(first->sqlite3Helper(), helper);
-    EXPECT_EQ(second->sqlite3Helper(), helper);
+    EXPECT_EQ(typeid(*first), typeid(PlainDao));
+    EXPECT_EQ(typeid(*probe), typeid(ProbeDao));
+    for (const auto& dao : {std::shared_ptr<BaseDao>(first), std::shared_ptr<BaseDao>(second), probe})
+        EXPECT_EQ(dao->sqlite3Helper(), helper);
     EXPECT_EQ(helper.use_count(), owners);
 
     // Once the delegate lets the connection go, a dao still around has none, rather than a dangling one.
@@ -72,6 +83,7 @@ TEST_F(BaseDaoTest, EachDaoIsANewObjectOnTheDelegatesConnectionWithoutOwningIt) 
     helper.reset();
     EXPECT_TRUE(watched.expired());
     EXPECT_EQ(first->sqlite3Helper(), nullptr);
+    EXPECT_EQ(probe->sqlite3Helper(), nullptr);
 }
 
 TEST_F(BaseDaoTest, ASubclassSetsItselfUpOnTheConnectionAlreadyTaken) {
@@ -99,7 +111,7 @@ TEST_F(BaseDaoTest, WithoutADelegateConnectionTheDaoHasNone) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         app.setDelegate(c.installed);
-        EXPECT_EQ(BaseDao::dao()->sqlite3Helper(), nullptr);
+        EXPECT_EQ(PlainDao::dao()->sqlite3Helper(), nullptr);
         auto probe = ProbeDao::dao();
         EXPECT_EQ(probe->sqlite3Helper(), nullptr);
         EXPECT_FALSE(probe->createdTable);
@@ -108,7 +120,7 @@ TEST_F(BaseDaoTest, WithoutADelegateConnectionTheDaoHasNone) {
 
 TEST_F(BaseDaoTest, TheConnectionCanBeSetOnTheObject) {
     auto other = std::make_shared<Sqlite3Helper>("other.sqlite");
-    auto dao = BaseDao::dao();
+    auto dao = PlainDao::dao();
     dao->setSqlite3Helper(other);
     EXPECT_EQ(dao->sqlite3Helper(), other);
     EXPECT_EQ(delegate->sqlite3Helper(), helper) << "the delegate keeps its own";

@@ -12,6 +12,7 @@
 #include "KZLibraries/KZRequestBuilder.h"
 #include "KZLibraries/KZRequestOperation.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/Settings.h"
 #include "tests/core/PipelineFixture.h"
 #include "tests/support/StandInCrypto.h"
 
@@ -171,6 +172,41 @@ TEST_F(BaseModelTest, SignedInCommonHeadersCarryTheSessionInTheirOrder) {
     EXPECT_EQ(r.header("x-http-devicetoken"), "abcd01");
     EXPECT_EQ(r.header("x-http-timestamp"), "1481500801") << "the device clock, rounded";
     EXPECT_NE(r.header("User-Agent"), KZRequestBuilder::defaultUserAgent()) << "the kit's agent is replaced";
+}
+
+TEST_F(BaseModelTest, TheServicesHostsAreItsAddressesAndThoseListed) {
+    const std::string port = std::to_string(standIn.port());
+    Settings::shared().set("service_hosts", Value::array({Value("m.molvanecn.example"), Value("API.example:8443"),
+                                                          Value("[::1]:9000"), Value(7), Value("")}));
+    const struct {
+        std::string url;
+        bool service;
+    } cases[] = {
+        {"http://127.0.0.1:" + port + "/v2.1/plumora/echo", true},
+        {"http://127.0.0.1:" + port, true},
+        {"http://127.0.0.1:1/v2.1", false},                 // the service address's host on another port
+        {"http://localhost:" + port + "/v2.1", false},      // the same machine under another name
+        {"http://m.molvanecn.example/page.html", true},     // listed without a port: any
+        {"https://M.MolvaneCN.example:8080/", true},
+        {"http://api.example:8443/x", true},
+        {"https://api.example/x", false},                   // 443, not the port listed
+        {"http://[::1]:9000/", true},
+        {"http://shop.m.molvanecn.example/", false},        // names match whole
+        {"http://m.molvanecn.example.evil.example/", false},
+        {"http://10.10.10.1:8080/MolVaneV2/ws/PortalAuth?wsdl", false},
+        {"/v2.1/plumora/echo", false},
+        {"not a url", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(BaseModel::isServiceURL(c.url), c.service) << c.url;
+
+    // As shipped: the service's address and its pages.
+    Settings::shared().set("service_base_url", Value());
+    Settings::shared().set("service_hosts", Value());
+    EXPECT_TRUE(BaseModel::isServiceURL(Settings::shared().string("service_base_url") + "/plumora/popad"));
+    EXPECT_TRUE(BaseModel::isServiceURL(Settings::shared().string("mobile_site_base_url") + "/goods.html"));
+    for (const char* outside : {"wifi_portal_base_url", "image_recognition_base_url"})
+        EXPECT_FALSE(BaseModel::isServiceURL(Settings::shared().string(outside) + "/")) << outside;
 }
 
 TEST_F(BaseModelTest, SignedOutCommonHeadersCarryNoMember) {

@@ -71,13 +71,15 @@ struct ServiceOutcome {
     bool ended() const { return responses + failures > 0; }
 };
 
-// The service stand-in as the service, the portal and the recognition service; a fresh home; a
-// manual clock; and a recording delegate installed as the shared application's delegate.
+// The service stand-in as the service (at 127.0.0.1), the portal and the recognition service (at
+// "localhost", a host of their own); a fresh home; a manual clock; and a recording delegate
+// installed as the shared application's delegate.
 class PipelineFixture : public ServiceStandInFixture {
 protected:
     static constexpr const char* kOverriddenSettings[] = {"server_public_key", "service_base_url",
                                                           "wifi_portal_base_url", "wifi_portal_namespace",
-                                                          "image_recognition_base_url", "time_zone"};
+                                                          "image_recognition_base_url", "time_zone",
+                                                          "service_hosts"};
 
     void SetUp() override {
         ServiceStandInFixture::SetUp();
@@ -88,9 +90,9 @@ protected:
         app.setDelegate(delegate);
         Settings::shared().set("server_public_key", Value(standIn.publicKeyHex()));
         Settings::shared().set("service_base_url", Value(standIn.baseURL() + "/v2.1"));
-        Settings::shared().set("wifi_portal_base_url", Value(standIn.baseURL()));
+        Settings::shared().set("wifi_portal_base_url", Value(outsideBaseURL()));
         Settings::shared().set("wifi_portal_namespace", Value("http://portal.ws.example/"));
-        Settings::shared().set("image_recognition_base_url", Value(standIn.baseURL()));
+        Settings::shared().set("image_recognition_base_url", Value(outsideBaseURL()));
     }
 
     void TearDown() override {
@@ -110,6 +112,9 @@ protected:
     bool waitFor(const ServiceOutcome& outcome) {
         return loop.runUntil([&] { return outcome.ended(); }, 10.0);
     }
+
+    // The stand-in under another host name than the service's.
+    std::string outsideBaseURL() const { return "http://localhost:" + std::to_string(standIn.port()); }
 
     static std::shared_ptr<NSUserDefaults> defaults() { return NSUserDefaults::standardUserDefaults(); }
 

@@ -185,6 +185,35 @@ TEST_F(SystemApiTest, EveryServiceRequestReachesItsPathWithItsParameters) {
     }
 }
 
+// The session goes to the service's own hosts only: never to the store's Wi-Fi portal (plain http on
+// the store's network) nor to the recognition service.
+TEST_F(SystemApiTest, OnlyServiceRequestsCarryTheCommonHeaders) {
+    signIn(42, "t0k3n");
+    defaults()->setObject(Value("device-1"), "device_uuid");
+    portalAnswers(Reply::text(soapReply(R"(<return>{"errorCode":0}</return>)"), "text/xml"));
+    standIn.on(kRecognitionPath, [](const StandInRequest&) { return Reply::json(R"({"code":200})"); });
+    standIn.on("version/update", [](const StandInRequest&) { return Reply::json(R"({"code":200})"); });
+
+    verify("10.0.0.8", "13800138000", "k");
+    ServiceOutcome recognition;
+    std::make_shared<SystemApi>()->imageRecognition(NSData{1, 2, 3}, recognition.response(), recognition.failure());
+    ASSERT_TRUE(waitFor(recognition));
+    ServiceOutcome version;
+    std::make_shared<SystemApi>()->systemVersion(version.response(), version.failure());
+    ASSERT_TRUE(waitFor(version));
+
+    const std::vector<std::string> common = BaseModel::commonHeaderFields().allKeys();
+    ASSERT_EQ(standIn.requests().size(), 3u);
+    for (const StandInRequest& outside : {standIn.requestsTo(kPortalPath).at(0), standIn.requestsTo(kRecognitionPath).at(0)}) {
+        SCOPED_TRACE(outside.path);
+        for (const auto& name : common) EXPECT_FALSE(outside.hasHeader(name)) << name;
+    }
+    const StandInRequest service = standIn.requestsTo("version/update").at(0);
+    EXPECT_EQ(service.header("x-http-token"), "t0k3n");
+    EXPECT_EQ(service.header("x-http-member"), "42");
+    EXPECT_EQ(service.header("x-http-deviceuid"), "device-1");
+}
+
 // In-store Wi-Fi portal
 
 TEST_F(SystemApiTest, ThePortalLoginPostsTheSoapTextAndReadsTheReturnedObject) {
@@ -221,8 +250,6 @@ TEST_F(SystemApiTest, ThePortalLoginPostsTheSoapTextAndReadsTheReturnedObject) {
     EXPECT_FALSE(r.hasHeader("Content-Type"));
     EXPECT_FALSE(r.hasHeader("x-client-pubkey"));
     EXPECT_FALSE(r.hasHeader("x-client-nonce"));
-    EXPECT_EQ(r.header("x-http-devicetype"), "iphone");
-    EXPECT_TRUE(r.hasHeader("x-http-timestamp"));
 }
 
 TEST_F(SystemApiTest, EmptyPortalValuesLeaveTheirElementsOut) {
@@ -291,8 +318,7 @@ TEST_F(SystemApiTest, APortalTransportFailureReachesTheFailureCallback) {
 
 // Image recognition
 
-TEST_F(SystemApiTest, TheRecognitionUploadIsOneMultipartDataPartWithTheCommonHeaders) {
-    signIn(42, "t0k3n");
+TEST_F(SystemApiTest, TheRecognitionUploadIsOneMultipartDataPart) {
     standIn.on(kRecognitionPath, [](const StandInRequest&) {
         return Reply::json(R"({"code":200,"found":1,"id":"6901234567890","extra":null})");
     });
@@ -312,9 +338,6 @@ TEST_F(SystemApiTest, TheRecognitionUploadIsOneMultipartDataPartWithTheCommonHea
     const StandInRequest r = standIn.lastRequest();
     EXPECT_EQ(r.method, "POST");
     EXPECT_EQ(r.path, kRecognitionPath);
-    EXPECT_EQ(r.header("x-http-token"), "t0k3n");
-    EXPECT_EQ(r.header("x-http-member"), "42");
-    EXPECT_EQ(r.header("x-http-devicetype"), "iphone");
     EXPECT_FALSE(r.hasHeader("x-client-pubkey"));
 
     const std::string type = r.header("Content-Type");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -102,6 +103,41 @@ TEST(TextLayout, WordWrappingKeepsWordsWholeAndCharacterWrappingFillsTheLine) {
     EXPECT_EQ(byWord.lines()[0].range, NSMakeRange(0, 3));   // "ab " — the long word starts the next line
     ASSERT_GE(byCharacter.lines().size(), 2u);
     EXPECT_GE(byCharacter.lines()[0].range.length, 9u);
+}
+
+// Pango inserts a hyphen where it breaks inside a word unless told not to; the phone never does.
+// Each line is measured and drawn as its own characters alone would be.
+TEST(TextLayout, AWordBrokenAcrossLinesGetsNoHyphen) {
+    const NSTextAttributes font = withFont("Helvetica", 20);
+    const std::string word = "wrappingwrappingwrapping";
+    for (const NSLineBreakMode mode : {NSLineBreakMode::ByCharWrapping, NSLineBreakMode::ByWordWrapping}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        const TextLayout layout(NSAttributedString(word, withBreakMode(font, mode)), CGSizeMake(70, 0));
+        ASSERT_GE(layout.lines().size(), 3u);
+        const auto context = drawn(layout, CGSizeMake(100, layout.size().height + 10), 2);
+        const NSData pixels = context->bgraPixels();
+        CGFloat widest = 0;
+        for (const TextLine& line : layout.lines()) {
+            const std::string own = word.substr(line.range.location, line.range.length);
+            SCOPED_TRACE(own);
+            const CGFloat ownWidth = TextLayout(NSAttributedString(own, font)).size().width;
+            EXPECT_NEAR(line.width, ownWidth, 0.01);
+            widest = std::max(widest, ownWidth);
+
+            // The rightmost ink in the line's band is that of its last character.
+            size_t right = 0;
+            const auto top = static_cast<size_t>(std::max(0.0, (line.origin.y - line.ascent) * 2));
+            const auto bottom = static_cast<size_t>((line.origin.y + line.descent) * 2);
+            for (size_t y = top; y < bottom && y < context->pixelHeight(); ++y) {
+                for (size_t x = 0; x < context->pixelWidth(); ++x) {
+                    if (pixelAt(pixels, context->pixelWidth(), x, y).alpha >= 40) right = std::max(right, x);
+                }
+            }
+            EXPECT_GT(right, 0u);
+            EXPECT_LE(right / 2.0, line.origin.x + ownWidth + 0.5);
+        }
+        EXPECT_NEAR(layout.size().width, widest, 0.01);
+    }
 }
 
 struct TruncationCase {

@@ -1,3 +1,5 @@
+#include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +14,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIWebView.h"
+#include "platform/uikit/WebDocument.h"
 #include "tests/support/ServiceStandIn.h"
 #include "tests/support/TestHome.h"
 
@@ -175,23 +178,55 @@ TEST_F(WebViewTest, ScriptResultsReadAsThePhonesWebViewGivesThem) {
 }
 
 TEST_F(WebViewTest, ScriptsThatNeverEndOrGrowWithoutBoundAreStoppedAndThePageGoesOn) {
-    const char* runaways[] = {
-        "while (true) {}",
-        "for (;;) { try { while (true) {} } catch (e) {} finally { continue; } }",
-        "function deeper(n) { return deeper(n + 1) + 1; } deeper(0)",
-        "var s = 'x'; while (true) s += s;",
-        "var kept = []; while (true) kept.push('y'.repeat(4096) + kept.length);",
-        "for (;;) new Array(20000).join('y');",
+    // A runaway stopped by its budget spends the page's, so the page's later scripts do not run; one
+    // that ends in an error (too deep, out of memory) leaves the rest of the budget to them. Those are
+    // given no time limit, so that on a slow machine too it is their error that ends them.
+    const WebScriptBudget instructionsOnly{WebScriptBudget{}.instructions, std::chrono::hours(1)};
+    const struct {
+        const char* runaway;
+        WebScriptBudget budget;
+        const char* after;
+    } runaways[] = {
+        {"while (true) {}", {}, "undefined"},
+        {"for (;;) { try { while (true) {} } catch (e) {} finally { continue; } }", {}, "undefined"},
+        {"function deeper(n) { return deeper(n + 1) + 1; } deeper(0)", instructionsOnly, "2"},
+        {"var s = 'x'; while (true) s += s;", instructionsOnly, "2"},
+        {"var kept = []; while (true) kept.push('y'.repeat(4096) + kept.length);", instructionsOnly, "2"},
+        {"for (;;) new Array(20000).join('y');", {}, "undefined"},
     };
-    for (const char* runaway : runaways) {
+    for (const auto& [runaway, budget, after] : runaways) {
         SCOPED_TRACE(runaway);
+        webView->setScriptBudget(budget);
         show(std::string("<title>Runaway</title><script>var before = 1;</script><script>") + runaway +
              "</script><script>var after = before + 1;</script>");
         EXPECT_EQ(delegate->events.back(), "finish");
-        EXPECT_EQ(evaluate("after"), "2");
+        EXPECT_EQ(evaluate("typeof after == 'undefined' ? 'undefined' : after"), after);
         EXPECT_EQ(evaluate(runaway), "");
-        EXPECT_EQ(evaluate("after + ':' + document.title"), "2:Runaway") << "the page's engine still answers";
+        EXPECT_EQ(evaluate("before + ':' + document.title"), "1:Runaway") << "the page's engine still answers";
     }
+}
+
+// A budget of instructions alone, small enough to be spent at once: the page's scripts share it.
+TEST_F(WebViewTest, APagesScriptsShareOneBudgetAndThoseAfterItAreSkipped) {
+    webView->setScriptBudget({200'000, std::chrono::hours(1)});
+    std::string loops;
+    for (int i = 0; i < 10; ++i) loops += "<script>while (true) {}</script>";
+    show("<title>Loops</title>" + loops + "<script>var reached = true;</script>");
+    EXPECT_EQ(delegate->events.back(), "finish");
+    EXPECT_EQ(evaluate("typeof reached"), "undefined");
+    EXPECT_EQ(evaluate("document.title + (6 * 7)"), "Loops42") << "a later evaluation has a budget of its own";
+
+    // Ten scripts that each fit the budget alone, but not all together: the first ones run to their
+    // end, the rest not at all.
+    std::string counted = "<script>var done = [];</script>";
+    for (int i = 0; i < 10; ++i)
+        counted += "<script>for (var i = 0; i < 20000; ++i) {} done.push(" + std::to_string(i) + ");</script>";
+    show(counted);
+    const int done = std::stoi(evaluate("done.length"));
+    EXPECT_GE(done, 1);
+    EXPECT_LT(done, 10);
+    EXPECT_EQ(evaluate("done.join()"), evaluate("done.map(function (v, i) { return i; }).join()")) << "in order";
+    EXPECT_EQ(evaluate("for (var j = 0; j < 20000; ++j) {} j"), "20000") << "as much as one of them took";
 }
 
 TEST_F(WebViewTest, LinksAskTheDelegateFirstAndLoadOnlyWhenAllowed) {
@@ -393,6 +428,13 @@ TEST_F(WebViewTest, TheBodysHeightIsEstimatedFromItsLinesAndPictures) {
         {"<img src='a.png' width='608' height='400px'>", 200},
         {"<img src='a.png' width='100%' height='50'><p>x</p>", 70},
         {"<img src='a.png'>", 0},
+        // Lengths that are no finite positive number count nothing.
+        {"<img src='a.png' height='1e999'>", 0},
+        {"<img src='a.png' height='nan'>", 0},
+        {"<img src='a.png' height='-inf'>", 0},
+        {"<img src='a.png' height='0'>", 0},
+        {"<img src='a.png' width='nan' height='100'>", 100},
+        {"<img src='a.png' width='1e999px' height='100'>", 100},
         {"<div style='display: none'>hidden</div><p hidden>also</p><script>var x = 1;</script><style>p{}</style>", 0},
     };
     for (const auto& c : cases) {
@@ -428,6 +470,19 @@ TEST_F(WebViewTest, TheScrollViewsContentSizeFollowsThePageAndTheViewsWidth) {
     EXPECT_EQ(scrollView->frame(), CGRectMake(0, 0, 96, 100));
     EXPECT_EQ(scrollView->contentSize(), CGSizeMake(96, 760));
     EXPECT_EQ(evaluate("document.body.scrollHeight"), "760");
+}
+
+TEST_F(WebViewTest, HugeOrBrokenLengthsLeaveTheContentSizeFinite) {
+    const auto& scrollView = webView->scrollView();
+    show("<img height='1e999'><img height='nan'><img height='infinity'><p>x</p>");
+    EXPECT_EQ(scrollView->contentSize(), CGSizeMake(320, 480));
+
+    // Each is finite, but together they would overflow: the page stops at the longest a layout holds.
+    std::string huge;
+    for (int i = 0; i < 4; ++i) huge += "<img height='1.7e308' width='400'>";
+    show(huge);
+    EXPECT_TRUE(std::isfinite(scrollView->contentSize().height));
+    EXPECT_EQ(scrollView->contentSize(), CGSizeMake(320, WebDocument::maximumLength));
 }
 
 }  // namespace
