@@ -97,7 +97,7 @@ TEST_F(NamedPicturesTest, EachTipsTypeShowsItsOwnWhiteIconOnTheDarkBox) {
 }
 
 TEST_F(NamedPicturesTest, ThePageDotsShowTheCurrentPageInTheAccentAndTheOthersInLightGrey) {
-    auto control = std::make_shared<KZPageControl>(CGRectMake(60, 300, 200, 20));
+    auto control = make<KZPageControl>(&KZPageControl::initWithFrame, CGRectMake(60, 300, 200, 20));
     root->addSubview(control);
     control->setNumberOfPages(5);
     control->setCurrentPage(2);
@@ -121,7 +121,7 @@ TEST_F(NamedPicturesTest, ThePageDotsShowTheCurrentPageInTheAccentAndTheOthersIn
 }
 
 TEST_F(NamedPicturesTest, TheRefreshHeaderShowsAGreyArrowPointingDown) {
-    auto header = std::make_shared<KZPullDownRefreshView>(CGRectMake(0, 100, 320, 50));
+    auto header = make<KZPullDownRefreshView>(&KZPullDownRefreshView::initWithFrame, CGRectMake(0, 100, 320, 50));
     root->addSubview(header);
     const auto& arrow = header->arrowView();
     ASSERT_TRUE(arrow->image());

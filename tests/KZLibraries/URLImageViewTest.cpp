@@ -43,8 +43,10 @@ constexpr int kDestroyedElsewhere = 2;
 // Notes on which thread it was destroyed.
 class DestructionNotingImageView : public KZImageView {
 public:
-    DestructionNotingImageView(CGRect frame, std::shared_ptr<std::atomic<int>> destruction)
-        : KZImageView(frame), destruction_(std::move(destruction)) {}
+    void initWithFrameDestruction(CGRect frame, std::shared_ptr<std::atomic<int>> destruction) {
+        KZImageView::initWithFrame(frame);
+        destruction_ = std::move(destruction);
+    }
     ~DestructionNotingImageView() override {
         *destruction_ = NSRunLoop::isMainThread() ? kDestroyedOnMain : kDestroyedElsewhere;
     }
@@ -257,8 +259,9 @@ TEST_F(URLImageTest, AViewReleasedDuringItsDownloadIsDestroyedOnTheMainThreadAtO
     for (const bool removedFirst : {false, true}) {
         SCOPED_TRACE(removedFirst ? "removed, then released" : "released");
         auto destruction = std::make_shared<std::atomic<int>>(kAlive);
-        auto container = std::make_shared<UIView>(CGRectMake(0, 0, 100, 100));
-        auto view = std::make_shared<DestructionNotingImageView>(CGRectMake(0, 0, 40, 40), destruction);
+        auto container = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 100, 100));
+        auto view = make<DestructionNotingImageView>(&DestructionNotingImageView::initWithFrameDestruction,
+                                                     CGRectMake(0, 0, 40, 40), destruction);
         view->setDelegate(delegate);
         container->addSubview(view);
         view->setImageWithURL(NSURL::URLWithString(standIn.url("/held.png")), placeholder);
