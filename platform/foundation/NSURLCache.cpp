@@ -20,7 +20,7 @@ constexpr std::string_view temporaryPrefix = ".tmp-";
 // An answer larger than this share of a capacity is not kept there.
 constexpr NSUInteger largestShare = 20;
 // The layout of a file's head, kept in the head itself.
-constexpr uint64_t kFileFormat = 2;
+constexpr int64_t kFileFormat = 2;
 
 std::optional<std::string> keyFor(const NSURLRequest& request) {
     if (!request.URL()) return std::nullopt;
@@ -76,11 +76,15 @@ std::optional<std::string> bytesOfText(std::string_view text) {
     return bytes;
 }
 
-// A field of the head when it is there with the type asked for; a damaged file has anything.
+// A field of the head when it is there with the type asked for (any whole number for an integer, any
+// number for a floating one); a damaged file has anything.
 const nlohmann::json* fieldOf(const nlohmann::json& head, const char* name, nlohmann::json::value_t type) {
+    using Type = nlohmann::json::value_t;
     const auto found = head.find(name);
     if (found == head.end()) return nullptr;
-    const bool matches = type == nlohmann::json::value_t::number_float ? found->is_number() : found->type() == type;
+    const bool matches = type == Type::number_float     ? found->is_number()
+                         : type == Type::number_integer ? found->is_number_integer()
+                                                        : found->type() == type;
     return matches ? &*found : nullptr;
 }
 
@@ -286,15 +290,14 @@ std::optional<NSCachedURLResponse> NSURLCache::readFromDisk(const std::string& k
     if (!in || !std::getline(in, line)) return std::nullopt;
     const nlohmann::json head = nlohmann::json::parse(line, nullptr, false);
     if (!head.is_object()) return std::nullopt;
-    const nlohmann::json* format = fieldOf(head, "format", Type::number_unsigned);
+    const nlohmann::json* format = fieldOf(head, "format", Type::number_integer);
     const nlohmann::json* storedKey = fieldOf(head, "key", Type::string);
     const nlohmann::json* urlText = fieldOf(head, "url", Type::string);
-    const nlohmann::json* status = fieldOf(head, "status", Type::number_unsigned);
-    if (!status) status = fieldOf(head, "status", Type::number_integer);
+    const nlohmann::json* status = fieldOf(head, "status", Type::number_integer);
     const nlohmann::json* headers = fieldOf(head, "headers", Type::array);
     const nlohmann::json* storedAt = fieldOf(head, "storedAt", Type::number_float);
     const nlohmann::json* userInfoText = fieldOf(head, "userInfo", Type::string);
-    if (!format || format->get<uint64_t>() != kFileFormat || !storedKey || !urlText || !status || !headers ||
+    if (!format || format->get<int64_t>() != kFileFormat || !storedKey || !urlText || !status || !headers ||
         !storedAt || !userInfoText)
         return std::nullopt;
     if (bytesOfText(storedKey->get_ref<const std::string&>()) != key) return std::nullopt;
