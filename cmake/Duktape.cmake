@@ -52,4 +52,9 @@ configure_file(${duktape_dir}/duktape.c.new ${duktape_dir}/duktape.c COPYONLY)
 add_library(plumora_duktape STATIC ${duktape_dir}/duktape.c)
 target_include_directories(plumora_duktape PUBLIC ${duktape_dir})
 target_compile_options(plumora_duktape PRIVATE -w)   # the engine's own code, not ours
+# The engine adds zero to null pointers as a matter of course, which clang's UndefinedBehaviorSanitizer
+# (unlike GCC's) stops at, on every heap it creates.
+if(CMAKE_C_COMPILER_ID MATCHES "Clang")
+  target_compile_options(plumora_duktape PRIVATE -fno-sanitize=pointer-overflow)
+endif()
 target_link_libraries(plumora_duktape PRIVATE m)

@@ -26,6 +26,8 @@ constexpr NSInteger kSuccessCode = 200;
 constexpr NSInteger kSessionExpiredCode = 10003;
 // Below this a "timestamp" is no date the server meant (an unparsable date text gives 0).
 constexpr double kEarliestServerClock = 1000000;
+// Longer than any date or number text the server writes ("2016-12-12 08:00:00", "1481500800.25").
+constexpr size_t kLongestClockText = 64;
 // How long a member sees the screen they were on before an expired session sends them to login.
 constexpr double kSessionExpiryDelay = 2.0;
 
@@ -44,14 +46,28 @@ bool sodiumReady() {
     return ready;
 }
 
-// Seconds since 1970 of a "timestamp": a date text when it holds a dash, else a number.
-double serverClockOf(const Value& timestamp) {
-    const std::string text = timestamp.description();
-    if (NSString::containsString(text, "-")) {
-        const auto date = KZLibraries::dateFromString(text, "yyyy-MM-dd HH:mm:ss");
-        return date ? date->timeIntervalSince1970 : 0;
+// Seconds since 1970 of a "timestamp": a number, or a short text that is a date when it holds a
+// dash and a number otherwise. Whatever else a reply puts there (a container, a text of any length)
+// is not read at all, and a clock that is not finite or lies before 1970 is no clock.
+std::optional<double> serverClockOf(const Value& timestamp) {
+    double seconds = 0;
+    if (timestamp.isNumber()) {
+        seconds = timestamp.doubleValue();
+    } else if (timestamp.isString()) {
+        const std::string text = timestamp.stringValue();
+        if (text.size() > kLongestClockText) return std::nullopt;
+        if (NSString::containsString(text, "-")) {
+            const auto date = KZLibraries::dateFromString(text, "yyyy-MM-dd HH:mm:ss");
+            if (!date) return std::nullopt;
+            seconds = date->timeIntervalSince1970;
+        } else {
+            seconds = NSString::doubleValue(text);
+        }
+    } else {
+        return std::nullopt;
     }
-    return NSString::doubleValue(text);
+    if (!std::isfinite(seconds) || seconds < 0) return std::nullopt;
+    return seconds;
 }
 
 // The port a request to the address goes to: the one written, else the scheme's own.
@@ -195,8 +211,8 @@ void BaseModel::processCommonResponse(const Value& reply) const {
     const auto delegate = AppDelegate::sharedAppDelegate();
 
     if (const Value timestamp = reply["timestamp"]) {
-        const double seconds = serverClockOf(timestamp);
-        if (seconds > kEarliestServerClock && delegate) delegate->setTimeInterval(seconds);
+        const std::optional<double> seconds = serverClockOf(timestamp);
+        if (seconds && *seconds > kEarliestServerClock && delegate) delegate->setTimeInterval(*seconds);
     }
 
     const NSInteger code = reply["code"].integerValue();

@@ -31,6 +31,10 @@ public:
     NSURLCacheStoragePolicy storagePolicy() const { return storagePolicy_; }
     // When the cache took it, on the app's clock; how old a stored answer is, for freshness.
     NSDate storedAt() const { return storedAt_; }
+    // Whether it may still serve a request of the protocol's cache policy: younger than its
+    // Cache-Control max-age, else than its Expires (taken from its Date, else from storedAt()).
+    // no-cache, no-store, a malformed max-age or neither lifetime make it stale.
+    bool isFresh() const;
 
 private:
     friend class NSURLCache;

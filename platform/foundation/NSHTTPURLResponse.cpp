@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
+#include <unordered_map>
 
 namespace {
 
@@ -22,19 +24,26 @@ std::string_view trim(std::string_view text) {
 NSHTTPURLResponse::NSHTTPURLResponse(NSURL url, NSInteger statusCode,
                                      const std::vector<std::pair<std::string, std::string>>& fields)
     : URL_(std::move(url)), statusCode_(statusCode) {
-    Value headers = Value::mutableDictionary();
-    std::vector<std::string> names;   // first spelling of each field
+    // Each field once under its first spelling, in the order first received; a repeat is found by
+    // its lower-case name and its value joined on at the end, so many fields cost linear time.
+    std::vector<std::pair<std::string, std::string>> merged;
+    auto spellings = std::make_shared<std::unordered_map<std::string, std::string>>();
+    std::unordered_map<std::string, size_t> position;
     for (const auto& [name, value] : fields) {
-        std::string key = lower(name);
-        auto known = std::find_if(names.begin(), names.end(), [&](const std::string& n) { return lower(n) == key; });
-        if (known == names.end()) {
-            names.push_back(name);
-            headers.setObject(value, name);
+        auto [known, added] = position.try_emplace(lower(name), merged.size());
+        if (added) {
+            merged.emplace_back(name, value);
+            spellings->emplace(known->first, name);
         } else {
-            headers.setObject(headers[*known].stringValue() + ", " + value, *known);
+            std::string& joined = merged[known->second].second;
+            joined += ", ";
+            joined += value;
         }
     }
+    Value headers = Value::mutableDictionary();
+    for (auto& [name, value] : merged) headers.setObject(Value(std::move(value)), name);
     allHeaderFields_ = headers.copy();
+    spellings_ = std::move(spellings);
 
     if (auto length = valueForHTTPHeaderField("Content-Length")) {
         std::string_view digits = trim(*length);
@@ -63,9 +72,23 @@ NSHTTPURLResponse::NSHTTPURLResponse(NSURL url, NSInteger statusCode,
 }
 
 std::optional<std::string> NSHTTPURLResponse::valueForHTTPHeaderField(std::string_view field) const {
-    std::string wanted = lower(field);
-    for (const auto& [name, value] : allHeaderFields_.entries()) {
-        if (lower(name) == wanted) return value.stringValue();
+    const auto spelling = spellings_->find(lower(field));
+    if (spelling == spellings_->end()) return std::nullopt;
+    return allHeaderFields_[spelling->second].stringValue();
+}
+
+std::vector<std::string> NSHTTPURLResponse::cacheControlDirectives() const {
+    std::vector<std::string> directives;
+    std::string text = lower(valueForHTTPHeaderField("Cache-Control").value_or(""));
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t comma = text.find(',', start);
+        std::string directive = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        directive.erase(0, directive.find_first_not_of(" \t"));
+        directive.erase(directive.find_last_not_of(" \t") + 1);
+        if (!directive.empty()) directives.push_back(directive);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
     }
-    return std::nullopt;
+    return directives;
 }

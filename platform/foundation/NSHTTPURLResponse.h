@@ -1,8 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -23,6 +25,8 @@ public:
     const Value& allHeaderFields() const { return allHeaderFields_; }
     // The value of a field, whatever the case of its name.
     std::optional<std::string> valueForHTTPHeaderField(std::string_view field) const;
+    // The directives of Cache-Control in lower case, without the spaces around them ("max-age=60").
+    std::vector<std::string> cacheControlDirectives() const;
     // The Content-Length, or -1 when the server did not give one (chunked or closed-ended bodies).
     long long expectedContentLength() const { return expectedContentLength_; }
     // The Content-Type without its parameters, in lower case ("application/json"); empty when absent.
@@ -34,6 +38,8 @@ private:
     NSURL URL_;
     NSInteger statusCode_ = 0;
     Value allHeaderFields_;
+    // Lower-case name to the spelling allHeaderFields_ keeps it under; shared by copies, like it.
+    std::shared_ptr<const std::unordered_map<std::string, std::string>> spellings_;
     long long expectedContentLength_ = -1;
     std::string MIMEType_;
     std::string textEncodingName_;

@@ -169,7 +169,12 @@ std::optional<NSURL> NSURL::URLWithString(std::string_view text) {
 }
 
 NSURL NSURL::fileURLWithPath(std::string_view path) {
-    std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(path));
+    // An empty path is the current folder (the throwing forms of absolute() refuse it); should even
+    // that be gone, the path is taken from the root.
+    std::error_code error;
+    std::filesystem::path absolute = path.empty() ? std::filesystem::current_path(error)
+                                                  : std::filesystem::absolute(std::filesystem::path(path), error);
+    if (error) absolute = std::filesystem::path("/") / std::filesystem::path(path);
     return *URLWithString("file://" + escapePathComponent(absolute.string()));
 }
 
@@ -188,10 +193,10 @@ bool NSURL::isFileURL() const {
     return true;
 }
 
-NSURL NSURL::URLByAppendingPathComponent(std::string_view component) const {
+std::optional<NSURL> NSURL::URLByAppendingPathComponent(std::string_view component) const {
     std::string head = text_.substr(0, pathEnd_);
     if (head.empty() || head.back() != '/') head.push_back('/');
     std::string escaped = escapePathComponent(component);
     if (!escaped.empty() && escaped.front() == '/') escaped.erase(0, 1);
-    return *URLWithString(head + escaped + text_.substr(pathEnd_));
+    return URLWithString(head + escaped + text_.substr(pathEnd_));
 }

@@ -14,7 +14,7 @@
 class NSURL {
 public:
     static std::optional<NSURL> URLWithString(std::string_view text);
-    // A file URL for a path (a relative path is taken from the current directory).
+    // A file URL for a path (a relative or empty path is taken from the current directory).
     static NSURL fileURLWithPath(std::string_view path);
 
     const std::string& absoluteString() const { return text_; }
@@ -29,8 +29,9 @@ public:
     bool isFileURL() const;
 
     // The URL with the component appended to its path, escaped where the path needs it, keeping the
-    // query and fragment: "http://h/a?x" + "b c" gives "http://h/a/b%20c?x".
-    NSURL URLByAppendingPathComponent(std::string_view component) const;
+    // query and fragment: "http://h/a?x" + "b c" gives "http://h/a/b%20c?x". Nothing when the joined
+    // text is no URL ("http:" + "//a:b" makes a port of "b").
+    std::optional<NSURL> URLByAppendingPathComponent(std::string_view component) const;
 
     friend bool operator==(const NSURL& a, const NSURL& b) { return a.text_ == b.text_; }
 

@@ -19,6 +19,8 @@ constexpr std::string_view fileSuffix = ".cached";
 constexpr std::string_view temporaryPrefix = ".tmp-";
 // An answer larger than this share of a capacity is not kept there.
 constexpr NSUInteger largestShare = 20;
+// The layout of a file's head, kept in the head itself.
+constexpr int64_t kFileFormat = 2;
 
 std::optional<std::string> keyFor(const NSURLRequest& request) {
     if (!request.URL()) return std::nullopt;
@@ -37,6 +39,53 @@ std::string fileNameFor(const std::string& key) {
         name.push_back(hex[digest[i] & 15]);
     }
     return name + std::string(fileSuffix);
+}
+
+// The head of a file is JSON, whose texts are UTF-8, while header fields (and texts inside userInfo)
+// are whatever bytes came: each byte is written as the character of its number, as ISO 8859-1 reads
+// it, which every byte string survives unchanged.
+std::string textOfBytes(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (const unsigned char c : bytes) {
+        if (c < 0x80) {
+            text.push_back(static_cast<char>(c));
+        } else {
+            text.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return text;
+}
+
+// The bytes textOfBytes wrote; nothing for a text it cannot have written.
+std::optional<std::string> bytesOfText(std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            bytes.push_back(static_cast<char>(c));
+            continue;
+        }
+        if ((c != 0xC2 && c != 0xC3) || i + 1 == text.size()) return std::nullopt;
+        const auto next = static_cast<unsigned char>(text[++i]);
+        if ((next & 0xC0) != 0x80) return std::nullopt;
+        bytes.push_back(static_cast<char>(((c & 0x03) << 6) | (next & 0x3F)));
+    }
+    return bytes;
+}
+
+// A field of the head when it is there with the type asked for (any whole number for an integer, any
+// number for a floating one); a damaged file has anything.
+const nlohmann::json* fieldOf(const nlohmann::json& head, const char* name, nlohmann::json::value_t type) {
+    using Type = nlohmann::json::value_t;
+    const auto found = head.find(name);
+    if (found == head.end()) return nullptr;
+    const bool matches = type == Type::number_float     ? found->is_number()
+                         : type == Type::number_integer ? found->is_number_integer()
+                                                        : found->type() == type;
+    return matches ? &*found : nullptr;
 }
 
 NSUInteger memoryCost(const NSCachedURLResponse& cached) {
@@ -190,22 +239,25 @@ void NSURLCache::trimMemory() {
 
 std::string NSURLCache::filePath(const std::string& fileName) const { return diskPath_ + "/" + fileName; }
 
-// A file holds one line of JSON describing the answer, then the body's bytes.
+// A file holds one line of JSON describing the answer, then the body's bytes. Files without the
+// current format (those of the first, which wrote texts as they came) are dropped when read.
 void NSURLCache::writeToDisk(const std::string& key, const NSCachedURLResponse& cached) {
     const NSHTTPURLResponse& response = cached.response();
     nlohmann::json headers = nlohmann::json::array();
     for (const auto& [name, value] : response.allHeaderFields().entries()) {
-        headers.push_back({name, value.stringValue()});
+        headers.push_back({textOfBytes(name), textOfBytes(value.stringValue())});
     }
     nlohmann::json head = {
-        {"key", key},
-        {"url", response.URL().absoluteString()},
+        {"format", kFileFormat},
+        {"key", textOfBytes(key)},
+        {"url", textOfBytes(response.URL().absoluteString())},
         {"status", response.statusCode()},
         {"headers", headers},
         {"storedAt", cached.storedAt().timeIntervalSince1970},
-        {"userInfo", cached.userInfo().JSONString()},
+        {"userInfo", textOfBytes(cached.userInfo().JSONString())},
     };
-    std::string text = head.dump() + "\n";
+    // Every text is UTF-8 by now; replacing rather than throwing is only the last guard.
+    std::string text = head.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     NSUInteger size = text.size() + cached.data().size();
     if (size > diskCapacity_ / largestShare) return;
 
@@ -230,26 +282,43 @@ void NSURLCache::writeToDisk(const std::string& key, const NSCachedURLResponse& 
     trimDisk();
 }
 
+// Any field missing, of another type or not as written makes the entry damaged: nothing.
 std::optional<NSCachedURLResponse> NSURLCache::readFromDisk(const std::string& key) {
+    using Type = nlohmann::json::value_t;
     std::ifstream in(filePath(fileNameFor(key)), std::ios::binary);
     std::string line;
     if (!in || !std::getline(in, line)) return std::nullopt;
-    nlohmann::json head = nlohmann::json::parse(line, nullptr, false);
-    if (!head.is_object() || head.value("key", "") != key) return std::nullopt;
-    std::optional<NSURL> url = NSURL::URLWithString(head.value("url", ""));
-    if (!url || !head["headers"].is_array() || !head["status"].is_number_integer()) return std::nullopt;
+    const nlohmann::json head = nlohmann::json::parse(line, nullptr, false);
+    if (!head.is_object()) return std::nullopt;
+    const nlohmann::json* format = fieldOf(head, "format", Type::number_integer);
+    const nlohmann::json* storedKey = fieldOf(head, "key", Type::string);
+    const nlohmann::json* urlText = fieldOf(head, "url", Type::string);
+    const nlohmann::json* status = fieldOf(head, "status", Type::number_integer);
+    const nlohmann::json* headers = fieldOf(head, "headers", Type::array);
+    const nlohmann::json* storedAt = fieldOf(head, "storedAt", Type::number_float);
+    const nlohmann::json* userInfoText = fieldOf(head, "userInfo", Type::string);
+    if (!format || format->get<int64_t>() != kFileFormat || !storedKey || !urlText || !status || !headers ||
+        !storedAt || !userInfoText)
+        return std::nullopt;
+    if (bytesOfText(storedKey->get_ref<const std::string&>()) != key) return std::nullopt;
+    std::optional<std::string> urlBytes = bytesOfText(urlText->get_ref<const std::string&>());
+    std::optional<NSURL> url = urlBytes ? NSURL::URLWithString(*urlBytes) : std::nullopt;
+    std::optional<std::string> userInfo = bytesOfText(userInfoText->get_ref<const std::string&>());
+    if (!url || !userInfo) return std::nullopt;
     std::vector<std::pair<std::string, std::string>> fields;
-    for (const auto& field : head["headers"]) {
+    for (const auto& field : *headers) {
         if (!field.is_array() || field.size() != 2 || !field[0].is_string() || !field[1].is_string()) return std::nullopt;
-        fields.emplace_back(field[0].get<std::string>(), field[1].get<std::string>());
+        std::optional<std::string> name = bytesOfText(field[0].get_ref<const std::string&>());
+        std::optional<std::string> value = bytesOfText(field[1].get_ref<const std::string&>());
+        if (!name || !value) return std::nullopt;
+        fields.emplace_back(std::move(*name), std::move(*value));
     }
     std::ostringstream body;
     body << in.rdbuf();
     std::string bytes = body.str();
-    NSCachedURLResponse cached(NSHTTPURLResponse(*url, head["status"].get<NSInteger>(), fields),
-                               NSData(bytes.begin(), bytes.end()),
-                               Value::JSONObjectWithData(head.value("userInfo", "")));
-    cached.storedAt_ = NSDate{head.value("storedAt", 0.0)};
+    NSCachedURLResponse cached(NSHTTPURLResponse(*url, static_cast<NSInteger>(status->get<int64_t>()), fields),
+                               NSData(bytes.begin(), bytes.end()), Value::JSONObjectWithData(*userInfo));
+    cached.storedAt_ = NSDate{storedAt->get<double>()};
     return cached;
 }
 

@@ -1,7 +1,6 @@
 #include "platform/foundation/NSURLConnection.h"
 
 #include <algorithm>
-#include <cctype>
 #include <mutex>
 
 #include "platform/foundation/CurlMulti.h"
@@ -31,52 +30,7 @@ std::optional<std::string>& installedUserAgent() {
     return agent;
 }
 
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
-
-std::vector<std::string> cacheControlDirectives(const NSHTTPURLResponse& response) {
-    std::vector<std::string> directives;
-    std::string text = lower(response.valueForHTTPHeaderField("Cache-Control").value_or(""));
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t comma = text.find(',', start);
-        std::string directive = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        directive.erase(0, directive.find_first_not_of(" \t"));
-        directive.erase(directive.find_last_not_of(" \t") + 1);
-        if (!directive.empty()) directives.push_back(directive);
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
-    return directives;
-}
-
 bool isGET(const NSURLRequest& request) { return request.HTTPMethod() == "GET"; }
-
-// Whether a stored answer may serve a request of the protocol's cache policy now.
-bool isFresh(const NSCachedURLResponse& cached) {
-    const NSHTTPURLResponse& response = cached.response();
-    std::optional<double> lifetime;
-    for (const std::string& directive : cacheControlDirectives(response)) {
-        if (directive == "no-cache" || directive == "no-store") return false;
-        if (directive.starts_with("max-age=")) {
-            std::string seconds = directive.substr(8);
-            if (seconds.empty() || !std::all_of(seconds.begin(), seconds.end(), ::isdigit)) return false;
-            lifetime = std::stod(seconds);
-        }
-    }
-    if (!lifetime) {
-        auto expires = response.valueForHTTPHeaderField("Expires");
-        if (!expires) return false;
-        time_t expiry = curl_getdate(expires->c_str(), nullptr);
-        if (expiry < 0) return false;
-        auto date = response.valueForHTTPHeaderField("Date");
-        time_t served = date ? curl_getdate(date->c_str(), nullptr) : -1;
-        lifetime = served >= 0 ? double(expiry - served) : double(expiry) - cached.storedAt().timeIntervalSince1970;
-    }
-    return NSDate::date().timeIntervalSinceDate(cached.storedAt()) < *lifetime;
-}
 
 // The stored answer that the request's cache policy takes instead of loading, if any; and whether
 // the policy lets it load when there is none.
@@ -91,13 +45,13 @@ CacheAnswer consultCache(const NSURLRequest& request) {
     switch (request.cachePolicy()) {
     case NSURLRequestReturnCacheDataElseLoad: return {cached, true};
     case NSURLRequestReturnCacheDataDontLoad: return {cached, false};
-    default: return cached && isFresh(*cached) ? CacheAnswer{cached, true} : CacheAnswer{};
+    default: return cached && cached->isFresh() ? CacheAnswer{cached, true} : CacheAnswer{};
     }
 }
 
 bool mayBeCached(const NSURLRequest& request, const NSHTTPURLResponse& response) {
     if (!isGET(request) || response.statusCode() < 200 || response.statusCode() > 299) return false;
-    auto directives = cacheControlDirectives(response);
+    auto directives = response.cacheControlDirectives();
     return std::find(directives.begin(), directives.end(), "no-store") == directives.end();
 }
 

@@ -309,9 +309,10 @@ std::string quotedIfNeeded(const std::string& s) {
     return out + "\"";
 }
 
+// Appends to one buffer and writes indentation in place, so the work is linear in what is written
+// at any depth.
 void describe(const Value& v, std::string& out, int depth, bool nested) {
-    const std::string indent(static_cast<size_t>(depth) * 4, ' ');
-    const std::string inner(static_cast<size_t>(depth + 1) * 4, ' ');
+    const auto indent = [&out](int level) { out.append(static_cast<size_t>(level) * 4, ' '); };
     if (depth >= kMaxDepth) {
         out += "...";
         return;
@@ -324,21 +325,25 @@ void describe(const Value& v, std::string& out, int depth, bool nested) {
         out += "(\n";
         const auto items = v.allValues();
         for (size_t i = 0; i < items.size(); ++i) {
-            out += inner;
+            indent(depth + 1);
             describe(items[i], out, depth + 1, true);
             out += i + 1 < items.size() ? ",\n" : "\n";
         }
-        out += indent + ")";
+        indent(depth);
+        out += ")";
         return;
     }
     case Value::Type::Dictionary:
         out += "{\n";
         for (const auto& [key, item] : v.entries()) {
-            out += inner + quotedIfNeeded(key) + " = ";
+            indent(depth + 1);
+            out += quotedIfNeeded(key);
+            out += " = ";
             describe(item, out, depth + 1, true);
             out += ";\n";
         }
-        out += indent + "}";
+        indent(depth);
+        out += "}";
         return;
     default:
         out += v.description();

@@ -10,6 +10,8 @@
 
 #include <jpeglib.h>
 
+#include "platform/foundation/Settings.h"
+
 namespace {
 
 // The byte order of Cairo's ARGB32 in memory, which libjpeg-turbo can read and write directly.
@@ -40,11 +42,52 @@ cairo_status_t writeToMemory(void* closure, const unsigned char* bytes, unsigned
     return CAIRO_STATUS_SUCCESS;
 }
 
+// Width times height is all a header says of the memory its picture needs; a picture beyond the
+// limit is refused from the header, before anything is allocated for it.
+bool withinPixelLimit(uint64_t width, uint64_t height) {
+    return width > 0 && height > 0 && width * height <= ImageCodec::maximumPixels();
+}
+
+uint32_t bigEndian32(const uint8_t* bytes) {
+    return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | uint32_t(bytes[3]);
+}
+
+// A PNG opens with its IHDR chunk (libpng reads nothing else first): length, "IHDR", width, height.
+bool pngHeaderWithinLimit(const NSData& data) {
+    if (data.size() < 24 || std::memcmp(data.data() + 12, "IHDR", 4) != 0) return false;
+    return withinPixelLimit(bigEndian32(data.data() + 16), bigEndian32(data.data() + 20));
+}
+
+void releaseSurface(void* surface) { cairo_surface_destroy(static_cast<cairo_surface_t*>(surface)); }
+
 cairo_surface_t* asARGB32(cairo_surface_t* surface) {
-    if (cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32) return surface;
-    // An opaque PNG arrives as RGB24, whose fourth byte is undefined: give it a real alpha.
-    cairo_surface_t* converted = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(surface),
-                                                            cairo_image_surface_get_height(surface));
+    const cairo_format_t format = cairo_image_surface_get_format(surface);
+    if (format == CAIRO_FORMAT_ARGB32) return surface;
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    if (format == CAIRO_FORMAT_RGB24) {
+        // An opaque PNG arrives as RGB24, whose fourth byte is undefined. It has ARGB32's layout, so
+        // its pixels get a full alpha where they are and an ARGB32 surface takes over the same memory
+        // (keeping the decoded surface alive): the picture is held once, never copied.
+        cairo_surface_flush(surface);
+        unsigned char* pixels = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        for (int y = 0; y < height; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(y) * static_cast<size_t>(stride));
+            for (int x = 0; x < width; ++x) row[x] |= 0xFF000000u;
+        }
+        cairo_surface_t* argb = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, height, stride);
+        static cairo_user_data_key_t decodedKey;
+        if (cairo_surface_status(argb) == CAIRO_STATUS_SUCCESS &&
+            cairo_surface_set_user_data(argb, &decodedKey, surface, releaseSurface) == CAIRO_STATUS_SUCCESS) {
+            return argb;
+        }
+        cairo_surface_destroy(argb);
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    // Any other layout is painted over.
+    cairo_surface_t* converted = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_t* cr = cairo_create(converted);
     cairo_set_source_surface(cr, surface, 0, 0);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -55,6 +98,7 @@ cairo_surface_t* asARGB32(cairo_surface_t* surface) {
 }
 
 cairo_surface_t* decodePNG(const NSData& data) {
+    if (!pngHeaderWithinLimit(data)) return nullptr;
     ReadCursor cursor{&data};
     cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readFromMemory, &cursor);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
@@ -84,6 +128,9 @@ cairo_surface_t* decodeJPEGInto(jpeg_decompress_struct* info, JpegError* error, 
     }
     jpeg_mem_src(info, data.data(), static_cast<unsigned long>(data.size()));
     jpeg_read_header(info, TRUE);
+    // Before jpeg_start_decompress, which already allocates by the size (a progressive picture's
+    // whole coefficients).
+    if (!withinPixelLimit(info->image_width, info->image_height)) longjmp(error->jump, 1);
     info->out_color_space = kNativeDecodeSpace;
     jpeg_start_decompress(info);
     surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(info->output_width),
@@ -136,6 +183,12 @@ bool encodeJPEGInto(jpeg_compress_struct* info, JpegError* error, cairo_surface_
 }  // namespace
 
 namespace ImageCodec {
+
+uint64_t maximumPixels() {
+    const Value setting = Settings::shared().value("image_max_pixels");
+    return setting.isNumber() && setting.longLongValue() > 0 ? static_cast<uint64_t>(setting.longLongValue())
+                                                             : kDefaultMaximumPixels;
+}
 
 cairo_surface_t* decode(const NSData& data) {
     if (hasPrefix(data, {0x89, 'P', 'N', 'G'})) return decodePNG(data);

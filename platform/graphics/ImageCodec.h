@@ -2,12 +2,20 @@
 
 #include <cairo.h>
 
+#include <cstdint>
+
 #include "platform/foundation/Value.h"
 
 // PNG through Cairo and JPEG through libjpeg-turbo, for UIImage. Decoders answer an ARGB32 image
 // surface (the caller owns it) or nullptr; encoders take an ARGB32 image surface.
 namespace ImageCodec {
 
+// The most pixels (width × height) a picture may have to be decoded: the setting
+// "image_max_pixels", else 4096 × 4096. Bytes from outside may claim any size in a few bytes.
+constexpr uint64_t kDefaultMaximumPixels = 4096ull * 4096ull;
+uint64_t maximumPixels();
+
+// Nothing for bytes that are no PNG or JPEG, are damaged, or claim more than maximumPixels().
 cairo_surface_t* decode(const NSData& data);
 NSData encodePNG(cairo_surface_t* surface);
 NSData encodeJPEG(cairo_surface_t* surface, int quality);   // quality 1 to 100

@@ -1,5 +1,6 @@
 #include "service/BaseModel.h"
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -256,6 +257,10 @@ TEST_F(BaseModelTest, ATimestampAboveOneMillionBecomesTheServerClock) {
         {"null", Value::null(), 0},
         {"not a number", Value("soon"), 0},
         {"a dictionary", Value::mutableDictionary({{"t", Value(2000000)}}), 0},
+        {"an infinite text", Value("1e999"), 0},
+        {"an infinite number", Value(HUGE_VAL), 0},
+        {"a text longer than any clock", Value("1481500800" + std::string(60, '0')), 0},
+        {"a date text among many spaces", Value("2016-12-12 08:00:00" + std::string(100, ' ')), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -266,6 +271,23 @@ TEST_F(BaseModelTest, ATimestampAboveOneMillionBecomesTheServerClock) {
     delegate->setTimeInterval(5);
     model.processCommonResponse(json(R"({"code":200})"));
     EXPECT_EQ(delegate->timeInterval(), 5) << "a reply without one leaves the clock";
+}
+
+TEST_F(BaseModelTest, ATimestampOfDeepNestingCostsNothingAndIsNoClock) {
+    // 200,000 zeros 500 arrays deep: as text 400 MB of indentation.
+    std::string timestamp = std::string(499, '[') + "[0";
+    for (int i = 1; i < 200000; ++i) timestamp += ",0";
+    timestamp += std::string(500, ']');
+    const Value reply = json(R"({"code":200,"cart_num_mall":2,"timestamp":)" + timestamp + "}");
+    ASSERT_TRUE(reply.isDictionary());
+    delegate->setTimeInterval(5);
+
+    const auto started = std::chrono::steady_clock::now();
+    model.processCommonResponse(reply);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_LT(seconds, 1.0) << "describing it took 3 s and half a gigabyte";
+    EXPECT_EQ(delegate->timeInterval(), 5);
+    ASSERT_EQ(delegate->cartNumCalls.size(), 1u) << "the rest of the reply is handled";
 }
 
 TEST_F(BaseModelTest, CartCountsAreTakenOnlyOnSuccessAndOnlyThosePresent) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -63,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, NSURLRejectionTest,
 struct Appended {
     const char* base;
     const char* component;
-    const char* result;
+    const char* result;   // nullptr: the joined text is no URL
 };
 
 class NSURLAppendingTest : public ::testing::TestWithParam<Appended> {};
@@ -71,7 +72,13 @@ class NSURLAppendingTest : public ::testing::TestWithParam<Appended> {};
 TEST_P(NSURLAppendingTest, AppendsAnEscapedComponentToThePath) {
     std::optional<NSURL> base = NSURL::URLWithString(GetParam().base);
     ASSERT_TRUE(base);
-    EXPECT_EQ(base->URLByAppendingPathComponent(GetParam().component).absoluteString(), GetParam().result);
+    const std::optional<NSURL> appended = base->URLByAppendingPathComponent(GetParam().component);
+    if (!GetParam().result) {
+        EXPECT_FALSE(appended) << appended->absoluteString();
+        return;
+    }
+    ASSERT_TRUE(appended);
+    EXPECT_EQ(appended->absoluteString(), GetParam().result);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,7 +89,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Appended{"http://h/a", "\xe4\xb8\xad", "http://h/a/%E4%B8%AD"},
                       Appended{"http://h/a", "50%", "http://h/a/50%25"},
                       Appended{"http://h/a", "q?#", "http://h/a/q%3F%23"},
-                      Appended{"http://h/a", "b/c", "http://h/a/b/c"}));
+                      Appended{"http://h/a", "b/c", "http://h/a/b/c"},
+                      // The component's slashes make an authority whose port is no number.
+                      Appended{"http:", "//a:b", nullptr}));
 
 TEST(NSURLTest, FileURLOfAPathRoundTrips) {
     NSURL url = NSURL::fileURLWithPath("/tmp/a b/\xe4\xb8\xad.txt");
@@ -90,6 +99,12 @@ TEST(NSURLTest, FileURLOfAPathRoundTrips) {
     EXPECT_TRUE(url.isFileURL());
     EXPECT_EQ(url.path(), "/tmp/a b/\xe4\xb8\xad.txt");
     EXPECT_FALSE(NSURL::URLWithString("http://h/x")->isFileURL());
+}
+
+TEST(NSURLTest, AnEmptyPathIsTheCurrentFolder) {
+    const NSURL url = NSURL::fileURLWithPath("");
+    EXPECT_TRUE(url.isFileURL());
+    EXPECT_EQ(url.path(), std::filesystem::current_path().string());
 }
 
 TEST(NSURLTest, URLsWithTheSameTextAreEqual) {

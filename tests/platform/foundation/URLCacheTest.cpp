@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -323,6 +326,109 @@ TEST_F(URLCacheTest, RemovingForgetsAnswersInMemoryAndOnDisk) {
     EXPECT_EQ(cache.currentDiskUsage(), 0u);
     EXPECT_EQ(filesOnDisk(), 0u);
 }
+
+// ---- Hostile answers and damaged files
+
+TEST_F(URLCacheTest, HeaderBytesThatAreNoUTF8AreStoredAndReadBackAsTheyCame) {
+    standIn.on("/shop", [](const StandInRequest&) {
+        return StandInReply::text("shop page").withHeader("Cache-Control", "max-age=60").withHeader("X-Shop", "caf\xE9");
+    });
+    installCache();
+    auto first = load(get("/shop"));
+    ASSERT_EQ(first->events.back(), "finish");
+    EXPECT_EQ(first->response->valueForHTTPHeaderField("X-Shop"), "caf\xE9");
+    EXPECT_EQ(filesOnDisk(), 1u);
+    NSURLCache::setSharedURLCache(nullptr);
+
+    // A later launch reads it from disk.
+    NSURLCache reopened(0, 4 << 20, folder());
+    auto found = reopened.cachedResponseForRequest(get("/shop"));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(textOf(found->data()), "shop page");
+    EXPECT_EQ(found->response().valueForHTTPHeaderField("X-Shop"), "caf\xE9");
+    EXPECT_EQ(found->response().valueForHTTPHeaderField("Cache-Control"), "max-age=60");
+
+    // Every byte value, in names and values alike, comes back.
+    std::string everyByte;
+    for (int c = 1; c < 256; ++c) everyByte.push_back(static_cast<char>(c == '\n' ? ' ' : c));
+    const NSCachedURLResponse odd(NSHTTPURLResponse(*NSURL::URLWithString("http://127.0.0.1/odd"), 200,
+                                                    {{"X-\xFF\xC3", everyByte}, {"X-Text", "\xE4\xB8\xAD"}}),
+                                  bytesOf("odd"));
+    reopened.storeCachedResponse(odd, requestFor("http://127.0.0.1/odd"));
+    NSURLCache again(0, 4 << 20, folder());
+    auto oddFound = again.cachedResponseForRequest(requestFor("http://127.0.0.1/odd"));
+    ASSERT_TRUE(oddFound);
+    EXPECT_EQ(oddFound->response().allHeaderFields(), odd.response().allHeaderFields());
+    EXPECT_EQ(textOf(oddFound->data()), "odd");
+}
+
+TEST_F(URLCacheTest, AMaxAgeBeyondAnyNumberIsTheLongestAge) {
+    standIn.on("/forever", [](const StandInRequest&) {
+        return StandInReply::text("forever").withHeader("Cache-Control", "max-age=" + std::string(400, '9'));
+    });
+    auto clock = ManualClock::installNew();
+    installCache();
+    load(get("/forever"));
+    EXPECT_EQ(load(get("/forever"))->body, "forever");
+    clock->advance(10 * 365 * 24 * 3600.0);
+    NSURLCache::setSharedURLCache(nullptr);
+    installCache();   // as at the next launch, from disk
+    EXPECT_EQ(load(get("/forever"))->body, "forever");
+    EXPECT_EQ(standIn.requestCount(), 1u) << "fresh all along";
+}
+
+// A stored answer whose head has one field changed by the case.
+struct DamagedHead {
+    const char* name;
+    std::function<void(nlohmann::json&)> damage;
+};
+
+void PrintTo(const DamagedHead& c, std::ostream* os) { *os << c.name; }
+
+class URLCacheDamagedFileTest : public URLCacheTest, public ::testing::WithParamInterface<DamagedHead> {};
+
+TEST_P(URLCacheDamagedFileTest, IsDroppedAndTheRequestGoesToTheNetwork) {
+    installCache();
+    load(get("/goods"));
+    ASSERT_EQ(filesOnDisk(), 1u);
+    NSURLCache::setSharedURLCache(nullptr);
+
+    std::filesystem::path file;
+    for (const auto& entry : std::filesystem::directory_iterator(folder())) file = entry.path();
+    std::string head;
+    std::string body;
+    {
+        std::ifstream in(file, std::ios::binary);
+        std::getline(in, head);
+        body.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_EQ(body, "goods list");
+    nlohmann::json parsed = nlohmann::json::parse(head);
+    GetParam().damage(parsed);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << parsed.dump() << "\n" << body;
+
+    auto cache = installCache();
+    EXPECT_FALSE(cache->cachedResponseForRequest(get("/goods")));
+    EXPECT_EQ(filesOnDisk(), 0u) << "the damaged file is gone";
+    EXPECT_EQ(load(get("/goods"))->body, "goods list");
+    EXPECT_EQ(standIn.requestsTo("/goods").size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Heads, URLCacheDamagedFileTest,
+    ::testing::Values(
+        DamagedHead{"KeyANumber", [](nlohmann::json& h) { h = {{"key", 1}}; }},
+        DamagedHead{"KeyOfAnotherURL", [](nlohmann::json& h) { h["key"] = "http://127.0.0.1/other"; }},
+        DamagedHead{"UrlAList", [](nlohmann::json& h) { h["url"] = nlohmann::json::array(); }},
+        DamagedHead{"StatusAText", [](nlohmann::json& h) { h["status"] = "200"; }},
+        DamagedHead{"HeadersAnObject", [](nlohmann::json& h) { h["headers"] = {{"a", "b"}}; }},
+        DamagedHead{"AHeaderOfNumbers", [](nlohmann::json& h) { h["headers"] = {{1, 2}}; }},
+        DamagedHead{"AHeaderNoByteGaveUs", [](nlohmann::json& h) { h["headers"] = {{"X-A", "\xE4\xB8\xAD"}}; }},
+        DamagedHead{"StoredAtAText", [](nlohmann::json& h) { h["storedAt"] = "yesterday"; }},
+        DamagedHead{"UserInfoANumber", [](nlohmann::json& h) { h["userInfo"] = 3; }},
+        DamagedHead{"NoFormat", [](nlohmann::json& h) { h.erase("format"); }},
+        DamagedHead{"NotAnObject", [](nlohmann::json& h) { h = "goods"; }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(URLCacheTest, TheSharedCacheIsTheOneInstalled) {
     auto cache = installCache(20 * 1024 * 1024, 50 * 1024 * 1024);

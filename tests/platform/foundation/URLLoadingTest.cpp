@@ -779,6 +779,30 @@ TEST(NSHTTPURLResponseTest, ReadsItsFields) {
               42);
 }
 
+TEST(NSHTTPURLResponseTest, ManyFieldsAreMergedInTimeLinearInTheirNumber) {
+    // 37,000 short lines, as a hostile server sends them: every name new, then every one repeated
+    // in another case, so each repeat must find its first spelling among all the others.
+    constexpr int kNames = 37000;
+    std::vector<std::pair<std::string, std::string>> fields;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < kNames; ++i) fields.emplace_back((pass ? "x-" : "X-") + std::to_string(i), pass ? "b" : "a");
+    }
+    fields.emplace_back("cache-control", "max-age=5");
+    const auto started = std::chrono::steady_clock::now();
+    NSHTTPURLResponse response(*NSURL::URLWithString("http://h/x"), 200, fields);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // A scan per field took 9 s (minutes under the sanitizers); a keyed lookup takes well under a
+    // second, and the bound leaves room for a machine under load.
+    EXPECT_LT(seconds, 10.0);
+    ASSERT_EQ(response.allHeaderFields().count(), size_t(kNames + 1));
+    const std::vector<std::string> names = response.allHeaderFields().allKeys();
+    EXPECT_EQ(names.front(), "X-0") << "the first spelling, in the order first received";
+    EXPECT_EQ(names[kNames - 1], "X-36999");
+    EXPECT_EQ(response.allHeaderFields()["X-123"].stringValue(), "a, b");
+    EXPECT_EQ(response.valueForHTTPHeaderField("x-36999"), "a, b");
+    EXPECT_EQ(response.cacheControlDirectives(), std::vector<std::string>{"max-age=5"});
+}
+
 TEST(NSErrorTest, DescribesItselfFromUserInfoThenFromItsCode) {
     EXPECT_EQ(NSError(NSURLErrorDomain, NSURLErrorTimedOut).localizedDescription(), "The request timed out.");
     EXPECT_EQ(NSError(NSURLErrorDomain, NSURLErrorTimedOut, Value::dictionary({{NSLocalizedDescriptionKey, "slow"}}))

@@ -100,6 +100,21 @@ TEST(ValueTest, DescriptionsPrintAsThePhoneDoes) {
     for (const auto& [value, text] : cases) EXPECT_EQ(value.description(), text);
 }
 
+TEST(ValueTest, ADeepDescriptionIndentsEveryLevelAndStopsAtTheDepthLimit) {
+    Value inner = Value::array({0});
+    for (int level = 1; level < 600; ++level) inner = Value::array({inner});
+    const std::string text = inner.description();
+    // Level d opens "(\n", indents its item by 4(d + 1), then closes on a line indented by 4d; the
+    // item at level 512 is "...".
+    size_t expected = 3;
+    for (size_t d = 512; d-- > 0;) expected += 2 + 4 * (d + 1) + 1 + 4 * d + 1;
+    EXPECT_EQ(text.size(), expected);
+    const size_t cut = text.find("...");
+    ASSERT_NE(cut, std::string::npos);
+    EXPECT_EQ(text.substr(cut - 4 * 512 - 2, 4 * 512 + 5), "(\n" + std::string(4 * 512, ' ') + "...");
+    EXPECT_EQ(text.substr(text.size() - 7), "    )\n)");
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Equality
 

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "tests/support/ui/PixelReading.h"
+#include "platform/foundation/Settings.h"
 #include "platform/graphics/CGContext.h"
+#include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIGraphics.h"
 #include "platform/graphics/UIImage.h"
@@ -98,6 +104,192 @@ TEST(Image, UnreadableBytesGiveNothing) {
     png.resize(png.size() / 2);
     EXPECT_EQ(UIImage::imageWithData(png), nullptr);
     EXPECT_EQ(UIImage::imageWithData({0xFF, 0xD8, 0xFF, 0xE0, 0, 0}), nullptr);
+}
+
+// ---- Pictures from outside: sizes claimed by the header
+
+uint32_t crc32Of(const uint8_t* bytes, size_t length) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < length; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void putBigEndian(NSData& data, size_t at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) data[at + i] = static_cast<uint8_t>(value >> (8 * (bytes - 1 - i)));
+}
+
+// An opaque picture as a PNG: RGB without alpha, as cameras and screenshots give it.
+NSData opaquePNG(int width, int height) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 0, 0);
+    cairo_rectangle(cr, 0, 0, width / 2.0, height);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0, 0, 1);
+    cairo_rectangle(cr, width / 2.0, 0, width / 2.0, height);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    NSData png;
+    cairo_surface_write_to_png_stream(
+        surface,
+        [](void* out, const unsigned char* bytes, unsigned int length) {
+            static_cast<NSData*>(out)->insert(static_cast<NSData*>(out)->end(), bytes, bytes + length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &png);
+    cairo_surface_destroy(surface);
+    return png;
+}
+
+// The PNG with its header claiming another size, its checksum made right again: only the missing
+// rows give it away, and only once they are read.
+NSData pngClaiming(NSData png, uint32_t width, uint32_t height) {
+    putBigEndian(png, 16, width, 4);
+    putBigEndian(png, 20, height, 4);
+    putBigEndian(png, 29, crc32Of(png.data() + 12, 17), 4);
+    return png;
+}
+
+void appendChunk(NSData& png, const char* type, const NSData& payload) {
+    const size_t start = png.size();
+    png.resize(start + 8 + payload.size() + 4);
+    putBigEndian(png, start, static_cast<uint32_t>(payload.size()), 4);
+    std::copy(type, type + 4, png.begin() + static_cast<std::ptrdiff_t>(start + 4));
+    std::copy(payload.begin(), payload.end(), png.begin() + static_cast<std::ptrdiff_t>(start + 8));
+    putBigEndian(png, start + 8 + payload.size(), crc32Of(png.data() + start + 4, payload.size() + 4), 4);
+}
+
+// A whole, valid black PNG of one bit a pixel, its rows in stored (uncompressed) deflate blocks:
+// 6000 × 6000 takes 4.5 MB here and 144 MB once decoded.
+NSData blackPNG(uint32_t width, uint32_t height) {
+    NSData png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    NSData header(13, 0);
+    putBigEndian(header, 0, width, 4);
+    putBigEndian(header, 4, height, 4);
+    header[8] = 1;   // bit depth; colour type 0 (grey), no interlace
+    appendChunk(png, "IHDR", header);
+
+    const NSData raw(static_cast<size_t>(height) * (1 + (width + 7) / 8), 0);   // filter 0, black
+    NSData zlib = {0x78, 0x01};
+    for (size_t at = 0; at < raw.size(); at += 65535) {
+        const size_t length = std::min<size_t>(65535, raw.size() - at);
+        zlib.push_back(at + length == raw.size() ? 1 : 0);
+        zlib.push_back(static_cast<uint8_t>(length));
+        zlib.push_back(static_cast<uint8_t>(length >> 8));
+        zlib.push_back(static_cast<uint8_t>(~length));
+        zlib.push_back(static_cast<uint8_t>(~length >> 8));
+        zlib.insert(zlib.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
+                    raw.begin() + static_cast<std::ptrdiff_t>(at + length));
+    }
+    uint32_t a = 1, b = 0;   // Adler-32 of the zeros
+    for (size_t i = 0; i < raw.size(); ++i) b = (b + a) % 65521;
+    zlib.resize(zlib.size() + 4);
+    putBigEndian(zlib, zlib.size() - 4, (b << 16) | a, 4);
+    appendChunk(png, "IDAT", zlib);
+    appendChunk(png, "IEND", {});
+    return png;
+}
+
+// The JPEG with its frame header (SOF0) claiming another size.
+NSData jpegClaiming(NSData jpeg, uint16_t width, uint16_t height) {
+    for (size_t i = 2; i + 9 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            putBigEndian(jpeg, i + 5, height, 2);
+            putBigEndian(jpeg, i + 7, width, 2);
+            return jpeg;
+        }
+    }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
+TEST(Image, AnOpaquePNGComesBackWithFullAlphaAndItsColours) {
+    const auto decoded = UIImage::imageWithData(opaquePNG(6, 2));
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(decoded->size(), CGSizeMake(6, 2));
+    const NSData pixels = decoded->bgraPixels();
+    EXPECT_TRUE(near(pixelAt(pixels, 6, 0, 0), kRed, 0)) << pixelAt(pixels, 6, 0, 0);
+    EXPECT_TRUE(near(pixelAt(pixels, 6, 5, 1), kBlue, 0)) << pixelAt(pixels, 6, 5, 1);
+    // Drawn over green, nothing of the green shows through.
+    CGContext context(CGSizeMake(6, 2), false, 1);
+    context.setFillColor(UIColor::greenColor());
+    context.fillRect(CGRectMake(0, 0, 6, 2));
+    context.drawImage(*decoded, CGRectMake(0, 0, 6, 2));
+    EXPECT_TRUE(near(pixelAt(context, 2, 1), kRed, 0)) << pixelAt(context, 2, 1);
+}
+
+// The sanitizers' allocator counts what is allocated; a hook on every allocation keeps the highest
+// count seen. Absent from a build without them.
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*)) __attribute__((weak));
+
+std::atomic<size_t> highestAllocated{0};
+
+void noteAllocation(const volatile void*, size_t) {
+    const size_t now = __sanitizer_get_current_allocated_bytes();
+    size_t seen = highestAllocated.load();
+    while (now > seen && !highestAllocated.compare_exchange_weak(seen, now)) {
+    }
+}
+
+void noteFree(const volatile void*) {}
+
+TEST(Image, AnOpaquePNGIsHeldOnceWhileDecoded) {
+    if (!__sanitizer_get_current_allocated_bytes || !__sanitizer_install_malloc_and_free_hooks) {
+        GTEST_SKIP() << "needs the sanitizers' allocator";
+    }
+    static const bool hooked = __sanitizer_install_malloc_and_free_hooks(noteAllocation, noteFree) != 0;
+    ASSERT_TRUE(hooked);
+    const NSData png = opaquePNG(1024, 1024);
+    const size_t bitmap = 1024 * 1024 * 4;
+    const size_t before = __sanitizer_get_current_allocated_bytes();
+    highestAllocated = before;
+    const auto decoded = UIImage::imageWithData(png);
+    ASSERT_NE(decoded, nullptr);
+    // Decoding to RGB24 and then painting into an ARGB32 copy held two bitmaps at once.
+    EXPECT_LT(highestAllocated.load() - before, bitmap + bitmap / 2);
+    EXPECT_TRUE(near(pixelAt(decoded->bgraPixels(), 1024, 1023, 1023), kBlue, 0));
+}
+
+TEST(Image, APictureClaimingMorePixelsThanTheLimitIsRefusedFromItsHeader) {
+    const NSData jpeg = UIImageJPEGRepresentation(checkerImage(CGSizeMake(16, 16), 1, 8, {UIColor::redColor()}), 0.5);
+    struct Case {
+        const char* name;
+        NSData data;
+    };
+    const Case cases[] = {
+        {"a small JPEG claiming 30000 x 30000", jpegClaiming(jpeg, 30000, 30000)},
+        {"a whole PNG of 6000 x 6000", blackPNG(6000, 6000)},
+        {"a small PNG claiming 6000 x 6000", pngClaiming(opaquePNG(4, 4), 6000, 6000)},
+        {"a PNG claiming 2^31 x 2^31", pngClaiming(opaquePNG(4, 4), 0x7FFFFFFFu, 0x7FFFFFFFu)},
+        {"a PNG claiming 1 x 2^31", pngClaiming(opaquePNG(4, 4), 1, 0x7FFFFFFFu)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(UIImage::imageWithData(c.data), nullptr);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 0.5);
+    }
+}
+
+TEST(Image, ThePixelLimitIsASetting) {
+    EXPECT_EQ(ImageCodec::maximumPixels(), 4096u * 4096u) << "as resources/settings.json ships it";
+    Settings::shared().set("image_max_pixels", Value(100));
+    const NSData jpeg = UIImageJPEGRepresentation(checkerImage(CGSizeMake(10, 10), 1, 5, {UIColor::redColor()}), 0.9);
+    const NSData wider = UIImageJPEGRepresentation(checkerImage(CGSizeMake(11, 10), 1, 5, {UIColor::redColor()}), 0.9);
+    EXPECT_NE(UIImage::imageWithData(jpeg), nullptr) << "10 x 10: at the limit";
+    EXPECT_EQ(UIImage::imageWithData(wider), nullptr);
+    EXPECT_NE(UIImage::imageWithData(opaquePNG(10, 10)), nullptr);
+    const auto black = UIImage::imageWithData(blackPNG(10, 10));
+    ASSERT_NE(black, nullptr) << "the test's own PNG writer makes pictures that decode";
+    EXPECT_TRUE(near(pixelAt(black->bgraPixels(), 10, 9, 9), kBlack, 0));
+    EXPECT_EQ(UIImage::imageWithData(opaquePNG(10, 11)), nullptr);
+    Settings::shared().set("image_max_pixels", Value());
+    EXPECT_NE(UIImage::imageWithData(wider), nullptr);
 }
 
 struct OrientationCase {

@@ -1,0 +1,53 @@
+// Web pages as servers send them, shown by the web view: parsed leniently (WebDocument), their
+// inline scripts run (WebScriptContext), their title, links and height read. Every navigation the
+// page asks for (a script assigning location, a followed link) is refused, so nothing reaches the
+// network.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UIWebView.h"
+#include "platform/uikit/UIWebViewDelegate.h"
+#include "tests/support/TestHome.h"
+
+namespace {
+
+class OwnPagesOnly : public UIWebViewDelegate {
+public:
+    std::optional<bool> webViewShouldStartLoadWithRequest(UIWebView&, const NSURLRequest&,
+                                                          UIWebViewNavigationType) override {
+        return showing;
+    }
+    bool showing = false;
+};
+
+struct Browser {
+    TestHome home;
+    std::shared_ptr<ManualClock> clock = ManualClock::installNew();
+    std::shared_ptr<OwnPagesOnly> delegate = std::make_shared<OwnPagesOnly>();
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Browser browser;
+    const std::string html(reinterpret_cast<const char*>(data), size);
+    auto webView = std::make_shared<UIWebView>(CGRectMake(0, 0, 320, 480));
+    webView->setDelegate(browser.delegate);
+    browser.delegate->showing = true;
+    webView->loadHTMLString(html, NSURL::URLWithString("http://127.0.0.1/pages/fuzz.html"));
+    browser.delegate->showing = false;
+    NSRunLoop::mainRunLoop().runUntil([&] { return !webView->isLoading(); }, 5.0);
+
+    (void)webView->stringByEvaluatingJavaScriptFromString("document.title");
+    (void)webView->stringByEvaluatingJavaScriptFromString("document.body.scrollHeight + ',' + location.href");
+    (void)webView->scrollView()->contentSize();
+    webView->clickLinkWithText("next");
+    NSRunLoop::mainRunLoop().runUntilIdle();
+    return 0;
+}
