@@ -19,7 +19,7 @@ namespace {
 
 class OwnPagesOnly : public UIWebViewDelegate {
 public:
-    std::optional<bool> webViewShouldStartLoadWithRequest(UIWebView&, const NSURLRequest&,
+    std::optional<bool> shouldStartLoadWithRequest(UIWebView&, const NSURLRequest&,
                                                           UIWebViewNavigationType) override {
         return showing;
     }
@@ -37,7 +37,7 @@ struct Browser {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Browser browser;
     const std::string html(reinterpret_cast<const char*>(data), size);
-    auto webView = std::make_shared<UIWebView>(CGRectMake(0, 0, 320, 480));
+    auto webView = make<UIWebView>(&UIWebView::initWithFrame, CGRectMake(0, 0, 320, 480));
     webView->setDelegate(browser.delegate);
     browser.delegate->showing = true;
     webView->loadHTMLString(html, NSURL::URLWithString("http://127.0.0.1/pages/fuzz.html"));
