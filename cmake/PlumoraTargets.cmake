@@ -6,16 +6,46 @@ function(plumora_library name dir)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
-# One GoogleTest binary per folder, labelled after it in CTest.
+# The project's own targets that the given ones link, directly or through others, the given included.
+function(plumora_linked_targets out)
+  set(seen "")
+  set(pending ${ARGN})
+  while(pending)
+    list(POP_FRONT pending target)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" target "${target}")
+    if(NOT TARGET ${target} OR target IN_LIST seen)
+      continue()
+    endif()
+    get_target_property(imported ${target} IMPORTED)
+    if(imported)
+      continue()
+    endif()
+    list(APPEND seen ${target})
+    get_target_property(linked ${target} LINK_LIBRARIES)
+    if(linked)
+      list(APPEND pending ${linked})
+    endif()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# One GoogleTest binary per folder, labelled after it in CTest. CTest runs each binary whole, one
+# process for the suite: the test environment (tests/support/environment) puts the process back
+# between tests, and that process is linked with the state resets of every layer the suite uses.
+# Only failures print in full (--gtest_brief), each under its test's name.
 function(plumora_test_suite name dir label)
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT sources OR NOT TARGET ${ARGV3})
     return()   # a folder whose first sources have not landed yet
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${label}
-    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARGN} test_environment GTest::gtest GTest::gmock)
+  plumora_linked_targets(linked ${ARGN})
+  foreach(target ${linked})
+    if(TARGET ${target}_test_state)
+      target_link_libraries(${name} PRIVATE ${target}_test_state)
+    endif()
+  endforeach()
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  set_tests_properties(${name} PROPERTIES LABELS ${label})
 endfunction()

@@ -20,15 +20,7 @@ namespace {
 // Times show on the local clock: pinned here to UTC+8, so that a missing shift shows.
 class PullDownRefreshViewTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        NSRunLoop::mainRunLoop().reset();
-        Settings::shared().set("time_zone", "Asia/Shanghai");
-    }
-    void TearDown() override {
-        Settings::shared().set("time_zone", Value());
-        NSRunLoop::mainRunLoop().reset();
-        Clock::install(nullptr);
-    }
+    void SetUp() override { Settings::shared().set("time_zone", "Asia/Shanghai"); }
 
     TestHome home;
     std::shared_ptr<ManualClock> clock = ManualClock::installNew();

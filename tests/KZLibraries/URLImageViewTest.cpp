@@ -45,11 +45,6 @@ std::string pngText(const std::shared_ptr<UIImage>& image) {
 
 class URLImageTest : public ServiceStandInFixture {
 protected:
-    void SetUp() override {
-        ServiceStandInFixture::SetUp();
-        loop.reset();
-        cache().clearMemory();
-    }
     void TearDown() override {
         // Downloads still on their way back hold views; let them finish before the stand-in goes.
         loop.runUntil([] {
@@ -57,9 +52,6 @@ protected:
         });
         loop.runUntilIdle();
         ServiceStandInFixture::TearDown();
-        cache().clearMemory();
-        loop.reset();
-        Clock::install(nullptr);
     }
 
     static KZImageCache& cache() { return *KZImageCache::sharedImageCache(); }

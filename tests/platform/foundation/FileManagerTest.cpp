@@ -24,8 +24,6 @@ std::string text(const std::optional<NSData>& data) {
 // A fresh home, and the app's clock stopped at a known time so file dates can be checked exactly.
 class FileManagerTest : public ::testing::Test {
 protected:
-    void TearDown() override { Clock::install(nullptr); }
-
     std::string pathIn(std::string_view relative) const { return NSStringByAppendingPathComponent(home.path(), relative); }
 
     TestHome home;

@@ -138,16 +138,9 @@ class ScreenDriverTest : public UIKitTest {
 protected:
     void SetUp() override {
         UIKitTest::SetUp();
-        UINavigationBar::resetAppearance();
-        UIKeyboard::sharedKeyboard()->reset();
         cart = std::make_shared<CartController>(log);
         navigation = driver.show<UINavigationController>(cart);
         log->clear();
-    }
-    void TearDown() override {
-        UIKeyboard::sharedKeyboard()->reset();
-        UINavigationBar::resetAppearance();
-        UIKitTest::TearDown();
     }
 
     std::shared_ptr<Log> log = std::make_shared<Log>();

@@ -536,10 +536,6 @@ protected:
         screenShare->addTarget({}, [this](UIControl&) { ++screenTaps; }, UIControlEventTouchUpInside);
         root->addSubview(screenShare);
     }
-    void TearDown() override {
-        if (sheet) sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false);
-        UIDriverTest::TearDown();
-    }
     void showSheet() {
         sheet = std::make_shared<UIActionSheet>("", delegate, "Cancel", "Delete", std::vector<std::string>{"Share"});
         sheet->showInView(root);

@@ -56,24 +56,9 @@ private:
     std::shared_ptr<CallLog> log_;
 };
 
-// A window on a manual clock, with the shared looks and the picker's arrangements cleared.
+// A window on a manual clock.
 class ControllerTest : public UIKitTest {
 protected:
-    void SetUp() override {
-        UIKitTest::SetUp();
-        UINavigationBar::resetAppearance();
-        UIImagePickerController::reset();
-        UIViewController::setViewControllerBasedStatusBarAppearance(false);
-        window = std::make_shared<UIWindow>();
-    }
-    void TearDown() override {
-        window.reset();
-        UINavigationBar::resetAppearance();
-        UIImagePickerController::reset();
-        UIViewController::setViewControllerBasedStatusBarAppearance(false);
-        UIKitTest::TearDown();
-    }
-
     std::shared_ptr<LoggingController> controller(const std::string& name) {
         return std::make_shared<LoggingController>(name, log);
     }
@@ -103,5 +88,5 @@ protected:
     }
 
     std::shared_ptr<CallLog> log = std::make_shared<CallLog>();
-    std::shared_ptr<UIWindow> window;
+    std::shared_ptr<UIWindow> window = std::make_shared<UIWindow>();
 };
