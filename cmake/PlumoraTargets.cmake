@@ -29,6 +29,12 @@ function(plumora_linked_targets out)
   set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
+# Test code runs once and straight through, and its time goes in the code under test: unoptimised,
+# it builds in half the time and runs as fast. The sanitizers stay on.
+function(plumora_test_code target)
+  target_compile_options(${target} PRIVATE -O0)
+endfunction()
+
 # One GoogleTest binary per folder, labelled after it in CTest. CTest runs each binary whole, one
 # process for the suite: the test environment (tests/support/environment) puts the process back
 # between tests, and that process is linked with the state resets of every layer the suite uses.
@@ -39,6 +45,7 @@ function(plumora_test_suite name dir label)
     return()   # a folder whose first sources have not landed yet
   endif()
   add_executable(${name} ${sources})
+  plumora_test_code(${name})
   target_link_libraries(${name} PRIVATE ${ARGN} test_environment GTest::gtest GTest::gmock)
   plumora_linked_targets(linked ${ARGN})
   foreach(target ${linked})
@@ -47,5 +54,7 @@ function(plumora_test_suite name dir label)
     endif()
   endforeach()
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
-  set_tests_properties(${name} PROPERTIES LABELS ${label})
+  # A whole suite takes under a minute even on a busy machine; a hung test is named and stopped by
+  # the environment's watchdog well before this.
+  set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT 600)
 endfunction()

@@ -37,7 +37,8 @@ void TestEnvironment::resetProcessState() {
     loop.reset();
 }
 
-void TestEnvironment::OnTestStart(const ::testing::TestInfo&) {
+void TestEnvironment::OnTestStart(const ::testing::TestInfo& test) {
+    watchdog_.testStarted(std::string(test.test_suite_name()) + "." + test.name());
     std::string pattern = (std::filesystem::temp_directory_path() / "plumora-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary app home");
     home_ = pattern;
@@ -51,4 +52,7 @@ void TestEnvironment::OnTestEnd(const ::testing::TestInfo&) {
     // the user's real one in between.
     std::error_code ignored;
     std::filesystem::remove_all(std::exchange(home_, {}), ignored);
+    watchdog_.testEnded();
 }
+
+void TestEnvironment::OnTestProgramEnd(const ::testing::UnitTest&) { watchdog_.stop(); }
