@@ -1,17 +1,34 @@
 #include "KZLibraries/KZProgressHUD.h"
 
-#include <mutex>
+#include <utility>
 
 #include "platform/uikit/UIScreen.h"
 
-std::shared_ptr<KZProgressHUD> KZProgressHUD::sharedHUD() {
-    static std::once_flag once;
+namespace {
+
+// Main thread only, like the HUD, so a plain slot does; tests empty it between them.
+std::shared_ptr<KZProgressHUD>& sharedSlot() {
     static std::shared_ptr<KZProgressHUD> shared;
-    std::call_once(once, [] {
+    return shared;
+}
+
+}  // namespace
+
+std::shared_ptr<KZProgressHUD> KZProgressHUD::sharedHUD() {
+    auto& shared = sharedSlot();
+    if (!shared) {
         shared = make<KZProgressHUD>(&KZProgressHUD::initWithFrame, UIScreen::mainScreen()->bounds());
         shared->setMaskType(kMaskTypeBlack);
-    });
+    }
     return shared;
+}
+
+void KZProgressHUD::resetForTesting() {
+    const auto hud = std::exchange(sharedSlot(), nullptr);
+    if (!hud) return;
+    // Left as a finished dismissal leaves it: while shown, it and the overlay it sits on hold each other.
+    hud->releaseContentViews();
+    hud->KZMaskView::dismiss();
 }
 
 std::shared_ptr<KZProgressHUD> KZProgressHUD::showWithTips(const std::string& tips) {

@@ -14,8 +14,10 @@ class KZProgressHUD : public KZHUDView {
 public:
     ~KZProgressHUD() override = default;
 
-    // Made once, with the main screen's bounds and the black mask.
+    // Made on first use, with the main screen's bounds and the black mask.
     static std::shared_ptr<KZProgressHUD> sharedHUD();
+    // Between tests: the shared HUD goes; the next sharedHUD() makes one anew.
+    static void resetForTesting();
     // Sets the text on the shared HUD and shows it.
     static std::shared_ptr<KZProgressHUD> showWithTips(const std::string& tips);
     // The class operation `dismiss` (it would collide with the instance's).

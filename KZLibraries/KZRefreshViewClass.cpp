@@ -16,3 +16,5 @@ void KZRefreshViewClass::registerClass(std::shared_ptr<const KZRefreshViewClass>
 std::shared_ptr<const KZRefreshViewClass> KZRefreshViewClass::classNamed(const std::string& name) {
     return KZViewClassRegistry<KZRefreshViewClass>::named(name);
 }
+
+void KZRefreshViewClass::resetForTesting() { KZViewClassRegistry<KZRefreshViewClass>::reset(); }

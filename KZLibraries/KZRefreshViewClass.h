@@ -33,6 +33,8 @@ public:
     static void registerClass(std::shared_ptr<const KZRefreshViewClass> refreshClass);
     // nullptr for a name nobody registered.
     static std::shared_ptr<const KZRefreshViewClass> classNamed(const std::string& name);
+    // Between tests: only the kit's own class is registered.
+    static void resetForTesting();
     // The kit's own KZPullDownRefreshView, always registered.
     static std::shared_ptr<const KZRefreshViewClass> builtIn();
 

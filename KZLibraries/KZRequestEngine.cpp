@@ -33,6 +33,12 @@ NSOperationQueue& KZRequestEngine::sharedRequestQueue() {
     return *queue;
 }
 
+void KZRequestEngine::resetForTesting() {
+    auto& queue = sharedRequestQueue();
+    queue.cancelAllOperations();
+    queue.setMaxConcurrentOperationCount(kWiFiWidth);
+}
+
 std::shared_ptr<KZRequestEngine> KZRequestEngine::engine() {
     auto engine = std::make_shared<KZRequestEngine>(Token{});
     engine->init();

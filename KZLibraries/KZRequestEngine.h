@@ -46,6 +46,9 @@ public:
     using UploadProgressBlock = KZRequestOperation::ProgressBlock;
 
     static std::shared_ptr<KZRequestEngine> engine();
+    // Between tests: every request of the shared queue cancelled, and the queue as wide as at its start.
+    // Requests already running end on the main run loop, which must be pumped until the queue is empty.
+    static void resetForTesting();
     explicit KZRequestEngine(Token);
     ~KZRequestEngine() override;
     KZRequestEngine(const KZRequestEngine&) = delete;

@@ -16,3 +16,5 @@ void KZShowMoreViewClass::registerClass(std::shared_ptr<const KZShowMoreViewClas
 std::shared_ptr<const KZShowMoreViewClass> KZShowMoreViewClass::classNamed(const std::string& name) {
     return KZViewClassRegistry<KZShowMoreViewClass>::named(name);
 }
+
+void KZShowMoreViewClass::resetForTesting() { KZViewClassRegistry<KZShowMoreViewClass>::reset(); }

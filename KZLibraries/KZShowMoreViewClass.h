@@ -32,6 +32,8 @@ public:
     static void registerClass(std::shared_ptr<const KZShowMoreViewClass> showMoreClass);
     // nullptr for a name nobody registered.
     static std::shared_ptr<const KZShowMoreViewClass> classNamed(const std::string& name);
+    // Between tests: only the kit's own class is registered.
+    static void resetForTesting();
     // The kit's own KZPullUpShowMoreView, always registered.
     static std::shared_ptr<const KZShowMoreViewClass> builtIn();
 

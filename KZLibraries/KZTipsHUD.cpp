@@ -1,6 +1,6 @@
 #include "KZLibraries/KZTipsHUD.h"
 
-#include <mutex>
+#include <utility>
 
 #include "KZLibraries/Additions/NSString+KZLibraries.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -11,15 +11,32 @@ KZTipsHUD::~KZTipsHUD() {
     if (dismissTimer_ && dismissTimer_->isValid()) dismissTimer_->invalidate();
 }
 
-std::shared_ptr<KZTipsHUD> KZTipsHUD::sharedHUD() {
-    static std::once_flag once;
+namespace {
+
+// Main thread only, like the HUD, so a plain slot does; tests empty it between them.
+std::shared_ptr<KZTipsHUD>& sharedSlot() {
     static std::shared_ptr<KZTipsHUD> shared;
-    std::call_once(once, [] {
+    return shared;
+}
+
+}  // namespace
+
+std::shared_ptr<KZTipsHUD> KZTipsHUD::sharedHUD() {
+    auto& shared = sharedSlot();
+    if (!shared) {
         shared = make<KZTipsHUD>(&KZTipsHUD::initWithFrame, UIScreen::mainScreen()->bounds());
         shared->setDuration(2.0);
         shared->setMaskType(kMaskTypeNone);
-    });
+    }
     return shared;
+}
+
+void KZTipsHUD::resetForTesting() {
+    const auto hud = std::exchange(sharedSlot(), nullptr);
+    if (!hud) return;
+    // Left as a finished dismissal leaves it: while shown, it and the overlay it sits on hold each other.
+    hud->releaseContentViews();
+    hud->KZMaskView::dismiss();
 }
 
 void KZTipsHUD::applyTips(const std::shared_ptr<KZTipsHUD>& hud, const std::string& tips, std::shared_ptr<UIImage> icon) {

@@ -16,8 +16,10 @@ class KZTipsHUD : public KZHUDView {
 public:
     ~KZTipsHUD() override;
 
-    // Made once, with the main screen's bounds, a duration of 2 s and touches passing through.
+    // Made on first use, with the main screen's bounds, a duration of 2 s and touches passing through.
     static std::shared_ptr<KZTipsHUD> sharedHUD();
+    // Between tests: the shared HUD goes; the next sharedHUD() makes one anew.
+    static void resetForTesting();
     // Sets the text (no icon), 2 s and touches passing through on the shared HUD, and shows it unless
     // the text is blank; the shared HUD either way.
     static std::shared_ptr<KZTipsHUD> showWithTips(const std::string& tips);

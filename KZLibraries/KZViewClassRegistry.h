@@ -18,6 +18,14 @@ public:
         shared.classes[viewClass->name()] = std::move(viewClass);
     }
 
+    // Between tests: the kit's own class alone.
+    static void reset() {
+        const std::string builtInName = Class::builtIn()->name();
+        auto& shared = state();
+        std::lock_guard lock(shared.mutex);
+        std::erase_if(shared.classes, [&](const auto& entry) { return entry.first != builtInName; });
+    }
+
     // nullptr for a name nobody registered.
     static std::shared_ptr<const Class> named(const std::string& name) {
         auto& shared = state();

@@ -6,16 +6,55 @@ function(plumora_library name dir)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
-# One GoogleTest binary per folder, labelled after it in CTest.
+# The project's own targets that the given ones link, directly or through others, the given included.
+function(plumora_linked_targets out)
+  set(seen "")
+  set(pending ${ARGN})
+  while(pending)
+    list(POP_FRONT pending target)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" target "${target}")
+    if(NOT TARGET ${target} OR target IN_LIST seen)
+      continue()
+    endif()
+    get_target_property(imported ${target} IMPORTED)
+    if(imported)
+      continue()
+    endif()
+    list(APPEND seen ${target})
+    get_target_property(linked ${target} LINK_LIBRARIES)
+    if(linked)
+      list(APPEND pending ${linked})
+    endif()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# Test code runs once and straight through, and its time goes in the code under test: unoptimised,
+# it builds in half the time and runs as fast. The sanitizers stay on.
+function(plumora_test_code target)
+  target_compile_options(${target} PRIVATE -O0)
+endfunction()
+
+# One GoogleTest binary per folder, labelled after it in CTest. CTest runs each binary whole, one
+# process for the suite: the test environment (tests/support/environment) puts the process back
+# between tests, and that process is linked with the state resets of every layer the suite uses.
+# Only failures print in full (--gtest_brief), each under its test's name.
 function(plumora_test_suite name dir label)
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT sources OR NOT TARGET ${ARGV3})
     return()   # a folder whose first sources have not landed yet
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${label}
-    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  plumora_test_code(${name})
+  target_link_libraries(${name} PRIVATE ${ARGN} test_environment GTest::gtest GTest::gmock)
+  plumora_linked_targets(linked ${ARGN})
+  foreach(target ${linked})
+    if(TARGET ${target}_test_state)
+      target_link_libraries(${name} PRIVATE ${target}_test_state)
+    endif()
+  endforeach()
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  # A whole suite takes under a minute even on a busy machine; a hung test is named and stopped by
+  # the environment's watchdog well before this.
+  set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT 600)
 endfunction()

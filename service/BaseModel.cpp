@@ -238,6 +238,8 @@ bool BaseModel::isSessionExpiryPending() {
     return sessionExpiryPending;
 }
 
+void BaseModel::resetForTesting() { sessionExpiryPending = false; }
+
 std::shared_ptr<KZRequestOperation> BaseModel::requestWithUrl(const std::string& url, const Value& params,
                                                               ResponseBlock response, FailureBlock failure) {
     return requestWithUrl(url, params, 0, std::move(response), std::move(failure));

@@ -57,6 +57,9 @@ public:
 
     // True from a reply announcing an expired session until the forced logout has run.
     static bool isSessionExpiryPending();
+    // Between tests: no expiry pending. A run loop emptied under a pending one drops the delayed logout
+    // that would have ended it, which would leave the flag set for good.
+    static void resetForTesting();
 
     // A service request with JSON replies and the central handling.
     std::shared_ptr<KZRequestOperation> requestWithUrl(const std::string& url, const Value& params,

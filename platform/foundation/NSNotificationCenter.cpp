@@ -79,6 +79,10 @@ void NSNotificationCenter::removeObserverToken(uint64_t token) {
     removeWhere([&](const Observation& o) { return !o.owned && o.token == token; });
 }
 
+void NSNotificationCenter::resetForTesting() {
+    removeWhere([](const Observation& o) { return !o.owned || o.owner.expired(); });
+}
+
 void NSNotificationCenter::postNotification(const NSNotification& n) {
     std::vector<std::shared_ptr<Observation>> targets;
     std::vector<std::shared_ptr<Observation>> expired;

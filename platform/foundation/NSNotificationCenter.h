@@ -37,6 +37,9 @@ public:
     // The owner's observations of that name (every name when empty) and object (every object when null).
     void removeObserver(const void* owner, const std::string& name, const void* object = nullptr);
     void removeObserverToken(uint64_t token);
+    // Between tests: drops every observation made without an owner (nothing else ends one a test
+    // left behind) and those whose owners have gone. Observations of living owners stay.
+    void resetForTesting();
 
     void postNotification(const NSNotification& n);
     void postNotificationName(const std::string& name, const void* object = nullptr, Value userInfo = {});

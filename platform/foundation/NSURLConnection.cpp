@@ -299,3 +299,8 @@ void NSURLConnection::setDefaultUserAgent(std::string userAgent) {
     std::lock_guard lock(userAgentMutex());
     installedUserAgent() = std::move(userAgent);
 }
+
+void NSURLConnection::resetDefaultUserAgent() {
+    std::lock_guard lock(userAgentMutex());
+    installedUserAgent().reset();
+}

@@ -61,6 +61,8 @@ public:
     // runs as. Callable from any thread.
     static std::string defaultUserAgent();
     static void setDefaultUserAgent(std::string userAgent);
+    // Back to the agent made from the main bundle, made again on next use (the bundle may have moved).
+    static void resetDefaultUserAgent();
 
 private:
     void begin();

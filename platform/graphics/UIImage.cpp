@@ -121,6 +121,8 @@ void UIImage::setResourcesDirectory(const std::string& directory) {
     images.loaded.clear();
 }
 
+void UIImage::resetForTesting() { setResourcesDirectory(PLUMORA_SOURCE_RESOURCES); }
+
 std::string UIImage::resourcesDirectory() {
     NamedImages& images = namedImages();
     std::lock_guard lock(images.mutex);

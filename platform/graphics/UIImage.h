@@ -50,6 +50,8 @@ public:
     // application sets its bundle's folder at launch.
     static void setResourcesDirectory(const std::string& directory);
     static std::string resourcesDirectory();
+    // Between tests: the source tree's resources again, and no image kept.
+    static void resetForTesting();
 
     // In points, with width and height exchanged for the Left and Right orientations.
     CGSize size() const;

@@ -1,6 +1,7 @@
 #include "platform/uikit/UIActionSheet.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIFont.h"
@@ -138,6 +139,17 @@ void UIActionSheet::dismissWithClickedButtonIndex(NSInteger index, bool animated
     const auto window = window_;
     UIView::animateWithDuration(kFadeDuration, [window] { window->setAlpha(0); },
                                 [keep, index](bool) { keep->finishDismissal(index); });
+}
+
+void UIActionSheet::resetForTesting() {
+    const auto sheets = std::exchange(presentedSheets(), {});
+    for (const auto& sheet : sheets) {
+        sheet->visible_ = false;
+        sheet->removeFromSuperview();
+        if (sheet->window_) sheet->window_->setHidden(true);
+        sheet->window_.reset();
+        sheet->buttons_.clear();
+    }
 }
 
 void UIActionSheet::finishDismissal(NSInteger index) {

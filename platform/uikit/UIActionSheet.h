@@ -52,6 +52,9 @@ public:
     // While shown, the button of an index.
     std::shared_ptr<UIButton> buttonAtIndex(NSInteger index) const;
 
+    // Between tests: every shown sheet goes, its delegate not told.
+    static void resetForTesting();
+
 private:
     void buildButtons();
     void buttonPressed(NSInteger index);

@@ -72,6 +72,13 @@ bool maySimultaneously(UIGestureRecognizer& a, UIGestureRecognizer& b) {
 
 }  // namespace
 
+void UIGestureEnvironment::resetForTesting() {
+    auto& env = environment();
+    env.records.clear();
+    env.waiting.clear();
+    env.currentEvent = nullptr;
+}
+
 void UIGestureEnvironment::sendTouches(const UITouchSet& touches, UIEvent& event) {
     auto& env = environment();
     UIEvent* const outerEvent = env.currentEvent;

@@ -16,6 +16,8 @@ class UIGestureEnvironment {
 public:
     // The touches of one window from an event (what UIWindow::sendEvent hands on).
     static void sendTouches(const UITouchSet& touches, UIEvent& event);
+    // Between tests: no touch tracked (a test may end with a finger still down), none waiting.
+    static void resetForTesting();
 
 private:
     friend class UIGestureRecognizer;

@@ -41,11 +41,12 @@ bool takesKeyboard(const std::shared_ptr<UIResponder>& responder) {
 }  // namespace
 
 const std::shared_ptr<UIKeyboard>& UIKeyboard::sharedKeyboard() {
-    // Never freed: notification blocks may ask for it while the process ends.
+    // Never freed: notification blocks may ask for it while the process ends. It owns its observation,
+    // which so lasts for good as well (token observations are what tests clear between them).
     static const auto* keyboard = [] {
         auto* made = new std::shared_ptr<UIKeyboard>(make<UIKeyboard>());
-        NSNotificationCenter::defaultCenter().addObserverForName(
-            UIWindowFirstResponderDidChangeNotification, nullptr, [](const NSNotification&) {
+        NSNotificationCenter::defaultCenter().addObserver(
+            *made, UIWindowFirstResponderDidChangeNotification, nullptr, [](const NSNotification&) {
                 NSRunLoop::mainRunLoop().enqueue([] { UIKeyboard::sharedKeyboard()->update(); });
             });
         return made;

@@ -260,6 +260,8 @@ public:
     static void setAnimationBeginsFromCurrentState(bool fromCurrentState);
     static void setAnimationDidStopCallback(std::function<void(const std::string& animationID, bool finished)> callback);
     static void commitAnimations();
+    // Between tests: named animations left open are dropped uncommitted, and animations are on.
+    static void resetAnimationsForTesting();
 
 protected:
     // For views that need a layer of another class (a shape layer, say).

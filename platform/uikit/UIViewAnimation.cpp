@@ -130,3 +130,8 @@ void UIView::commitAnimations() {
     open.pop_back();
     named.context->commit();
 }
+
+void UIView::resetAnimationsForTesting() {
+    namedAnimations().clear();
+    UIViewAnimationContext::resetForTesting();
+}

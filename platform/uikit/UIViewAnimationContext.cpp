@@ -55,6 +55,11 @@ UIViewAnimationContext* UIViewAnimationContext::current() {
 bool UIViewAnimationContext::animationsEnabled() { return enabledFlag(); }
 void UIViewAnimationContext::setAnimationsEnabled(bool enabled) { enabledFlag() = enabled; }
 
+void UIViewAnimationContext::resetForTesting() {
+    contextStack().clear();
+    enabledFlag() = true;
+}
+
 void UIViewAnimationContext::setCurve(UIViewAnimationCurve curve) {
     switch (curve) {
         case UIViewAnimationCurve::EaseIn: timingFunctionName_ = kCAMediaTimingFunctionEaseIn; break;

@@ -22,6 +22,8 @@ public:
     static UIViewAnimationContext* current();
     static bool animationsEnabled();
     static void setAnimationsEnabled(bool enabled);
+    // Between tests: no context open, animations on.
+    static void resetForTesting();
 
     // Makes this the innermost context until commit().
     void begin();

@@ -74,22 +74,11 @@ protected:
     static constexpr CGFloat kWidth = 320;
     static constexpr CGFloat kHeight = 160;
 
-    void SetUp() override {
-        ServiceStandInFixture::SetUp();
-        loop.reset();
-        app.reset();
-        UIScreen::mainScreen()->reset();
-        KZImageCache::sharedImageCache()->clearMemory();
-    }
     void TearDown() override {
         // Downloads still on their way back hold pages; let them finish before the stand-in goes.
         loop.runUntil([] { return KZImageView::downloadQueue()->operationCount() == 0; });
         loop.runUntilIdle();
         ServiceStandInFixture::TearDown();
-        KZImageCache::sharedImageCache()->clearMemory();
-        loop.reset();
-        app.reset();
-        Clock::install(nullptr);
     }
 
     // n items whose pictures the stand-in serves: item i is "/banner/i.png", in colour i.

@@ -16,9 +16,6 @@
 // until a cache's queue has run everything issued so far.
 class CacheFixture : public ::testing::Test {
 protected:
-    void SetUp() override { loop.reset(); }
-    void TearDown() override { loop.reset(); Clock::install(nullptr); }
-
     // The queue is serial, so once a marker issued now has run, so has everything before it.
     void drain(const KZFileCache& cache) {
         auto ran = std::make_shared<std::atomic<bool>>(false);

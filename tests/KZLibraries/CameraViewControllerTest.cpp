@@ -52,8 +52,6 @@ private:
 class CameraViewControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        UIApplication::sharedApplication()->reset();
-        AVCaptureDevice::reset();
         AVCaptureDevice::setAuthorizationStatus(AVMediaTypeVideo, AVAuthorizationStatusAuthorized);
         // The back camera looks at a red picture, 40 × 30 points (80 × 60 pixels), from a file.
         auto scene = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 40, 30));
@@ -67,10 +65,6 @@ protected:
         window->setRootViewController(nullptr);
         controller.reset();
         loop.runUntilIdle();
-        AVCaptureDevice::reset();
-        UIApplication::sharedApplication()->reset();
-        loop.reset();
-        Clock::install(nullptr);
     }
 
     static std::shared_ptr<AVCaptureDevice> back() {

@@ -16,7 +16,6 @@ constexpr double kMay3Shanghai = 1462204800;
 class DateAdditionsTest : public ::testing::Test {
 protected:
     void SetUp() override { NSTimeZone::setDefaultTimeZone(*NSTimeZone::timeZoneWithName("Asia/Shanghai")); }
-    void TearDown() override { NSTimeZone::resetDefaultTimeZone(); }
 };
 
 TEST_F(DateAdditionsTest, PatternsReadAndWriteInTheDeviceTimeZone) {

@@ -31,8 +31,6 @@ bool isLowerHex32(const std::string& text) {
 
 class DeviceIdentifierTest : public ::testing::Test {
 protected:
-    void TearDown() override { Clock::install(nullptr); }
-
     std::optional<std::string> stored() const {
         const auto data = KeychainItemStore::shared()->item("DeviceIdentifierKeyChain", "");
         if (!data) return std::nullopt;
@@ -272,10 +270,7 @@ TEST(InterfaceAddressTablesTest, TheMachinesOwnInterfacesFillTheSharedTables) {
 // ---------------------------------------------------------------------------------------------------
 // Wi-Fi network name
 
-class NetworkNameTest : public ::testing::Test {
-protected:
-    void TearDown() override { CaptiveNetwork::reset(); }
-};
+class NetworkNameTest : public ::testing::Test {};
 
 TEST_F(NetworkNameTest, WithoutWiFiThereIsNoInformationAndAnEmptyName) {
     EXPECT_TRUE(KZDeviceHelper::SSIDInfo().isNil());

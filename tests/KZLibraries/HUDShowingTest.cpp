@@ -27,22 +27,7 @@ void PrintTo(const HUDCase& hudCase, std::ostream* os) { *os << hudCase.name; }
 
 class HUDShowingTest : public ::testing::TestWithParam<HUDCase> {
 protected:
-    void SetUp() override {
-        UIApplication::sharedApplication()->reset();
-        UIKeyboard::sharedKeyboard()->reset();
-        UIScreen::mainScreen()->reset();
-        window->makeKeyAndVisible();
-    }
-    void TearDown() override {
-        // The shared HUDs outlive the test: leave them hidden.
-        KZTipsHUD::sharedHUD()->dismiss();
-        KZProgressHUD::sharedHUD()->dismiss();
-        clock->advance(1);
-        window->setHidden(true);
-        UIApplication::sharedApplication()->reset();
-        NSRunLoop::mainRunLoop().reset();
-        Clock::install(nullptr);
-    }
+    void SetUp() override { window->makeKeyAndVisible(); }
 
     TestHome home;
     std::shared_ptr<ManualClock> clock = ManualClock::installNew();

@@ -75,7 +75,6 @@ class ImageAdditionsTest : public ::testing::Test {
 protected:
     // Pixel comparisons: one pixel a point, so no resampling blurs the edges.
     void useScaleOne() { UIScreen::mainScreen()->setScale(1); }
-    void TearDown() override { UIScreen::mainScreen()->reset(); }
 };
 
 TEST_F(ImageAdditionsTest, SolidColourFillsTheCanvasAtTheScreensScale) {

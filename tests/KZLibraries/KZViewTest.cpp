@@ -19,12 +19,6 @@ constexpr double kTick = 1.0 / 60.0;
 
 class KZViewTest : public ::testing::Test {
 protected:
-    void SetUp() override { loop.reset(); }
-    void TearDown() override {
-        loop.reset();
-        Clock::install(nullptr);
-    }
-
     std::shared_ptr<KZView> makeView(CGRect frame, double alpha = 1) {
         auto view = make<KZView>(&KZView::initWithFrame, frame);
         view->setAlpha(alpha);

@@ -77,28 +77,15 @@ public:
     int showMores = 0;
 };
 
-// A 320 × 568 list of 1000 points of content on screen through the UI driver, on a manual clock, with
-// a fresh user-defaults store and application.
+// A 320 × 568 list of 1000 points of content on screen through the UI driver, on a manual clock.
 class ListRefreshTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        loop.reset();
-        UIApplication::sharedApplication()->reset();
-        UIDevice::currentDevice()->reset();
         listLog().clear();
         KZRefreshViewClass::registerClass<RecordingRefreshHeader>(RecordingRefreshHeader::kName);
         scrollView->setContentSize(CGSizeMake(320, 1000));
         scrollView->setDelegate(delegate);
         driver.showView(scrollView);
-    }
-    void TearDown() override {
-        Reachability::setSimulatedStatus(std::nullopt);
-        scrollView->removeFromSuperview();
-        loop.runUntilIdle();
-        loop.reset();
-        UIApplication::sharedApplication()->reset();
-        UIDevice::currentDevice()->reset();
-        Clock::install(nullptr);
     }
 
     // A finger pulls the content down by `distance` (or pushes it up, negative) and lifts at rest.

@@ -26,26 +26,11 @@ namespace {
 class MaskViewHUDTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        UIApplication::sharedApplication()->reset();
-        UIKeyboard::sharedKeyboard()->reset();
-        UIScreen::mainScreen()->reset();
         // A white screen underneath, so that what the overlay adds shows in a picture.
         window->setBackgroundColor(UIColor::whiteColor());
         window->makeKeyAndVisible();
         showView(make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 1, 1)));
     }
-    void TearDown() override {
-        // The shared HUDs outlive the test: leave them hidden.
-        KZTipsHUD::sharedHUD()->dismiss();
-        KZProgressHUD::sharedHUD()->dismiss();
-        clock->advance(1);
-        UIKeyboard::sharedKeyboard()->reset();
-        window->setHidden(true);
-        UIApplication::sharedApplication()->reset();
-        NSRunLoop::mainRunLoop().reset();
-        Clock::install(nullptr);
-    }
-
     void showView(const std::shared_ptr<UIView>& view) {
         window->addSubview(view);
         NSRunLoop::mainRunLoop().runUntilIdle();
@@ -93,6 +78,7 @@ TEST_F(MaskViewHUDTest, WithoutANormalWindowTheOverlayStaysOutsideAnyWindow) {
     mask->show();
     EXPECT_EQ(mask->overlayView()->superview(), nullptr);
     EXPECT_EQ(mask->window(), nullptr);
+    mask->dismiss();   // the shown mask and its overlay hold each other
 }
 
 // Whether a touch reaches a button that fills the screen underneath, by mask type.

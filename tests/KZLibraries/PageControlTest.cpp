@@ -25,14 +25,12 @@ protected:
             picture->setBackgroundColor(colour);
             ASSERT_TRUE(picture->renderToPNG(home.path() + "/images/" + name + "@2x.png"));
         }
-        previous = UIImage::resourcesDirectory();
         UIImage::setResourcesDirectory(home.path());
         inactive = UIImage::imageNamed("icon_banner_default");
         current = UIImage::imageNamed("icon_banner_selected");
         ASSERT_TRUE(inactive);
         ASSERT_TRUE(current);
     }
-    void TearDown() override { UIImage::setResourcesDirectory(previous); }
 
     std::vector<std::shared_ptr<UIImageView>> dots() const {
         std::vector<std::shared_ptr<UIImageView>> found;
@@ -49,7 +47,6 @@ protected:
     }
 
     TestHome home;
-    std::string previous;
     std::shared_ptr<UIImage> inactive;
     std::shared_ptr<UIImage> current;
     std::shared_ptr<KZPageControl> control = make<KZPageControl>(&KZPageControl::initWithFrame,

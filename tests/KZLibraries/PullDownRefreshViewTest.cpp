@@ -21,15 +21,9 @@ namespace {
 class PullDownRefreshViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        NSRunLoop::mainRunLoop().reset();
         Settings::shared().set("time_zone", "Asia/Shanghai");
         // Made after the zone is pinned: a new header shows the last refresh time at once.
         header = make<KZPullDownRefreshView>(&KZPullDownRefreshView::initWithFrame, CGRectMake(0, 0, 320, 50));
-    }
-    void TearDown() override {
-        Settings::shared().set("time_zone", Value());
-        NSRunLoop::mainRunLoop().reset();
-        Clock::install(nullptr);
     }
 
     TestHome home;

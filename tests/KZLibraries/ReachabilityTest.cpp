@@ -14,13 +14,7 @@ namespace {
 
 class ReachabilityTest : public ::testing::Test {
 protected:
-    void SetUp() override { loop.reset(); }
-    void TearDown() override {
-        NSNotificationCenter::defaultCenter().removeObserverToken(token);
-        Reachability::setSimulatedStatus(std::nullopt);
-        loop.runUntilIdle();
-        loop.reset();
-    }
+    void TearDown() override { NSNotificationCenter::defaultCenter().removeObserverToken(token); }
 
     // Records the posts of the given monitors only: engines of other tests may still be listening.
     void observe(std::vector<std::shared_ptr<Reachability>> monitors) {

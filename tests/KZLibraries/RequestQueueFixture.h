@@ -14,29 +14,21 @@
 #include "tests/support/ServiceStandInFixture.h"
 #include "tests/support/TestHome.h"
 
-// The stand-in, a manual clock (the stand-in holds answers on it), an empty main run loop, and the
-// shared request queue back at its start: empty and 6 wide. The width is process-wide, so it is
-// restored the way the app changes it, by a living engine hearing Wi-Fi.
+// The stand-in and a manual clock (the stand-in holds answers on it), on Wi-Fi as a living engine
+// hears it.
 class RequestQueueFixture : public ServiceStandInFixture {
 protected:
     void SetUp() override {
         ServiceStandInFixture::SetUp();
-        loop.reset();
-        clock = ManualClock::installNew();
-        UIApplication::sharedApplication()->reset();
         auto engine = startedEngine();
         ASSERT_TRUE(engine);
         report(ReachableViaWiFi);
     }
 
     void TearDown() override {
-        // Nothing of this test may call back into the next one.
+        // Requests still on their way end before the stand-in stops, so none fails into a callback.
         KZRequestEngine::sharedRequestQueue().cancelAllOperations();
         EXPECT_TRUE(pumpUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 0; }));
-        Reachability::setSimulatedStatus(std::nullopt);
-        loop.runUntilIdle();
-        loop.reset();
-        Clock::install(nullptr);
         ServiceStandInFixture::TearDown();
     }
 
@@ -58,6 +50,6 @@ protected:
     }
 
     NSRunLoop& loop = NSRunLoop::mainRunLoop();
-    std::shared_ptr<ManualClock> clock;
+    std::shared_ptr<ManualClock> clock = ManualClock::installNew();
     TestHome home;
 };

@@ -21,11 +21,6 @@ protected:
         ServiceStandInFixture::SetUp();
         standIn.on("/echo", [](const StandInRequest&) { return StandInReply::text("ok"); });
     }
-    void TearDown() override {
-        UIDevice::currentDevice()->reset();
-        UIScreen::mainScreen()->reset();
-        ServiceStandInFixture::TearDown();
-    }
 
     std::string echoURL() const { return standIn.url("/echo"); }
 

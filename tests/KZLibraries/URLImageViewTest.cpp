@@ -77,11 +77,6 @@ std::string pngText(const std::shared_ptr<UIImage>& image) {
 
 class URLImageTest : public ServiceStandInFixture {
 protected:
-    void SetUp() override {
-        ServiceStandInFixture::SetUp();
-        loop.reset();
-        cache().clearMemory();
-    }
     void TearDown() override {
         // Downloads still on their way back hold views; let them finish before the stand-in goes.
         loop.runUntil([] {
@@ -89,9 +84,6 @@ protected:
         });
         loop.runUntilIdle();
         ServiceStandInFixture::TearDown();
-        cache().clearMemory();
-        loop.reset();
-        Clock::install(nullptr);
     }
 
     static KZImageCache& cache() { return *KZImageCache::sharedImageCache(); }

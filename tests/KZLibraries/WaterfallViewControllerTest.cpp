@@ -57,18 +57,8 @@ public:
 class WaterfallViewControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        NSRunLoop::mainRunLoop().reset();
-        UIApplication::sharedApplication()->reset();
         waterfall = driver.show<KZWaterfallViewController>();
         waterfall->setDelegate(source);
-    }
-    void TearDown() override {
-        driver.window()->setRootViewController(nullptr);
-        waterfall.reset();
-        NSRunLoop::mainRunLoop().runUntilIdle();
-        NSRunLoop::mainRunLoop().reset();
-        UIApplication::sharedApplication()->reset();
-        Clock::install(nullptr);
     }
 
     const std::shared_ptr<UIScrollView>& scrollView() const { return waterfall->scrollView(); }

@@ -16,9 +16,6 @@ class PlainDelegate : public UIApplicationDelegate {};
 
 class AppDelegateTest : public ::testing::Test {
 protected:
-    void SetUp() override { app.reset(); }
-    void TearDown() override { app.reset(); }
-
     static std::shared_ptr<NSUserDefaults> defaults() { return NSUserDefaults::standardUserDefaults(); }
     static std::string webAgent() {
         return make<UIWebView>()->stringByEvaluatingJavaScriptFromString("navigator.userAgent");

@@ -51,12 +51,10 @@ class OtherApplicationDelegate : public UIApplicationDelegate {};
 class BaseDaoTest : public ::testing::Test {
 protected:
     BaseDaoTest() {
-        app.reset();
         EXPECT_TRUE(helper->openDatabase());
         delegate->setSqlite3Helper(helper);
         app.setDelegate(delegate);
     }
-    ~BaseDaoTest() override { app.reset(); }
 
     TestHome home;
     UIApplication& app = *UIApplication::sharedApplication();

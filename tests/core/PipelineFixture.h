@@ -76,17 +76,8 @@ struct ServiceOutcome {
 // installed as the shared application's delegate.
 class PipelineFixture : public ServiceStandInFixture {
 protected:
-    static constexpr const char* kOverriddenSettings[] = {"server_public_key", "service_base_url",
-                                                          "wifi_portal_base_url", "wifi_portal_namespace",
-                                                          "image_recognition_base_url", "time_zone",
-                                                          "service_hosts"};
-
     void SetUp() override {
         ServiceStandInFixture::SetUp();
-        loop.reset();
-        clock = ManualClock::installNew();
-        app.reset();
-        delegate = make<PipelineAppDelegate>();
         app.setDelegate(delegate);
         Settings::shared().set("server_public_key", Value(standIn.publicKeyHex()));
         Settings::shared().set("service_base_url", Value(standIn.baseURL() + "/v2.1"));
@@ -96,15 +87,9 @@ protected:
     }
 
     void TearDown() override {
-        // A forced logout still waiting must run now, or its flag would outlive this test.
-        if (BaseModel::isSessionExpiryPending()) clock->advance(3);
+        // Requests still on their way end before the stand-in stops, so none fails into a callback.
         KZRequestEngine::sharedRequestQueue().cancelAllOperations();
         EXPECT_TRUE(loop.runUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 0; }));
-        loop.runUntilIdle();
-        loop.reset();
-        app.reset();
-        for (const char* name : kOverriddenSettings) Settings::shared().set(name, Value());
-        Clock::install(nullptr);
         ServiceStandInFixture::TearDown();
     }
 
@@ -128,6 +113,6 @@ protected:
     TestHome home;
     NSRunLoop& loop = NSRunLoop::mainRunLoop();
     UIApplication& app = *UIApplication::sharedApplication();
-    std::shared_ptr<ManualClock> clock;
-    std::shared_ptr<PipelineAppDelegate> delegate;
+    std::shared_ptr<ManualClock> clock = ManualClock::installNew();
+    std::shared_ptr<PipelineAppDelegate> delegate = make<PipelineAppDelegate>();
 };

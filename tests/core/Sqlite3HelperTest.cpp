@@ -82,7 +82,6 @@ protected:
         if (!shippedSeed_.empty()) std::filesystem::copy_file(shippedSeed_, seedPath());
         NSBundle::setMainResourcePath(resources_);
     }
-    ~Sqlite3HelperTest() override { NSBundle::setMainResourcePath(""); }
 
     std::string seedPath() const { return resources_ + "/" + kDatabaseName; }
     std::string documentsPath() const { return home_.path() + "/Documents/" + kDatabaseName; }

@@ -14,10 +14,7 @@
 
 namespace {
 
-class StyleGuideTest : public ::testing::Test {
-protected:
-    void TearDown() override { UIDevice::currentDevice()->reset(); }
-};
+class StyleGuideTest : public ::testing::Test {};
 
 // Palette ---------------------------------------------------------------------------------------------
 

@@ -65,11 +65,7 @@ protected:
         previous_ = UIImage::resourcesDirectory();
         UIImage::setResourcesDirectory(directory_.string());
     }
-    void TearDown() override {
-        UIImage::setResourcesDirectory(previous_);
-        std::filesystem::remove_all(directory_);
-        UIKitTest::TearDown();
-    }
+    void TearDown() override { std::filesystem::remove_all(directory_); }
 
     // Opaque, with a red top half and a blue bottom half, so a drawing shows which part went where.
     void writeImage(const std::string& file, size_t width, size_t height) {

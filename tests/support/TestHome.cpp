@@ -26,7 +26,7 @@ TestHome::TestHome() {
 }
 
 TestHome::~TestHome() {
-    NSSetHomeDirectory("");
+    NSSetHomeDirectory(previous_);
     reopenStores();
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);

@@ -47,14 +47,11 @@ struct ResponseRecorder : WXApiDelegate, QQApiInterfaceDelegate, WeiboSDKDelegat
     std::vector<std::shared_ptr<WBBaseResponse>> weibo;
 };
 
-// A manual clock, a home, every local client as new, and returning URLs offered to the clients in
-// the order the application delegate offers them; which client took each is kept.
+// A manual clock, a home, and returning URLs offered to the clients in the order the application
+// delegate offers them; which client took each is kept.
 class ClientsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        loop.reset();
-        clock = ManualClock::installNew();
-        resetClients();
         ReturnToApplication::setOpener([this](const NSURL& url, const std::string& source) {
             sources.push_back(source);
             if (TencentOAuth::HandleOpenURL(url)) takenBy.push_back("qq-login");
@@ -64,26 +61,12 @@ protected:
             else takenBy.push_back("none");
         });
     }
-    void TearDown() override {
-        ReturnToApplication::setOpener(nullptr);
-        resetClients();
-        loop.reset();
-        Clock::install(nullptr);
-    }
-
-    static void resetClients() {
-        LocalAlipay::reset();
-        LocalWeChat::reset();
-        LocalQQ::reset();
-        LocalWeibo::reset();
-        LocalUnionPay::reset();
-        LocalPush::reset();
-        LocalAnalytics::reset();
-    }
+    // The opener holds this fixture.
+    void TearDown() override { ReturnToApplication::setOpener(nullptr); }
 
     TestHome home;
     NSRunLoop& loop = NSRunLoop::mainRunLoop();
-    std::shared_ptr<ManualClock> clock;
+    std::shared_ptr<ManualClock> clock = ManualClock::installNew();
     std::shared_ptr<ResponseRecorder> recorder = std::make_shared<ResponseRecorder>();
     std::vector<std::string> takenBy;
     std::vector<std::string> sources;

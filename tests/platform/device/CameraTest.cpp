@@ -63,19 +63,9 @@ struct FrameRecorder : AVCaptureVideoDataOutputSampleBufferDelegate {
 class CameraTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        loop.reset();
-        clock = ManualClock::installNew();
-        AVCaptureDevice::reset();
         redFile = writePicture("red.png", UIColor::redColor(), 4, 2);
         blueFile = writePicture("blue.png", UIColor::blueColor(), 6, 3);
     }
-    void TearDown() override {
-        loop.reset();
-        Clock::install(nullptr);
-        AVCaptureDevice::reset();
-        Settings::shared().reset();
-    }
-
     std::string writePicture(const std::string& name, const std::shared_ptr<UIColor>& colour, int width, int height) {
         CGContext context(CGSizeMake(width, height), true, 1);
         context.setFillColor(colour);
@@ -110,7 +100,7 @@ protected:
 
     TestHome home;
     NSRunLoop& loop = NSRunLoop::mainRunLoop();
-    std::shared_ptr<ManualClock> clock;
+    std::shared_ptr<ManualClock> clock = ManualClock::installNew();
     std::string redFile, blueFile;
     const BGRA red{0, 0, 255, 255}, blue{255, 0, 0, 255};
 };

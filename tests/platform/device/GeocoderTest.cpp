@@ -32,9 +32,6 @@ struct Answer {
 class GeocoderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        loop.reset();
-        clock = ManualClock::installNew();
-        CLGeocoder::reset();
         CLGeocoder::addPlace(CLPlacemark(
             Value::dictionary({{"Name", "人民广场"},
                                {"Street", "人民大道200号"},
@@ -48,15 +45,8 @@ protected:
                                          CLLocation(31.2358, 121.4737)));
         CLGeocoder::addPlace(CLPlacemark(Value::dictionary({{"City", "北京市"}, {"State", "北京市"}}), CLLocation(39.9042, 116.4074)));
     }
-    void TearDown() override {
-        loop.reset();
-        Clock::install(nullptr);
-        CLGeocoder::reset();
-        Settings::shared().reset();
-    }
-
     NSRunLoop& loop = NSRunLoop::mainRunLoop();
-    std::shared_ptr<ManualClock> clock;
+    std::shared_ptr<ManualClock> clock = ManualClock::installNew();
 };
 
 TEST_F(GeocoderTest, APositionIsAnsweredWithTheNearestPlaceWithinReachOnTheMainQueue) {

@@ -33,18 +33,6 @@ struct Recorder : CLLocationManagerDelegate {
 
 class LocationTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        loop.reset();
-        clock = ManualClock::installNew();
-        CLLocationManager::reset();
-    }
-    void TearDown() override {
-        loop.reset();
-        Clock::install(nullptr);
-        CLLocationManager::reset();
-        Settings::shared().reset();
-    }
-
     // A manager with its own recorder, having heard its starting status already.
     struct Watched {
         std::shared_ptr<CLLocationManager> manager = std::make_shared<CLLocationManager>();
@@ -59,7 +47,7 @@ protected:
     }
 
     NSRunLoop& loop = NSRunLoop::mainRunLoop();
-    std::shared_ptr<ManualClock> clock;
+    std::shared_ptr<ManualClock> clock = ManualClock::installNew();
     const CLLocationCoordinate2D shanghai{31.2304, 121.4737};
 };
 

@@ -30,7 +30,6 @@ protected:
         writeFile(home.path() + "/outside.txt", "secret");
         NSBundle::setMainResourcePath(resources);
     }
-    void TearDown() override { NSBundle::setMainResourcePath(""); }
 
     TestHome home;
     std::string resources = home.path() + "/bundle/resources";
@@ -178,11 +177,7 @@ TEST(StringsFileTest, ASyntaxErrorRejectsTheWholeTable) {
 
 class SettingsTest : public ::testing::Test {
 protected:
-    void TearDown() override {
-        unsetenv("PLUMORA_SETTINGS");
-        NSBundle::setMainResourcePath("");
-        Settings::shared().reset();
-    }
+    void TearDown() override { unsetenv("PLUMORA_SETTINGS"); }
     TestHome home;
     Settings& settings = Settings::shared();
 };

@@ -21,22 +21,12 @@ namespace {
 
 class RunLoopTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        loop.reset();
-        clock = ManualClock::installNew();
-        start = clock->now();
-    }
-    void TearDown() override {
-        loop.reset();
-        Clock::install(nullptr);
-    }
-
     // Seconds since the test began, rounded to the microsecond, for readable expectations.
     double elapsed() const { return std::round((NSDate::date().timeIntervalSince1970 - start) * 1e6) / 1e6; }
 
     NSRunLoop& loop = NSRunLoop::mainRunLoop();
-    std::shared_ptr<ManualClock> clock;
-    double start = 0;
+    std::shared_ptr<ManualClock> clock = ManualClock::installNew();
+    double start = clock->now();
     std::vector<std::string> log;
 };
 

@@ -21,11 +21,6 @@ NSTimeZone zone(const char* name) {
 class PinnedZoneTest : public ::testing::Test {
 protected:
     void SetUp() override { NSTimeZone::setDefaultTimeZone(zone("Asia/Shanghai")); }
-    void TearDown() override {
-        NSTimeZone::resetDefaultTimeZone();
-        Settings::shared().reset();
-        NSTimeZone::resetSystemTimeZone();
-    }
 };
 
 using DateFormatterTest = PinnedZoneTest;

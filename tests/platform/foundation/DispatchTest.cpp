@@ -15,17 +15,8 @@ namespace {
 
 class DispatchTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        loop.reset();
-        clock = ManualClock::installNew();
-    }
-    void TearDown() override {
-        loop.reset();
-        Clock::install(nullptr);
-    }
-
     NSRunLoop& loop = NSRunLoop::mainRunLoop();
-    std::shared_ptr<ManualClock> clock;
+    std::shared_ptr<ManualClock> clock = ManualClock::installNew();
 };
 
 TEST_F(DispatchTest, MainQueueAsyncRunsLaterInOrder) {

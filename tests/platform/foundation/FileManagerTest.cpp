@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <fstream>
 #include <sys/stat.h>
@@ -24,8 +25,6 @@ std::string text(const std::optional<NSData>& data) {
 // A fresh home, and the app's clock stopped at a known time so file dates can be checked exactly.
 class FileManagerTest : public ::testing::Test {
 protected:
-    void TearDown() override { Clock::install(nullptr); }
-
     std::string pathIn(std::string_view relative) const { return NSStringByAppendingPathComponent(home.path(), relative); }
 
     TestHome home;
@@ -166,7 +165,8 @@ TEST_F(FileManagerTest, AFileMadeElsewhereHasTheFileSystemsCreationDate) {
     std::string path = pathIn("foreign");
     std::time_t before = std::time(nullptr);
     std::ofstream(path) << "made without the file manager";
-    std::time_t after = std::time(nullptr);
+    // time() reads a coarse clock, which the file system's finer stamp may already have passed.
+    std::time_t after = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     auto attributes = files.attributesOfItemAtPath(path);
     ASSERT_TRUE(attributes.has_value());
     EXPECT_GE(attributes->creationDate.timeIntervalSince1970, double(before));

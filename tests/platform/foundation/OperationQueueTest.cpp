@@ -72,13 +72,11 @@ public:
 
 class OperationQueueTest : public ::testing::Test {
 protected:
-    void SetUp() override { loop.reset(); }
     void TearDown() override {
-        // Nothing of this test may still be running when the next one starts.
+        // The queue is the test's own: it must be empty before it goes.
         gate.release();
         EXPECT_TRUE(loop.runUntil([&] { return queue.operationCount() == 0; }));
         loop.runUntilIdle();
-        loop.reset();
     }
 
     std::shared_ptr<GatedOperation> gated() { return std::make_shared<GatedOperation>(gate); }

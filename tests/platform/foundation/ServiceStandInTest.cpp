@@ -19,15 +19,6 @@ using Headers = httplib::Headers;
 
 class ServiceStandInTest : public ServiceStandInFixture {
 protected:
-    void SetUp() override {
-        ServiceStandInFixture::SetUp();
-        clock = ManualClock::installNew();
-    }
-    void TearDown() override {
-        ServiceStandInFixture::TearDown();
-        Clock::install(nullptr);
-    }
-
     // A client that gives up after a few seconds, so that a fault shows as a failure, not a hang.
     httplib::Client client() const {
         httplib::Client c(standIn.baseURL());
@@ -48,7 +39,7 @@ protected:
         return std::async(std::launch::async, [c = client(), path]() mutable { return c.Get(path); });
     }
 
-    std::shared_ptr<ManualClock> clock;
+    std::shared_ptr<ManualClock> clock = ManualClock::installNew();
 };
 
 bool isReady(std::future<httplib::Result>& f, std::chrono::milliseconds within) {

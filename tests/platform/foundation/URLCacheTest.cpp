@@ -76,11 +76,6 @@ protected:
             return StandInReply::text("secret").withHeader("Cache-Control", "no-store");
         });
     }
-    void TearDown() override {
-        NSURLCache::setSharedURLCache(nullptr);
-        Clock::install(nullptr);
-        ServiceStandInFixture::TearDown();
-    }
 
     std::string folder() const { return home.path() + "/Library/Caches/URLCache"; }
     std::shared_ptr<NSURLCache> installCache(NSUInteger memory = 1 << 20, NSUInteger disk = 4 << 20) {

@@ -290,10 +290,6 @@ protected:
         // Nothing is kept, so every load here goes to the network.
         NSURLCache::setSharedURLCache(std::make_shared<NSURLCache>(0, 0, home.path() + "/URLCache"));
     }
-    void TearDown() override {
-        NSURLCache::setSharedURLCache(nullptr);
-        ServiceStandInFixture::TearDown();
-    }
 
     NSURLRequest requestFor(const std::string& path) const { return NSURLRequest(NSURL::URLWithString(standIn.url(path))); }
 

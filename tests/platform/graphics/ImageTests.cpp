@@ -364,13 +364,9 @@ protected:
                      ("graphics-named-" + std::to_string(getpid()) + "-" +
                       testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(directory_ / "images");
-        previous_ = UIImage::resourcesDirectory();
         UIImage::setResourcesDirectory(directory_.string());
     }
-    void TearDown() override {
-        UIImage::setResourcesDirectory(previous_);
-        std::filesystem::remove_all(directory_);
-    }
+    void TearDown() override { std::filesystem::remove_all(directory_); }
     void writeImage(const std::string& file, CGSize pixels, const std::shared_ptr<UIColor>& colour) {
         const NSData png = UIImagePNGRepresentation(checkerImage(pixels, 1, std::max(pixels.width, pixels.height), {colour}));
         std::ofstream(directory_ / "images" / file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
@@ -378,7 +374,6 @@ protected:
     }
 
     std::filesystem::path directory_;
-    std::string previous_;
 };
 
 TEST_F(NamedImages, DoubleScaleFileComesFirstAndAMissingNameGivesNothing) {

@@ -28,7 +28,6 @@ class KeyboardTest : public UIKitTest {
 protected:
     void SetUp() override {
         UIKitTest::SetUp();
-        UIKeyboard::sharedKeyboard()->reset();
         window = shownWindow();
         field = make<UITextField>(&UITextField::initWithFrame, CGRectMake(10, 40, 200, 30));
         other = make<UITextField>(&UITextField::initWithFrame, CGRectMake(10, 100, 200, 30));
@@ -46,7 +45,6 @@ protected:
     }
     void TearDown() override {
         for (const auto token : tokens) NSNotificationCenter::defaultCenter().removeObserverToken(token);
-        UIKeyboard::sharedKeyboard()->reset();
         UIKitTest::TearDown();
     }
     std::vector<std::string> names() {

@@ -147,16 +147,9 @@ class ScreenDriverTest : public UIKitTest {
 protected:
     void SetUp() override {
         UIKitTest::SetUp();
-        UINavigationBar::resetAppearance();
-        UIKeyboard::sharedKeyboard()->reset();
         cart = make<CartController>(&CartController::initWithLog, log);
         navigation = driver.show<UINavigationController>(&UINavigationController::initWithRootViewController, cart);
         log->clear();
-    }
-    void TearDown() override {
-        UIKeyboard::sharedKeyboard()->reset();
-        UINavigationBar::resetAppearance();
-        UIKitTest::TearDown();
     }
 
     std::shared_ptr<Log> log = std::make_shared<Log>();

@@ -49,7 +49,6 @@ class TextFieldTest : public UIKitTest {
 protected:
     void SetUp() override {
         UIKitTest::SetUp();
-        UIKeyboard::sharedKeyboard()->reset();
         window = shownWindow();
         field = makeField(CGRectMake(10, 40, 200, 30), delegate);
         for (const auto* name : {&UITextFieldTextDidBeginEditingNotification, &UITextFieldTextDidChangeNotification,
@@ -60,7 +59,6 @@ protected:
     }
     void TearDown() override {
         for (const auto token : tokens) NSNotificationCenter::defaultCenter().removeObserverToken(token);
-        UIKeyboard::sharedKeyboard()->reset();
         UIKitTest::TearDown();
     }
     std::shared_ptr<UITextField> makeField(CGRect frame, const std::shared_ptr<RecordingDelegate>& fieldDelegate) {

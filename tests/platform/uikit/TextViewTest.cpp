@@ -48,7 +48,6 @@ class TextViewTest : public UIKitTest {
 protected:
     void SetUp() override {
         UIKitTest::SetUp();
-        UIKeyboard::sharedKeyboard()->reset();
         window = shownWindow();
         view->setDelegate(delegate);
         view->setFont(UIFont::systemFontOfSize(14));
@@ -58,7 +57,6 @@ protected:
     }
     void TearDown() override {
         NSNotificationCenter::defaultCenter().removeObserverToken(token);
-        UIKeyboard::sharedKeyboard()->reset();
         UIKitTest::TearDown();
     }
     std::vector<std::string> takeLog() { return std::exchange(delegate->log, {}); }

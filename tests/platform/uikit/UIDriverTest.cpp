@@ -535,10 +535,6 @@ protected:
         screenShare->addTarget({}, [this](UIControl&) { ++screenTaps; }, UIControlEventTouchUpInside);
         root->addSubview(screenShare);
     }
-    void TearDown() override {
-        if (sheet) sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false);
-        UIDriverTest::TearDown();
-    }
     void showSheet() {
         sheet = make<UIActionSheet>(&UIActionSheet::initWithTitle, "", delegate, "Cancel", "Delete",
                                     std::vector<std::string>{"Share"});

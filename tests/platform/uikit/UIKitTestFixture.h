@@ -14,27 +14,11 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIViewController.h"
 
-// A manual clock, an empty run loop and a default application, screen and device for every test.
+// A manual clock for every test, and the run loop and application at hand (the test environment
+// gives each test them as new, with the default screen and device).
 class UIKitTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        loop.reset();
-        clock = ManualClock::installNew();
-        app.reset();
-        UIScreen::mainScreen()->reset();
-        UIDevice::currentDevice()->reset();
-        UINavigationBar::resetAppearance();
-        UIImagePickerController::reset();
-        UIViewController::setViewControllerBasedStatusBarAppearance(false);
-        UIKeyboard::sharedKeyboard()->reset();
-    }
-    void TearDown() override {
-        loop.reset();
-        app.reset();
-        Clock::install(nullptr);
-    }
-
     NSRunLoop& loop = NSRunLoop::mainRunLoop();
-    std::shared_ptr<ManualClock> clock;
+    std::shared_ptr<ManualClock> clock = ManualClock::installNew();
     UIApplication& app = *UIApplication::sharedApplication();
 };

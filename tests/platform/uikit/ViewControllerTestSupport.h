@@ -60,24 +60,9 @@ private:
     std::shared_ptr<CallLog> log_;
 };
 
-// A window on a manual clock, with the shared looks and the picker's arrangements cleared.
+// A window on a manual clock.
 class ControllerTest : public UIKitTest {
 protected:
-    void SetUp() override {
-        UIKitTest::SetUp();
-        UINavigationBar::resetAppearance();
-        UIImagePickerController::reset();
-        UIViewController::setViewControllerBasedStatusBarAppearance(false);
-        window = make<UIWindow>();
-    }
-    void TearDown() override {
-        window.reset();
-        UINavigationBar::resetAppearance();
-        UIImagePickerController::reset();
-        UIViewController::setViewControllerBasedStatusBarAppearance(false);
-        UIKitTest::TearDown();
-    }
-
     std::shared_ptr<LoggingController> controller(const std::string& name) {
         return make<LoggingController>(&LoggingController::initWithName, name, log);
     }
@@ -107,5 +92,5 @@ protected:
     }
 
     std::shared_ptr<CallLog> log = std::make_shared<CallLog>();
-    std::shared_ptr<UIWindow> window;
+    std::shared_ptr<UIWindow> window = make<UIWindow>();
 };

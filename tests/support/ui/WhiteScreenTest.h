@@ -12,23 +12,13 @@
 #include "platform/uikit/UIView.h"
 #include "tests/support/ui/UIDriver.h"
 
-// A white full-screen root view of class Root in the driver's window, on the manual clock; each test
-// starts with a fresh application and screen.
+// A white full-screen root view of class Root in the driver's window, on the manual clock.
 template <class Root = UIView>
 class WhiteScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        loop.reset();
-        UIApplication::sharedApplication()->reset();
-        UIScreen::mainScreen()->reset();
         root->setBackgroundColor(UIColor::whiteColor());
         driver.showView(root);
-    }
-    void TearDown() override {
-        root->removeFromSuperview();
-        loop.reset();
-        UIApplication::sharedApplication()->reset();
-        Clock::install(nullptr);
     }
 
     NSRunLoop& loop = NSRunLoop::mainRunLoop();

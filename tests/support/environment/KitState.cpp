@@ -1,0 +1,52 @@
+// The kit's process-wide state: the shared request queue and the download queues, the shared caches,
+// the shared HUDs and the registered header and footer classes.
+#include <cstdio>
+#include <memory>
+
+#include "KZLibraries/KZButton.h"
+#include "KZLibraries/KZFileCache.h"
+#include "KZLibraries/KZImageCache.h"
+#include "KZLibraries/KZImageView.h"
+#include "KZLibraries/KZProgressHUD.h"
+#include "KZLibraries/KZRefreshViewClass.h"
+#include "KZLibraries/KZRequestEngine.h"
+#include "KZLibraries/KZShowMoreViewClass.h"
+#include "KZLibraries/KZTipsHUD.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "tests/support/environment/TestEnvironment.h"
+
+namespace {
+
+bool queuesEmpty() {
+    return KZRequestEngine::sharedRequestQueue().operationCount() == 0 &&
+           KZImageView::downloadQueue()->operationCount() == 0 && KZButton::downloadQueue()->operationCount() == 0;
+}
+
+// Cancelled requests let go of their callbacks at once; those already running end on the main loop.
+void endRequests() {
+    KZRequestEngine::resetForTesting();
+    KZImageView::downloadQueue()->cancelAllOperations();
+    KZButton::downloadQueue()->cancelAllOperations();
+    if (!NSRunLoop::mainRunLoop().runUntil(queuesEmpty, 10.0))
+        std::fprintf(stderr, "TestEnvironment: requests of the last test were still running after 10 s\n");
+}
+
+// Disk work still queued would land in the next test's home, which the caches find anew on each use.
+void emptyCache(KZFileCache& cache) {
+    cache.clearMemory();
+    cache.ioQueue()->sync([] {});
+}
+
+void resetKit() {
+    endRequests();
+    emptyCache(*KZFileCache::sharedFileCache());
+    emptyCache(*KZImageCache::sharedImageCache()->fileCache());
+    KZProgressHUD::resetForTesting();
+    KZTipsHUD::resetForTesting();
+    KZRefreshViewClass::resetForTesting();
+    KZShowMoreViewClass::resetForTesting();
+}
+
+[[maybe_unused]] const bool registered = TestEnvironment::add(TestEnvironment::Layer::Kit, resetKit);
+
+}  // namespace
