@@ -83,8 +83,8 @@ TEST(TestEnvironmentTest, TheApplicationAndItsViewsComeBack) {
     app.beginIgnoringInteractionEvents();
     UIView::setAnimationsEnabled(false);
     UIView::beginAnimations("left open");
-    auto sheet = std::make_shared<UIActionSheet>("", std::weak_ptr<UIActionSheetDelegate>(), "Cancel", std::nullopt,
-                                                 std::vector<std::string>{});
+    auto sheet = make<UIActionSheet>(&UIActionSheet::initWithTitle, "", std::weak_ptr<UIActionSheetDelegate>(), "Cancel",
+                                     std::nullopt, std::vector<std::string>{});
     sheet->showInView(window);
     UIScreen::mainScreen()->setScale(3);
     UIDevice::currentDevice()->setSystemVersion("7.1");
@@ -134,7 +134,6 @@ TEST(TestEnvironmentTest, TheDeviceAndTheOutsideClientsComeBack) {
 // A header class of this test, registered the way a screen's test would register its own.
 class LeftBehindHeader : public UIView, public KZRefreshViewDelegate {
 public:
-    LeftBehindHeader() : UIView(CGRectZero) {}
     static CGFloat dragDistance() { return 10; }
     static CGFloat contentHeight() { return 10; }
     void canRefresh() override {}
