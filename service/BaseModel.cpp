@@ -178,6 +178,30 @@ std::string BaseModel::urlStringWithPath(const std::string& path) const {
     return NSString::stringWithFormat("%@/plumora/%@", Settings::shared().string("service_base_url"), path);
 }
 
+std::string BaseModel::baseUrlWithPath(const std::string& path) {
+    return NSString::stringWithFormat("%@/%@", Settings::shared().string("service_base_url"), path);
+}
+
+std::string BaseModel::pathSegment(std::string_view value) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    // A segment of only dots would be read as "this" or "parent" folder on the way out.
+    if (value == "." || value == "..") return value == "." ? "%2E" : "%2E%2E";
+    std::string out;
+    out.reserve(value.size());
+    for (const unsigned char c : value) {
+        const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                          c == '-' || c == '.' || c == '_' || c == '~' || c == ',';
+        if (kept) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        }
+    }
+    return out;
+}
+
 bool BaseModel::isServiceURL(const std::string& url) {
     const auto target = NSURL::URLWithString(url);
     if (!target || target->host().empty()) return false;

@@ -6,10 +6,6 @@
 #include "platform/foundation/Settings.h"
 #include "service/PortalReply.h"
 
-std::string SystemApi::baseUrlWithPath(const std::string& path) {
-    return NSString::stringWithFormat("%@/%@", Settings::shared().string("service_base_url"), path);
-}
-
 std::shared_ptr<KZRequestOperation> SystemApi::systemVersion(ResponseBlock response, FailureBlock failure) {
     return requestWithUrl(urlStringWithPath("version/update"), Value(), std::move(response), std::move(failure));
 }

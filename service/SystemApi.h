@@ -49,8 +49,4 @@ public:
     // document; an empty value leaves its element out.
     static std::string portalAuthEnvelope(const std::string& deviceAddress, const std::string& mobile,
                                           const std::string& secret, const std::string& serviceNamespace);
-
-private:
-    // The service base address and the path, outside the service prefix.
-    static std::string baseUrlWithPath(const std::string& path);
 };

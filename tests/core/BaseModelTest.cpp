@@ -464,3 +464,31 @@ TEST_F(BaseModelTest, TheForcedLogoutUndoesEveryLevelOfTouchBlocking) {
 }
 
 }  // namespace
+
+namespace {
+
+// Values that go into a path stay one segment whatever they hold.
+TEST(BaseModelAddresses, PathSegmentsEscapeAllButUnreservedAndComma) {
+    const struct {
+        std::string value, segment;
+    } cases[] = {
+        {"310100", "310100"},
+        {"a/b c", "a%2Fb%20c"},
+        {"..", "%2E%2E"},
+        {".", "%2E"},
+        {"a..b", "a..b"},
+        {"A-z._~,9", "A-z._~,9"},
+        {"?x=1#f&%", "%3Fx%3D1%23f%26%25"},
+        {"上海", "%E4%B8%8A%E6%B5%B7"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(BaseModel::pathSegment(c.value), c.segment) << c.value;
+}
+
+TEST(BaseModelAddresses, BasePathsLieOutsideTheServicePrefix) {
+    Settings::shared().set("service_base_url", Value("http://127.0.0.1:1/v2.1"));
+    EXPECT_EQ(BaseModel::baseUrlWithPath("member/login"), "http://127.0.0.1:1/v2.1/member/login");
+    EXPECT_EQ(BaseModel().urlStringWithPath("cart/list"), "http://127.0.0.1:1/v2.1/plumora/cart/list");
+}
+
+}  // namespace
