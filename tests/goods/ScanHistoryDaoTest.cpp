@@ -46,8 +46,8 @@ std::vector<std::string> listed(int64_t userId) {
     if (auto records = ScanHistoryDao::dao()->selectScanHistoryWithUserId(userId)) {
         for (const auto& record : *records) {
             const auto& found = record->additionalData();
-            rows.push_back(record->content() + " " + (found ? std::to_string(found->goodsId()) + " " + found->goodsName()
-                                                            : std::string("-")));
+            const std::string goods = found ? std::to_string(found->goodsId()) + " " + found->goodsName() : "-";
+            rows.push_back(record->content() + " " + goods);
         }
     }
     return rows;
@@ -120,9 +120,9 @@ TEST_F(ScanHistoryDaoTest, TheGoodsAreStoredAsTheBase64OfTheirKeyedArchive) {
     EXPECT_EQ(archived("NAMELESS"),
               Value::dictionary({{"goods_info", Value::dictionary({{"goods_id", Value(kWideUser)}})}}))
         << "empty texts are left out, the id goes whole";
-    EXPECT_EQ(archived("NAMED"), Value::dictionary({{"goods_info", Value::dictionary({{"goods_id", Value(5)},
-                                                                                       {"goods_name", Value("Tea")},
-                                                                                       {"image_url", Value("http://img/t.jpg")}})}}));
+    const Value named = Value::dictionary(
+        {{"goods_id", Value(5)}, {"goods_name", Value("Tea")}, {"image_url", Value("http://img/t.jpg")}});
+    EXPECT_EQ(archived("NAMED"), Value::dictionary({{"goods_info", named}}));
     EXPECT_EQ(query("SELECT additional_data FROM t_scan_history WHERE content='NO GOODS';", 1),
               std::vector<Row>{{""}});
 
@@ -144,7 +144,8 @@ TEST_F(ScanHistoryDaoTest, StoredGoodsThatCannotBeReadGiveARowWithoutGoods) {
     for (const std::string& stored : {std::string("%%% not base64"), notADocument, notADictionary}) {
         SCOPED_TRACE(stored);
         ASSERT_TRUE(run("DELETE FROM t_scan_history;"));
-        ASSERT_TRUE(run("INSERT INTO t_scan_history VALUES (null, '1', 'CODE', '" + stored + "', '1700000000.000000');"));
+        ASSERT_TRUE(
+            run("INSERT INTO t_scan_history VALUES (null, '1', 'CODE', '" + stored + "', '1700000000.000000');"));
         auto records = dao->selectScanHistoryWithUserId(1);
         ASSERT_TRUE(records);
         EXPECT_EQ(records->front()->content(), "CODE");
