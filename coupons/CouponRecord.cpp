@@ -1,32 +1,5 @@
 #include "coupons/CouponRecord.h"
 
-#include <array>
-#include <charconv>
-#include <cmath>
-
-#include "KZLibraries/Additions/NSString+KZLibraries.h"
-#include "platform/foundation/NSString.h"
-
-namespace {
-
-// Digits, then at most one point with digits after it; a leading minus allowed.
-bool isPlainDecimal(std::string_view text) {
-    if (!text.empty() && text.front() == '-') text.remove_prefix(1);
-    const size_t point = text.find('.');
-    const std::string_view whole = text.substr(0, point);
-    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
-    const auto digitsOnly = [](std::string_view part) {
-        if (part.empty()) return false;
-        for (const char c : part) {
-            if (c < '0' || c > '9') return false;
-        }
-        return true;
-    };
-    return digitsOnly(whole) && (point == std::string_view::npos || digitsOnly(fraction));
-}
-
-}  // namespace
-
 int64_t CouponRecord::couponId() const { return record_[detail_ ? "cp_id" : "cpid"].longLongValue(); }
 
 CouponRecord::Kind CouponRecord::kind() const {
@@ -41,7 +14,9 @@ std::string CouponRecord::title() const {
     return merchantName() + name();
 }
 
-std::string CouponRecord::price() const { return decimalTextOf(record_[detail_ ? "cash_sell_amount" : "sell_price"]); }
+MoneyAmount CouponRecord::price() const {
+    return MoneyAmount::fromValue(record_[detail_ ? "cash_sell_amount" : "sell_price"]);
+}
 
 std::string CouponRecord::faceValue() const {
     const Value amount = record_["amount"];
@@ -111,25 +86,4 @@ std::string CouponRecord::datePart(std::string_view dateTime) {
 std::string CouponRecord::textOf(const Value& value) {
     if (value.isString() || value.isNumber()) return value.stringValue();
     return "";
-}
-
-std::string CouponRecord::decimalTextOf(const Value& value) {
-    switch (value.type()) {
-    case Value::Type::Integer: return NSString::stringWithFormat("%lld", value.longLongValue());
-    case Value::Type::Floating: {
-        const double number = value.doubleValue();
-        if (!std::isfinite(number)) return "";
-        // Fixed notation with as few digits as read back the same number: 12.35 stays "12.35".
-        std::array<char, 400> buffer{};
-        const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), number,
-                                                std::chars_format::fixed);
-        if (error != std::errc()) return "";
-        return std::string(buffer.data(), end);
-    }
-    case Value::Type::String: {
-        const std::string text = KZLibraries::trim(value.stringValue());
-        return isPlainDecimal(text) ? text : "";
-    }
-    default: return "";
-    }
 }

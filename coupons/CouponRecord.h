@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/MoneyAmount.h"
 #include "platform/foundation/NSObjCRuntime.h"
 #include "platform/foundation/Value.h"
 
@@ -35,9 +36,9 @@ public:
     bool isNeedBuy() const;
     // "cp_title"; without one, an online coupon's "merchantName" followed by its "name".
     std::string title() const;
-    // "sell_price", or "cash_sell_amount" of a detail, as decimal text ("12.5", "30"); empty when there
-    // is none or it is no decimal number.
-    std::string price() const;
+    // "sell_price", or "cash_sell_amount" of a detail, exactly as the reply wrote it (0 when there is
+    // none); what a purchase sends, never read through a float.
+    MoneyAmount price() const;
     // The face value as shown: "amount", else "key_no"; a number prints as it reads.
     std::string faceValue() const;
     // The short condition beside the value: "amount_detail", else "describe".
@@ -79,9 +80,6 @@ public:
     static std::string datePart(std::string_view dateTime);
     // A text or a number as the text it shows; containers and nothing read empty.
     static std::string textOf(const Value& value);
-    // Money as decimal text, never through a float: an integer as written, a floating number by its
-    // shortest text that reads back the same, a text only when it is a plain decimal number.
-    static std::string decimalTextOf(const Value& value);
 
 private:
     CouponRecord(Value record, bool detail) : record_(std::move(record)), detail_(detail) {}

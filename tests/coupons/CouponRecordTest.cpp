@@ -25,42 +25,35 @@ TEST(CouponRecordTest, ListAndDetailRecordsReadTheirOwnIdAndPrice) {
     const CouponRecord list = CouponRecord::listRecord(both);
     const CouponRecord detail = CouponRecord::detailRecord(both);
     EXPECT_EQ(list.couponId(), 4294967297LL);
-    EXPECT_EQ(list.price(), "12.35");
+    EXPECT_EQ(list.price().decimalText(), "12.35");
     EXPECT_EQ(detail.couponId(), 77);
-    EXPECT_EQ(detail.price(), "99.90");
+    EXPECT_EQ(detail.price().decimalText(), "99.9");
 
     const CouponRecord onlyList = CouponRecord::detailRecord(json(R"({"cpid":5,"sell_price":3})"));
     EXPECT_EQ(onlyList.couponId(), 0);
-    EXPECT_EQ(onlyList.price(), "");
+    EXPECT_TRUE(onlyList.price().isZero());
 }
 
-TEST(CouponRecordTest, PricesStayDecimalText) {
+// A price read through a float would go back to the server a cent off.
+TEST(CouponRecordTest, PricesAreReadExactly) {
     const struct {
         const char* record;
-        const char* price;
+        const char* decimal;
+        const char* cents;
     } cases[] = {
-        {R"({"sell_price":12.35})", "12.35"},
-        {R"({"sell_price":0.1})", "0.1"},
-        {R"({"sell_price":2.675})", "2.675"},
-        {R"({"sell_price":30})", "30"},
-        {R"({"sell_price":30.50})", "30.5"},
-        {R"({"sell_price":1234567.125})", "1234567.125"},
-        {R"({"sell_price":1e20})", "100000000000000000000"},
-        {R"({"sell_price":"30.50"})", "30.50"},
-        {R"({"sell_price":" 7.5 "})", "7.5"},
-        {R"({"sell_price":"-3"})", "-3"},
-        {R"({"sell_price":"12ab"})", ""},
-        {R"({"sell_price":"1e5"})", ""},
-        {R"({"sell_price":"."})", ""},
-        {R"({"sell_price":"5."})", ""},
-        {R"({"sell_price":true})", ""},
-        {R"({"sell_price":[1]})", ""},
-        {R"({"sell_price":{}})", ""},
-        {R"({})", ""},
+        {R"({"sell_price":2.675})", "2.675", "2.68"},
+        {R"({"sell_price":1234567.125})", "1234567.125", "1234567.13"},
+        {R"({"sell_price":1.005})", "1.005", "1.01"},
+        {R"({"sell_price":30})", "30", "30.00"},
+        {R"({"sell_price":"30.50"})", "30.5", "30.50"},
+        {R"({"sell_price":[1]})", "0", "0.00"},
+        {R"({})", "0", "0.00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.record);
-        EXPECT_EQ(CouponRecord::listRecord(json(c.record)).price(), c.price);
+        const MoneyAmount price = CouponRecord::listRecord(json(c.record)).price();
+        EXPECT_EQ(price.decimalText(), c.decimal);
+        EXPECT_EQ(price.centsText(), c.cents);
     }
 }
 
@@ -173,7 +166,7 @@ TEST(CouponRecordTest, ARecordThatIsNoDictionaryReadsEmpty) {
         EXPECT_EQ(list.couponId(), 0);
         EXPECT_EQ(list.kind(), Kind::None);
         EXPECT_EQ(list.title(), "");
-        EXPECT_EQ(list.price(), "");
+        EXPECT_TRUE(list.price().isZero());
         EXPECT_EQ(list.joinCardLevel(), std::nullopt);
         EXPECT_EQ(list.getStatus(), GetStatus::Other);
     }

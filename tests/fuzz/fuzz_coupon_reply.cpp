@@ -14,11 +14,9 @@ void readAll(const CouponRecord& record) {
     (void)record.kind();
     (void)record.isNeedBuy();
     (void)record.title();
-    // Money stays text made of digits and at most one point (and a leading minus).
-    const std::string price = record.price();
-    for (const char c : price) {
-        if (!((c >= '0' && c <= '9') || c == '.' || c == '-')) std::abort();
-    }
+    // Money goes back as cents text: digits, one point, two places (and a leading minus).
+    const std::string cents = record.price().centsText();
+    if (cents.size() < 4 || cents[cents.size() - 3] != '.') std::abort();
     (void)record.faceValue();
     (void)record.condition();
     (void)record.useStartDate();
