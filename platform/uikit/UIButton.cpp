@@ -51,9 +51,13 @@ CGRect placeVertically(CGRect area, CGFloat x, CGSize size, UIControlContentVert
 
 std::shared_ptr<UIButton> UIButton::buttonWithType(UIButtonType type) {
     auto button = make<UIButton>();
-    button->type_ = type;
-    button->updateContent();
+    button->setButtonType(type);
     return button;
+}
+
+void UIButton::setButtonType(UIButtonType type) {
+    type_ = type;
+    updateContent();
 }
 
 void UIButton::initWithFrame(CGRect frame) {

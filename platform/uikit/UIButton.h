@@ -90,6 +90,8 @@ public:
 
 protected:
     void stateDidChange() override;
+    // For a subclass's own buttonWithType: the kind, given right after the button is made.
+    void setButtonType(UIButtonType type);
 
 private:
     struct StateLooks {
