@@ -165,19 +165,20 @@ void PopoverView::showWithRect(CGRect rect) {
         setFrame(window->bounds());
         window->addSubview(sharedAs<UIView>());
     }
-    const auto self = sharedAs<PopoverView>();
-    UIView::animateWithDuration(kFadeDuration, 0, UIViewAnimationOptionBeginFromCurrentState,
-                                [self] { self->setAlpha(1); }, nullptr);
+    UIView::animateWithDuration(kFadeDuration, 0, UIViewAnimationOptionBeginFromCurrentState, [this] { setAlpha(1); },
+                                nullptr);
 }
 
 void PopoverView::dismiss() {
-    const auto self = sharedAs<PopoverView>();
+    // The window keeps a shown popover until the fade has ended; the animation on its own layer must
+    // not keep it as well, or an animation that never ends would keep it for good.
+    const std::weak_ptr<PopoverView> weakSelf = sharedAs<PopoverView>();
     const uint64_t showing = showings_;
-    UIView::animateWithDuration(kFadeDuration, 0, UIViewAnimationOptionBeginFromCurrentState,
-                                [self] { self->setAlpha(0); },
-                                [self, showing](bool) {
-                                    // Shown again while fading out: the new showing keeps it.
-                                    if (self->showings_ != showing) return;
+    UIView::animateWithDuration(kFadeDuration, 0, UIViewAnimationOptionBeginFromCurrentState, [this] { setAlpha(0); },
+                                [weakSelf, showing](bool) {
+                                    const auto self = weakSelf.lock();
+                                    // Gone, or shown again while fading out: the new showing keeps it.
+                                    if (!self || self->showings_ != showing) return;
                                     const bool chosen = self->ignoreDismissAction_;
                                     self->ignoreDismissAction_ = false;
                                     if (!chosen) {

@@ -13,6 +13,6 @@ public:
     // userId 0 when nobody is signed in; date the seconds since 1970 made with "%f"; imageUrl empty when
     // the goods record has no picture. Answers whether the row was stored.
     virtual bool insertScanHistory(int64_t userId, const std::string& content, int64_t goodsId,
-                                        const std::string& goodsName, const std::string& imageUrl,
-                                        const std::string& date) = 0;
+                                   const std::string& goodsName, const std::string& imageUrl,
+                                   const std::string& date) = 0;
 };
