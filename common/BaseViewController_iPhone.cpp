@@ -48,6 +48,9 @@
 
 namespace {
 
+[[maybe_unused]] const bool registered =
+    Class::registerClass<BaseViewController_iPhone>("BaseViewController_iPhone");
+
 const std::string kContentOffsetKeyPath = "contentOffset";
 // The goods source type of the mall; the quick-delivery mode is 2.
 constexpr NSInteger kMallMode = 1;

@@ -89,12 +89,13 @@ bool Class::isKindOfType(const std::type_info& type, std::string_view name) {
 }
 
 std::string Class::registeredNameOfType(const std::type_info& type) {
-    {
-        auto& shared = registry();
-        std::lock_guard lock(shared.mutex);
-        for (const auto& [name, registered] : shared.classes) {
-            if (registered->type() == type) return name;
-        }
+    std::string name = nameOfType(type);
+    auto& shared = registry();
+    std::lock_guard lock(shared.mutex);
+    // Registered under its own name too, the class keeps that name.
+    if (const auto it = shared.classes.find(name); it != shared.classes.end() && it->second->type() == type) return name;
+    for (const auto& [registeredName, registered] : shared.classes) {
+        if (registered->type() == type) return registeredName;
     }
-    return nameOfType(type);
+    return name;
 }
