@@ -31,6 +31,9 @@ public:
     int rows = 3;
 };
 
+// Registered only by the test that puts it in place of another class.
+class StandInScreen : public NSObject {};
+
 struct ScreenClassSide {
     double height = 0;
 };
@@ -83,20 +86,27 @@ TEST(ClassTest, ObjectsTellTheirClassAndItsAncestorsByName) {
 }
 
 TEST(ClassTest, AStandInUnderARealNameCountsAsThatClassUntilTheReset) {
-    Class::registerClass<PlainStore>("DetailScreen");
+    Class::registerClass<StandInScreen>("DetailScreen");
 
     const auto made = NSClassFromString("DetailScreen")->make();
-    ASSERT_NE(std::dynamic_pointer_cast<PlainStore>(made), nullptr);
+    ASSERT_NE(std::dynamic_pointer_cast<StandInScreen>(made), nullptr);
     EXPECT_EQ(made->className(), "DetailScreen");
     EXPECT_TRUE(made->isKindOfClass("DetailScreen"));
     EXPECT_TRUE(made->isMemberOfClass("DetailScreen"));
     EXPECT_FALSE(made->isKindOfClass("CountedScreen")) << "the stand-in is not what the real class derives from";
 
+    // A class registered under its own name as well keeps that name, and still counts as the other.
+    Class::registerClass<PlainStore>("CountedScreen");
+    const auto store = std::make_shared<PlainStore>();
+    EXPECT_EQ(store->className(), "PlainStore");
+    EXPECT_TRUE(store->isKindOfClass("CountedScreen"));
+
     Class::resetForTesting();
     const auto original = NSClassFromString("DetailScreen")->make();
     EXPECT_NE(std::dynamic_pointer_cast<DetailScreen>(original), nullptr);
-    EXPECT_EQ(std::make_shared<PlainStore>()->className(), "PlainStore");
-    EXPECT_FALSE(std::make_shared<PlainStore>()->isKindOfClass("DetailScreen"));
+    EXPECT_EQ(std::make_shared<StandInScreen>()->className(), "StandInScreen");
+    EXPECT_FALSE(std::make_shared<StandInScreen>()->isKindOfClass("DetailScreen"));
+    EXPECT_FALSE(store->isKindOfClass("CountedScreen"));
 }
 
 TEST(ClassTest, ClassSidesComeBackByTheirKind) {
