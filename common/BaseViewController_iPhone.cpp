@@ -2,16 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "KZLibraries/Additions/UIView+KZLibraries.h"
 #include "app/AppDelegate.h"
 #include "app/PageManager.h"
 #include "common/AlertView_iPhone.h"
-#include "common/GoodsScanLookup.h"
 #include "common/PointerLoadingView.h"
 #include "common/PopoverView.h"
 #include "common/ProgressHUD_iPhone.h"
-#include "common/ScanHistoryRecorder.h"
 #include "common/ScannedGoodsScreen.h"
 #include "common/ScanningScreen.h"
 #include "common/StoreHomeScreen.h"
@@ -20,6 +19,8 @@
 #include "common/UIBarButtonItem+Addition.h"
 #include "common/UIButton+Addition.h"
 #include "common/UIImage+Addition.h"
+#include "goods/GoodsApi.h"
+#include "goods/ScanHistoryDao.h"
 #include "platform/clients/AnalyticsClient.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/NSBundle.h"
@@ -589,23 +590,15 @@ void BaseViewController_iPhone::didDetectText(ScanningScreen& controller, const 
 
     const std::string storeCode = controller.goodsSourceType() == kQuickDeliveryMode ? controller.storeCode() : "";
     const CLLocationCoordinate2D coordinate = delegate ? delegate->currentCoordinate() : CLLocationCoordinate2D{};
-    const auto service = makeByName<NSObject>("GoodsApi");
-    const auto lookup = std::dynamic_pointer_cast<GoodsScanLookup>(service);
 
     const std::weak_ptr<BaseViewController_iPhone> weakSelf = sharedAs<BaseViewController_iPhone>();
     std::weak_ptr<UIResponder> weakScanner;
     if (auto* responder = dynamic_cast<UIResponder*>(&controller)) weakScanner = responder->weak_from_this();
-    // The wait box takes every touch, so it goes on every path, whether or not the screen is still there.
-    auto resume = [weakSelf] {
-        ProgressHUD_iPhone::dismissSharedHUD();
-        if (const auto self = weakSelf.lock()) self->continueToScan();
-    };
-    if (!lookup) {
-        resume();
-        return;
-    }
-    lookup->goodsDetail(
-        userId, text, storeCode, coordinate.longitude, coordinate.latitude, controller.scanType(),
+    // The service object goes at once: the request keeps what it needs until the reply. The wait box
+    // takes every touch, so it goes on every path, whether or not the screen is still there.
+    std::make_shared<GoodsApi>()->goodsDetail(
+        userId, std::optional<std::string>(text), std::optional<std::string>(storeCode), coordinate.longitude,
+        coordinate.latitude, controller.scanType(),
         [weakSelf, weakScanner, text](const Value& reply) {
             ProgressHUD_iPhone::dismissSharedHUD();
             const auto self = weakSelf.lock();
@@ -646,15 +639,26 @@ void BaseViewController_iPhone::didDetectText(ScanningScreen& controller, const 
                 self->continueToScan();
             }
         },
-        [resume](const NSError&) { resume(); });
+        [weakSelf](const NSError&) {
+            ProgressHUD_iPhone::dismissSharedHUD();
+            if (const auto self = weakSelf.lock()) self->continueToScan();
+        });
 }
 
 void BaseViewController_iPhone::recordScan(const std::string& content, const Value& goods) {
-    const auto recorder = std::dynamic_pointer_cast<ScanHistoryRecorder>(makeByName<NSObject>("ScanHistoryDao"));
-    if (!recorder) return;
-    recorder->insertScanHistory(sessionUserId(), content, goods["goods_id"].longLongValue(),
-                                goods["goods_name"].stringValue(), firstSkuImage(goods),
-                                NSString::stringWithFormat("%f", NSDate::date().timeIntervalSince1970));
+    auto found = std::make_shared<ScanGoodsEntity>();
+    found->setGoodsId(goods["goods_id"].longLongValue());
+    found->setGoodsName(goods["goods_name"].stringValue());
+    found->setImageUrl(firstSkuImage(goods));
+    auto record = std::make_shared<ScanHistoryEntity>();
+    record->setAdditionalData(std::move(found));
+    record->setContent(content);
+    record->setDate(NSString::stringWithFormat("%f", NSDate::date().timeIntervalSince1970));
+    // Read again rather than taken from the lookup: a scan made while signed out is kept under whoever
+    // the stored session names.
+    record->setUserId(sessionUserId());
+    // A failed write leaves the scan out of the history; the goods screen is already open.
+    ScanHistoryDao::dao()->insertScanHistory(record);
 }
 
 void BaseViewController_iPhone::didDismissWithButtonIndex(AlertView_iPhone& alertView, NSInteger /*buttonIndex*/) {

@@ -36,10 +36,11 @@ class UIView;
 //
 // Screens of other features are reached by their class names (platform/foundation/Class.h): the cart
 // (ShoppingCartViewController_iPhone), the scanner (QRDetectViewController_iPhone, ScanningScreen), the
-// goods screen (GoodsDetailViewController_iPhone, ScannedGoodsScreen), the quick-delivery home
-// (TavioViewController_iPhone, StoreHomeScreen), and so are the goods service (GoodsApi,
-// GoodsScanLookup) and the scan history (ScanHistoryDao, ScanHistoryRecorder). Where one is missing
-// the action stops there, as it does when the lookup fails. Made with make(); main thread only.
+// goods screen (GoodsDetailViewController_iPhone, ScannedGoodsScreen) and the quick-delivery home
+// (TavioViewController_iPhone, StoreHomeScreen). Where one is missing the action stops there; a scan
+// whose goods screen is missing resumes scanning and is still kept in the history. The goods service
+// (GoodsApi) and the scan history (ScanHistoryDao) are called directly. Made with make(); main thread
+// only.
 class BaseViewController_iPhone : public KZViewController,
                                   public UIGestureRecognizerDelegate,
                                   public QRDetectViewController_iPhoneDelegate,
