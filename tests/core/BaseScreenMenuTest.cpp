@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/AlertView_iPhone.h"
 #include "common/BaseViewController_iPhone.h"
 #include "common/PopoverView.h"
 #include "common/StyleGuide_iPhone.h"
@@ -227,6 +228,36 @@ TEST_F(BaseScreenMenuTest, InTheQuickDeliveryModeTheHomeRowGoesBackToTheStoresHo
     openMenu(screen);
     choose("Mall home");
     EXPECT_EQ(stack->viewControllers().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The application's alert over a screen: the bar and the screen dimmed under it, the box on top.
+TEST_F(BaseScreenMenuTest, RenderedAnAlertDimsTheScreenAndItsBarUnderItsBox) {
+    const auto screen = showScreenOverHome();
+    const SavedScreen plain(driver.savePNG("core-base-screen-plain"));
+    auto alert = AlertView_iPhone::alertView();
+    alert->setTitle("Delete address");
+    alert->setMessage("Delete this address?");
+    alert->addButtonWithTitle("Cancel");
+    alert->addButtonWithTitle("Delete");
+    alert->setDelegate(screen);
+    alert->show();
+    driver.pump(0.35);
+    const SavedScreen dimmed(driver.savePNG("core-base-screen-alert"));
+    ASSERT_TRUE(plain.loaded() && dimmed.loaded());
+
+    const CGRect bar = SavedScreen::frameOf(stackOf(shell, 0)->navigationBar());
+    const CGRect box = SavedScreen::frameOf(alert->containerView());
+    // Bar and screen darker than before, the box's inside white.
+    const CGPoint inBar = CGPointMake(CGRectGetMidX(bar) - 80, CGRectGetMidY(bar));
+    EXPECT_LT(dimmed.at(inBar).red + 40, plain.at(inBar).red) << dimmed.at(inBar);
+    EXPECT_LT(dimmed.at(160, 500).red + 40, plain.at(160, 500).red);
+    EXPECT_TRUE(isWhitePixel(dimmed.at(box.origin.x + 8, CGRectGetMaxY(box) - 8)));
+    EXPECT_TRUE(CGRectContainsPoint(box, CGPointMake(160, 284)));
+    EXPECT_TRUE(driver.findText("Delete this address?"));
 }
 
 }  // namespace
