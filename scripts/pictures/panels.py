@@ -1,5 +1,5 @@
 # The shared panels' pictures: the list refresh header (its mascot, sliding strip and backdrop), the
-# share sheet's target icons, and the area picker's close cross, radio boxes and button backgrounds.
+# share sheet's target icons, and the area picker's close cross and radio boxes.
 import math
 
 THEME = (0.988, 0.504, 0.344)
@@ -7,7 +7,6 @@ PLUM = (0.55, 0.27, 0.60)
 PLUM_DARK = (0.38, 0.17, 0.42)
 LEAF = (0.36, 0.66, 0.30)
 RED = (0.996, 0.173, 0.133)
-RED_DARK = (0.78, 0.12, 0.10)
 WHITE = (1, 1, 1)
 DARK_TEXT = (0.196, 0.196, 0.196)
 
@@ -282,18 +281,6 @@ def radiobox(selected):
     return draw
 
 
-def button_background(fill, edge):
-    # Stretched by its middle: rounded ends of 3 points.
-    def draw(cr):
-        rounded(cr, 0.5, 0.5, 19, 31, 3)
-        cr.set_source_rgb(*fill)
-        cr.fill_preserve()
-        cr.set_source_rgb(*edge)
-        cr.set_line_width(1)
-        cr.stroke()
-    return draw
-
-
 def draw(picture):
     for i in range(4):
         picture("icon_refresh_%02d" % (i + 1), 36, 40, mascot(i))
@@ -305,7 +292,3 @@ def draw(picture):
     picture("icon_searchbar_clean_red", 12, 12, clean_red)
     picture("radiobox_default", 18, 18, radiobox(False))
     picture("radiobox_selected", 18, 18, radiobox(True))
-    picture("bt_grey_default", 20, 32, button_background((0.97, 0.97, 0.97), (0.80, 0.80, 0.80)))
-    picture("bt_grey_pressed", 20, 32, button_background((0.85, 0.85, 0.85), (0.70, 0.70, 0.70)))
-    picture("bt_red_default", 20, 32, button_background(RED, RED_DARK))
-    picture("bt_red_pressed", 20, 32, button_background(RED_DARK, RED_DARK))

@@ -1,11 +1,19 @@
-// The application core's process-wide state: the request pipeline's session-expiry flag. The
-// application delegate, and with it the database connection, goes with the application's reset.
+// The application core's process-wide state: the request pipeline's session-expiry flag and the
+// application's own shared tip and wait box. The application delegate, and with it the database
+// connection, goes with the application's reset.
+#include "common/ProgressHUD_iPhone.h"
+#include "common/TipsHUD_iPhone.h"
 #include "service/BaseModel.h"
 #include "tests/support/environment/TestEnvironment.h"
 
 namespace {
 
-[[maybe_unused]] const bool registered =
-    TestEnvironment::add(TestEnvironment::Layer::Core, [] { BaseModel::resetForTesting(); });
+void resetCore() {
+    BaseModel::resetForTesting();
+    ProgressHUD_iPhone::resetForTesting();
+    TipsHUD_iPhone::resetForTesting();
+}
+
+[[maybe_unused]] const bool registered = TestEnvironment::add(TestEnvironment::Layer::Core, resetCore);
 
 }  // namespace
