@@ -3,6 +3,7 @@
 #include <numbers>
 
 #include "KZLibraries/Additions/UIScrollView+KZLibraries.h"
+#include "KZLibraries/KZRefreshViewClass.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSDateFormatter.h"
@@ -17,6 +18,9 @@
 #include "platform/uikit/UILabel.h"
 
 namespace {
+
+[[maybe_unused]] const bool registered =
+    KZRefreshViewClass::registerClass<KZPullDownRefreshView>("KZPullDownRefreshView");
 
 constexpr CGSize kLabelSize{181, 23};
 constexpr CGFloat kStatusAboveMiddle = 9;

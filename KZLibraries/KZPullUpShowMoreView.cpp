@@ -1,10 +1,18 @@
 #include "KZLibraries/KZPullUpShowMoreView.h"
 
+#include "KZLibraries/KZShowMoreViewClass.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIFont.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UILabel.h"
+
+namespace {
+
+[[maybe_unused]] const bool registered =
+    KZShowMoreViewClass::registerClass<KZPullUpShowMoreView>("KZPullUpShowMoreView");
+
+}  // namespace
 
 void KZPullUpShowMoreView::initWithFrame(CGRect frame) {
     KZView::initWithFrame(frame);

@@ -13,7 +13,7 @@ endif()
 
 find_package(SQLite3 REQUIRED)
 find_package(LibXml2 REQUIRED)
-add_library(plumora_app STATIC ${app_sources})
-target_include_directories(plumora_app PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(plumora_app PUBLIC KZLibraries platform_foundation platform_graphics platform_uikit
+# Screens and services of the features are opened by name, so the library goes whole into every program.
+plumora_registering_library(plumora_app ${app_sources})
+target_link_libraries(plumora_app_archive PUBLIC KZLibraries platform_foundation platform_graphics platform_uikit
   platform_device platform_clients SQLite::SQLite3 LibXml2::LibXml2 PkgConfig::SODIUM)

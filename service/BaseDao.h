@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/foundation/NSObject.h"
 #include "service/Sqlite3Helper.h"
 
 template <class Dao>
@@ -14,9 +15,9 @@ class BaseDaoOf;
 //
 // A data-access class derives from BaseDaoOf<itself>, which gives it the class operation dao(); the
 // base can be reached no other way, so no class can be left with a dao() that makes something else.
-class BaseDao {
+class BaseDao : public NSObject {
 public:
-    virtual ~BaseDao() = default;
+    ~BaseDao() override = default;
     BaseDao(const BaseDao&) = delete;
     BaseDao& operator=(const BaseDao&) = delete;
 

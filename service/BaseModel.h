@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/foundation/NSError.h"
+#include "platform/foundation/NSObject.h"
 #include "platform/foundation/Value.h"
 
 class KZRequestEngine;
@@ -19,14 +20,14 @@ class KZRequestOperation;
 //
 // A service object lives for one call: make it with std::make_shared, call one method and let it go;
 // the running request keeps it until the reply has been handled. Main thread only.
-class BaseModel : public std::enable_shared_from_this<BaseModel> {
+class BaseModel : public NSObject, public std::enable_shared_from_this<BaseModel> {
 public:
     // The parsed reply: a mutable dictionary as a rule, nil when the body did not parse.
     using ResponseBlock = std::function<void(const Value& reply)>;
     // An HTTP status from 300 to 599 as the code, or the transport's error.
     using FailureBlock = std::function<void(const NSError& error)>;
 
-    virtual ~BaseModel() = default;
+    ~BaseModel() override = default;
 
     // Nulls go, and texts that spell null ("null", "<null>", in any case) become empty, in place and
     // all the way down; immutable containers and anything else are left alone.

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/foundation/Make.h"
+#include "platform/foundation/NSObject.h"
 #include "platform/uikit/UITouch.h"
 
 class UIEvent;
@@ -12,9 +13,9 @@ class UIWindow;
 // Touch methods pass the touches up the chain unless overridden. Every responder is made with make()
 // (platform/foundation/Make.h), so it is owned before its initialiser runs and can hand out references
 // to itself from there on.
-class UIResponder : public std::enable_shared_from_this<UIResponder> {
+class UIResponder : public NSObject, public std::enable_shared_from_this<UIResponder> {
 public:
-    virtual ~UIResponder() = default;
+    ~UIResponder() override = default;
 
     // The initialiser make<T>() runs; subclasses that override it call their base's first.
     virtual void init() {}

@@ -18,10 +18,9 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIApplication.h"
-#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
 #include "tests/core/SavedScreen.h"
-#include "tests/support/ui/WhiteScreenTest.h"
+#include "tests/core/ScreenUnderneathTest.h"
 
 namespace {
 
@@ -39,26 +38,7 @@ double lineWidth(const std::string& text) {
     return sizeWithAttributes(text, attributes).width;
 }
 
-// A white screen with a full-screen button underneath whatever a test shows over it, counting taps.
-class FeedbackViewsTest : public WhiteScreenTest<> {
-protected:
-    void SetUp() override {
-        WhiteScreenTest::SetUp();
-        underneath->setFrame(root->bounds());
-        underneath->addTarget(std::weak_ptr<void>(), [this](UIControl&) { ++tapsUnderneath; }, UIControlEventTouchUpInside);
-        root->addSubview(underneath);
-    }
-
-    // A tap at the middle of the screen, where every box sits: did it reach the screen underneath?
-    bool tapReachesTheScreen() {
-        const int before = tapsUnderneath;
-        driver.tapAt(CGPointMake(160, 256));
-        return tapsUnderneath > before;
-    }
-
-    std::shared_ptr<UIButton> underneath = UIButton::buttonWithType(UIButtonType::Custom);
-    int tapsUnderneath = 0;
-};
+using FeedbackViewsTest = ScreenUnderneathTest;
 
 // Tips.
 
@@ -259,8 +239,7 @@ TEST_F(FeedbackViewsTest, TheScreenUnderTheWaitBoxTakesNoTouchUntilItIsDismissed
     ProgressHUD_iPhone::showWithTips("Paying");
     driver.pump(0.15);
     EXPECT_FALSE(tapReachesTheScreen());
-    EXPECT_FALSE(driver.tapAt(CGPointMake(10, 550)) && tapsUnderneath > 0) << "nowhere on the screen";
-    EXPECT_EQ(tapsUnderneath, 0);
+    EXPECT_FALSE(tapReachesTheScreen(CGPointMake(10, 550))) << "nowhere on the screen";
 
     ProgressHUD_iPhone::dismissSharedHUD();
     driver.pump(0.2);

@@ -1,5 +1,6 @@
 // The foundation's process-wide state, back to a fresh process's (the run loop and the notification
 // centre are TestEnvironment's own first step).
+#include "platform/foundation/Class.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/KeychainItemStore.h"
 #include "platform/foundation/NSBundle.h"
@@ -14,6 +15,7 @@ namespace {
 
 void resetFoundation() {
     Clock::install(nullptr);
+    Class::resetForTesting();
     NSBundle::setMainResourcePath("");
     Settings::shared().reset();
     NSTimeZone::resetDefaultTimeZone();

@@ -1,5 +1,5 @@
-// The kit's process-wide state: the shared request queue and the download queues, the shared caches,
-// the shared HUDs and the registered header and footer classes.
+// The kit's process-wide state: the shared request queue and the download queues, the shared caches
+// and the shared HUDs. The registered header and footer classes are the foundation's (Class).
 #include <cstdio>
 #include <memory>
 
@@ -8,9 +8,7 @@
 #include "KZLibraries/KZImageCache.h"
 #include "KZLibraries/KZImageView.h"
 #include "KZLibraries/KZProgressHUD.h"
-#include "KZLibraries/KZRefreshViewClass.h"
 #include "KZLibraries/KZRequestEngine.h"
-#include "KZLibraries/KZShowMoreViewClass.h"
 #include "KZLibraries/KZTipsHUD.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "tests/support/environment/TestEnvironment.h"
@@ -43,8 +41,6 @@ void resetKit() {
     emptyCache(*KZImageCache::sharedImageCache()->fileCache());
     KZProgressHUD::resetForTesting();
     KZTipsHUD::resetForTesting();
-    KZRefreshViewClass::resetForTesting();
-    KZShowMoreViewClass::resetForTesting();
 }
 
 [[maybe_unused]] const bool registered = TestEnvironment::add(TestEnvironment::Layer::Kit, resetKit);
