@@ -46,13 +46,10 @@ std::shared_ptr<UIScrollView> enclosingScrollView(const UIView& view) {
     return nullptr;
 }
 
-}  // namespace
+[[maybe_unused]] const bool registered =
+    KZRefreshViewClass::registerClass<PullDownRefreshView_iPhone>(PullDownRefreshView_iPhone::kClassName);
 
-std::string PullDownRefreshView_iPhone::registeredClassName() {
-    static const std::string name = "PullDownRefreshView_iPhone";
-    KZRefreshViewClass::registerClass<PullDownRefreshView_iPhone>(name);
-    return name;
-}
+}  // namespace
 
 void PullDownRefreshView_iPhone::initWithFrame(CGRect frame) {
     frame.size.height = contentHeight();

@@ -15,15 +15,15 @@ class UILabel;
 // left and grows with the pull over a strip that slides along the bottom; while the list reloads the
 // mascot runs in place, and when the reload is done it runs off to the right.
 //
-// A list names it as its refresh class by registeredClassName(), which also registers the class with
-// the kit. The header is far taller than the pull that arms it, so that a long pull never shows an
+// A list names it as its refresh class (kClassName), under which it is registered with the kit. The
+// header is far taller than the pull that arms it, so that a long pull never shows an
 // empty gap above it. Made with make(); main thread only.
 class PullDownRefreshView_iPhone : public KZView, public KZRefreshViewDelegate {
 public:
     static CGFloat dragDistance() { return 70; }
     static CGFloat contentHeight() { return 405; }
-    // Registers the class with the kit (again, if the kit has forgotten it) and gives its name.
-    static std::string registeredClassName();
+    // The name lists give as their refresh class.
+    static constexpr const char* kClassName = "PullDownRefreshView_iPhone";
 
     // Whatever height the frame has, the header is contentHeight() high.
     void initWithFrame(CGRect frame) override;

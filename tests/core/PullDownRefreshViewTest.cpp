@@ -48,7 +48,7 @@ protected:
         scrollView->setContentSize(CGSizeMake(320, 1000));
         scrollView->setBackgroundColor(StyleGuide_iPhone::themeBackgroundColor());
         scrollView->setDelegate(list);
-        setRefreshClass(*scrollView, PullDownRefreshView_iPhone::registeredClassName());
+        setRefreshClass(*scrollView, PullDownRefreshView_iPhone::kClassName);
         setPullDownRefreshEnabled(*scrollView, true);
         driver.showView(scrollView);
         header = std::dynamic_pointer_cast<PullDownRefreshView_iPhone>(refreshView(*scrollView));
