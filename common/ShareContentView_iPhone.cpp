@@ -181,30 +181,36 @@ void ShareContentView_iPhone::show() {
     if (contentView_->subviews().size() < 2) reloadShareItems();
     dismissing_ = false;
     setAlpha(0);
-    const auto self = sharedAs<ShareContentView_iPhone>();
+    // The superview keeps the panel; the animations only look in on it.
+    const std::weak_ptr<ShareContentView_iPhone> weakSelf = sharedAs<ShareContentView_iPhone>();
     UIView::animateWithDuration(
-        kFadeDuration, [self] { self->setAlpha(1); },
-        [self](bool) {
-            if (self->dismissing_) return;
+        kFadeDuration, [this] { setAlpha(1); },
+        [weakSelf](bool) {
+            const auto self = weakSelf.lock();
+            if (!self || self->dismissing_) return;
             const auto sheet = self->containerView_;
-            UIView::animateWithDuration(kSlideDuration, [sheet] { sheet->setTransform(CGAffineTransformIdentity); });
+            UIView::animateWithDuration(kSlideDuration, [&sheet] { sheet->setTransform(CGAffineTransformIdentity); });
         });
 }
 
 void ShareContentView_iPhone::dismiss() {
     if (dismissing_) return;
     dismissing_ = true;
-    const auto self = sharedAs<ShareContentView_iPhone>();
+    const std::weak_ptr<ShareContentView_iPhone> weakSelf = sharedAs<ShareContentView_iPhone>();
     const auto sheet = containerView_;
     UIView::animateWithDuration(
         kSlideDuration,
-        [sheet] { sheet->setTransform(CGAffineTransformMakeTranslation(0, sheet->bounds().size.height)); },
-        [self](bool) {
+        [&sheet] { sheet->setTransform(CGAffineTransformMakeTranslation(0, sheet->bounds().size.height)); },
+        [weakSelf](bool) {
+            const auto self = weakSelf.lock();
+            if (!self) return;
             UIView::animateWithDuration(
-                kFadeDuration, [self] { self->setAlpha(0); },
-                [self](bool) {
-                    self->removeFromSuperview();
-                    self->dismissing_ = false;
+                kFadeDuration, [&self] { self->setAlpha(0); },
+                [weakSelf](bool) {
+                    const auto gone = weakSelf.lock();
+                    if (!gone) return;
+                    gone->removeFromSuperview();
+                    gone->dismissing_ = false;
                 });
         });
 }

@@ -260,7 +260,7 @@ TEST_F(ShareContentViewTest, ATapOutsideTheSheetDoesNothing) {
 TEST_F(ShareContentViewTest, CancelSlidesTheSheetDownFadesAndLeaves) {
     std::weak_ptr<ShareContentView_iPhone> weak = open({0, 5, 7});
     ASSERT_TRUE(driver.tapText("Cancel"));
-    const auto panel = weak.lock();
+    auto panel = weak.lock();
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->containerView()->transform().ty, 320);
     EXPECT_EQ(panel->alpha(), 1);
@@ -270,6 +270,9 @@ TEST_F(ShareContentViewTest, CancelSlidesTheSheetDownFadesAndLeaves) {
     driver.pump(0.1);
     EXPECT_FALSE(panel->superview());
     EXPECT_TRUE(screen->picked.empty());
+    // Nothing of its own animations keeps it once it has left.
+    panel.reset();
+    EXPECT_TRUE(weak.expired());
 }
 
 TEST_F(ShareContentViewTest, APickWhileTheSheetGoesIsNotASecondShare) {
