@@ -16,8 +16,8 @@ class UILabel;
 // mascot runs in place, and when the reload is done it runs off to the right.
 //
 // A list names it as its refresh class (kClassName), under which it is registered with the kit. The
-// header is far taller than the pull that arms it, so that a long pull never shows an
-// empty gap above it. Made with make(); main thread only.
+// header is far taller than the pull that arms it, so that a long pull never shows an empty gap above
+// it. Made with make(); main thread only.
 class PullDownRefreshView_iPhone : public KZView, public KZRefreshViewDelegate {
 public:
     static CGFloat dragDistance() { return 70; }
