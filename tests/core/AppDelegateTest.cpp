@@ -99,7 +99,9 @@ TEST_F(AppDelegateTest, LogoutLeavesAnAgentWithoutAWholeToken) {
         const std::string before = webAgent();
         delegate->logout();
         EXPECT_EQ(webAgent(), before);
-        if (c.agent.empty()) EXPECT_FALSE(defaults()->objectForKey("UserAgent")) << "nothing registered";
+        if (c.agent.empty()) {
+            EXPECT_FALSE(defaults()->objectForKey("UserAgent")) << "nothing registered";
+        }
     }
 }
 
