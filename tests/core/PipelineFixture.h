@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "KZLibraries/KZRequestEngine.h"
+#include "KZLibraries/KZRequestOperation.h"
 #include "app/AppDelegate.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -71,6 +72,27 @@ struct ServiceOutcome {
     bool ended() const { return responses + failures > 0; }
 };
 
+// One row of a service's table of requests: the call on a fresh service object, the path it must
+// reach and the opened parameter text it must carry ("" for a request without parameters), and whether
+// the method hands back the running operation.
+template <class Api>
+struct ServiceCase {
+    const char* name;
+    std::function<std::shared_ptr<KZRequestOperation>(Api&, ServiceOutcome&)> call;
+    const char* path;
+    const char* parameterText;
+    bool returnsOperation;
+};
+
+// A call that returns nothing, as a case's call.
+template <class Call>
+auto noOperation(Call call) {
+    return [call](auto& api, ServiceOutcome& outcome) -> std::shared_ptr<KZRequestOperation> {
+        call(api, outcome);
+        return nullptr;
+    };
+}
+
 // The service stand-in as the service (at 127.0.0.1), the portal and the recognition service (at
 // "localhost", a host of their own); a fresh home; a manual clock; and a recording delegate
 // installed as the shared application's delegate.
@@ -96,6 +118,39 @@ protected:
     // Pumps the main run loop until the call has reported back.
     bool waitFor(const ServiceOutcome& outcome) {
         return loop.runUntil([&] { return outcome.ended(); }, 10.0);
+    }
+
+    // Runs a case against the stand-in answering its path with the reply. The service object is let go at
+    // once, as screens do, and must live until its reply has been handled. Checks the one sealed POST
+    // that reached the path with the case's text; the request as the stand-in saw it, or nothing when
+    // none came.
+    template <class Api>
+    std::optional<StandInRequest> runCase(const ServiceCase<Api>& c, ServiceOutcome& outcome, const StandInReply& reply) {
+        standIn.clearRequests();
+        standIn.on(c.path, [reply](const StandInRequest&) { return reply; });
+        auto api = std::make_shared<Api>();
+        const auto operation = c.call(*api, outcome);
+        api.reset();
+        EXPECT_EQ(operation != nullptr, c.returnsOperation);
+        if (!waitFor(outcome)) {
+            ADD_FAILURE() << "no reply";
+            return std::nullopt;
+        }
+        if (standIn.requestCount() != 1u) {
+            ADD_FAILURE() << standIn.requestCount() << " requests";
+            return std::nullopt;
+        }
+        StandInRequest r = standIn.lastRequest();
+        EXPECT_EQ(r.method, "POST");
+        EXPECT_EQ(r.path, c.path);
+        if (*c.parameterText) {
+            EXPECT_TRUE(r.sealed) << r.sealError;
+            EXPECT_EQ(r.parameterText, c.parameterText);
+        } else {
+            EXPECT_TRUE(r.body.empty());
+            EXPECT_FALSE(r.hasHeader("x-client-pubkey"));
+        }
+        return r;
     }
 
     // The stand-in under another host name than the service's.

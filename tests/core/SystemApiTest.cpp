@@ -60,15 +60,9 @@ protected:
 
 // Service requests
 
-struct ServiceCase {
-    const char* name;
-    std::function<std::shared_ptr<KZRequestOperation>(SystemApi&, ServiceOutcome&)> call;
-    const char* path;
-    const char* parameterText;   // "": sent without parameters
-    bool returnsOperation;
-};
+using SystemCase = ServiceCase<SystemApi>;
 
-const ServiceCase kServiceCases[] = {
+const SystemCase kServiceCases[] = {
     {"version check", [](SystemApi& api, ServiceOutcome& o) { return api.systemVersion(o.response(), o.failure()); },
      "/v2.1/plumora/version/update", "", true},
     {"start configuration",
@@ -150,31 +144,13 @@ const ServiceCase kServiceCases[] = {
 };
 
 TEST_F(SystemApiTest, EveryServiceRequestReachesItsPathWithItsParameters) {
-    for (const ServiceCase& c : kServiceCases) {
+    for (const SystemCase& c : kServiceCases) {
         SCOPED_TRACE(c.name);
-        standIn.clearRequests();
-        standIn.on(c.path, [](const StandInRequest&) {
-            return Reply::json(R"({"code":200,"timestamp":2000000,"gone":null})");
-        });
         delegate->setTimeInterval(0);
         ServiceOutcome outcome;
-        auto api = std::make_shared<SystemApi>();
-        const auto operation = c.call(*api, outcome);
-        api.reset();
-        EXPECT_EQ(operation != nullptr, c.returnsOperation);
-        ASSERT_TRUE(waitFor(outcome));
-
-        ASSERT_EQ(standIn.requestCount(), 1u);
-        const StandInRequest r = standIn.lastRequest();
-        EXPECT_EQ(r.method, "POST");
-        EXPECT_EQ(r.path, c.path);
-        if (*c.parameterText) {
-            ASSERT_TRUE(r.sealed) << r.sealError;
-            EXPECT_EQ(r.parameterText, c.parameterText);
-        } else {
-            EXPECT_TRUE(r.body.empty());
-            EXPECT_FALSE(r.hasHeader("x-client-pubkey"));
-        }
+        const auto sent = runCase(c, outcome, Reply::json(R"({"code":200,"timestamp":2000000,"gone":null})"));
+        ASSERT_TRUE(sent);
+        const StandInRequest& r = *sent;
         EXPECT_EQ(r.header("x-http-devicetype"), "iphone");
         EXPECT_EQ(r.header("x-http-member"), "0");
 

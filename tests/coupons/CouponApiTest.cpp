@@ -12,7 +12,7 @@
 
 namespace {
 
-struct ServiceCase {
+struct RequestCase {
     const char* name;
     // Makes the call on a fresh service object; returns the operation when the method gives one.
     std::function<std::shared_ptr<KZRequestOperation>(ServiceOutcome&)> call;
@@ -26,7 +26,7 @@ std::shared_ptr<Api> api() {
     return std::make_shared<Api>();
 }
 
-const ServiceCase kCouponCases[] = {
+const RequestCase kCouponCases[] = {
     {"counts",
      [](ServiceOutcome& o) {
          api<CouponApi>()->myCouponCounts(4294967297LL, "t0k", o.response(), o.failure());
@@ -147,7 +147,7 @@ const ServiceCase kCouponCases[] = {
      "/v2.1/plumora/coupon_order/refund_apply_cancel", "user_id=42&order_id=O1&cp_code=C1", false},
 };
 
-const ServiceCase kWheelCases[] = {
+const RequestCase kWheelCases[] = {
     {"activity with store and position",
      [](ServiceOutcome& o) {
          api<WheelApi>()->wheelInfo(42, "t", 7, "m01", 121.47, 31.23, o.response(), o.failure());
@@ -194,8 +194,8 @@ protected:
     // Each call reaches its path once, sealed, with exactly the parameter text, and its reply comes
     // back through the central handling.
     template <size_t N>
-    void expectEveryCaseReachesTheService(const ServiceCase (&cases)[N]) {
-        for (const ServiceCase& c : cases) {
+    void expectEveryCaseReachesTheService(const RequestCase (&cases)[N]) {
+        for (const RequestCase& c : cases) {
             SCOPED_TRACE(c.name);
             standIn.clearRequests();
             standIn.on(c.path, [](const StandInRequest&) {

@@ -16,26 +16,11 @@ namespace {
 
 class GoodsApiTest : public PipelineFixture {};
 
-struct ServiceCase {
-    const char* name;
-    std::function<std::shared_ptr<KZRequestOperation>(GoodsApi&, ServiceOutcome&)> call;
-    const char* path;
-    const char* parameterText;   // "": sent without parameters
-    bool returnsOperation;
-};
-
-// A call that returns nothing, as a case's call.
-template <class Call>
-auto noOperation(Call call) {
-    return [call](GoodsApi& api, ServiceOutcome& o) -> std::shared_ptr<KZRequestOperation> {
-        call(api, o);
-        return nullptr;
-    };
-}
+using GoodsCase = ServiceCase<GoodsApi>;
 
 constexpr long long kBeyond32Bits = 4294967297LL;
 
-const ServiceCase kServiceCases[] = {
+const GoodsCase kServiceCases[] = {
     {"keyword search, first page",
      [](GoodsApi& a, ServiceOutcome& o) {
          return a.seachGoods("a b", 1, "", "", std::nullopt, 0, 20, o.response(), o.failure());
@@ -134,28 +119,12 @@ const ServiceCase kServiceCases[] = {
 };
 
 TEST_F(GoodsApiTest, EveryRequestReachesItsPathWithItsParameters) {
-    for (const ServiceCase& c : kServiceCases) {
+    for (const GoodsCase& c : kServiceCases) {
         SCOPED_TRACE(c.name);
-        standIn.clearRequests();
-        standIn.on(c.path, [](const StandInRequest&) { return Reply::json(R"({"code":5001,"gone":null})"); });
         ServiceOutcome outcome;
-        auto api = std::make_shared<GoodsApi>();
-        const auto operation = c.call(*api, outcome);
-        api.reset();
-        EXPECT_EQ(operation != nullptr, c.returnsOperation);
-        ASSERT_TRUE(waitFor(outcome));
-
-        ASSERT_EQ(standIn.requestCount(), 1u);
-        const StandInRequest r = standIn.lastRequest();
-        EXPECT_EQ(r.method, "POST");
-        EXPECT_EQ(r.path, c.path);
-        if (*c.parameterText) {
-            ASSERT_TRUE(r.sealed) << r.sealError;
-            EXPECT_EQ(r.parameterText, c.parameterText);
-        } else {
-            EXPECT_TRUE(r.body.empty());
-            EXPECT_FALSE(r.hasHeader("x-client-pubkey"));
-        }
+        const auto sent = runCase(c, outcome, Reply::json(R"({"code":5001,"gone":null})"));
+        ASSERT_TRUE(sent);
+        const StandInRequest& r = *sent;
         EXPECT_EQ(r.header("x-http-devicetype"), "iphone");
 
         // Another code is a reply like any other, after the central handling.

@@ -47,24 +47,9 @@ protected:
 
 // Requests
 
-struct ServiceCase {
-    const char* name;
-    std::function<std::shared_ptr<KZRequestOperation>(HomeApi&, ServiceOutcome&)> call;
-    const char* path;
-    const char* parameterText;   // "": sent without parameters
-    bool returnsOperation;
-};
+using HomeCase = ServiceCase<HomeApi>;
 
-// A call that returns nothing, as a case's call.
-template <class Call>
-auto noOperation(Call call) {
-    return [call](HomeApi& api, ServiceOutcome& o) -> std::shared_ptr<KZRequestOperation> {
-        call(api, o);
-        return nullptr;
-    };
-}
-
-const ServiceCase kServiceCases[] = {
+const HomeCase kServiceCases[] = {
     {"seckill page",
      noOperation([](HomeApi& a, ServiceOutcome& o) { a.seckillsWithPageIndex(3, o.response(), o.failure()); }),
      "/v2.1/plumora/seckill", "page_index=3", false},
@@ -151,28 +136,12 @@ const ServiceCase kServiceCases[] = {
 };
 
 TEST_F(HomeApiTest, EveryRequestReachesItsPathWithItsParameters) {
-    for (const ServiceCase& c : kServiceCases) {
+    for (const HomeCase& c : kServiceCases) {
         SCOPED_TRACE(c.name);
-        standIn.clearRequests();
-        standIn.on(c.path, [](const StandInRequest&) { return Reply::json(R"({"code":200,"gone":null})"); });
         ServiceOutcome outcome;
-        auto api = std::make_shared<HomeApi>();
-        const auto operation = c.call(*api, outcome);
-        api.reset();
-        EXPECT_EQ(operation != nullptr, c.returnsOperation);
-        ASSERT_TRUE(waitFor(outcome));
-
-        ASSERT_EQ(standIn.requestCount(), 1u);
-        const StandInRequest r = standIn.lastRequest();
-        EXPECT_EQ(r.method, "POST");
-        EXPECT_EQ(r.path, c.path);
-        if (*c.parameterText) {
-            ASSERT_TRUE(r.sealed) << r.sealError;
-            EXPECT_EQ(r.parameterText, c.parameterText);
-        } else {
-            EXPECT_TRUE(r.body.empty());
-            EXPECT_FALSE(r.hasHeader("x-client-pubkey"));
-        }
+        const auto sent = runCase(c, outcome, Reply::json(R"({"code":200,"gone":null})"));
+        ASSERT_TRUE(sent);
+        const StandInRequest& r = *sent;
         EXPECT_EQ(r.header("x-http-devicetype"), "iphone");
 
         ASSERT_EQ(outcome.responses, 1);

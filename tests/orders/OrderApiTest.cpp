@@ -16,22 +16,8 @@ using Operation = std::shared_ptr<KZRequestOperation>;
 
 class OrderApiTest : public PipelineFixture {};
 
-struct OrderCase {
-    const char* name;
-    std::function<Operation(OrderApi&, ServiceOutcome&)> call;
-    const char* path;
-    const char* parameterText;   // "": sent without parameters
-    bool returnsOperation;
-};
+using OrderCase = ServiceCase<OrderApi>;
 
-// Calls a method that returns nothing.
-template <class Call>
-std::function<Operation(OrderApi&, ServiceOutcome&)> plain(Call call) {
-    return [call](OrderApi& api, ServiceOutcome& o) -> Operation {
-        call(api, o);
-        return nullptr;
-    };
-}
 
 // Online coupons as a split_parcel reply carries them: two of merchant 5 (the later wins), one of a
 // merchant whose id needs 64 bits, one without a name and one that is no record at all.
@@ -68,11 +54,11 @@ const OrderCase kOrderCases[] = {
          return api.addShoppingCart(42, std::nullopt, 12, "", 1, o.response(), o.failure());
      },
      "/v2.1/plumora/cart/add", "user_id=42&goods_id=12&sku_code=&quantity=1", true},
-    {"add several", plain([](OrderApi& api, ServiceOutcome& o) {
+    {"add several", noOperation([](OrderApi& api, ServiceOutcome& o) {
          api.addShoppingCarts(42, "t", "12_A1_3,13_B2_1", o.response(), o.failure());
      }),
      "/v2.1/plumora/cart/batch_add", "user_id=42&access_token=t&ids=12_A1_3%2C13_B2_1", false},
-    {"add several, empty list", plain([](OrderApi& api, ServiceOutcome& o) {
+    {"add several, empty list", noOperation([](OrderApi& api, ServiceOutcome& o) {
          api.addShoppingCarts(42, "", "", o.response(), o.failure());
      }),
      "/v2.1/plumora/cart/batch_add", "user_id=42&access_token=", false},
@@ -80,33 +66,33 @@ const OrderCase kOrderCases[] = {
          return api.modifyShoppingCart(42, "t", 4294967298LL, "B2", 7, o.response(), o.failure());
      },
      "/v2.1/plumora/cart/update", "user_id=42&access_token=t&goods_id=4294967298&sku_code=B2&quantity=7", true},
-    {"delete rows", plain([](OrderApi& api, ServiceOutcome& o) {
+    {"delete rows", noOperation([](OrderApi& api, ServiceOutcome& o) {
          api.deleteShoppingCart(42, "", "12_A1,13_B2", o.response(), o.failure());
      }),
      "/v2.1/plumora/cart/delete", "user_id=42&access_token=&ids=12_A1%2C13_B2", false},
-    {"delete nothing", plain([](OrderApi& api, ServiceOutcome& o) {
+    {"delete nothing", noOperation([](OrderApi& api, ServiceOutcome& o) {
          api.deleteShoppingCart(42, std::nullopt, "", o.response(), o.failure());
      }),
      "/v2.1/plumora/cart/delete", "user_id=42", false},
-    {"mall cart", plain([](OrderApi& api, ServiceOutcome& o) {
+    {"mall cart", noOperation([](OrderApi& api, ServiceOutcome& o) {
          api.shoppingCartList(42, "t", "mall", o.response(), o.failure());
      }),
      "/v2.1/plumora/cart/list", "user_id=42&access_token=t&cartType=mall", false},
-    {"cart without a type", plain([](OrderApi& api, ServiceOutcome& o) {
+    {"cart without a type", noOperation([](OrderApi& api, ServiceOutcome& o) {
          api.shoppingCartList(42, "", "", o.response(), o.failure());
      }),
      "/v2.1/plumora/cart/list", "user_id=42&access_token=", false},
-    {"pickup points", plain([](OrderApi& api, ServiceOutcome& o) {
+    {"pickup points", noOperation([](OrderApi& api, ServiceOutcome& o) {
          api.pickingListWithStoreCode("S 01", o.response(), o.failure());
      }),
      "/v2.1/plumora/get_pickup_list", "store_code=S%2001", false},
-    {"pickup points without a store", plain([](OrderApi& api, ServiceOutcome& o) {
+    {"pickup points without a store", noOperation([](OrderApi& api, ServiceOutcome& o) {
          api.pickingListWithStoreCode("", o.response(), o.failure());
      }),
      "/v2.1/plumora/get_pickup_list", "", false},
 
     // Submitting an order.
-    {"order delivered to an address", plain([](OrderApi& api, ServiceOutcome& o) {
+    {"order delivered to an address", noOperation([](OrderApi& api, ServiceOutcome& o) {
          api.submitOrder(42, "t", "310101199001011234", "Li Lei", 0, 77, 1, 2, "2016-06-01", "Han", "13800138000",
                          "P9", 1, "ACME & Co", 3, "ring twice", "12_A1_3,13_B2_1", MoneyAmount::fromText("12.345"),
                          R"({"5":"6.00"})", 4294967297LL, "2016-06-01 10:00", 2, 4, coupons(), o.response(),
@@ -123,7 +109,7 @@ const OrderCase kOrderCases[] = {
      "&merchant_freight=%7B%225%22%3A%226.00%22%7D&is_need_invoice=1&invoice_title=ACME%20%26%20Co"
      "&invoice_content_type=3&remark=ring%20twice&goods_code=12_A1_3%2C13_B2_1",
      false},
-    {"order picked up, nothing optional given", plain([](OrderApi& api, ServiceOutcome& o) {
+    {"order picked up, nothing optional given", noOperation([](OrderApi& api, ServiceOutcome& o) {
          api.submitOrder(42, "", "310101199001011234", std::nullopt, 2, 77, 1, 2, "2016-06-02", "Han Mei",
                          "13900139000", std::nullopt, 0, "ACME", 3, std::nullopt, "12_A1_3", MoneyAmount(), "{}",
                          4294967297LL, "", 2, 4, Value(), o.response(), o.failure());
@@ -133,7 +119,7 @@ const OrderCase kOrderCases[] = {
      "&self_fetch_phone=13900139000&self_fetch_address_id=&total_freight=0.00&merchant_freight=%7B%7D"
      "&is_need_invoice=0&remark=&goods_code=12_A1_3",
      false},
-    {"order picked up at a point", plain([](OrderApi& api, ServiceOutcome& o) {
+    {"order picked up at a point", noOperation([](OrderApi& api, ServiceOutcome& o) {
          api.submitOrder(42, "t", std::nullopt, "Li Lei", 1, 0, 0, 0, "2016-06-02", "Han", "139", "P9", 0, "", 0,
                          "", "12_A1_3", MoneyAmount::fromText("1234567.125"), "{}", 0, "", 0, 0,
                          Value::dictionary({{"coupon_code", Value("C1")}}), o.response(), o.failure());
@@ -145,30 +131,30 @@ const OrderCase kOrderCases[] = {
      false},
 
     // Orders: the token only when it is not empty.
-    {"order counts", plain([](OrderApi& api, ServiceOutcome& o) {
+    {"order counts", noOperation([](OrderApi& api, ServiceOutcome& o) {
          api.orderStatus(42, "t0k3n", o.response(), o.failure());
      }),
      "/v2.1/plumora/order/status_stat", "user_id=42&token=t0k3n", false},
     {"order counts without a token",
-     plain([](OrderApi& api, ServiceOutcome& o) { api.orderStatus(4294967297LL, "", o.response(), o.failure()); }),
+     noOperation([](OrderApi& api, ServiceOutcome& o) { api.orderStatus(4294967297LL, "", o.response(), o.failure()); }),
      "/v2.1/plumora/order/status_stat", "user_id=4294967297", false},
-    {"order list", plain([](OrderApi& api, ServiceOutcome& o) {
+    {"order list", noOperation([](OrderApi& api, ServiceOutcome& o) {
          api.orderList(42, "t", 1, 2, 20, o.response(), o.failure());
      }),
      "/v2.1/plumora/order/list", "user_id=42&access_token=t&order_status=1&page_index=2&page_size=20", false},
-    {"order list without a token", plain([](OrderApi& api, ServiceOutcome& o) {
+    {"order list without a token", noOperation([](OrderApi& api, ServiceOutcome& o) {
          api.orderList(42, "", 0, -1, 10, o.response(), o.failure());
      }),
      "/v2.1/plumora/order/list", "user_id=42&order_status=0&page_index=-1&page_size=10", false},
-    {"order detail", plain([](OrderApi& api, ServiceOutcome& o) {
+    {"order detail", noOperation([](OrderApi& api, ServiceOutcome& o) {
          api.orderDetail(42, "t", "SO 1", o.response(), o.failure());
      }),
      "/v2.1/plumora/order/detail", "user_id=42&access_token=t&order_id=SO%201", false},
-    {"order detail without an order", plain([](OrderApi& api, ServiceOutcome& o) {
+    {"order detail without an order", noOperation([](OrderApi& api, ServiceOutcome& o) {
          api.orderDetail(42, "", std::nullopt, o.response(), o.failure());
      }),
      "/v2.1/plumora/order/detail", "user_id=42", false},
-    {"delivery times", plain([](OrderApi& api, ServiceOutcome& o) {
+    {"delivery times", noOperation([](OrderApi& api, ServiceOutcome& o) {
          api.modifyOrderDeliveryTime(42, "t", Value::array({Value("9001"), Value(9002), Value("a&b=c"), Value("9004")}),
                                      deliveryTimes(), o.response(), o.failure());
      }),
@@ -178,53 +164,53 @@ const OrderCase kOrderCases[] = {
      "&delivery_times[a%26b%3Dc][arrival_time]=2016-06-02%2009%3A00&delivery_times[a%26b%3Dc][min_hours]=2"
      "&delivery_times[a%26b%3Dc][max_hours]=4",
      false},
-    {"delivery times without orders", plain([](OrderApi& api, ServiceOutcome& o) {
+    {"delivery times without orders", noOperation([](OrderApi& api, ServiceOutcome& o) {
          api.modifyOrderDeliveryTime(42, "", Value::array(), deliveryTimes(), o.response(), o.failure());
      }),
      "/v2.1/plumora/order/delivery_time", "user_id=42", false},
-    {"cancel", plain([](OrderApi& api, ServiceOutcome& o) {
+    {"cancel", noOperation([](OrderApi& api, ServiceOutcome& o) {
          api.cancelOrder(42, "t", "SO1", o.response(), o.failure());
      }),
      "/v2.1/plumora/order/cancel", "user_id=42&access_token=t&order_id=SO1", false},
-    {"delete", plain([](OrderApi& api, ServiceOutcome& o) {
+    {"delete", noOperation([](OrderApi& api, ServiceOutcome& o) {
          api.deleteOrder(42, "", "SO1", o.response(), o.failure());
      }),
      "/v2.1/plumora/order/delete", "user_id=42&order_id=SO1", false},
-    {"remind", plain([](OrderApi& api, ServiceOutcome& o) {
+    {"remind", noOperation([](OrderApi& api, ServiceOutcome& o) {
          api.remindOrder(42, "t", std::nullopt, o.response(), o.failure());
      }),
      "/v2.1/plumora/order/remind_delivery", "user_id=42&access_token=t", false},
-    {"confirm receipt", plain([](OrderApi& api, ServiceOutcome& o) {
+    {"confirm receipt", noOperation([](OrderApi& api, ServiceOutcome& o) {
          api.confirmReceivingOrder(42, "t", "", o.response(), o.failure());
      }),
      "/v2.1/plumora/order/confirm_receipt", "user_id=42&access_token=t&order_id=", false},
-    {"refund a coupon order", plain([](OrderApi& api, ServiceOutcome& o) {
+    {"refund a coupon order", noOperation([](OrderApi& api, ServiceOutcome& o) {
          api.refundOrder(42, "t", "SO1", 3, "too late", true, "CP9", o.response(), o.failure());
      }),
      "/v2.1/plumora/coupon_order/refund_apply",
      "user_id=42&access_token=t&order_id=SO1&return_type=3&content=too%20late&cp_code=CP9", false},
-    {"refund, type 0", plain([](OrderApi& api, ServiceOutcome& o) {
+    {"refund, type 0", noOperation([](OrderApi& api, ServiceOutcome& o) {
          api.refundOrder(42, "t", "SO1", 0, "", false, std::nullopt, o.response(), o.failure());
      }),
      "/v2.1/plumora/order/return_apply", "user_id=42&access_token=t&order_id=SO1", false},
-    {"refund, type 6", plain([](OrderApi& api, ServiceOutcome& o) {
+    {"refund, type 6", noOperation([](OrderApi& api, ServiceOutcome& o) {
          api.refundOrder(42, "", std::nullopt, 6, "x", true, std::nullopt, o.response(), o.failure());
      }),
      "/v2.1/plumora/coupon_order/refund_apply", "user_id=42&content=x", false},
-    {"refund, type 1", plain([](OrderApi& api, ServiceOutcome& o) {
+    {"refund, type 1", noOperation([](OrderApi& api, ServiceOutcome& o) {
          api.refundOrder(42, "", "SO1", 1, "", false, std::nullopt, o.response(), o.failure());
      }),
      "/v2.1/plumora/order/return_apply", "user_id=42&order_id=SO1&return_type=1", false},
-    {"refund, type 5", plain([](OrderApi& api, ServiceOutcome& o) {
+    {"refund, type 5", noOperation([](OrderApi& api, ServiceOutcome& o) {
          api.refundOrder(42, "", "SO2", 5, "", false, std::nullopt, o.response(), o.failure());
      }),
      "/v2.1/plumora/order/return_apply", "user_id=42&order_id=SO2&return_type=5", false},
-    {"pay overseas", plain([](OrderApi& api, ServiceOutcome& o) {
+    {"pay overseas", noOperation([](OrderApi& api, ServiceOutcome& o) {
          api.payOrder(42, "t", 2, 0, 1, "SO1", "", true, o.response(), o.failure());
      }),
      "/v2.1/plumora/order/pay", "user_id=42&access_token=t&pay_way=2&order_type=0&is_batch=1&order_no=SO1&is_hwht=1",
      false},
-    {"pay a sub-order", plain([](OrderApi& api, ServiceOutcome& o) {
+    {"pay a sub-order", noOperation([](OrderApi& api, ServiceOutcome& o) {
          api.payOrder(42, "", 3, 1, 0, "", "SO1-2", false, o.response(), o.failure());
      }),
      "/v2.1/plumora/order/pay",
@@ -250,15 +236,15 @@ const OrderCase kOrderCases[] = {
          return api.splitParcel(42, "", "", "12_A1_3", "", o.response(), o.failure());
      },
      "/v2.1/plumora/order/split_parcel", "user_id=42&access_token=&goods_code=12_A1_3", true},
-    {"verify orders", plain([](OrderApi& api, ServiceOutcome& o) {
+    {"verify orders", noOperation([](OrderApi& api, ServiceOutcome& o) {
          api.verificationOrder(42, "t", "SO1,SO2", o.response(), o.failure());
      }),
      "/v2.1/plumora/order/verification/SO1,SO2", "user_id=42&access_token=t", false},
-    {"verify an order whose id would leave its segment", plain([](OrderApi& api, ServiceOutcome& o) {
+    {"verify an order whose id would leave its segment", noOperation([](OrderApi& api, ServiceOutcome& o) {
          api.verificationOrder(42, "", "a/b c?d", o.response(), o.failure());
      }),
      "/v2.1/plumora/order/verification/a%2Fb%20c%3Fd", "user_id=42", false},
-    {"verify an order id of dots", plain([](OrderApi& api, ServiceOutcome& o) {
+    {"verify an order id of dots", noOperation([](OrderApi& api, ServiceOutcome& o) {
          api.verificationOrder(42, "", "..", o.response(), o.failure());
      }),
      "/v2.1/plumora/order/verification/%2E%2E", "user_id=42", false},
@@ -269,29 +255,9 @@ const OrderCase kOrderCases[] = {
 TEST_F(OrderApiTest, EveryRequestReachesItsPathWithItsParameters) {
     for (const OrderCase& c : kOrderCases) {
         SCOPED_TRACE(c.name);
-        standIn.clearRequests();
-        standIn.on(c.path, [](const StandInRequest&) {
-            return Reply::json(R"({"code":200,"timestamp":2000000,"gone":null})");
-        });
         delegate->setTimeInterval(0);
         ServiceOutcome outcome;
-        auto api = std::make_shared<OrderApi>();
-        const Operation operation = c.call(*api, outcome);
-        api.reset();   // the running request keeps it
-        EXPECT_EQ(operation != nullptr, c.returnsOperation);
-        ASSERT_TRUE(waitFor(outcome));
-
-        ASSERT_EQ(standIn.requestCount(), 1u);
-        const StandInRequest r = standIn.lastRequest();
-        EXPECT_EQ(r.method, "POST");
-        EXPECT_EQ(r.path, c.path);
-        if (*c.parameterText) {
-            ASSERT_TRUE(r.sealed) << r.sealError;
-            EXPECT_EQ(r.parameterText, c.parameterText);
-        } else {
-            EXPECT_TRUE(r.body.empty());
-            EXPECT_FALSE(r.hasHeader("x-client-pubkey"));
-        }
+        ASSERT_TRUE(runCase(c, outcome, Reply::json(R"({"code":200,"timestamp":2000000,"gone":null})")));
 
         ASSERT_EQ(outcome.responses, 1);
         EXPECT_EQ(outcome.reply["code"].integerValue(), 200);

@@ -11,15 +11,9 @@
 
 namespace {
 
-struct ServiceCase {
-    const char* name;
-    std::function<std::shared_ptr<KZRequestOperation>(StoreApi&, ServiceOutcome&)> call;
-    const char* path;
-    const char* parameterText;   // "": sent without parameters
-    bool returnsOperation;
-};
+using StoreCase = ServiceCase<StoreApi>;
 
-const ServiceCase kStoreCases[] = {
+const StoreCase kStoreCases[] = {
     {"nearest store",
      [](StoreApi& api, ServiceOutcome& o) { return api.nearestStore(121.47, 31.23, o.response(), o.failure()); },
      "/v2.1/plumora/mall/position", "longitude=121.470000&latitude=31.230000", true},
@@ -92,31 +86,13 @@ protected:
 };
 
 TEST_F(StoreApiTest, EveryStoreRequestReachesItsPathWithItsParameters) {
-    for (const ServiceCase& c : kStoreCases) {
+    for (const StoreCase& c : kStoreCases) {
         SCOPED_TRACE(c.name);
-        standIn.clearRequests();
-        standIn.on(c.path, [](const StandInRequest&) {
-            return Reply::json(R"({"code":200,"timestamp":2000000,"gone":null})");
-        });
         delegate->setTimeInterval(0);
         ServiceOutcome outcome;
-        auto api = std::make_shared<StoreApi>();
-        const auto operation = c.call(*api, outcome);
-        api.reset();
-        EXPECT_EQ(operation != nullptr, c.returnsOperation);
-        ASSERT_TRUE(waitFor(outcome));
-
-        ASSERT_EQ(standIn.requestCount(), 1u);
-        const StandInRequest r = standIn.lastRequest();
-        EXPECT_EQ(r.method, "POST");
-        EXPECT_EQ(r.path, c.path);
-        if (*c.parameterText) {
-            ASSERT_TRUE(r.sealed) << r.sealError;
-            EXPECT_EQ(r.parameterText, c.parameterText);
-        } else {
-            EXPECT_TRUE(r.body.empty());
-            EXPECT_FALSE(r.hasHeader("x-client-pubkey"));
-        }
+        const auto sent = runCase(c, outcome, Reply::json(R"({"code":200,"timestamp":2000000,"gone":null})"));
+        ASSERT_TRUE(sent);
+        const StandInRequest& r = *sent;
         ASSERT_EQ(outcome.responses, 1);
         EXPECT_FALSE(outcome.reply["gone"]) << "the central handling ran";
         EXPECT_EQ(delegate->timeInterval(), 2000000);
