@@ -81,11 +81,13 @@ TEST_P(PreviewPlacingTest, OnlyThePagesInViewArePlaced) {
     }
 }
 
+constexpr CGFloat kSlot = PreviewTest::kStride;
+
 INSTANTIATE_TEST_SUITE_P(Offsets, PreviewPlacingTest,
-                         ::testing::Values(PlacingCase{2 * PreviewTest::kStride, {2}}, PlacingCase{2 * PreviewTest::kStride + 100, {2, 3}},
-                                           PlacingCase{2 * PreviewTest::kStride + 20, {2}}, PlacingCase{2 * PreviewTest::kStride + 21, {2, 3}},
-                                           PlacingCase{3 * PreviewTest::kStride - 20, {3}}, PlacingCase{3 * PreviewTest::kStride - 21, {2, 3}},
-                                           PlacingCase{-60, {0}}, PlacingCase{4 * PreviewTest::kStride + 90, {4}}));
+                         ::testing::Values(PlacingCase{2 * kSlot, {2}}, PlacingCase{2 * kSlot + 100, {2, 3}},
+                                           PlacingCase{2 * kSlot + 20, {2}}, PlacingCase{2 * kSlot + 21, {2, 3}},
+                                           PlacingCase{3 * kSlot - 20, {3}}, PlacingCase{3 * kSlot - 21, {2, 3}},
+                                           PlacingCase{-60, {0}}, PlacingCase{4 * kSlot + 90, {4}}));
 
 TEST_F(PreviewImageViewTest, PagesThatLeaveTheViewAreReusedAndAtMostTwoAreKeptSpare) {
     preview->setImageURLData(pictures(5));

@@ -76,7 +76,8 @@ TEST_P(SearchItemLayoutTest, ButtonsWrapAgainstTheMainScreensWidth) {
     }
     EXPECT_DOUBLE_EQ(SearchItemTableViewCell_iPhone::cellHeightForData(c.words, c.itemWidth, nullptr), c.height);
     size_t shownButtons = 0;
-    for (const auto& view : row->contentView()->subviews()) shownButtons += std::dynamic_pointer_cast<UIButton>(view) ? 1 : 0;
+    for (const auto& view : row->contentView()->subviews())
+        shownButtons += std::dynamic_pointer_cast<UIButton>(view) ? 1 : 0;
     EXPECT_EQ(shownButtons, c.words.size());
 }
 
@@ -156,7 +157,8 @@ TEST_F(SearchItemTableViewCellTest, ButtonsAreRoundedWordsGreyOrRedMarked) {
     EXPECT_TRUE(button->titleColorForState(UIControlStateSelected)->isEqual(*UIColor::redColor()));
     ASSERT_TRUE(button->backgroundImageForState(UIControlStateNormal));
     ASSERT_TRUE(button->backgroundImageForState(UIControlStateSelected));
-    EXPECT_NE(button->backgroundImageForState(UIControlStateNormal), button->backgroundImageForState(UIControlStateSelected));
+    EXPECT_NE(button->backgroundImageForState(UIControlStateNormal),
+              button->backgroundImageForState(UIControlStateSelected));
     EXPECT_TRUE(row->backgroundColor()->isEqual(*UIColor::clearColor()));
     EXPECT_TRUE(row->contentView()->backgroundColor()->isEqual(*UIColor::clearColor()));
     EXPECT_EQ(row->selectedIndex(), -1);
