@@ -58,7 +58,6 @@ public:
     // What the user has marked since the panel opened.
     NSInteger currentCategoryIndex() const { return currentCategoryIndex_; }
     NSInteger currentFilterIndex() const { return currentFilterIndex_; }
-    bool isOpen() const { return state_ == State::Opening || state_ == State::Open; }
 
     const std::shared_ptr<UIView>& dimView() const { return dimView_; }
     const std::shared_ptr<UIView>& containerView() const { return containerView_; }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "KZLibraries/Additions/UIImage+KZLibraries.h"
+#include "KZLibraries/KZFileCache.h"
 #include "KZLibraries/KZImageCache.h"
 #include "goods/PreviewImageViewDelegate.h"
 #include "goods/PreviewImageView_iPhone.h"
@@ -56,6 +57,8 @@ protected:
             KZImageCache::sharedImageCache()->storeImage(KZLibraries::imageWithSolidColor(colour, points, 1), url);
             urls.push_back(url);
         }
+        // The cache writes on its own queue; a lookup before the write is done would go downloading.
+        KZImageCache::sharedImageCache()->fileCache()->ioQueue()->sync([] {});
         return urls;
     }
 
