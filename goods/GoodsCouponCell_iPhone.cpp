@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr const char* kTicketImages[] = {"bg_details_red", "bg_details_yellow", "bg_details_pink",
-                                         "bg_details_blue", "bg_details_green"};
+constexpr const char* kTicketImages[] = {"bg_details_red", "bg_details_yellow", "bg_details_pink", "bg_details_blue",
+                                         "bg_details_green"};
 
 }  // namespace
 

@@ -171,8 +171,8 @@ NSInteger GoodsCouponInfoView_iPhone::numberOfItemsInSection(UICollectionView&, 
     return portType_ == 1 ? count : std::min(count, maximumCouponCount());
 }
 
-std::shared_ptr<UICollectionViewCell> GoodsCouponInfoView_iPhone::cellForItemAtIndexPath(UICollectionView& collectionView,
-                                                                                        const NSIndexPath& indexPath) {
+std::shared_ptr<UICollectionViewCell> GoodsCouponInfoView_iPhone::cellForItemAtIndexPath(
+    UICollectionView& collectionView, const NSIndexPath& indexPath) {
     const char* identifier = portType_ == 1 ? kMerchantCouponCellIdentifier : kCouponCellIdentifier;
     auto cell = std::dynamic_pointer_cast<BaseCollectionViewCell_iPhone>(
         collectionView.dequeueReusableCellWithReuseIdentifier(identifier, indexPath));

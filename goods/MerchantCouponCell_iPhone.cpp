@@ -81,8 +81,7 @@ void MerchantCouponCell_iPhone::layoutSubviews() {
     valueLabel_->setFrame(CGRectMake(kValueLeft, 0, valueWidth, kValueHeight));
     conditionLabel_->setFrame(CGRectMake(kValueLeft, kValueHeight, valueWidth, kConditionHeight));
     const double valueRight = kValueLeft + valueWidth;
-    dividerLabel_->setFrame(
-        CGRectMake(valueRight, kDividerInset, 1, std::max(0.0, size.height - 2 * kDividerInset)));
+    dividerLabel_->setFrame(CGRectMake(valueRight, kDividerInset, 1, std::max(0.0, size.height - 2 * kDividerInset)));
     takeLabel_->setFrame(CGRectMake(valueRight + takeLabelGap_, 0, takeLabelWidth_, size.height));
 }
 

@@ -78,13 +78,13 @@ TEST_F(CouponStripTest, HeightsOfBothForms) {
         double height;
     };
     const Case cases[] = {
-        {375, couponRow(couponList(9)), "coupon", 82},     // 8 shown, two lines
+        {375, couponRow(couponList(9)), "coupon", 82},   // 8 shown, two lines
         {375, couponRow(couponList(8)), "coupon", 82},
         {375, couponRow(couponList(4)), "coupon", 46},
         {375, couponRow(couponList(1)), "coupon", 46},
-        {320, couponRow(couponList(9)), "coupon", 82},     // 6 shown
+        {320, couponRow(couponList(9)), "coupon", 82},   // 6 shown
         {375, couponRow(couponList(0)), "coupon", 0},
-        {375, merchantRecord(couponList(7)), "", 194},      // 8 + 3 × 62
+        {375, merchantRecord(couponList(7)), "", 194},   // 8 + 3 × 62
         {375, merchantRecord(couponList(3)), "", 70},
         {375, merchantRecord(couponList(0)), "", 0},
         {375, Value::dictionary({{"type", "coupon"}}), "coupon", 0},
@@ -256,12 +256,13 @@ TEST_F(CouponStripTest, MarkingOutsideTheListOrOnAnEntryThatIsNoCouponDoesNothin
 }
 
 TEST_F(CouponStripTest, RecordsOfTheWrongShapeShowNothingAndNeverBreak) {
-    Value list = Value::mutableArray({Value::null(), 12, "x", Value::array({1}),
-                                      Value::dictionary({{"coupon_content", Value::array({})}, {"key_no", Value::null()}})});
+    Value list =
+        Value::mutableArray({Value::null(), 12, "x", Value::array({1}),
+                             Value::dictionary({{"coupon_content", Value::array({})}, {"key_no", Value::null()}})});
     for (NSInteger port : {0, 1}) {
         SCOPED_TRACE(port);
-        auto strip = showStrip(port, Value::dictionary({{"type", port ? "merchant" : "coupon"}, {"goods_coupon", list}}),
-                               194);
+        auto strip =
+            showStrip(port, Value::dictionary({{"type", port ? "merchant" : "coupon"}, {"goods_coupon", list}}), 194);
         ASSERT_EQ(strip->collectionView()->visibleCells().size(), 5u);
         for (NSInteger item = 0; item < 5; ++item) {
             if (auto cell = cellAt<GoodsCouponCell_iPhone>(strip, item)) {

@@ -20,10 +20,10 @@ TEST(GoodsDetailModuleViewSource, CodesFromTheSourceText) {
         NSInteger code;
     };
     const Case cases[] = {
-        {"hwht", 1},  {"HWHT", 1},  {"ht_hw", 1},  {"Ht_Hw", 1}, {"ht", 2},     {"HT", 2},
-        {"store", 3}, {"STORE", 3}, {"Store", 3},  {"bbc", 5},   {"BBC", 4},    {"Bbc", 4},
-        {"", 4},      {Value(), 4}, {Value::null(), 4},          {3, 4},        {" ht", 4},
-        {"hwht ", 4}, {"mall", 4},  {Value::array({"ht"}), 4},
+        {"hwht", 1}, {"HWHT", 1},  {"ht_hw", 1}, {"Ht_Hw", 1}, {"ht", 2},
+        {"HT", 2},   {"store", 3}, {"STORE", 3}, {"Store", 3}, {"bbc", 5},
+        {"BBC", 4},  {"Bbc", 4},   {"", 4},      {Value(), 4}, {Value::null(), 4},
+        {3, 4},      {" ht", 4},   {"hwht ", 4}, {"mall", 4},  {Value::array({"ht"}), 4},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GoodsDetailModuleView_iPhone::goodsSource(c.source), c.code) << c.source.description();

@@ -33,9 +33,7 @@ public:
         note(&view, "callTel:phoneNumber: " + phoneNumber);
     }
     void enterShopList(GoodsMerchantInfoView_iPhone& view) override { note(&view, "enterShopList:"); }
-    void contactCustomerService(GoodsMerchantInfoView_iPhone& view) override {
-        note(&view, "contactCustomerService:");
-    }
+    void contactCustomerService(GoodsMerchantInfoView_iPhone& view) override { note(&view, "contactCustomerService:"); }
     void didSelectedItemAtIndex(GoodsMerchantListView_iPhone& view, NSInteger index) override {
         note(&view, NSString::stringWithFormat("goodsMerchantListView:didSelectedItemAtIndex: %ld", index));
     }
