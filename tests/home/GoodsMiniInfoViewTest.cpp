@@ -9,6 +9,7 @@
 #include "KZLibraries/KZImageView.h"
 #include "KZLibraries/KZLinyLabel.h"
 #include "platform/foundation/Make.h"
+#include "platform/foundation/NSBundle.h"
 #include "platform/graphics/NSStringDrawing.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/UIButton.h"
@@ -17,6 +18,9 @@
 #include "tests/support/ui/WhiteScreenTest.h"
 
 namespace {
+
+// The caption of goods without stock, in the words of the texts table.
+std::string soldOut() { return NSBundle::mainBundle()->localizedStringForKey("HasBeenRobbed", std::string()); }
 
 class GoodsMiniInfoViewTest : public WhiteScreenTest<> {
 protected:
@@ -65,10 +69,10 @@ TEST_F(GoodsMiniInfoViewTest, SoldOutOrEndedGoodsShowATagInThePicturesCorner) {
     const struct {
         bool timesOver;
         Value stock;
-        const char* tag;   // nullptr: none
+        std::string tag;   // empty: none
     } cases[] = {
-        {false, Value(0), "Sold out"}, {false, Value("0"), "Sold out"}, {true, Value(5), "Ended"},
-        {true, Value(0), "Ended"},     {false, Value(1), nullptr},      {false, Value(), nullptr},
+        {false, Value(0), soldOut()}, {false, Value("0"), soldOut()}, {true, Value(5), "Ended"},
+        {true, Value(0), "Ended"},    {false, Value(1), ""},          {false, Value(), ""},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -78,10 +82,10 @@ TEST_F(GoodsMiniInfoViewTest, SoldOutOrEndedGoodsShowATagInThePicturesCorner) {
         if (c.stock) record.setObject(c.stock, "total_stock");
         fill(record);
         const auto& tag = card->tagsButton();
-        EXPECT_EQ(tag->isHidden(), c.tag == nullptr);
-        EXPECT_EQ(tag->currentTitle().value_or(""), c.tag ? c.tag : "");
-        EXPECT_EQ(static_cast<bool>(tag->backgroundImageForState(UIControlStateNormal)), c.tag != nullptr);
-        if (!c.tag) continue;
+        EXPECT_EQ(tag->isHidden(), c.tag.empty());
+        EXPECT_EQ(tag->currentTitle().value_or(""), c.tag);
+        EXPECT_EQ(static_cast<bool>(tag->backgroundImageForState(UIControlStateNormal)), !c.tag.empty());
+        if (c.tag.empty()) continue;
         const CGFloat textWidth = sizeWithFont(c.tag, tag->titleLabel()->font(), CGSizeMake(100, 20),
                                                tag->titleLabel()->lineBreakMode()).width;
         EXPECT_DOUBLE_EQ(tag->frame().size.width, std::ceil(textWidth) + 20);
