@@ -73,7 +73,6 @@ def no_picture(cr):
 
 
 def draw(picture):
-    picture("bt_colorcode_selected", 12, 12, word_selected)
     picture("icon_login_line", 4, 2, bar_line)
     picture("icon_circular_arrow", 24, 24, circular_arrow)
     picture("no_picture", 100, 100, no_picture)
