@@ -1,6 +1,7 @@
 #include "common/MoneyAmount.h"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -181,4 +182,38 @@ MoneyAmount MoneyAmount::operator*(long long quantity) const {
         return MoneyAmount(negative ? -kMaxUnits : kMaxUnits);
     }
     return capped(product);
+}
+
+std::optional<long long> MoneyAmount::roundedQuotient(long long factor, const MoneyAmount& divisor) const {
+    if (divisor.units_ == 0) return std::nullopt;
+    using Unsigned = unsigned __int128;
+    const bool negative = ((units_ < 0) != (divisor.units_ < 0)) != (factor < 0);
+    const Unsigned n = static_cast<Unsigned>(magnitude(units_));
+    const Unsigned d = static_cast<Unsigned>(magnitude(divisor.units_));
+    const Unsigned f = factor < 0 ? static_cast<Unsigned>(-static_cast<Units>(factor)) : static_cast<Unsigned>(factor);
+    const Unsigned limit = negative ? static_cast<Unsigned>(LLONG_MAX) + 1 : static_cast<Unsigned>(LLONG_MAX);
+    const auto result = [negative](Unsigned m) {
+        return static_cast<long long>(negative ? -static_cast<Units>(m) : static_cast<Units>(m));
+    };
+
+    // n × f ÷ d is q × f plus r × f ÷ d, with q and r the quotient and rest of n ÷ d.
+    const Unsigned q = n / d;
+    const Unsigned r = n % d;
+    if (f != 0 && q > limit / f) return result(limit);
+    // r × f ÷ d bit by bit over f, holding the product as part × d + rest with rest below d: both
+    // amounts lie within the cap, below 2^127, so no step passes 2d and nothing overflows.
+    Unsigned part = 0;
+    Unsigned rest = 0;
+    for (int bit = 63; bit >= 0; --bit) {
+        part <<= 1;
+        rest <<= 1;
+        if (rest >= d) { rest -= d; ++part; }
+        if ((f >> bit) & 1) {
+            rest += r;
+            if (rest >= d) { rest -= d; ++part; }
+        }
+    }
+    if (rest * 2 >= d) ++part;
+    const Unsigned whole = q * f;
+    return result(part > limit || whole > limit - part ? limit : whole + part);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <compare>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,11 @@ public:
     std::string centsText() const;
     // The exact amount in its shortest decimal text: "12.345", "0", "-0.5".
     std::string decimalText() const;
+
+    // this × factor ÷ divisor rounded half away from zero to a whole number, without any step through
+    // a double: 99.5 × 100 ÷ 100 is 100, 45 × 100 ÷ 100 is 45. Nothing for a zero divisor; a result
+    // beyond 64 bits stops at their limit.
+    std::optional<long long> roundedQuotient(long long factor, const MoneyAmount& divisor) const;
 
     bool isZero() const { return units_ == 0; }
     bool isNegative() const { return units_ < 0; }

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -129,4 +130,35 @@ TEST(MoneyAmountTest, LongFractionsRoundByTheirWholeValue) {
     EXPECT_EQ(MoneyAmount::fromText("0.0050000000000000000000001").centsText(), "0.01");
     EXPECT_EQ(MoneyAmount::fromText("-0.0050000000000000000000001").centsText(), "-0.01");
     EXPECT_EQ(MoneyAmount::fromText("0.123456789012345678999").decimalText(), "0.123456789012345678");
+}
+
+TEST(MoneyAmountTest, RoundedQuotientsAreExactAtEveryMagnitude) {
+    const MoneyAmount cap = MoneyAmount::fromText("1e400");
+    const struct {
+        MoneyAmount amount;
+        long long factor;
+        MoneyAmount divisor;
+        std::optional<long long> quotient;
+    } cases[] = {
+        {MoneyAmount::fromText("99.5"), 100, MoneyAmount::fromText("100"), 100},
+        {MoneyAmount::fromText("1.15"), 100, MoneyAmount::fromText("2"), 58},   // 57.4999… through a double
+        {MoneyAmount::fromText("1"), 1, MoneyAmount::fromText("3"), 0},
+        {MoneyAmount::fromText("2"), 1, MoneyAmount::fromText("3"), 1},
+        {MoneyAmount::fromText("-1.5"), 1, MoneyAmount::fromText("1"), -2},
+        {MoneyAmount::fromText("1.5"), -1, MoneyAmount::fromText("1"), -2},
+        {MoneyAmount::fromText("-1.5"), 1, MoneyAmount::fromText("-1"), 2},
+        {MoneyAmount::fromText("0.000000000000000001"), 1, cap, 0},
+        {cap, 1, cap, 1},
+        {cap - MoneyAmount::fromText("0.01"), 100, cap, 100},
+        {cap, 100, MoneyAmount::fromText("0.000000000000000001"), LLONG_MAX},
+        {-cap, 100, MoneyAmount::fromText("0.000000000000000001"), LLONG_MIN},
+        {MoneyAmount::fromText("3"), LLONG_MAX, MoneyAmount::fromText("3"), LLONG_MAX},
+        {MoneyAmount::fromText("3"), LLONG_MIN, MoneyAmount::fromText("3"), LLONG_MIN},
+        {MoneyAmount::fromText("-3"), LLONG_MIN, MoneyAmount::fromText("3"), LLONG_MAX},
+        {MoneyAmount::fromText("5"), 100, MoneyAmount(), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.amount.decimalText() + " x " + std::to_string(c.factor) + " / " + c.divisor.decimalText());
+        EXPECT_EQ(c.amount.roundedQuotient(c.factor, c.divisor), c.quotient);
+    }
 }
