@@ -1,7 +1,6 @@
-# The goods browsing views' pictures: the marked look of a word button (a white face with a red
-# edge, stretched from the middle like the grey one), the line over the filter panel's Reset and Done
-# bar, the circular arrow that turns as a pull goes past the last picture of the image preview, and
-# the stand-in shown while a goods picture loads or when it cannot be had.
+# The goods browsing views' pictures: the line over the filter panel's Reset and Done bar and the
+# circular arrow that turns as a pull goes past the last picture of the image preview. The marked word
+# button and the goods picture's stand-in are drawn with the goods detail's and the cards' pictures.
 import math
 
 RED = (0.996, 0.173, 0.133)
@@ -20,13 +19,6 @@ def rounded_rect(cr, x, y, w, h, r):
     cr.close_path()
 
 
-def word_selected(cr):
-    rounded_rect(cr, 0.25, 0.25, 11.5, 11.5, 4)
-    cr.set_source_rgb(*WHITE)
-    cr.fill_preserve()
-    cr.set_source_rgb(*RED)
-    cr.set_line_width(0.5)
-    cr.stroke()
 
 
 def bar_line(cr):
@@ -53,26 +45,8 @@ def circular_arrow(cr):
     cr.fill()
 
 
-def no_picture(cr):
-    cr.set_source_rgb(*PLACEHOLDER_FACE)
-    cr.rectangle(0, 0, 100, 100)
-    cr.fill()
-    cr.set_source_rgb(*PLACEHOLDER_MARK)
-    cr.set_line_width(3)
-    rounded_rect(cr, 25, 30, 50, 40, 4)
-    cr.stroke()
-    cr.arc(40, 43, 5, 0, 2 * math.pi)
-    cr.fill()
-    cr.move_to(28, 67)
-    cr.line_to(45, 52)
-    cr.line_to(55, 60)
-    cr.line_to(62, 54)
-    cr.line_to(72, 67)
-    cr.close_path()
-    cr.fill()
 
 
 def draw(picture):
     picture("icon_login_line", 4, 2, bar_line)
     picture("icon_circular_arrow", 24, 24, circular_arrow)
-    picture("no_picture", 100, 100, no_picture)

@@ -115,4 +115,5 @@ def draw(picture):
     picture("seckill_time_cover", 22, 30, card_cover)
     picture("seckill_time_point", 9, 32, colon)
     picture("icon_molvanehome_label", 12, 12, corner_tag)
+    picture("no_picture", 60, 48, no_picture)
     picture("icon_commodity_shopcar", 26, 26, cart)
