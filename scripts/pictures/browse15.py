@@ -10,14 +10,6 @@ PLACEHOLDER_FACE = (0.93, 0.93, 0.93)
 PLACEHOLDER_MARK = (0.8, 0.8, 0.8)
 
 
-def rounded_rect(cr, x, y, w, h, r):
-    cr.new_sub_path()
-    cr.arc(x + w - r, y + r, r, -math.pi / 2, 0)
-    cr.arc(x + w - r, y + h - r, r, 0, math.pi / 2)
-    cr.arc(x + r, y + h - r, r, math.pi / 2, math.pi)
-    cr.arc(x + r, y + r, r, math.pi, 3 * math.pi / 2)
-    cr.close_path()
-
 
 
 
