@@ -280,7 +280,7 @@ TEST_F(GoodsDetailTableTest, NameCouponDeliveryAndMerchantRowsShowAndReportToThe
     std::ranges::sort(cells, {}, [](const auto& cell) { return cell->frame().origin.y; });
     cells[2]->modifyAddress("Ships to Pudong today");   // the screen names the area once it knows it
     driver.runUntilIdle();
-    const std::string path = driver.savePNG("goods_detail_table");
+    const std::string path = driver.savePNG("goods-detail-table");
     const SavedScreen shot(path);
     ASSERT_TRUE(shot.loaded());
 
@@ -311,11 +311,11 @@ TEST_F(GoodsDetailTableTest, TheLineIsDrawnOnlyWhenAsked) {
     auto cell = driver.find<GoodsDetailTableViewCell_iPhone>();
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->frame().size.height, 46) << "an unknown row is an empty cell of 46";
-    const SavedScreen drawn(driver.savePNG("goods_detail_line"));
+    const SavedScreen drawn(driver.savePNG("goods-detail-row-line"));
     cell->setIsDraw(false);
     EXPECT_TRUE(cell->needsDisplay());
     driver.runUntilIdle();
-    const SavedScreen plain(driver.savePNG("goods_detail_no_line"));
+    const SavedScreen plain(driver.savePNG("goods-detail-row-no-line"));
     EXPECT_FALSE(isWhitePixel(drawn.at(100, 20 + 46 - 0.25)));
     EXPECT_TRUE(isWhitePixel(plain.at(100, 20 + 46 - 0.25)));
     EXPECT_TRUE(isWhitePixel(drawn.at(5, 20 + 46 - 0.25)));
