@@ -88,6 +88,10 @@ def stamp(word, colour, size=80):
         c = size / 2
         cr.translate(c, c)
         cr.rotate(-math.pi / 9)
+        # A light disc under the ink, so that the stamp reads over a QR code too.
+        cr.set_source_rgba(1, 1, 1, 0.6)
+        cr.arc(0, 0, c - 2, 0, 2 * math.pi)
+        cr.fill()
         cr.set_source_rgba(*colour, 0.85)
         cr.set_line_width(3)
         cr.arc(0, 0, c - 3, 0, 2 * math.pi)

@@ -202,7 +202,7 @@ TEST_F(TakeCouponSheetTest, ATakeChangesTheCallersRecordAndTellsEveryone) {
     EXPECT_TRUE(app.isIgnoringInteractionEvents());
     EXPECT_TRUE(ProgressHUD_iPhone::sharedHUD()->isVisible());
     EXPECT_EQ(ProgressHUD_iPhone::sharedHUD()->tipsLabel()->text(), localized("OperatingPleaseWait"));
-    ASSERT_TRUE(standIn.waitForHeldReplies(1));
+    ASSERT_TRUE(driver.runUntil([&] { return standIn.heldReplies() == 1; }));
     driver.pump(1);
     ASSERT_TRUE(waitForReply(sheet));
 
@@ -291,7 +291,7 @@ TEST_F(TakeCouponSheetTest, ASheetFreedWhileTakingFreesTheTouchesAndTheTakeStill
     sheet.reset();
     EXPECT_FALSE(app.isIgnoringInteractionEvents());
 
-    ASSERT_TRUE(standIn.waitForHeldReplies(1));
+    ASSERT_TRUE(driver.runUntil([&] { return standIn.heldReplies() == 1; }));
     driver.pump(1);
     ASSERT_TRUE(driver.runUntil([&] { return couponChanges == 1; }, 10));
     driver.pump(0.5);
