@@ -9,6 +9,9 @@
 #include "KZLibraries/KZLabel.h"
 #include "KZLibraries/QRCodeGenerator.h"
 #include "coupons/CouponDetailTitleCell_iPhone.h"
+#include "coupons/CouponListTableViewCell_iPhone.h"
+#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewDataSource.h"
 #include "common/StyleGuide_iPhone.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIFont.h"
@@ -204,6 +207,53 @@ TEST(CouponDetailTitleRowTest, TheRowGrowsWithItsTitleAndKeepsAtLeast44) {
     EXPECT_DOUBLE_EQ(CGRectGetMidY(label), tall / 2);
     EXPECT_DOUBLE_EQ(CGRectGetMidY(cell->iconView()->frame()), tall / 2);
     EXPECT_EQ(cell->iconView()->image(), UIImage::imageNamed("icon_use"));
+}
+
+}  // namespace
+
+namespace {
+
+// Rows of a table that draws separators: a ticket, a QR row and a plain row.
+class SeparatedRows : public UITableViewDataSource {
+public:
+    NSInteger numberOfRowsInSection(UITableView&, NSInteger) override { return 3; }
+    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView&, const NSIndexPath& indexPath) override {
+        if (indexPath.row() == 0) {
+            auto ticket = make<CouponListTableViewCell_iPhone>(&CouponListTableViewCell_iPhone::initWithStyle,
+                                                               UITableViewCellStyle::Default, "ticket");
+            ticket->setCellType(0);
+            ticket->setCouponInfo(Value::dictionary({{"cp_title", "Ticket"}}));
+            return ticket;
+        }
+        if (indexPath.row() == 1) {
+            return make<CouponQrCodeTableViewCell_iPhone>(&CouponQrCodeTableViewCell_iPhone::initWithStyle,
+                                                          UITableViewCellStyle::Default, "qr");
+        }
+        return make<UITableViewCell>(&UITableViewCell::initWithStyle, UITableViewCellStyle::Default, "plain");
+    }
+};
+
+bool showsSeparator(const std::shared_ptr<UITableViewCell>& cell) {
+    for (const auto& subview : cell->subviews()) {
+        if (subview->className().find("SeparatorView") != std::string::npos && !subview->isHidden()) return true;
+    }
+    return false;
+}
+
+TEST(CouponRowSeparatorTest, TicketsAndTheQrRowShowNoSeparatorInATableThatDrawsThem) {
+    auto clock = ManualClock::installNew();
+    auto rows = std::make_shared<SeparatedRows>();
+    auto table = make<UITableView>(&UITableView::initWithFrameStyle, CGRectMake(0, 0, 320, 568), UITableViewStyle::Plain);
+    table->setSeparatorStyle(UITableViewCellSeparatorStyle::SingleLine);
+    table->setDataSource(std::weak_ptr<UITableViewDataSource>(rows));
+    table->layoutIfNeeded();
+    ASSERT_EQ(table->visibleCells().size(), 3u);
+    EXPECT_FALSE(showsSeparator(table->cellForRowAtIndexPath(NSIndexPath(0, 0))));
+    EXPECT_FALSE(showsSeparator(table->cellForRowAtIndexPath(NSIndexPath(1, 0))));
+    EXPECT_TRUE(showsSeparator(table->cellForRowAtIndexPath(NSIndexPath(2, 0)))) << "a plain row keeps its line";
+    table->reloadData();
+    table->layoutIfNeeded();
+    EXPECT_FALSE(showsSeparator(table->cellForRowAtIndexPath(NSIndexPath(0, 0))));
 }
 
 }  // namespace

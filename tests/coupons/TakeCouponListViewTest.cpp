@@ -196,6 +196,11 @@ TEST_F(TakeCouponSheetTest, ATakeChangesTheCallersRecordAndTellsEveryone) {
     Value first = offered("canget", 12);
     Value second = offered("canget", 13);
     auto sheet = openSheet(Value::array({first, second}), 77);
+    // Opened a second time, its rows are handed out again: a tap still takes once.
+    sheet->dismiss();
+    driver.pump(0.3);
+    sheet->show();
+    driver.pump(0.3);
     ASSERT_TRUE(driver.tap(row(sheet, 1)->existingOperateButton()));
 
     // While the reply is on its way the application takes no touches and the wait box shows.
@@ -206,6 +211,7 @@ TEST_F(TakeCouponSheetTest, ATakeChangesTheCallersRecordAndTellsEveryone) {
     driver.pump(1);
     ASSERT_TRUE(waitForReply(sheet));
 
+    ASSERT_EQ(standIn.requestsTo(kTakePath).size(), 1u);
     const StandInRequest request = standIn.lastRequest();
     EXPECT_EQ(request.path, kTakePath);
     EXPECT_EQ(request.parameterText, "member_id=42&access_token=t0k&merchant_id=77&template_id=13");
