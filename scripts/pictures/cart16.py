@@ -1,6 +1,6 @@
 # The cart's rows and sheets: the three parts of the quantity steppers of a cart row and of the SKU
 # chooser (enabled and disabled), the edit pencil, the promotion arrows, the goods picture's
-# placeholder in a cart row, the floating trolley, the quick-delivery cart button, the store mark of
+# placeholder in a cart row, the quick-delivery cart button, the store mark of
 # the cart panel, and the pictures of an empty cart and of a failed load.
 import math
 
@@ -136,13 +136,6 @@ def trolley(cr, x, y, scale, colour, width):
     cr.restore()
 
 
-def float_trolley(cr):
-    cr.set_source_rgba(*RED, 0.92)
-    cr.arc(22, 22, 21, 0, 2 * math.pi)
-    cr.fill()
-    trolley(cr, 11, 13, 1.1, WHITE, 2)
-
-
 def cart_button(cr):
     cr.set_source_rgb(*RED)
     cr.arc(22.5, 22.5, 21.5, 0, 2 * math.pi)
@@ -204,7 +197,6 @@ def draw(picture):
     picture("icon_arrow_down_selected", 12, 8, chevron(False))
     picture("icon_arrow_up_selected", 12, 8, chevron(True))
     picture("image_shopping_default", 64, 64, goods_placeholder)
-    picture("icon_float_trolley_default", 44, 44, float_trolley)
     picture("icon_tavio_shoppingcart", 45, 45, cart_button)
     picture("icon_dorvinth", 16, 16, store_mark)
     picture("icon_shopcar_default", 80, 80, empty_cart)
