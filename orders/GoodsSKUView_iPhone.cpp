@@ -716,12 +716,14 @@ void GoodsSKUView_iPhone::fetchGoodsDetailInfo() {
 
     // Nobody else holds the sheet while it waits: its superview does. A sheet gone meanwhile hears nothing.
     const std::weak_ptr<GoodsSKUView_iPhone> weakSelf = sharedAs<GoodsSKUView_iPhone>();
+    isRequesting_ = true;
     std::make_shared<GoodsApi>()->goodsDetail(
         userId, token, goodsId_, 0, std::nullopt, 0,
         [weakSelf](const Value& reply) {
             ProgressHUD_iPhone::dismissSharedHUD();
             const auto self = weakSelf.lock();
             if (!self) return;
+            self->isRequesting_ = false;
             if (reply["code"].integerValue() == 200 && reply["goods"].isDictionary()) self->setGoodsInfo(reply["goods"]);
             if (self->goodsInfo_.isNil()) {
                 TipsHUD_iPhone::showWithTips(localized("GoodsStockIsNotEnough"), TipsHUD_iPhone::kTipsTypeNotice);
@@ -738,7 +740,10 @@ void GoodsSKUView_iPhone::fetchGoodsDetailInfo() {
         },
         [weakSelf](const NSError&) {
             ProgressHUD_iPhone::dismissSharedHUD();
-            if (const auto self = weakSelf.lock()) self->dismiss();
+            const auto self = weakSelf.lock();
+            if (!self) return;
+            self->isRequesting_ = false;
+            self->dismiss();
         });
 }
 
@@ -828,12 +833,14 @@ void GoodsSKUView_iPhone::purchase(const std::string& skuCode, NSInteger count) 
         NSString::stringWithFormat("%ld_%@_%ld", static_cast<NSInteger>(goodsId_), skuCode, count);
     ProgressHUD_iPhone::showWithTips(localized("SubmittingDataPleaseWait"));
     const std::weak_ptr<GoodsSKUView_iPhone> weakSelf = sharedAs<GoodsSKUView_iPhone>();
+    isRequesting_ = true;
     std::make_shared<OrderApi>()->splitParcel(
         SessionRecord::userId(), SessionRecord::accessToken(), "", goodsCode, storeCode,
         [weakSelf](const Value& reply) {
             ProgressHUD_iPhone::dismissSharedHUD();
             const auto self = weakSelf.lock();
             if (!self) return;
+            self->isRequesting_ = false;
             if (reply["code"].integerValue() != 200) {
                 TipsHUD_iPhone::showWithTips(reply["message"].stringValue(), TipsHUD_iPhone::kTipsTypeError);
                 return;
@@ -853,19 +860,24 @@ void GoodsSKUView_iPhone::purchase(const std::string& skuCode, NSInteger count) 
             }
             self->dismiss();
         },
-        [](const NSError&) { ProgressHUD_iPhone::dismissSharedHUD(); });
+        [weakSelf](const NSError&) {
+            ProgressHUD_iPhone::dismissSharedHUD();
+            if (const auto self = weakSelf.lock()) self->isRequesting_ = false;
+        });
 }
 
 void GoodsSKUView_iPhone::addToShoppingCart(const std::string& skuCode, NSInteger count) {
     const auto [userId, token] = sessionUser();
     ProgressHUD_iPhone::showWithTips(localized("AddingToShoppingCart"));
     const std::weak_ptr<GoodsSKUView_iPhone> weakSelf = sharedAs<GoodsSKUView_iPhone>();
+    isRequesting_ = true;
     std::make_shared<OrderApi>()->addShoppingCart(
         userId, token, goodsId_, skuCode, static_cast<NSUInteger>(count),
         [weakSelf](const Value& reply) {
             ProgressHUD_iPhone::dismissSharedHUD();
             const auto self = weakSelf.lock();
             if (!self) return;
+            self->isRequesting_ = false;
             if (reply["code"].integerValue() != 200) {
                 TipsHUD_iPhone::showWithTips(reply["message"].stringValue(), TipsHUD_iPhone::kTipsTypeError);
                 return;
@@ -887,8 +899,10 @@ void GoodsSKUView_iPhone::addToShoppingCart(const std::string& skuCode, NSIntege
         [weakSelf](const NSError&) {
             ProgressHUD_iPhone::dismissSharedHUD();
             const auto self = weakSelf.lock();
+            if (!self) return;
+            self->isRequesting_ = false;
             // A goods added without the sheet ever showing has nothing left on screen to stay for.
-            if (self && !self->isPresented_) self->dismiss();
+            if (!self->isPresented_) self->dismiss();
         });
 }
 

@@ -97,6 +97,8 @@ public:
     const std::shared_ptr<UIButton>& confirmButton() const { return confirmButton_; }
     const std::shared_ptr<UIButton>& closeButton() const { return closeButton_; }
     bool isBlockingTouches() const { return touchBlock_.isHeld(); }
+    // A fetch, an add or a purchase is on its way.
+    bool isRequesting() const { return isRequesting_; }
 
 private:
     void fetchGoodsDetailInfo();
@@ -132,6 +134,7 @@ private:
     bool isNeedShowOverlayer_ = false;
     bool isPresented_ = false;
     bool isDismissing_ = false;
+    bool isRequesting_ = false;
 
     std::shared_ptr<UIView> containerView_;
     std::shared_ptr<KZImageView> goodsImageView_;
