@@ -313,12 +313,15 @@ TEST_F(CartRowTest, EveryTapReportsWithTheRowAndAPictureTapReachesTheListAsARowT
     showRows({goods(1, sku("A", 5, "1"), 1), goods(2, sku("B", 5, "2", Value(), "color:red;"), 1)});
     const auto second = row(1);
     ASSERT_TRUE(second);
-    driver.tap(second->chooseButton());
-    driver.tap(second->editButton());
-    driver.tap(second->specificationButton());   // disabled outside edit mode
-    driver.tap(second->goodsImageButton());
+    ASSERT_TRUE(driver.tap(second->chooseButton()));
+    ASSERT_TRUE(driver.tap(second->editButton()));
     EXPECT_EQ(list->delegate->reports, (std::vector<std::string>{"select 1", "edit"}));
+    EXPECT_TRUE(list->rowsTapped.empty());
+    const CGRect picture = driver.visibleRect(second->goodsImageButton());
+    ASSERT_TRUE(driver.tapAt(CGPointMake(CGRectGetMidX(picture), CGRectGetMidY(picture))));
+    EXPECT_EQ(list->delegate->reports.size(), 2u) << "no picture report";
     EXPECT_EQ(list->rowsTapped, std::vector<NSInteger>{1});
+    EXPECT_FALSE(second->specificationButton()->isEnabled()) << "outside edit mode";
     EXPECT_FALSE(second->cellSelected()) << "a radio tap only reports";
 }
 
