@@ -85,18 +85,35 @@ bool OverLayerView::gestureRecognizerShouldBegin(UIGestureRecognizer& /*recogniz
 
 // Dragging
 
+CGPoint OverLayerView::fingerOnScreen(const UIGestureRecognizer& recognizer) const {
+    const CGPoint inWindow = recognizer.locationInView(overLayerWindow_);
+    const CGPoint origin = overLayerWindow_->frame().origin;
+    return CGPointMake(origin.x + inWindow.x, origin.y + inWindow.y);
+}
+
 void OverLayerView::panGestureRecognizerAction(UIGestureRecognizer& recognizer) {
-    auto* pan = dynamic_cast<UIPanGestureRecognizer*>(&recognizer);
-    if (!pan) return;
-    const CGPoint moved = pan->translationInView(overLayerWindow_);
+    // A touch keeps its place in the window as it was at its last move; the window has moved since
+    // then, so the end of a drag is where the finger last moved to.
+    const bool ending = recognizer.state() == UIGestureRecognizerState::Ended ||
+                        recognizer.state() == UIGestureRecognizerState::Cancelled;
+    const CGPoint finger = ending ? lastFinger_ : fingerOnScreen(recognizer);
+    lastFinger_ = finger;
     const CGSize limits = room();
+    if (recognizer.state() == UIGestureRecognizerState::Began) {
+        beforeKeyboardTranslation_ = CGPointZero;
+        NSRunLoop::mainRunLoop().cancelPreviousPerformRequestsWithTarget(this);
+        activity();
+        currentTranslation_ = translation();
+        // Where the finger went down: a pan begins only once the finger has moved a little.
+        CGPoint already = CGPointZero;
+        if (const auto* pan = dynamic_cast<const UIPanGestureRecognizer*>(&recognizer)) {
+            already = pan->translationInView(overLayerWindow_);
+        }
+        fingerAtBegin_ = CGPointMake(finger.x - already.x, finger.y - already.y);
+        return;
+    }
+    const CGPoint moved = CGPointMake(finger.x - fingerAtBegin_.x, finger.y - fingerAtBegin_.y);
     switch (recognizer.state()) {
-        case UIGestureRecognizerState::Began:
-            beforeKeyboardTranslation_ = CGPointZero;
-            NSRunLoop::mainRunLoop().cancelPreviousPerformRequestsWithTarget(this);
-            activity();
-            currentTranslation_ = translation();
-            break;
         case UIGestureRecognizerState::Changed:
             moveTo(CGPointMake(std::clamp(currentTranslation_.x + moved.x, 0.0, limits.width),
                                std::clamp(currentTranslation_.y + moved.y, 0.0, limits.height)));

@@ -47,10 +47,15 @@ private:
     // The window's room to move: the screen less the window's size.
     CGSize room() const;
     void moveTo(CGPoint translation);
+    // Where the gesture's touches are on the screen. The window moves under the finger, so the
+    // finger's way is measured on the screen, not in the window.
+    CGPoint fingerOnScreen(const UIGestureRecognizer& recognizer) const;
 
     std::shared_ptr<UIWindow> overLayerWindow_;
     std::shared_ptr<UIPanGestureRecognizer> panGestureRecognizer_;
     CGPoint currentTranslation_ = CGPointZero;
+    CGPoint fingerAtBegin_ = CGPointZero;
+    CGPoint lastFinger_ = CGPointZero;
     CGPoint beforeKeyboardTranslation_ = CGPointZero;
     bool isShowing_ = false;
 };
