@@ -153,7 +153,7 @@ void TavioShoppingCartOperationView_iPhone::initWithFrame(CGRect frame) {
     settleButton_ = UIButton::buttonWithType(UIButtonType::Custom);
     settleButton_->setFrame(CGRectMake(width - kSettleFromRight, (kBarHeight - kSettleHeight) / 2, kSettleWidth, kSettleHeight));
     settleButton_->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin);
-    settleButton_->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
+    settleButton_->titleLabel()->setFont(StyleGuide_iPhone::summaryFontStyle());
     settleButton_->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
     settleButton_->setBackgroundImage(Addition::resizeableImageNamed("bt_red_default"), UIControlStateNormal);
     settleButton_->setBackgroundImage(Addition::resizeableImageNamed("bt_red_pressed"), UIControlStateHighlighted);

@@ -367,6 +367,11 @@ TEST_F(GoodsSKUViewTest, AddSendsTheChosenSkuThenTellsTheAppAndGoes) {
     driver.pump(0.5);
     EXPECT_FALSE(weak.lock()) << "gone and freed";
     EXPECT_FALSE(ignoring());
+    std::vector<std::string> pages;
+    for (const Value& entry : LocalAnalytics::entries()) {
+        if (entry["page"].stringValue() == "GoodsSKUView_iPhone") pages.push_back(entry["kind"].stringValue());
+    }
+    EXPECT_EQ(pages, (std::vector<std::string>{"page_begin", "page_end"})) << "counted as a page while it lived";
 }
 
 TEST_F(GoodsSKUViewTest, ARefusedAddKeepsTheSheetAndAFailedOneAsWell) {
@@ -502,6 +507,27 @@ TEST_F(GoodsSKUViewTest, WithNeitherModeTheDelegateReadsTheChoice) {
     driver.pump(1);
     EXPECT_EQ(sheet->superview(), shell->view()) << "the delegate takes it away";
     EXPECT_EQ(standIn.requestCount(), 0u);
+}
+
+TEST_F(GoodsSKUViewTest, WithoutTheQuantityRowTheChoiceStillKeepsToTheStock) {
+    auto sheet = make<GoodsSKUView_iPhone>(&GoodsSKUView_iPhone::initWithFrame, navigation->view()->bounds());
+    sheet->setIsShowQuantityControl(false);
+    sheet->setDelegate(listener);
+    sheet->setTag(1 * 100 + 2 - 1);
+    Value record = shirt();
+    record.setObject(Value(5), "quantity");
+    sheet->setGoodsInfo(record);
+    shell->view()->addSubview(sheet);
+    sheet->show();
+    driver.pump(0.5);
+    EXPECT_FALSE(sheet->minusButton());
+    EXPECT_EQ(sheet->scrollView()->contentSize().height, CGRectGetMaxY(sheet->valueButton(1, 1)->frame()) + 15);
+    tapValue(sheet, 0, 1);
+    tapValue(sheet, 1, 1);
+    ASSERT_TRUE(driver.tap(sheet->confirmButton()));
+    EXPECT_EQ(listener->chosen, "B-M");
+    EXPECT_EQ(listener->quantity, 2);
+    EXPECT_EQ(sheet->tag(), 101);
 }
 
 // Fetching by goods id

@@ -346,8 +346,12 @@ TEST_F(TavioCartTest, DeleteAsksFirstAndKeepsTheListWhenRefused) {
 }
 
 TEST_F(TavioCartTest, ASwipeDeletesThatRowOnlyAndTheLastOneClosesThePanel) {
-    const auto bar = barWith(cartReply({group("Dorvinth Xuhui", {item(1, "A", 9, "1", 1), item(2, "B", 9, "1", 1)})}));
+    const Value promoted = with(item(2, "B", 9, "1", 1), "promotion", promotions({"Two for one", "Gift"}));
+    const auto bar = barWith(cartReply({group("Dorvinth Xuhui", {item(1, "A", 9, "1", 1), promoted})}));
     openPanel(bar);
+    ASSERT_TRUE(driver.tap(row(bar, 1)->couponExpandButton()));
+    EXPECT_TRUE(bar->cartListView()->isRowExpanded(1));
+    EXPECT_EQ(row(bar, 1)->couponLabel()->text(), "Two for one\nGift");
     answer(kDeletePath, R"({"code":200})");
     const auto swipeAndDelete = [&](NSInteger index) {
         const auto cell = row(bar, index);
@@ -362,6 +366,9 @@ TEST_F(TavioCartTest, ASwipeDeletesThatRowOnlyAndTheLastOneClosesThePanel) {
     swipeAndDelete(0);
     ASSERT_TRUE(waitUntil([&] { return bar->cartListView()->goodsDataSource().count() == 1; }));
     EXPECT_EQ(standIn.requestsTo(kDeletePath).back().parameters["ids"], "1_A");
+    EXPECT_TRUE(bar->cartListView()->isRowExpanded(0)) << "the promotions stay open on the row that moved up";
+    EXPECT_FALSE(bar->cartListView()->isRowExpanded(1));
+    EXPECT_EQ(row(bar, 0)->couponLabel()->text(), "Two for one\nGift");
     driver.pump(0.5);   // the wait box goes
     swipeAndDelete(0);
     ASSERT_TRUE(waitUntil([&] { return !bar->cartListView()->goodsDataSource(); }));
@@ -477,6 +484,36 @@ TEST_F(TavioCartTest, TheBarRidesOnTheCurrentTabAndRunsTheCallersBlockInItsAnima
     bar->hideWithAnimationBlock(nullptr);
     driver.pump(0.3);
     EXPECT_TRUE(bar->isHidden());
+}
+
+TEST_F(TavioCartTest, AnEmptyListOffersAReloadWithoutANetwork) {
+    const auto bar = barWith(cartReply({}));
+    const auto panel = bar->cartListView();
+    const auto texts = [&](const std::shared_ptr<UIView>& footer) {
+        std::vector<std::string> shown;
+        for (const auto& view : footer->subviews()) {
+            for (const auto& text : ViewQuery::textsOf(*view)) shown.push_back(text);
+        }
+        return shown;
+    };
+    EXPECT_EQ(panel->heightForHeaderInSection(*panel->tableView(), 0), 0.01);
+    EXPECT_EQ(texts(panel->viewForFooterInSection(*panel->tableView(), 0)),
+              std::vector<std::string>{localized("ShoppingCartIsEmpty")});
+    EXPECT_FALSE(panel->editButton()->isEnabled());
+
+    delegate->setNetworkStatus(0);
+    const auto footer = panel->viewForFooterInSection(*panel->tableView(), 0);
+    EXPECT_EQ(texts(footer), (std::vector<std::string>{localized("NoNetworkTip"), localized("Reload")}));
+    std::shared_ptr<UIButton> reloadButton;
+    for (const auto& view : footer->subviews()) {
+        if (auto button = std::dynamic_pointer_cast<UIButton>(view)) reloadButton = button;
+    }
+    ASSERT_TRUE(reloadButton);
+    EXPECT_EQ(reloadButton->frame().size, CGSizeMake(160, 26));
+    answer(kListPath, cartReply({group("Dorvinth Xuhui", {item(1, "A", 9, "1", 1)})}));
+    reloadButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    ASSERT_TRUE(waitUntil([&] { return panel->goodsDataSource().count() == 1; }));
+    EXPECT_TRUE(panel->editButton()->isEnabled());
 }
 
 TEST_F(TavioCartTest, TheCartReloadsWhenItChangesElsewhere) {
