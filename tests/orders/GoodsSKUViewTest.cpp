@@ -403,7 +403,9 @@ TEST_F(GoodsSKUViewTest, AGoodsWithoutSpecificationsIsAddedAtOnce) {
     const auto weak = makeSheet(Mode::AddToCart, goodsWith({sku("ONLY", 4, "5", "")}));
     ASSERT_TRUE(waitUntil([&] { return cartChangeCount > 0; }));
     EXPECT_EQ(standIn.lastRequest().parameterText, "user_id=0&goods_id=77&sku_code=ONLY&quantity=1");
-    if (const auto sheet = weak.lock()) EXPECT_EQ(sheet->alpha(), 0) << "never presented";
+    if (const auto sheet = weak.lock()) {
+        EXPECT_EQ(sheet->alpha(), 0) << "never presented";
+    }
     driver.pump(0.5);
     EXPECT_FALSE(weak.lock());
     EXPECT_FALSE(ignoring());

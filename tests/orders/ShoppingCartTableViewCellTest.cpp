@@ -186,7 +186,9 @@ TEST_F(CartRowTest, InvalidGoodsAreGreyedWithTheReasonOnThePicture) {
         const auto cell = showOne(c.record);
         const bool valid = c.stateKey == nullptr;
         EXPECT_EQ(cell->stateLabel()->isHidden(), valid);
-        if (!valid) EXPECT_EQ(cell->stateLabel()->text(), localized(c.stateKey));
+        if (!valid) {
+            EXPECT_EQ(cell->stateLabel()->text(), localized(c.stateKey));
+        }
         for (const auto& button : {cell->chooseButton(), cell->minusButton(), cell->plusButton(),
                                    cell->quantityButton(), cell->editButton()}) {
             EXPECT_EQ(button->isEnabled(), valid);
@@ -238,7 +240,9 @@ TEST_F(CartRowTest, PricesAreExactAndTheStruckPriceShowsOnlyAboveTheSalePrice) {
         const auto cell = showOne(goods(1, sku("A", 5, c.sale, c.market), 1));
         EXPECT_EQ(cell->priceLabel()->text(), c.price);
         EXPECT_EQ(cell->originPriceLabel()->isHidden(), c.struck == nullptr);
-        if (c.struck) EXPECT_EQ(cell->originPriceLabel()->text(), c.struck);
+        if (c.struck) {
+            EXPECT_EQ(cell->originPriceLabel()->text(), c.struck);
+        }
         table->removeFromSuperview();
     }
 }
