@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "app/AppDelegate.h"
 #include "common/AlertView_iPhoneDelegate.h"
@@ -73,6 +74,8 @@ protected:
 
     // The step after a finished one: routing when a transition waits, else the given next step.
     void continueStartupWith(NSInteger nextIndex);
+    // The mobile-data gift page over the tab bar shell; it moves the chain on when it goes.
+    void presentTrafficPage(const std::string& phone);
 
 private:
     std::shared_ptr<UITabbarController_iPhone> tabBarController_;
