@@ -6,6 +6,7 @@
 #include "KZLibraries/KZRequestOperation.h"
 #include "account/SessionRecord.h"
 #include "app/TrafficScreen.h"
+#include "app/UITabbarController_iPhone.h"
 #include "common/AlertView_iPhone.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/TipsHUD_iPhone.h"
