@@ -1,10 +1,13 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/AppDelegate.h"
+#include "app/WelcomeView_iPhoneDelegate.h"
 #include "common/AlertView_iPhoneDelegate.h"
+#include "common/WebViewController_iPhoneDelegate.h"
 #include "platform/clients/QQApiInterfaceDelegate.h"
 #include "platform/clients/WXApiDelegate.h"
 #include "platform/clients/WeiboSDKDelegate.h"
@@ -47,7 +50,9 @@ class AppDelegate_iPhone : public AppDelegate,
                            public WXApiDelegate,
                            public WeiboSDKDelegate,
                            public UINavigationControllerDelegate,
-                           public AlertView_iPhoneDelegate {
+                           public AlertView_iPhoneDelegate,
+                           public WelcomeView_iPhoneDelegate,
+                           public WebViewController_iPhoneDelegate {
 public:
     ~AppDelegate_iPhone() override;
 
@@ -62,6 +67,13 @@ public:
 
     // The start configuration ("app_init"), asked once per launch right after step 1 has begun.
     void loadSystemConfigs();
+
+    // The first-launch guide was seen: it is not shown again, location starts and the chain goes on.
+    void welcomeViewDidClose(WelcomeView_iPhone& welcomeView) override;
+    // The pop-up advert page: it may go anywhere; a page that cannot load goes and the chain goes on.
+    std::optional<bool> shouldStartLoadWithUrl(WebViewController_iPhone& controller, const std::string& url) override;
+    void webViewControllerDidLoadSuccess(WebViewController_iPhone& controller) override;
+    void didFailLoadWithError(WebViewController_iPhone& controller, const NSError& error) override;
 
     const std::shared_ptr<UITabbarController_iPhone>& tabBarController() const { return tabBarController_; }
     const std::shared_ptr<Reachability>& internetReachability() const { return internetReachability_; }
@@ -144,6 +156,12 @@ protected:
     void continueStartupWith(NSInteger nextIndex);
     // The mobile-data gift page over the tab bar shell; it moves the chain on when it goes.
     void presentTrafficPage(const std::string& phone);
+    // The pop-up advert page over the tab bar shell.
+    void presentTinyAdvert(const std::string& pageUrl);
+    // Stores a new tab configuration of the start configuration for the next launch.
+    void cacheTabbarConfig(const Value& cached);
+    // The pending push shown in an alert rather than routed.
+    void showPushAlert(const Value& payload, NSInteger kind);
 
 private:
     std::shared_ptr<UITabbarController_iPhone> tabBarController_;
