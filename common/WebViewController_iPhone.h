@@ -177,6 +177,8 @@ private:
     bool isPresented() const;
     bool isRootOfStack() const;
     void showCartBar();
+    // The base screen's action for one of its menu rows.
+    void runBaseMenuRow(NSInteger row);
     void hideCartBar();
     // The more-menu rows in order, as base rows (cart 0, share 1, search 2, scan 3, home 4).
     std::vector<NSInteger> menuRows() const;
