@@ -121,6 +121,13 @@ public:
     void logout() override;
     void logoutAndShowLogin() override;
 
+    // The navigation bar and the tab strip of every stack the tab bar shells and the link router make:
+    // the bar hidden over the tab shells, the home and the account screen; its look and the status
+    // bar's per screen; the snapshot a pushed screen swipes back over; and the strip slid away under
+    // screens that hide the bottom bar.
+    void willShowViewController(UINavigationController& navigationController,
+                                const std::shared_ptr<UIViewController>& viewController, bool animated) override;
+
 protected:
     // The steps of the chain, in order.
     void loadMainAdvert();
