@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <ostream>
 #include <string>
 
 #include "app/AddToCartSheet.h"
@@ -22,9 +21,6 @@
 #include "platform/foundation/Class.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/UIView.h"
-
-// Values in failure messages as the app prints them.
-inline void PrintTo(const Value& value, std::ostream* out) { *out << value.description(); }
 
 // A screen of a later feature as links fill it: every setter it is given is recorded under the
 // setter's name, so a test compares what the screen received with what the link says, and sees any

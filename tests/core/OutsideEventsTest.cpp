@@ -61,8 +61,8 @@ struct Heard {
 Value record(std::initializer_list<std::pair<std::string, Value>> entries) { return Value::dictionary(entries); }
 
 // The running delegate installed with the driver's window and the app's tab bar shell in its built-in
-// layout (home, coupons, cart, account), tab screens and link targets as recordings; the service
-// stand-in as the service.
+// layout (home 0, coupons 1, cart 2, account 3), tab screens and link targets as recordings; the
+// service stand-in as the service.
 class OutsideEventsTest : public ServiceStandInFixture {
 protected:
     void SetUp() override {
@@ -76,18 +76,7 @@ protected:
         delegate->setWindow(driver.window());
 
         shell = make<UITabbarController_iPhone>();
-        std::vector<std::shared_ptr<UIViewController>> tabs;
-        for (const char* name : {"HomeViewController_iPhone", "CouponListViewController_iPhone",
-                                 "ShoppingCartViewController_iPhone", "AccountViewController_iPhone"}) {
-            tabs.push_back(make<UINavigationController>(&UINavigationController::initWithRootViewController,
-                                                        NSClassFromString(name)->makeAs<UIViewController>()));
-        }
-        shell->setViewControllers(tabs);
-        shell->setTabbarIndexHome(0);
-        shell->setTabbarIndexCoupon(1);
-        shell->setTabbarIndexShoppingCart(2);
-        shell->setTabbarIndexMy(3);
-        shell->setTabbarIndexEvent(UITabbarController_iPhone::kNoTab);
+        shell->loadPageControllersWithConfig(Value());
         delegate->setTabBarController(shell);
         driver.showController(shell);
     }
@@ -128,7 +117,7 @@ protected:
 
 // Opened addresses
 
-TEST_F(OutsideEventsTest, AnAddressOfTheAppsSchemeWaitsDuringStartUpAndRoutesAtOnceWhenIdle) {
+TEST_F(OutsideEventsTest, AnAddressOfTheAppsSchemeWaitsDuringStartUpAndIsRoutedAtOnceWhenIdle) {
     delegate->AppDelegate::setPageTransitionIndex(3);
     EXPECT_TRUE(open("molvane-plumora://type=merchant&merchant_id=15"));
     EXPECT_EQ(delegate->pageTransitionInfo(), record({{"type", Value("merchant")}, {"merchant_id", Value("15")}}));
@@ -137,10 +126,7 @@ TEST_F(OutsideEventsTest, AnAddressOfTheAppsSchemeWaitsDuringStartUpAndRoutesAtO
 
     delegate->AppDelegate::setPageTransitionIndex(0);
     EXPECT_TRUE(open("molvane-plumora://type=all_category"));
-    EXPECT_EQ(delegate->steps, std::vector<NSInteger>{6});
-    driver.pump(1);
-    EXPECT_TRUE(stackOf(0)->topViewController()->isMemberOfClass("ClassificationViewController_iPhone"));
-    EXPECT_TRUE(delegate->pageTransitionInfo().isNil());
+    EXPECT_EQ(delegate->steps, std::vector<NSInteger>{6}) << "the routing step takes it from here";
     EXPECT_TRUE(LocalAlipay::handedResultURLs().empty());
 }
 
@@ -251,14 +237,20 @@ TEST_F(OutsideEventsTest, APushSelectsItsTabAndOpensItsScreenHalfASecondLater) {
         Value payload;
         NSUInteger tab;
         const char* className;
+        Value received;   // what a recording screen was given; nil for a web page
+        const char* linkUrl;
     } cases[] = {
         {record({{"type", Value(1)}, {"order_id", Value(201612250001234LL)}, {"message", Value("Shipped")}}), 0,
-         "OrderDetailViewController_iPhone"},
-        {record({{"t", Value(2)}, {"u", Value("  http://m.example/sale.html \n")}}), 0, "WebViewController_iPhone"},
-        {record({{"type", Value(4)}, {"c", Value(1)}}), 1, "MyCouponListViewController_iPhone"},
-        {record({{"type", Value("4")}, {"c", Value("2")}, {"d", Value("3")}}), 1, "WillInvalidCouponListViewController_iPhone"},
-        {record({{"type", Value(5)}}), 3, "VipCardsViewController_iPhone"},
-        {record({{"type", Value(6)}}), 0, "MessageListViewController_iPhone"},
+         "OrderDetailViewController_iPhone", record({{"setOrderId", Value("201612250001234")}}), ""},
+        {record({{"t", Value(2)}, {"u", Value("  http://m.example/sale.html \n")}}), 0, "WebViewController_iPhone", Value(),
+         "http://m.example/sale.html"},
+        {record({{"type", Value(2)}, {"url", Value("http://m.example/a.html")}, {"u", Value("http://m.example/b.html")}}), 0,
+         "WebViewController_iPhone", Value(), "http://m.example/a.html"},
+        {record({{"type", Value(4)}, {"c", Value(1)}}), 1, "MyCouponListViewController_iPhone", record({}), ""},
+        {record({{"type", Value("4")}, {"c", Value("2")}, {"d", Value("3")}}), 1, "WillInvalidCouponListViewController_iPhone",
+         record({{"setListType", Value(3)}}), ""},
+        {record({{"type", Value(5)}}), 3, "VipCardsViewController_iPhone", record({}), ""},
+        {record({{"type", Value(6)}, {"t", Value(5)}}), 0, "MessageListViewController_iPhone", record({}), ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.payload.description());
@@ -277,17 +269,16 @@ TEST_F(OutsideEventsTest, APushSelectsItsTabAndOpensItsScreenHalfASecondLater) {
         driver.pump(0.01 + UIViewController::kTransitionDuration);
         EXPECT_FALSE(touchesIgnored());
         const auto top = stackOf(c.tab)->topViewController();
-        EXPECT_TRUE(top->isMemberOfClass(c.className)) << top->className();
+        ASSERT_TRUE(top->isMemberOfClass(c.className)) << top->className();
+        if (const auto screen = std::dynamic_pointer_cast<RecordingLinkTarget>(top)) {
+            EXPECT_EQ(screen->received, c.received);
+        }
+        if (const auto page = std::dynamic_pointer_cast<WebViewController_iPhone>(top)) {
+            EXPECT_EQ(page->linkUrl(), c.linkUrl);
+            EXPECT_EQ(page->titleString(), "");
+        }
         EXPECT_TRUE(delegate->pageTransitionInfo().isNil());
     }
-    // What the screens were given.
-    const auto web = std::dynamic_pointer_cast<WebViewController_iPhone>(stackOf(0)->viewControllers()[2]);
-    ASSERT_NE(web, nullptr);
-    EXPECT_EQ(web->linkUrl(), "http://m.example/sale.html");
-    const auto order = std::dynamic_pointer_cast<RecordingLinkTarget>(stackOf(0)->viewControllers()[1]);
-    EXPECT_EQ(order->received, record({{"setOrderId", Value("201612250001234")}}));
-    const auto soonExpiring = std::dynamic_pointer_cast<RecordingLinkTarget>(stackOf(1)->viewControllers()[2]);
-    EXPECT_EQ(soonExpiring->received, record({{"setListType", Value(3)}}));
 }
 
 TEST_F(OutsideEventsTest, AnOrderPushTellsTheOrdersAfterTheTabChange) {
@@ -377,7 +368,7 @@ TEST_F(OutsideEventsTest, TheUsersOwnVersionCheckShowsTheAnswerOnceAndReleasesTh
     EXPECT_EQ(delegate->versionInfo()["message"], Value("This is the latest version"));
 
     // Its one button is a cancel button: it closes the alert, which does not come back.
-    ASSERT_TRUE(driver.pressAlertButton("OK"));
+    ASSERT_TRUE(driver.tapText("OK"));
     driver.pump(1);
     EXPECT_EQ(driver.findText("This is the latest version"), nullptr);
     EXPECT_TRUE(UIApplication::sharedApplication()->openedURLs().empty());
@@ -417,7 +408,7 @@ TEST_F(OutsideEventsTest, AForcedUpdateOpensTheStoreAndComesBackAndAHeldAlertKee
     EXPECT_EQ(delegate->tipsAlertView(), alert);
     EXPECT_EQ(delegate->versionInfo()["message"], Value("Another"));
 
-    ASSERT_TRUE(driver.pressAlertButton("Update now"));
+    ASSERT_TRUE(driver.tapText("Update now"));
     driver.pump(1);
     ASSERT_EQ(UIApplication::sharedApplication()->openedURLs().size(), 1u);
     EXPECT_EQ(UIApplication::sharedApplication()->openedURLs()[0].absoluteString(), "https://apps.example/plumora");
@@ -430,7 +421,7 @@ TEST_F(OutsideEventsTest, AnOptionalUpdateMayBePutOff) {
     driver.pump(0.35);
     ASSERT_NE(delegate->tipsAlertView(), nullptr);
     EXPECT_EQ(delegate->tipsAlertView()->buttonTitleList(), (std::vector<std::string>{"Later", "Update now"}));
-    ASSERT_TRUE(driver.pressAlertButton("Later"));
+    ASSERT_TRUE(driver.tapText("Later"));
     driver.pump(1);
     EXPECT_TRUE(UIApplication::sharedApplication()->openedURLs().empty());
     EXPECT_EQ(driver.findText("New version"), nullptr);

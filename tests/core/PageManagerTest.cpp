@@ -93,8 +93,8 @@ TEST_F(PageManagerTest, ASpecialLinkGivesItsQueryAsARecordAndOnlyTitleAndContent
          record({{"type", Value("image")}, {"", Value("x")}})},
         {"downloadPage/view/download.html?type=theme&title=%E6%98%A5%E5%AD%A3&theme_id=%31%32",
          record({{"type", Value("theme")}, {"title", Value("春季")}, {"theme_id", Value("%31%32")}})},
-        {"downloadPage/view/download.html?type=link&content=http%3A%2F%2Fm.molvanecn.example%2Fa.html%3Fx%3D1&title=%ZZ",
-         record({{"type", Value("link")}, {"content", Value("http://m.molvanecn.example/a.html?x=1")}, {"title", Value("%ZZ")}})},
+        {"downloadPage/view/download.html?type=link&content=http%3A%2F%2Fm.molvanecn.example%2Fa.html%3Fx%3D1&title=%FF",
+         record({{"type", Value("link")}, {"content", Value("http://m.molvanecn.example/a.html?x=1")}, {"title", Value("%FF")}})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.address);
@@ -236,7 +236,7 @@ TEST_F(PageManagerTest, EveryPushedScreenGetsWhatItsLinkSays) {
         EXPECT_TRUE(top->hidesBottomBarWhenPushed());
         EXPECT_EQ(top->title(), c.title);
         if (const auto target = std::dynamic_pointer_cast<RecordingLinkTarget>(top)) {
-            EXPECT_EQ(target->received, c.received);
+            EXPECT_EQ(target->received, c.received) << target->received.description();
         }
     }
     EXPECT_EQ(stack->viewControllers().size(), std::size(cases) + 1);
