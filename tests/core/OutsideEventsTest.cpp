@@ -467,6 +467,8 @@ TEST_F(OutsideEventsTest, TheLoginCheckShowsTheLoginOnlyWhenAskedTo) {
 
 TEST_F(OutsideEventsTest, LogoutReturnsToTheTabRootsClearsTheCartAndTellsEveryone) {
     signIn();
+    NSUserDefaults::standardUserDefaults()->registerDefaults(
+        record({{"UserAgent", Value("Mozilla/5.0 (iPhone) Lumenbay(42/T0K3N/13912345678/iOS) Mobile")}}));
     Heard loginState(applicationLoginStateDidChangeNotificationName);
     delegate->setCartNumInfo(record({{"cart_num_mall", Value(3)}}));
     stackOf(0)->pushViewController(make<BaseViewController_iPhone>(), false);
@@ -477,6 +479,8 @@ TEST_F(OutsideEventsTest, LogoutReturnsToTheTabRootsClearsTheCartAndTellsEveryon
     EXPECT_EQ(stackOf(0)->viewControllers().size(), 1u);
     EXPECT_TRUE(delegate->cartNumInfo().isNil());
     EXPECT_EQ(loginState.infos.size(), 1u);
+    EXPECT_EQ(NSUserDefaults::standardUserDefaults()->stringForKey("UserAgent"),
+              "Mozilla/5.0 (iPhone) Lumenbay(null/null/null/iOS) Mobile");
 }
 
 TEST_F(OutsideEventsTest, AnExpiredSessionEndsInTheLoginScreen) {

@@ -402,6 +402,7 @@ TEST_F(PageManagerTest, TheQueueingSectionIsATitledShellOfItsOwnOnTheSelectedTab
     ASSERT_EQ(section->iconList().size(), 2u);
     EXPECT_EQ(section->iconList()[0], UIImage::imageNamed("icon_queuing_default"));
     EXPECT_NE(section->selectedIconList()[1], nullptr);
+    driver.savePNG("core-queueing-section");
 
     // A link now opens inside the section's selected tab.
     route(record({{"type", Value("merchant")}, {"merchant_id", Value("3")}}));
