@@ -146,7 +146,8 @@ TEST_F(OutsideEventsTest, OtherAddressesGoToThePaymentClientAndOpenNothing) {
 
     // Addresses of the app's scheme that make no link are refused and leave the waiting link alone.
     for (const char* address : {"molvane-plumora://type=good&x=molvane-plumora://", "molvane-plumora://",
-                                "molvane-plumora://goods_id=3", "molvane-plumora://safepay/?%7B%7D"}) {
+                                "molvane-plumora://goods_id=3", "molvane-plumora://safepay/?%7B%7D",
+                                "molvane-plumora:/x/molvane-plumora://type=all_category"}) {
         EXPECT_FALSE(open(address)) << address;
     }
     EXPECT_EQ(LocalAlipay::handedResultURLs().size(), others.size());
