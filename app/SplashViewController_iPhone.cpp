@@ -16,6 +16,7 @@
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSURL.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/graphics/NSStringDrawing.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/CALayer.h"
@@ -92,7 +93,7 @@ void SplashViewController_iPhone::loadView() {
     skipButton_->setImage(KZLibraries::imageWithColor(UIImage::imageNamed("icon_extension"), UIColor::whiteColor()),
                           UIControlStateNormal);
     skipButton_->setTitleEdgeInsets(UIEdgeInsetsMake(0, -5, 0, 25));
-    skipButton_->setImageEdgeInsets(UIEdgeInsetsMake(0, 55, 0, 0));
+    placeSkipArrow();
     skipButton_->setUserInteractionEnabled(false);
     skipButton_->setHidden(true);
     skipButton_->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleBottomMargin);
@@ -208,7 +209,17 @@ void SplashViewController_iPhone::countdown() {
         return;
     }
     skipButton_->setTitle(skipTitle(countdownSecond_), UIControlStateNormal);
+    placeSkipArrow();
     schedule(1, &SplashViewController_iPhone::countdown);
+}
+
+void SplashViewController_iPhone::placeSkipArrow() {
+    // The arrow sits in the button's last 15 points, clear of the rounded end, after the text that
+    // ends 25 points from the right. A right-aligned button lines its image up before its title, so
+    // the arrow's area reaches past the right edge by the title's width to land there.
+    const auto title = skipButton_->titleForState(UIControlStateNormal).value_or("");
+    const CGFloat titleWidth = sizeWithFont(title, StyleGuide_iPhone::summaryFontStyle()).width;
+    skipButton_->setImageEdgeInsets(UIEdgeInsetsMake(0, 55, 0, 4 - titleWidth));
 }
 
 void SplashViewController_iPhone::schedule(double delay, void (SplashViewController_iPhone::*call)()) {
