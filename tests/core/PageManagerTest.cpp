@@ -360,6 +360,8 @@ TEST_F(PageManagerTest, TheMembersPhoneGoesToNoOtherHostAndNeedsAMember) {
         return record({{"type", Value("interface")}, {"source", Value("1")}, {"content", Value(address)}});
     };
 
+    route(film("https://evil.example/film.html"));
+    EXPECT_TRUE(delegate->loginQuestions.empty()) << "no film page, so no sign-in for it";
     route(film("https://film.example/index.html"));
     EXPECT_EQ(delegate->loginQuestions, std::vector<bool>{true}) << "signed out: the login instead";
 
