@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "app/AppDelegate.h"
 #include "common/AlertView_iPhoneDelegate.h"
@@ -12,10 +13,25 @@
 #include "platform/uikit/UINavigationControllerDelegate.h"
 
 class AlertView_iPhone;
+class BaseReq;
+class BaseResp;
 class KZRequestOperation;
+class QQBaseReq;
+class QQBaseResp;
+class WBBaseRequest;
+class WBBaseResponse;
 class Reachability;
 class SplashViewController_iPhone;
 class UITabbarController_iPhone;
+
+// What the outside clients' answers are posted as (without an object; the result dictionary is the
+// notification's userInfo): WeChat {"method": "auth" or "pay", "code": "1" done, "0" failed, "2" payment
+// cancelled, and for a login "responseCode"}, Weibo {"method": "auth" or "send", "code", and for a
+// login "user_id" and "access_token"}.
+extern const std::string weChatRequestDidFinishNotificationName;
+extern const std::string sinaRequestDidFinishNotificationName;
+// Posted (without an object) when a push tells of an order; userInfo is the order id as a number.
+extern const std::string userOrdersDidChangeNotificationName;
 
 // The running application's delegate. Over the shared state of its base it runs the start-up chain
 // (splash, tab bar shell, welcome pages, pop-up advert, mobile-data gift check, then the pending push
@@ -59,6 +75,59 @@ public:
     const std::shared_ptr<AlertView_iPhone>& tipsAlertView() const { return tipsAlertView_; }
     void setTipsAlertView(std::shared_ptr<AlertView_iPhone> alert) { tipsAlertView_ = std::move(alert); }
 
+    // What reaches the application from outside while it runs, and the login operations.
+
+    // The root tab bar shell, once start-up has built it.
+    void setTabBarController(std::shared_ptr<UITabbarController_iPhone> shell) { tabBarController_ = std::move(shell); }
+
+    // An address another application or a page opened the app with: the social clients' answers go
+    // to them; an address of the app's own scheme becomes the pending special link, routed at once
+    // when start-up is over; anything else is offered to the Alipay client. NO for an address of the
+    // app's scheme that makes no link.
+    bool openURL(UIApplication& application, const NSURL& url, const std::string& sourceApplication,
+                 const Value& annotation) override;
+    // QQ's and WeChat's requests are not answered; their answers, and Weibo's, are posted (a QQ share
+    // shows its success).
+    void onReq(QQBaseReq& req) override;
+    void onResp(QQBaseResp& resp) override;
+    void isOnlineResponse(const Value& response) override;
+    void onReq(BaseReq& req) override;
+    void onResp(BaseResp& resp) override;
+    void didReceiveWeiboRequest(WBBaseRequest& request) override;
+    void didReceiveWeiboResponse(WBBaseResponse& response) override;
+
+    // Routes the pending push: its tab selected, every tab back at its root, and half a second later,
+    // with touches blocked meanwhile, its screen opened through the link router.
+    void processRemoteNotification();
+    // Every tab back to its root, what a tab presents dismissed.
+    void backToIndexPage();
+    // The version alert (tag 999) opens the store; a forced update shows it again. The push alert's
+    // "View" (tag 200) routes the pending push.
+    void didDismissWithButtonIndex(AlertView_iPhone& alertView, NSInteger buttonIndex) override;
+
+    // Asks the server for the current version; asked by the user, an up-to-date answer is shown too.
+    void checkVersions(bool userInitiated) override;
+    // A version record of a reply: an update alert unless the record asks for none or an alert is
+    // already held.
+    void setVersionInfo(const Value& info) override;
+    // The cart counts of a reply, shown on the shell's cart badge.
+    void setCartNumInfo(const Value& info) override;
+
+    // Signed in while the session holds a user id and an access token; otherwise NO, and the login
+    // screen when asked to show it.
+    bool checkIsLoginAndShowLogin(bool showLogin) override;
+    // The login screen pushed onto the selected tab.
+    void showLogin() override;
+    void logout() override;
+    void logoutAndShowLogin() override;
+
+    // The navigation bar and the tab strip of every stack the tab bar shells and the link router make:
+    // the bar hidden over the tab shells, the home and the account screen; its look and the status
+    // bar's per screen; the snapshot a pushed screen swipes back over; and the strip slid away under
+    // screens that hide the bottom bar.
+    void willShowViewController(UINavigationController& navigationController,
+                                const std::shared_ptr<UIViewController>& viewController, bool animated) override;
+
 protected:
     // The steps of the chain, in order.
     void loadMainAdvert();
@@ -73,6 +142,8 @@ protected:
 
     // The step after a finished one: routing when a transition waits, else the given next step.
     void continueStartupWith(NSInteger nextIndex);
+    // The mobile-data gift page over the tab bar shell; it moves the chain on when it goes.
+    void presentTrafficPage(const std::string& phone);
 
 private:
     std::shared_ptr<UITabbarController_iPhone> tabBarController_;

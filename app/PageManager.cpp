@@ -8,6 +8,7 @@
 
 #include "KZLibraries/Additions/NSDictionary+KZLibraries.h"
 #include "KZLibraries/Additions/NSString+KZLibraries.h"
+#include "account/SessionRecord.h"
 #include "app/AddToCartSheet.h"
 #include "app/AppDelegate.h"
 #include "app/BrandGoodsScreen.h"
@@ -64,9 +65,6 @@ std::shared_ptr<T> makeByName(std::string_view className) {
 
 // A text field of the record: texts as they stand, numbers printed, anything else empty.
 std::string textOf(const Value& info, std::string_view key) { return info[key].stringValue(); }
-
-// The session of the signed-in member, empty when nobody is.
-Value session() { return NSUserDefaults::standardUserDefaults()->persistentDomainForName("user"); }
 
 bool isMemberSignedIn() {
     const auto delegate = AppDelegate::sharedAppDelegate();
@@ -395,9 +393,10 @@ void PageManager::processSpecialLinkWithInfo(const Value& info) {
 }
 
 void PageManager::enterFilmsTicketsSystem(const std::string& filmPageAddress) {
-    if (filmPageAddress.empty() || !isMemberSignedIn()) return;
-    const std::string phone = textOf(session(), "phone");
-    if (phone.empty() || !isFilmServicePage(filmPageAddress)) return;
+    // A page elsewhere is no film page: it opens nothing, and asks nobody to sign in for it.
+    if (filmPageAddress.empty() || !isFilmServicePage(filmPageAddress) || !isMemberSignedIn()) return;
+    const std::string phone = SessionRecord::phone();
+    if (phone.empty()) return;
 
     const std::string filmName;
     const std::string appId = Settings::shared().string("film_service_app_id");
@@ -425,7 +424,7 @@ void PageManager::enterFilmsTicketsSystem(const std::string& filmPageAddress) {
 }
 
 void PageManager::enterQueueSystem() {
-    if (!isMemberSignedIn() || textOf(session(), "phone").empty()) return;
+    if (!isMemberSignedIn() || SessionRecord::phone().empty()) return;
     const auto shell = tabBarShell();
     const auto selected = shell ? std::dynamic_pointer_cast<UINavigationController>(shell->selectedViewController()) : nullptr;
     const auto restaurants = makeByName<UIViewController>("GoodTasteListViewController_iPhone");

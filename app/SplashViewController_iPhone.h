@@ -61,6 +61,7 @@ public:
     NSInteger countdownSecond() const { return countdownSecond_; }
 
 private:
+    void placeSkipArrow();
     void schedule(double delay, void (SplashViewController_iPhone::*call)());
     void cancelScheduledCalls();
 

@@ -36,6 +36,9 @@ void UIApplication::reset() {
     queriedURLs_.clear();
     deviceToken_.reset();
     registeredForRemoteNotifications_ = false;
+    remoteNotificationTypes_ = 0;
+    userNotificationSettings_.reset();
+    localNotifications_.clear();
     openableSchemes_ = {"http", "https", "tel", "sms", "mailto"};
     networkActivityIndicatorVisible_ = false;
     badgeNumber_ = 0;
@@ -74,6 +77,15 @@ void UIApplication::registerForRemoteNotifications() {
                                    Value("remote notifications are not supported here")}})));
         }
     });
+}
+
+void UIApplication::registerForRemoteNotificationTypes(NSUInteger types) {
+    remoteNotificationTypes_ = types;
+    registerForRemoteNotifications();
+}
+
+void UIApplication::registerUserNotificationSettings(UIUserNotificationSettings settings) {
+    userNotificationSettings_ = std::move(settings);
 }
 
 void UIApplication::deliverRemoteNotification(const Value& userInfo) {
