@@ -51,6 +51,9 @@ double systemVersion() { return Value(UIDevice::currentDevice()->systemVersion()
 
 std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
 
+// The program's entry point makes its delegate by this name.
+[[maybe_unused]] const bool registered = Class::registerClass<AppDelegate_iPhone>("AppDelegate_iPhone");
+
 }  // namespace
 
 AppDelegate_iPhone::~AppDelegate_iPhone() {

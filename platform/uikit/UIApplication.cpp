@@ -60,6 +60,11 @@ bool UIApplication::launchWithOptions(const Value& launchOptions) {
     return launched;
 }
 
+void UIApplication::terminate() {
+    if (delegate_) delegate_->applicationWillTerminate(*this);
+    post(UIApplicationWillTerminateNotification);
+}
+
 bool UIApplication::deliverOpenURL(const NSURL& url, const std::string& sourceApplication, const Value& annotation) {
     return delegate_ && delegate_->openURL(*this, url, sourceApplication, annotation);
 }

@@ -66,6 +66,9 @@ public:
     // NO is answered).
     bool sendEvent(UIEvent& event);
 
+    // The end of the run: the delegate hears that the application will terminate, then the world does.
+    void terminate();
+
     // A change posts what the phone posts on the way (resigning active before entering the background,
     // entering the foreground before becoming active).
     UIApplicationState applicationState() const { return state_; }
