@@ -298,6 +298,11 @@ TEST_F(TabbarControllerTest, TitledButtonsPutTheirIconAboveTheirTitle) {
     EXPECT_NEAR(CGRectGetMidX(title), 80, 1.5) << "and centred too";
     EXPECT_TRUE(button->currentTitleColor()->isEqual(*StyleGuide_iPhone::redTextColor())) << "selected";
     EXPECT_TRUE(section->tabbarButtons().at(1)->currentTitleColor()->isEqual(*StyleGuide_iPhone::darkTextColor()));
+
+    SavedScreen screen(driver.savePNG("tab-shell-titled"));
+    ASSERT_TRUE(screen.loaded());
+    EXPECT_GT(screen.count(CGRectMake(40, 549, 80, 18), isRed), 20) << "the selected title, red, under its icon";
+    EXPECT_GT(screen.count(CGRectMake(70, 525, 20, 20), isGrey), 300) << "the icon";
 }
 
 TEST_F(TabbarControllerTest, TheNavigationBarAndTheStripFollowTheShownScreen) {
