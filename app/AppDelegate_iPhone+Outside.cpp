@@ -151,7 +151,7 @@ bool AppDelegate_iPhone::openURL(UIApplication& /*application*/, const NSURL& ur
 
     const std::vector<std::string> parts =
         NSString::componentsSeparatedByString(NSString::lowercaseString(text), NSString::lowercaseString(prefix));
-    if (parts.size() != 2) return false;
+    if (parts.size() != 2 || !parts[0].empty()) return false;
     const std::string rest = text.substr(prefix.size());
     const Value info =
         PageManager::sharedManager()->specialLinkInfoWithLink(NSURL::URLWithString(std::string(kSpecialLinkPath) + "?" + rest));

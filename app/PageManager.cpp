@@ -393,9 +393,10 @@ void PageManager::processSpecialLinkWithInfo(const Value& info) {
 }
 
 void PageManager::enterFilmsTicketsSystem(const std::string& filmPageAddress) {
-    if (filmPageAddress.empty() || !isMemberSignedIn()) return;
+    // A page elsewhere is no film page: it opens nothing, and asks nobody to sign in for it.
+    if (filmPageAddress.empty() || !isFilmServicePage(filmPageAddress) || !isMemberSignedIn()) return;
     const std::string phone = SessionRecord::phone();
-    if (phone.empty() || !isFilmServicePage(filmPageAddress)) return;
+    if (phone.empty()) return;
 
     const std::string filmName;
     const std::string appId = Settings::shared().string("film_service_app_id");

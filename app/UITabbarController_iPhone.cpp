@@ -69,7 +69,13 @@ void UITabbarController_iPhone::didReceiveMemoryWarning() { UITabBarController::
 
 void UITabbarController_iPhone::init() { UITabBarController::init(); }
 
-void UITabbarController_iPhone::loadView() { UITabBarController::loadView(); }
+void UITabbarController_iPhone::loadView() {
+    UITabBarController::loadView();
+    // The root shell covers the whole screen from the start, status bar included, as the phone makes
+    // a tab bar controller's view; the strip, sized by the bar and stretching with the view, then has
+    // the bar's height for good.
+    view()->setFrame(UIScreen::mainScreen()->bounds());
+}
 
 void UITabbarController_iPhone::viewDidLoad() {
     UITabBarController::viewDidLoad();

@@ -270,6 +270,7 @@ void SearchPromptView_iPhone::setSupportedType(int32_t type) {
         button->setTitleColor(StyleGuide_iPhone::highlightedDarkTextColor(), UIControlStateHighlighted);
         button->setTitleColor(StyleGuide_iPhone::redTextColor(), UIControlStateSelected);
         button->setUnderLineColor(UIColor::clearColor());
+        button->setHighlightUnderLineColor(UIColor::clearColor());
         button->setUnderlineHeight(kUnderlineHeight);
         button->setUnderLineInsets(UIEdgeInsets{0, inset, 0, inset});
         button->addTarget(

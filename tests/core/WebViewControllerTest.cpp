@@ -22,6 +22,7 @@
 #include "platform/clients/WXWebpageObject.h"
 #include "platform/clients/WeiboSDK.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIPanGestureRecognizer.h"
 #include "tests/core/SavedScreen.h"
@@ -528,6 +529,7 @@ TEST_F(WebViewControllerTest, AWebPageWithThePromptOpenShowsTheSearchBarAndTheHi
     EXPECT_TRUE(isWhitePixel(saved.at(CGRectGetMidX(field), CGRectGetMidY(field) + 8)));
     const CGRect prompt = SavedScreen::frameOf(screen->searchPromptView());
     EXPECT_EQ(prompt.origin.y, SavedScreen::frameOf(screen->view()).origin.y);
+    EXPECT_EQ(CGRectGetMaxY(prompt), 568 - UIKeyboard::kHeight) << "it ends where the keyboard begins";
     const auto row = driver.findText("linen shirt");
     ASSERT_NE(row, nullptr);
     const CGRect rowFrame = SavedScreen::frameOf(row);
