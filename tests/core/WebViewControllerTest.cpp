@@ -170,6 +170,13 @@ TEST_F(WebViewControllerTest, ThePagesVariablesDecideTheBarButtonsAndTheMenuRows
         EXPECT_EQ(RecordingCartBar::shared()->shown, c.cartBarShown);
         const CGFloat webHeight = screen->webView()->frame().size.height;
         EXPECT_EQ(webHeight, screen->view()->bounds().size.height - (c.cartBarShown ? 50 : 0));
+        if (c.cartBarShown) {
+            // Leaving the page takes the bar away and gives the page its full height back.
+            push(stackOf(shell, 0), make<BaseViewController_iPhone>());
+            driver.pump(1);
+            EXPECT_FALSE(RecordingCartBar::shared()->shown);
+            EXPECT_EQ(screen->webView()->frame().size.height, screen->view()->bounds().size.height);
+        }
         if (c.right.size() > 1 && c.right[1] == "badge") {
             const auto badge = std::dynamic_pointer_cast<BadgeButton>(rightItems(screen)[1]->customView());
             EXPECT_EQ(badge->badgeValue(), std::optional<std::string>("3"));
