@@ -126,7 +126,7 @@ TEST_F(OutsideEventsTest, AnAddressOfTheAppsSchemeWaitsDuringStartUpAndIsRoutedA
 
     delegate->AppDelegate::setPageTransitionIndex(0);
     EXPECT_TRUE(open("molvane-plumora://type=all_category"));
-    EXPECT_EQ(delegate->steps, std::vector<NSInteger>{6}) << "the routing step takes it from here";
+    EXPECT_EQ(delegate->steps, (std::vector<NSInteger>{6, 0})) << "the routing step takes it from here";
     EXPECT_TRUE(LocalAlipay::handedResultURLs().empty());
 }
 
