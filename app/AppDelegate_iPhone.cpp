@@ -398,7 +398,8 @@ void AppDelegate_iPhone::processPageTransitionInfo() {
             self->window()->setUserInteractionEnabled(true);
             self->backToIndexPage();
             PageManager::sharedManager()->processSpecialLinkWithInfo(pending);
-            self->setPageTransitionInfo(Value());
+            // A push or link that arrived meanwhile is pending now, and is not this one to clear.
+            if (self->pageTransitionInfo().isIdenticalTo(pending)) self->setPageTransitionInfo(Value());
         });
         return;
     }

@@ -274,6 +274,18 @@ TEST_F(StartupStepsTest, ALinkOpenedDuringStartUpWaitsForTheRoutingStep) {
     EXPECT_EQ(delegate->tabBarController()->selectedIndex(), 0u);
 }
 
+TEST_F(StartupStepsTest, APushArrivingWhileALinkWaitsStaysPendingAfterTheLink) {
+    relaunch();
+    ASSERT_TRUE(app.deliverOpenURL(*NSURL::URLWithString("molvane-plumora://type=home")));
+    driver.pump(0.5);
+    app.deliverRemoteNotification(Value::dictionary({{"aps", Value::dictionary({{"alert", Value("Shipped")}})},
+                                                     {"lumen", Value(R"({"type":4,"c":1})")}}));
+    const Value push = delegate->pageTransitionInfo();
+    ASSERT_TRUE(delegate->tipsAlertView()) << "asked first: the app is active";
+    driver.pump(0.6);
+    EXPECT_TRUE(delegate->pageTransitionInfo().isIdenticalTo(push)) << "the link's routing leaves the push pending";
+}
+
 TEST_F(StartupStepsTest, APlainMessageOnlyShowsItsText) {
     relaunch();
     app.setApplicationState(UIApplicationState::Background);
