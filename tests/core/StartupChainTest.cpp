@@ -5,6 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "KZLibraries/Additions/NSString+KZLibraries.h"
+#include "KZLibraries/Additions/UIImage+KZLibraries.h"
+#include "KZLibraries/KZImageCache.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/uikit/UIButton.h"
 #include "app/SplashViewController_iPhone.h"
 #include "platform/device/CLLocationManager.h"
 #include "tests/core/StartupChainFixture.h"
@@ -106,6 +112,28 @@ TEST_F(StartupChainTest, APushThatLaunchedTheAppGoesFromTheShellStraightToRoutin
     ASSERT_TRUE(page) << "the push's page opened on the home tab";
     EXPECT_EQ(page->linkUrl(), "http://m.molvanecn.example/new.html");
     EXPECT_FALSE(delegate->pageTransitionInfo());
+}
+
+TEST_F(StartupChainTest, ALinkTheStartAdvertOpensIsRoutedRightAfterTheShell) {
+    defaults()->setBool(true, "welcome_v2.1.0");
+    const std::string picture = "http://img.molvanecn.example/start.png";
+    const auto image = KZLibraries::imageWithSolidColor(UIColor::colorWithRed(0, 0, 1, 1), CGSizeMake(320, 568), 1);
+    KZImageCache::sharedImageCache()->storeImageData(UIImagePNGRepresentation(image), picture, true);
+    KZImageCache::sharedImageCache()->fileCache()->ioQueue()->sync([] {});
+    configReply = R"({"code":200,"startAd":{"img":")" + picture + R"(","version":"s1","day_show_times":1,"link":")" +
+                  specialLink("type=coupon_list&from=advert") + R"("}})";
+    launch();
+    clock->advance(0.5);
+    auto splash = std::dynamic_pointer_cast<SplashViewController_iPhone>(delegate->window()->rootViewController());
+    ASSERT_TRUE(splash);
+    EXPECT_FALSE(splash->skipButton()->isHidden()) << "the advert shows";
+    ASSERT_TRUE(driver.tapAt(CGPointMake(160, 300)));
+    splash.reset();
+    settle();
+    EXPECT_EQ(delegate->steps, (Steps{1, 2, 6, 0}));
+    driver.pump(1.0);
+    EXPECT_FALSE(delegate->pageTransitionInfo());
+    EXPECT_EQ(delegate->tabBarController()->selectedIndex(), 1u) << "the advert's link opened the coupon tab";
 }
 
 }  // namespace
