@@ -2,31 +2,30 @@
 
 #include <string>
 
-#include "KZLibraries/Additions/UIImage+KZLibraries.h"
-#include "KZLibraries/KZRequestOperation.h"
-#include "account/SessionRecord.h"
 #include "KZLibraries/Additions/NSDate+KZLibraries.h"
 #include "KZLibraries/Additions/NSString+KZLibraries.h"
+#include "KZLibraries/Additions/UIImage+KZLibraries.h"
 #include "KZLibraries/KZFileCache.h"
+#include "KZLibraries/KZRequestOperation.h"
+#include "account/SessionRecord.h"
 #include "app/LaunchPictures.h"
 #include "app/PageManager.h"
 #include "app/SplashViewController_iPhone.h"
 #include "app/TrafficScreen.h"
 #include "app/UITabbarController_iPhone.h"
 #include "app/WelcomeView_iPhone.h"
-#include "common/WebViewController_iPhone.h"
-#include "platform/foundation/NSKeyedArchiver.h"
-#include "platform/foundation/NSKeyedUnarchiver.h"
-#include "platform/uikit/UIWebView.h"
 #include "common/AlertView_iPhone.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/TipsHUD_iPhone.h"
+#include "common/WebViewController_iPhone.h"
 #include "platform/clients/WXApi.h"
 #include "platform/clients/WeiboSDK.h"
 #include "platform/device/Reachability.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSKeyedArchiver.h"
+#include "platform/foundation/NSKeyedUnarchiver.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/Settings.h"
 #include "platform/graphics/UIColor.h"
@@ -35,6 +34,7 @@
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIWebView.h"
 #include "platform/uikit/UIWindow.h"
 #include "service/SystemApi.h"
 
@@ -135,7 +135,8 @@ void AppDelegate_iPhone::setupReachability() {
     setNetworkStatus(internetReachability_->currentReachabilityStatus());
 
     // The monitor calls these on its own queue: the status and the Wi-Fi flag change there; what shows
-    // or asks the network goes to the main queue.
+    // or asks the network goes to the main queue. The delegate reached from there is handed on to the
+    // main queue, so that it is never let go, and torn down, off the main thread.
     std::weak_ptr<AppDelegate_iPhone> weakSelf = sharedAs<AppDelegate_iPhone>();
     internetReachability_->setReachableBlock([weakSelf](Reachability& reachability) {
         auto self = weakSelf.lock();
@@ -147,9 +148,7 @@ void AppDelegate_iPhone::setupReachability() {
             self->setNetworkStatus(ReachableViaWWAN);
             self->setWifiValidated(false);
         }
-        DispatchQueue::main()->async([weakSelf, viaWiFi] {
-            auto self = weakSelf.lock();
-            if (!self) return;
+        DispatchQueue::main()->async([self = std::move(self), viaWiFi] {
             TipsHUD_iPhone::showWithTips(localized(viaWiFi ? "NetworkWifi" : "NetworkWWAN"), TipsHUD_iPhone::kTipsTypeNotice);
             if (self->versionsRequest_) self->checkVersions(false);
             if (viaWiFi) self->verifyMolvaneWiFi();
@@ -159,9 +158,7 @@ void AppDelegate_iPhone::setupReachability() {
         auto self = weakSelf.lock();
         if (!self) return;
         self->setWifiValidated(false);
-        DispatchQueue::main()->async([weakSelf] {
-            auto self = weakSelf.lock();
-            if (!self) return;
+        DispatchQueue::main()->async([self = std::move(self)] {
             self->setNetworkStatus(NotReachable);
             TipsHUD_iPhone::showWithTips(localized("NetworkNotReachable"), TipsHUD_iPhone::kTipsTypeNotice);
         });
@@ -199,6 +196,8 @@ void AppDelegate_iPhone::loadSystemConfigs() {
 }
 
 void AppDelegate_iPhone::loadMainAdvert() {
+    // Systems up to 7.0 laid a screen out below the status bar unless it asked for the whole screen;
+    // the platform's screens always reach under the status bar, so the splash needs no such request.
     if (!splashController_) splashController_ = make<SplashViewController_iPhone>();
     window()->setRootViewController(splashController_);
 }
