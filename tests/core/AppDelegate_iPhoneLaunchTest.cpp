@@ -9,6 +9,7 @@
 #include "common/TipsHUD_iPhone.h"
 #include "platform/clients/LocalWeChat.h"
 #include "platform/clients/LocalWeibo.h"
+#include "platform/device/CLLocationManager.h"
 #include "platform/device/CaptiveNetwork.h"
 #include "platform/device/NetworkInterfaces.h"
 #include "platform/device/Reachability.h"
@@ -141,6 +142,26 @@ TEST_F(AppDelegate_iPhoneLaunchTest, WiFiLogsInAtTheStoreAndLosingWiFiAllowsTheN
 
     networkBecomes(NotReachable);
     EXPECT_FALSE(delegate->isWifiValidated());
+}
+
+TEST_F(AppDelegate_iPhoneLaunchTest, AfterTheGuideTheThirdFixFindsTheNearestStore) {
+    standIn.on("mall/position", [](const StandInRequest&) {
+        return Reply::json(R"({"code":200,"mall":{"mall_id":"31","mall_name":"Harbour City"}})");
+    });
+    defaults()->setPersistentDomain(Value::dictionary({{"mall_id", Value("2")}}), "nearest_store");
+    defaults()->setBool(true, "welcome_v2.1.0");
+    launch();
+    EXPECT_FALSE(defaults()->persistentDomainForName("nearest_store")) << "last run's store goes at launch";
+    passSplash();
+    ASSERT_TRUE(delegate->locationEnabled()) << "switched on once the guide was seen";
+    for (int fix = 0; fix < 3; ++fix) {
+        CLLocationManager::simulateLocation(CLLocationCoordinate2DMake(22.29 + fix * 0.001, 114.17));
+        loop.runUntilIdle();
+    }
+    EXPECT_FALSE(delegate->locationEnabled());
+    ASSERT_TRUE(loop.runUntil([&] { return bool(defaults()->persistentDomainForName("nearest_store")); }));
+    EXPECT_EQ(defaults()->persistentDomainForName("nearest_store")["mall_name"].stringValue(), "Harbour City");
+    EXPECT_EQ(standIn.requestsTo("mall/position").size(), 1u);
 }
 
 TEST_F(AppDelegate_iPhoneLaunchTest, AFreedDelegateHearsNoMoreNetworkChanges) {
