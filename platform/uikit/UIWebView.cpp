@@ -156,6 +156,7 @@ void UIWebView::navigate(Navigation navigation) {
     }
     NSURLRequest request = pending_->page.request;
     if (!request.valueForHTTPHeaderField("User-Agent")) request.setValue(userAgent(), "User-Agent");
+    pending_->userAgent = request.valueForHTTPHeaderField("User-Agent").value_or(std::string());
     connection_ = NSURLConnection::connectionWithRequest(request, std::make_shared<PageLoad>(weak, load));
 }
 
@@ -179,6 +180,7 @@ void UIWebView::pageArrived(uint64_t load, const std::string& body, const std::o
         current_ = static_cast<long>(history_.size()) - 1;
     }
     request_ = navigation.page.request;
+    shownUserAgent_ = navigation.userAgent;
 
     document_ = std::make_unique<WebDocument>(body, addressOf(request_), encoding);
     scripts_.reset();
@@ -223,7 +225,7 @@ const WebDocument& UIWebView::document() {
 WebScriptContext& UIWebView::scriptContext() {
     if (!scripts_) {
         scripts_ = std::make_unique<WebScriptContext>(WebScriptContext::Page{
-            document().URL(), document().title(), userAgent(), [this] {
+            document().URL(), document().title(), shownUserAgent_.empty() ? userAgent() : shownUserAgent_, [this] {
                 const CGFloat width = bounds().size.width;
                 return CGSize{width, document_->estimatedBodyHeight(width)};
             }},
