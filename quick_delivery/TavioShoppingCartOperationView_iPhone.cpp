@@ -73,6 +73,13 @@ std::shared_ptr<TavioShoppingCartOperationView_iPhone>& sharedBar() {
     return bar;
 }
 
+// Screens that show the bar without knowing the quick-delivery folder (the web page screen) find it
+// by name and ask its class for the one bar.
+[[maybe_unused]] const bool registered = Class::registerClass<TavioShoppingCartOperationView_iPhone>(
+    "TavioShoppingCartOperationView_iPhone", QuickDeliveryCartBar::Shared{[] {
+        return std::shared_ptr<QuickDeliveryCartBar>(TavioShoppingCartOperationView_iPhone::shareShoppingCart());
+    }});
+
 }  // namespace
 
 std::shared_ptr<TavioShoppingCartOperationView_iPhone> TavioShoppingCartOperationView_iPhone::shareShoppingCart() {

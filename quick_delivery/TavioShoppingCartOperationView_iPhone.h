@@ -8,6 +8,7 @@
 #include "KZLibraries/KZView.h"
 #include "common/AlertView_iPhoneDelegate.h"
 #include "common/MoneyAmount.h"
+#include "common/QuickDeliveryCartBar.h"
 #include "quick_delivery/TavioShoppingCartListViewDelegate_iPhone.h"
 
 class KZLabel;
@@ -23,7 +24,8 @@ class UILabel;
 // settles the chosen goods through the parcel split into order confirmation. Main thread only.
 class TavioShoppingCartOperationView_iPhone : public KZView,
                                               public TavioShoppingCartListViewDelegate_iPhone,
-                                              public AlertView_iPhoneDelegate {
+                                              public AlertView_iPhoneDelegate,
+                                              public QuickDeliveryCartBar {
 public:
     static constexpr double kBarHeight = 50;
     static constexpr NSInteger kDeleteAlertTag = 88;
@@ -42,9 +44,9 @@ public:
 
     // Onto the current tab, rising 50 points in 0.23 s; the caller's block (shortening its content)
     // runs inside the same animation.
-    void showWithAnimationBlock(std::function<void()> block);
+    void showWithAnimationBlock(std::function<void()> block) override;
     // Down and away, the panel closing; nothing at all (not even the block) when the bar is not showing.
-    void hideWithAnimationBlock(std::function<void()> block);
+    void hideWithAnimationBlock(std::function<void()> block) override;
     bool isShowing() const { return showing_; }
 
     void tavioShoppingCartListViewDidChange(TavioShoppingCartListView_iPhone& panel) override;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/QuickDeliveryCartBar.h"
+
 #include "KZLibraries/KZButton.h"
 #include "KZLibraries/KZLabel.h"
 #include "app/LinkedGoodsScreen.h"
@@ -484,6 +486,15 @@ TEST_F(TavioCartTest, TheBarRidesOnTheCurrentTabAndRunsTheCallersBlockInItsAnima
     bar->hideWithAnimationBlock(nullptr);
     driver.pump(0.3);
     EXPECT_TRUE(bar->isHidden());
+}
+
+TEST_F(TavioCartTest, ScreensOutsideTheFolderReachTheSameBarByName) {
+    const auto bar = barWith(cartReply({group("Dorvinth Xuhui", {item(1, "A", 9, "1", 1)})}));
+    const auto byName = QuickDeliveryCartBar::shareShoppingCart();
+    ASSERT_TRUE(byName);
+    EXPECT_EQ(dynamic_cast<TavioShoppingCartOperationView_iPhone*>(byName.get()), bar.get());
+    byName->showWithAnimationBlock(nullptr);
+    EXPECT_TRUE(bar->isShowing());
 }
 
 TEST_F(TavioCartTest, AnEmptyListOffersAReloadWithoutANetwork) {
