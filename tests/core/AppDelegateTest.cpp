@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/Settings.h"
+
 #include "KZLibraries/Additions/CLLocation+KZLibraries.h"
 #include "KZLibraries/Additions/NSString+KZLibraries.h"
 #include "KZLibraries/KZDeviceHelper.h"
@@ -208,7 +210,9 @@ TEST_F(DelegateLaunchTest, TheLaunchSetsUpCachesClientsDatabaseAndWindow) {
     EXPECT_EQ(delegate->currentCoordinate(), CLLocationCoordinate2DMake(0, 0));
     EXPECT_FALSE(defaults()->objectForKey("has_coupon_in_my_coupons"));
 
-    EXPECT_TRUE(LocalPush::wasStartedWith(4666507107ull, "Q7M2K9T4W1ZB"));
+    // The client is started with the settings' access pair.
+    EXPECT_TRUE(LocalPush::wasStartedWith(std::stoull(Settings::shared().string("push_access_id")),
+                                          Settings::shared().string("push_access_key")));
     EXPECT_EQ(LocalPush::launchOptions().size(), 1u);
     const auto device = defaults()->stringForKey("device_uuid");
     ASSERT_TRUE(device);

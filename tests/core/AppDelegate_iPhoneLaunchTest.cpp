@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/Settings.h"
+
 #include "app/SplashViewController_iPhone.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/TipsHUD_iPhone.h"
@@ -59,9 +61,11 @@ TEST_F(AppDelegate_iPhoneLaunchTest, TheLaunchSetsTheBarsLookRegistersTheClients
     EXPECT_EQ(title.font->fontName(), StyleGuide_iPhone::boldTitleFontStyle()->fontName());
     EXPECT_EQ(title.font->pointSize(), StyleGuide_iPhone::boldTitleFontStyle()->pointSize());
 
-    EXPECT_EQ(LocalWeChat::registeredAppId(), "wx3f9a1c7e5b2d8046");
+    EXPECT_EQ(LocalWeChat::registeredAppId(), Settings::shared().string("wechat_app_id"));
+    EXPECT_FALSE(LocalWeChat::registeredAppId().empty());
     EXPECT_EQ(LocalWeChat::registeredDescription(), localized("AppName"));
-    EXPECT_EQ(LocalWeibo::registeredAppKey(), "3826150947");
+    EXPECT_EQ(LocalWeibo::registeredAppKey(), Settings::shared().string("weibo_app_key"));
+    EXPECT_FALSE(LocalWeibo::registeredAppKey().empty());
 
     EXPECT_TRUE(delegate->window()->isKeyWindow());
     EXPECT_FALSE(delegate->window()->isHidden());
