@@ -19,11 +19,15 @@ LATER_PAGE = (0xFB / 255, 0xF4 / 255, 0xD7 / 255)
 CELL_W, CELL_H = 64, 49
 
 
-def text_centred(cr, text, x, y, size, colour, bold=False):
+def text_centred(cr, text, x, y, size, colour, bold=False, max_width=None):
     cr.select_font_face("DejaVu Sans", cairo.FONT_SLANT_NORMAL,
                         cairo.FONT_WEIGHT_BOLD if bold else cairo.FONT_WEIGHT_NORMAL)
     cr.set_font_size(size)
     extents = cr.text_extents(text)
+    if max_width and extents.width > max_width:
+        # Narrow screens get a smaller headline rather than one cut at both edges.
+        cr.set_font_size(size * max_width / extents.width)
+        extents = cr.text_extents(text)
     cr.move_to(x - extents.width / 2 - extents.x_bearing, y)
     cr.set_source_rgb(*colour)
     cr.show_text(text)
@@ -229,8 +233,8 @@ def welcome_page(index, width, height):
         cr.fill()
         art(cr, cx, cy)
         text_y = cy + radius + 56
-        text_centred(cr, headline, cx, text_y, 20, DARK, bold=True)
-        text_centred(cr, line, cx, text_y + 28, 13, GREY)
+        text_centred(cr, headline, cx, text_y, 20, DARK, bold=True, max_width=width - 32)
+        text_centred(cr, line, cx, text_y + 28, 13, GREY, max_width=width - 32)
         dots_y = height - 56
         for i in range(4):
             cr.set_source_rgb(*(colour if i == index else (0.78, 0.78, 0.78)))
