@@ -12,8 +12,10 @@
 #include "platform/uikit/UIScrollViewDelegate.h"
 
 class KZButton;
+class PictureGrid;
 class UIControl;
 class UIFont;
+class UIImageView;
 class UILabel;
 
 // The base of the picture modules of a content page: a row of pictures, each a URL button with an
@@ -62,6 +64,18 @@ public:
     NSInteger itemCount() const { return itemCount_; }
     void setItemCount(NSInteger count) { itemCount_ = count; }
 
+    // The text of a key of a record; the empty text for a missing key or a container.
+    static std::string textOf(const Value& record, const char* key);
+    // The text of the first key the record has ("pic_name", else "title"); empty when it has neither.
+    static std::string textOfFirstKey(const Value& record, const char* key, const char* fallbackKey);
+    // A hairline between pictures: an image view of a solid image (white 0.95) of `imageSize`, at
+    // `frame`, drawn with `mode`.
+    static std::shared_ptr<UIImageView> hairlineView(CGRect frame, CGSize imageSize, UIViewContentMode mode);
+    // The main screen's width, which the class operations size rows by.
+    static CGFloat screenWidth();
+    // A length rounded up to a whole point, taken in single precision first.
+    static CGFloat roundedUp(double length);
+
     // The row's picture records (dataSource) as an array; nil-safe.
     NSUInteger pictureCount() const;
     Value pictureAtIndex(NSUInteger index) const;
@@ -80,12 +94,11 @@ protected:
     void placeLabelsBelowButton(NSUInteger index);
     // Loads picture i's address (escaped as a whole address) into its button over the placeholder.
     void loadPictureAtIndex(NSUInteger index, const std::string& address);
-    // The text of a key of a record; the empty text for a missing key or a container.
-    static std::string textOf(const Value& record, const char* key);
-    // The text of the first key the record has ("pic_name", else "title"); empty when it has neither.
-    static std::string textOfFirstKey(const Value& record, const char* key, const char* fallbackKey);
 
 private:
+    // The equal-column grids and the mixed layouts share the per-picture mechanics.
+    friend class PictureGrid;
+
     ButtonList imageButtonList_;
     LabelList titleLabelList_;
     LabelList descLabelList_;
