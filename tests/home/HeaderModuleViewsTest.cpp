@@ -209,7 +209,11 @@ protected:
         EXPECT_TRUE(driver.tap(view->moreButton()));
         driver.pump(UIViewController::kTransitionDuration);
         view->removeFromSuperview();
-        return homeStack()->topViewController();
+        const auto top = homeStack()->topViewController();
+        homeStack()->popToRootViewControllerAnimated(false);
+        // Back on a page without modules, the home screen asks for them again.
+        waitForPage(screen);
+        return top;
     }
     void SetUp() override {
         HomeScreenFixture::SetUp();
@@ -223,16 +227,13 @@ TEST_F(TitleMoreLinkTest, AQueryIsRoutedAsADownloadPageLinkAndWebAddressesOpenAs
     const auto goods = tapMore("type=good&goods_id=77");
     ASSERT_TRUE(goods->isMemberOfClass("GoodsDetailViewController_iPhone"));
     EXPECT_EQ(dynamic_cast<RecordingLinkTarget&>(*goods).received["setGoodsId"], Value(77));
-    homeStack()->popToRootViewControllerAnimated(false);
 
-    for (const std::string address : {standIn.url("/brands.html"), "https://127.0.0.1:" + std::to_string(standIn.port()) + "/brands?a=1"}) {
+    for (const std::string& address : {standIn.url("/brands.html"), "https://127.0.0.1:" + std::to_string(standIn.port()) + "/brands?a=1"}) {
         SCOPED_TRACE(address);
         const auto page = std::dynamic_pointer_cast<WebViewController_iPhone>(tapMore(address.c_str()));
         ASSERT_TRUE(page);
         EXPECT_EQ(page->linkUrl(), address) << "opened unwrapped";
         EXPECT_TRUE(page->hidesBottomBarWhenPushed());
-        homeStack()->popToRootViewControllerAnimated(false);
-        driver.runUntilIdle();
     }
 }
 

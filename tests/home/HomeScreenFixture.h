@@ -77,6 +77,8 @@ protected:
     static constexpr const char* kModulePage = "/v2.1/wap/page/fetch";
     static constexpr const char* kPlaceholder = "/v2.1/plumora/get_text";
     static constexpr const char* kHotSearch = "/v2.1/plumora/hotsearch/list";
+    // How long after a page has arrived the pull-down header goes back and touches come through again.
+    static constexpr double kRefreshSettles = 1.6;
     static constexpr const char* kUnreadCount = "/v2.1/plumora/message_count_v2";
 
     void SetUp() override {
@@ -148,12 +150,13 @@ protected:
     std::shared_ptr<UINavigationController> homeStack() const {
         return std::dynamic_pointer_cast<UINavigationController>(shell->viewControllers()[0]);
     }
-    // Until the module request and everything it started have been answered.
+    // Until the module request and everything it started have been answered, and the refresh header
+    // has gone back (touches are refused until then).
     void waitForPage(const std::shared_ptr<HomeViewController_iPhone>& screen) {
         EXPECT_TRUE(driver.runUntil([&] {
             return !screen->isLoading() && KZRequestEngine::sharedRequestQueue().operationCount() == 0;
         }));
-        driver.runUntilIdle();
+        driver.pump(kRefreshSettles);
     }
     void waitForRequests() {
         EXPECT_TRUE(driver.runUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 0; }));
