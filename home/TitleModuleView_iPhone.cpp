@@ -29,6 +29,7 @@ constexpr CGFloat kMoreTitleRightInset = 15;
 // The arrow's width: the image sits at the button's right end.
 constexpr CGFloat kMoreArrowWidth = 10;
 constexpr CGFloat kTitleMeasureHeight = 20;
+constexpr CGFloat kMoreTitleMinimumScale = 0.75;
 
 std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
 
@@ -63,10 +64,16 @@ void TitleModuleView_iPhone::initWithFrame(CGRect frame) {
     moreButton_->setImage(UIImage::imageNamed("icon_extension"), UIControlStateNormal);
     moreButton_->setTitle(localized("More"), UIControlStateNormal);
     moreButton_->titleLabel()->setFont(StyleGuide_iPhone::summaryFontStyle());
+    // The room beside the arrow fits two wide characters; a longer word is drawn a little smaller
+    // rather than cut.
+    moreButton_->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+    moreButton_->titleLabel()->setMinimumScaleFactor(kMoreTitleMinimumScale);
     moreButton_->setTitleColor(StyleGuide_iPhone::highlightedDarkTextColor(), UIControlStateNormal);
     moreButton_->setTitleColor(StyleGuide_iPhone::highlightedLightTextColor(), UIControlStateHighlighted);
     moreButton_->setTitleEdgeInsets(UIEdgeInsets{0, 0, 0, kMoreTitleRightInset});
     moreButton_->setImageEdgeInsets(UIEdgeInsets{0, kMoreWidth - kMoreArrowWidth, 0, 0});
+    // Laid from the left, the arrow takes its inset place at the right end and the word stays clear of it.
+    moreButton_->setContentHorizontalAlignment(UIControlContentHorizontalAlignment::Left);
     moreButton_->setExclusiveTouch(true);
     moreButton_->setHidden(true);
     moreButton_->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin);

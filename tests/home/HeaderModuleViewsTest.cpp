@@ -57,6 +57,12 @@ TEST(TitleModuleViewTest, TheTitleTakesTheRowAndTheMoreLinkShowsOnlyWithALink) {
     EXPECT_FALSE(linked->moreButton()->isHidden());
     EXPECT_EQ(linked->titleLabel()->frame(), CGRectMake(8, 0, 246, 35));
     EXPECT_EQ(linked->moreButton()->frame(), CGRectMake(262, 0, 50, 35));
+    // The arrow at the button's right end, the word before it and clear of it.
+    const auto& more = linked->moreButton();
+    more->layoutIfNeeded();
+    EXPECT_EQ(more->currentTitle(), "More");
+    EXPECT_NEAR(more->imageView()->frame().origin.x, 40, 0.01);
+    EXPECT_LE(CGRectGetMaxX(more->titleLabel()->frame()), more->imageView()->frame().origin.x);
 
     // A link that is no text, and a record without data, show no More link and no title.
     for (const Value& data : {Value::dictionary({{"module_title", Value("T")}, {"more_link", Value(12)}}), Value()}) {
