@@ -2,12 +2,13 @@
 
 #include <memory>
 
-#include "app/AppDelegate_iPhone.h"
-#include "app/UITabbarController_iPhone.h"
+#include "app/AppDelegate.h"
 #include "common/WebViewController_iPhone.h"
 #include "platform/foundation/Make.h"
 #include "platform/foundation/NSURLRequest.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UITabBarController.h"
+#include "platform/uikit/UIWindow.h"
 #include "service/BaseModel.h"
 
 namespace {
@@ -26,9 +27,11 @@ std::string linkField(const Value& picture) {
     return last.isString() ? last.stringValue() : std::string();
 }
 
+// The navigation stack of the tab the shell shows; the shell is the application window's root.
 std::shared_ptr<UINavigationController> selectedNavigationController() {
-    const auto delegate = AppDelegate_iPhone::sharedAppDelegate();
-    const auto shell = delegate ? delegate->tabBarController() : nullptr;
+    const auto delegate = AppDelegate::sharedAppDelegate();
+    const auto window = delegate ? delegate->window() : nullptr;
+    const auto shell = window ? std::dynamic_pointer_cast<UITabBarController>(window->rootViewController()) : nullptr;
     return shell ? std::dynamic_pointer_cast<UINavigationController>(shell->selectedViewController()) : nullptr;
 }
 
