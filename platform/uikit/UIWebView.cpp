@@ -9,6 +9,7 @@
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/WebDocument.h"
+#include "platform/uikit/WebPageView.h"
 #include "platform/uikit/WebScriptContext.h"
 
 namespace {
@@ -62,6 +63,11 @@ void UIWebView::initWithFrame(CGRect frame) {
     scrollView_ = make<UIScrollView>(&UIScrollView::initWithFrame, bounds());
     scrollView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     addSubview(scrollView_);
+    pageView_ = make<WebPageView>(&WebPageView::initWithFrame, bounds());
+    scrollView_->addSubview(pageView_);
+    pageView_->setLinkTapped([weak = std::weak_ptr<UIWebView>(sharedAs<UIWebView>())](const std::string& href) {
+        if (auto view = weak.lock()) view->followLink(href);
+    });
 }
 
 UIWebView::~UIWebView() {
@@ -181,6 +187,11 @@ void UIWebView::pageArrived(uint64_t load, const std::string& body, const std::o
     request_ = navigation.page.request;
 
     document_ = std::make_unique<WebDocument>(body, addressOf(request_), encoding);
+    pageView_->showPage(*document_, userAgent(), [weak = std::weak_ptr<UIWebView>(keepAlive)] {
+        if (auto view = weak.lock()) view->updateContentSize();
+    });
+    pageView_->layOutPage(bounds().size);   // before the scripts, which may read its height
+    scrollView_->setContentOffset(CGPointZero);
     scripts_.reset();
     ++shownPage_;
     scriptContext().openSharedBudget();
@@ -224,8 +235,7 @@ WebScriptContext& UIWebView::scriptContext() {
     if (!scripts_) {
         scripts_ = std::make_unique<WebScriptContext>(WebScriptContext::Page{
             document().URL(), document().title(), userAgent(), [this] {
-                const CGFloat width = bounds().size.width;
-                return CGSize{width, document_->estimatedBodyHeight(width)};
+                return CGSize{bounds().size.width, pageView_->pageHeight()};
             }},
             scriptBudget_);
     }
@@ -253,8 +263,10 @@ std::string UIWebView::runScript(const std::string& script) {
 void UIWebView::updateContentSize() {
     const CGSize size = bounds().size;
     scrollView_->setFrame({CGPointZero, size});
-    const CGFloat height = document_ ? document_->estimatedBodyHeight(size.width) : 0;
-    scrollView_->setContentSize({size.width, std::max(height, size.height)});
+    pageView_->layOutPage(size);
+    const CGSize content{size.width, std::max(pageView_->pageHeight(), size.height)};
+    pageView_->setFrame({CGPointZero, content});
+    scrollView_->setContentSize(content);
 }
 
 std::string UIWebView::userAgent() const {
