@@ -128,7 +128,7 @@ public:
         : elementsLeft_(maximumElements), textLeft_(maximumTextBytes) {}
 
     void nodes(const Node* node) {
-        for (; node && !full(); node = node->next) {
+        for (; node && !stopped_ && textLeft_ > 0; node = node->next) {
             if (node->type == XML_ELEMENT_NODE) element(node);
             else if (node->type == XML_TEXT_NODE && node->content) text(reinterpret_cast<const char*>(node->content));
         }
@@ -137,8 +137,6 @@ public:
     std::string take() { return std::move(out_); }
 
 private:
-    bool full() const { return elementsLeft_ == 0 || textLeft_ == 0; }
-
     void element(const Node* node) {
         // Never shown here: scripts do not render, frames load nothing, and templates stay inert.
         if (oneOf(node, {"script", "template", "noscript", "iframe", "frame", "frameset", "noembed", "noframes"}))
@@ -146,6 +144,10 @@ private:
         if (!isPlainName(node->name)) return nodes(node->children);
         // A layout engine would read what follows these as raw text, up to the end of the page.
         const char* name = oneOf(node, {"plaintext", "xmp", "listing"}) ? "pre" : reinterpret_cast<const char*>(node->name);
+        if (elementsLeft_ == 0) {
+            stopped_ = true;
+            return;
+        }
         --elementsLeft_;
         out_ += '<';
         out_ += name;
@@ -163,6 +165,7 @@ private:
                          "link", "meta", "param", "source", "track", "wbr"}))
             return;
         if (named(node, "style")) {
+            // Raw text, as it came: the parser ends a style element at its end tag, so none is inside.
             styleText(textContent(node));
         } else {
             nodes(node->children);
@@ -184,16 +187,15 @@ private:
         appendEscaped(out_, utf8, false);
     }
 
-    // Style sheets are raw text: kept as they are, except that nothing in them may end the element.
-    void styleText(std::string css) {
-        if (css.size() > textLeft_) css.clear();
+    void styleText(const std::string& css) {
+        if (css.size() > textLeft_) return;
         textLeft_ -= css.size();
-        for (size_t at = 0; (at = css.find("</", at)) != std::string::npos; at += 3) css.replace(at, 2, "<\\/");
         out_ += css;
     }
 
     size_t elementsLeft_;
     size_t textLeft_;
+    bool stopped_ = false;   // an element past the limit: nothing after it
     std::string out_;
 };
 

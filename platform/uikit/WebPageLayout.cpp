@@ -182,5 +182,6 @@ std::optional<std::string> WebPageLayout::linkAtPoint(CGPoint point) const {
 }
 
 size_t WebPageLayout::resourceLoadsStarted() const { return page_->resources->loadsStarted(); }
+size_t WebPageLayout::resourceLoadsPending() const { return page_->resources->loadsPending(); }
 
 uint64_t WebPageLayout::layoutsMade() { return layoutsMade_.load(); }

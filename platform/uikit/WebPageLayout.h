@@ -40,8 +40,9 @@ public:
     // The href, as the page has it, of the link at the point; nothing off a link.
     std::optional<std::string> linkAtPoint(CGPoint point) const;
 
-    // Pictures and style sheets this page has started to load.
+    // Pictures and style sheets this page has started to load, and those of them still on their way.
     size_t resourceLoadsStarted() const;
+    size_t resourceLoadsPending() const;
 
     // How many times pages have been laid out in this process, on any thread: what tests read to see
     // that drawing and scrolling lay nothing out.

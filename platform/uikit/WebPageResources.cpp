@@ -81,6 +81,11 @@ const std::string* WebPageResources::styleSheet(const std::string& url) {
     return entry && entry->state == State::Arrived ? &entry->styleSheet : nullptr;
 }
 
+size_t WebPageResources::loadsPending() const {
+    return static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(),
+                                             [](const auto& entry) { return entry.second.state == State::Loading; }));
+}
+
 WebPageResources::Entry* WebPageResources::find(const std::string& url, Kind kind) {
     if (const auto found = entries_.find(url); found != entries_.end())
         return found->second.kind == kind ? &found->second : nullptr;

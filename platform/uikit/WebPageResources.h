@@ -32,8 +32,9 @@ public:
     std::shared_ptr<UIImage> image(const std::string& url);
     const std::string* styleSheet(const std::string& url);
 
-    // Loads started for this page.
+    // Loads started for this page, and those of them not yet arrived or failed.
     size_t loadsStarted() const { return entries_.size(); }
+    size_t loadsPending() const;
 
 private:
     class Load;
