@@ -534,17 +534,21 @@ void WebPageContainer::del_clip() {
 
 // --- The page's surroundings -----------------------------------------------------------------------
 
+int WebPageContainer::viewportPoints(CGFloat length) {
+    return std::isfinite(length) ? static_cast<int>(std::clamp<CGFloat>(length, 0, WebDocument::maximumLength)) : 0;
+}
+
 void WebPageContainer::get_client_rect(litehtml::position& client) const {
-    client = litehtml::position(0, 0, static_cast<int>(viewport_.width), static_cast<int>(viewport_.height));
+    client = litehtml::position(0, 0, viewportPoints(viewport_.width), viewportPoints(viewport_.height));
 }
 
 void WebPageContainer::get_media_features(litehtml::media_features& media) const {
     const auto& screen = UIScreen::mainScreen();
     media.type = litehtml::media_type_screen;
-    media.width = static_cast<int>(viewport_.width);
-    media.height = static_cast<int>(viewport_.height);
-    media.device_width = static_cast<int>(screen->bounds().size.width);
-    media.device_height = static_cast<int>(screen->bounds().size.height);
+    media.width = viewportPoints(viewport_.width);
+    media.height = viewportPoints(viewport_.height);
+    media.device_width = viewportPoints(screen->bounds().size.width);
+    media.device_height = viewportPoints(screen->bounds().size.height);
     media.color = 8;
     media.color_index = 0;
     media.monochrome = 0;

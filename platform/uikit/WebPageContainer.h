@@ -98,6 +98,7 @@ private:
         std::shared_ptr<UIImage> scaled;
     };
 
+    static int viewportPoints(CGFloat length);
     Font* fontOf(litehtml::uint_ptr handle) const;
     std::shared_ptr<UIImage> picture(const char* source, const char* base);
     // The picture, or a smaller copy of it where it is drawn much smaller than it is.

@@ -16,6 +16,12 @@ namespace {
 
 std::atomic<uint64_t> layoutsMade_{0};
 
+// A length of the page as a whole number of points within what a layout holds (nothing for NaN).
+int wholePoints(CGFloat length) {
+    if (std::isnan(length)) return 0;
+    return static_cast<int>(std::floor(std::clamp<CGFloat>(length, -WebDocument::maximumLength, WebDocument::maximumLength)));
+}
+
 // The style every page starts from, before its own: the elements' usual display, spacing and faces,
 // and the phone's link colour.
 constexpr const char* kDefaultStyle = R"CSS(
@@ -89,7 +95,7 @@ struct WebPageLayout::Page : std::enable_shared_from_this<Page> {
 
     void layOut(CGSize size) {
         viewport = size;
-        const CGFloat wanted = std::floor(std::min(size.width, WebDocument::maximumLength));
+        const CGFloat wanted = wholePoints(size.width);
         if (wanted == width) return;
         width = wanted;
         height = 0;
@@ -159,9 +165,8 @@ CGSize WebPageLayout::size() const { return {std::max<CGFloat>(page_->width, 0),
 
 void WebPageLayout::draw(CGContext& context, CGRect rect) {
     if (!page_->document || page_->width <= 0 || CGRectIsEmpty(rect)) return;
-    const auto floorOf = [](CGFloat v) { return static_cast<int>(std::floor(std::clamp<CGFloat>(v, -WebDocument::maximumLength, WebDocument::maximumLength))); };
-    const int x = floorOf(rect.origin.x), y = floorOf(rect.origin.y);
-    const litehtml::position clip(x, y, floorOf(CGRectGetMaxX(rect)) + 1 - x, floorOf(CGRectGetMaxY(rect)) + 1 - y);
+    const int x = wholePoints(rect.origin.x), y = wholePoints(rect.origin.y);
+    const litehtml::position clip(x, y, wholePoints(CGRectGetMaxX(rect)) + 1 - x, wholePoints(CGRectGetMaxY(rect)) + 1 - y);
     page_->container->beginDrawing(context, rect);
     page_->document->draw(reinterpret_cast<litehtml::uint_ptr>(&context), 0, 0, &clip);
     page_->container->endDrawing();
@@ -169,10 +174,8 @@ void WebPageLayout::draw(CGContext& context, CGRect rect) {
 
 std::optional<std::string> WebPageLayout::linkAtPoint(CGPoint point) const {
     if (!page_->document || page_->width <= 0 || !page_->document->root()) return std::nullopt;
-    if (!std::isfinite(point.x) || !std::isfinite(point.y) || point.x < 0 || point.y < 0 ||
-        point.y > WebDocument::maximumLength || point.x > WebDocument::maximumLength)
-        return std::nullopt;
-    const int x = static_cast<int>(point.x), y = static_cast<int>(point.y);
+    if (!std::isfinite(point.x) || !std::isfinite(point.y)) return std::nullopt;
+    const int x = wholePoints(point.x), y = wholePoints(point.y);
     for (auto element = page_->document->root()->get_element_by_point(x, y, x, y); element; element = element->parent()) {
         const char* tag = element->get_tagName();
         if (!tag || std::strcmp(tag, "a") != 0) continue;
