@@ -193,6 +193,59 @@ TEST_F(WebPageDrawingTest, AServedPageIsDrawnWithEachPartWhereItsStyleSheetPutsI
     EXPECT_EQ(pageHeight(), 270);
 }
 
+TEST_F(WebPageDrawingTest, BordersBackgroundsAndMarkersArePaintedAsStyled) {
+    // Half green, half clear: repeated across, it stripes.
+    standIn.on("/pictures/stripe.png", [](const StandInRequest&) {
+        CGContext context(CGSizeMake(20, 20), false, 1);
+        context.setFillColor(UIColor::colorWithHex(0x00AA44));
+        context.fillRect(CGRectMake(0, 0, 10, 20));
+        const NSData png = UIImagePNGRepresentation(context.makeImage());
+        return Reply::bytes(std::string(png.begin(), png.end()), "image/png");
+    });
+    // The body's padding keeps the first box's margin inside it (litehtml loses the top margin of a
+    // first child with a border where it would pass through its parent's).
+    show(R"(<body style="margin: 0; padding-top: 10px">
+        <div style="margin: 0 10px 10px; width: 100px; height: 60px; border: 4px solid #0000ff; border-radius: 20px; background: #ffff00"></div>
+        <div style="margin: 0 10px 10px; width: 100px; height: 30px; border: 4px dashed #ff0000"></div>
+        <div style="margin: 0 10px 10px; width: 200px; height: 20px; background: url(/pictures/stripe.png) repeat-x"></div>
+        <div style="margin: 0 10px 10px; width: 200px; height: 20px; border-bottom: 6px solid #00aa44; border-left: 3px solid #ff0000"></div>
+        <ol style="margin: 0; padding-left: 40px"><li>one</li><li>two</li></ol>
+        <ul style="margin: 0; list-style-type: square"><li>square</li></ul>
+        <p style="margin: 0; text-decoration: line-through">struck through</p>
+        </body>)");
+    ASSERT_TRUE(settle([&] { return near(render().at(15, 146), kGreen, 6); })) << "the stripes arrive";
+    driver.showView(webView);
+    driver.savePNG("web-page-styles");   // for a person to look at
+    const Picture picture = render();
+
+    // A rounded box: its corner left out, its border and its inside.
+    EXPECT_TRUE(near(picture.at(11, 11), kWhite)) << picture.at(11, 11);
+    EXPECT_TRUE(near(picture.at(60, 12), kBlue)) << picture.at(60, 12);
+    EXPECT_TRUE(near(picture.at(12, 44), kBlue)) << picture.at(12, 44);
+    EXPECT_TRUE(near(picture.at(60, 44), Pixel{255, 255, 0, 255})) << picture.at(60, 44);
+
+    // A dashed border: red dashes with gaps between them along its top.
+    const auto red = [](const Pixel& p) { return near(p, kRed, 10); };
+    const auto white = [](const Pixel& p) { return near(p, kWhite, 10); };
+    EXPECT_GT(picture.count(CGRectMake(10, 89, 108, 2), red), 50);
+    EXPECT_GT(picture.count(CGRectMake(10, 89, 108, 2), white), 50);
+
+    // The picture repeats across from the box's left edge, and only across.
+    EXPECT_TRUE(near(picture.at(15, 146), kGreen, 6));
+    EXPECT_TRUE(near(picture.at(25, 146), kWhite)) << picture.at(25, 146);
+    EXPECT_TRUE(near(picture.at(195, 146), kGreen, 6));
+    EXPECT_TRUE(near(picture.at(215, 146), kWhite)) << "past the box";
+
+    // Sides of different widths and colours.
+    EXPECT_TRUE(near(picture.at(11, 175), kRed)) << picture.at(11, 175);
+    EXPECT_TRUE(near(picture.at(100, 188), kGreen, 6)) << picture.at(100, 188);
+
+    // Numbered markers are text, a square marker a square; the line through the text.
+    EXPECT_GT(picture.count(CGRectMake(20, 196, 20, 38), isInk), 20);
+    EXPECT_GT(picture.count(CGRectMake(20, 234, 20, 19), isInk), 20);
+    EXPECT_GT(picture.count(CGRectMake(0, 253, 120, 19), isInk), 100);
+}
+
 TEST_F(WebPageDrawingTest, TappingALinkAsksTheDelegateWithItsRequestAndARefusalKeepsThePage) {
     serve("/store.html", kStorePage);
     serve("/next.html", "<title>Next</title><p>Next page</p>");
