@@ -11,6 +11,7 @@
 #include "KZLibraries/Additions/NSString+KZLibraries.h"
 #include "KZLibraries/InterfaceAddressTables.h"
 #include "platform/device/CaptiveNetwork.h"
+#include "platform/device/NetworkInterfaces.h"
 #include "platform/foundation/KeychainItemStore.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSString.h"
@@ -58,9 +59,9 @@ std::string KZDeviceHelper::deviceIdentifier() {
 
 std::string KZDeviceHelper::localWiFiIPAddress() {
     ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return "error";
+    if (NetworkInterfaces::getInterfaceAddresses(&list) != 0) return "error";
     std::string address = wifiAddressInList(list);
-    freeifaddrs(list);
+    NetworkInterfaces::freeInterfaceAddresses(list);
     return address;
 }
 

@@ -7,6 +7,8 @@ foreach(folder ${PLUMORA_APP_FOLDERS})
   file(GLOB folder_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
   list(APPEND app_sources ${folder_sources})
 endforeach()
+# The entry point is the program's, not the library's.
+list(FILTER app_sources EXCLUDE REGEX "/app/main\\.cpp$")
 if(NOT app_sources)
   return()
 endif()

@@ -18,6 +18,7 @@ void AlipaySDK::payOrder(const std::string& orderString, const std::string& from
 }
 
 void AlipaySDK::processOrderWithPaymentResult(const NSURL& resultUrl, CompletionBlock standbyCallback) {
+    LocalAlipay::recordHandedResultURL(resultUrl);
     if (resultUrl.host() != "safepay" || !resultUrl.query()) return;
     const auto json = NSString::stringByRemovingPercentEncoding(*resultUrl.query());
     const Value result = json ? Value::JSONObjectWithData(*json) : Value();

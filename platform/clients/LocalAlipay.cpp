@@ -7,6 +7,7 @@ namespace {
 struct State {
     std::string resultStatus = "9000";
     std::vector<AlipayPayment> payments;
+    std::vector<NSURL> handedResultURLs;
 };
 
 State& state() {
@@ -27,6 +28,10 @@ std::string memoFor(const std::string& status) {
 void LocalAlipay::setResultStatus(std::string resultStatus) { state().resultStatus = std::move(resultStatus); }
 
 std::vector<AlipayPayment> LocalAlipay::payments() { return state().payments; }
+
+std::vector<NSURL> LocalAlipay::handedResultURLs() { return state().handedResultURLs; }
+
+void LocalAlipay::recordHandedResultURL(const NSURL& url) { state().handedResultURLs.push_back(url); }
 
 NSURL LocalAlipay::resultURL(const std::string& scheme, const Value& resultDic) {
     // The whole query is the escaped JSON, not name=value pairs.

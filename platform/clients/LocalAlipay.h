@@ -17,6 +17,8 @@ public:
     // "9000" (paid) until set otherwise.
     static void setResultStatus(std::string resultStatus);
     static std::vector<AlipayPayment> payments();
+    // Every URL the app handed the client as a payment result, in order, whether or not it held one.
+    static std::vector<NSURL> handedResultURLs();
     // The URL by which Alipay comes back with a result.
     static NSURL resultURL(const std::string& scheme, const Value& resultDic);
     static void reset();
@@ -24,4 +26,5 @@ public:
 private:
     friend class AlipaySDK;
     static Value resultFor(const AlipayPayment& payment);
+    static void recordHandedResultURL(const NSURL& url);
 };

@@ -29,8 +29,8 @@ class Class {
 public:
     using Maker = std::function<std::shared_ptr<NSObject>()>;
 
-    Class(std::string name, const std::type_info& type, Maker maker)
-        : name_(std::move(name)), type_(type), maker_(std::move(maker)) {}
+    Class(std::string name, const std::type_info& type, Maker maker, Maker allocator = nullptr)
+        : name_(std::move(name)), type_(type), maker_(std::move(maker)), allocator_(std::move(allocator)) {}
 
     // T derives from NSObject; its objects are made with its initialiser init() when it has one
     // (platform/foundation/Make.h), else simply constructed. Each side is a class-side record that
@@ -38,7 +38,8 @@ public:
     template <class T, class... Sides>
     static bool registerClass(std::string name, Sides... sides) {
         static_assert(std::is_base_of_v<NSObject, T>, "only NSObjects are made by name");
-        auto made = std::make_shared<Class>(std::move(name), typeid(T), [] { return makeObject<T>(); });
+        auto made = std::make_shared<Class>(std::move(name), typeid(T), [] { return makeObject<T>(); },
+                                            [] { return std::static_pointer_cast<NSObject>(std::make_shared<T>()); });
         (made->sides_.emplace(std::type_index(typeid(Sides)), std::make_shared<const Sides>(std::move(sides))), ...);
         add(std::move(made));
         return true;
@@ -65,6 +66,13 @@ public:
     std::shared_ptr<T> makeAs() const {
         return std::dynamic_pointer_cast<T>(make());
     }
+    // A new object of the class that no initialiser has run on yet, as a T (nullptr when objects of
+    // the class are not T): the caller runs the initialiser it names, as alloc followed by
+    // initWithFrame: does on the phone. An object left uninitialised is a fault of the caller.
+    template <class T>
+    std::shared_ptr<T> allocAs() const {
+        return allocator_ ? std::dynamic_pointer_cast<T>(allocator_()) : nullptr;
+    }
     // Whether the class is the named one or derives from it.
     bool isSubclassOfClass(std::string_view name) const { return isKindOfType(type_, name); }
 
@@ -89,6 +97,7 @@ private:
     std::string name_;
     const std::type_info& type_;
     Maker maker_;
+    Maker allocator_;
     std::map<std::type_index, std::shared_ptr<const void>> sides_;
 };
 

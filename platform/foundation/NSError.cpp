@@ -3,6 +3,7 @@
 const std::string NSLocalizedDescriptionKey = "NSLocalizedDescription";
 const std::string NSURLErrorFailingURLStringErrorKey = "NSErrorFailingURLStringKey";
 const std::string NSURLErrorDomain = "NSURLErrorDomain";
+const std::string NSCocoaErrorDomain = "NSCocoaErrorDomain";
 
 namespace {
 

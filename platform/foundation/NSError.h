@@ -31,6 +31,11 @@ enum : NSInteger {
     NSURLErrorClientCertificateRejected = -1205,
 };
 
+// The domain of the errors of the platform's own readers and writers, and the code of data that
+// cannot be decoded (the phone's values).
+extern const std::string NSCocoaErrorDomain;                    // "NSCocoaErrorDomain"
+enum : NSInteger { NSCoderReadCorruptError = 4864 };
+
 // An error: a domain, a code within it and a userInfo dictionary. A value; copies share userInfo.
 class NSError {
 public:

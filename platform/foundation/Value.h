@@ -126,6 +126,9 @@ public:
     bool isEqual(const Value& other) const;
     bool operator==(const Value& other) const { return isEqual(other); }
     bool isIdenticalTo(const Value& other) const { return object_ == other.object_; }
+    // The shared object's address, for tables keyed by identity (nullptr for nil). Two handles give the
+    // same address exactly when isIdenticalTo holds.
+    const void* identity() const { return object_.get(); }
 
     // JSON, as the phone's reader and writer do it. Reading gives mutable containers, and nil for
     // anything that is not JSON, for a top level that is not an array or a dictionary (unless

@@ -36,6 +36,9 @@ void UIApplication::reset() {
     queriedURLs_.clear();
     deviceToken_.reset();
     registeredForRemoteNotifications_ = false;
+    remoteNotificationTypes_ = 0;
+    userNotificationSettings_.reset();
+    localNotifications_.clear();
     openableSchemes_ = {"http", "https", "tel", "sms", "mailto"};
     networkActivityIndicatorVisible_ = false;
     badgeNumber_ = 0;
@@ -57,6 +60,11 @@ bool UIApplication::launchWithOptions(const Value& launchOptions) {
     return launched;
 }
 
+void UIApplication::terminate() {
+    if (delegate_) delegate_->applicationWillTerminate(*this);
+    post(UIApplicationWillTerminateNotification);
+}
+
 bool UIApplication::deliverOpenURL(const NSURL& url, const std::string& sourceApplication, const Value& annotation) {
     return delegate_ && delegate_->openURL(*this, url, sourceApplication, annotation);
 }
@@ -74,6 +82,15 @@ void UIApplication::registerForRemoteNotifications() {
                                    Value("remote notifications are not supported here")}})));
         }
     });
+}
+
+void UIApplication::registerForRemoteNotificationTypes(NSUInteger types) {
+    remoteNotificationTypes_ = types;
+    registerForRemoteNotifications();
+}
+
+void UIApplication::registerUserNotificationSettings(UIUserNotificationSettings settings) {
+    userNotificationSettings_ = std::move(settings);
 }
 
 void UIApplication::deliverRemoteNotification(const Value& userInfo) {

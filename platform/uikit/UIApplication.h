@@ -11,6 +11,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/graphics/CGGeometry.h"
 #include "platform/uikit/UIResponder.h"
+#include "platform/uikit/UIUserNotificationSettings.h"
 
 class UIApplicationDelegate;
 class UIEvent;
@@ -65,6 +66,9 @@ public:
     // NO is answered).
     bool sendEvent(UIEvent& event);
 
+    // The end of the run: the delegate hears that the application will terminate, then the world does.
+    void terminate();
+
     // A change posts what the phone posts on the way (resigning active before entering the background,
     // entering the foreground before becoming active).
     UIApplicationState applicationState() const { return state_; }
@@ -83,6 +87,20 @@ public:
     // when none is set, a registration error does. deliverRemoteNotification hands a received push to
     // the delegate.
     void registerForRemoteNotifications();
+    // The older way, naming the types of remote notifications at once (UIUserNotificationType bits);
+    // the token or the error comes back as above.
+    void registerForRemoteNotificationTypes(NSUInteger types);
+    NSUInteger enabledRemoteNotificationTypes() const { return remoteNotificationTypes_; }
+    // What the user is asked to allow for notifications, with their categories of actions; granted
+    // as asked here.
+    void registerUserNotificationSettings(UIUserNotificationSettings settings);
+    const std::optional<UIUserNotificationSettings>& currentUserNotificationSettings() const {
+        return userNotificationSettings_;
+    }
+    // Notifications the app itself scheduled for later, kept until cancelled.
+    void scheduleLocalNotification(const Value& notification) { localNotifications_.push_back(notification); }
+    const std::vector<Value>& scheduledLocalNotifications() const { return localNotifications_; }
+    void cancelAllLocalNotifications() { localNotifications_.clear(); }
     void setRemoteNotificationsDeviceToken(std::optional<NSData> token) { deviceToken_ = std::move(token); }
     bool isRegisteredForRemoteNotifications() const { return registeredForRemoteNotifications_; }
     void deliverRemoteNotification(const Value& userInfo);
@@ -115,6 +133,9 @@ private:
     std::shared_ptr<UIApplicationDelegate> delegate_;
     std::optional<NSData> deviceToken_;
     bool registeredForRemoteNotifications_ = false;
+    NSUInteger remoteNotificationTypes_ = 0;
+    std::optional<UIUserNotificationSettings> userNotificationSettings_;
+    std::vector<Value> localNotifications_;
     std::vector<std::weak_ptr<UIWindow>> windows_;
     std::weak_ptr<UIWindow> keyWindow_;
     int ignoringCount_ = 0;

@@ -14,6 +14,10 @@
 
 namespace {
 
+// The line under a row has a class of its own, as on the phone, so that a cell drawing its own look
+// can find it by name among its subviews.
+class UITableViewCellSeparatorView : public UIView {};
+
 constexpr CGFloat kMargin = 15;
 constexpr CGFloat kAccessoryGap = 10;
 constexpr CGFloat kValue2TextWidth = 67;
@@ -126,7 +130,7 @@ void UITableViewCell::initWithStyle(UITableViewCellStyle style, std::string reus
         contentView_->addSubview(detailTextLabel_);
     }
 
-    separator_ = make<UIView>();
+    separator_ = make<UITableViewCellSeparatorView>();
     separator_->setHidden(true);
     addSubview(separator_);
 }

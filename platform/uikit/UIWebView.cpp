@@ -162,6 +162,7 @@ void UIWebView::navigate(Navigation navigation) {
     }
     NSURLRequest request = pending_->page.request;
     if (!request.valueForHTTPHeaderField("User-Agent")) request.setValue(userAgent(), "User-Agent");
+    pending_->userAgent = request.valueForHTTPHeaderField("User-Agent").value_or(std::string());
     connection_ = NSURLConnection::connectionWithRequest(request, std::make_shared<PageLoad>(weak, load));
 }
 
@@ -185,9 +186,12 @@ void UIWebView::pageArrived(uint64_t load, const std::string& body, const std::o
         current_ = static_cast<long>(history_.size()) - 1;
     }
     request_ = navigation.page.request;
+    shownUserAgent_ = navigation.userAgent;
 
     document_ = std::make_unique<WebDocument>(body, addressOf(request_), encoding);
-    pageView_->showPage(*document_, userAgent(), [weak = std::weak_ptr<UIWebView>(keepAlive)] {
+    // The page's pictures and style sheets go out with the agent the page itself went out with.
+    const std::string agent = shownUserAgent_.empty() ? userAgent() : shownUserAgent_;
+    pageView_->showPage(*document_, agent, [weak = std::weak_ptr<UIWebView>(keepAlive)] {
         if (auto view = weak.lock()) view->updateContentSize();
     });
     pageView_->layOutPage(bounds().size);   // before the scripts, which may read its height
@@ -234,7 +238,7 @@ const WebDocument& UIWebView::document() {
 WebScriptContext& UIWebView::scriptContext() {
     if (!scripts_) {
         scripts_ = std::make_unique<WebScriptContext>(WebScriptContext::Page{
-            document().URL(), document().title(), userAgent(), [this] {
+            document().URL(), document().title(), shownUserAgent_.empty() ? userAgent() : shownUserAgent_, [this] {
                 return CGSize{bounds().size.width, pageView_->pageHeight()};
             }},
             scriptBudget_);

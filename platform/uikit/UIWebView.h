@@ -37,7 +37,8 @@ class WebScriptContext;
 // The page's scripts run once it has arrived, each on its own (an error ends only that script) but
 // on one budget for them all: once a page has spent it, its remaining scripts are skipped. Scripts
 // with a src are not fetched. Requests carry the user agent of the "UserAgent" default when
-// one is registered, else the web view's own, unless the request names its own.
+// one is registered, else the web view's own, unless the request names its own; a page's scripts see
+// in navigator.userAgent the agent its request went out with, as a browser's do.
 class UIWebView : public UIView {
 public:
     UIWebView();
@@ -103,6 +104,7 @@ private:
         Page page;
         UIWebViewNavigationType type = UIWebViewNavigationType::Other;
         std::optional<long> historyIndex;   // back or forward to this entry; a reload stays
+        std::string userAgent;              // the agent the request went out with; none for HTML
     };
 
     void navigate(Navigation navigation);
@@ -133,5 +135,6 @@ private:
 
     std::unique_ptr<WebDocument> document_;
     std::unique_ptr<WebScriptContext> scripts_;
+    std::string shownUserAgent_;   // the agent the page shown was requested with; none for HTML
     uint64_t shownPage_ = 0;   // counts pages shown, so that a script's late navigation finds its page gone
 };

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/AppDelegate.h"
+#include "app/UITabbarController_iPhone.h"
 #include "common/BaseViewController_iPhone.h"
 #include "common/QRDetectViewController_iPhoneDelegate.h"
 #include "common/ScanningScreen.h"
@@ -92,12 +93,28 @@ protected:
         Class::registerClass<RecordingScanner>("QRDetectViewController_iPhone");
     }
 
-    // A tab bar shell of one navigation stack per root, shown in the driver's window.
-    std::shared_ptr<UITabBarController> showShell(const std::vector<std::shared_ptr<UIViewController>>& roots) {
-        auto shell = make<UITabBarController>();
+    // The app's tab bar shell with one navigation stack per root, shown in the driver's window. Like a
+    // configured shell it knows the position of its home, coupon, cart and account tabs, here told by
+    // their root screens.
+    std::shared_ptr<UITabbarController_iPhone> showShell(const std::vector<std::shared_ptr<UIViewController>>& roots) {
+        auto shell = make<UITabbarController_iPhone>();
         std::vector<std::shared_ptr<UIViewController>> tabs;
         for (const auto& root : roots) tabs.push_back(make<UINavigationController>(&UINavigationController::initWithRootViewController, root));
         shell->setViewControllers(tabs);
+        const std::pair<const char*, void (UITabbarController_iPhone::*)(NSInteger)> types[] = {
+            {"HomeViewController_iPhone", &UITabbarController_iPhone::setTabbarIndexHome},
+            {"CouponListViewController_iPhone", &UITabbarController_iPhone::setTabbarIndexCoupon},
+            {"ShoppingCartViewController_iPhone", &UITabbarController_iPhone::setTabbarIndexShoppingCart},
+            {"AccountViewController_iPhone", &UITabbarController_iPhone::setTabbarIndexMy},
+        };
+        shell->setTabbarIndexEvent(UITabbarController_iPhone::kNoTab);
+        for (const auto& [className, setIndex] : types) {
+            NSInteger index = UITabbarController_iPhone::kNoTab;
+            for (size_t i = 0; i < roots.size(); ++i) {
+                if (roots[i]->isKindOfClass(className)) index = static_cast<NSInteger>(i);
+            }
+            ((*shell).*setIndex)(index);
+        }
         driver.showController(shell);
         return shell;
     }

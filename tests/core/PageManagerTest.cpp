@@ -1,11 +1,18 @@
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "KZLibraries/Additions/NSString+KZLibraries.h"
 #include "app/PageManager.h"
+#include "platform/foundation/NSURL.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/Settings.h"
+#include "platform/graphics/UIImage.h"
 #include "tests/core/BaseScreenFixture.h"
+#include "tests/core/LinkTargets.h"
 
 namespace {
 
@@ -20,12 +27,24 @@ public:
     int disappearances = 0;
 };
 
-class WebPage : public BaseViewController_iPhone {};
+// The pop-up advert: a web page screen laid over the shell.
+class AdvertPage : public RecordingWebPage {};
+
+Value record(std::initializer_list<std::pair<std::string, Value>> entries) { return Value::dictionary(entries); }
 
 class PageManagerTest : public BaseScreenFixture {
 protected:
-    static void route(const Value& record) { PageManager::sharedManager()->processSpecialLinkWithInfo(record); }
-    static Value homeLink() { return Value::dictionary({{"type", Value("home")}}); }
+    void SetUp() override {
+        BaseScreenFixture::SetUp();
+        registerLinkTargets();
+    }
+
+    static void route(const Value& info) { PageManager::sharedManager()->processSpecialLinkWithInfo(info); }
+    static Value homeLink() { return record({{"type", Value("home")}}); }
+    static Value linkInfo(const std::string& address) {
+        return PageManager::sharedManager()->specialLinkInfoWithLink(NSURL::URLWithString(address));
+    }
+
     // Three screens deep on the tab's stack; the top one counts its leaving.
     std::shared_ptr<CountingScreen> goDeep(const std::shared_ptr<UINavigationController>& stack) {
         push(stack, make<BaseViewController_iPhone>());
@@ -33,10 +52,61 @@ protected:
         push(stack, top);
         return top;
     }
+
+    // A member with a phone, as the session holds one.
+    void signIn(const std::string& phone = "13912345678") {
+        delegate->signedIn = true;
+        NSUserDefaults::standardUserDefaults()->setPersistentDomain(
+            Value::dictionary({{"user_id", Value(42)}, {"access_token", Value("T0K3N")}, {"phone", Value(phone)}}), "user");
+    }
+
+    // A shell whose one tab is a plain screen, so every screen is pushed onto that tab.
+    std::shared_ptr<UINavigationController> plainShell() {
+        shell = showShell({make<BaseViewController_iPhone>()});
+        return stackOf(shell, 0);
+    }
+
+    // Routes the record and lets the push finish.
+    std::shared_ptr<UIViewController> openOn(const std::shared_ptr<UINavigationController>& stack, const Value& info) {
+        route(info);
+        driver.pump(UIViewController::kTransitionDuration);
+        return stack->topViewController();
+    }
+
+    std::shared_ptr<UITabbarController_iPhone> shell;
 };
 
+// Links
+
+TEST_F(PageManagerTest, ASpecialLinkGivesItsQueryAsARecordAndOnlyTitleAndContentAreDecoded) {
+    const struct {
+        const char* address;
+        Value expected;   // nil: no special link
+    } cases[] = {
+        {"http://api.molvanecn.example/v2.1/downloadPage/view/download.html?type=good&goods_id=12",
+         record({{"type", Value("good")}, {"goods_id", Value("12")}})},
+        {"downloadPage/view/download.html?type=add_cart&goods_id=5", record({{"type", Value("add_cart")}, {"goods_id", Value("5")}})},
+        {"http://m.molvanecn.example/downloadPage/view/download.html", record({})},
+        {"http://m.molvanecn.example/goods/view.html?type=good&goods_id=12", Value()},
+        // A pair without exactly one "=" is left out; a later pair of a key wins.
+        {"downloadPage/view/download.html?type=link&content=a=b&flag&type=image&=x",
+         record({{"type", Value("image")}, {"", Value("x")}})},
+        {"downloadPage/view/download.html?type=theme&title=%E6%98%A5%E5%AD%A3&theme_id=%31%32",
+         record({{"type", Value("theme")}, {"title", Value("春季")}, {"theme_id", Value("%31%32")}})},
+        {"downloadPage/view/download.html?type=link&content=http%3A%2F%2Fm.molvanecn.example%2Fa.html%3Fx%3D1&title=%FF",
+         record({{"type", Value("link")}, {"content", Value("http://m.molvanecn.example/a.html?x=1")}, {"title", Value("%FF")}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(linkInfo(c.address), c.expected) << linkInfo(c.address).description();
+    }
+    EXPECT_TRUE(PageManager::sharedManager()->specialLinkInfoWithLink(std::nullopt).isNil());
+}
+
+// Tabs
+
 TEST_F(PageManagerTest, HomeOnTheHomeTabPopsItsStackToTheRootWithAnimation) {
-    const auto shell = showShell({make<RecordingHome>(), make<BaseViewController_iPhone>()});
+    shell = showShell({make<RecordingHome>(), make<BaseViewController_iPhone>()});
     const auto top = goDeep(stackOf(shell, 0));
     route(homeLink());
     driver.runUntilIdle();
@@ -47,60 +117,358 @@ TEST_F(PageManagerTest, HomeOnTheHomeTabPopsItsStackToTheRootWithAnimation) {
     EXPECT_EQ(shell->selectedIndex(), 0u);
 }
 
-TEST_F(PageManagerTest, HomeFromAnotherTabPopsThatTabAtOnceAndSelectsHome) {
-    const auto shell = showShell({make<RecordingHome>(), make<BaseViewController_iPhone>()});
-    shell->setSelectedIndex(1);
-    driver.runUntilIdle();
-    const auto top = goDeep(stackOf(shell, 1));
-    route(homeLink());
-    driver.runUntilIdle();
-    EXPECT_EQ(shell->selectedIndex(), 0u);
-    EXPECT_EQ(stackOf(shell, 1)->viewControllers().size(), 1u);
-    EXPECT_EQ(top->disappearances, 1);
+TEST_F(PageManagerTest, ATabLinkFromAnotherTabPopsThatTabAtOnceAndSelectsItsOwn) {
+    for (const char* type : {"home", "coupon_list", "my"}) {
+        SCOPED_TRACE(type);
+        shell = showShell({make<RecordingHome>(), make<LinkTarget<"CouponListViewController_iPhone">>(),
+                           make<RecordingCart>(), make<LinkTarget<"AccountViewController_iPhone">>()});
+        const NSUInteger from = std::string(type) == "coupon_list" ? 2 : 1;
+        const NSUInteger expected = std::string(type) == "home" ? 0 : std::string(type) == "coupon_list" ? 1 : 3;
+        shell->setSelectedIndex(from);
+        driver.runUntilIdle();
+        const auto top = goDeep(stackOf(shell, from));
+        route(record({{"type", Value(type)}}));
+        driver.runUntilIdle();
+        EXPECT_EQ(shell->selectedIndex(), expected);
+        EXPECT_EQ(stackOf(shell, from)->viewControllers().size(), 1u);
+        EXPECT_EQ(top->disappearances, 1) << "popped without animation";
+    }
 }
 
-TEST_F(PageManagerTest, AShellWithoutAHomeTabGetsANewHomeScreenPushed) {
-    const auto shell = showShell({make<BaseViewController_iPhone>()});
-    route(homeLink());
-    driver.pump(UIViewController::kTransitionDuration);
-    const auto home = std::dynamic_pointer_cast<RecordingHome>(stackOf(shell, 0)->topViewController());
-    ASSERT_NE(home, nullptr);
-    EXPECT_TRUE(home->hidesBottomBarWhenPushed());
+TEST_F(PageManagerTest, AShellWithoutTheTabGetsANewScreenOfItPushed) {
+    const auto stack = plainShell();
+    const std::pair<const char*, const char*> cases[] = {
+        {"home", "HomeViewController_iPhone"},
+        {"coupon_list", "CouponListViewController_iPhone"},
+        {"my", "AccountViewController_iPhone"},
+    };
+    for (const auto& [type, className] : cases) {
+        SCOPED_TRACE(type);
+        const auto top = openOn(stack, record({{"type", Value(type)}}));
+        EXPECT_TRUE(top->isMemberOfClass(className));
+        EXPECT_TRUE(top->hidesBottomBarWhenPushed());
+    }
+    EXPECT_EQ(stack->viewControllers().size(), 4u);
+}
 
-    // Inside the queueing section, a tab bar of its own on top of the stack, the screen opens in its tab.
+TEST_F(PageManagerTest, InsideTheQueueingSectionScreensOpenInItsSelectedTab) {
+    const auto stack = plainShell();
     auto section = make<UITabBarController>();
     const auto inner = make<UINavigationController>(&UINavigationController::initWithRootViewController,
                                                     std::shared_ptr<UIViewController>(make<BaseViewController_iPhone>()));
     section->setViewControllers({inner});
-    push(stackOf(shell, 0), section);
+    push(stack, section);
     route(homeLink());
+    route(record({{"type", Value("good")}, {"goods_id", Value("7")}}));
     driver.pump(UIViewController::kTransitionDuration);
-    EXPECT_EQ(stackOf(shell, 0)->topViewController(), section);
-    EXPECT_NE(std::dynamic_pointer_cast<RecordingHome>(inner->topViewController()), nullptr);
+    EXPECT_EQ(stack->topViewController(), section);
+    ASSERT_EQ(inner->viewControllers().size(), 3u);
+    EXPECT_TRUE(inner->viewControllers()[1]->isMemberOfClass("HomeViewController_iPhone"));
+    EXPECT_TRUE(inner->topViewController()->isMemberOfClass("GoodsDetailViewController_iPhone"));
 }
 
-TEST_F(PageManagerTest, RecordsOfOtherTypesOpenNothingButAWebPageOverTheShellGoesFirst) {
-    Class::registerClass<WebPage>("WebViewController_iPhone");
-    const auto shell = showShell({make<RecordingHome>(), make<BaseViewController_iPhone>()});
-    shell->setSelectedIndex(1);
-    driver.runUntilIdle();
-    goDeep(stackOf(shell, 1));
-    for (const Value& record : {Value::dictionary({{"type", Value("Home")}}), Value::dictionary({{"type", Value("HOME")}}),
-                                Value::dictionary({{"type", Value(7)}}), Value::dictionary({}), Value("home"), Value()}) {
-        SCOPED_TRACE(record.description());
-        shell->presentViewController(make<WebPage>(), false);
-        driver.runUntilIdle();
-        route(record);
-        driver.pump(1);
-        EXPECT_EQ(shell->presentedViewController(), nullptr);
-        EXPECT_EQ(shell->selectedIndex(), 1u);
-        EXPECT_EQ(stackOf(shell, 1)->viewControllers().size(), 3u);
+TEST_F(PageManagerTest, TheCartLinkGoesBackToACartOnTheStackElsePushesOne) {
+    const auto stack = plainShell();
+    const auto cart = openOn(stack, record({{"type", Value("cart")}}));
+    ASSERT_TRUE(cart->isMemberOfClass("ShoppingCartViewController_iPhone"));
+    push(stack, make<BaseViewController_iPhone>());
+    push(stack, make<BaseViewController_iPhone>());
+    EXPECT_EQ(openOn(stack, record({{"type", Value("cart")}})), cart);
+    EXPECT_EQ(stack->viewControllers().size(), 2u);
+}
+
+// Screens filled from the record
+
+TEST_F(PageManagerTest, EveryPushedScreenGetsWhatItsLinkSays) {
+    signIn();
+    NSUserDefaults::standardUserDefaults()->setPersistentDomain(Value::dictionary({{"mall_id", Value(88)}}), "nearest_store");
+    const struct {
+        Value link;
+        const char* className;
+        Value received;
+        const char* title;
+    } cases[] = {
+        {record({{"type", Value("good")}, {"goods_id", Value("12")}, {"source_id", Value("3")}, {"source", Value("ht")},
+                 {"merchant_id", Value("7")}}),
+         "GoodsDetailViewController_iPhone",
+         record({{"setGoodsId", Value(12)}, {"setSourceId", Value(3)}, {"setSource", Value("ht")}, {"setMerchantId", Value(7)}}), ""},
+        // Records made by screens hold numbers; missing numbers are 0 and a missing source is nothing.
+        {record({{"type", Value("good")}, {"goods_id", Value(99)}}), "GoodsDetailViewController_iPhone",
+         record({{"setGoodsId", Value(99)}, {"setSourceId", Value(0)}, {"setSource", Value::null()}, {"setMerchantId", Value(0)}}), ""},
+        {record({{"type", Value("theme")}, {"theme_id", Value("5")}, {"title", Value("Spring")}}), "ThemesViewController_iPhone",
+         record({{"setThemeId", Value(5)}}), "Spring"},
+        {record({{"type", Value("brand_street")}, {"title", Value("Brands")}}), "BrandViewController_iPhone", record({}), "Brands"},
+        {record({{"type", Value("category")}, {"category_id", Value("31")}, {"is_index_cate", Value("1")}, {"title", Value("Shoes")},
+                 {"sort", Value("price")}}),
+         "CategoriesViewController_iPhone",
+         record({{"setCategoryId", Value(31)}, {"setIsIndexCate", Value(1)},
+                 {"setWebParams", record({{"type", Value("category")}, {"sort", Value("price")}})}}),
+         "Shoes"},
+        {record({{"type", Value("brand")}, {"brand_id", Value("4")}, {"store_id", Value("9")}, {"title", Value("Acme")}}),
+         "BrandGoodsListViewController_iPhone", record({{"setBrandId", Value(4)}, {"setStoreId", Value(9)}}), "Acme"},
+        {record({{"type", Value("sign")}}), "SignOnViewController_iPhone", record({}), ""},
+        {record({{"type", Value("card")}}), "VipCardsViewController_iPhone", record({}), ""},
+        {record({{"type", Value("all_category")}}), "ClassificationViewController_iPhone", record({}), ""},
+        {record({{"type", Value("store")}}), "TavioViewController_iPhone", Value(), ""},
+        {record({{"type", Value("Store")}}), "TavioViewController_iPhone", Value(), ""},
+        {record({{"type", Value("STORE")}}), "TavioViewController_iPhone", Value(), ""},
+        {record({{"type", Value("coupon")}, {"coupon_source", Value("offline")}, {"cp_id", Value("C-1")}}),
+         "CouponDetailViewController_iPhone", record({{"setCouponId", Value("C-1")}}), ""},
+        {record({{"type", Value("coupon")}, {"coupon_source", Value("shanghu")}, {"cp_id", Value(77)}}),
+         "NearbyCouponDetailViewController_iPhone", record({{"setCouponId", Value("77")}}), ""},
+        {record({{"type", Value("lottery")}, {"lottery_id", Value("3")}}), "WheelViewController_iPhone",
+         record({{"setWheelId", Value(3)}, {"setStoreCode", Value("88")}}), ""},
+        {record({{"type", Value("order_detail")}, {"order_id", Value("201612250001234")}}), "OrderDetailViewController_iPhone",
+         record({{"setOrderId", Value("201612250001234")}}), ""},
+        {record({{"type", Value("order_detail")}}), "OrderDetailViewController_iPhone", record({{"setOrderId", Value("0")}}), ""},
+        {record({{"type", Value("my_coupon_list")}}), "MyCouponListViewController_iPhone", record({}), ""},
+        {record({{"type", Value("will_invalid_coupon")}, {"listType", Value(2)}}), "WillInvalidCouponListViewController_iPhone",
+         record({{"setListType", Value(2)}}), ""},
+        {record({{"type", Value("merchant")}, {"merchant_id", Value("15")}}), "MerchantHomeViewController_iPhone",
+         record({{"setMerchantId", Value(15)}}), ""},
+        {record({{"type", Value("message")}}), "MessageListViewController_iPhone", record({}), ""},
+    };
+    const auto stack = plainShell();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link.description());
+        const auto top = openOn(stack, c.link);
+        ASSERT_TRUE(top->isMemberOfClass(c.className)) << top->className();
+        EXPECT_TRUE(top->hidesBottomBarWhenPushed());
+        EXPECT_EQ(top->title(), c.title);
+        if (const auto target = std::dynamic_pointer_cast<RecordingLinkTarget>(top)) {
+            EXPECT_EQ(target->received, c.received) << target->received.description();
+        }
     }
+    EXPECT_EQ(stack->viewControllers().size(), std::size(cases) + 1);
+
+    // Without a nearest store the wheel gets no store.
+    NSUserDefaults::standardUserDefaults()->removePersistentDomainForName("nearest_store");
+    const auto wheel = std::dynamic_pointer_cast<RecordingLinkTarget>(openOn(stack, record({{"type", Value("lottery")}})));
+    ASSERT_NE(wheel, nullptr);
+    EXPECT_EQ(wheel->received, record({{"setWheelId", Value(0)}, {"setStoreCode", Value("")}}));
+}
+
+TEST_F(PageManagerTest, ScreensOfAMemberShowTheLoginInsteadAndTheLinkIsDropped) {
+    const auto stack = plainShell();
+    const char* memberTypes[] = {"order_detail", "lottery", "sign", "card", "message", "my_coupon_list", "will_invalid_coupon"};
+    for (const char* type : memberTypes) route(record({{"type", Value(type)}}));
+    driver.pump(UIViewController::kTransitionDuration);
+    EXPECT_EQ(delegate->loginQuestions, std::vector<bool>(std::size(memberTypes), true));
+    EXPECT_EQ(stack->viewControllers().size(), 1u);
+
+    // Once signed in, nothing of them comes back.
+    signIn();
+    driver.pump(1);
+    EXPECT_EQ(stack->viewControllers().size(), 1u);
+}
+
+TEST_F(PageManagerTest, WebLinksOpenAWebPageOrTheOverseasPage) {
+    Settings::shared().set("mobile_site_base_url", Value("http://m.example"));
+    const auto stack = plainShell();
+
+    auto page = std::dynamic_pointer_cast<WebViewController_iPhone>(openOn(
+        stack, record({{"type", Value("link")}, {"content", Value("http://m.example/sale.html")}, {"title", Value("Sale")}})));
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->isMemberOfClass("WebViewController_iPhone"));
+    EXPECT_EQ(page->linkUrl(), "http://m.example/sale.html");
+    EXPECT_EQ(page->titleString(), "Sale");
+    EXPECT_TRUE(page->hidesBottomBarWhenPushed());
+
+    const auto overseas = std::dynamic_pointer_cast<RecordingOverseasPage>(
+        openOn(stack, record({{"type", Value("link")}, {"content", Value("http://m.example/hw.html")}, {"title", Value("Overseas")},
+                              {"position", Value("APP_HWG")}})));
+    ASSERT_NE(overseas, nullptr);
+    EXPECT_EQ(overseas->linkString(), "http://m.example/hw.html");
+    EXPECT_EQ(overseas->linkUrl(), "") << "the overseas page takes its address its own way";
+    EXPECT_EQ(overseas->titleString(), "Overseas");
+
+    page = std::dynamic_pointer_cast<WebViewController_iPhone>(
+        openOn(stack, record({{"type", Value("image")}, {"content", Value("http://m.example/p.jpg")}, {"title", Value("Pic")}})));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->linkUrl(), "http://m.example/p.jpg");
+    EXPECT_EQ(page->titleString(), "Pic");
+
+    page = std::dynamic_pointer_cast<WebViewController_iPhone>(openOn(stack, record({{"type", Value("wifi")}, {"title", Value("x")}})));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->linkUrl(), "http://m.example/wifi.html");
+    EXPECT_EQ(page->titleString(), "");
+    EXPECT_FALSE(page->isFilmPages());
+}
+
+TEST_F(PageManagerTest, AddToCartRaisesTheChooserOverTheWholeShell) {
+    const auto stack = plainShell();
+    route(record({{"type", Value("add_cart")}, {"goods_id", Value("321")}}));
+    const auto& laidOver = shell->view()->subviews();
+    ASSERT_FALSE(laidOver.empty());
+    const auto sheet = std::dynamic_pointer_cast<RecordingSKUSheet>(laidOver.back());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->initialisations, 1);
+    EXPECT_EQ(sheet->frame(), stack->view()->bounds());
+    EXPECT_EQ(sheet->goodsId_, 321);
+    EXPECT_TRUE(sheet->isAddToShoppingCart_);
+    EXPECT_EQ(sheet->shows, 1);
+    EXPECT_EQ(stack->viewControllers().size(), 1u);
+}
+
+TEST_F(PageManagerTest, RecordsThatOpenNothing) {
+    signIn();
+    const auto stack = plainShell();
+    for (const Value& info : {record({{"type", Value("Home")}}), record({{"type", Value("HOME")}}), record({{"type", Value(7)}}),
+                              record({}), Value("home"), Value(), record({{"type", Value("coupon")}, {"coupon_source", Value("online")}}),
+                              record({{"type", Value("coupon")}, {"cp_id", Value("1")}}),
+                              record({{"type", Value("interface")}, {"source", Value("3")}, {"content", Value("http://x")}}),
+                              record({{"type", Value("close")}})}) {
+        SCOPED_TRACE(info.description());
+        route(info);
+        driver.pump(UIViewController::kTransitionDuration);
+        EXPECT_EQ(stack->viewControllers().size(), 1u);
+        EXPECT_EQ(shell->presentedViewController(), nullptr);
+    }
+    EXPECT_EQ(delegate->pageTransitionIndex(), 0);
+}
+
+// Film tickets and restaurant queueing
+
+TEST_F(PageManagerTest, FilmPagesOfTheFilmServiceGetTheMembersSignedData) {
+    Settings::shared().set("film_service_host", Value("Film.Example"));
+    Settings::shared().set("film_service_signing_key", Value("0123456789abcdef0123456789abcdef"));
+    signIn("13912345678");
+    const auto stack = plainShell();
+    const auto page = std::dynamic_pointer_cast<WebViewController_iPhone>(openOn(
+        stack, linkInfo("downloadPage/view/download.html?type=interface&source=1&content=https%3A%2F%2Ffilm.example%2Findex.html")));
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->isFilmPages());
+    EXPECT_FALSE(page->canSwipeToBack());
+    EXPECT_TRUE(page->hidesBottomBarWhenPushed());
+
+    const std::string prefix = "https://film.example/index.html?data=";
+    ASSERT_TRUE(page->linkUrl().starts_with(prefix)) << page->linkUrl();
+    const auto json = KZLibraries::stringURIDecoding(page->linkUrl().substr(prefix.size()));
+    ASSERT_TRUE(json);
+    const Value data = KZLibraries::jsonObject(*json);
+    EXPECT_EQ(data["filmName"], Value(""));
+    EXPECT_EQ(data["mobile"], Value("13912345678"));
+    EXPECT_EQ(data["appId"], Value("10001"));
+    EXPECT_EQ(data["type"], Value(2));
+    EXPECT_EQ(data["sign"], Value(KZLibraries::MD5String("|10001|13912345678|2|0123456789abcdef0123456789abcdef")));
+}
+
+TEST_F(PageManagerTest, TheMembersPhoneGoesToNoOtherHostAndNeedsAMember) {
+    Settings::shared().set("film_service_host", Value("film.example"));
+    const auto stack = plainShell();
+    const auto film = [](const char* address) {
+        return record({{"type", Value("interface")}, {"source", Value("1")}, {"content", Value(address)}});
+    };
+
+    route(film("https://evil.example/film.html"));
+    EXPECT_TRUE(delegate->loginQuestions.empty()) << "no film page, so no sign-in for it";
+    route(film("https://film.example/index.html"));
+    EXPECT_EQ(delegate->loginQuestions, std::vector<bool>{true}) << "signed out: the login instead";
+
+    signIn();
+    for (const char* address : {"https://evil.example/film.html", "https://film.example.evil.example/", "javascript:alert(1)",
+                                "file:///film.example/x", "", "https://evil.example/?u=https://film.example/"}) {
+        SCOPED_TRACE(address);
+        route(film(address));
+    }
+    // A member without a phone cannot be signed for either.
+    signIn("");
+    route(film("https://film.example/index.html"));
+    driver.pump(UIViewController::kTransitionDuration);
+    EXPECT_EQ(stack->viewControllers().size(), 1u);
+}
+
+TEST_F(PageManagerTest, TheQueueingSectionIsATitledShellOfItsOwnOnTheSelectedTab) {
+    const auto stack = plainShell();
+    const auto queue = record({{"type", Value("interface")}, {"source", Value(2)}});
+    route(queue);
+    signIn("");
+    route(queue);
+    driver.pump(UIViewController::kTransitionDuration);
+    EXPECT_EQ(stack->viewControllers().size(), 1u) << "signed out, then without a phone: nothing";
+
+    signIn();
+    const auto section = std::dynamic_pointer_cast<UITabbarController_iPhone>(openOn(stack, queue));
+    ASSERT_NE(section, nullptr);
+    EXPECT_NE(section, shell);
+    EXPECT_TRUE(section->hidesBottomBarWhenPushed());
+    EXPECT_EQ(section->selectedIndex(), 0u);
+    ASSERT_EQ(section->viewControllers().size(), 2u);
+    const char* roots[] = {"GoodTasteListViewController_iPhone", "MyQueueViewController_iPhone"};
+    for (size_t i = 0; i < 2; ++i) {
+        const auto tab = std::dynamic_pointer_cast<UINavigationController>(section->viewControllers()[i]);
+        ASSERT_NE(tab, nullptr);
+        EXPECT_TRUE(tab->viewControllers().front()->isMemberOfClass(roots[i]));
+    }
+    EXPECT_EQ(section->titleList(), (std::vector<std::string>{"Queue", "Mine"}));
+    ASSERT_EQ(section->iconList().size(), 2u);
+    EXPECT_EQ(section->iconList()[0], UIImage::imageNamed("icon_queuing_default"));
+    EXPECT_NE(section->selectedIconList()[1], nullptr);
+    driver.savePNG("core-queueing-section");
+
+    // A link now opens inside the section's selected tab.
+    route(record({{"type", Value("merchant")}, {"merchant_id", Value("3")}}));
+    driver.pump(UIViewController::kTransitionDuration);
+    EXPECT_EQ(stack->topViewController(), section);
+    const auto restaurants = std::dynamic_pointer_cast<UINavigationController>(section->viewControllers()[0]);
+    EXPECT_TRUE(restaurants->topViewController()->isMemberOfClass("MerchantHomeViewController_iPhone"));
+}
+
+// The pop-up advert and start-up
+
+TEST_F(PageManagerTest, AWebPageOverTheShellGoesFirstWhateverTheRecordOpens) {
+    const auto stack = plainShell();
+    for (const Value& info : {record({{"type", Value("nothing")}}), record({{"type", Value("all_category")}})}) {
+        shell->presentViewController(make<AdvertPage>(), false);
+        driver.runUntilIdle();
+        route(info);
+        driver.pump(UIViewController::kTransitionDuration);
+        EXPECT_EQ(shell->presentedViewController(), nullptr);
+    }
+    EXPECT_EQ(stack->viewControllers().size(), 2u);
+
     // Another screen laid over the shell stays.
     shell->presentViewController(make<BaseViewController_iPhone>(), false);
     driver.runUntilIdle();
-    route(Value::dictionary({{"type", Value("store")}}));
+    route(record({{"type", Value("store")}}));
     EXPECT_NE(shell->presentedViewController(), nullptr);
+}
+
+TEST_F(PageManagerTest, TheAdvertsLinksMoveStartUpOnFromTheAdvert) {
+    const auto stack = plainShell();
+    const struct {
+        const char* type;
+        NSInteger step;
+        bool pending;
+        NSInteger next;
+    } cases[] = {
+        {"close", 4, false, 5},
+        {"close", 4, true, 6},
+        {"close", 3, true, 3},
+        {"close", 0, false, 0},
+        // Any other link of the advert page leaves it too, and start-up goes on the same way.
+        {"all_category", 4, false, 5},
+        {"all_category", 4, true, 6},
+        {"unknown", 4, false, 5},
+        {"all_category", 0, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " at step " + std::to_string(c.step) + (c.pending ? " pending" : ""));
+        shell->presentViewController(make<AdvertPage>(), false);
+        driver.runUntilIdle();
+        delegate->setPageTransitionIndex(c.step);
+        delegate->setPageTransitionInfo(c.pending ? homeLink() : Value());
+        route(record({{"type", Value(c.type)}}));
+        EXPECT_EQ(delegate->pageTransitionIndex(), c.next);
+        EXPECT_EQ(shell->presentedViewController(), nullptr);
+    }
+    // Without the advert over the shell, only its close link moves start-up on.
+    delegate->setPageTransitionIndex(4);
+    delegate->setPageTransitionInfo(Value());
+    route(record({{"type", Value("all_category")}}));
+    EXPECT_EQ(delegate->pageTransitionIndex(), 4);
+    driver.pump(UIViewController::kTransitionDuration);
+    EXPECT_GT(stack->viewControllers().size(), 1u);
 }
 
 }  // namespace

@@ -60,6 +60,8 @@ TEST_F(PaymentClientsTest, AlipayReadsOnlyItsOwnResultURLs) {
     loop.runUntilIdle();
     ASSERT_EQ(standby.size(), 1u);
     EXPECT_EQ(standby[0], paid);
+    ASSERT_EQ(LocalAlipay::handedResultURLs().size(), 2u);
+    EXPECT_EQ(LocalAlipay::handedResultURLs()[1].absoluteString(), "molvane-plumora://goods?id=7");
 }
 
 TEST_F(PaymentClientsTest, WeChatPayCarriesTheSignedParametersAndAnswersOnRespThroughTheReturningURL) {

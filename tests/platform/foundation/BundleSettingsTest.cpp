@@ -212,6 +212,7 @@ TEST_F(SettingsTest, TheShippedValuesHaveTheFormsTheServicesExpect) {
         {"queue_service_secret", madeOf(lowerHex, 32)},
         {"wifi_portal_access_key", madeOf(lowerHex, 32)},
         {"film_service_signing_key", madeOf(lowerHex, 32)},
+        {"film_service_host", [](const std::string& s) { return !s.empty() && s.find_first_of("/:?# ") == std::string::npos; }},
         {"customer_service_signing_key", madeOf(upperHex, 32)},
         {"wechat_app_id", [&](const std::string& s) { return s.starts_with("wx") && madeOf(lowerHex, 16)(s.substr(2)); }},
         {"weibo_app_key", madeOf(digits, 10)},

@@ -64,6 +64,17 @@ TEST(ClassTest, ARegisteredNameMakesANewInitialisedObjectEachTime) {
     EXPECT_EQ(made->rows, 3);
 }
 
+TEST(ClassTest, AllocatingByNameLeavesTheInitialiserToTheCaller) {
+    const auto detailClass = NSClassFromString("DetailScreen");
+    const auto allocated = detailClass->allocAs<DetailScreen>();
+    ASSERT_NE(allocated, nullptr);
+    EXPECT_EQ(allocated->initialised, 0);
+    allocated->init();
+    EXPECT_EQ(allocated->initialised, 1);
+    EXPECT_EQ(detailClass->allocAs<Recording>(), nullptr) << "a detail screen is no recording";
+    EXPECT_NE(NSClassFromString("PlainStore")->allocAs<PlainStore>(), nullptr);
+}
+
 TEST(ClassTest, AnUnknownNameGivesNothing) {
     EXPECT_EQ(NSClassFromString("GoodsDetailViewController_iPhone"), nullptr);
     EXPECT_EQ(NSClassFromString(""), nullptr);

@@ -142,6 +142,17 @@ TEST_F(WebViewTest, WithoutARegisteredAgentPagesGetThePhonesWebAgentUnlessTheReq
     webView->loadRequest(own);
     ASSERT_TRUE(finishLoading());
     EXPECT_EQ(standIn.lastRequest().header("User-Agent"), "Own/1.0");
+    EXPECT_EQ(evaluate("navigator.userAgent"), "Own/1.0") << "the page sees the agent it was asked for with";
+
+    // A registered agent that carries more than the page should learn stays out of a page requested
+    // with another, and reaches the next page that is requested without one.
+    NSUserDefaults::standardUserDefaults()->registerDefaults(
+        Value::dictionary({{"UserAgent", Value(UIWebView::defaultUserAgent() + " Lumenbay(7/secret/139/iOS)")}}));
+    webView->loadRequest(own);
+    ASSERT_TRUE(finishLoading());
+    EXPECT_EQ(evaluate("navigator.userAgent"), "Own/1.0");
+    load("/a.html");
+    EXPECT_EQ(evaluate("navigator.userAgent"), UIWebView::defaultUserAgent() + " Lumenbay(7/secret/139/iOS)");
 }
 
 TEST_F(WebViewTest, ScriptResultsReadAsThePhonesWebViewGivesThem) {

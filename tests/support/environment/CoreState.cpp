@@ -1,8 +1,9 @@
-// The application core's process-wide state: the request pipeline's session-expiry flag and the
-// application's own shared tip and wait box. The application delegate, and with it the database
-// connection, goes with the application's reset.
+// The application core's process-wide state: the request pipeline's session-expiry flag, the
+// application's own shared tip and wait box, and the quick-delivery cart bar. The application
+// delegate, and with it the database connection, goes with the application's reset.
 #include "common/ProgressHUD_iPhone.h"
 #include "common/TipsHUD_iPhone.h"
+#include "quick_delivery/TavioShoppingCartOperationView_iPhone.h"
 #include "service/BaseModel.h"
 #include "tests/support/environment/TestEnvironment.h"
 
@@ -12,6 +13,7 @@ void resetCore() {
     BaseModel::resetForTesting();
     ProgressHUD_iPhone::resetForTesting();
     TipsHUD_iPhone::resetForTesting();
+    TavioShoppingCartOperationView_iPhone::resetForTesting();
 }
 
 [[maybe_unused]] const bool registered = TestEnvironment::add(TestEnvironment::Layer::Core, resetCore);

@@ -1,0 +1,134 @@
+#include "platform/uikit/UIApplicationMain.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/Class.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIApplicationDelegate.h"
+#include "platform/uikit/UIWindow.h"
+
+namespace {
+
+// The write end of the pipe through which a stop signal reaches the run loop: a signal handler may
+// do little more than write.
+int stopSignalPipe[2] = {-1, -1};
+
+extern "C" void onStopSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = write(stopSignalPipe[1], &byte, 1);
+}
+
+struct Arguments {
+    std::optional<double> runFor;
+    std::string screenshot;
+};
+
+std::optional<Arguments> parseArguments(int argc, char* argv[]) {
+    Arguments parsed;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i] ? argv[i] : "";
+        if (argument.starts_with("--run-for=")) {
+            const std::string value(argument.substr(10));
+            char* end = nullptr;
+            const double seconds = std::strtod(value.c_str(), &end);
+            if (value.empty() || *end != '\0' || !(seconds >= 0)) return std::nullopt;
+            parsed.runFor = seconds;
+        } else if (argument.starts_with("--screenshot=")) {
+            parsed.screenshot = std::string(argument.substr(13));
+            if (parsed.screenshot.empty()) return std::nullopt;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return parsed;
+}
+
+// Stops the main run loop on SIGINT and SIGTERM for as long as it lives.
+class StopSignals {
+public:
+    StopSignals() {
+        if (pipe2(stopSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+        sourceId_ = NSRunLoop::mainRunLoop().addSource(stopSignalPipe[0], POLLIN, [](short) {
+            char drained[16];
+            while (read(stopSignalPipe[0], drained, sizeof drained) > 0) {}
+            NSRunLoop::mainRunLoop().stop();
+        });
+        struct sigaction action {};
+        action.sa_handler = onStopSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &previousInterrupt_);
+        sigaction(SIGTERM, &action, &previousTerminate_);
+        installed_ = true;
+    }
+    ~StopSignals() {
+        if (!installed_) return;
+        sigaction(SIGINT, &previousInterrupt_, nullptr);
+        sigaction(SIGTERM, &previousTerminate_, nullptr);
+        NSRunLoop::mainRunLoop().removeSource(sourceId_);
+        close(stopSignalPipe[0]);
+        close(stopSignalPipe[1]);
+        stopSignalPipe[0] = stopSignalPipe[1] = -1;
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+private:
+    bool installed_ = false;
+    uint64_t sourceId_ = 0;
+    struct sigaction previousInterrupt_ {};
+    struct sigaction previousTerminate_ {};
+};
+
+}  // namespace
+
+int UIApplicationMain(int argc, char* argv[], const char* principalClassName, const char* delegateClassName) {
+    if (principalClassName && std::string_view(principalClassName) != "UIApplication") {
+        std::fprintf(stderr, "only UIApplication can be the principal class\n");
+        return 1;
+    }
+    const std::optional<Arguments> arguments = parseArguments(argc, argv);
+    if (!arguments) {
+        std::fprintf(stderr, "usage: %s [--run-for=SECONDS] [--screenshot=PATH]\n", argc > 0 && argv[0] ? argv[0] : "app");
+        return 1;
+    }
+    const auto delegateClass = NSClassFromString(delegateClassName ? delegateClassName : "");
+    auto delegate = delegateClass ? delegateClass->makeAs<UIApplicationDelegate>() : nullptr;
+    if (!delegate) {
+        std::fprintf(stderr, "no application delegate class named \"%s\"\n", delegateClassName ? delegateClassName : "");
+        return 1;
+    }
+
+    const auto& application = UIApplication::sharedApplication();
+    application->setDelegate(delegate);
+    StopSignals stopSignals;
+    NSRunLoop& loop = NSRunLoop::mainRunLoop();
+    std::optional<uint64_t> deadline;
+    if (arguments->runFor) deadline = loop.addRealTimeTimeout(*arguments->runFor, [&loop] { loop.stop(); });
+
+    application->launchWithOptions();
+    loop.run();
+    if (deadline) loop.cancelRealTimeTimeout(*deadline);
+
+    int status = 0;
+    if (!arguments->screenshot.empty()) {
+        auto window = application->keyWindow();
+        if (window) window->updateIfNeeded();
+        if (!window || !window->renderToPNG(arguments->screenshot)) {
+            std::fprintf(stderr, "the window could not be drawn into %s\n", arguments->screenshot.c_str());
+            status = 1;
+        }
+    }
+    application->terminate();
+    return status;
+}

@@ -1,0 +1,539 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/QuickDeliveryCartBar.h"
+
+#include "KZLibraries/KZButton.h"
+#include "KZLibraries/KZLabel.h"
+#include "app/LinkedGoodsScreen.h"
+#include "common/AlertView_iPhone.h"
+#include "common/BaseViewController_iPhone.h"
+#include "orders/ShoppingCartNotifications.h"
+#include "orders/ShoppingCartTableViewCell_iPhone.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSString.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UITableView.h"
+#include "quick_delivery/TavioShoppingCartListView_iPhone.h"
+#include "quick_delivery/TavioShoppingCartOperationView_iPhone.h"
+#include "tests/goods/SavedScreen.h"
+#include "tests/orders/CartRecords.h"
+#include "tests/orders/CartScreenFixture.h"
+#include "tests/support/ui/Finger.h"
+
+namespace {
+
+using namespace CartRecords;
+
+const char* const kListPath = "/v2.1/plumora/cart/list";
+const char* const kUpdatePath = "/v2.1/plumora/cart/update";
+const char* const kDeletePath = "/v2.1/plumora/cart/delete";
+const char* const kSplitPath = "/v2.1/plumora/order/split_parcel";
+
+// The goods detail screen as the panel opens it by name: the goods it was given.
+class RecordingGoodsDetail : public BaseViewController_iPhone, public LinkedGoodsScreen {
+public:
+    void setGoodsId(int64_t goodsId) override { goodsId_ = goodsId; }
+    void setSourceId(int64_t) override {}
+    void setSource(const Value&) override {}
+    void setMerchantId(int64_t) override {}
+    int64_t goodsId_ = 0;
+};
+
+// A cart/list reply of type "store" with these groups.
+std::string cartReply(std::vector<Value> groups, Value freeShipping = "30.00", const std::string& tips = "") {
+    Value reply = Value::mutableDictionary({{"code", 200}, {"cart", Value::mutableArray(std::move(groups))}});
+    if (freeShipping) reply.setObject(freeShipping, "free_shipping_amount");
+    if (!tips.empty()) reply.setObject(Value(tips), "tips");
+    return reply.JSONString();
+}
+
+Value group(const std::string& name, std::vector<Value> goods) {
+    return Value::mutableDictionary({{"merchant_id", 9}, {"merchant_name", name}, {"goods", Value::mutableArray(std::move(goods))}});
+}
+
+Value item(long long id, const std::string& code, long long stock, Value price, long long quantity, long long minimum = 0) {
+    return goods(id, sku(code, stock, std::move(price)), quantity, minimum);
+}
+
+class TavioCartTest : public CartScreenFixture {
+protected:
+    void SetUp() override {
+        CartScreenFixture::SetUp();
+        Class::registerClass<RecordingGoodsDetail>("GoodsDetailViewController_iPhone");
+        // The quick-delivery home, pushed without the tab bar, as the bar rides on it.
+        home->setHidesBottomBarWhenPushed(true);
+        home->view()->setBackgroundColor(UIColor::whiteColor());
+        navigation->pushViewController(home, false);
+        driver.runUntilIdle();
+        signIn(42, "t0k");
+        delegate->setNetworkStatus(2);
+        answer(kUpdatePath, R"({"code":200})");
+    }
+    void answer(const char* path, const std::string& json) {
+        standIn.on(path, [json](const StandInRequest&) { return Reply::json(json); });
+    }
+    // The bar with its panel loaded from this answer.
+    std::shared_ptr<TavioShoppingCartOperationView_iPhone> barWith(const std::string& listReply) {
+        answer(kListPath, listReply);
+        auto bar = TavioShoppingCartOperationView_iPhone::shareShoppingCart();
+        EXPECT_TRUE(waitUntil([&] { return !bar->cartListView()->isLoading(); }));
+        return bar;
+    }
+    void reload(const std::shared_ptr<TavioShoppingCartOperationView_iPhone>& bar, const std::string& listReply) {
+        answer(kListPath, listReply);
+        bar->cartListView()->refreshData();
+        EXPECT_TRUE(waitUntil([&] { return !bar->cartListView()->isLoading(); }));
+    }
+    void openPanel(const std::shared_ptr<TavioShoppingCartOperationView_iPhone>& bar) {
+        bar->showWithAnimationBlock(nullptr);
+        driver.pump(0.3);
+        ASSERT_TRUE(driver.tap(bar->shoppingCartButton()));
+        driver.pump(0.6);
+    }
+    std::shared_ptr<ShoppingCartTableViewCell_iPhone> row(const std::shared_ptr<TavioShoppingCartOperationView_iPhone>& bar,
+                                                          NSInteger index) {
+        driver.runUntilIdle();
+        const auto table = bar->cartListView()->tableView();
+        table->layoutIfNeeded();
+        return std::dynamic_pointer_cast<ShoppingCartTableViewCell_iPhone>(table->cellForRowAtIndexPath(NSIndexPath(index, 0)));
+    }
+    CGPoint centreOf(const std::shared_ptr<UIView>& view) const {
+        const CGRect shown = driver.visibleRect(view);
+        return CGPointMake(CGRectGetMidX(shown), CGRectGetMidY(shown));
+    }
+    std::string badge(const std::shared_ptr<TavioShoppingCartOperationView_iPhone>& bar) {
+        return bar->badgeLabel()->isHidden() ? "" : bar->badgeLabel()->text();
+    }
+    std::string settleTitle(const std::shared_ptr<TavioShoppingCartOperationView_iPhone>& bar) {
+        return bar->settleButton()->titleForState(UIControlStateNormal).value_or("");
+    }
+
+    std::shared_ptr<UIViewController> home = make<UIViewController>();
+};
+
+// The bar's figures
+
+TEST_F(TavioCartTest, BadgeCountsEveryGoodsQuantityChosenOrNot) {
+    struct Case {
+        const char* name;
+        std::vector<Value> goods;
+        const char* badge;
+    };
+    const Case cases[] = {
+        {"2 + 3 + 6", {item(1, "A", 9, "1", 2), item(2, "B", 9, "1", 3), item(3, "C", 9, "1", 6)}, "···"},
+        {"2 + 3, one of them out of stock and unchosen", {item(1, "A", 9, "1", 2), item(2, "B", 0, "1", 3)}, "5"},
+        {"9", {item(1, "A", 9, "1", 9)}, "9"},
+        {"0", {item(1, "A", 9, "1", 0)}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TavioShoppingCartOperationView_iPhone::resetForTesting();
+        const auto bar = barWith(cartReply({group("Dorvinth Xuhui", c.goods)}));
+        EXPECT_EQ(badge(bar), c.badge);
+    }
+}
+
+TEST_F(TavioCartTest, TotalsAreExactAndTheMinimumIsWrittenBackIntoTheRecord) {
+    struct Case {
+        const char* name;
+        std::vector<Value> goods;
+        const char* price;
+        const char* settle;
+    };
+    const Case cases[] = {
+        {"three at 0.1", {item(1, "A", 9, "0.1", 3)}, "￥0.3", "Check out(3)"},
+        {"1234.5", {item(1, "A", 9, 1234.5, 1)}, "￥1,234.5", "Check out(1)"},
+        {"whole", {item(1, "A", 9, "12.00", 2), item(2, "B", 9, 6, 1)}, "￥30", "Check out(3)"},
+        {"a minimum of 3 counts 3", {item(12, "A1", 9, "2.5", 1, 3)}, "￥7.5", "Check out(3)"},
+        {"unchosen goods add nothing", {item(1, "A", 0, "99", 1)}, "￥0", "Check out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TavioShoppingCartOperationView_iPhone::resetForTesting();
+        const auto bar = barWith(cartReply({group("Dorvinth Xuhui", c.goods)}));
+        EXPECT_EQ(bar->priceLabel()->text(), c.price);
+        EXPECT_EQ(settleTitle(bar), c.settle);
+        EXPECT_TRUE(bar->shoppingCartButton()->isEnabled());
+    }
+    const Value record = TavioShoppingCartOperationView_iPhone::shareShoppingCart()->cartListView()->goodsDataSource()[0];
+    EXPECT_EQ(record["quantity"].integerValue(), 1) << "an unchosen goods keeps its quantity";
+
+    TavioShoppingCartOperationView_iPhone::resetForTesting();
+    const auto bar = barWith(cartReply({group("Dorvinth Xuhui", {item(12, "A1", 9, "2.5", 1, 3)})}));
+    EXPECT_EQ(bar->cartListView()->goodsDataSource()[0]["quantity"].integerValue(), 3);
+    answer(kSplitPath, R"({"code":200,"result":[{"merchant_id":9}]})");
+    bar->settleButtonAction(*bar->settleButton());
+    ASSERT_TRUE(waitUntil([&] { return !standIn.requestsTo(kSplitPath).empty(); }));
+    EXPECT_EQ(standIn.requestsTo(kSplitPath).front().parameters["goods_code"], "12_A1_3");
+}
+
+TEST_F(TavioCartTest, AnEmptyCartTellsTheFreeDeliveryThresholdInRed) {
+    struct Case {
+        const char* name;
+        std::string reply;
+        std::string text;
+    };
+    const std::string empty = localized("TavioShoppingCartIsEmpty");
+    const Case cases[] = {
+        {"30.00", cartReply({}, "30.00"), empty + "，free delivery over ￥30"},
+        {"29.90", cartReply({}, 29.9), empty + "，free delivery over ￥29.9"},
+        {"0", cartReply({}, 0), empty},
+        {"-1", cartReply({}, -1), empty},
+        {"missing", cartReply({}, Value()), empty},
+        {"a refused load", R"({"code":500,"message":"Busy"})", empty},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TavioShoppingCartOperationView_iPhone::resetForTesting();
+        const auto bar = barWith(c.reply);
+        EXPECT_EQ(bar->totalLabel()->text(), c.text);
+        EXPECT_FALSE(bar->shoppingCartButton()->isEnabled());
+        EXPECT_TRUE(bar->settleButton()->isHidden());
+        EXPECT_TRUE(bar->priceLabel()->isHidden());
+        EXPECT_EQ(badge(bar), "");
+        const auto& red = bar->totalLabel()->otherTextColorInRanges();
+        if (c.text == empty) {
+            EXPECT_TRUE(red.empty());
+        } else {
+            ASSERT_EQ(red.size(), 1u);
+            const std::string amount = c.name == std::string("30.00") ? "30" : "29.9";
+            EXPECT_EQ(red[0].range.length, NSString::length(amount));
+            EXPECT_EQ(red[0].range.location + red[0].range.length, NSString::length(c.text));
+        }
+    }
+    // A load that fails on the way counts as no threshold.
+    TavioShoppingCartOperationView_iPhone::resetForTesting();
+    standIn.on(kListPath, [](const StandInRequest&) { return Reply::status(500); });
+    const auto bar = TavioShoppingCartOperationView_iPhone::shareShoppingCart();
+    ASSERT_TRUE(waitUntil([&] { return !bar->cartListView()->isLoading(); }));
+    EXPECT_TRUE(bar->cartListView()->amountForFreeFreight().isNegative());
+    EXPECT_EQ(bar->totalLabel()->text(), empty);
+}
+
+// The panel's goods and selection
+
+TEST_F(TavioCartTest, ThePanelShowsTheFirstGroupAndChoosesWhatCanBeBought) {
+    const Value offSale = with(item(3, "C", 9, "1", 1), "marketable", 0);
+    const Value missingSku = with(item(4, "D", 9, "1", 1), "selected_sku_code", "ZZ");
+    const auto bar = barWith(cartReply({group("Dorvinth Xuhui", {item(1, "A", 9, "1", 1), item(2, "B", 0, "1", 1), offSale, missingSku}),
+                                        group("Another store", {item(9, "Z", 9, "1", 1)})}));
+    const auto panel = bar->cartListView();
+    EXPECT_EQ(panel->goodsDataSource().count(), 4u) << "the first group only";
+    EXPECT_EQ(panel->merchantName(), "Dorvinth Xuhui");
+    EXPECT_EQ(panel->selectedGoodsCodeList(), std::vector<std::string>{"1_A"});
+    EXPECT_EQ(bar->selectedList(), std::vector<std::string>{"1_A"});
+
+    openPanel(bar);
+    EXPECT_FALSE(row(bar, 1)->chooseButton()->isEnabled()) << "out of stock: the radio is disabled";
+    panel->didSelectRowAtIndexPath(*row(bar, 1), NSIndexPath(1, 0));   // as a row's radio reports it
+    EXPECT_EQ(bar->selectedList(), (std::vector<std::string>{"1_A", "2_B"}));
+    EXPECT_FALSE(bar->settleButton()->isEnabled()) << "an invalid goods is chosen";
+    driver.runUntilIdle();
+    ASSERT_TRUE(driver.tap(panel->selectAllButton()));
+    EXPECT_EQ(bar->selectedList().size(), 4u);
+    ASSERT_TRUE(driver.tap(panel->selectAllButton()));
+    EXPECT_TRUE(bar->selectedList().empty());
+
+    // Closing chooses again what can be bought.
+    panel->dismiss();
+    driver.pump(0.4);
+    EXPECT_TRUE(panel->isHidden());
+    EXPECT_EQ(bar->selectedList(), std::vector<std::string>{"1_A"});
+    EXPECT_TRUE(bar->settleButton()->isEnabled());
+}
+
+TEST_F(TavioCartTest, TheListIsAtMost370HighAndScrolls) {
+    std::vector<Value> many;
+    for (int i = 0; i < 8; ++i) many.push_back(item(i + 1, "S" + std::to_string(i), 9, "1", 1));
+    const auto bar = barWith(cartReply({group("Dorvinth Xuhui", many)}));
+    const auto panel = bar->cartListView();
+    EXPECT_EQ(panel->tableViewHeight(), 370);
+    openPanel(bar);
+    EXPECT_EQ(panel->tableView()->frame().size.height, 370);
+    EXPECT_EQ(CGRectGetMaxY(panel->tableView()->frame()), panel->bounds().size.height);
+    EXPECT_GT(panel->tableView()->contentSize().height, 370);
+
+    reload(bar, cartReply({group("Dorvinth Xuhui", {item(1, "A", 9, "1", 1)})}, "30", "Delivered within the hour"));
+    EXPECT_EQ(panel->tableViewHeight(), 80 + 86 + 40);
+}
+
+TEST_F(TavioCartTest, TheOpenPanelCarriesTheTipsStripAndThePicture) {
+    const Value promoted = with(item(2, "B", 9, "1234.5", 2), "promotion", promotions({"Second at half price"}));
+    const auto bar = barWith(cartReply({group("Dorvinth Xuhui", {item(1, "A", 9, "0.1", 3), promoted,
+                                                                 with(item(3, "C", 0, "5", 1), "marketable", 0)})},
+                                       "49", "Order before 18:00 for delivery today"));
+    openPanel(bar);
+    const auto panel = bar->cartListView();
+    EXPECT_FALSE(panel->isHidden());
+    EXPECT_EQ(panel->tipsView()->alpha(), 0.75);
+    EXPECT_EQ(panel->tipsLabel()->text(), "Order before 18:00 for delivery today");
+    EXPECT_EQ(panel->tableView()->contentInset().bottom, 40);
+    EXPECT_EQ(CGRectGetMaxY(panel->tipsView()->frame()), CGRectGetMaxY(panel->tableView()->frame()));
+
+    SavedScreen screen(driver.savePNG("quick-delivery-cart-panel"));
+    ASSERT_TRUE(screen.loaded());
+    const CGRect strip = panel->tipsView()->convertRectToView(panel->tipsView()->bounds(), nullptr);
+    // 0xFF473C at 0.75 over the white list: (255, 117, 109).
+    EXPECT_GT(screen.count(strip, [](const Pixel& p) { return isColour(p, 0xFF756D, 8); }), int(strip.size.width * strip.size.height));
+    const CGRect barRect = bar->convertRectToView(bar->bounds(), nullptr);
+    EXPECT_EQ(CGRectGetMaxY(barRect), 568) << "the bar on the bottom edge";
+    EXPECT_GT(screen.count(barRect, [](const Pixel& p) { return isColour(p, 0xFE2C22, 30); }), 200)
+        << "the red cart button, price and settle button";
+    EXPECT_TRUE(isColour(screen.at(160, 40), 0xB2B2B2, 8)) << "the dim above the list";
+}
+
+// Quantities and deleting
+
+TEST_F(TavioCartTest, OnlyTheLatestQuantityChangeIsAnswered) {
+    const auto bar = barWith(cartReply({group("Dorvinth Xuhui", {item(1, "A", 9, "2", 1)})}));
+    openPanel(bar);
+    int firstSeen = 0;
+    standIn.on(kUpdatePath, [&firstSeen](const StandInRequest& r) {
+        if (r.parameters["quantity"] == "2") {
+            ++firstSeen;
+            return Reply::json(R"({"code":500,"message":"stale"})").delayedOnClock(5);
+        }
+        return Reply::json(R"({"code":200})");
+    });
+    ASSERT_TRUE(driver.tap(row(bar, 0)->plusButton()));
+    ASSERT_TRUE(waitUntil([&] { return firstSeen == 1; }));
+    ASSERT_TRUE(driver.tap(row(bar, 0)->plusButton()));
+    ASSERT_TRUE(waitUntil([&] { return standIn.requestsTo(kUpdatePath).size() == 2; }));
+    driver.pump(6);
+    driver.runUntil([] { return false; }, 0.3);
+    EXPECT_NE(tipText(), "stale") << "the earlier request was cancelled";
+    EXPECT_EQ(bar->cartListView()->goodsDataSource()[0]["quantity"].integerValue(), 3);
+    EXPECT_EQ(bar->priceLabel()->text(), "￥6");
+    const StandInRequest last = standIn.requestsTo(kUpdatePath).back();
+    EXPECT_EQ(last.parameterText, "user_id=42&access_token=t0k&goods_id=1&sku_code=A&quantity=3");
+}
+
+TEST_F(TavioCartTest, DeleteAsksFirstAndKeepsTheListWhenRefused) {
+    const auto bar = barWith(cartReply({group("Dorvinth Xuhui", {item(1, "A", 9, "1", 1), item(2, "B", 9, "1", 1)})}));
+    openPanel(bar);
+    const auto panel = bar->cartListView();
+    ASSERT_TRUE(driver.tap(panel->editButton()));
+    EXPECT_EQ(bar->editMode(), 1);
+    EXPECT_EQ(settleTitle(bar), localized("Delete"));
+    EXPECT_TRUE(bar->totalLabel()->isHidden());
+
+    // Nothing chosen: a tip instead of the question.
+    ASSERT_TRUE(driver.tap(panel->selectAllButton()));
+    ASSERT_TRUE(driver.tap(bar->settleButton()));
+    EXPECT_EQ(tipText(), localized("PleaseFirstlySelectGoods"));
+    EXPECT_FALSE(driver.find<AlertView_iPhone>());
+
+    panel->didSelectRowAtIndexPath(*row(bar, 1), NSIndexPath(1, 0));
+    answer(kDeletePath, R"({"code":500,"message":"Try again"})");
+    ASSERT_TRUE(driver.tap(bar->settleButton()));
+    driver.pump(0.5);
+    ASSERT_TRUE(driver.tap(ViewQuery::text(localized("Confirm")).within(driver.find<AlertView_iPhone>())));
+    ASSERT_TRUE(waitUntil([&] { return tipText() == "Try again"; }));
+    EXPECT_EQ(standIn.requestsTo(kDeletePath).front().parameters["ids"], "2_B");
+    EXPECT_EQ(panel->goodsDataSource().count(), 2u);
+    driver.pump(0.5);
+
+    answer(kDeletePath, R"({"code":200})");
+    ASSERT_TRUE(driver.tap(bar->settleButton()));
+    driver.pump(0.5);
+    ASSERT_TRUE(driver.tap(ViewQuery::text(localized("Confirm")).within(driver.find<AlertView_iPhone>())));
+    ASSERT_TRUE(waitUntil([&] { return panel->goodsDataSource().count() == 1; }));
+    EXPECT_EQ(panel->goodsDataSource()[0]["goods_id"].integerValue(), 1);
+    EXPECT_TRUE(bar->selectedList().empty());
+    EXPECT_EQ(badge(bar), "1");
+}
+
+TEST_F(TavioCartTest, ASwipeDeletesThatRowOnlyAndTheLastOneClosesThePanel) {
+    const Value promoted = with(item(2, "B", 9, "1", 1), "promotion", promotions({"Two for one", "Gift"}));
+    const auto bar = barWith(cartReply({group("Dorvinth Xuhui", {item(1, "A", 9, "1", 1), promoted})}));
+    openPanel(bar);
+    ASSERT_TRUE(driver.tap(row(bar, 1)->couponExpandButton()));
+    EXPECT_TRUE(bar->cartListView()->isRowExpanded(1));
+    EXPECT_EQ(row(bar, 1)->couponLabel()->text(), "Two for one\nGift");
+    answer(kDeletePath, R"({"code":200})");
+    const auto swipeAndDelete = [&](NSInteger index) {
+        const auto cell = row(bar, index);
+        const CGRect name = cell->priceLabel()->convertRectToView(cell->priceLabel()->bounds(), nullptr);
+        auto finger = driver.press(CGPointMake(CGRectGetMidX(name), CGRectGetMaxY(name) + 4));
+        for (int i = 1; i <= 4; ++i) finger->moveTo(CGPointMake(CGRectGetMidX(name) - 20 * i, CGRectGetMaxY(name) + 4));
+        finger->lift();
+        driver.runUntilIdle();
+        ASSERT_TRUE(cell->showingDeleteConfirmation());
+        ASSERT_TRUE(driver.tap(cell->deleteConfirmationButton()));
+    };
+    swipeAndDelete(0);
+    ASSERT_TRUE(waitUntil([&] { return bar->cartListView()->goodsDataSource().count() == 1; }));
+    EXPECT_EQ(standIn.requestsTo(kDeletePath).back().parameters["ids"], "1_A");
+    EXPECT_TRUE(bar->cartListView()->isRowExpanded(0)) << "the promotions stay open on the row that moved up";
+    EXPECT_FALSE(bar->cartListView()->isRowExpanded(1));
+    EXPECT_EQ(row(bar, 0)->couponLabel()->text(), "Two for one\nGift");
+    driver.pump(0.5);   // the wait box goes
+    swipeAndDelete(0);
+    ASSERT_TRUE(waitUntil([&] { return !bar->cartListView()->goodsDataSource(); }));
+    driver.pump(0.4);
+    EXPECT_TRUE(bar->cartListView()->isHidden());
+    EXPECT_FALSE(bar->shoppingCartButton()->isEnabled());
+}
+
+// Opening goods
+
+TEST_F(TavioCartTest, ARowOpensItsGoodsUnlessItIsGoneOrTheListIsBeingEdited) {
+    const auto bar = barWith(cartReply({group("Dorvinth Xuhui", {item(1, "A", 9, "1", 1), item(2, "B", 0, "1", 1),
+                                                                 with(item(3, "C", 9, "1", 1), "is_deleted", 1)})}));
+    openPanel(bar);
+    ASSERT_TRUE(driver.tap(row(bar, 2)->goodsNameLabel()));
+    EXPECT_EQ(navigation->viewControllers().size(), 2u) << "a deleted goods opens nothing";
+    // The picture takes no touches: a tap on it is a tap on the row.
+    ASSERT_TRUE(driver.tapAt(centreOf(row(bar, 1)->goodsImageButton())));
+    auto detail = std::dynamic_pointer_cast<RecordingGoodsDetail>(navigation->topViewController());
+    ASSERT_TRUE(detail) << "out of stock still opens";
+    EXPECT_EQ(detail->goodsId_, 2);
+    EXPECT_TRUE(detail->hidesBottomBarWhenPushed());
+    driver.pump(1);
+
+    // A second goods takes the first one's place on the stack.
+    bar->cartListView()->didSelectRowAtIndexPath(*bar->cartListView()->tableView(), NSIndexPath(0, 0));
+    driver.pump(1);
+    ASSERT_EQ(navigation->viewControllers().size(), 3u);
+    EXPECT_EQ(std::dynamic_pointer_cast<RecordingGoodsDetail>(navigation->topViewController())->goodsId_, 1);
+
+    navigation->popToViewController(home, false);
+    bar->cartListView()->editButtonAction(*bar->cartListView()->editButton());
+    bar->cartListView()->didSelectRowAtIndexPath(*bar->cartListView()->tableView(), NSIndexPath(0, 0));
+    EXPECT_EQ(navigation->viewControllers().size(), 2u) << "nothing opens in edit mode";
+}
+
+// Settling
+
+TEST_F(TavioCartTest, SettlingSplitsTheChosenGoodsOfTheStoreAndOpensConfirmation) {
+    const auto bar = barWith(cartReply({group("Dorvinth Xuhui", {item(12, "A1", 9, "1", 2), item(13, "B2", 9, "1", 1),
+                                                                 item(14, "C3", 0, "1", 1)})}));
+    bar->setStoreCode("S-017");
+    openPanel(bar);
+    answer(kSplitPath, R"({"code":200,"result":[{"merchant_id":9,"goods":[]}],"tips":"Fresh goods"})");
+    ASSERT_TRUE(driver.tap(bar->settleButton()));
+    ASSERT_TRUE(waitUntil([&] { return pushedConfirmation() != nullptr; }));
+    const StandInRequest split = standIn.requestsTo(kSplitPath).front();
+    EXPECT_EQ(split.parameterText, "user_id=42&access_token=t0k&goods_code=12_A1_2%2C13_B2_1&store_code=S-017");
+    EXPECT_EQ(pushedConfirmation()->tipsContent_, "Fresh goods");
+    EXPECT_EQ(pushedConfirmation()->dataSource_.count(), 1u);
+    EXPECT_TRUE(pushedConfirmation()->hidesBottomBarWhenPushed());
+    driver.pump(0.4);
+    EXPECT_TRUE(bar->cartListView()->isHidden()) << "the panel closed";
+}
+
+TEST_F(TavioCartTest, SettlingStopsAtARefusalAnInvalidGoodsOrWithoutASignIn) {
+    const auto bar = barWith(cartReply({group("Dorvinth Xuhui", {item(12, "A1", 9, "1", 2), item(14, "C3", 0, "1", 1)})}));
+    answer(kSplitPath, R"({"code":601,"message":"Store closed"})");
+    bar->settleButtonAction(*bar->settleButton());
+    ASSERT_TRUE(waitUntil([&] { return tipText() == "Store closed"; }));
+    EXPECT_FALSE(pushedConfirmation());
+
+    // An invalid goods chosen by hand: the settle button is off, and settling anyway names it.
+    bar->cartListView()->didSelectRowAtIndexPath(*row(bar, 1), NSIndexPath(1, 0));
+    EXPECT_FALSE(bar->settleButton()->isEnabled());
+    standIn.clearRequests();
+    bar->settleButtonAction(*bar->settleButton());
+    EXPECT_EQ(tipText(), localized("HasInvalidGoods"));
+
+    delegate->signedIn = false;
+    delegate->loginQuestions.clear();
+    bar->cartListView()->didSelectRowAtIndexPath(*row(bar, 1), NSIndexPath(1, 0));
+    bar->settleButtonAction(*bar->settleButton());
+    EXPECT_EQ(delegate->loginQuestions, std::vector<bool>{true}) << "asked to present login";
+    driver.pump(0.5);
+    EXPECT_EQ(standIn.requestCount(), 0u);
+}
+
+// Showing and hiding the bar
+
+TEST_F(TavioCartTest, TheBarRidesOnTheCurrentTabAndRunsTheCallersBlockInItsAnimation) {
+    const auto bar = barWith(cartReply({group("Dorvinth Xuhui", {item(1, "A", 9, "1", 1)})}));
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_EQ(bar->superview(), navigation->view());
+    EXPECT_EQ(bar->frame(), CGRectMake(0, 568, 320, 50));
+    EXPECT_EQ(bar->cartListView()->frame(), CGRectMake(0, 0, 320, 518));
+
+    auto second = make<UINavigationController>(&UINavigationController::initWithRootViewController, make<UIViewController>());
+    shell->setViewControllers({navigation, second});
+    shell->setSelectedIndex(1);
+    driver.runUntilIdle();
+    int blocks = 0;
+    bar->showWithAnimationBlock([&] { ++blocks; });
+    EXPECT_EQ(blocks, 1);
+    EXPECT_EQ(bar->superview(), second->view());
+    EXPECT_EQ(bar->cartListView()->superview(), second->view());
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_EQ(bar->transform().ty, -50);
+    driver.pump(0.3);
+    EXPECT_FALSE(bar->isHidden());
+
+    bar->hideWithAnimationBlock([&] { ++blocks; });
+    EXPECT_EQ(blocks, 2);
+    EXPECT_EQ(bar->transform().ty, 55);
+    driver.pump(0.3);
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_EQ(bar->transform().ty, 0);
+    bar->hideWithAnimationBlock([&] { ++blocks; });
+    EXPECT_EQ(blocks, 2) << "a bar that is not showing runs nothing";
+
+    // A show that is overtaken by a hide ends hidden.
+    bar->showWithAnimationBlock(nullptr);
+    bar->hideWithAnimationBlock(nullptr);
+    driver.pump(0.3);
+    EXPECT_TRUE(bar->isHidden());
+}
+
+TEST_F(TavioCartTest, ScreensOutsideTheFolderReachTheSameBarByName) {
+    const auto bar = barWith(cartReply({group("Dorvinth Xuhui", {item(1, "A", 9, "1", 1)})}));
+    const auto byName = QuickDeliveryCartBar::shareShoppingCart();
+    ASSERT_TRUE(byName);
+    EXPECT_EQ(dynamic_cast<TavioShoppingCartOperationView_iPhone*>(byName.get()), bar.get());
+    byName->showWithAnimationBlock(nullptr);
+    EXPECT_TRUE(bar->isShowing());
+}
+
+TEST_F(TavioCartTest, AnEmptyListOffersAReloadWithoutANetwork) {
+    const auto bar = barWith(cartReply({}));
+    const auto panel = bar->cartListView();
+    const auto texts = [&](const std::shared_ptr<UIView>& footer) {
+        std::vector<std::string> shown;
+        for (const auto& view : footer->subviews()) {
+            for (const auto& text : ViewQuery::textsOf(*view)) shown.push_back(text);
+        }
+        return shown;
+    };
+    EXPECT_EQ(panel->heightForHeaderInSection(*panel->tableView(), 0), 0.01);
+    EXPECT_EQ(texts(panel->viewForFooterInSection(*panel->tableView(), 0)),
+              std::vector<std::string>{localized("ShoppingCartIsEmpty")});
+    EXPECT_FALSE(panel->editButton()->isEnabled());
+
+    delegate->setNetworkStatus(0);
+    const auto footer = panel->viewForFooterInSection(*panel->tableView(), 0);
+    EXPECT_EQ(texts(footer), (std::vector<std::string>{localized("NoNetworkTip"), localized("Reload")}));
+    std::shared_ptr<UIButton> reloadButton;
+    for (const auto& view : footer->subviews()) {
+        if (auto button = std::dynamic_pointer_cast<UIButton>(view)) reloadButton = button;
+    }
+    ASSERT_TRUE(reloadButton);
+    EXPECT_EQ(reloadButton->frame().size, CGSizeMake(160, 26));
+    answer(kListPath, cartReply({group("Dorvinth Xuhui", {item(1, "A", 9, "1", 1)})}));
+    reloadButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    ASSERT_TRUE(waitUntil([&] { return panel->goodsDataSource().count() == 1; }));
+    EXPECT_TRUE(panel->editButton()->isEnabled());
+}
+
+TEST_F(TavioCartTest, TheCartReloadsWhenItChangesElsewhere) {
+    const auto bar = barWith(cartReply({group("Dorvinth Xuhui", {item(1, "A", 9, "1", 1)})}));
+    answer(kListPath, cartReply({group("Dorvinth Xuhui", {item(1, "A", 9, "1", 1), item(2, "B", 9, "1", 4)})}));
+    NSNotificationCenter::defaultCenter().postNotificationName(userShoppingCartDidChangeNotificationName);
+    ASSERT_TRUE(waitUntil([&] { return bar->cartListView()->goodsDataSource().count() == 2; }));
+    EXPECT_EQ(badge(bar), "5");
+    EXPECT_EQ(standIn.requestsTo(kListPath).back().parameterText, "user_id=42&access_token=t0k&cartType=store");
+}
+
+}  // namespace
