@@ -221,10 +221,10 @@ std::shared_ptr<UIImage> WebPageContainer::picture(const char* source, const cha
 
 // --- Fonts and text --------------------------------------------------------------------------------
 
-litehtml::uint_ptr WebPageContainer::create_font(const litehtml::tchar_t* faceName_, int size, int weight,
+litehtml::uint_ptr WebPageContainer::create_font(const litehtml::tchar_t* families, int size, int weight,
                                                  litehtml::font_style italic, unsigned int decoration,
                                                  litehtml::font_metrics* fm) {
-    const bool chinese = faceName_ && namesChineseFace(faceName_);
+    const bool chinese = families && namesChineseFace(families);
     const int points = std::clamp(size, 1, std::max(1, limits_.fontSize));
     auto font = std::make_unique<Font>();
     font->font = UIFont::fontWithName(faceName(chinese, weight, italic == litehtml::fontStyleItalic), points);

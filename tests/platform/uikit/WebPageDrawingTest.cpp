@@ -460,8 +460,8 @@ TEST_F(WebPageLayoutTest, HostilePagesAreLaidOutWithinTheirBudgets) {
 
     // What would take exponential time or unbounded depth ends, with the default budgets.
     for (const std::string& page : {
-             nested("<table><tr><td>", "</td></tr></table>", 60, "x"),
-             nested("<div style='display: table-cell'>", "</div>", 60, "x"),
+             nested("<table><tr><td>", "</td></tr></table>", 100, "x"),
+             nested("<div style='display: table-cell'>", "</div>", 300, "x"),
              nested("<div>", "</div>", 400, "deep"),
              nested("<span style='display: inline-block'>", "</span>", 300, "x y"),
              "<style>x div div div div div div div div div div div div span { color: red }</style>" +
