@@ -65,6 +65,7 @@ void UIWebView::initWithFrame(CGRect frame) {
     addSubview(scrollView_);
     pageView_ = make<WebPageView>(&WebPageView::initWithFrame, bounds());
     scrollView_->addSubview(pageView_);
+    pageView_->setCanvasOwner(sharedAs<UIWebView>());
     pageView_->setLinkTapped([weak = std::weak_ptr<UIWebView>(sharedAs<UIWebView>())](const std::string& href) {
         if (auto view = weak.lock()) view->followLink(href);
     });

@@ -40,8 +40,11 @@ CGFloat WebPageView::pageHeight() const { return layout_ ? layout_->size().heigh
 void WebPageView::drawRect(CGContext& context, CGRect) {
     const CGRect visible = CGRectIntersection(bounds(), context.clipBoundingBox());
     if (CGRectIsEmpty(visible)) return;
-    context.setFillColor(UIColor::whiteColor());
-    context.fillRect(visible);
+    const auto owner = canvasOwner_.lock();
+    if (!owner || owner->isOpaque()) {
+        context.setFillColor(UIColor::whiteColor());
+        context.fillRect(visible);
+    }
     if (layout_) layout_->draw(context, visible);
 }
 

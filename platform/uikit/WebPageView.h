@@ -11,9 +11,10 @@ class WebDocument;
 class WebPageLayout;
 
 // What a web view shows of its page: the content of its scroll view, as large as the page (never
-// smaller than the view), drawing the laid-out page on white. A render draws only the part of the
-// page that shows, which is what the context's clip leaves of it. A tap on a link hands the link's
-// href to the web view; a tap anywhere else is left to others.
+// smaller than the view), drawing the laid-out page on white, or on nothing where the web view is not
+// opaque (what lies behind shows where the page has no background of its own). A render draws only
+// the part of the page that shows, which is what the context's clip leaves of it. A tap on a link
+// hands the link's href to the web view; a tap anywhere else is left to others.
 class WebPageView : public UIView, public UIGestureRecognizerDelegate {
 public:
     WebPageView();
@@ -30,6 +31,8 @@ public:
     const WebPageLayout* layout() const { return layout_.get(); }
 
     void setLinkTapped(std::function<void(const std::string& href)> linkTapped) { linkTapped_ = std::move(linkTapped); }
+    // The view whose opaqueness decides whether the page is drawn on white (not owned).
+    void setCanvasOwner(const std::weak_ptr<UIView>& owner) { canvasOwner_ = owner; }
 
     void drawRect(CGContext& context, CGRect rect) override;
     bool gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) override;
@@ -37,4 +40,5 @@ public:
 private:
     std::unique_ptr<WebPageLayout> layout_;
     std::function<void(const std::string& href)> linkTapped_;
+    std::weak_ptr<UIView> canvasOwner_;
 };

@@ -246,6 +246,17 @@ TEST_F(WebPageDrawingTest, BordersBackgroundsAndMarkersArePaintedAsStyled) {
     EXPECT_GT(picture.count(CGRectMake(0, 253, 120, 19), isInk), 100);
 }
 
+TEST_F(WebPageDrawingTest, AWebViewThatIsNotOpaqueShowsWhatLiesBehindWhereThePageHasNoBackground) {
+    show("<body style='margin: 0'><div style='height: 100px; background: #ff0000'></div></body>");
+    EXPECT_TRUE(near(render().at(10, 300), kWhite)) << "on white by default";
+
+    webView->setOpaque(false);
+    webView->setBackgroundColor(UIColor::clearColor());
+    const Picture picture = render();
+    EXPECT_EQ(picture.at(10, 300).alpha, 0);
+    EXPECT_TRUE(near(picture.at(10, 50), kRed)) << "the page's own background stays";
+}
+
 TEST_F(WebPageDrawingTest, TappingALinkAsksTheDelegateWithItsRequestAndARefusalKeepsThePage) {
     serve("/store.html", kStorePage);
     serve("/next.html", "<title>Next</title><p>Next page</p>");
