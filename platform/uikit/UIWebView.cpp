@@ -88,34 +88,34 @@ void UIWebView::setBounds(CGRect bounds) {
 }
 
 void UIWebView::loadRequest(const NSURLRequest& request) {
-    navigate({Page{request, std::nullopt}, UIWebViewNavigationType::Other, std::nullopt});
+    navigate({Page{request, std::nullopt}, UIWebViewNavigationType::Other, std::nullopt, {}});
 }
 
 void UIWebView::loadHTMLString(const std::string& html, const std::optional<NSURL>& baseURL) {
     NSURLRequest request(baseURL ? baseURL : NSURL::URLWithString(kBlankPage));
-    navigate({Page{std::move(request), html}, UIWebViewNavigationType::Other, std::nullopt});
+    navigate({Page{std::move(request), html}, UIWebViewNavigationType::Other, std::nullopt, {}});
 }
 
 void UIWebView::stopLoading() { cancelLoad(); }
 
 void UIWebView::reload() {
     if (current_ < 0) return;
-    navigate({history_[current_], UIWebViewNavigationType::Reload, std::nullopt});
+    navigate({history_[current_], UIWebViewNavigationType::Reload, std::nullopt, {}});
 }
 
 void UIWebView::goBack() {
     if (!canGoBack()) return;
-    navigate({history_[current_ - 1], UIWebViewNavigationType::BackForward, current_ - 1});
+    navigate({history_[current_ - 1], UIWebViewNavigationType::BackForward, current_ - 1, {}});
 }
 
 void UIWebView::goForward() {
     if (!canGoForward()) return;
-    navigate({history_[current_ + 1], UIWebViewNavigationType::BackForward, current_ + 1});
+    navigate({history_[current_ + 1], UIWebViewNavigationType::BackForward, current_ + 1, {}});
 }
 
 void UIWebView::followLink(const std::string& href) {
     if (auto url = document().resolve(href))
-        navigate({Page{NSURLRequest(url), std::nullopt}, UIWebViewNavigationType::LinkClicked, std::nullopt});
+        navigate({Page{NSURLRequest(url), std::nullopt}, UIWebViewNavigationType::LinkClicked, std::nullopt, {}});
 }
 
 bool UIWebView::clickLinkWithText(const std::string& text) {
@@ -260,7 +260,7 @@ std::string UIWebView::runScript(const std::string& script) {
         [weak = std::weak_ptr<UIWebView>(sharedAs<UIWebView>()), page = shownPage_, request = NSURLRequest(url)] {
             auto view = weak.lock();
             if (!view || view->shownPage_ != page) return;
-            view->navigate({Page{request, std::nullopt}, UIWebViewNavigationType::Other, std::nullopt});
+            view->navigate({Page{request, std::nullopt}, UIWebViewNavigationType::Other, std::nullopt, {}});
         });
     return result;
 }
