@@ -201,13 +201,17 @@ TEST_F(HomeScreenTest, APullDownRefreshesWithTouchesBlockedUntilItHasEnded) {
     answerModules("[" R"({"type":"goods:2","data":{"goods":)" + goods(2) + "}}]");
     screen = showHome();
     const auto table = screen->tableView();
-    answerModules("[" R"({"type":"goods:2","data":{"goods":)" + goods(5) + "}}]");
+    // The new page comes a while after it was asked for.
+    const std::string fresh = R"({"code":200,"pageinfo":{"modules":[{"type":"goods:2","data":{"goods":)" + goods(5) + "}}]}}";
+    standIn.on(kModulePage, [fresh](const StandInRequest&) { return Reply::json(fresh).delayedOnClock(2); });
     standIn.clearRequests();
 
     driver.drag(table, CGPointMake(0, 150), 6);
     driver.pump(0.5);   // the header settles into view, then asks for the refresh
     EXPECT_TRUE(screen->isLoading());
+    EXPECT_TRUE(driver.runUntil([&] { return standIn.heldReplies() == 1; }));
     EXPECT_TRUE(ignoringTouches());
+    driver.pump(2);
     EXPECT_TRUE(driver.runUntil([&] { return !screen->isLoading(); }));
     EXPECT_EQ(standIn.requestsTo(kModulePage).size(), 1u);
     EXPECT_EQ(table->numberOfRowsInSection(0), 5);
