@@ -138,10 +138,10 @@ void LoginViewController_iPhone::loadFormViews(CGFloat width) {
         button->setTitleColor(StyleGuide_iPhone::redTextColor(), UIControlStateSelected);
         button->setTitleColor(StyleGuide_iPhone::redTextColor(), UIControlStateSelected | UIControlStateHighlighted);
         button->titleLabel()->setFont(StyleGuide_iPhone::titleFontStyle());
-        button->setBackgroundImage(Addition::resizeableImageNamed("icon_login_line"), UIControlStateNormal);
-        button->setBackgroundImage(Addition::resizeableImageNamed("icon_login_arrow"), UIControlStateSelected);
-        button->setBackgroundImage(Addition::resizeableImageNamed("icon_login_arrow"),
-                                   UIControlStateSelected | UIControlStateHighlighted);
+        // The chosen tab is marked by a red bar along its bottom; the grey line under both joins them.
+        const auto chosen = Addition::resizeableImageNamed("icon_login_arrow", 3, 1, 2, 1);
+        button->setBackgroundImage(chosen, UIControlStateSelected);
+        button->setBackgroundImage(chosen, UIControlStateSelected | UIControlStateHighlighted);
         button->setExclusiveTouch(true);
         button->addTarget(self, LoginFormControls::action(self, action), UIControlEventTouchUpInside);
         scrollView_->addSubview(button);
@@ -204,7 +204,7 @@ void LoginViewController_iPhone::loadFormViews(CGFloat width) {
         button->setTitle(localized(titleKey), UIControlStateNormal);
         button->setTitleColor(colour, UIControlStateNormal);
         button->setTitleColor(StyleGuide_iPhone::highlightedDarkTextColor(), UIControlStateHighlighted);
-        button->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
+        button->titleLabel()->setFont(StyleGuide_iPhone::summaryFontStyle());
         button->setExclusiveTouch(true);
         button->addTarget(self, LoginFormControls::action(self, action), UIControlEventTouchUpInside);
         scrollView_->addSubview(button);

@@ -22,12 +22,10 @@ def stroke_style(cr, colour, width=1.4):
 
 
 def tab_bar(cr):
-    # Stretched under the chosen tab: a red bar with a faint shade above it.
+    # The chosen tab's background, stretched over the tab from its clear middle row: clear above, a
+    # red bar along the bottom edge.
     cr.set_source_rgb(*RED)
-    cr.rectangle(0, 1, 4, 1)
-    cr.fill()
-    cr.set_source_rgba(RED[0], RED[1], RED[2], 0.35)
-    cr.rectangle(0, 0, 4, 1)
+    cr.rectangle(0, 4, 4, 2)
     cr.fill()
 
 
@@ -119,7 +117,7 @@ def light_frame(cr):
 
 
 def draw(picture):
-    picture("icon_login_arrow", 4, 2, tab_bar)
+    picture("icon_login_arrow", 4, 6, tab_bar)
     picture("icon_login_user", 20, 20, user)
     picture("icon_login_lock", 20, 20, lock)
     picture("icon_login_verification", 20, 20, verification)
