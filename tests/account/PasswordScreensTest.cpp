@@ -310,16 +310,17 @@ TEST_F(PasswordScreensTest, ARefusedOrFailedResetLetsTouchesThroughAndStays) {
     reset->setCaptchaString("112233");
     push(reset);
     ASSERT_TRUE(typeInto(reset->passwordTextField(), "abcdef"));
-    UIApplication::sharedApplication()->beginIgnoringInteractionEvents();   // someone else's
-    UIApplication::sharedApplication()->endIgnoringInteractionEvents();
     const StandInReply replies[] = {Reply::json(R"({"code":40020,"message":"Code expired"})"), Reply::status(500)};
     for (const auto& reply : replies) {
         standIn.clearRequests();
         standIn.on("member/forget/pwd", [reply](const StandInRequest&) { return reply; });
         ASSERT_TRUE(driver.tap(reset->submitButton()));
         ASSERT_TRUE(reset->isBlockingTouches());
+        UIApplication::sharedApplication()->beginIgnoringInteractionEvents();   // someone else's, meanwhile
         ASSERT_TRUE(waitUntil([&] { return !reset->isBlockingTouches(); }));
         settle();
+        EXPECT_TRUE(touchesIgnored()) << "the other block stays";
+        UIApplication::sharedApplication()->endIgnoringInteractionEvents();
         EXPECT_FALSE(touchesIgnored());
         EXPECT_EQ(top(), reset);
     }
