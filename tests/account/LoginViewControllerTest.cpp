@@ -182,7 +182,7 @@ TEST_F(LoginViewControllerTest, ABindingReplyAfterTheSessionWasDiscardedWritesAn
     ASSERT_TRUE(waitForChooser());
     ASSERT_TRUE(waitUntil([&] { return driver.isOnScreen(driver.findText("Riverside")); }));
     ASSERT_TRUE(driver.tapText("Riverside"));
-    ASSERT_TRUE(standIn.waitForHeldReplies(1));
+    ASSERT_TRUE(waitUntil([&] { return standIn.heldReplies() == 1; }));
     // A forced logout meanwhile.
     SessionRecord::discardSessionWithoutStore();
     driver.pump(5);
