@@ -62,10 +62,14 @@ TEST_F(SignInScreensLookTest, TheLoginInBothModes) {
     EXPECT_FALSE(driver.isOnScreen(login->privacyLabel()));
     EXPECT_FALSE(driver.isOnScreen(login->codeButton()));
     EXPECT_GT(password.count(SavedScreen::frameOf(login->signInButton()), isRed), 10);
-    // Seven dots, not the text: a row of equal dark blobs, nothing like letters above or below it.
+    // Dots, not the letters: the same field drawn with its text in the clear inks other pixels.
     const CGRect text = CGRectInset(SavedScreen::frameOf(login->passwordTextField()), 40, 6);
-    EXPECT_GT(password.count(text, isDarkTextPixel), 20);
+    const int dots = password.count(text, isDarkTextPixel);
+    EXPECT_GT(dots, 20);
     EXPECT_EQ(login->passwordTextField()->text(), "secret1");
+    login->passwordTextField()->setSecureTextEntry(false);
+    const SavedScreen clear = save("login-password-in-the-clear");
+    EXPECT_GT(std::abs(clear.count(text, isDarkTextPixel) - dots), dots / 4);
 }
 
 TEST_F(SignInScreensLookTest, SocialButtonsOnlyForInstalledClientsSpreadEvenly) {

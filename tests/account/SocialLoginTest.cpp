@@ -15,6 +15,8 @@
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSURLCache.h"
 #include "platform/foundation/NSURLRequest.h"
+#include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UINavigationItem.h"
 #include "tests/account/SignInFixture.h"
 
 namespace {
@@ -278,6 +280,23 @@ TEST_F(SocialLoginTest, TheBindingScreenChecksItsFieldsAndBackingOutKeepsTheSoci
     EXPECT_TRUE(defaults()->persistentDomainForName("tencent").isDictionary());
     EXPECT_FALSE(SessionRecord::record());
     expectNowhereStored({"111111"});
+}
+
+TEST_F(SocialLoginTest, LeavingTheBindingAfterAStorelessSessionDiscardsIt) {
+    answer("member/thirdparty/login", R"({"code":201})");
+    const auto login = openLogin();
+    ASSERT_TRUE(driver.tap(login->sinaButton()));
+    const auto binding = waitForBinding();
+    ASSERT_TRUE(binding);
+    // A session without its store, as a registration that went on to the chooser leaves it.
+    SessionRecord::writeLoginReply(Value::JSONObjectWithData(loginReply("")), 3);
+    ASSERT_TRUE(SessionRecord::shouldClearUserInfo());
+    ASSERT_TRUE(driver.tap(binding->navigationItem()->leftBarButtonItem()->customView()));
+    settle();
+    EXPECT_EQ(top(), login);
+    EXPECT_FALSE(SessionRecord::record());
+    EXPECT_FALSE(defaults()->persistentDomainForName("sina"));
+    EXPECT_FALSE(SessionRecord::shouldClearUserInfo());
 }
 
 }  // namespace
