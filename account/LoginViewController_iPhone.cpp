@@ -13,6 +13,7 @@
 #include "account/SignInViewController_iPhone.h"
 #include "account/VerifyCodeCountdown.h"
 #include "app/AppDelegate.h"
+#include "app/AppDelegate_iPhone.h"
 #include "common/ProgressHUD_iPhone.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/TipsHUD_iPhone.h"
@@ -40,9 +41,6 @@
 #include "platform/uikit/UITextField.h"
 #include "service/BaseModel.h"
 #include "stores/StoreListViewController_iPhone.h"
-
-extern const std::string weChatRequestDidFinishNotificationName;
-extern const std::string sinaRequestDidFinishNotificationName;
 
 namespace {
 
