@@ -11,6 +11,7 @@
 #include "account/SettingPasswordViewController_iPhone.h"
 #include "account/SignInViewController_iPhone.h"
 #include "common/AlertView_iPhone.h"
+#include "platform/graphics/UIImage.h"
 #include "tests/account/SignInFixture.h"
 
 namespace {
@@ -297,6 +298,14 @@ TEST_F(PasswordScreensTest, AResetWithoutALoginOnTheStackReturnsToTheRoot) {
     ASSERT_TRUE(typeInto(reset->passwordTextField(), "abcde"));
     EXPECT_FALSE(reset->submitButton()->isEnabled());
     ASSERT_TRUE(driver.type("f"));
+    // The eye shows the password and hides it again.
+    ASSERT_TRUE(driver.tap(reset->eyeButton()));
+    EXPECT_FALSE(reset->passwordTextField()->isSecureTextEntry());
+    EXPECT_EQ(reset->eyeButton()->imageForState(UIControlStateNormal), UIImage::imageNamed("icon_password_show"));
+    EXPECT_TRUE(reset->passwordTextField()->isFirstResponder());
+    ASSERT_TRUE(driver.tap(reset->eyeButton()));
+    EXPECT_TRUE(reset->passwordTextField()->isSecureTextEntry());
+    EXPECT_EQ(reset->eyeButton()->imageForState(UIControlStateNormal), UIImage::imageNamed("icon_password_hide"));
     ASSERT_TRUE(driver.tap(reset->submitButton()));
     ASSERT_TRUE(waitUntil([] { return tipText() == localized("PasswordHasReset"); }));
     driver.pump(2.0);

@@ -221,6 +221,15 @@ TEST_F(StoreListViewControllerTest, AJumpShowsTheLetterForTwoSecondsAndASecondJu
     EXPECT_EQ(chooser->tableView()->contentOffset().y, 0);
     EXPECT_TRUE(stripButton(0)->isSelected());
 
+    // Scrolling marks the letter of the first row in view; the hot stores have none.
+    const auto table = chooser->tableView();
+    table->setContentOffset(CGPointMake(0, table->rectForRowAtIndexPath(NSIndexPath(0, 5)).origin.y));
+    EXPECT_TRUE(stripButton(5)->isSelected());
+    EXPECT_FALSE(stripButton(0)->isSelected());
+    table->setContentOffset(CGPointMake(0, table->rectForRowAtIndexPath(NSIndexPath(0, 1)).origin.y));
+    for (const auto& view : chooser->indexView()->subviews())
+        EXPECT_FALSE(std::dynamic_pointer_cast<UIButton>(view)->isSelected());
+
     // A pan down the strip ends on the letter under the finger.
     const CGRect from = SavedScreen::frameOf(stripButton(2));
     const CGRect to = SavedScreen::frameOf(stripButton(6));
