@@ -149,7 +149,9 @@ TEST_F(PasswordScreensTest, SignUpRefusesItsFormInOrderAndSendsNothing) {
         for (const auto& field : {signUp->mobileTextField(), signUp->passwordTextField(), signUp->codeTextField()})
             field->setText("");
         fillSignUp(signUp, c.password);
-        if (signUp->agreeButton()->isSelected() != c.agree) ASSERT_TRUE(driver.tap(signUp->agreeButton()));
+        if (signUp->agreeButton()->isSelected() != c.agree) {
+            ASSERT_TRUE(driver.tap(signUp->agreeButton()));
+        }
         ASSERT_TRUE(driver.tap(signUp->signInButton()));
         EXPECT_EQ(tipText(), localized(c.tip));
     }

@@ -56,7 +56,9 @@ TEST(SignInTourTest, SignsInByCodeAndPicksAStoreWithoutKeepingTheCode) {
     EXPECT_EQ(user["store_code"]["string"].stringValue(), "2002");
     EXPECT_EQ(user["login_type"]["integer"].integerValue(), 6);
     for (const auto& entry : fs::recursive_directory_iterator(appHome)) {
-        if (entry.is_regular_file()) EXPECT_EQ(readFile(entry.path()).find("123456"), std::string::npos) << entry.path();
+        if (entry.is_regular_file()) {
+            EXPECT_EQ(readFile(entry.path()).find("123456"), std::string::npos) << entry.path();
+        }
     }
 }
 
