@@ -45,7 +45,6 @@ namespace {
 [[maybe_unused]] const bool registered =
     Class::registerClass<SearchPromptView_iPhone>("SearchPromptView_iPhone");
 
-constexpr const char* kSpecialLinkPage = "downloadPage/view/download.html";
 constexpr int64_t kSuccessCode = 200;
 constexpr CGFloat kHotIconCentreX = 28;
 constexpr CGFloat kHeaderLabelGap = 5;
@@ -479,8 +478,8 @@ void SearchPromptView_iPhone::didSelectCellWithIndex(SearchItemTableViewCell_iPh
 }
 
 std::string SearchPromptView_iPhone::hotChannelLink(const std::string& href) {
-    if (href.rfind("http://", 0) == 0 || href.find(kSpecialLinkPage) != std::string::npos) return href;
-    return BaseModel::baseUrlWithPath(std::string(kSpecialLinkPage) + "?" + href);
+    // The same rule as the home page's links: a secure address stays an address too.
+    return ModuleLink::linkWithText(href);
 }
 
 void SearchPromptView_iPhone::openHotChannel(NSInteger index) {

@@ -126,7 +126,8 @@ public:
     const std::vector<Value>& matchList() const { return matchList_; }
     NSInteger currentType() const { return currentType_; }
 
-    // What a hot channel's link opens: a bare query goes under the service's special-link page.
+    // What a hot channel's link opens: a web address (http or https) as it stands, a bare query under
+    // the service's special-link page.
     static std::string hotChannelLink(const std::string& href);
 
 private:

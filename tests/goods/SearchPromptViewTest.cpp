@@ -266,9 +266,9 @@ TEST_F(SearchPromptViewTest, HotChannelsOpenTheirLinksAndRecommendedGoodsTheirGo
 
     EXPECT_EQ(SearchPromptView_iPhone::hotChannelLink("type=good&goods_id=31"),
               standIn.baseURL() + "/v2.1/downloadPage/view/download.html?type=good&goods_id=31");
-    EXPECT_EQ(SearchPromptView_iPhone::hotChannelLink("https://shop.example/a.html"),
-              standIn.baseURL() + "/v2.1/downloadPage/view/download.html?https://shop.example/a.html")
-        << "only http:// addresses stand as they are";
+    EXPECT_EQ(SearchPromptView_iPhone::hotChannelLink("https://shop.example/a.html"), "https://shop.example/a.html")
+        << "secure addresses stand as they are";
+    EXPECT_EQ(SearchPromptView_iPhone::hotChannelLink("http://shop.example/a.html"), "http://shop.example/a.html");
 
     // A recommended goods opens its goods.
     const auto strip = std::dynamic_pointer_cast<ScrollGoodsInfoTableViewCell_iPhone>(prompt->cellForRowAtIndexPath(
