@@ -1,0 +1,60 @@
+#include "tools/window/ShownScreen.h"
+
+#include <typeinfo>
+#include <vector>
+
+#include "platform/foundation/Class.h"
+#include "platform/graphics/CGContext.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UITabBarController.h"
+#include "platform/uikit/UIWindow.h"
+
+std::unique_ptr<CGContext> ShownScreen::render(CGFloat scale) {
+    const CGRect bounds = UIScreen::mainScreen()->bounds();
+    auto context = std::make_unique<CGContext>(bounds.size, true, scale);
+    for (const auto& window : UIApplication::sharedApplication()->windows()) {
+        if (window->isHidden() || window->alpha() < 0.01) continue;
+        window->updateIfNeeded();
+        const CGRect frame = window->frame();
+        context->saveGState();
+        context->translateCTM(frame.origin.x - bounds.origin.x, frame.origin.y - bounds.origin.y);
+        window->renderInContext(*context);
+        context->restoreGState();
+    }
+    return context;
+}
+
+std::shared_ptr<UIViewController> ShownScreen::frontController() {
+    const auto& application = *UIApplication::sharedApplication();
+    std::shared_ptr<UIViewController> controller;
+    if (const auto key = application.keyWindow(); key && !key->isHidden()) controller = key->rootViewController();
+    if (!controller) {
+        const auto windows = application.windows();
+        for (auto it = windows.rbegin(); it != windows.rend() && !controller; ++it) {
+            if (!(*it)->isHidden()) controller = (*it)->rootViewController();
+        }
+    }
+    // A chain of presentations and containers is short; the bound only guards against a cycle.
+    for (int depth = 0; controller && depth < 64; ++depth) {
+        std::shared_ptr<UIViewController> next = controller->presentedViewController();
+        if (!next) {
+            if (const auto navigation = std::dynamic_pointer_cast<UINavigationController>(controller)) {
+                next = navigation->topViewController();
+            } else if (const auto tabs = std::dynamic_pointer_cast<UITabBarController>(controller)) {
+                next = tabs->selectedViewController();
+            }
+        }
+        if (!next || next == controller) break;
+        controller = next;
+    }
+    return controller;
+}
+
+std::string ShownScreen::frontControllerName() {
+    const auto controller = frontController();
+    if (!controller) return {};
+    const UIViewController& object = *controller;
+    return Class::registeredNameOfType(typeid(object));
+}
