@@ -10,6 +10,7 @@
 #include "platform/graphics/CGContext.h"
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIScreen.h"
+#include "tools/runner/PhoneScreen.h"
 #include "tools/window/DisplayConnection.h"
 #include "tools/window/ShownScreen.h"
 
@@ -178,7 +179,7 @@ void PhoneWindow::beforeWaiting() {
 }
 
 void PhoneWindow::drawFrame() {
-    const auto frame = ShownScreen::render(scale_);
+    const auto frame = PhoneScreen::render(scale_);
     // Layout during the render is part of this frame.
     drawnChangeCount_ = CALayer::changeCount();
     frameNeeded_ = false;

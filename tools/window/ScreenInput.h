@@ -5,31 +5,20 @@
 
 #include "platform/graphics/CGGeometry.h"
 
-class UIResponder;
+class Finger;
 class UIScrollView;
-class UITouch;
-enum class UITouchPhase : int;
-class UIView;
-class UIWindow;
 
 // What a person does to the phone's screen through a pointer and a keyboard, turned into the events
-// the application takes: a pressed button is one finger (touches down, moves and lifts through real
-// hit-testing and UIApplication::sendEvent, so touch blocking and gesture recognizers see them as on
-// the phone), a wheel turn is a short drag of the scroll view under the pointer, and keys type into the
-// first responder. Points are in screen points; timestamps come from the clock. Main thread only.
+// the application takes: a pressed button is one finger (tools/runner/Finger: real hit-testing and
+// UIApplication::sendEvent, so touch blocking and gesture recognizers see it as on the phone), a wheel
+// turn is a short drag of the scroll view under the pointer, and keys type into the first responder.
+// Points are in screen points; timestamps come from the clock. Main thread only.
 class ScreenInput {
 public:
-    ScreenInput() = default;
+    ScreenInput();
     ~ScreenInput();   // a finger still down is cancelled
     ScreenInput(const ScreenInput&) = delete;
     ScreenInput& operator=(const ScreenInput&) = delete;
-
-    // The front-most shown window that takes the point, and the view in it; empty when none does.
-    struct Hit {
-        std::shared_ptr<UIWindow> window;
-        std::shared_ptr<UIView> view;
-    };
-    static Hit hitTest(CGPoint screenPoint);
 
     // The finger. A press while touches are ignored or where nothing takes the point goes nowhere, and
     // so do its moves and its release. A second press while one is down lifts the first.
@@ -38,7 +27,7 @@ public:
     bool pointerUp(CGPoint screenPoint);
     // The pointer left the application (the window lost it): the touch is cancelled.
     bool pointerCancelled();
-    bool isPointerDown() const { return touch_ != nullptr; }
+    bool isPointerDown() const;
 
     // A wheel turn at the point, in points the content should travel (positive y: toward the content's
     // top, as a wheel turned away from the person scrolls up). The first scroll view under the point,
@@ -48,17 +37,15 @@ public:
     std::shared_ptr<UIScrollView> wheel(CGPoint screenPoint, CGPoint travel);
 
     // Keys, to the first responder of the front-most window that has a text field or text view as its
-    // first responder. Typed text replaces a composition in progress; marked text is a composition
-    // with the caret at `caret` UTF-16 units into it (empty text ends it without committing anything).
-    // False when no text input is first responder.
+    // first responder (PhoneScreen::textInput). Typed text replaces a composition in progress; marked
+    // text is a composition with the caret at `caret` UTF-16 units into it (empty text ends it without
+    // committing anything). False when no text input is first responder.
     bool typeText(const std::string& text);
     bool setMarkedText(const std::string& text, int caret);
     bool deleteBackward();
     bool pressReturn();
-    static std::shared_ptr<UIResponder> textInput();
 
 private:
-    bool send(UITouchPhase phase);
-
-    std::shared_ptr<UITouch> touch_;
+    std::unique_ptr<Finger> finger_;
+    CGPoint lastPoint_;
 };

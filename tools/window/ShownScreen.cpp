@@ -1,30 +1,12 @@
 #include "tools/window/ShownScreen.h"
 
 #include <typeinfo>
-#include <vector>
 
 #include "platform/foundation/Class.h"
-#include "platform/graphics/CGContext.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
-#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITabBarController.h"
 #include "platform/uikit/UIWindow.h"
-
-std::unique_ptr<CGContext> ShownScreen::render(CGFloat scale) {
-    const CGRect bounds = UIScreen::mainScreen()->bounds();
-    auto context = std::make_unique<CGContext>(bounds.size, true, scale);
-    for (const auto& window : UIApplication::sharedApplication()->windows()) {
-        if (window->isHidden() || window->alpha() < 0.01) continue;
-        window->updateIfNeeded();
-        const CGRect frame = window->frame();
-        context->saveGState();
-        context->translateCTM(frame.origin.x - bounds.origin.x, frame.origin.y - bounds.origin.y);
-        window->renderInContext(*context);
-        context->restoreGState();
-    }
-    return context;
-}
 
 std::shared_ptr<UIViewController> ShownScreen::frontController() {
     const auto& application = *UIApplication::sharedApplication();

@@ -13,6 +13,8 @@
 #include "platform/uikit/UIScrollViewDelegate.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIWindow.h"
+#include "tools/runner/Finger.h"
+#include "tools/runner/PhoneScreen.h"
 #include "tools/window/ScreenInput.h"
 
 namespace {
@@ -73,7 +75,7 @@ protected:
 };
 
 TEST_F(ScreenInputTest, APressAndReleaseIsATapThroughHitTesting) {
-    EXPECT_EQ(ScreenInput::hitTest({80, 222}).view, button);
+    EXPECT_EQ(Finger::hitTest({80, 222}).view, button);
     ASSERT_TRUE(input.pointerDown({80, 222}));
     EXPECT_TRUE(input.isPointerDown());
     EXPECT_TRUE(button->isHighlighted());
@@ -158,7 +160,7 @@ TEST_F(ScreenInputTest, KeysTypeIntoTheFirstResponderWithCompositions) {
     ASSERT_TRUE(input.pointerDown({160, 275}));
     input.pointerUp({160, 275});
     runUntilIdle();
-    ASSERT_EQ(ScreenInput::textInput(), field);
+    ASSERT_EQ(PhoneScreen::textInput(), field);
 
     EXPECT_TRUE(input.typeText("ab"));
     EXPECT_TRUE(input.setMarkedText("ni", 2));

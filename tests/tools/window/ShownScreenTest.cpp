@@ -14,6 +14,7 @@
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/support/ui/PixelReading.h"
+#include "tools/runner/PhoneScreen.h"
 #include "tools/window/ShownScreen.h"
 
 namespace {
@@ -71,13 +72,13 @@ TEST_F(ShownScreenTest, TheWindowsAreComposedLowestLevelFirstOverBlack) {
     hidden->setHidden(true);
     settle();
 
-    const auto frame = ShownScreen::render(1);
+    const auto frame = PhoneScreen::render(1);
     ASSERT_EQ(frame->pixelWidth(), 320u);
     ASSERT_EQ(frame->pixelHeight(), 568u);
     EXPECT_TRUE(near(pixelAt(*frame, 10, 10), {255, 255, 255, 255}));   // the page
     EXPECT_TRUE(near(pixelAt(*frame, 160, 150), {255, 0, 0, 255}));     // the alert over it
     EXPECT_TRUE(near(pixelAt(*frame, 160, 500), {0, 0, 0, 255}));       // no window: black
-    EXPECT_EQ(ShownScreen::render(2)->pixelWidth(), 640u);
+    EXPECT_EQ(PhoneScreen::render(2)->pixelWidth(), 640u);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "tests/support/ui/Finger.h"
+#include "tools/runner/Finger.h"
 
 #include "platform/foundation/Clock.h"
 #include "platform/uikit/UIApplication.h"

@@ -1,4 +1,4 @@
-#include "tests/support/StandInRequest.h"
+#include "tools/service_stand_in/StandInRequest.h"
 
 #include <algorithm>
 #include <cctype>

@@ -8,9 +8,9 @@
 class UIView;
 class UIWindow;
 
-// One finger on the screen, as a UI driver moves it. Each phase is one event through
-// UIApplication::sendEvent, so touch blocking drops it, to the window whose hit-testing found the
-// view; timestamps come from the clock. Points are in screen coordinates.
+// One finger on the screen, as a UI driver, a tour or a window's mouse moves it. Each phase is one
+// event through UIApplication::sendEvent, so touch blocking drops it, to the window whose hit-testing
+// found the view; timestamps come from the clock. Points are in screen coordinates.
 class Finger {
 public:
     struct Hit {

@@ -1,4 +1,4 @@
-#include "tests/support/ui/ViewQuery.h"
+#include "tools/runner/ViewQuery.h"
 
 #include <algorithm>
 #include <utility>

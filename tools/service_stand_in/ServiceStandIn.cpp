@@ -1,4 +1,4 @@
-#include "tests/support/ServiceStandIn.h"
+#include "tools/service_stand_in/ServiceStandIn.h"
 
 #include <httplib.h>
 #include <netinet/in.h>
@@ -111,18 +111,23 @@ struct ServiceStandIn::Shared {
     bool stopping = false;
     std::stop_source stop;             // interrupts the waits on a manual clock
     std::vector<Route> routes;
+    Handler fallback;
+    bool keepsRequests = true;
     std::vector<StandInRequest> requests;
     size_t arrivals = 0;
     size_t held = 0;
 };
 
-ServiceStandIn::ServiceStandIn() : shared_(std::make_unique<Shared>()) {}
+ServiceStandIn::ServiceStandIn() : ServiceStandIn(StandInCrypto::makeKeyPair()) {}
+
+ServiceStandIn::ServiceStandIn(StandInCrypto::KeyPair keys)
+    : keys_(keys), publicKeyHex_(StandInCrypto::toHex(keys_.publicKey)), shared_(std::make_unique<Shared>()) {}
 
 ServiceStandIn::~ServiceStandIn() {
     stop();
 }
 
-void ServiceStandIn::start() {
+void ServiceStandIn::start(int port) {
     if (server_) throw std::logic_error("a service stand-in starts only once");
     server_ = std::make_unique<httplib::Server>();
     // httplib asks for its task queue only after it has marked itself running; from then on its
@@ -157,8 +162,15 @@ void ServiceStandIn::start() {
     // idle for stop() to wait on, and no client reuses one that the server is closing.
     server_->set_keep_alive_max_count(1);
 
-    port_ = server_->bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) throw std::runtime_error("the service stand-in could not bind a port on 127.0.0.1");
+    if (port == 0) {
+        port_ = server_->bind_to_any_port("127.0.0.1");
+    } else {
+        port_ = server_->bind_to_port("127.0.0.1", port) ? port : -1;
+    }
+    if (port_ <= 0) {
+        throw std::runtime_error(port == 0 ? std::string("the service stand-in could not bind a port on 127.0.0.1")
+                                           : "the service stand-in could not bind 127.0.0.1:" + std::to_string(port));
+    }
     listenThread_ = std::thread([this] { server_->listen_after_bind(); });
 
     std::unique_lock lock(shared_->mutex);
@@ -215,6 +227,11 @@ bool ServiceStandIn::pathMatches(std::string_view pattern, std::string_view requ
            requestPath[requestPath.size() - pattern.size() - 1] == '/';
 }
 
+void ServiceStandIn::setFallback(Handler handler) {
+    std::lock_guard lock(shared_->mutex);
+    shared_->fallback = std::move(handler);
+}
+
 ServiceStandIn::Handler ServiceStandIn::handlerFor(const std::string& path) const {
     std::lock_guard lock(shared_->mutex);
     const Shared::Route* best = nullptr;
@@ -223,7 +240,7 @@ ServiceStandIn::Handler ServiceStandIn::handlerFor(const std::string& path) cons
         if (route.path.front() == '/') return route.handler;
         if (!best || route.path.size() > best->path.size()) best = &route;
     }
-    return best ? best->handler : Handler();
+    return best ? best->handler : shared_->fallback;
 }
 
 std::vector<StandInRequest> ServiceStandIn::requests() const {
@@ -253,6 +270,12 @@ size_t ServiceStandIn::requestCount() const {
 void ServiceStandIn::clearRequests() {
     std::lock_guard lock(shared_->mutex);
     shared_->requests.clear();
+}
+
+void ServiceStandIn::setKeepsRequests(bool keeps) {
+    std::lock_guard lock(shared_->mutex);
+    shared_->keepsRequests = keeps;
+    if (!keeps) shared_->requests.clear();
 }
 
 bool ServiceStandIn::waitForRequests(size_t n, double realTimeout) const {
@@ -308,7 +331,7 @@ StandInRequest ServiceStandIn::record(const httplib::Request& in) {
     {
         std::lock_guard lock(shared_->mutex);
         request.index = shared_->arrivals++;
-        shared_->requests.push_back(request);
+        if (shared_->keepsRequests) shared_->requests.push_back(request);
     }
     shared_->changed.notify_all();
     return request;

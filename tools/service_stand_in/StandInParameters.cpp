@@ -1,4 +1,4 @@
-#include "tests/support/StandInParameters.h"
+#include "tools/service_stand_in/StandInParameters.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "tests/support/StandInCrypto.h"
+#include "tools/service_stand_in/StandInCrypto.h"
 
 #include <sodium.h>
 
@@ -29,6 +29,22 @@ StandInCrypto::KeyPair StandInCrypto::makeKeyPair() {
     KeyPair pair;
     crypto_box_keypair(pair.publicKey.data(), pair.secretKey.data());
     return pair;
+}
+
+StandInCrypto::KeyPair StandInCrypto::keyPairFromSecretKey(const Key& secretKey) {
+    ensureSodium();
+    KeyPair pair;
+    pair.secretKey = secretKey;
+    crypto_scalarmult_base(pair.publicKey.data(), pair.secretKey.data());
+    return pair;
+}
+
+bool StandInCrypto::fromHex(std::string_view text, Key& key) {
+    ensureSodium();
+    if (text.size() != key.size() * 2) return false;
+    size_t decoded = 0;
+    return sodium_hex2bin(key.data(), key.size(), text.data(), text.size(), nullptr, &decoded, nullptr) == 0 &&
+           decoded == key.size();
 }
 
 std::string StandInCrypto::toHex(const Key& key) {

@@ -1,4 +1,4 @@
-#include "tests/support/StandInReply.h"
+#include "tools/service_stand_in/StandInReply.h"
 
 #include <algorithm>
 #include <cctype>
