@@ -93,6 +93,14 @@ private:
     struct sigaction previousTerminate_ {};
 };
 
+// The delegate, and with it the app's windows and screens, goes while the process's services are
+// still there: left to the end of the process, it would be let go after some of them, which its
+// teardown still calls.
+void endRun(UIApplication& application) {
+    application.setDelegate(nullptr);
+    NSRunLoop::mainRunLoop().runUntilIdle();
+}
+
 }  // namespace
 
 int UIApplicationMain(int argc, char* argv[], const char* principalClassName, const char* delegateClassName) {
@@ -141,6 +149,7 @@ int UIApplicationMain(int argc, char* argv[], const char* principalClassName, co
     if (frontEnd) {
         const int status = frontEnd->run(*application);
         application->terminate();
+        endRun(*application);
         return status;
     }
     NSRunLoop& loop = NSRunLoop::mainRunLoop();
@@ -161,5 +170,6 @@ int UIApplicationMain(int argc, char* argv[], const char* principalClassName, co
         }
     }
     application->terminate();
+    endRun(*application);
     return status;
 }
