@@ -150,6 +150,7 @@ int childLaunch() {
     std::string why;
     const double millis = app.launchToHome(why);
     if (millis < 0) return fail(why);
+    std::printf("home_ns=%lld\n", ChildRun::now());
     report("launch_ms", millis);
     report("peak_mb", peakMegabytes());
     std::printf("home=%s\n", BenchApp::frontControllerName().c_str());
@@ -170,6 +171,7 @@ int childLaunchFloor(int exchanges) {
     for (int i = 0; i < exchanges; ++i) {
         if (!exchange.post(url, "user_id=42")) return fail("the plain exchange failed");
     }
+    std::printf("drawn_ns=%lld\n", ChildRun::now());
     report("floor_ms", millisSince(start));
     report("peak_mb", peakMegabytes());
     reportMemoryKinds();
@@ -259,24 +261,31 @@ void skipWith(benchmark::State& state, const std::string& why) {
 }
 
 void BM_LaunchToHome(benchmark::State& state) {
-    std::vector<double> millis;
-    std::vector<double> floors;
+    std::vector<double> millis, floors, inApp, inAppFloors;
+    std::string home;
     for (auto _ : state) {
         const ChildRun launch = ChildRun::run({"--child", "launch"});
         if (!launch.ok) return skipWith(state, "launch: " + launch.error);
         const ChildRun floor = ChildRun::run({"--child", "launch-floor", std::to_string(shared().launchRequests)});
         if (!floor.ok) return skipWith(state, "floor: " + floor.error);
-        millis.push_back(launch.number("launch_ms"));
-        floors.push_back(floor.number("floor_ms"));
+        millis.push_back(launch.millisecondsFromStart("home"));
+        floors.push_back(floor.millisecondsFromStart("drawn"));
+        inApp.push_back(launch.number("launch_ms"));
+        inAppFloors.push_back(floor.number("floor_ms"));
         state.SetIterationTime(millis.back() / 1000);
-        figure("launch to home").note = "home: " + launch.values.at("home") + ", " +
-                                        std::to_string(shared().launchRequests) + " requests";
+        home = launch.values.count("home") ? launch.values.at("home") : "";
     }
     auto& launch = figure("launch to home");
     launch.value = percentile(millis, 0.5);
     launch.floor = percentile(floors, 0.5);
+    char note[256];
+    std::snprintf(note, sizeof note,
+                  "from the process's start; of it from the app's launch: %.1f ms (floor %.1f ms); home: %s, %d requests",
+                  percentile(inApp, 0.5), percentile(inAppFloors, 0.5), home.c_str(), shared().launchRequests);
+    launch.note = note;
     state.counters["p50_ms"] = launch.value;
     state.counters["floor_p50_ms"] = launch.floor;
+    state.counters["in_app_p50_ms"] = percentile(inApp, 0.5);
 }
 
 void BM_PeakMemoryAfterScreens(benchmark::State& state) {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <sstream>
 
@@ -13,6 +14,16 @@ extern char** environ;
 double ChildRun::number(const std::string& name) const {
     const auto it = values.find(name);
     return it == values.end() ? -1 : std::strtod(it->second.c_str(), nullptr);
+}
+
+double ChildRun::millisecondsFromStart(const std::string& name) const {
+    const auto it = values.find(name + "_ns");
+    if (it == values.end()) return -1;
+    return static_cast<double>(std::strtoll(it->second.c_str(), nullptr, 10) - startedAt) / 1e6;
+}
+
+long long ChildRun::now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 ChildRun ChildRun::run(const std::vector<std::string>& arguments) {
@@ -31,6 +42,7 @@ ChildRun ChildRun::run(const std::vector<std::string>& arguments) {
     for (auto& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     pid_t pid = -1;
+    result.startedAt = now();
     const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(ends[1]);
