@@ -18,6 +18,7 @@
 // ≤ 1.5 × floor, peak memory ≤ 60 MB. Build and run: scripts/bench (a release build; arguments go to
 // Google Benchmark).
 #include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,6 +81,13 @@ double peakMegabytes() {
     while (std::fgets(line, sizeof line, status) && std::sscanf(line, "VmHWM: %ld", &kb) != 1) {}
     std::fclose(status);
     return kb < 0 ? std::nan("") : static_cast<double>(kb) / 1024.0;
+}
+
+// On a busy machine the thread's own time shows a step's cost without its waits for a core.
+double threadCpuMillis() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 double percentile(std::vector<double> values, double share) {
@@ -327,11 +335,15 @@ void BM_HomeScrollStep(benchmark::State& state) {
     if (!table) return skipWith(state, shared().app ? "the home tab shows no table" : shared().problem);
     NSRunLoop& loop = NSRunLoop::mainRunLoop();
     const CGFloat most = std::max<CGFloat>(0, table->contentSize().height - table->bounds().size.height);
-    std::vector<double> millis;
+    std::vector<double> millis, cpuMillis;
+    CGFloat direction = 1;   // down to the end, then back up: every step is one of 40 points
     for (auto _ : state) {
         const auto start = Clock::now();
-        CGFloat y = table->contentOffset().y + kScrollStep;
-        if (y > most) y = 0;
+        const double cpuStart = threadCpuMillis();
+        if (table->contentOffset().y + direction * kScrollStep > most || table->contentOffset().y + direction * kScrollStep < 0) {
+            direction = -direction;
+        }
+        const CGFloat y = table->contentOffset().y + direction * kScrollStep;
         table->setContentOffset(CGPointMake(0, y));
         loop.runUntilIdle();
         PhoneScreen::updateLayout();
@@ -340,12 +352,18 @@ void BM_HomeScrollStep(benchmark::State& state) {
         frame.reset();
         const double step = millisSince(start);
         millis.push_back(step);
+        cpuMillis.push_back(threadCpuMillis() - cpuStart);
         state.SetIterationTime(step / 1000);
     }
     figure("scroll step p50").value = percentile(millis, 0.5);
     figure("scroll step p99").value = percentile(millis, 0.99);
+    char note[128];
+    std::snprintf(note, sizeof note, "the main thread's own time (without waits for a core): p50 %.2f ms, p99 %.2f ms",
+                  percentile(cpuMillis, 0.5), percentile(cpuMillis, 0.99));
+    figure("scroll step p99").note = note;
     state.counters["p50_ms"] = figure("scroll step p50").value;
     state.counters["p99_ms"] = figure("scroll step p99").value;
+    state.counters["cpu_p99_ms"] = percentile(cpuMillis, 0.99);
 }
 
 // The parameters of the sealed request and the text they are sealed as (BaseModel's form).
