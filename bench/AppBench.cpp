@@ -200,6 +200,7 @@ int childScreens(const std::string& pagesURL) {
     BenchApp app;
     std::string why;
     if (app.launchToHome(why) < 0) return fail(why);
+    report("home_mb", peakMegabytes());
     // The whole home page seen once, every picture of it loaded.
     if (const auto table = app.homeTable()) {
         for (CGFloat y = 0; y < table->contentSize().height; y += 400) {
@@ -208,6 +209,7 @@ int childScreens(const std::string& pagesURL) {
         }
         table->setContentOffset(CGPointZero);
     }
+    report("home_seen_mb", peakMegabytes());
     const auto pages = demoPages();
     if (pages.empty()) return fail("no demo pages");
     std::string visited;
@@ -306,8 +308,13 @@ void BM_PeakMemoryAfterScreens(benchmark::State& state) {
         peak.value = screens.number("peak_mb");
         peak.floor = floor.number("peak_mb");
         const std::string visited = screens.values.count("screens") ? screens.values.at("screens") : "";
-        peak.note = "screens: home and " + std::to_string(kScreens) + " pages (" +
-                    visited.substr(0, visited.find(',')) + "…)";
+        char note[256];
+        std::snprintf(note, sizeof note,
+                      "home shown %.1f MB, all its pictures seen %.1f MB, then %d screens (%s) %.2f MB each",
+                      screens.number("home_mb"), screens.number("home_seen_mb"), kScreens,
+                      visited.substr(0, visited.find(',')).c_str(),
+                      (peak.value - screens.number("home_seen_mb")) / kScreens);
+        peak.note = note;
         state.counters["peak_MB"] = peak.value;
         state.counters["floor_peak_MB"] = peak.floor;
         state.SetIterationTime(0.001);
