@@ -1,5 +1,7 @@
 #include "home/FourAndSingleImageTextModuleView_iPhone.h"
 
+#include <optional>
+
 #include "KZLibraries/KZButton.h"
 #include "home/ModuleViewClass.h"
 #include "home/PictureGrid.h"

@@ -154,11 +154,13 @@ void HomeViewController_iPhone::refreshData() {
     if (isLoading_) return;
     isLoading_ = true;
     const std::weak_ptr<HomeViewController_iPhone> weakSelf = sharedAs<HomeViewController_iPhone>();
-    // Whatever the outcome: the pull-down ends, so the user can pull again, and the table shows.
+    // Whatever the outcome: a pull-down ends, so the user can pull again, and the table shows. A load
+    // that no pull started has no header to put back, and keeps the touches the kit would refuse
+    // meanwhile.
     auto finish = [weakSelf] {
         auto self = weakSelf.lock();
         if (!self) return;
-        KZLibraries::refreshCompleted(*self->tableView_);
+        if (self->refreshTouchBlock_.isHeld()) KZLibraries::refreshCompleted(*self->tableView_);
         self->refreshTouchBlock_.endAll();
         self->isLoading_ = false;
         self->tableView_->setHidden(false);

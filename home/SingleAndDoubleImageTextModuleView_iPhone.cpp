@@ -1,5 +1,7 @@
 #include "home/SingleAndDoubleImageTextModuleView_iPhone.h"
 
+#include <optional>
+
 #include "KZLibraries/KZButton.h"
 #include "home/ModuleViewClass.h"
 #include "home/PictureGrid.h"

@@ -2,6 +2,7 @@
 # the colon between card pairs; the grey placeholder of goods pictures; the stretchable corner tag of
 # sold-out or finished goods; the red cart button of a goods tile.
 import math
+from _shapes import rounded_rect
 
 CARD_BACK = (0.13, 0.13, 0.13)
 CARD_FACE_TOP = (0.30, 0.30, 0.30)
@@ -13,15 +14,6 @@ TAG_FILL = (0.93, 0.93, 0.93)
 TAG_EDGE = (0.80, 0.80, 0.80)
 RED = (0.996, 0.173, 0.133)
 WHITE = (1, 1, 1)
-
-
-def rounded_rect(cr, x, y, w, h, r):
-    cr.new_sub_path()
-    cr.arc(x + w - r, y + r, r, -math.pi / 2, 0)
-    cr.arc(x + w - r, y + h - r, r, 0, math.pi / 2)
-    cr.arc(x + r, y + h - r, r, math.pi / 2, math.pi)
-    cr.arc(x + r, y + r, r, math.pi, 3 * math.pi / 2)
-    cr.close_path()
 
 
 def card_back(cr):

@@ -3,6 +3,7 @@
 # stretchable backgrounds of the alert's buttons (grey for cancel, red for confirm, each with a darker
 # pressed look).
 import math
+from _shapes import rounded_rect
 
 POINTER_DARK = (0.45, 0.45, 0.45)
 WHITE = (1, 1, 1)
@@ -15,15 +16,6 @@ GREY_BUTTON_PRESSED = (0.82, 0.82, 0.82)
 GREY_BUTTON_EDGE = (0.8, 0.8, 0.8)
 RED_BUTTON = (0.996, 0.173, 0.133)
 RED_BUTTON_PRESSED = (0.78, 0.12, 0.09)
-
-
-def rounded_rect(cr, x, y, w, h, r):
-    cr.new_sub_path()
-    cr.arc(x + w - r, y + r, r, -math.pi / 2, 0)
-    cr.arc(x + w - r, y + h - r, r, 0, math.pi / 2)
-    cr.arc(x + r, y + h - r, r, math.pi / 2, math.pi)
-    cr.arc(x + r, y + r, r, math.pi, 3 * math.pi / 2)
-    cr.close_path()
 
 
 def pointer(colour):

@@ -4,6 +4,7 @@
 import math
 
 import cairo
+from _shapes import rounded_rect
 
 RED = (0.996, 0.173, 0.133)
 DARK_RED = (0.80, 0.12, 0.09)
@@ -19,15 +20,6 @@ GOLD_BOTTOM = (0.80, 0.60, 0.25)
 SILVER = (0.72, 0.74, 0.78)
 GOLD = (0.90, 0.70, 0.25)
 MICRO = (0.30, 0.72, 0.62)
-
-
-def rounded_rect(cr, x, y, w, h, r):
-    cr.new_sub_path()
-    cr.arc(x + w - r, y + r, r, -math.pi / 2, 0)
-    cr.arc(x + w - r, y + h - r, r, 0, math.pi / 2)
-    cr.arc(x + r, y + h - r, r, math.pi / 2, math.pi)
-    cr.arc(x + r, y + r, r, math.pi, 3 * math.pi / 2)
-    cr.close_path()
 
 
 def ticket(cr):

@@ -1,6 +1,7 @@
 # The shared panels' pictures: the list refresh header (its mascot, sliding strip and backdrop), the
 # share sheet's target icons, and the area picker's close cross and radio boxes.
 import math
+from _shapes import rounded_rect as rounded
 
 THEME = (0.988, 0.504, 0.344)
 PLUM = (0.55, 0.27, 0.60)
@@ -9,15 +10,6 @@ LEAF = (0.36, 0.66, 0.30)
 RED = (0.996, 0.173, 0.133)
 WHITE = (1, 1, 1)
 DARK_TEXT = (0.196, 0.196, 0.196)
-
-
-def rounded(cr, x, y, w, h, r):
-    cr.new_sub_path()
-    cr.arc(x + w - r, y + r, r, -math.pi / 2, 0)
-    cr.arc(x + w - r, y + h - r, r, 0, math.pi / 2)
-    cr.arc(x + r, y + h - r, r, math.pi / 2, math.pi)
-    cr.arc(x + r, y + r, r, math.pi, 3 * math.pi / 2)
-    cr.close_path()
 
 
 def circle(cr, x, y, r):

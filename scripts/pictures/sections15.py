@@ -3,6 +3,7 @@
 # quick-delivery name section (outline, and filled once chosen) and the stretchable outlined
 # background of its add-to-cart button.
 import math
+from _shapes import rounded_rect
 
 WHITE = (1, 1, 1)
 RED = (0.996, 0.173, 0.133)
@@ -16,15 +17,6 @@ TICKETS = {
 SHOP_TICKET = (0.984, 0.349, 0.259)
 SHOP_TICKET_GONE = (0.76, 0.76, 0.76)
 HEART_GREY = (0.55, 0.55, 0.55)
-
-
-def rounded_rect(cr, x, y, w, h, r):
-    cr.new_sub_path()
-    cr.arc(x + w - r, y + r, r, -math.pi / 2, 0)
-    cr.arc(x + w - r, y + h - r, r, 0, math.pi / 2)
-    cr.arc(x + r, y + h - r, r, math.pi / 2, math.pi)
-    cr.arc(x + r, y + r, r, math.pi, 3 * math.pi / 2)
-    cr.close_path()
 
 
 def ticket(colour, width, height, notch):

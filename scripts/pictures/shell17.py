@@ -7,6 +7,7 @@
 import math
 
 import cairo
+from _shapes import rounded_rect as rounded
 
 DARK = (0.196, 0.196, 0.196)
 GREY = (0.6, 0.6, 0.6)
@@ -140,15 +141,6 @@ def launch_image(width, height):
         text_centred(cr, "Plumora", cx, cy + size / 2 + 34, 24, DARK, bold=True)
         text_centred(cr, "Stores, malls and more", cx, height - 48, 12, GREY)
     return draw
-
-
-def rounded(cr, x, y, w, h, r):
-    cr.new_sub_path()
-    cr.arc(x + w - r, y + r, r, -math.pi / 2, 0)
-    cr.arc(x + w - r, y + h - r, r, 0, math.pi / 2)
-    cr.arc(x + r, y + h - r, r, math.pi / 2, math.pi)
-    cr.arc(x + r, y + r, r, math.pi, 3 * math.pi / 2)
-    cr.close_path()
 
 
 # The welcome pages: a big illustration in a circle, a headline and a line under it, and the page

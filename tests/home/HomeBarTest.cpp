@@ -17,6 +17,7 @@
 #include "platform/uikit/UIPanGestureRecognizer.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextField.h"
+#include "tests/core/SavedScreen.h"
 #include "tests/home/HomeScreenFixture.h"
 
 namespace {
@@ -176,6 +177,12 @@ TEST_F(HomeBarTest, TheBadgeCountsUpToNineAndShowsDotsForMore) {
     waitForRequests();
     EXPECT_EQ(screen->messageCountLabel()->text(), "4");
     EXPECT_TRUE(screen->needRefreshMessages());
+    screen->tableView()->setContentOffset(CGPointMake(0, 400));
+    const SavedScreen shot(driver.savePNG("home-bar-badge"));
+    // A white dot with the red count at the message icon's upper right.
+    const CGRect badge = SavedScreen::frameOf(screen->messageCountLabel());
+    EXPECT_TRUE(isWhitePixel(shot.at(CGRectGetMidX(badge), CGRectGetMinY(badge) + 1.5)));
+    EXPECT_GT(shot.count(badge, [](const Pixel& p) { return p.red > 200 && p.green < 120; }), 4) << "the red digit";
 }
 
 TEST_F(HomeBarTest, TheCountIsAskedAtTheFirstAppearanceAndAgainOnlyAfterAChange) {

@@ -150,8 +150,8 @@ protected:
     std::shared_ptr<UINavigationController> homeStack() const {
         return std::dynamic_pointer_cast<UINavigationController>(shell->viewControllers()[0]);
     }
-    // Until the module request and everything it started have been answered, and the refresh header
-    // has gone back (touches are refused until then).
+    // Until the module request and everything it started have been answered, and a pulled-down
+    // refresh header has gone back (touches are refused until then).
     void waitForPage(const std::shared_ptr<HomeViewController_iPhone>& screen) {
         EXPECT_TRUE(driver.runUntil([&] {
             return !screen->isLoading() && KZRequestEngine::sharedRequestQueue().operationCount() == 0;

@@ -186,6 +186,8 @@ TEST_F(HomeScreenTest, APageIsFetchedOnAppearanceOnlyWhileNoneIsHeld) {
 
     answerModules("[" R"({"type":"goods:2","data":{"goods":)" + goods(1) + "}}]");
     screen->refreshData();
+    EXPECT_TRUE(driver.runUntil([&] { return !screen->isLoading(); }));
+    EXPECT_FALSE(ignoringTouches()) << "a load no pull started keeps the user's touches";
     waitForPage(screen);
     EXPECT_EQ(standIn.requestsTo(kModulePage).size(), 3u);
     homeStack()->pushViewController(make<BaseViewController_iPhone>(), false);
@@ -199,13 +201,17 @@ TEST_F(HomeScreenTest, APullDownRefreshesWithTouchesBlockedUntilItHasEnded) {
     answerModules("[" R"({"type":"goods:2","data":{"goods":)" + goods(2) + "}}]");
     screen = showHome();
     const auto table = screen->tableView();
-    answerModules("[" R"({"type":"goods:2","data":{"goods":)" + goods(5) + "}}]");
+    // The new page comes a while after it was asked for.
+    const std::string fresh = R"({"code":200,"pageinfo":{"modules":[{"type":"goods:2","data":{"goods":)" + goods(5) + "}}]}}";
+    standIn.on(kModulePage, [fresh](const StandInRequest&) { return Reply::json(fresh).delayedOnClock(2); });
     standIn.clearRequests();
 
     driver.drag(table, CGPointMake(0, 150), 6);
     driver.pump(0.5);   // the header settles into view, then asks for the refresh
     EXPECT_TRUE(screen->isLoading());
+    EXPECT_TRUE(driver.runUntil([&] { return standIn.heldReplies() == 1; }));
     EXPECT_TRUE(ignoringTouches());
+    driver.pump(2);
     EXPECT_TRUE(driver.runUntil([&] { return !screen->isLoading(); }));
     EXPECT_EQ(standIn.requestsTo(kModulePage).size(), 1u);
     EXPECT_EQ(table->numberOfRowsInSection(0), 5);
@@ -248,6 +254,21 @@ TEST_F(HomeScreenTest, ATabChangeReloadsOnlyItsModuleAndHoldsTouchesForAMoment) 
     EXPECT_TRUE(ignoringTouches());
     driver.pump(0.31);
     EXPECT_FALSE(ignoringTouches());
+}
+
+TEST_F(HomeScreenTest, TheEndOfAScrollingAnimationHoldsTouchesAMomentAndTakesANewSnapshot) {
+    answerModules("[" R"({"type":"goods:2","data":{"goods":)" + goods(8) + "}}]");
+    screen = showHome();
+    const auto first = screen->currentControllerImage();
+    ASSERT_TRUE(first);
+    screen->tableView()->setContentOffset(CGPointMake(0, 300), true);
+    for (int frame = 0; frame < 120 && screen->tableView()->contentOffset().y < 300; ++frame) driver.pump(1.0 / 60);
+    ASSERT_EQ(screen->tableView()->contentOffset().y, 300);
+    EXPECT_TRUE(ignoringTouches());
+    EXPECT_EQ(screen->currentControllerImage(), first);
+    driver.pump(0.31);
+    EXPECT_FALSE(ignoringTouches());
+    EXPECT_NE(screen->currentControllerImage(), first);
 }
 
 }  // namespace
