@@ -1,5 +1,10 @@
 #include "tests/tools/window/DisplayPerson.h"
 
+#include <poll.h>
+
+#include <chrono>
+#include <optional>
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -29,6 +34,48 @@ bool DisplayPerson::lookAt(SDL_Window* window, int scale) {
     XSetInputFocus(x(display_), window_, RevertToParent, CurrentTime);
     XSync(x(display_), False);
     return true;
+}
+
+bool DisplayPerson::waitForWindowTitled(const std::string& title, int scale, double seconds) {
+    if (!display_) return false;
+    Display* server = x(display_);
+    const ::Window root = DefaultRootWindow(server);
+    XSelectInput(server, root, SubstructureNotifyMask);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        ::Window rootReturn = 0, parent = 0;
+        ::Window* children = nullptr;
+        unsigned count = 0;
+        std::optional<::Window> found;
+        if (XQueryTree(server, root, &rootReturn, &parent, &children, &count)) {
+            for (unsigned i = 0; i < count && !found; ++i) {
+                // A title set later arrives as a property change of the window.
+                XSelectInput(server, children[i], PropertyChangeMask);
+                char* name = nullptr;
+                if (XFetchName(server, children[i], &name) && name && title == name) found = children[i];
+                if (name) XFree(name);
+            }
+            if (children) XFree(children);
+        }
+        if (found) {
+            window_ = *found;
+            scale_ = scale;
+            ::Window child = 0;
+            XTranslateCoordinates(server, window_, root, 0, 0, &left_, &top_, &child);
+            return true;
+        }
+        // Events read meanwhile are only a reason to look again; otherwise wait for the next.
+        bool queued = false;
+        while (XPending(server)) {
+            XEvent event;
+            XNextEvent(server, &event);
+            queued = true;
+        }
+        if (queued) continue;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd ready{ConnectionNumber(server), POLLIN, 0};
+        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) return false;
+    }
 }
 
 void DisplayPerson::click(double px, double py) {

@@ -18,6 +18,9 @@ public:
     bool isThere() const { return display_ != nullptr; }
     // The window to look at and act on, at its scale; it also gets the keyboard.
     bool lookAt(SDL_Window* window, int scale);
+    // Waits, up to the real time given, for a top-level window of any program to carry the title, and
+    // looks at it (at the scale); false when none does in time. Waits on the server's events.
+    bool waitForWindowTitled(const std::string& title, int scale, double seconds);
     void click(double x, double y);
     // Presses and releases the key of that keysym name ("a", "BackSpace").
     void press(const std::string& key);
