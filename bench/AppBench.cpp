@@ -90,6 +90,13 @@ double threadCpuMillis() {
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+// The process's CPU time so far, all its threads, from its start.
+double processCpuMillis() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 double percentile(std::vector<double> values, double share) {
     if (values.empty()) return std::nan("");
     std::sort(values.begin(), values.end());
@@ -159,6 +166,7 @@ int childLaunch() {
     const double millis = app.launchToHome(why);
     if (millis < 0) return fail(why);
     std::printf("home_ns=%lld\n", ChildRun::now());
+    report("cpu_ms", processCpuMillis());
     report("launch_ms", millis);
     report("peak_mb", peakMegabytes());
     std::printf("home=%s\n", BenchApp::frontControllerName().c_str());
@@ -180,6 +188,7 @@ int childLaunchFloor(int exchanges) {
         if (!exchange.post(url, "user_id=42")) return fail("the plain exchange failed");
     }
     std::printf("drawn_ns=%lld\n", ChildRun::now());
+    report("cpu_ms", processCpuMillis());
     report("floor_ms", millisSince(start));
     report("peak_mb", peakMegabytes());
     reportMemoryKinds();
@@ -271,7 +280,7 @@ void skipWith(benchmark::State& state, const std::string& why) {
 }
 
 void BM_LaunchToHome(benchmark::State& state) {
-    std::vector<double> millis, floors, inApp, inAppFloors;
+    std::vector<double> millis, floors, inApp, inAppFloors, cpu, cpuFloors;
     std::string home;
     for (auto _ : state) {
         const ChildRun launch = ChildRun::run({"--child", "launch"});
@@ -282,20 +291,25 @@ void BM_LaunchToHome(benchmark::State& state) {
         floors.push_back(floor.millisecondsFromStart("drawn"));
         inApp.push_back(launch.number("launch_ms"));
         inAppFloors.push_back(floor.number("floor_ms"));
+        cpu.push_back(launch.number("cpu_ms"));
+        cpuFloors.push_back(floor.number("cpu_ms"));
         state.SetIterationTime(millis.back() / 1000);
         home = launch.values.count("home") ? launch.values.at("home") : "";
     }
     auto& launch = figure("launch to home");
     launch.value = percentile(millis, 0.5);
     launch.floor = percentile(floors, 0.5);
-    char note[256];
+    char note[384];
     std::snprintf(note, sizeof note,
-                  "from the process's start; of it from the app's launch: %.1f ms (floor %.1f ms); home: %s, %d requests",
-                  percentile(inApp, 0.5), percentile(inAppFloors, 0.5), home.c_str(), shared().launchRequests);
+                  "from the process's start; of it from the app's launch %.1f ms (floor %.1f ms); the process's CPU "
+                  "time to then %.1f ms (floor %.1f ms); home: %s, %d requests",
+                  percentile(inApp, 0.5), percentile(inAppFloors, 0.5), percentile(cpu, 0.5), percentile(cpuFloors, 0.5),
+                  home.c_str(), shared().launchRequests);
     launch.note = note;
     state.counters["p50_ms"] = launch.value;
     state.counters["floor_p50_ms"] = launch.floor;
     state.counters["in_app_p50_ms"] = percentile(inApp, 0.5);
+    state.counters["cpu_p50_ms"] = percentile(cpu, 0.5);
 }
 
 void BM_PeakMemoryAfterScreens(benchmark::State& state) {
