@@ -91,6 +91,8 @@ struct NSRunLoop::State {
     std::vector<Scheduled> timers;
     std::vector<Source> sources;
     std::vector<Timeout> timeouts;
+    // Main thread only; shared so that removal inside a callback is safe.
+    std::vector<std::pair<uint64_t, std::shared_ptr<std::function<void()>>>> beforeWaiting;
     uint64_t nextId = 1;
     uint64_t nextOrder = 1;
     std::deque<NSRunLoopMode> modes{NSDefaultRunLoopMode};   // main thread only
@@ -438,6 +440,22 @@ bool NSRunLoop::pollSources(double maxWait) {
     return ran;
 }
 
+uint64_t NSRunLoop::addBeforeWaitingObserver(std::function<void()> callback) {
+    requireMainThread("addBeforeWaitingObserver");
+    uint64_t id = 0;
+    {
+        std::lock_guard lock(state_->mutex);
+        id = state_->nextId++;
+    }
+    state_->beforeWaiting.emplace_back(id, std::make_shared<std::function<void()>>(std::move(callback)));
+    return id;
+}
+
+void NSRunLoop::removeBeforeWaitingObserver(uint64_t id) {
+    requireMainThread("removeBeforeWaitingObserver");
+    std::erase_if(state_->beforeWaiting, [id](const auto& entry) { return entry.first == id; });
+}
+
 // --- Running ------------------------------------------------------------------------------------
 
 bool NSRunLoop::runOnce(double maxWait) {
@@ -446,6 +464,14 @@ bool NSRunLoop::runOnce(double maxWait) {
     ran |= fireDue();
     ran |= fireRealTimeTimeouts();
     double wait = ran ? 0 : maxWait;
+    if (wait > 0 && !state_->beforeWaiting.empty()) {
+        const auto observers = state_->beforeWaiting;
+        for (const auto& [id, callback] : observers) {
+            const bool stillThere = std::any_of(state_->beforeWaiting.begin(), state_->beforeWaiting.end(),
+                                                [id = id](const auto& entry) { return entry.first == id; });
+            if (stillThere) (*callback)();
+        }
+    }
     if (wait > 0 && !Clock::current()->isManual()) {
         // Real time brings timers due by itself; a manual clock's only move is advance().
         wait = std::min(wait, nextFireTime() - Clock::current()->now());

@@ -57,6 +57,13 @@ public:
     // Wakes the loop from another thread (the main queue does this on every async).
     void wakeUp();
 
+    // Observers of the moment the loop is about to wait: the main queue is empty and nothing else is
+    // due, so the changes of this turn are complete (where the screen's changes become one frame).
+    // The callback runs on the main thread each time the loop would wait with a wait longer than
+    // zero; work it enqueues runs before the loop waits. Main thread only.
+    uint64_t addBeforeWaitingObserver(std::function<void()> callback);
+    void removeBeforeWaitingObserver(uint64_t id);
+
     // One-shot callbacks after a delay in real (monotonic) time, whatever clock is installed and
     // whatever the mode: for timeouts of I/O (libcurl's timer), which real time drives. They run
     // inside runOnce/runUntil/run/runUntilIdle once due; the loop's wait never outlasts the earliest.

@@ -43,7 +43,8 @@ PangoContext* sharedTextContext() {
 // Pango starts to load it; nothing of ours can free it. The sanitizer runtime looks these up by name
 // and a program may define each once, so suppressions that other libraries need belong here too.
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
+    // The message bus library (which the desktop window's SDL starts) keeps a buffer for good as well.
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
 }
 
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_options() {

@@ -50,20 +50,20 @@ CALayer::~CALayer() {
 void CALayer::setBounds(CGRect bounds) {
     propertyWillChange("bounds", bounds_, bounds);
     const CGSize oldSize = bounds_.size;
-    bounds_ = bounds;
+    change(bounds_, bounds);
     if (view_ && oldSize != bounds.size) view_->boundsSizeDidChange(oldSize);
 }
 
 void CALayer::setPosition(CGPoint position) {
     propertyWillChange("position", position_, position);
-    position_ = position;
+    change(position_, position);
 }
 
-void CALayer::setAnchorPoint(CGPoint anchorPoint) { anchorPoint_ = anchorPoint; }
+void CALayer::setAnchorPoint(CGPoint anchorPoint) { change(anchorPoint_, anchorPoint); }
 
 void CALayer::setTransform(const CATransform3D& transform) {
     propertyWillChange("transform", transform_, transform);
-    transform_ = transform;
+    change(transform_, transform);
 }
 
 CGAffineTransform CALayer::affineTransform() const { return CATransform3DGetAffineTransform(transform_); }
@@ -100,12 +100,12 @@ void CALayer::setFrame(CGRect frame) {
 
 void CALayer::setOpacity(CGFloat opacity) {
     propertyWillChange("opacity", opacity_, opacity);
-    opacity_ = opacity;
+    change(opacity_, opacity);
 }
 
 void CALayer::setBackgroundColor(std::shared_ptr<UIColor> color) {
     propertyWillChange("backgroundColor", backgroundColor_, color);
-    backgroundColor_ = std::move(color);
+    change(backgroundColor_, std::move(color));
 }
 
 void CALayer::propertyWillChange(const char* key, CAAnimationValue from, CAAnimationValue to) {
@@ -136,6 +136,7 @@ void CALayer::insertSublayer(const std::shared_ptr<CALayer>& layer, size_t index
     index = std::min(index, sublayers_.size());
     sublayers_.insert(sublayers_.begin() + static_cast<std::ptrdiff_t>(index), layer);
     layer->superlayer_ = weak_from_this();
+    noteChange();
 }
 
 void CALayer::insertSublayerBelow(const std::shared_ptr<CALayer>& layer, const std::shared_ptr<CALayer>& sibling) {
@@ -154,6 +155,7 @@ void CALayer::removeFromSuperlayer() {
     const auto parent = superlayer();
     superlayer_.reset();
     if (!parent) return;
+    noteChange();
     const auto it = std::find_if(parent->sublayers_.begin(), parent->sublayers_.end(),
                                  [this](const auto& layer) { return layer.get() == this; });
     if (it != parent->sublayers_.end()) parent->sublayers_.erase(it);   // may free this layer

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/CGAffineTransform.h"
@@ -65,37 +67,37 @@ public:
     CGFloat opacity() const { return opacity_; }
     void setOpacity(CGFloat opacity);
     bool isHidden() const { return hidden_; }
-    void setHidden(bool hidden) { hidden_ = hidden; }
+    void setHidden(bool hidden) { change(hidden_, hidden); }
     bool masksToBounds() const { return masksToBounds_; }
-    void setMasksToBounds(bool masks) { masksToBounds_ = masks; }
+    void setMasksToBounds(bool masks) { change(masksToBounds_, masks); }
     const std::shared_ptr<UIColor>& backgroundColor() const { return backgroundColor_; }
     void setBackgroundColor(std::shared_ptr<UIColor> color);
     CGFloat cornerRadius() const { return cornerRadius_; }
-    void setCornerRadius(CGFloat radius) { cornerRadius_ = radius; }
+    void setCornerRadius(CGFloat radius) { change(cornerRadius_, radius); }
     CGFloat borderWidth() const { return borderWidth_; }
-    void setBorderWidth(CGFloat width) { borderWidth_ = width; }
+    void setBorderWidth(CGFloat width) { change(borderWidth_, width); }
     const std::shared_ptr<UIColor>& borderColor() const { return borderColor_; }   // opaque black by default
-    void setBorderColor(std::shared_ptr<UIColor> color) { borderColor_ = std::move(color); }
+    void setBorderColor(std::shared_ptr<UIColor> color) { change(borderColor_, std::move(color)); }
     const std::shared_ptr<UIColor>& shadowColor() const { return shadowColor_; }   // opaque black by default
-    void setShadowColor(std::shared_ptr<UIColor> color) { shadowColor_ = std::move(color); }
+    void setShadowColor(std::shared_ptr<UIColor> color) { change(shadowColor_, std::move(color)); }
     CGFloat shadowOpacity() const { return shadowOpacity_; }                        // 0: no shadow
-    void setShadowOpacity(CGFloat opacity) { shadowOpacity_ = opacity; }
+    void setShadowOpacity(CGFloat opacity) { change(shadowOpacity_, opacity); }
     CGSize shadowOffset() const { return shadowOffset_; }                           // (0, -3) by default
-    void setShadowOffset(CGSize offset) { shadowOffset_ = offset; }
+    void setShadowOffset(CGSize offset) { change(shadowOffset_, offset); }
     CGFloat shadowRadius() const { return shadowRadius_; }                          // 3 by default
-    void setShadowRadius(CGFloat radius) { shadowRadius_ = radius; }
+    void setShadowRadius(CGFloat radius) { change(shadowRadius_, radius); }
     // Without a path the shadow follows the (rounded) bounds of a layer that has a background or contents.
     const std::shared_ptr<UIBezierPath>& shadowPath() const { return shadowPath_; }
-    void setShadowPath(std::shared_ptr<UIBezierPath> path) { shadowPath_ = std::move(path); }
+    void setShadowPath(std::shared_ptr<UIBezierPath> path) { change(shadowPath_, std::move(path)); }
     const std::shared_ptr<UIImage>& contents() const { return contents_; }
-    void setContents(std::shared_ptr<UIImage> contents) { contents_ = std::move(contents); }
+    void setContents(std::shared_ptr<UIImage> contents) { change(contents_, std::move(contents)); }
     const std::string& contentsGravity() const { return contentsGravity_; }
-    void setContentsGravity(std::string gravity) { contentsGravity_ = std::move(gravity); }
+    void setContentsGravity(std::string gravity) { change(contentsGravity_, std::move(gravity)); }
     // Pixels of the contents per point.
     CGFloat contentsScale() const { return contentsScale_; }
-    void setContentsScale(CGFloat scale) { contentsScale_ = scale > 0 ? scale : 1; }
+    void setContentsScale(CGFloat scale) { change(contentsScale_, scale > 0 ? scale : 1); }
     const std::string& name() const { return name_; }
-    void setName(std::string name) { name_ = std::move(name); }
+    void setName(std::string name) { change(name_, std::move(name)); }
 
     // Tree. The sublayer list is a copy.
     std::shared_ptr<CALayer> superlayer() const { return superlayer_.lock(); }
@@ -117,6 +119,11 @@ public:
     // (a hidden window can still be pictured); its opacity applies.
     void renderInContext(CGContext& context);
 
+    // How many changes anything drawn has seen in the program: a layer's geometry, looks or tree, or
+    // a view marked for layout or display. Something that shows the screen draws a new frame only when
+    // the count has moved since its last one. Main thread only.
+    static uint64_t changeCount() { return changeCount_; }
+
     // Animations, by key. A new animation under a key that is taken replaces the old one, whose
     // delegate hears it stop with NO (on the next turn of the main queue, as does any removal before the
     // end). An animation without key is kept but never listed.
@@ -125,6 +132,15 @@ public:
     std::vector<std::string> animationKeys() const;   // in the order they were added
     void removeAnimationForKey(const std::string& key);
     void removeAllAnimations();
+
+protected:
+    static void noteChange() { ++changeCount_; }
+    template <class T, class V>
+    static void change(T& field, V&& value) {
+        if (field == value) return;
+        field = std::forward<V>(value);
+        noteChange();
+    }
 
 private:
     friend class UIView;
@@ -168,4 +184,5 @@ private:
     std::vector<std::shared_ptr<CALayer>> sublayers_;
     UIView* view_ = nullptr;   // set by the view that owns this layer, cleared when it goes
     std::vector<RunningAnimation> animations_;
+    static inline uint64_t changeCount_ = 0;
 };

@@ -24,27 +24,27 @@ public:
     static std::shared_ptr<CAShapeLayer> layer() { return std::make_shared<CAShapeLayer>(); }
 
     const std::shared_ptr<UIBezierPath>& path() const { return path_; }
-    void setPath(std::shared_ptr<UIBezierPath> path) { path_ = std::move(path); }
+    void setPath(std::shared_ptr<UIBezierPath> path) { change(path_, std::move(path)); }
     const std::shared_ptr<UIColor>& fillColor() const { return fillColor_; }
-    void setFillColor(std::shared_ptr<UIColor> color) { fillColor_ = std::move(color); }
+    void setFillColor(std::shared_ptr<UIColor> color) { change(fillColor_, std::move(color)); }
     const std::shared_ptr<UIColor>& strokeColor() const { return strokeColor_; }
-    void setStrokeColor(std::shared_ptr<UIColor> color) { strokeColor_ = std::move(color); }
+    void setStrokeColor(std::shared_ptr<UIColor> color) { change(strokeColor_, std::move(color)); }
     CGFloat lineWidth() const { return lineWidth_; }
-    void setLineWidth(CGFloat width) { lineWidth_ = width; }
+    void setLineWidth(CGFloat width) { change(lineWidth_, width); }
     const std::vector<CGFloat>& lineDashPattern() const { return lineDashPattern_; }
-    void setLineDashPattern(std::vector<CGFloat> pattern) { lineDashPattern_ = std::move(pattern); }
+    void setLineDashPattern(std::vector<CGFloat> pattern) { change(lineDashPattern_, std::move(pattern)); }
     CGFloat lineDashPhase() const { return lineDashPhase_; }
-    void setLineDashPhase(CGFloat phase) { lineDashPhase_ = phase; }
+    void setLineDashPhase(CGFloat phase) { change(lineDashPhase_, phase); }
     const std::string& lineCap() const { return lineCap_; }
-    void setLineCap(std::string cap) { lineCap_ = std::move(cap); }
+    void setLineCap(std::string cap) { change(lineCap_, std::move(cap)); }
     const std::string& lineJoin() const { return lineJoin_; }
-    void setLineJoin(std::string join) { lineJoin_ = std::move(join); }
+    void setLineJoin(std::string join) { change(lineJoin_, std::move(join)); }
     const std::string& fillRule() const { return fillRule_; }
-    void setFillRule(std::string rule) { fillRule_ = std::move(rule); }
+    void setFillRule(std::string rule) { change(fillRule_, std::move(rule)); }
     CGFloat strokeStart() const { return strokeStart_; }
-    void setStrokeStart(CGFloat start) { strokeStart_ = start; }
+    void setStrokeStart(CGFloat start) { change(strokeStart_, start); }
     CGFloat strokeEnd() const { return strokeEnd_; }
-    void setStrokeEnd(CGFloat end) { strokeEnd_ = end; }
+    void setStrokeEnd(CGFloat end) { change(strokeEnd_, end); }
 
     void drawInContext(CGContext& context) override;
 

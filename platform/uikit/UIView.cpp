@@ -302,6 +302,7 @@ void UIView::sendDidMoveToWindow() {
 
 void UIView::setNeedsLayout() {
     needsLayout_ = true;
+    CALayer::noteChange();
     requestUpdatePass();
 }
 
@@ -331,6 +332,7 @@ void UIView::setNeedsDisplay() { setNeedsDisplayInRect(bounds()); }
 
 void UIView::setNeedsDisplayInRect(CGRect rect) {
     needsDisplay_ = true;
+    CALayer::noteChange();
     dirtyRect_ = CGRectUnion(dirtyRect_, rect);
     requestUpdatePass();
 }

@@ -72,6 +72,7 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     bool running() const { return pid_ > 0 && !status_; }
 
     // The first line of standard output, waiting for it at most that long in real time.

@@ -160,11 +160,12 @@ void PhoneScreen::updateLayout() {
     for (const auto& window : shownWindows()) window->updateIfNeeded();
 }
 
-std::unique_ptr<CGContext> PhoneScreen::render() {
+std::unique_ptr<CGContext> PhoneScreen::render() { return render(UIScreen::mainScreen()->scale()); }
+
+std::unique_ptr<CGContext> PhoneScreen::render(CGFloat scale) {
     updateLayout();
-    const auto screen = UIScreen::mainScreen();
-    const CGRect bounds = screen->bounds();
-    auto context = std::make_unique<CGContext>(bounds.size, true, screen->scale());
+    const CGRect bounds = UIScreen::mainScreen()->bounds();
+    auto context = std::make_unique<CGContext>(bounds.size, true, scale);
     auto windows = shownWindows();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
         const auto& window = *it;

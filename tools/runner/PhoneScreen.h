@@ -48,6 +48,8 @@ public:
     // The shown windows composed as the screen shows them, at the screen's scale, over black where
     // no window covers the screen (as on the phone).
     static std::unique_ptr<CGContext> render();
+    // The same at another scale (pixels a point): a window on a desktop may show fewer.
+    static std::unique_ptr<CGContext> render(CGFloat scale);
     // render() into a PNG file; false when it cannot be written.
     static bool writePNG(const std::string& path);
 

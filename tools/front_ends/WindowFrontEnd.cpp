@@ -1,0 +1,62 @@
+#include "tools/front_ends/WindowFrontEnd.h"
+
+#include <cstdio>
+
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/uikit/UIApplication.h"
+#include "tools/window/PhoneWindow.h"
+
+namespace {
+
+[[maybe_unused]] const bool registered = [] {
+    UIApplicationFrontEnd::registerFrontEnd(UIApplicationFrontEnd::kRankWindow,
+                                            [] { return std::make_unique<WindowFrontEnd>(); });
+    return true;
+}();
+
+}  // namespace
+
+WindowFrontEnd::WindowFrontEnd() = default;
+
+WindowFrontEnd::~WindowFrontEnd() = default;
+
+UIApplicationFrontEnd::Claim WindowFrontEnd::claim(const std::vector<std::string>& arguments, std::string& error) {
+    bool scaleGiven = false;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        std::string value;
+        if (arguments[i] == "--scale" && i + 1 < arguments.size()) {
+            value = arguments[++i];
+        } else if (arguments[i].starts_with("--scale=")) {
+            value = arguments[i].substr(8);
+        } else if (arguments[i] == "--scale") {
+            error = "--scale needs 1 or 2";
+            return Claim::Malformed;
+        } else {
+            return Claim::Declined;
+        }
+        if (value != "1" && value != "2") {
+            error = "--scale is 1 or 2, not " + value;
+            return Claim::Malformed;
+        }
+        scale_ = value == "1" ? 1 : 2;
+        scaleGiven = true;
+    }
+    std::string why;
+    window_ = PhoneWindow::open(scale_, why);
+    if (window_) return Claim::Taken;
+    if (scaleGiven) {
+        error = "no window: " + why;
+        return Claim::Malformed;
+    }
+    return Claim::Declined;
+}
+
+int WindowFrontEnd::run(UIApplication& application) {
+    if (!window_) return 1;
+    application.launchWithOptions();
+    NSRunLoop::mainRunLoop().run();
+    window_.reset();
+    return 0;
+}
+
+std::string WindowFrontEnd::usage() const { return "[--scale 1|2]     (with a display: the app in a window)"; }
