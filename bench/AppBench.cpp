@@ -256,7 +256,9 @@ Figure& figure(const std::string& name) {
     for (auto& known : figures()) {
         if (known.name == name) return known;
     }
-    figures().push_back({name});
+    Figure added;
+    added.name = name;
+    figures().push_back(std::move(added));
     return figures().back();
 }
 
@@ -443,8 +445,10 @@ void BM_SealedFloor(benchmark::State& state) {
         crypto_box_keypair(publicKey.data(), secretKey.data());
         randombytes_buf(nonce.data(), nonce.size());
         std::vector<unsigned char> box(crypto_box_MACBYTES + text.size());
-        crypto_box_easy(box.data(), reinterpret_cast<const unsigned char*>(text.data()), text.size(), nonce.data(),
-                        serverKey.data(), secretKey.data());
+        if (crypto_box_easy(box.data(), reinterpret_cast<const unsigned char*>(text.data()), text.size(), nonce.data(),
+                            serverKey.data(), secretKey.data()) != 0) {
+            return skipWith(state, "sealing the floor's box failed");
+        }
         // The same number of bytes as the sealed body carries, in the clear.
         const std::string body(sodium_base64_ENCODED_LEN(box.size(), sodium_base64_VARIANT_ORIGINAL) - 1, 'x');
         if (!exchange.post(url, body)) return skipWith(state, "the plain exchange failed");
