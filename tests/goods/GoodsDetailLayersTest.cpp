@@ -151,6 +151,24 @@ TEST_F(GoodsDetailLayersTest, APullDownInTheDetailsReturnsLockingFurtherPullsOnl
     EXPECT_FALSE(UIApplication::sharedApplication()->isIgnoringInteractionEvents());
 }
 
+TEST_F(GoodsDetailLayersTest, TheFloatingButtonOfTheDetailsScrollsUpAndGoesBackToTheGoods) {
+    openShown();
+    EXPECT_TRUE(screen->isScrollToTopButtonHidden()) << "no target in the goods layer";
+    enterDetails();
+    const auto button = screen->scrollToTopButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(driver.isOnScreen(button)) << "shown from any offset in the details";
+    ASSERT_TRUE(driver.tap(button));
+    EXPECT_TRUE(screen->isPullLocked());
+    driver.pump(0.4);
+    EXPECT_EQ(screen->title(), localized("GraphicDetails"));
+    driver.pump(0.7);
+    EXPECT_EQ(screen->title(), localized("GoodsDetail"));
+    EXPECT_FALSE(screen->goodsTableView()->isHidden());
+    EXPECT_FALSE(screen->isPullLocked());
+    EXPECT_FALSE(driver.isOnScreen(button));
+}
+
 TEST_F(GoodsDetailLayersTest, TheMenuSwitchesBetweenPictureDetailsAndParametersLoadingTheParametersOnce) {
     openShown();
     enterDetails();
@@ -182,6 +200,48 @@ TEST_F(GoodsDetailLayersTest, TheMenuSwitchesBetweenPictureDetailsAndParametersL
     EXPECT_TRUE(screen->parametersWebView()->isHidden());
     EXPECT_FALSE(screen->detailsTableView()->isHidden());
     EXPECT_EQ(screen->loadingView(), nullptr);
+}
+
+TEST_F(GoodsDetailLayersTest, TheParametersPageCarriesTheSessionOnlyToTheServicesOwnHosts) {
+    signInAs(42);
+    const std::string tokenAgent = UIWebView::defaultUserAgent() + " Lumenbay(42/t0k3n/(null)/iOS)";
+    NSUserDefaults::standardUserDefaults()->registerDefaults(Value::dictionary({{"UserAgent", Value(tokenAgent)}}));
+    serve("/outside.html", "<html><body>Elsewhere</body></html>");
+    struct Case {
+        const char* name;
+        std::string address;
+        const char* path;
+        bool own;
+    } cases[] = {
+        {"the service's page", standIn.url("/params.html"), "/params.html", true},
+        {"another host's page", outsidePage("/outside.html"), "/outside.html", false},
+        {"no page", "", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        standIn.clearRequests();
+        Value record = goodsRecord().mutableCopy();
+        if (c.address.empty()) {
+            record.removeObjectForKey("param_url");
+        } else {
+            record.setObject(Value(c.address), "param_url");
+        }
+        answerGoods(record);
+        openShown();
+        enterDetails();
+        ASSERT_TRUE(driver.tap(menuButton(501)));
+        ASSERT_TRUE(waitUntil([this] { return !screen->parametersWebView()->isLoading(); }));
+        driver.pump(1);
+        EXPECT_EQ(screen->loadingView(), nullptr);
+        if (!c.path) {
+            EXPECT_FALSE(screen->parametersWebView()->request().URL());
+            continue;
+        }
+        const auto asked = standIn.requestsTo(c.path);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].header("x-http-token"), c.own ? "t0k3n" : "");
+        EXPECT_EQ(asked[0].header("User-Agent"), c.own ? tokenAgent : UIWebView::defaultUserAgent());
+    }
 }
 
 TEST_F(GoodsDetailLayersTest, ThePictureDetailsSizeTheirHeaderByThePageAndCountBadSizesAsNone) {
