@@ -344,7 +344,11 @@ TEST_F(GoodsDetailBarTest, HotGoodsOpenAnotherGoodsAndCustomerServiceIsAboutThis
     const auto other = std::dynamic_pointer_cast<GoodsDetailViewController_iPhone>(stackOf(shell, 0)->topViewController());
     ASSERT_NE(other, nullptr);
     EXPECT_NE(other, screen);
-    EXPECT_EQ(other->goodsId(), 4294967297LL);
+    EXPECT_TRUE(waitUntil([this] {
+        const auto asked = standIn.requestsTo("goods/detail");
+        return !asked.empty() && asked.back().parameters["goods_id"] == "4294967297";
+    })) << "the other goods is asked for by its own id";
+    settle();
     stackOf(shell, 0)->popToViewController(screen, false);
     driver.pump(1);
 
