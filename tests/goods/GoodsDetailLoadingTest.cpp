@@ -114,7 +114,7 @@ TEST_F(GoodsDetailLoadingTest, ARefreshWhileLoadingAsksNothingMore) {
     standIn.on("goods/detail", [text = Value::dictionary({{"code", Value(200)}, {"goods", goodsRecord()}}).JSONString()](
                                    const StandInRequest&) { return Reply::json(text).delayedOnClock(2); });
     open();
-    ASSERT_TRUE(standIn.waitForHeldReplies(1));
+    ASSERT_TRUE(waitUntil([this] { return standIn.heldReplies() == 1; }));
     EXPECT_TRUE(screen->isLoading());
     screen->refreshData();
     screen->refreshData();
