@@ -241,6 +241,8 @@ void GoodsDetailViewController_iPhone::buildDetailsLayer(CGRect bounds) {
     const auto& parametersScroll = parametersWebView_->scrollView();
     parametersScroll->setScrollsToTop(false);
     parametersScroll->setShowsVerticalScrollIndicator(false);
+    // A short page must still be pulled down to leave the details.
+    parametersScroll->setAlwaysBounceVertical(true);
     parametersScroll->setDelegate(std::weak_ptr<UIScrollViewDelegate>(self));
     KZLibraries::setRefreshClass(*parametersScroll, "PullDownGoodsDetails_iPhone");
     KZLibraries::setPullDownRefreshEnabled(*parametersScroll, true);

@@ -194,6 +194,13 @@ TEST_F(GoodsDetailLayersTest, TheMenuSwitchesBetweenPictureDetailsAndParametersL
     EXPECT_GT(saved.count(selected, [](const Pixel& p) { return isColour(p, 0xFD847C, 30); }), 20) << "the chosen title's colour";
     EXPECT_EQ(saved.count(driver.visibleRect(menuButton(500)), [](const Pixel& p) { return isColour(p, 0xFD847C, 30); }), 0);
 
+    // A finger pulling the short page down leads back to the goods.
+    ASSERT_TRUE(driver.dragTouch(CGPointMake(160, 150), CGPointMake(160, 400), 0.3));
+    driver.pump(2);
+    EXPECT_EQ(screen->title(), localized("GoodsDetail"));
+    EXPECT_FALSE(screen->goodsTableView()->isHidden());
+    enterDetails();
+
     ASSERT_TRUE(driver.tap(menuButton(500)));
     driver.pump(1);
     EXPECT_TRUE(menuButton(500)->isSelected());
@@ -336,6 +343,11 @@ TEST_F(GoodsDetailLayersTest, TheBannerOpensThePreviewOverTheShellAndAPullThereL
 
 TEST_F(GoodsDetailLayersTest, TheDetailsLayerShowsThePictureDetailsUnderTheMenu) {
     openShown();
+    enterDetails();
+    // A finger pulling the picture details down leads back to the goods.
+    ASSERT_TRUE(driver.dragTouch(CGPointMake(160, 150), CGPointMake(160, 400), 0.3));
+    driver.pump(2);
+    EXPECT_EQ(screen->title(), localized("GoodsDetail"));
     enterDetails();
     ASSERT_TRUE(waitUntil([this] { return !screen->graphicsWebView()->isHidden(); }));
     driver.pump(1);
