@@ -230,6 +230,7 @@ TEST_F(GoodsDetailLayersTest, TheParametersPageCarriesTheSessionOnlyToTheService
         Value record = goodsRecord().mutableCopy();
         if (c.address.empty()) {
             record.removeObjectForKey("param_url");
+            record.removeObjectForKey("detail");
         } else {
             record.setObject(Value(c.address), "param_url");
         }
@@ -242,6 +243,10 @@ TEST_F(GoodsDetailLayersTest, TheParametersPageCarriesTheSessionOnlyToTheService
         EXPECT_EQ(screen->loadingView(), nullptr);
         if (!c.path) {
             EXPECT_FALSE(screen->parametersWebView()->request().URL());
+            EXPECT_FALSE(screen->graphicsWebView()->request().URL()) << "no picture details either";
+            ASSERT_TRUE(driver.tap(menuButton(500)));
+            driver.pump(1);
+            EXPECT_EQ(screen->loadingView(), nullptr);
             continue;
         }
         const auto asked = standIn.requestsTo(c.path);
