@@ -127,7 +127,8 @@ bool GoodsDetailViewController_iPhone::textFieldShouldClear(UITextField& /*textF
 
 bool GoodsDetailViewController_iPhone::textFieldShouldReturn(UITextField& textField) {
     if (&textField != searchTextField_.get()) return false;
-    const std::string keyword = withoutSlashes(trimmedSearchText());
+    // Slashes and blanks alone are no keyword.
+    const std::string keyword = KZLibraries::trim(withoutSlashes(trimmedSearchText()));
     if (!keyword.empty()) {
         searchTextField_->resignFirstResponder();
         searchWithKeyword(keyword);

@@ -55,7 +55,7 @@ TEST_F(GoodsDetailSearchTest, ASearchKeepsTheKeywordWithoutSlashesAndOpensTheLis
     EXPECT_EQ(screen->searchPromptView()->superview(), screen->view());
 
     // Slashes alone are no keyword: nothing is searched and the field stays.
-    ASSERT_TRUE(driver.type(" /// "));
+    ASSERT_TRUE(driver.type(" // / "));
     ASSERT_TRUE(driver.pressReturn());
     driver.pump(1);
     EXPECT_EQ(stackOf(shell, 0)->topViewController(), screen);
