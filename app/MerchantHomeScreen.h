@@ -9,4 +9,7 @@ public:
     virtual ~MerchantHomeScreen() = default;
 
     virtual void setMerchantId(int64_t merchantId) = 0;
+    // The merchant shown; 0 until set. Screens that return to a merchant home already on the stack
+    // compare it.
+    virtual int64_t merchantId() const { return 0; }
 };

@@ -18,6 +18,7 @@ void WebPageView::initWithFrame(CGRect frame) {
         if (href && self->linkTapped_) self->linkTapped_(*href);
     });
     tap->setDelegate(std::weak_ptr<UIGestureRecognizerDelegate>(sharedAs<WebPageView>()));
+    linkTap_ = tap;
     addGestureRecognizer(tap);
 }
 
@@ -49,5 +50,8 @@ void WebPageView::drawRect(CGContext& context, CGRect) {
 }
 
 bool WebPageView::gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) {
+    // Asked as the hit view of every recognizer a touch reaches (the scroll view's pan among them) and
+    // as the delegate of its own tap: only the tap needs a link under the finger.
+    if (&recognizer != linkTap_.lock().get()) return true;
     return layout_ && layout_->linkAtPoint(recognizer.locationInView(sharedAs<WebPageView>()));
 }

@@ -7,6 +7,7 @@
 #include "platform/uikit/UIGestureRecognizerDelegate.h"
 #include "platform/uikit/UIView.h"
 
+class UIGestureRecognizer;
 class WebDocument;
 class WebPageLayout;
 
@@ -41,4 +42,5 @@ private:
     std::unique_ptr<WebPageLayout> layout_;
     std::function<void(const std::string& href)> linkTapped_;
     std::weak_ptr<UIView> canvasOwner_;
+    std::weak_ptr<UIGestureRecognizer> linkTap_;
 };

@@ -293,8 +293,8 @@ TEST_F(BaseScreenScanTest, AFailedLookupOnlyResumesScanning) {
 }
 
 TEST_F(BaseScreenScanTest, WithoutTheGoodsScreenScanningGoesOnAndTheScanIsStillKept) {
-    Class::resetForTesting();
-    Class::registerClass<RecordingScanner>("QRDetectViewController_iPhone");
+    // A program whose class of that name makes no screen.
+    Class::registerClass<NSObject>("GoodsDetailViewController_iPhone");
     lookupsAnswer(R"({"code":200,"goods":{"goods_id":3}})");
     openScanner();
     scan();

@@ -138,4 +138,27 @@ TEST_F(RunnerTest, WithoutArgumentsOrDisplayTheDefaultTourWritesItsScreenshots) 
     EXPECT_TRUE(near(pixelAt(*page, 60, 480), Pixel{225, 80, 83, 255}, 8)) << pixelAt(*page, 60, 480);
 }
 
+TEST_F(RunnerTest, TheGoodsDetailTourShowsAGoodsOfTheDemoItsDetailsItsShareAndItsDeliveryPicker) {
+    const std::string tour = std::string(PLUMORA_DEMO_DIRECTORY) + "/../tools/tours/goods-detail.tour";
+    ASSERT_EQ(runApp({"--tour", tour, "--shots", shots}), 0) << app->standardError();
+    for (const char* name : {"01-goods-first-area", "02-goods", "04-picture-details", "05-parameters", "07-share",
+                             "08-delivery-picker"}) {
+        EXPECT_TRUE(fs::exists(fs::path(shots) / (std::string(name) + ".png"))) << name;
+    }
+    // The goods: the bar's yellow add-to-cart button from x 124 and the red buy-now one from x 222.
+    const auto goods = picture(fs::path(shots) / "02-goods.png");
+    ASSERT_TRUE(goods);
+    EXPECT_TRUE(near(pixelAt(*goods, 2 * 150, 2 * 540), Pixel{255, 209, 41, 255}, 24)) << pixelAt(*goods, 2 * 150, 2 * 540);
+    EXPECT_TRUE(near(pixelAt(*goods, 2 * 250, 2 * 540), Pixel{254, 44, 34, 255}, 24)) << pixelAt(*goods, 2 * 250, 2 * 540);
+    // The picture details: the chosen title of the menu in its colour, left of the parameters' dark one.
+    const auto details = picture(fs::path(shots) / "04-picture-details.png");
+    ASSERT_TRUE(details);
+    const NSData pixels = details->bgraPixels();
+    int chosen = 0;
+    for (size_t x = 0; x < 320; ++x)
+        for (size_t y = 2 * 64; y < 2 * 98; ++y)
+            chosen += near(pixelAt(pixels, details->pixelWidth(), x, y), Pixel{253, 132, 124, 255}, 30);
+    EXPECT_GT(chosen, 40);
+}
+
 }  // namespace

@@ -329,6 +329,22 @@ TEST_F(WebPageDrawingTest, ScrollingPaintsTheNextPartOfThePageWithoutLayingItOut
     EXPECT_EQ(webView->scrollView()->contentSize(), CGSizeMake(300, 1200));
 }
 
+TEST_F(WebPageDrawingTest, AFingerDraggingThePageScrollsItWhereverItStartsAndADragFromALinkFollowsNothing) {
+    show(kTallPage);
+    driver.showView(webView);
+    delegate->allow = false;
+    delegate->asked.clear();
+    // From the plain red band, then from the link, up the page.
+    ASSERT_TRUE(driver.dragTouch(CGPointMake(100, 400), CGPointMake(100, 100), 0.3));
+    driver.settle(webView->scrollView());
+    EXPECT_GT(webView->scrollView()->contentOffset().y, 250);
+    webView->scrollView()->setContentOffset(CGPointMake(0, 590));
+    ASSERT_TRUE(driver.dragTouch(CGPointMake(100, 20), CGPointMake(100, 220), 0.3));
+    driver.settle(webView->scrollView());
+    EXPECT_LT(webView->scrollView()->contentOffset().y, 450);
+    EXPECT_TRUE(delegate->asked.empty()) << "a drag is no tap on the link";
+}
+
 TEST_F(WebPageDrawingTest, ARenderDrawsTheTextOfTheVisiblePartOnly) {
     std::string page = "<body style='margin: 0'>";
     for (int i = 0; i < 200; ++i) page += "<p style='margin: 0; height: 20px'>Line " + std::to_string(i) + " of many</p>";

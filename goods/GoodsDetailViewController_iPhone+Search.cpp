@@ -1,0 +1,268 @@
+// The goods detail's navigation bar: back, share and the menu, and the search it turns into.
+#include <algorithm>
+
+#include "KZLibraries/Additions/NSString+KZLibraries.h"
+#include "account/SessionRecord.h"
+#include "common/GoodsListScreen.h"
+#include "common/PopoverView.h"
+#include "common/ScanningScreen.h"
+#include "common/ScreenMaker.h"
+#include "common/StyleGuide_iPhone.h"
+#include "common/UIBarButtonItem+Addition.h"
+#include "common/UIButton+Addition.h"
+#include "goods/GoodsDetailViewController_iPhone+Helpers.h"
+#include "goods/GoodsDetailViewController_iPhone.h"
+#include "goods/SearchHistoryDao.h"
+#include "goods/SearchHistoryEntity.h"
+#include "goods/SearchPromptView_iPhone.h"
+#include "platform/clients/AnalyticsClient.h"
+#include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSString.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIPanGestureRecognizer.h"
+#include "platform/uikit/UITextField.h"
+
+using namespace GoodsDetailHelpers;
+
+namespace {
+
+constexpr CGFloat kBarButtonWidening = 6;
+constexpr double kSearchPromptFadeDuration = 0.2;
+
+void widen(UIView& view, CGFloat by) {
+    CGRect frame = view.frame();
+    frame.size.width += by;
+    view.setFrame(frame);
+}
+
+std::string withoutSlashes(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '/'), text.end());
+    return text;
+}
+
+}  // namespace
+
+void GoodsDetailViewController_iPhone::loadNavigationItems() {
+    const auto item = navigationItem();
+    item->setTitleView(nullptr);
+    const std::weak_ptr<GoodsDetailViewController_iPhone> weakSelf = sharedAs<GoodsDetailViewController_iPhone>();
+    const std::weak_ptr<void> target = weak_from_this();
+    auto back = Addition::backButtonWithTarget(target, [weakSelf](UIControl& sender) {
+        if (const auto self = weakSelf.lock()) self->backButtonAction(&sender);
+    });
+    item->setLeftBarButtonItems(back ? std::vector<std::shared_ptr<UIBarButtonItem>>{back}
+                                     : std::vector<std::shared_ptr<UIBarButtonItem>>{});
+
+    std::vector<std::shared_ptr<UIBarButtonItem>> right;
+    if (auto more = moreBarButtonItem()) {
+        if (more->customView()) widen(*more->customView(), kBarButtonWidening);
+        right.push_back(more);
+    }
+    if (auto share = Addition::barButtonItemWithImageNamed("icon_nav_share", target, [weakSelf](UIControl& sender) {
+            if (const auto self = weakSelf.lock()) self->shareButtonAction(&sender);
+        })) {
+        if (share->customView()) widen(*share->customView(), kBarButtonWidening);
+        right.push_back(share);
+    }
+    item->setRightBarButtonItems(right, false);
+}
+
+void GoodsDetailViewController_iPhone::loadSearchItems() {
+    const auto item = navigationItem();
+    CGRect frame = searchContainer_->frame();
+    frame.size.width = view()->bounds().size.width;
+    searchContainer_->setFrame(frame);
+    item->setTitleView(searchContainer_);
+    item->setLeftBarButtonItems({});
+    const std::weak_ptr<GoodsDetailViewController_iPhone> weakSelf = sharedAs<GoodsDetailViewController_iPhone>();
+    auto cancel = Addition::barButtonItemWithTitle(localized("Cancel"), weak_from_this(), [weakSelf](UIControl& sender) {
+        if (const auto self = weakSelf.lock()) self->cancelButtonAction(sender);
+    });
+    item->setRightBarButtonItems(cancel ? std::vector<std::shared_ptr<UIBarButtonItem>>{cancel}
+                                        : std::vector<std::shared_ptr<UIBarButtonItem>>{},
+                                 false);
+}
+
+bool GoodsDetailViewController_iPhone::backButtonAction(UIControl* sender) {
+    if (const auto navigation = navigationController()) navigation->popViewControllerAnimated(sender != nullptr);
+    return true;
+}
+
+void GoodsDetailViewController_iPhone::cancelButtonAction(UIControl& /*sender*/) {
+    searchTextField_->resignFirstResponder();
+    searchTextField_->setText("");
+    loadNavigationItems();
+}
+
+// The search field and its prompt.
+
+std::string GoodsDetailViewController_iPhone::trimmedSearchText() const { return KZLibraries::trim(searchTextField_->text()); }
+
+bool GoodsDetailViewController_iPhone::textFieldShouldBeginEditing(UITextField& /*textField*/) {
+    loadSearchItems();
+    searchPromptView_->refreshData();
+    searchPromptView_->setKeyword(trimmedSearchText());
+    searchPromptView_->setAlpha(0);
+    view()->addSubview(searchPromptView_);
+    const auto prompt = searchPromptView_;
+    UIView::animateWithDuration(kSearchPromptFadeDuration, 0, UIViewAnimationOptionCurveEaseOut,
+                                [prompt] { prompt->setAlpha(1); }, nullptr);
+    return true;
+}
+
+void GoodsDetailViewController_iPhone::searchTextDidChanged(UIControl& /*sender*/) {
+    if (searchTextField_->markedTextRange()) return;
+    if (searchPromptView_->superview()) searchPromptView_->setKeyword(trimmedSearchText());
+}
+
+bool GoodsDetailViewController_iPhone::textFieldShouldClear(UITextField& /*textField*/) {
+    searchPromptView_->setKeyword("");
+    return true;
+}
+
+bool GoodsDetailViewController_iPhone::textFieldShouldReturn(UITextField& textField) {
+    if (&textField != searchTextField_.get()) return false;
+    // Slashes and blanks alone are no keyword.
+    const std::string keyword = KZLibraries::trim(withoutSlashes(trimmedSearchText()));
+    if (!keyword.empty()) {
+        searchTextField_->resignFirstResponder();
+        searchWithKeyword(keyword);
+        AnalyticsClient::event("EVENT_SEARCH_GOODS");
+    }
+    return false;
+}
+
+void GoodsDetailViewController_iPhone::textFieldDidEndEditing(UITextField& /*textField*/) {
+    loadNavigationItems();
+    removeSearchPrompt();
+}
+
+void GoodsDetailViewController_iPhone::removeSearchPrompt() {
+    const auto prompt = searchPromptView_;
+    if (!prompt->superview()) return;
+    const std::weak_ptr<SearchPromptView_iPhone> weakPrompt = prompt;
+    UIView::animateWithDuration(
+        kSearchPromptFadeDuration, 0, UIViewAnimationOptionCurveEaseIn, [prompt] { prompt->setAlpha(0); },
+        [weakPrompt](bool) {
+            // Unless editing began again meanwhile and brought it back.
+            if (auto fading = weakPrompt.lock(); fading && fading->alpha() == 0) fading->removeFromSuperview();
+        });
+}
+
+void GoodsDetailViewController_iPhone::searchPromptViewDidSelect(SearchPromptView_iPhone& searchPromptView) {
+    searchWithKeyword(withoutSlashes(searchPromptView.keyword()));
+    searchTextField_->resignFirstResponder();
+}
+
+void GoodsDetailViewController_iPhone::searchWithKeyword(const std::string& keyword) {
+    auto entry = std::make_shared<SearchHistoryEntity>();
+    entry->setUserId(SessionRecord::userId());
+    entry->setContent(keyword);
+    entry->setDate(NSString::stringWithFormat("%f", NSDate::date().timeIntervalSince1970 * 1000));
+    SearchHistoryDao::dao()->insertSearchHistory(entry);
+
+    const auto navigation = navigationController();
+    const auto list = makeScreenNamed("GoodsListViewController_iPhone");
+    if (list && navigation) {
+        if (auto* screen = dynamic_cast<GoodsListScreen*>(list.get())) {
+            screen->setKeyword(keyword);
+            screen->setStoreCode(goodsDict_["store_code"].stringValue());
+            screen->setGoodsSourceType(shoppingMode());
+        }
+        list->setHidesBottomBarWhenPushed(true);
+        navigation->pushViewController(list, true);
+    }
+    searchTextField_->setText("");
+}
+
+void GoodsDetailViewController_iPhone::keyboardWillShowFromRect(CGRect /*fromRect*/, CGRect toRect, double duration,
+                                                                NSInteger curve) {
+    const CGRect keyboard = view()->convertRectFromView(toRect, applicationWindow());
+    const auto prompt = searchPromptView_;
+    const CGFloat height = std::max<CGFloat>(keyboard.origin.y - prompt->frame().origin.y, 0);
+    UIView::animateWithDuration(duration, 0,
+                                UIViewAnimationOptionBeginFromCurrentState | static_cast<UIViewAnimationOptions>(curve) << 16,
+                                [prompt, height] {
+                                    CGRect frame = prompt->frame();
+                                    frame.size.height = height;
+                                    prompt->setFrame(frame);
+                                },
+                                nullptr);
+}
+
+void GoodsDetailViewController_iPhone::keyboardWillHideFromRect(CGRect /*fromRect*/, CGRect toRect, double duration,
+                                                                NSInteger curve) {
+    const CGRect keyboard = view()->convertRectFromView(toRect, applicationWindow());
+    const auto prompt = searchPromptView_;
+    const CGFloat height = std::max<CGFloat>(keyboard.origin.y - prompt->frame().origin.y, 0);
+    UIView::animateWithDuration(duration, 0,
+                                UIViewAnimationOptionBeginFromCurrentState | static_cast<UIViewAnimationOptions>(curve) << 16,
+                                [prompt, height] {
+                                    CGRect frame = prompt->frame();
+                                    frame.size.height = height;
+                                    prompt->setFrame(frame);
+                                },
+                                nullptr);
+}
+
+bool GoodsDetailViewController_iPhone::gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) {
+    if (dynamic_cast<UIPanGestureRecognizer*>(&recognizer)) return !searchTextField_->isFirstResponder();
+    return true;
+}
+
+// The menu.
+
+NSInteger GoodsDetailViewController_iPhone::popViewSuperIndex(NSInteger row) {
+    switch (row) {
+        case kSearchMenuRow: return kRowSearch;
+        case kScanMenuRow: return kRowScan;
+        case kHomeMenuRow: return kRowHome;
+        default: return row;
+    }
+}
+
+NSInteger GoodsDetailViewController_iPhone::numberOfRowsInPopoverView(PopoverView& /*popoverView*/) { return kMenuRowCount; }
+
+std::shared_ptr<UIView> GoodsDetailViewController_iPhone::viewForRowAtIndex(PopoverView& popoverView, NSInteger row) {
+    if (row != kServiceMenuRow) return BaseViewController_iPhone::viewForRowAtIndex(popoverView, popViewSuperIndex(row));
+    auto button = Addition::buttonWithTitle(localized("Service"), StyleGuide_iPhone::normalFontStyle(), {}, nullptr);
+    button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+    button->titleLabel()->setMinimumScaleFactor(kPopoverTitleMinimumScale);
+    button->setImage(UIImage::imageNamed("icon_details_tel"), UIControlStateNormal);
+    button->setFrame(CGRectMake(0, 0, popoverView.contentSize().width, kPopoverRowHeight));
+    button->setContentEdgeInsets(UIEdgeInsetsMake(0, 10, 0, 10));
+    button->setTitleEdgeInsets(UIEdgeInsetsMake(0, 10, 0, 0));
+    button->setContentHorizontalAlignment(UIControlContentHorizontalAlignment::Left);
+    button->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
+    return button;
+}
+
+void GoodsDetailViewController_iPhone::didSelectRowAtIndex(PopoverView& popoverView, NSInteger row) {
+    switch (row) {
+        case kSearchMenuRow:
+            loadSearchItems();
+            searchTextField_->becomeFirstResponder();
+            break;
+        case kScanMenuRow: {
+            BaseViewController_iPhone::didSelectRowAtIndex(popoverView, kRowScan);
+            const auto navigation = navigationController();
+            if (shoppingMode() == kQuickDeliveryMode && navigation) {
+                const auto top = navigation->topViewController();
+                auto* scanner = dynamic_cast<ScanningScreen*>(top.get());
+                if (scanner && top->isKindOfClass("QRDetectViewController_iPhone"))
+                    scanner->setStoreCode(goodsDict_["store_code"].stringValue());
+            }
+            break;
+        }
+        case kServiceMenuRow: contactCustomerServiceHandler(); break;
+        case kHomeMenuRow: BaseViewController_iPhone::didSelectRowAtIndex(popoverView, kRowHome); break;
+        default: break;
+    }
+}
+
+void GoodsDetailViewController_iPhone::popoverViewDidDismiss(PopoverView& /*popoverView*/) {}
