@@ -146,7 +146,9 @@ TEST_F(GoodsDetailLoadingTest, RepliesWithoutAGoodsEndTheLoadingAndShowNothing) 
         EXPECT_EQ(screen->loadingView(), nullptr);
         EXPECT_TRUE(screen->goodsTableView()->isHidden());
         EXPECT_TRUE(standIn.requestsTo("goods/area_promotion").empty());
-        if (!c.tip.empty()) EXPECT_EQ(tipText(), c.tip);
+        if (!c.tip.empty()) {
+            EXPECT_EQ(tipText(), c.tip);
+        }
         EXPECT_FALSE(UIApplication::sharedApplication()->isIgnoringInteractionEvents());
     }
 }
