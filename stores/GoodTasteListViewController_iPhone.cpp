@@ -276,7 +276,8 @@ bool GoodTasteListViewController_iPhone::gestureRecognizerShouldBegin(UIGestureR
 // Requests.
 
 std::string GoodTasteListViewController_iPhone::searchText() const {
-    return withoutSlashes(KZLibraries::trim(searchTextField()->text()));
+    // Trimmed again once the slashes are out: slashes and blanks alone are no search.
+    return KZLibraries::trim(withoutSlashes(KZLibraries::trim(searchTextField()->text())));
 }
 
 void GoodTasteListViewController_iPhone::nearbyQueueRequestWithCity(const std::optional<std::string>& city,
@@ -406,7 +407,8 @@ std::optional<CGFloat> GoodTasteListViewController_iPhone::heightForRowAtIndexPa
 
 std::optional<CGFloat> GoodTasteListViewController_iPhone::heightForFooterInSection(UITableView& /*tableView*/,
                                                                                    NSInteger /*section*/) {
-    return kNothing;
+    // An empty list's footer covers the view, so that its "Reload" can be touched.
+    return dataSource_.count() > 0 ? kNothing : view()->bounds().size.height;
 }
 
 std::shared_ptr<UIView> GoodTasteListViewController_iPhone::viewForFooterInSection(UITableView& /*tableView*/,
@@ -415,12 +417,10 @@ std::shared_ptr<UIView> GoodTasteListViewController_iPhone::viewForFooterInSecti
     return emptyStateView();
 }
 
-// Drawn past the footer's own height, over the empty list.
 std::shared_ptr<UIView> GoodTasteListViewController_iPhone::emptyStateView() {
     const CGRect b = view()->bounds();
-    auto footer = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, b.size.width, kNothing));
+    auto footer = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, b.size.width, b.size.height));
     footer->setBackgroundColor(UIColor::clearColor());
-    footer->setClipsToBounds(false);
     const auto delegate = AppDelegate::sharedAppDelegate();
     if (delegate && delegate->networkStatus() == 0) {
         auto image = make<UIImageView>(&UIImageView::initWithImage, UIImage::imageNamed("image_noloading"));

@@ -84,7 +84,7 @@ public:
     std::shared_ptr<UIView> viewForFooterInSection(UITableView& tableView, NSInteger section) override;
     void didSelectRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath) override;
 
-    std::optional<bool> scrollViewIsLoading(UIScrollView& scrollView) override { return isLoading_; }
+    std::optional<bool> scrollViewIsLoading(UIScrollView& /*scrollView*/) override { return isLoading_; }
     void scrollViewDidRefresh(UIScrollView& scrollView) override;
     void scrollViewDidScroll(UIScrollView& scrollView) override;
     void scrollViewDidEndDragging(UIScrollView& scrollView, bool willDecelerate) override;
@@ -99,6 +99,8 @@ public:
     const Value& dataSource() const { return dataSource_; }
     NSUInteger pageIndex() const { return pageIndex_; }
     bool isLoading() const { return isLoading_; }
+    // Whether a request has been sent and not yet answered.
+    bool isAwaitingAnswer() const { return awaitedPage_.has_value(); }
     const std::shared_ptr<UITableView>& tableView() const { return tableView_; }
     const std::shared_ptr<UITextField>& searchTextField() const;
     const std::shared_ptr<UIView>& searchPromptView() const { return searchPromptView_; }

@@ -131,7 +131,7 @@ public:
     std::shared_ptr<UIView> viewForHeaderInSection(UITableView& tableView, NSInteger section) override;
     std::shared_ptr<UIView> viewForFooterInSection(UITableView& tableView, NSInteger section) override;
 
-    std::optional<bool> scrollViewIsLoading(UIScrollView& scrollView) override { return isLoading_; }
+    std::optional<bool> scrollViewIsLoading(UIScrollView& /*scrollView*/) override { return isLoading_; }
     void scrollViewDidRefresh(UIScrollView& scrollView) override;
     void scrollViewDidShowMore(UIScrollView& scrollView) override;
     void scrollViewDidScroll(UIScrollView& scrollView) override;
