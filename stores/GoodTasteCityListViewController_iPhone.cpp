@@ -167,6 +167,11 @@ void GoodTasteCityListViewController_iPhone::viewDidLoad() {
     }
 }
 
+void GoodTasteCityListViewController_iPhone::viewDidLayoutSubviews() {
+    BaseViewController_iPhone::viewDidLayoutSubviews();
+    if (indexView_ && indexView_->bounds().size.height != stripHeight_) reloadIndexView();
+}
+
 // The cities.
 
 std::vector<std::string> GoodTasteCityListViewController_iPhone::areaCityNames(const std::string& path) {
@@ -250,6 +255,7 @@ void GoodTasteCityListViewController_iPhone::reloadIndexView() {
         if (std::dynamic_pointer_cast<UIButton>(subview)) subview->removeFromSuperview();
     }
     const CGFloat width = indexView_->bounds().size.width;
+    stripHeight_ = indexView_->bounds().size.height;
     const std::weak_ptr<GoodTasteCityListViewController_iPhone> weakSelf = sharedAs<GoodTasteCityListViewController_iPhone>();
 
     auto locate = UIButton::buttonWithType(UIButtonType::Custom);

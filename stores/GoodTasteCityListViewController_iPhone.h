@@ -40,6 +40,8 @@ public:
     void init() override;
     void loadView() override;
     void viewDidLoad() override;
+    // The strip's letters follow its height.
+    void viewDidLayoutSubviews() override;
 
     // Reads the area list, files its cities and reloads.
     void refreshData();
@@ -98,6 +100,7 @@ private:
     std::shared_ptr<CLGeocoder> locationGeocoder_;
     std::shared_ptr<CLGeocoder> cityGeocoder_;
     bool observingDefaults_ = false;
+    CGFloat stripHeight_ = 0;
     // Held from a city's choice until the geocoder has answered, or the picker has gone.
     TouchBlock touchBlock_;
 };
