@@ -115,7 +115,8 @@ void OrderTableViewCell_iPhone::initWithStyle(UITableViewCellStyle style, std::s
     content->addSubview(cardImageView_);
 
     nameLabel_ = make<KZLabel>(&KZLabel::initWithFrame, CGRectZero);
-    nameLabel_->setFont(StyleGuide_iPhone::normalFontStyle());
+    nameLabel_->setFont(StyleGuide_iPhone::summaryFontStyle());
+    nameLabel_->setTextVerticalAlignment(1);
     nameLabel_->setTextColor(StyleGuide_iPhone::darkTextColor());
     nameLabel_->setNormalBackgroundColor(UIColor::clearColor());
     nameLabel_->setUserInteractionEnabled(false);
@@ -219,7 +220,8 @@ void OrderTableViewCell_iPhone::layoutSubviews() {
     cardTopImageView_->setFrame(CGRectMake(kCardInset, 0, w - 2 * kCardInset, kCardTopHeight));
     cardImageView_->setFrame(CGRectMake(kCardInset, kCardTopHeight, w - 2 * kCardInset, std::max<CGFloat>(h - kCardInset - kCardTopHeight, 0)));
 
-    nameLabel_->setFrame(CGRectMake(kTextLeft, 8, std::max<CGFloat>(w - kNameRightRoom, 0), 15));
+    // A line of the face is a little higher than the row's 15 points: centred on them.
+    nameLabel_->setFrame(CGRectMake(kTextLeft, 6, std::max<CGFloat>(w - kNameRightRoom, 0), 19));
     const CGSize icon = stateIconView_->image() ? stateIconView_->image()->size() : CGSizeMake(12, 12);
     const CGFloat stateWidth = std::min<CGFloat>(std::ceil(sizeWithFont(stateLabel_->text(), stateLabel_->font()).width),
                                                  kNameRightRoom - kTextLeft - icon.width - 4);
