@@ -415,7 +415,26 @@ TEST_F(MerchantHomeTest, ThePageCarriesTheSessionOnlyToTheServicesHosts) {
     EXPECT_EQ(own.header("x-http-token"), "t0k");
     EXPECT_EQ(own.header("x-http-member"), "42");
 
+    // A redirect of the page elsewhere goes there without them.
+    standIn.clearRequests();
+    stack->popToRootViewControllerAnimated(false);
+    standIn.on("/bbc/app.html", [this](const StandInRequest& r) {
+        if (r.header("Host").find("localhost") != std::string::npos) return Reply::text(kPage, "text/html; charset=utf-8");
+        return Reply::status(302).withHeader("Location", outsideBaseURL() + "/elsewhere.html");
+    });
+    standIn.on("/elsewhere.html", [](const StandInRequest&) { return Reply::text(kPage, "text/html; charset=utf-8"); });
+    const auto redirected = open();
+    ASSERT_EQ(standIn.requestsTo("/bbc/app.html").at(0).header("x-http-token"), "t0k");
+    const auto elsewhere = standIn.requestsTo("/elsewhere.html");
+    ASSERT_EQ(elsewhere.size(), 1u);
+    for (const auto& [name, value] : elsewhere[0].headers)
+        EXPECT_FALSE(NSString::hasPrefix(NSString::lowercaseString(name), "x-")) << name;
+    EXPECT_EQ(elsewhere[0].header("User-Agent"), UIWebView::defaultUserAgent());
+    EXPECT_FALSE(redirected->webView()->isHidden()) << "the page elsewhere is shown";
+    EXPECT_EQ(redirected->webView()->request().URL()->absoluteString(), outsideBaseURL() + "/elsewhere.html");
+
     // The web site elsewhere: no headers at all, the plain agent.
+    standIn.on("/bbc/app.html", [](const StandInRequest&) { return Reply::text(kPage, "text/html; charset=utf-8"); });
     standIn.clearRequests();
     stack->popToRootViewControllerAnimated(false);
     Settings::shared().set("web_site_base_url", Value(outsideBaseURL()));
