@@ -423,6 +423,12 @@ void CGContext::eoClip() {
     cairo_clip(cr_);
 }
 
+CGRect CGContext::clipBoundingBox() const {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(cr_, &x1, &y1, &x2, &y2);
+    return CGRectMake(x1, y1, x2 - x1, y2 - y1);
+}
+
 void CGContext::clipToMask(CGRect rect, const UIImage& mask) {
     rect = CGRectStandardize(rect);
     cairo_surface_t* coverage =

@@ -90,6 +90,10 @@ public:
     void eoClip();
     // Only where the image is opaque, by its alpha; the image lies as drawCGImage puts it.
     void clipToMask(CGRect rect, const UIImage& mask);
+    // The smallest rectangle in user space that holds what painting may still reach: the clip's
+    // rectangles and paths within the bitmap (a mask narrows nothing here). What a view draws outside
+    // it is thrown away, so a view with much to draw need draw no more than this.
+    CGRect clipBoundingBox() const;
 
     // As the phone's UIImage drawing: upright by the image's orientation, in nine parts when resizable.
     void drawImage(const UIImage& image, CGRect rect);

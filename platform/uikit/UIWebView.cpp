@@ -9,6 +9,7 @@
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/WebDocument.h"
+#include "platform/uikit/WebPageView.h"
 #include "platform/uikit/WebScriptContext.h"
 
 namespace {
@@ -68,6 +69,12 @@ void UIWebView::initWithFrame(CGRect frame) {
     scrollView_ = make<UIScrollView>(&UIScrollView::initWithFrame, bounds());
     scrollView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     addSubview(scrollView_);
+    pageView_ = make<WebPageView>(&WebPageView::initWithFrame, bounds());
+    scrollView_->addSubview(pageView_);
+    pageView_->setCanvasOwner(sharedAs<UIWebView>());
+    pageView_->setLinkTapped([weak = std::weak_ptr<UIWebView>(sharedAs<UIWebView>())](const std::string& href) {
+        if (auto view = weak.lock()) view->followLink(href);
+    });
 }
 
 UIWebView::~UIWebView() {
@@ -87,34 +94,34 @@ void UIWebView::setBounds(CGRect bounds) {
 }
 
 void UIWebView::loadRequest(const NSURLRequest& request) {
-    navigate({Page{request, std::nullopt}, UIWebViewNavigationType::Other, std::nullopt});
+    navigate({Page{request, std::nullopt}, UIWebViewNavigationType::Other, std::nullopt, {}});
 }
 
 void UIWebView::loadHTMLString(const std::string& html, const std::optional<NSURL>& baseURL) {
     NSURLRequest request(baseURL ? baseURL : NSURL::URLWithString(kBlankPage));
-    navigate({Page{std::move(request), html}, UIWebViewNavigationType::Other, std::nullopt});
+    navigate({Page{std::move(request), html}, UIWebViewNavigationType::Other, std::nullopt, {}});
 }
 
 void UIWebView::stopLoading() { cancelLoad(); }
 
 void UIWebView::reload() {
     if (current_ < 0) return;
-    navigate({history_[current_], UIWebViewNavigationType::Reload, std::nullopt});
+    navigate({history_[current_], UIWebViewNavigationType::Reload, std::nullopt, {}});
 }
 
 void UIWebView::goBack() {
     if (!canGoBack()) return;
-    navigate({history_[current_ - 1], UIWebViewNavigationType::BackForward, current_ - 1});
+    navigate({history_[current_ - 1], UIWebViewNavigationType::BackForward, current_ - 1, {}});
 }
 
 void UIWebView::goForward() {
     if (!canGoForward()) return;
-    navigate({history_[current_ + 1], UIWebViewNavigationType::BackForward, current_ + 1});
+    navigate({history_[current_ + 1], UIWebViewNavigationType::BackForward, current_ + 1, {}});
 }
 
 void UIWebView::followLink(const std::string& href) {
     if (auto url = document().resolve(href))
-        navigate({Page{NSURLRequest(url), std::nullopt}, UIWebViewNavigationType::LinkClicked, std::nullopt});
+        navigate({Page{NSURLRequest(url), std::nullopt}, UIWebViewNavigationType::LinkClicked, std::nullopt, {}});
 }
 
 bool UIWebView::clickLinkWithText(const std::string& text) {
@@ -206,6 +213,13 @@ void UIWebView::pageArrived(uint64_t load, const std::string& body, const std::o
     shownUserAgent_ = navigation.userAgent;
 
     document_ = std::make_unique<WebDocument>(body, addressOf(request_), encoding);
+    // The page's pictures and style sheets go out with the agent the page itself went out with.
+    const std::string agent = shownUserAgent_.empty() ? userAgent() : shownUserAgent_;
+    pageView_->showPage(*document_, agent, [weak = std::weak_ptr<UIWebView>(keepAlive)] {
+        if (auto view = weak.lock()) view->updateContentSize();
+    });
+    pageView_->layOutPage(bounds().size);   // before the scripts, which may read its height
+    scrollView_->setContentOffset(CGPointZero);
     scripts_.reset();
     ++shownPage_;
     scriptContext().openSharedBudget();
@@ -249,8 +263,7 @@ WebScriptContext& UIWebView::scriptContext() {
     if (!scripts_) {
         scripts_ = std::make_unique<WebScriptContext>(WebScriptContext::Page{
             document().URL(), document().title(), shownUserAgent_.empty() ? userAgent() : shownUserAgent_, [this] {
-                const CGFloat width = bounds().size.width;
-                return CGSize{width, document_->estimatedBodyHeight(width)};
+                return CGSize{bounds().size.width, pageView_->pageHeight()};
             }},
             scriptBudget_);
     }
@@ -270,7 +283,7 @@ std::string UIWebView::runScript(const std::string& script) {
         [weak = std::weak_ptr<UIWebView>(sharedAs<UIWebView>()), page = shownPage_, request = NSURLRequest(url)] {
             auto view = weak.lock();
             if (!view || view->shownPage_ != page) return;
-            view->navigate({Page{request, std::nullopt}, UIWebViewNavigationType::Other, std::nullopt});
+            view->navigate({Page{request, std::nullopt}, UIWebViewNavigationType::Other, std::nullopt, {}});
         });
     return result;
 }
@@ -278,8 +291,10 @@ std::string UIWebView::runScript(const std::string& script) {
 void UIWebView::updateContentSize() {
     const CGSize size = bounds().size;
     scrollView_->setFrame({CGPointZero, size});
-    const CGFloat height = document_ ? document_->estimatedBodyHeight(size.width) : 0;
-    scrollView_->setContentSize({size.width, std::max(height, size.height)});
+    pageView_->layOutPage(size);
+    const CGSize content{size.width, std::max(pageView_->pageHeight(), size.height)};
+    pageView_->setFrame({CGPointZero, content});
+    scrollView_->setContentSize(content);
 }
 
 std::string UIWebView::userAgent() const {

@@ -16,13 +16,16 @@
 class NSURLConnection;
 class UIScrollView;
 class WebDocument;
+class WebPageView;
 class WebScriptContext;
 
 // A view that shows web pages: it loads them over HTTP (on the main run loop), asks its delegate
 // before every navigation, reports start, finish and failure, and runs each page's inline scripts so
-// that scripts evaluated later see the page's variables, as in a browser. Nothing is drawn; the page
-// is parsed (WebDocument) and scripted (WebScriptContext), and its estimated height becomes the
-// content size of the view's scroll view.
+// that scripts evaluated later see the page's variables, as in a browser. The page is parsed
+// (WebDocument), scripted (WebScriptContext), laid out at the view's width and drawn (WebPageView,
+// inside the scroll view, with its pictures and style sheets as they arrive); its laid-out height is
+// the content size of the view's scroll view and the body's height that scripts read. A new page
+// shows from its top. Scripts read the page but do not change what is drawn.
 //
 // A navigation — a load, a followed link, a script's assignment to location, back, forward,
 // reload, and each server redirect on the way (as UIWebViewNavigationType::Other, with the header
@@ -79,9 +82,9 @@ public:
     const WebScriptBudget& scriptBudget() const { return scriptBudget_; }
     void setScriptBudget(const WebScriptBudget& budget) { scriptBudget_ = budget; }
 
-    // What a finger on the page would do, for tests and the runner: follows a link (an href as the
-    // page has it, resolved against the page's address) as a tapped link; or the first link on the
-    // page with that text, answering whether there is one.
+    // A finger on a link of the page follows it; so do these, for tests and the runner: a link (an
+    // href as the page has it, resolved against the page's address) as a tapped link; or the first
+    // link on the page with that text, answering whether there is one.
     void followLink(const std::string& href);
     bool clickLinkWithText(const std::string& text);
 
@@ -121,6 +124,7 @@ private:
 
     std::weak_ptr<UIWebViewDelegate> delegate_;
     std::shared_ptr<UIScrollView> scrollView_;
+    std::shared_ptr<WebPageView> pageView_;
     bool scalesPageToFit_ = false;
     WebScriptBudget scriptBudget_;
 

@@ -1,8 +1,7 @@
 #include "platform/uikit/WebDocument.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
+#include <initializer_list>
 #include <mutex>
 
 #include <libxml/HTMLparser.h>
@@ -94,118 +93,110 @@ std::string trim(std::string_view text) {
     return std::string(text.substr(begin, end - begin));
 }
 
-// A size attribute in CSS pixels ("120", "120px"); nothing for a percentage or anything else, and
-// nothing for a length that is not finite and positive ("1e999", "nan", "inf" all read as numbers).
-// A length past what a browser's layout holds is taken as that much.
-std::optional<CGFloat> pixels(const std::optional<std::string>& value) {
-    if (!value) return std::nullopt;
-    const std::string text = trim(*value);
-    char* end = nullptr;
-    const double number = std::strtod(text.c_str(), &end);
-    if (end == text.c_str() || !std::isfinite(number) || number <= 0) return std::nullopt;
-    const std::string_view rest(end);
-    if (!rest.empty() && rest != "px") return std::nullopt;
-    return std::min<CGFloat>(number, WebDocument::maximumLength);
+bool oneOf(const Node* node, std::initializer_list<const char*> names) {
+    return std::any_of(names.begin(), names.end(), [&](const char* name) { return named(node, name); });
 }
 
-bool isWide(char32_t c) {
-    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
-           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
-           (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+bool isNameStart(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; }
+bool isNameCharacter(unsigned char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+
+// A tag or attribute name that reads back as the same name, and nothing else.
+bool isPlainName(const xmlChar* name) {
+    if (!name || !isNameStart(name[0])) return false;
+    for (const xmlChar* c = name + 1; *c; ++c)
+        if (!isNameCharacter(*c)) return false;
+    return true;
 }
 
-const char* const kBlocks[] = {"address", "article", "aside", "blockquote", "body", "caption", "center", "dd",
-                               "details", "div", "dl", "dt", "fieldset", "figcaption", "figure", "footer",
-                               "form", "h1", "h2", "h3", "h4", "h5", "h6", "header", "hr", "legend", "li",
-                               "main", "nav", "ol", "p", "pre", "section", "summary", "table", "tbody",
-                               "tfoot", "thead", "tr", "ul"};
-const char* const kNeverShown[] = {"head", "script", "style", "template", "noscript", "title", "meta", "link"};
-
-template <size_t N>
-bool namedAny(const Node* node, const char* const (&names)[N]) {
-    return std::any_of(std::begin(names), std::end(names), [&](const char* name) { return named(node, name); });
+void appendEscaped(std::string& out, std::string_view text, bool inAttribute) {
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += inAttribute ? "&quot;" : "\""; break;
+            default: out += c;
+        }
+    }
 }
 
-bool isHidden(const Node* node) {
-    if (namedAny(node, kNeverShown) || xmlHasProp(node, BAD_CAST "hidden")) return true;
-    std::string style = lowercase(attribute(node, "style").value_or(""));
-    std::erase_if(style, [](char c) { return isSpace(static_cast<unsigned char>(c)); });
-    return style.find("display:none") != std::string::npos;
-}
-
-// Lays the body's content out line by line (see the class comment for the rules).
-class Flow {
+// Writes the tree out again as HTML for the layout (see WebDocument::layoutSource). The tree is at
+// most 256 elements deep, so recursion is safe here too.
+class LayoutWriter {
 public:
-    explicit Flow(CGFloat width) : width_(std::max<CGFloat>(width, WebDocument::wideCharacterWidth)) {}
+    LayoutWriter(size_t maximumElements, size_t maximumTextBytes)
+        : elementsLeft_(maximumElements), textLeft_(maximumTextBytes) {}
 
-    void element(const Node* node) {
-        if (isHidden(node)) return;
-        if (named(node, "br")) {
-            if (used_ > 0) return endLine();
-            height_ += WebDocument::lineHeight;
-            return;
+    void nodes(const Node* node) {
+        for (; node && !stopped_ && textLeft_ > 0; node = node->next) {
+            if (node->type == XML_ELEMENT_NODE) element(node);
+            else if (node->type == XML_TEXT_NODE && node->content) text(reinterpret_cast<const char*>(node->content));
         }
-        if (named(node, "img")) return picture(node);
-        const bool block = namedAny(node, kBlocks);
-        if (block) endLine();
-        for (const Node* child = node->children; child; child = child->next) {
-            if (child->type == XML_ELEMENT_NODE) element(child);
-            else if (child->type == XML_TEXT_NODE && child->content) text(reinterpret_cast<const char*>(child->content));
-        }
-        if (block) endLine();
     }
 
-    CGFloat height() {
-        endLine();
-        return std::min(height_, WebDocument::maximumLength);
-    }
+    std::string take() { return std::move(out_); }
 
 private:
+    void element(const Node* node) {
+        // Never shown here: scripts do not render, frames load nothing, and templates stay inert.
+        if (oneOf(node, {"script", "template", "noscript", "iframe", "frame", "frameset", "noembed", "noframes"}))
+            return;
+        if (!isPlainName(node->name)) return nodes(node->children);
+        // A layout engine would read what follows these as raw text, up to the end of the page.
+        const char* name = oneOf(node, {"plaintext", "xmp", "listing"}) ? "pre" : reinterpret_cast<const char*>(node->name);
+        if (elementsLeft_ == 0) {
+            stopped_ = true;
+            return;
+        }
+        --elementsLeft_;
+        out_ += '<';
+        out_ += name;
+        for (const xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
+            if (!isPlainName(attribute->name)) continue;
+            const auto value = ::attribute(node, reinterpret_cast<const char*>(attribute->name));
+            out_ += ' ';
+            out_ += reinterpret_cast<const char*>(attribute->name);
+            out_ += "=\"";
+            appendEscaped(out_, value.value_or(""), true);
+            out_ += '"';
+        }
+        out_ += '>';
+        if (oneOf(node, {"area", "base", "basefont", "bgsound", "br", "col", "embed", "hr", "img", "input", "keygen",
+                         "link", "meta", "param", "source", "track", "wbr"}))
+            return;
+        if (named(node, "style")) {
+            // Raw text, as it came: the parser ends a style element at its end tag, so none is inside.
+            styleText(textContent(node));
+        } else {
+            nodes(node->children);
+        }
+        out_ += "</";
+        out_ += name;
+        out_ += '>';
+    }
+
     void text(std::string_view utf8) {
-        for (size_t i = 0; i < utf8.size();) {
-            const auto lead = static_cast<unsigned char>(utf8[i]);
-            const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-            char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
-            for (size_t k = 1; k < length && i + k < utf8.size(); ++k) c = (c << 6) | (utf8[i + k] & 0x3F);
-            i += length;
-            if (c < 0x80 && isSpace(static_cast<unsigned char>(c))) {
-                space_ = used_ > 0;
-                continue;
-            }
-            if (space_) {
-                space_ = false;
-                put(WebDocument::characterWidth);
-            }
-            put(isWide(c) ? WebDocument::wideCharacterWidth : WebDocument::characterWidth);
+        if (utf8.size() > textLeft_) {
+            size_t cut = textLeft_;
+            while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;   // whole characters
+            utf8 = utf8.substr(0, cut);
+            textLeft_ = 0;
+        } else {
+            textLeft_ -= utf8.size();
         }
+        appendEscaped(out_, utf8, false);
     }
 
-    void put(CGFloat advance) {
-        if (used_ > 0 && used_ + advance > width_) {
-            height_ += WebDocument::lineHeight;
-            used_ = 0;
-        }
-        used_ += advance;
+    void styleText(const std::string& css) {
+        if (css.size() > textLeft_) return;
+        textLeft_ -= css.size();
+        out_ += css;
     }
 
-    void picture(const Node* image) {
-        endLine();
-        const auto height = pixels(attribute(image, "height"));
-        if (!height) return;
-        const auto width = pixels(attribute(image, "width"));
-        height_ += width && *width > width_ ? *height * width_ / *width : *height;
-    }
-
-    void endLine() {
-        if (used_ > 0) height_ += WebDocument::lineHeight;
-        used_ = 0;
-        space_ = false;
-    }
-
-    CGFloat width_;
-    CGFloat height_ = 0;
-    CGFloat used_ = 0;
-    bool space_ = false;
+    size_t elementsLeft_;
+    size_t textLeft_;
+    bool stopped_ = false;   // an element past the limit: nothing after it
+    std::string out_;
 };
 
 }  // namespace
@@ -246,23 +237,18 @@ std::optional<std::string> WebDocument::hrefOfLinkWithText(std::string_view text
     return href;
 }
 
-std::optional<NSURL> WebDocument::resolve(std::string_view reference) const {
+std::optional<NSURL> WebDocument::resolve(std::string_view reference, const std::string& base) {
     const std::string escaped = escapeForURL(trim(reference));
-    xmlChar* built = xmlBuildURI(BAD_CAST escaped.c_str(), BAD_CAST URL_.c_str());
+    xmlChar* built = xmlBuildURI(BAD_CAST escaped.c_str(), BAD_CAST base.c_str());
     if (!built) return std::nullopt;
     const std::string text(reinterpret_cast<const char*>(built));
     xmlFree(built);
     return NSURL::URLWithString(text);
 }
 
-CGFloat WebDocument::estimatedBodyHeight(CGFloat viewWidth) const {
-    if (!document_) return 0;
-    Node* body = nullptr;
-    forEachElement(xmlDocGetRootElement(document_.get()), [&](Node* node) {
-        if (!body && named(node, "body")) body = node;
-    });
-    if (!body) return 0;
-    Flow flow(viewWidth - 2 * bodyMargin);
-    flow.element(body);
-    return flow.height();
+std::string WebDocument::layoutSource(size_t maximumElements, size_t maximumTextBytes) const {
+    if (!document_) return {};
+    LayoutWriter writer(maximumElements, maximumTextBytes);
+    writer.nodes(document_->children);
+    return "<!DOCTYPE html>" + writer.take();
 }

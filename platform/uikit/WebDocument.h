@@ -12,17 +12,8 @@
 struct _xmlDoc;
 
 // A page as the web view holds it: parsed once, leniently as a browser does (libxml2's HTML parser,
-// never reaching the network), and read by the view and by the page's scripts.
-//
-// No layout engine stands behind it, so the body's height is an estimate at a given width: the body
-// is inset 8 points on either side, as a browser's default style has it; text is set 16 points high
-// on 20-point lines, a character taking 8 points of the line (16 for a wide one: CJK, kana, hangul,
-// full-width forms) and lines breaking wherever the next character does not fit; blocks (paragraphs,
-// divisions, headings, list items, table rows and the like) and <br> end a line; a picture stands on
-// lines of its own, as high as its height attribute, scaled down with its width attribute when that
-// is wider than the body. What is never shown (head, scripts, styles, templates) counts nothing, nor
-// does a picture without a height attribute (pictures are not loaded), nor a length that is not a
-// finite positive number. No length, and no height, goes past maximumLength.
+// never reaching the network, keeping the tree at most 256 elements deep), and read by the view, by
+// the page's layout and by the page's scripts.
 class WebDocument {
 public:
     // url: the page's address, against which its relative links resolve ("about:blank" for none).
@@ -42,15 +33,15 @@ public:
     std::optional<std::string> hrefOfLinkWithText(std::string_view text) const;
     // A reference (absolute, or relative to the page) as the URL a browser would go to: resolved,
     // with what a URL may not hold unescaped percent-escaped. Nothing when it makes no URL.
-    std::optional<NSURL> resolve(std::string_view reference) const;
+    std::optional<NSURL> resolve(std::string_view reference) const { return resolve(reference, URL_); }
+    // The same against another base (a style sheet's own address, say).
+    static std::optional<NSURL> resolve(std::string_view reference, const std::string& base);
 
-    // The body's estimated height, laid out at the view's width (see above).
-    CGFloat estimatedBodyHeight(CGFloat viewWidth) const;
+    // The page again as HTML in UTF-8, for a layout engine to parse: what is never shown or never run
+    // here (scripts, templates, frames, comments) left out, and the page cut short, its open elements
+    // closed, once it has given more than that many elements or bytes of text.
+    std::string layoutSource(size_t maximumElements, size_t maximumTextBytes) const;
 
-    static constexpr CGFloat bodyMargin = 8;
-    static constexpr CGFloat lineHeight = 20;
-    static constexpr CGFloat characterWidth = 8;
-    static constexpr CGFloat wideCharacterWidth = 16;
     // The largest length a browser's layout holds (WebKit's layout units: 2^25 - 1 pixels).
     static constexpr CGFloat maximumLength = 33'554'431;
 

@@ -208,7 +208,9 @@ TEST_F(CouponTicketTest, StampsGreyAndTheButtonFollowTheCouponsState) {
         record.addEntriesFromDictionary(c.fields);
         auto ticket = cell(c.type, record);
         EXPECT_EQ(!ticket->stampImageView()->isHidden(), c.stamp != nullptr);
-        if (c.stamp) EXPECT_EQ(ticket->stampImageView()->image(), UIImage::imageNamed(c.stamp));
+        if (c.stamp) {
+            EXPECT_EQ(ticket->stampImageView()->image(), UIImage::imageNamed(c.stamp));
+        }
         const auto grey = StyleGuide_iPhone::highlightBackgroundColor();
         EXPECT_EQ(sameColour(ticket->titleLabel()->textColor(), grey), c.grey);
         EXPECT_EQ(sameColour(ticket->valueLabel()->textColor(), grey), c.grey);
@@ -269,7 +271,9 @@ TEST_F(CouponTicketTest, ValidityCardLevelAndTitleReadFromTheRecord) {
         SCOPED_TRACE(c.validity);
         auto ticket = cell(2, coupon({{"cp_use_start_time", c.start}, {"cp_use_end_time", c.end}}));
         EXPECT_EQ(ticket->validityLabel()->text(), c.validity);
-        if (c.validity.empty()) EXPECT_EQ(ticket->validityLabel()->frame().size.width, 0);
+        if (c.validity.empty()) {
+            EXPECT_EQ(ticket->validityLabel()->frame().size.width, 0);
+        }
         // The scope takes the rest of the line, right-aligned.
         EXPECT_EQ(ticket->scopeLabel()->frame().origin.x, CGRectGetMaxX(ticket->validityLabel()->frame()) + 5);
         EXPECT_EQ(CGRectGetMaxX(ticket->scopeLabel()->frame()), 320 - 21);

@@ -158,7 +158,9 @@ TEST_F(TakeCouponSheetTest, RowsShowValueUnitConditionValidityAndTheStateOfTheir
         EXPECT_EQ(cell->existingOperateButton()->isEnabled(), c.enabled);
         EXPECT_EQ(cell->existingOperateButton()->tag(), i);
         // Rows the table shows are 90 high, the button centred in them.
-        if (i < 4) EXPECT_EQ(cell->existingOperateButton()->frame(), CGRectMake(320 - 96, 30, 80, 30));
+        if (i < 4) {
+            EXPECT_EQ(cell->existingOperateButton()->frame(), CGRectMake(320 - 96, 30, 80, 30));
+        }
     }
     // A state the button does not know leaves it as a fresh row shows it, whatever the row showed before.
     auto reused = row(sheet, 1);

@@ -1,9 +1,11 @@
 // Web pages as servers send them, shown by the web view: parsed leniently (WebDocument), their
-// inline scripts run (WebScriptContext), their title, links and height read. Every navigation the
-// page asks for (a script assigning location, a followed link) is refused, so nothing reaches the
-// network.
+// inline scripts run (WebScriptContext), laid out and drawn (WebPageLayout), their title, links and
+// height read. Every navigation the page asks for (a script assigning location, a followed link) is
+// refused; the pictures and style sheets it names are asked of a proxy that is not there, except on
+// 127.0.0.1, so nothing reaches the network.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +29,10 @@ public:
 };
 
 struct Browser {
+    Browser() {
+        setenv("http_proxy", "http://127.0.0.1:9", 1);
+        setenv("https_proxy", "http://127.0.0.1:9", 1);
+    }
     TestHome home;
     std::shared_ptr<ManualClock> clock = ManualClock::installNew();
     std::shared_ptr<OwnPagesOnly> delegate = std::make_shared<OwnPagesOnly>();
@@ -47,6 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)webView->stringByEvaluatingJavaScriptFromString("document.title");
     (void)webView->stringByEvaluatingJavaScriptFromString("document.body.scrollHeight + ',' + location.href");
     (void)webView->scrollView()->contentSize();
+    (void)webView->renderedImage();
+    webView->scrollView()->setContentOffset(CGPointMake(0, 400));
+    (void)webView->renderedImage();
     webView->clickLinkWithText("next");
     NSRunLoop::mainRunLoop().runUntilIdle();
     return 0;

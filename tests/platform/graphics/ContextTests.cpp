@@ -150,6 +150,21 @@ TEST(Context, PathsStrokeFillAndClip) {
     EXPECT_TRUE(near(pixelAt(arc, 10, 6), kClear));
 }
 
+TEST(Context, ClipBoundingBoxIsInUserSpaceAndNarrowsWithEachClip) {
+    CGContext context(CGSizeMake(40, 30), false, 2);
+    EXPECT_EQ(context.clipBoundingBox(), CGRectMake(0, 0, 40, 30)) << "the whole bitmap, in points";
+    context.saveGState();
+    context.translateCTM(10, 5);
+    EXPECT_EQ(context.clipBoundingBox(), CGRectMake(-10, -5, 40, 30));
+    context.clipToRect(CGRectMake(-20, 2, 25, 100));
+    EXPECT_EQ(context.clipBoundingBox(), CGRectMake(-10, 2, 15, 23)) << "cut by the bitmap's edges too";
+    context.addEllipseInRect(CGRectMake(0, 4, 4, 4));
+    context.clip();
+    EXPECT_EQ(context.clipBoundingBox(), CGRectMake(0, 4, 4, 4));
+    context.restoreGState();
+    EXPECT_EQ(context.clipBoundingBox(), CGRectMake(0, 0, 40, 30));
+}
+
 TEST(Context, MaskImageLimitsPaintingToItsOpaquePart) {
     // Unflipped, the mask lies bottom-up: its first row covers the lower half.
     CGContext plain(CGSizeMake(1, 2), false, 1);

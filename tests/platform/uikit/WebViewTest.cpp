@@ -417,42 +417,27 @@ TEST_F(WebViewTest, AnHTMLStringWithABaseURLResolvesItsRelativeLinks) {
     EXPECT_TRUE(webView->canGoBack());
 }
 
-// At 320 points the body is 304 wide: 38 narrow or 19 wide characters to a 20-point line.
-TEST_F(WebViewTest, TheBodysHeightIsEstimatedFromItsLinesAndPictures) {
-    const std::string line38(38, 'a');
+// The page's height is its laid-out height: the body's default 8-point margins, and what the style
+// sheet gives each element (block margins collapse through the body, as in a browser).
+TEST_F(WebViewTest, TheBodysHeightIsThePagesLaidOutHeight) {
     struct Case {
         std::string body;
-        double height;
+        int height;
     } cases[] = {
-        {"", 0},
-        {"<p>Short</p>", 20},
-        {"<p>" + line38 + "</p>", 20},
-        {"<p>" + line38 + "b</p>", 40},
-        {"<p>One</p><div>Two</div><h1>Three</h1>", 60},
-        {"<span>one</span> <b>two</b>", 20},
-        {"a<br>b", 40},
-        {"<br><br>", 40},
-        {"<ul><li>1</li><li>2</li><li>3</li></ul>", 60},
-        {"好好好好好好好好好好好好好好好好好好好", 20},
-        {"好好好好好好好好好好好好好好好好好好好好", 40},
-        {"<img src='a.png' height='100'>", 100},
-        {"<img src='a.png' width='608' height='400px'>", 200},
-        {"<img src='a.png' width='100%' height='50'><p>x</p>", 70},
-        {"<img src='a.png'>", 0},
-        // Lengths that are no finite positive number count nothing.
-        {"<img src='a.png' height='1e999'>", 0},
-        {"<img src='a.png' height='nan'>", 0},
-        {"<img src='a.png' height='-inf'>", 0},
-        {"<img src='a.png' height='0'>", 0},
-        {"<img src='a.png' width='nan' height='100'>", 100},
-        {"<img src='a.png' width='1e999px' height='100'>", 100},
-        {"<div style='display: none'>hidden</div><p hidden>also</p><script>var x = 1;</script><style>p{}</style>", 0},
+        {"", 16},
+        {"<div style='height: 100px'></div>", 116},
+        {"<div style='height: 30px'></div><div style='height: 45px; margin-top: 10px'></div>", 101},
+        {"<div style='height: 30px; margin: 20px 0'></div>", 70},
+        {"<div style='height: 30px; padding: 5px; border: 2px solid black'></div>", 60},
+        {"<img src='a.png' width='608' height='400' style='display: block'>", 416},
+        {"<div style='display: none; height: 500px'>hidden</div><p hidden>also</p><script>var x = 1;</script>", 16},
+        {"<table style='border-spacing: 0'><tr><td style='height: 50px; padding: 0'>cell</td></tr></table>", 66},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
         show("<html><head><title>t</title></head><body>" + c.body + "</body></html>");
-        EXPECT_EQ(evaluate("document.body.scrollHeight "), std::to_string(static_cast<int>(c.height)));
-        EXPECT_EQ(evaluate("document.body.offsetHeight"), std::to_string(static_cast<int>(c.height)));
+        EXPECT_EQ(evaluate("document.body.scrollHeight "), std::to_string(c.height));
+        EXPECT_EQ(evaluate("document.body.offsetHeight"), std::to_string(c.height));
         EXPECT_EQ(evaluate("document.body.scrollWidth "), "320");
     }
 }
@@ -464,36 +449,47 @@ TEST_F(WebViewTest, TheScrollViewsContentSizeFollowsThePageAndTheViewsWidth) {
     auto observer = std::make_shared<int>();
     scrollView->addContentSizeObserver(observer, [&](CGSize, CGSize size) { sizes.push_back(size); });
 
-    std::string tall;
-    for (int i = 0; i < 30; ++i) tall += "<p>Line " + std::to_string(i) + "</p>";
-    show(tall);
-    EXPECT_EQ(scrollView->contentSize(), CGSizeMake(320, 600));
+    show("<body style='margin: 0'><div style='height: 1234px'></div></body>");
+    EXPECT_EQ(scrollView->contentSize(), CGSizeMake(320, 1234));
     ASSERT_FALSE(sizes.empty());
-    EXPECT_EQ(sizes.back(), CGSizeMake(320, 600));
+    EXPECT_EQ(sizes.back(), CGSizeMake(320, 1234));
 
     show("<p>Short</p>");
     EXPECT_EQ(scrollView->contentSize(), CGSizeMake(320, 480)) << "never less than the view";
 
-    // Narrower, the same text takes more lines (38 characters then 10 to a line).
-    show("<p>" + std::string(380, 'w') + "</p>");
-    EXPECT_EQ(scrollView->contentSize(), CGSizeMake(320, 480));
+    // Narrower, the same text takes more lines.
+    std::string words;
+    for (int i = 0; i < 60; ++i) words += "word ";
+    show("<body style='margin: 0'><div style='height: 40px'></div><p style='margin: 0'>" + words + "</p></body>");
+    const CGFloat wide = std::stod(evaluate("document.body.scrollHeight"));
+    EXPECT_GT(wide, 40);
     webView->setFrame(CGRectMake(0, 0, 96, 100));
     EXPECT_EQ(scrollView->frame(), CGRectMake(0, 0, 96, 100));
-    EXPECT_EQ(scrollView->contentSize(), CGSizeMake(96, 760));
-    EXPECT_EQ(evaluate("document.body.scrollHeight"), "760");
+    const CGFloat narrow = std::stod(evaluate("document.body.scrollHeight"));
+    EXPECT_GT(narrow, 2 * wide);
+    EXPECT_EQ(scrollView->contentSize(), CGSizeMake(96, narrow));
+    EXPECT_EQ(evaluate("document.body.scrollWidth"), "96");
 }
 
 TEST_F(WebViewTest, HugeOrBrokenLengthsLeaveTheContentSizeFinite) {
     const auto& scrollView = webView->scrollView();
-    show("<img height='1e999'><img height='nan'><img height='infinity'><p>x</p>");
-    EXPECT_EQ(scrollView->contentSize(), CGSizeMake(320, 480));
-
-    // Each is finite, but together they would overflow: the page stops at the longest a layout holds.
-    std::string huge;
-    for (int i = 0; i < 4; ++i) huge += "<img height='1.7e308' width='400'>";
-    show(huge);
+    show("<img height='1e999'><img height='nan'><img height='infinity'><div style='height: nan; width: -1e999px'>x</div>");
     EXPECT_TRUE(std::isfinite(scrollView->contentSize().height));
-    EXPECT_EQ(scrollView->contentSize(), CGSizeMake(320, WebDocument::maximumLength));
+    EXPECT_LT(scrollView->contentSize().height, 1000);
+
+    // Each is a number, but no layout holds them: the page stays within the longest a layout holds.
+    for (const std::string huge : {"<div style='height: 1.7e308px'></div>", "<div style='height: 1e12px'></div>",
+                                   "<div style='height: 2000000000px'></div><div style='height: 2000000000px'></div>",
+                                   "<div style='margin-top: -1e12px; height: 50px'></div>",
+                                   "<p style='font-size: 1e9px; line-height: 1e9px'>big</p>"}) {
+        SCOPED_TRACE(huge);
+        show(huge);
+        const CGSize size = scrollView->contentSize();
+        EXPECT_TRUE(std::isfinite(size.height));
+        EXPECT_GE(size.height, 480);
+        EXPECT_LE(size.height, WebDocument::maximumLength);
+        ASSERT_TRUE(webView->renderedImage());
+    }
 }
 
 }  // namespace

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "home/ImageTextModuleView_iPhone.h"
+
+// Four small pictures above one wide picture per row ("pic:11"). Made with make() and initWithFrame.
+class FourAndSingleImageTextModuleView_iPhone : public ImageTextModuleView_iPhone {
+public:
+    void layoutSubviews() override;
+    // Picks the row's pictures and builds a button and two labels for each.
+    void setModuleInfo(const Value& moduleInfo) override;
+    void loadModuleTextData() override;
+    void loadModuleImageData() override;
+
+    static NSUInteger moduleRowCountForData(const Value& moduleInfo);
+    static double moduleHeightForData(const Value& moduleInfo, NSUInteger rowIndex);
+    static double imageRatioForModuleInfo(const Value& moduleInfo, NSUInteger rowIndex);
+};

@@ -1,0 +1,586 @@
+#include "platform/uikit/WebPageContainer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string_view>
+#include <vector>
+
+#include <litehtml/el_anchor.h>
+#include <litehtml/el_base.h>
+#include <litehtml/el_body.h>
+#include <litehtml/el_break.h>
+#include <litehtml/el_div.h>
+#include <litehtml/el_font.h>
+#include <litehtml/el_image.h>
+#include <litehtml/el_link.h>
+#include <litehtml/el_para.h>
+#include <litehtml/el_script.h>
+#include <litehtml/el_style.h>
+#include <litehtml/el_table.h>
+#include <litehtml/el_td.h>
+#include <litehtml/el_title.h>
+#include <litehtml/el_tr.h>
+
+#include "platform/graphics/CGContext.h"
+#include "platform/graphics/NSAttributedString.h"
+#include "platform/graphics/TextLayout.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIFont.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/WebDocument.h"
+#include "platform/uikit/WebPageResources.h"
+
+namespace {
+
+// How far past the visible rectangle shapes are kept: enough that strokes and joins at its edges
+// are whole, while no coordinate grows past what the drawing library's fixed-point numbers hold.
+constexpr CGFloat kMargin = 64;
+// Widths measured at most, before the cache starts over.
+constexpr size_t kMostWidthsKept = 65'536;
+// Shrunk copies of pictures kept for drawing.
+constexpr size_t kMostScaledPicturesKept = 64;
+
+std::string lowercase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    return text;
+}
+
+std::string_view trimmed(std::string_view text) {
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// The address an @import or a linked sheet names: bare, quoted, or as url(...).
+std::string importedAddress(std::string_view text) {
+    text = trimmed(text);
+    if (text.size() >= 5 && lowercase(std::string(text.substr(0, 4))) == "url(" && text.back() == ')')
+        text = trimmed(text.substr(4, text.size() - 5));
+    if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front())
+        text = text.substr(1, text.size() - 2);
+    return std::string(text);
+}
+
+// Families that name a Chinese face: the page asks for Chinese text first, so it gets the app's
+// Chinese face first. Any other family gets the app's Latin face, which draws Chinese too.
+bool namesChineseFace(const std::string& families) {
+    static const char* const kChinese[] = {"pingfang", "hiragino", "yahei",  "heiti", "songti", "simsun",
+                                           "simhei",   "wenquanyi", "wqy", "cjk",   "source han",
+                                           "\xE5\xBE\xAE\xE8\xBD\xAF\xE9\x9B\x85\xE9\xBB\x91",   // 微软雅黑
+                                           "\xE5\xAE\x8B\xE4\xBD\x93",                           // 宋体
+                                           "\xE9\xBB\x91\xE4\xBD\x93",                           // 黑体
+                                           "\xE8\x8B\xB9\xE6\x96\xB9"};                          // 苹方
+    const std::string lower = lowercase(families);
+    return std::any_of(std::begin(kChinese), std::end(kChinese),
+                       [&](const char* name) { return lower.find(name) != std::string::npos; });
+}
+
+// The app's face for a CSS weight and style.
+std::string faceName(bool chinese, int weight, bool italic) {
+    std::string style;
+    if (italic) {
+        style = weight >= 600 ? "BoldOblique" : "Oblique";
+    } else if (!chinese) {
+        style = weight >= 600 ? "Bold" : weight <= 300 ? "Light" : "Regular";
+    } else {
+        style = weight <= 100 ? "Ultralight" : weight <= 200 ? "Thin" : weight <= 300 ? "Light"
+              : weight <= 400 ? "Regular" : weight <= 500 ? "Medium" : weight <= 600 ? "Semibold" : "Bold";
+    }
+    return (chinese ? "PingFangSC-" : "Helvetica-") + style;
+}
+
+std::shared_ptr<UIColor> colorOf(const litehtml::web_color& color) {
+    return UIColor::colorWithRed(color.red / 255.0, color.green / 255.0, color.blue / 255.0, color.alpha / 255.0);
+}
+
+CGRect rectOf(const litehtml::position& position) {
+    return CGRectMake(position.x, position.y, position.width, position.height);
+}
+
+CGPoint clamped(CGPoint point, CGRect box) {
+    return {std::clamp(point.x, CGRectGetMinX(box), CGRectGetMaxX(box)),
+            std::clamp(point.y, CGRectGetMinY(box), CGRectGetMaxY(box))};
+}
+
+bool hasRadius(const litehtml::border_radiuses& r) {
+    return r.top_left_x > 0 || r.top_left_y > 0 || r.top_right_x > 0 || r.top_right_y > 0 || r.bottom_right_x > 0 ||
+           r.bottom_right_y > 0 || r.bottom_left_x > 0 || r.bottom_left_y > 0;
+}
+
+// A rectangle with elliptical corners as the current path; radii that do not fit are scaled down
+// together, as CSS has it.
+void addRoundedRect(CGContext& context, CGRect box, litehtml::border_radiuses r) {
+    const CGFloat w = box.size.width, h = box.size.height;
+    if (w <= 0 || h <= 0) return;
+    CGFloat f = 1;
+    const auto fit = [&](CGFloat a, CGFloat b, CGFloat length) {
+        if (a + b > length) f = std::min(f, length / (a + b));
+    };
+    fit(r.top_left_x, r.top_right_x, w);
+    fit(r.bottom_left_x, r.bottom_right_x, w);
+    fit(r.top_left_y, r.bottom_left_y, h);
+    fit(r.top_right_y, r.bottom_right_y, h);
+    const CGFloat x = box.origin.x, y = box.origin.y;
+    constexpr CGFloat k = 0.5523;   // control points of a quarter ellipse
+    const CGFloat tlx = r.top_left_x * f, tly = r.top_left_y * f, trx = r.top_right_x * f, try_ = r.top_right_y * f;
+    const CGFloat brx = r.bottom_right_x * f, bry = r.bottom_right_y * f, blx = r.bottom_left_x * f,
+                  bly = r.bottom_left_y * f;
+    context.beginPath();
+    context.moveToPoint(x + tlx, y);
+    context.addLineToPoint(x + w - trx, y);
+    context.addCurveToPoint(x + w - trx * (1 - k), y, x + w, y + try_ * (1 - k), x + w, y + try_);
+    context.addLineToPoint(x + w, y + h - bry);
+    context.addCurveToPoint(x + w, y + h - bry * (1 - k), x + w - brx * (1 - k), y + h, x + w - brx, y + h);
+    context.addLineToPoint(x + blx, y + h);
+    context.addCurveToPoint(x + blx * (1 - k), y + h, x, y + h - bly * (1 - k), x, y + h - bly);
+    context.addLineToPoint(x, y + tly);
+    context.addCurveToPoint(x, y + tly * (1 - k), x + tlx * (1 - k), y, x + tlx, y);
+    context.closePath();
+}
+
+bool isDrawn(const litehtml::border& side) {
+    return side.width > 0 && side.style != litehtml::border_style_none && side.style != litehtml::border_style_hidden &&
+           side.color.alpha > 0;
+}
+
+// An element of litehtml's kind whose layout and selector matching draw on the page's budgets.
+template <class Base>
+class Budgeted : public Base {
+public:
+    Budgeted(const std::shared_ptr<litehtml::document>& document, WebPageContainer& container)
+        : Base(document), container_(container) {}
+
+    int render(int x, int y, int max_width, bool second_pass) override {
+        if (!container_.takeBoxLayout()) return 0;
+        return Base::render(x, y, max_width, second_pass);
+    }
+    int select(const litehtml::css_selector& selector, bool apply_pseudo) override {
+        if (!container_.takeSelectorMatch()) return litehtml::select_no_match;
+        return Base::select(selector, apply_pseudo);
+    }
+    int select(const litehtml::css_element_selector& selector, bool apply_pseudo) override {
+        if (!container_.takeSelectorMatch()) return litehtml::select_no_match;
+        return Base::select(selector, apply_pseudo);
+    }
+
+private:
+    WebPageContainer& container_;
+};
+
+}  // namespace
+
+WebPageContainer::WebPageContainer(std::string baseURL, std::shared_ptr<WebPageResources> resources,
+                                   const WebPageLimits& limits)
+    : pageURL_(baseURL), baseURL_(std::move(baseURL)), resources_(std::move(resources)), limits_(limits) {}
+
+WebPageContainer::~WebPageContainer() = default;
+
+void WebPageContainer::beginBuilding() {
+    selectorMatchesLeft_ = limits_.selectorMatches;
+    boxLayoutsLeft_ = limits_.boxLayouts;
+    importsLeft_ = limits_.imports;
+    baseURL_ = pageURL_;
+}
+
+void WebPageContainer::beginLayout() {
+    boxLayoutsLeft_ = limits_.boxLayouts;
+    awaitedPictures_.clear();
+    layingOut_ = true;
+}
+
+void WebPageContainer::beginDrawing(CGContext& context, CGRect visible) {
+    context_ = &context;
+    visible_ = visible;
+    clips_ = 0;
+}
+
+void WebPageContainer::endDrawing() {
+    for (; clips_ > 0; --clips_) context_->restoreGState();
+    context_ = nullptr;
+}
+
+std::string WebPageContainer::resolve(const std::string& reference, const char* base) const {
+    const auto url = WebDocument::resolve(reference, base && *base ? std::string(base) : baseURL_);
+    return url ? url->absoluteString() : std::string();
+}
+
+WebPageContainer::Font* WebPageContainer::fontOf(litehtml::uint_ptr handle) const {
+    const auto found = fonts_.find(reinterpret_cast<Font*>(handle));
+    return found == fonts_.end() ? nullptr : found->second.get();
+}
+
+std::shared_ptr<UIImage> WebPageContainer::picture(const char* source, const char* base) {
+    if (!source || !*source) return nullptr;
+    const std::string url = resolve(source, base);
+    return url.empty() ? nullptr : resources_->image(url);
+}
+
+// --- Fonts and text --------------------------------------------------------------------------------
+
+litehtml::uint_ptr WebPageContainer::create_font(const litehtml::tchar_t* families, int size, int weight,
+                                                 litehtml::font_style italic, unsigned int decoration,
+                                                 litehtml::font_metrics* fm) {
+    const bool chinese = families && namesChineseFace(families);
+    const int points = std::clamp(size, 1, std::max(1, limits_.fontSize));
+    auto font = std::make_unique<Font>();
+    font->font = UIFont::fontWithName(faceName(chinese, weight, italic == litehtml::fontStyleItalic), points);
+    if (!font->font) font->font = UIFont::systemFontOfSize(points);
+    font->serial = ++fontsMade_;
+    font->ascent = static_cast<int>(std::ceil(font->font->ascender()));
+    font->descent = static_cast<int>(std::ceil(-font->font->descender()));
+    font->decoration = decoration;
+    if (fm) {
+        fm->ascent = font->ascent;
+        fm->descent = font->descent;
+        fm->height = font->ascent + font->descent;
+        fm->x_height = static_cast<int>(std::lround(font->font->ascender() * 0.53));
+        // Spaces are drawn only where they carry a line.
+        fm->draw_spaces = decoration != litehtml::font_decoration_none;
+    }
+    Font* handle = font.get();
+    fonts_[handle] = std::move(font);
+    return reinterpret_cast<litehtml::uint_ptr>(handle);
+}
+
+void WebPageContainer::delete_font(litehtml::uint_ptr hFont) { fonts_.erase(reinterpret_cast<Font*>(hFont)); }
+
+int WebPageContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont) {
+    const Font* font = fontOf(hFont);
+    if (!font || !text || !*text) return 0;
+    std::string key = std::to_string(font->serial);
+    key += '\x1f';
+    key += text;
+    if (const auto found = widths_.find(key); found != widths_.end()) return found->second;
+    NSTextAttributes attributes;
+    attributes.font = font->font;
+    const TextLayout layout{NSAttributedString(text, attributes)};
+    const int width = static_cast<int>(std::lround(std::min<CGFloat>(layout.size().width, WebDocument::maximumLength)));
+    if (widths_.size() >= kMostWidthsKept) widths_.clear();
+    widths_.emplace(std::move(key), width);
+    return width;
+}
+
+void WebPageContainer::draw_text(litehtml::uint_ptr, const litehtml::tchar_t* text, litehtml::uint_ptr hFont,
+                                 litehtml::web_color color, const litehtml::position& pos) {
+    const Font* font = fontOf(hFont);
+    if (!context_ || !font || !text || !*text || color.alpha == 0) return;
+    const auto ink = colorOf(color);
+    NSTextAttributes attributes;
+    attributes.font = font->font;
+    attributes.foregroundColor = ink;
+    const TextLayout layout{NSAttributedString(text, attributes)};
+    if (layout.lines().empty()) return;
+    // On the line's baseline, which litehtml puts the font's descent above the box's bottom.
+    const CGFloat baseline = pos.bottom() - font->descent;
+    context_->drawTextLayout(layout, CGPointMake(pos.x, baseline - layout.lines().front().origin.y));
+
+    if (font->decoration == litehtml::font_decoration_none) return;
+    const CGFloat thickness = std::max<CGFloat>(1, font->font->pointSize() / 14);
+    context_->setFillColor(ink);
+    const auto line = [&](CGFloat y) { context_->fillRect(CGRectMake(pos.x, y, pos.width, thickness)); };
+    if (font->decoration & litehtml::font_decoration_underline) line(baseline + std::max<CGFloat>(1, font->descent / 3.0));
+    if (font->decoration & litehtml::font_decoration_linethrough) line(baseline - font->ascent * 0.3 - thickness / 2);
+    if (font->decoration & litehtml::font_decoration_overline) line(pos.y);
+}
+
+int WebPageContainer::pt_to_px(int pt) const { return static_cast<int>(std::lround(pt * 96.0 / 72.0)); }
+
+int WebPageContainer::get_default_font_size() const { return 16; }
+
+const litehtml::tchar_t* WebPageContainer::get_default_font_name() const { return "Helvetica"; }
+
+void WebPageContainer::transform_text(litehtml::tstring& text, litehtml::text_transform tt) {
+    bool wordStart = true;
+    for (char& c : text) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool upper = tt == litehtml::text_transform_uppercase || (tt == litehtml::text_transform_capitalize && wordStart);
+        if (letter && upper && c >= 'a') c = static_cast<char>(c - 32);
+        if (letter && tt == litehtml::text_transform_lowercase && c <= 'Z') c = static_cast<char>(c + 32);
+        wordStart = c == ' ' || c == '\t' || c == '\n' || c == '-';
+    }
+}
+
+// --- Pictures and style sheets ---------------------------------------------------------------------
+
+void WebPageContainer::load_image(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, bool) {
+    picture(src, baseurl);
+}
+
+void WebPageContainer::get_image_size(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, litehtml::size& sz) {
+    sz.width = sz.height = 0;
+    if (const auto image = picture(src, baseurl)) {
+        sz.width = static_cast<int>(std::lround(std::min<CGFloat>(image->size().width, WebDocument::maximumLength)));
+        sz.height = static_cast<int>(std::lround(std::min<CGFloat>(image->size().height, WebDocument::maximumLength)));
+    } else if (layingOut_ && src && *src) {
+        awaitedPictures_.insert(resolve(src, baseurl));
+    }
+}
+
+void WebPageContainer::import_css(litehtml::tstring& text, const litehtml::tstring& url, litehtml::tstring& baseurl) {
+    // An import may lead back to the sheet that imports it.
+    if (importsLeft_ == 0) return;
+    --importsLeft_;
+    const std::string address = resolve(importedAddress(url), baseurl.c_str());
+    if (address.empty()) return;
+    if (const std::string* sheet = resources_->styleSheet(address)) text = *sheet;
+    baseurl = address;
+}
+
+void WebPageContainer::set_base_url(const litehtml::tchar_t* base_url) {
+    if (!base_url) return;
+    if (const auto url = WebDocument::resolve(base_url, pageURL_)) baseURL_ = url->absoluteString();
+}
+
+void WebPageContainer::set_caption(const litehtml::tchar_t*) {}
+void WebPageContainer::link(const std::shared_ptr<litehtml::document>&, const litehtml::element::ptr&) {}
+void WebPageContainer::on_anchor_click(const litehtml::tchar_t*, const litehtml::element::ptr&) {}
+void WebPageContainer::set_cursor(const litehtml::tchar_t*) {}
+
+// --- Painting --------------------------------------------------------------------------------------
+
+void WebPageContainer::draw_list_marker(litehtml::uint_ptr, const litehtml::list_marker& marker) {
+    if (!context_) return;
+    const CGRect box = rectOf(marker.pos);
+    if (!CGRectIntersectsRect(box, visible_)) return;
+    if (!marker.image.empty()) {
+        if (const auto image = picture(marker.image.c_str(), marker.baseurl)) {
+            const CGSize size = image->size();
+            context_->drawImage(*image, CGRectMake(box.origin.x, CGRectGetMidY(box) - size.height / 2, size.width, size.height));
+        }
+        return;
+    }
+    context_->setFillColor(colorOf(marker.color));
+    context_->setStrokeColor(colorOf(marker.color));
+    switch (marker.marker_type) {
+        case litehtml::list_style_type_circle:
+            context_->setLineWidth(1);
+            context_->strokeEllipseInRect(CGRectInset(box, 0.5, 0.5));
+            break;
+        case litehtml::list_style_type_disc: context_->fillEllipseInRect(box); break;
+        case litehtml::list_style_type_square: context_->fillRect(box); break;
+        default: break;   // numbered markers come as text
+    }
+}
+
+void WebPageContainer::draw_background(litehtml::uint_ptr, const litehtml::background_paint& bg) {
+    if (!context_) return;
+    // The root's background is the whole canvas's.
+    const CGRect area = bg.is_root ? visible_ : CGRectIntersection(rectOf(bg.clip_box), visible_);
+    if (CGRectIsEmpty(area)) return;
+    context_->saveGState();
+    const CGRect border = rectOf(bg.border_box);
+    if (!bg.is_root && hasRadius(bg.border_radius) && CGRectContainsRect(CGRectInset(visible_, -kMargin, -kMargin), border)) {
+        addRoundedRect(*context_, border, bg.border_radius);
+        context_->clip();
+    }
+    context_->clipToRect(area);
+    if (bg.color.alpha > 0) {
+        context_->setFillColor(colorOf(bg.color));
+        context_->fillRect(area);
+    }
+
+    const auto image = picture(bg.image.c_str(), bg.baseurl.c_str());
+    // A tile under a point wide would take more pixels of the picture to each point than drawing can
+    // afford; a page has no use for one.
+    const CGRect tile = CGRectMake(bg.position_x, bg.position_y, bg.image_size.width, bg.image_size.height);
+    if (image && tile.size.width >= 1 && tile.size.height >= 1) {
+        CGRect band = area;
+        const CGRect infinite = CGRectInset(area, -1, -1);
+        switch (bg.repeat) {
+            case litehtml::background_repeat_no_repeat: band = CGRectIntersection(area, tile); break;
+            case litehtml::background_repeat_repeat_x:
+                band = CGRectIntersection(area, CGRectMake(infinite.origin.x, tile.origin.y, infinite.size.width, tile.size.height));
+                break;
+            case litehtml::background_repeat_repeat_y:
+                band = CGRectIntersection(area, CGRectMake(tile.origin.x, infinite.origin.y, tile.size.width, infinite.size.height));
+                break;
+            default: break;
+        }
+        if (!CGRectIsEmpty(band)) {
+            const auto shown = scaledPicture(image, bg.image, tile.size);
+            const CGSize size = shown->size();
+            const CGFloat sx = tile.size.width / size.width, sy = tile.size.height / size.height;
+            // The picture repeats from the tile's corner; only the band shows of it.
+            context_->translateCTM(tile.origin.x, tile.origin.y);
+            context_->scaleCTM(sx, sy);
+            context_->setFillColor(UIColor::colorWithPatternImage(shown));
+            context_->fillRect(CGRectMake((band.origin.x - tile.origin.x) / sx, (band.origin.y - tile.origin.y) / sy,
+                                          band.size.width / sx, band.size.height / sy));
+        }
+    }
+    context_->restoreGState();
+}
+
+std::shared_ptr<UIImage> WebPageContainer::scaledPicture(const std::shared_ptr<UIImage>& image, const std::string& source,
+                                                         CGSize tile) {
+    // Shrinking much at every paint costs many of the picture's pixels for each one drawn: a copy at
+    // the drawn size is made once instead.
+    const CGFloat scale = context_->scale();
+    const CGSize pixels = CGSizeMake(std::ceil(tile.width * scale), std::ceil(tile.height * scale));
+    if (image->pixelWidth() <= 2 * pixels.width && image->pixelHeight() <= 2 * pixels.height) return image;
+    std::string key = source;
+    key += '\x1f' + std::to_string(static_cast<long long>(pixels.width)) + 'x' +
+           std::to_string(static_cast<long long>(pixels.height));
+    if (const auto found = scaledPictures_.find(key); found != scaledPictures_.end() && found->second.original == image)
+        return found->second.scaled;
+    CGContext copy(CGSizeMake(pixels.width / scale, pixels.height / scale), false, scale);
+    copy.drawImage(*image, CGRectMake(0, 0, pixels.width / scale, pixels.height / scale));
+    auto scaled = copy.takeImage();
+    if (scaledPictures_.size() >= kMostScaledPicturesKept) scaledPictures_.clear();
+    scaledPictures_[key] = {image, scaled};
+    return scaled;
+}
+
+void WebPageContainer::draw_borders(litehtml::uint_ptr, const litehtml::borders& borders,
+                                    const litehtml::position& draw_pos, bool) {
+    if (!context_) return;
+    const CGRect box = rectOf(draw_pos);
+    const CGRect reach = CGRectInset(visible_, -kMargin, -kMargin);
+    if (!CGRectIntersectsRect(box, reach)) return;
+    const litehtml::border* sides[] = {&borders.top, &borders.right, &borders.bottom, &borders.left};
+    const auto& top = borders.top;
+    const bool uniform = std::all_of(std::begin(sides), std::end(sides), [&](const litehtml::border* side) {
+        return side->width == top.width && side->style == top.style && side->color.red == top.color.red &&
+               side->color.green == top.color.green && side->color.blue == top.color.blue &&
+               side->color.alpha == top.color.alpha;
+    });
+    context_->saveGState();
+    if (uniform && isDrawn(top) && hasRadius(borders.radius) && CGRectContainsRect(reach, box)) {
+        // All sides alike round their corners: one stroke along the middle of the border.
+        litehtml::border_radiuses inner = borders.radius;
+        litehtml::margins half;
+        half.left = half.right = half.top = half.bottom = top.width / 2;
+        inner -= half;
+        const CGFloat w = top.width;
+        addRoundedRect(*context_, CGRectInset(box, w / 2, w / 2), inner);
+        context_->setStrokeColor(colorOf(top.color));
+        context_->setLineWidth(w);
+        if (top.style == litehtml::border_style_dotted) context_->setLineDash(0, {w, w});
+        if (top.style == litehtml::border_style_dashed) context_->setLineDash(0, {3 * w, 3 * w});
+        context_->strokePath();
+        context_->restoreGState();
+        return;
+    }
+    const CGFloat x = box.origin.x, y = box.origin.y, r = CGRectGetMaxX(box), b = CGRectGetMaxY(box);
+    const CGFloat lw = borders.left.width, tw = borders.top.width, rw = borders.right.width, bw = borders.bottom.width;
+    // Each side a trapezoid from the outer edge to the inner one, meeting its neighbours on the corners'
+    // diagonals; dotted and dashed sides a dashed line along their middle.
+    const auto side = [&](const litehtml::border& border, std::array<CGPoint, 4> corners, CGPoint from, CGPoint to) {
+        if (!isDrawn(border)) return;
+        if (border.style == litehtml::border_style_dotted || border.style == litehtml::border_style_dashed) {
+            const CGFloat w = border.width;
+            context_->setStrokeColor(colorOf(border.color));
+            context_->setLineWidth(w);
+            context_->setLineDash(0, border.style == litehtml::border_style_dotted ? std::vector<CGFloat>{w, w}
+                                                                                   : std::vector<CGFloat>{3 * w, 3 * w});
+            context_->beginPath();
+            const CGPoint a = clamped(from, reach), z = clamped(to, reach);
+            context_->moveToPoint(a.x, a.y);
+            context_->addLineToPoint(z.x, z.y);
+            context_->strokePath();
+            context_->setLineDash(0, {});
+            return;
+        }
+        context_->setFillColor(colorOf(border.color));
+        context_->beginPath();
+        for (size_t i = 0; i < corners.size(); ++i) {
+            const CGPoint p = clamped(corners[i], reach);
+            if (i == 0) context_->moveToPoint(p.x, p.y);
+            else context_->addLineToPoint(p.x, p.y);
+        }
+        context_->closePath();
+        context_->fillPath();
+    };
+    side(borders.top, {{{x, y}, {r, y}, {r - rw, y + tw}, {x + lw, y + tw}}}, {x, y + tw / 2}, {r, y + tw / 2});
+    side(borders.right, {{{r, y}, {r, b}, {r - rw, b - bw}, {r - rw, y + tw}}}, {r - rw / 2, y}, {r - rw / 2, b});
+    side(borders.bottom, {{{x, b}, {r, b}, {r - rw, b - bw}, {x + lw, b - bw}}}, {x, b - bw / 2}, {r, b - bw / 2});
+    side(borders.left, {{{x, y}, {x, b}, {x + lw, b - bw}, {x + lw, y + tw}}}, {x + lw / 2, y}, {x + lw / 2, b});
+    context_->restoreGState();
+}
+
+void WebPageContainer::set_clip(const litehtml::position& pos, const litehtml::border_radiuses& bdr_radius,
+                                bool valid_x, bool valid_y) {
+    if (!context_) return;
+    context_->saveGState();
+    ++clips_;
+    const CGRect reach = CGRectInset(visible_, -kMargin, -kMargin);
+    CGRect box = rectOf(pos);
+    if (!valid_x) {
+        box.origin.x = reach.origin.x;
+        box.size.width = reach.size.width;
+    }
+    if (!valid_y) {
+        box.origin.y = reach.origin.y;
+        box.size.height = reach.size.height;
+    }
+    if (hasRadius(bdr_radius) && CGRectContainsRect(reach, box)) {
+        addRoundedRect(*context_, box, bdr_radius);
+        context_->clip();
+        return;
+    }
+    const CGRect kept = CGRectIntersection(box, reach);
+    context_->clipToRect(CGRectIsNull(kept) ? CGRectZero : kept);
+}
+
+void WebPageContainer::del_clip() {
+    if (!context_ || clips_ == 0) return;
+    context_->restoreGState();
+    --clips_;
+}
+
+// --- The page's surroundings -----------------------------------------------------------------------
+
+int WebPageContainer::viewportPoints(CGFloat length) {
+    return std::isfinite(length) ? static_cast<int>(std::clamp<CGFloat>(length, 0, WebDocument::maximumLength)) : 0;
+}
+
+void WebPageContainer::get_client_rect(litehtml::position& client) const {
+    client = litehtml::position(0, 0, viewportPoints(viewport_.width), viewportPoints(viewport_.height));
+}
+
+void WebPageContainer::get_media_features(litehtml::media_features& media) const {
+    const auto& screen = UIScreen::mainScreen();
+    media.type = litehtml::media_type_screen;
+    media.width = viewportPoints(viewport_.width);
+    media.height = viewportPoints(viewport_.height);
+    media.device_width = viewportPoints(screen->bounds().size.width);
+    media.device_height = viewportPoints(screen->bounds().size.height);
+    media.color = 8;
+    media.color_index = 0;
+    media.monochrome = 0;
+    media.resolution = static_cast<int>(96 * screen->scale());
+}
+
+void WebPageContainer::get_language(litehtml::tstring& language, litehtml::tstring& culture) const {
+    language = "zh";
+    culture = "CN";
+}
+
+std::shared_ptr<litehtml::element> WebPageContainer::create_element(const litehtml::tchar_t* tag_name,
+                                                                    const litehtml::string_map&,
+                                                                    const std::shared_ptr<litehtml::document>& doc) {
+    const std::string_view tag = tag_name ? tag_name : "";
+    // litehtml's own kinds of element, each made to count. List items stay litehtml's own (their kind
+    // is not published); whatever lies between two of them counts.
+    if (tag == "li") return nullptr;
+    if (tag == "a") return std::make_shared<Budgeted<litehtml::el_anchor>>(doc, *this);
+    if (tag == "base") return std::make_shared<Budgeted<litehtml::el_base>>(doc, *this);
+    if (tag == "body") return std::make_shared<Budgeted<litehtml::el_body>>(doc, *this);
+    if (tag == "br") return std::make_shared<Budgeted<litehtml::el_break>>(doc, *this);
+    if (tag == "div") return std::make_shared<Budgeted<litehtml::el_div>>(doc, *this);
+    if (tag == "font") return std::make_shared<Budgeted<litehtml::el_font>>(doc, *this);
+    if (tag == "img") return std::make_shared<Budgeted<litehtml::el_image>>(doc, *this);
+    if (tag == "link") return std::make_shared<Budgeted<litehtml::el_link>>(doc, *this);
+    if (tag == "p") return std::make_shared<Budgeted<litehtml::el_para>>(doc, *this);
+    if (tag == "script") return std::make_shared<Budgeted<litehtml::el_script>>(doc, *this);
+    if (tag == "style") return std::make_shared<Budgeted<litehtml::el_style>>(doc, *this);
+    if (tag == "table") return std::make_shared<Budgeted<litehtml::el_table>>(doc, *this);
+    if (tag == "td" || tag == "th") return std::make_shared<Budgeted<litehtml::el_td>>(doc, *this);
+    if (tag == "title") return std::make_shared<Budgeted<litehtml::el_title>>(doc, *this);
+    if (tag == "tr") return std::make_shared<Budgeted<litehtml::el_tr>>(doc, *this);
+    return std::make_shared<Budgeted<litehtml::html_tag>>(doc, *this);
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <litehtml/litehtml.h>
+
+#include "platform/graphics/CGGeometry.h"
+#include "platform/uikit/WebPageLimits.h"
+
+class CGContext;
+class UIFont;
+class UIImage;
+class WebPageResources;
+
+// What litehtml lays a page out and draws it with (internal to the web view's sources): the app's
+// fonts (UIFont, so Chinese is drawn as in native text), text measured and drawn through Pango
+// (TextLayout), and backgrounds, borders, list markers and pictures drawn with the drawing context;
+// pictures and style sheets come from the page's resources. Coordinates are the page's, in points
+// (one CSS pixel a point).
+//
+// Layout work is budgeted (see WebPageLimits): the elements it makes count every box layout and
+// every selector match of a pass, and once a budget is spent they do no more of that kind.
+class WebPageContainer : public litehtml::document_container {
+public:
+    WebPageContainer(std::string baseURL, std::shared_ptr<WebPageResources> resources, const WebPageLimits& limits);
+    ~WebPageContainer();
+
+    // The view's size, for percentages, media queries and the root's box.
+    void setViewport(CGSize size) { viewport_ = size; }
+
+    // Fills the budgets of making a page (styles) and of laying it out.
+    void beginBuilding();
+    void beginLayout();
+    void endLayout() { layingOut_ = false; }
+    // A picture whose size the last layout asked for before it had arrived.
+    bool layoutAwaits(const std::string& url) const { return awaitedPictures_.count(url) > 0; }
+
+    // Painting goes to this context, cut to the visible rectangle, until endDrawing.
+    void beginDrawing(CGContext& context, CGRect visible);
+    void endDrawing();
+
+    // For the elements made here.
+    bool takeBoxLayout() { return boxLayoutsLeft_-- > 0; }
+    bool takeSelectorMatch() { return selectorMatchesLeft_-- > 0; }
+
+    // A reference as the page resolves it: against the style sheet's address when given, else against
+    // the page's base. Empty when it makes no URL.
+    std::string resolve(const std::string& reference, const char* base = nullptr) const;
+
+    // litehtml::document_container
+    litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight, litehtml::font_style italic,
+                                   unsigned int decoration, litehtml::font_metrics* fm) override;
+    void delete_font(litehtml::uint_ptr hFont) override;
+    int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont) override;
+    void draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr hFont,
+                   litehtml::web_color color, const litehtml::position& pos) override;
+    int pt_to_px(int pt) const override;
+    int get_default_font_size() const override;
+    const litehtml::tchar_t* get_default_font_name() const override;
+    void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) override;
+    void load_image(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, bool redraw_on_ready) override;
+    void get_image_size(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, litehtml::size& sz) override;
+    void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) override;
+    void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders, const litehtml::position& draw_pos,
+                      bool root) override;
+    void set_caption(const litehtml::tchar_t* caption) override;
+    void set_base_url(const litehtml::tchar_t* base_url) override;
+    void link(const std::shared_ptr<litehtml::document>& doc, const litehtml::element::ptr& el) override;
+    void on_anchor_click(const litehtml::tchar_t* url, const litehtml::element::ptr& el) override;
+    void set_cursor(const litehtml::tchar_t* cursor) override;
+    void transform_text(litehtml::tstring& text, litehtml::text_transform tt) override;
+    void import_css(litehtml::tstring& text, const litehtml::tstring& url, litehtml::tstring& baseurl) override;
+    void set_clip(const litehtml::position& pos, const litehtml::border_radiuses& bdr_radius, bool valid_x,
+                  bool valid_y) override;
+    void del_clip() override;
+    void get_client_rect(litehtml::position& client) const override;
+    std::shared_ptr<litehtml::element> create_element(const litehtml::tchar_t* tag_name,
+                                                      const litehtml::string_map& attributes,
+                                                      const std::shared_ptr<litehtml::document>& doc) override;
+    void get_media_features(litehtml::media_features& media) const override;
+    void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override;
+
+private:
+    struct Font {
+        std::shared_ptr<UIFont> font;
+        uint64_t serial = 0;       // tells cached widths apart
+        int ascent = 0;
+        int descent = 0;
+        unsigned decoration = 0;
+    };
+
+    struct ScaledPicture {
+        std::shared_ptr<UIImage> original;
+        std::shared_ptr<UIImage> scaled;
+    };
+
+    static int viewportPoints(CGFloat length);
+    Font* fontOf(litehtml::uint_ptr handle) const;
+    std::shared_ptr<UIImage> picture(const char* source, const char* base);
+    // The picture, or a smaller copy of it where it is drawn much smaller than it is.
+    std::shared_ptr<UIImage> scaledPicture(const std::shared_ptr<UIImage>& image, const std::string& source, CGSize tile);
+
+    std::string pageURL_;
+    std::string baseURL_;
+    std::shared_ptr<WebPageResources> resources_;
+    WebPageLimits limits_;
+    CGSize viewport_;
+
+    std::unordered_map<Font*, std::unique_ptr<Font>> fonts_;
+    uint64_t fontsMade_ = 0;
+    std::unordered_map<std::string, int> widths_;   // by font serial and text
+    std::unordered_map<std::string, ScaledPicture> scaledPictures_;   // by source and pixel size
+
+    long boxLayoutsLeft_ = 0;
+    long selectorMatchesLeft_ = 0;
+    size_t importsLeft_ = 0;
+    bool layingOut_ = false;
+    std::unordered_set<std::string> awaitedPictures_;
+
+    CGContext* context_ = nullptr;
+    CGRect visible_;
+    int clips_ = 0;
+};

@@ -1,0 +1,229 @@
+#include "home/ModuleTableViewCell_iPhone.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "home/DoubleGoodsModuleView_iPhone.h"
+#include "home/ModuleViewClass.h"
+#include "home/ModuleView_iPhone.h"
+#include "home/SectionModuleView_iPhone.h"
+#include "home/SingleGoodsModuleView_iPhone.h"
+#include "home/TabModuleView_iPhone.h"
+#include "home/TitleModuleView_iPhone.h"
+#include "platform/foundation/Make.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UITableViewCellContentView.h"
+
+namespace {
+
+Value goods(int id) {
+    return Value::dictionary({{"goods_id", Value(id)}, {"goods_name", Value("Goods " + std::to_string(id))},
+                              {"sale_price", Value("12.50")}, {"goods_img", Value("")}});
+}
+
+Value goodsList(int count, int first = 1) {
+    Value list = Value::mutableArray();
+    for (int i = 0; i < count; ++i) list.addObject(goods(first + i));
+    return list;
+}
+
+Value pictures(int count) {
+    Value list = Value::mutableArray();
+    for (int i = 0; i < count; ++i)
+        list.addObject(Value::dictionary({{"pic_url", Value("")}, {"width", Value(640)}, {"height", Value(320)},
+                                          {"pic_name", Value("P" + std::to_string(i))}}));
+    return list;
+}
+
+Value module(const std::string& type, std::vector<std::pair<std::string, Value>> data) {
+    return Value::dictionary({{"type", Value(type)}, {"data", Value::dictionary(std::move(data))}});
+}
+
+// A grouped two-column goods module: n groups, group i holding i + 1 goods.
+Value grouped(int groupCount, const char* title = nullptr) {
+    Value groups = Value::mutableArray();
+    Value byGroup = Value::mutableDictionary();
+    for (int i = 0; i < groupCount; ++i) {
+        groups.addObject(Value::dictionary({{"group_id", Value(10 + i)}, {"name", Value("G" + std::to_string(i))}}));
+        byGroup.setObject(goodsList(i + 1, 100 * i), std::to_string(10 + i));
+    }
+    std::vector<std::pair<std::string, Value>> data = {{"groups", groups}, {"goods", byGroup}};
+    if (title) data.emplace_back("module_title", Value(title));
+    return module("goods:3", data);
+}
+
+std::shared_ptr<ModuleTableViewCell_iPhone> cellFor(const Value& record, NSUInteger row, NSInteger tab = 0) {
+    auto cell = make<ModuleTableViewCell_iPhone>(&ModuleTableViewCell_iPhone::initWithStyle, UITableViewCellStyle::Default,
+                                                 ModuleTableViewCell_iPhone::reuseIdentifierForModuleData(record, row));
+    cell->setRowIndex(row);
+    cell->setSelectedTabIndex(tab);
+    cell->setModuleData(record);
+    return cell;
+}
+
+double viewHeight(const Value& record, NSUInteger row) {
+    return ModuleViewClass::classForType(ModuleView_iPhone::moduleTypeForData(record))->moduleHeightForData(record, row);
+}
+
+// Sizing
+
+TEST(ModuleTableViewCellTest, RowsAndHeightsAreTheModuleViewsOwnWithTheHeaderOnRowZero) {
+    const Value banner = module("pic:2", {{"pictures", pictures(3)}});
+    const Value titledGrid = module("pic:6", {{"module_title", Value("Three")}, {"pictures", pictures(6)}});
+    const Value single = module("goods:2", {{"module_title", Value("Single")}, {"goods", goodsList(3)}});
+    const Value strip = module("goods:1", {{"goods", goodsList(5)}});
+    for (const Value& record : {banner, titledGrid, single, strip}) {
+        SCOPED_TRACE(record["type"].stringValue());
+        const auto viewClass = ModuleViewClass::classForType(ModuleView_iPhone::moduleTypeForData(record));
+        const NSUInteger rows = ModuleTableViewCell_iPhone::cellCountForModuleData(record, 0);
+        EXPECT_EQ(rows, viewClass->moduleRowCountForData(record));
+        ASSERT_GT(rows, 0u);
+        const double header = record["data"]["module_title"] ? 35 : 0;
+        EXPECT_DOUBLE_EQ(ModuleTableViewCell_iPhone::cellHeightForModuleData(record, 0, 0), header + viewHeight(record, 0));
+        for (NSUInteger row = 1; row < rows; ++row)
+            EXPECT_DOUBLE_EQ(ModuleTableViewCell_iPhone::cellHeightForModuleData(record, row, 0), viewHeight(record, row));
+    }
+    EXPECT_EQ(ModuleTableViewCell_iPhone::cellCountForModuleData(single, 0), 3u);
+    EXPECT_EQ(ModuleTableViewCell_iPhone::cellCountForModuleData(titledGrid, 0), 2u);
+}
+
+TEST(ModuleTableViewCellTest, TwoColumnGoodsGetEightPointsAboveTheirFirstRowAfterHeadingAndTabs) {
+    const Value plain = module("goods:7", {{"goods", goodsList(4)}});
+    const Value titled = module("goods:7", {{"module_title", Value("Pairs")}, {"goods", goodsList(4)}});
+    const double row = DoubleGoodsModuleView_iPhone::moduleHeightForData(plain, 0, 0);
+    EXPECT_DOUBLE_EQ(ModuleTableViewCell_iPhone::cellHeightForModuleData(plain, 0, 0), 8 + row);
+    EXPECT_DOUBLE_EQ(ModuleTableViewCell_iPhone::cellHeightForModuleData(titled, 0, 0), 35 + 8 + row);
+    EXPECT_DOUBLE_EQ(ModuleTableViewCell_iPhone::cellHeightForModuleData(titled, 1, 0), row);
+
+    // Five groups: two rows of tabs, 2 × 34 + 8.
+    const Value five = grouped(5, "Groups");
+    EXPECT_DOUBLE_EQ(ModuleTableViewCell_iPhone::headerHeightForModuleData(five, 0), 35 + 76 + 8);
+    // The rows follow the chosen group: group 3 holds four goods, two rows.
+    EXPECT_EQ(ModuleTableViewCell_iPhone::cellCountForModuleData(five, 3), 2u);
+    EXPECT_EQ(ModuleTableViewCell_iPhone::cellCountForModuleData(five, 0), 1u);
+
+    // Groups that are no list, or an empty one, take no tab height.
+    for (const Value& groups : {Value("x"), Value::array(), Value::null()}) {
+        const Value odd = module("goods:3", {{"groups", groups}, {"goods", goodsList(2)}});
+        EXPECT_DOUBLE_EQ(ModuleTableViewCell_iPhone::headerHeightForModuleData(odd, 0), 8) << groups.description();
+        const auto cell = cellFor(odd, 0);
+        EXPECT_FALSE(cell->tabView());
+        EXPECT_EQ(cell->moduleView()->frame().origin.y, 8);
+    }
+}
+
+TEST(ModuleTableViewCellTest, ModulesOfNoKnownKindOrWithoutContentTakeNoRows) {
+    const Value records[] = {
+        module("limitbuy:0", {{"goods", goodsList(2)}}),
+        Value::dictionary({{"data", Value::dictionary({{"module_title", Value("No type")}})}}),
+        module("pic:5", {}),
+        module("pic:5", {{"pictures", Value("none")}}),
+        module("goods:2", {{"goods", Value::dictionary({{"a", Value(1)}})}}),
+        module("goods:1", {}),
+        Value::dictionary({{"type", Value("pic:1")}, {"data", Value("text")}}),
+        Value("not a record"),
+        Value(),
+    };
+    for (const Value& record : records) {
+        SCOPED_TRACE(record.description());
+        EXPECT_EQ(ModuleTableViewCell_iPhone::cellCountForModuleData(record, 0), 0u);
+        // A cell laid out anyway (a page never asks for one) draws a plain module view and no crash.
+        const auto cell = cellFor(record, 0, 7);
+        ASSERT_TRUE(cell->moduleView());
+    }
+}
+
+TEST(ModuleTableViewCellTest, TheGapBelowAModuleFollowsTheKindsOfItAndTheNext) {
+    const Value banner = module("pic:2", {});
+    const Value nav = module("navbar:1", {});
+    const Value pairs = module("goods:7", {});
+    const Value single = module("goods:2", {});
+    EXPECT_DOUBLE_EQ(ModuleTableViewCell_iPhone::sectionSpaceBetweenModule(banner, nav), 0.01);
+    EXPECT_DOUBLE_EQ(ModuleTableViewCell_iPhone::sectionSpaceBetweenModule(nav, banner), 8);
+    EXPECT_DOUBLE_EQ(ModuleTableViewCell_iPhone::sectionSpaceBetweenModule(pairs, single), 0.01);
+    EXPECT_DOUBLE_EQ(ModuleTableViewCell_iPhone::sectionSpaceBetweenModule(single, pairs), 8);
+    EXPECT_DOUBLE_EQ(ModuleTableViewCell_iPhone::sectionSpaceBetweenModule(banner, Value()), 8);
+}
+
+TEST(ModuleTableViewCellTest, RowZeroHasAReuseIdentifierOfItsOwn) {
+    const Value grid = module("pic:4", {});
+    EXPECT_EQ(ModuleTableViewCell_iPhone::reuseIdentifierForModuleData(grid, 0), "pic:4_0001");
+    EXPECT_EQ(ModuleTableViewCell_iPhone::reuseIdentifierForModuleData(grid, 1), "pic:4");
+    EXPECT_EQ(ModuleTableViewCell_iPhone::reuseIdentifierForModuleData(Value::dictionary(), 0), "_0001");
+}
+
+// Layout
+
+TEST(ModuleTableViewCellTest, APictureModuleWithATitleHasTheTitleBarOnRowZeroOnly) {
+    const Value grid = module("pic:5", {{"module_title", Value("Pairs")}, {"more_link", Value("type=home")},
+                                        {"pictures", pictures(4)}});
+    const auto first = cellFor(grid, 0);
+    ASSERT_TRUE(first->titleView());
+    EXPECT_EQ(first->titleView()->frame(), CGRectMake(0, 0, 320, 35));
+    EXPECT_FALSE(first->sectionView());
+    EXPECT_TRUE(first->moduleView()->isKindOfClass("DoubleImageTextModuleView_iPhone"));
+    EXPECT_EQ(first->moduleView()->frame(), CGRectMake(0, 35, 320, viewHeight(grid, 0)));
+    EXPECT_EQ(first->moduleView()->rowIndex(), 0u);
+
+    const auto second = cellFor(grid, 1);
+    EXPECT_FALSE(second->titleView());
+    EXPECT_EQ(second->moduleView()->frame(), CGRectMake(0, 0, 320, viewHeight(grid, 1)));
+    EXPECT_EQ(second->moduleView()->rowIndex(), 1u);
+
+    // Without a title, row 0 is as high as its module view.
+    const Value untitled = module("pic:5", {{"pictures", pictures(2)}});
+    EXPECT_FALSE(cellFor(untitled, 0)->titleView());
+    EXPECT_DOUBLE_EQ(ModuleTableViewCell_iPhone::cellHeightForModuleData(untitled, 0, 0), viewHeight(untitled, 0));
+}
+
+TEST(ModuleTableViewCellTest, AGroupedGoodsModuleShowsItsHeadingTabsAndTheChosenGroup) {
+    const Value five = grouped(5, "Groups");
+    const auto cell = cellFor(five, 0, 3);
+    ASSERT_TRUE(cell->sectionView());
+    EXPECT_EQ(cell->sectionView()->frame(), CGRectMake(0, 0, 320, 35));
+    EXPECT_TRUE(cell->sectionView()->backgroundColor()->isEqual(*UIColor::clearColor()));
+    ASSERT_TRUE(cell->tabView());
+    EXPECT_EQ(cell->tabView()->frame(), CGRectMake(0, 35, 320, 76));
+    ASSERT_EQ(cell->tabView()->tabButtons().size(), 5u);
+    EXPECT_TRUE(cell->tabView()->tabButtons()[3]->isSelected());
+    EXPECT_EQ(cell->tabView()->tabButtons()[4]->frame().origin, CGPointMake(10, 42));
+    const auto goodsView = std::dynamic_pointer_cast<DoubleGoodsModuleView_iPhone>(cell->moduleView());
+    ASSERT_TRUE(goodsView);
+    EXPECT_EQ(goodsView->selectedTabIndex(), 3);
+    EXPECT_EQ(goodsView->frame().origin.y, 35 + 76 + 8);
+    EXPECT_EQ(goodsView->dataSource().count(), 4u) << "the goods of group 3";
+
+    // A plain two-column module's heading is white.
+    const auto pairs = cellFor(module("goods:7", {{"module_title", Value("Pairs")}, {"goods", goodsList(2)}}), 0);
+    ASSERT_TRUE(pairs->sectionView());
+    EXPECT_TRUE(pairs->sectionView()->backgroundColor()->isEqual(*UIColor::whiteColor()));
+    EXPECT_FALSE(pairs->tabView());
+}
+
+TEST(ModuleTableViewCellTest, SingleGoodsRowsAreSeparatedSaveTheLast) {
+    const Value single = module("goods:2", {{"goods", goodsList(3)}});
+    for (NSUInteger row = 0; row < 3; ++row) {
+        const auto view = std::dynamic_pointer_cast<SingleGoodsModuleView_iPhone>(cellFor(single, row)->moduleView());
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->isShowHorizontalSeparator(), row < 2) << row;
+    }
+}
+
+TEST(ModuleTableViewCellTest, AReusedCellDrawsOnlyItsNewModule) {
+    auto cell = cellFor(module("pic:5", {{"module_title", Value("Old")}, {"pictures", pictures(2)}}), 0);
+    const auto old = cell->moduleView();
+    const Value fresh = module("goods:2", {{"goods", goodsList(1)}});
+    cell->setRowIndex(0);
+    cell->setModuleData(fresh);
+    EXPECT_FALSE(cell->titleView());
+    EXPECT_EQ(old->superview(), nullptr);
+    EXPECT_EQ(cell->contentView()->subviews().size(), 1u);
+    EXPECT_TRUE(cell->moduleView()->isKindOfClass("SingleGoodsModuleView_iPhone"));
+    EXPECT_EQ(cell->moduleData(), fresh);
+}
+
+}  // namespace

@@ -1,0 +1,512 @@
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "UIKitTestFixture.h"
+#include "platform/graphics/CGContext.h"
+#include "platform/graphics/TextLayout.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIGraphics.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UIWebView.h"
+#include "platform/uikit/WebDocument.h"
+#include "platform/uikit/WebPageLayout.h"
+#include "platform/uikit/WebPageView.h"
+#include "tests/support/ServiceStandIn.h"
+#include "tests/support/TestHome.h"
+#include "tests/support/ui/PixelReading.h"
+#include "tests/support/ui/UIDriver.h"
+
+namespace {
+
+// Asks the test before each navigation and writes the questions down.
+class LinkDelegate : public UIWebViewDelegate {
+public:
+    std::optional<bool> shouldStartLoadWithRequest(UIWebView&, const NSURLRequest& request,
+                                                   UIWebViewNavigationType type) override {
+        asked.push_back((request.URL() ? request.URL()->absoluteString() : "") + " " +
+                        std::to_string(static_cast<int>(type)));
+        return allow;
+    }
+    std::vector<std::string> asked;
+    bool allow = true;
+};
+
+// A picture of one colour, as PNG bytes.
+std::string pngOf(CGSize size, const std::shared_ptr<UIColor>& color) {
+    CGContext context(size, false, 1);
+    context.setFillColor(color);
+    context.fillRect(CGRectMake(0, 0, size.width, size.height));
+    const NSData png = UIImagePNGRepresentation(context.makeImage());
+    return std::string(png.begin(), png.end());
+}
+
+// A rendered picture read in points, unpremultiplied.
+class Picture {
+public:
+    explicit Picture(const std::shared_ptr<UIImage>& image) : image_(image), pixels_(image->bgraPixels()) {}
+    Pixel at(double x, double y) const {
+        const double scale = image_->scale();
+        Pixel p = pixelAt(pixels_, image_->pixelWidth(), static_cast<size_t>(x * scale), static_cast<size_t>(y * scale));
+        if (p.alpha > 0 && p.alpha < 255) {
+            p.red = p.red * 255 / p.alpha;
+            p.green = p.green * 255 / p.alpha;
+            p.blue = p.blue * 255 / p.alpha;
+        }
+        return p;
+    }
+    // Pixels of the rectangle (in points) that pass the test.
+    int count(CGRect rect, const std::function<bool(const Pixel&)>& test) const {
+        const double scale = image_->scale();
+        int n = 0;
+        for (double y = CGRectGetMinY(rect); y < CGRectGetMaxY(rect); y += 1 / scale)
+            for (double x = CGRectGetMinX(rect); x < CGRectGetMaxX(rect); x += 1 / scale) n += test(at(x, y)) ? 1 : 0;
+        return n;
+    }
+
+private:
+    std::shared_ptr<UIImage> image_;
+    NSData pixels_;
+};
+
+const Pixel kWhite{255, 255, 255, 255};
+const Pixel kOrange{255, 136, 0, 255};
+const Pixel kGreen{0, 170, 68, 255};
+const Pixel kRed{255, 0, 0, 255};
+const Pixel kBlue{0, 0, 255, 255};
+
+bool isLinkBlue(const Pixel& p) { return p.blue > 150 && p.red < 120 && p.green < 120; }
+bool isInk(const Pixel& p) { return p.red < 140 && p.green < 140 && p.blue < 140; }
+
+class WebPageDrawingTest : public UIKitTest {
+protected:
+    void SetUp() override {
+        UIKitTest::SetUp();
+        standIn.start();
+        webView->setDelegate(delegate);
+    }
+    void TearDown() override {
+        webView.reset();
+        standIn.stop();
+        UIKitTest::TearDown();
+    }
+
+    void serve(const std::string& path, const std::string& body, const std::string& type = "text/html; charset=utf-8") {
+        standIn.on(path, [body, type](const StandInRequest&) { return Reply::text(body, type); });
+    }
+    void servePicture(const std::string& path, CGSize size, const std::shared_ptr<UIColor>& color) {
+        standIn.on(path, [png = pngOf(size, color)](const StandInRequest&) { return Reply::bytes(png, "image/png"); });
+    }
+    std::string url(const std::string& path) const { return standIn.url(path); }
+
+    void load(const std::string& path) {
+        webView->loadRequest(NSURLRequest(NSURL::URLWithString(url(path))));
+        ASSERT_TRUE(loop.runUntil([&] { return !webView->isLoading(); }, 5.0));
+    }
+    void show(const std::string& html) {
+        webView->loadHTMLString(html, NSURL::URLWithString(url("/page.html")));
+        ASSERT_TRUE(loop.runUntil([&] { return !webView->isLoading(); }, 5.0));
+    }
+    // Runs the loop until what the page has started loading has come in and been taken up.
+    bool settle(const std::function<bool()>& done) { return loop.runUntil(done, 5.0); }
+    Picture render() { return Picture(webView->renderedImage()); }
+    CGFloat pageHeight() { return std::stod(webView->stringByEvaluatingJavaScriptFromString("document.body.scrollHeight")); }
+
+    TestHome home;
+    ServiceStandIn standIn;
+    UIDriver driver;
+    std::shared_ptr<LinkDelegate> delegate = std::make_shared<LinkDelegate>();
+    std::shared_ptr<UIWebView> webView = make<UIWebView>(&UIWebView::initWithFrame, CGRectMake(0, 0, 320, 480));
+};
+
+// Every element here has a set height and no margins, so each lies where the style sheet puts it:
+//   heading 0–40, paragraph 40–80, orange block 80–130 (x 20–120), list 130–170, table 170–210,
+//   picture 210–240 (x 10–70), link 240–270.
+const char* const kStorePage = R"(<!DOCTYPE html>
+<html><head><title>Store</title><style>
+body { margin: 0; font-size: 16px; color: #222; }
+h1, p, ul, table { margin: 0; }
+h1 { height: 40px; font-size: 24px; }
+p { height: 40px; }
+.block { background-color: #ff8800; width: 100px; height: 50px; margin-left: 20px; }
+ul { height: 40px; padding-left: 30px; }
+li { height: 20px; }
+table { height: 40px; }
+img { display: block; margin-left: 10px; }
+a { display: block; height: 30px; font-size: 24px; }
+</style></head><body>
+<h1>Spring sale 春季特卖</h1>
+<p>Fresh goods every day, 每天都有新鲜好货。</p>
+<div class="block"></div>
+<ul><li>Fruit 水果</li><li>Tea 茶叶</li></ul>
+<table border="1"><tr><td>Cell A</td><td>单元格 B</td></tr></table>
+<img src="/pictures/green.png" width="60" height="30">
+<a href="/next.html">Next page 下一页</a>
+</body></html>)";
+
+TEST_F(WebPageDrawingTest, AServedPageIsDrawnWithEachPartWhereItsStyleSheetPutsIt) {
+    serve("/store.html", kStorePage);
+    servePicture("/pictures/green.png", CGSizeMake(6, 3), UIColor::colorWithHex(0x00AA44));
+    load("/store.html");
+    ASSERT_TRUE(settle([&] { return near(render().at(40, 225), kGreen, 6); })) << "the picture arrives and is drawn";
+
+    driver.showView(webView);
+    driver.savePNG("web-page-store");   // for a person to look at
+    const Picture picture = render();
+
+    // Heading, paragraph, list and table show their text (Latin and Chinese) in their own bands.
+    for (const CGRect band : {CGRectMake(0, 0, 320, 40), CGRectMake(0, 40, 320, 40), CGRectMake(30, 130, 290, 40),
+                              CGRectMake(0, 170, 320, 40)}) {
+        SCOPED_TRACE(testing::Message() << "band at y " << band.origin.y);
+        EXPECT_GT(picture.count(band, isInk), 40);
+    }
+    EXPECT_EQ(picture.count(CGRectMake(0, 80, 320, 50), isInk), 0) << "nothing but the block in its band";
+
+    // The block, its edges and what lies beside it.
+    EXPECT_TRUE(near(picture.at(21, 81), kOrange)) << picture.at(21, 81);
+    EXPECT_TRUE(near(picture.at(119, 129), kOrange)) << picture.at(119, 129);
+    EXPECT_TRUE(near(picture.at(19, 100), kWhite)) << picture.at(19, 100);
+    EXPECT_TRUE(near(picture.at(121, 100), kWhite)) << picture.at(121, 100);
+    EXPECT_TRUE(near(picture.at(60, 131), kWhite)) << picture.at(60, 131);
+
+    // The list's markers: a disc left of each item.
+    EXPECT_GT(picture.count(CGRectMake(10, 130, 20, 20), isInk), 4);
+    EXPECT_GT(picture.count(CGRectMake(10, 150, 20, 20), isInk), 4);
+
+    // The picture, scaled to its attributes.
+    EXPECT_TRUE(near(picture.at(11, 211), kGreen, 6)) << picture.at(11, 211);
+    EXPECT_TRUE(near(picture.at(69, 239), kGreen, 6)) << picture.at(69, 239);
+    EXPECT_TRUE(near(picture.at(71, 225), kWhite)) << picture.at(71, 225);
+
+    // The link in the link colour, underlined; no black text in its band.
+    EXPECT_GT(picture.count(CGRectMake(0, 240, 320, 30), isLinkBlue), 100);
+    EXPECT_EQ(picture.count(CGRectMake(0, 240, 320, 30), isInk), 0);
+
+    EXPECT_EQ(webView->scrollView()->contentSize(), CGSizeMake(320, 480)) << "a short page fills the view";
+    EXPECT_EQ(pageHeight(), 270);
+}
+
+TEST_F(WebPageDrawingTest, BordersBackgroundsAndMarkersArePaintedAsStyled) {
+    // Half green, half clear: repeated across, it stripes.
+    standIn.on("/pictures/stripe.png", [](const StandInRequest&) {
+        CGContext context(CGSizeMake(20, 20), false, 1);
+        context.setFillColor(UIColor::colorWithHex(0x00AA44));
+        context.fillRect(CGRectMake(0, 0, 10, 20));
+        const NSData png = UIImagePNGRepresentation(context.makeImage());
+        return Reply::bytes(std::string(png.begin(), png.end()), "image/png");
+    });
+    // The body's padding keeps the first box's margin inside it (litehtml loses the top margin of a
+    // first child with a border where it would pass through its parent's).
+    show(R"(<body style="margin: 0; padding-top: 10px">
+        <div style="margin: 0 10px 10px; width: 100px; height: 60px; border: 4px solid #0000ff; border-radius: 20px; background: #ffff00"></div>
+        <div style="margin: 0 10px 10px; width: 100px; height: 30px; border: 4px dashed #ff0000"></div>
+        <div style="margin: 0 10px 10px; width: 200px; height: 20px; background: url(/pictures/stripe.png) repeat-x"></div>
+        <div style="margin: 0 10px 10px; width: 200px; height: 20px; border-bottom: 6px solid #00aa44; border-left: 3px solid #ff0000"></div>
+        <ol style="margin: 0; padding-left: 40px"><li>one</li><li>two</li></ol>
+        <ul style="margin: 0; list-style-type: square"><li>square</li></ul>
+        <p style="margin: 0; text-decoration: line-through">struck through</p>
+        </body>)");
+    ASSERT_TRUE(settle([&] { return near(render().at(15, 146), kGreen, 6); })) << "the stripes arrive";
+    driver.showView(webView);
+    driver.savePNG("web-page-styles");   // for a person to look at
+    const Picture picture = render();
+
+    // A rounded box: its corner left out, its border and its inside.
+    EXPECT_TRUE(near(picture.at(11, 11), kWhite)) << picture.at(11, 11);
+    EXPECT_TRUE(near(picture.at(60, 12), kBlue)) << picture.at(60, 12);
+    EXPECT_TRUE(near(picture.at(12, 44), kBlue)) << picture.at(12, 44);
+    EXPECT_TRUE(near(picture.at(60, 44), Pixel{255, 255, 0, 255})) << picture.at(60, 44);
+
+    // A dashed border: red dashes with gaps between them along its top.
+    const auto red = [](const Pixel& p) { return near(p, kRed, 10); };
+    const auto white = [](const Pixel& p) { return near(p, kWhite, 10); };
+    EXPECT_GT(picture.count(CGRectMake(10, 89, 108, 2), red), 50);
+    EXPECT_GT(picture.count(CGRectMake(10, 89, 108, 2), white), 50);
+
+    // The picture repeats across from the box's left edge, and only across.
+    EXPECT_TRUE(near(picture.at(15, 146), kGreen, 6));
+    EXPECT_TRUE(near(picture.at(25, 146), kWhite)) << picture.at(25, 146);
+    EXPECT_TRUE(near(picture.at(195, 146), kGreen, 6));
+    EXPECT_TRUE(near(picture.at(215, 146), kWhite)) << "past the box";
+
+    // Sides of different widths and colours.
+    EXPECT_TRUE(near(picture.at(11, 175), kRed)) << picture.at(11, 175);
+    EXPECT_TRUE(near(picture.at(100, 188), kGreen, 6)) << picture.at(100, 188);
+
+    // Numbered markers are text, a square marker a square; the line through the text.
+    EXPECT_GT(picture.count(CGRectMake(20, 196, 20, 38), isInk), 20);
+    EXPECT_GT(picture.count(CGRectMake(20, 234, 20, 19), isInk), 20);
+    EXPECT_GT(picture.count(CGRectMake(0, 253, 120, 19), isInk), 100);
+}
+
+TEST_F(WebPageDrawingTest, AWebViewThatIsNotOpaqueShowsWhatLiesBehindWhereThePageHasNoBackground) {
+    show("<body style='margin: 0'><div style='height: 100px; background: #ff0000'></div></body>");
+    EXPECT_TRUE(near(render().at(10, 300), kWhite)) << "on white by default";
+
+    webView->setOpaque(false);
+    webView->setBackgroundColor(UIColor::clearColor());
+    const Picture picture = render();
+    EXPECT_EQ(picture.at(10, 300).alpha, 0);
+    EXPECT_TRUE(near(picture.at(10, 50), kRed)) << "the page's own background stays";
+}
+
+TEST_F(WebPageDrawingTest, TappingALinkAsksTheDelegateWithItsRequestAndARefusalKeepsThePage) {
+    serve("/store.html", kStorePage);
+    serve("/next.html", "<title>Next</title><p>Next page</p>");
+    load("/store.html");
+    driver.showView(webView);
+    delegate->asked.clear();
+
+    delegate->allow = false;
+    EXPECT_TRUE(driver.tapAt(CGPointMake(60, 255)));
+    EXPECT_EQ(delegate->asked, std::vector<std::string>{url("/next.html") + " 0"}) << "a clicked link";
+    driver.runUntilIdle();
+    EXPECT_FALSE(webView->isLoading());
+    EXPECT_TRUE(standIn.requestsTo("/next.html").empty());
+    EXPECT_EQ(webView->request().URL()->absoluteString(), url("/store.html"));
+    EXPECT_TRUE(near(render().at(60, 100), kOrange)) << "the page stays drawn";
+
+    // Off a link — on the block, on text, below the link — nothing is asked.
+    for (const CGPoint off : {CGPointMake(60, 100), CGPointMake(40, 20), CGPointMake(60, 275)}) driver.tapAt(off);
+    EXPECT_EQ(delegate->asked.size(), 1u);
+
+    delegate->allow = true;
+    EXPECT_TRUE(driver.tapAt(CGPointMake(60, 255)));
+    ASSERT_TRUE(loop.runUntil([&] { return !webView->isLoading(); }, 5.0));
+    EXPECT_EQ(delegate->asked.back(), url("/next.html") + " 0");
+    EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("document.title"), "Next");
+    EXPECT_TRUE(webView->canGoBack());
+}
+
+// Two 600-point bands, red then blue, and a link at the top of the blue one.
+const char* const kTallPage = R"(<body style="margin: 0">
+<div style="height: 600px; background: #ff0000"></div>
+<div style="height: 600px; background: #0000ff"><a href="/far.html" style="display: block; height: 40px; color: white">Far</a></div>
+</body>)";
+
+TEST_F(WebPageDrawingTest, ScrollingPaintsTheNextPartOfThePageWithoutLayingItOutAgain) {
+    show(kTallPage);
+    EXPECT_EQ(webView->scrollView()->contentSize(), CGSizeMake(320, 1200));
+    const uint64_t layouts = WebPageLayout::layoutsMade();
+
+    const Picture top = render();
+    EXPECT_TRUE(near(top.at(10, 10), kRed));
+    EXPECT_TRUE(near(top.at(10, 475), kRed));
+
+    webView->scrollView()->setContentOffset(CGPointMake(0, 400));
+    const Picture middle = render();
+    EXPECT_TRUE(near(middle.at(10, 195), kRed)) << middle.at(10, 195);
+    EXPECT_TRUE(near(middle.at(10, 245), kBlue)) << middle.at(10, 245);
+
+    webView->scrollView()->setContentOffset(CGPointMake(0, 720));
+    const Picture bottom = render();
+    EXPECT_TRUE(near(bottom.at(10, 10), kBlue));
+    EXPECT_TRUE(near(bottom.at(10, 475), kBlue));
+    EXPECT_EQ(WebPageLayout::layoutsMade(), layouts) << "drawing and scrolling lay nothing out";
+
+    // The link now shows at the top of the view: a tap there follows it.
+    driver.showView(webView);
+    webView->scrollView()->setContentOffset(CGPointMake(0, 590));
+    delegate->allow = false;
+    delegate->asked.clear();
+    driver.tapAt(CGPointMake(100, 5));
+    EXPECT_TRUE(delegate->asked.empty()) << "the red band's last points";
+    driver.tapAt(CGPointMake(100, 20));
+    EXPECT_EQ(delegate->asked, std::vector<std::string>{url("/far.html") + " 0"});
+
+    // Only another width lays the page out again.
+    webView->setFrame(CGRectMake(0, 0, 320, 300));
+    EXPECT_EQ(WebPageLayout::layoutsMade(), layouts);
+    webView->setFrame(CGRectMake(0, 0, 300, 300));
+    EXPECT_EQ(WebPageLayout::layoutsMade(), layouts + 1);
+    EXPECT_EQ(webView->scrollView()->contentSize(), CGSizeMake(300, 1200));
+}
+
+TEST_F(WebPageDrawingTest, ARenderDrawsTheTextOfTheVisiblePartOnly) {
+    std::string page = "<body style='margin: 0'>";
+    for (int i = 0; i < 200; ++i) page += "<p style='margin: 0; height: 20px'>Line " + std::to_string(i) + " of many</p>";
+    show(page + "</body>");
+    EXPECT_EQ(webView->scrollView()->contentSize(), CGSizeMake(320, 4000));
+
+    const uint64_t before = TextLayout::layoutsMade();
+    const Picture picture = render();
+    const uint64_t drawn = TextLayout::layoutsMade() - before;
+    // 24 lines show, of four words each (and the spaces between, which draw nothing).
+    EXPECT_GE(drawn, 24u * 4);
+    EXPECT_LE(drawn, 26u * 4) << "the other 176 lines are not drawn";
+    EXPECT_GT(picture.count(CGRectMake(0, 460, 320, 20), isInk), 20) << "the last line that shows is drawn";
+}
+
+TEST_F(WebPageDrawingTest, StyleSheetsAndPicturesArriveLaterAndThePageIsDrawnAndSizedAgain) {
+    serve("/shop/page.html", R"(<html><head><link rel="stylesheet" href="css/main.css"></head>
+        <body style="margin: 0"><div class="block" style="height: 50px"></div>
+        <img src="pictures/tall.png" style="display: block"></body></html>)");
+    standIn.on("/shop/css/main.css", [](const StandInRequest&) {
+        return Reply::text("@import url('more.css'); .block { background: #ff0000 }", "text/css").delayedOnClock(1);
+    });
+    // Leads back to the sheet that imported it.
+    serve("/shop/css/more.css", "@import 'main.css'; .block { border-left: 10px solid #0000ff }", "text/css");
+    standIn.on("/shop/pictures/tall.png", [png = pngOf(CGSizeMake(40, 600), UIColor::colorWithHex(0x00AA44))](
+                                              const StandInRequest&) { return Reply::bytes(png, "image/png").delayedOnClock(2); });
+    load("/shop/page.html");
+    // Held until the clock moves on from when they were asked for.
+    ASSERT_TRUE(settle([&] {
+        return standIn.requestsTo("/shop/css/main.css").size() == 1 && standIn.requestsTo("/shop/pictures/tall.png").size() == 1;
+    }));
+    EXPECT_TRUE(near(render().at(60, 25), kWhite)) << "no style yet";
+    EXPECT_EQ(pageHeight(), 50);
+
+    clock->advance(1);
+    ASSERT_TRUE(settle([&] { return near(render().at(60, 25), kRed) && near(render().at(5, 25), kBlue); }))
+        << "styled by the sheet and by the one it imports";
+    EXPECT_EQ(pageHeight(), 50);
+    EXPECT_EQ(webView->scrollView()->contentSize(), CGSizeMake(320, 480));
+
+    clock->advance(1);
+    ASSERT_TRUE(settle([&] { return webView->scrollView()->contentSize().height == 650; }))
+        << "the picture's own size, once it is known";
+    EXPECT_EQ(pageHeight(), 650);
+    EXPECT_TRUE(near(render().at(20, 300), kGreen, 6));
+
+    EXPECT_EQ(standIn.requestsTo("/shop/css/main.css").size(), 1u);
+    EXPECT_EQ(standIn.requestsTo("/shop/css/more.css").size(), 1u);
+    ASSERT_EQ(standIn.requestsTo("/shop/pictures/tall.png").size(), 1u);
+    EXPECT_EQ(standIn.requestsTo("/shop/pictures/tall.png")[0].header("User-Agent"), UIWebView::defaultUserAgent());
+}
+
+// A layout straight from a page, at the default viewport, with the given limits.
+class WebPageLayoutTest : public WebPageDrawingTest {
+protected:
+    std::unique_ptr<WebPageLayout> layOut(const std::string& html, const WebPageLimits& limits = {}) {
+        documents.push_back(std::make_unique<WebDocument>(html, url("/page.html")));
+        auto layout = std::make_unique<WebPageLayout>(*documents.back(), "agent", [this] { ++changes; }, limits);
+        layout->layOut(CGSizeMake(320, 480));
+        return layout;
+    }
+    static Picture draw(WebPageLayout& layout) {
+        CGContext context(CGSizeMake(320, 480), false, 2);
+        layout.draw(context, CGRectMake(0, 0, 320, 480));
+        return Picture(context.makeImage());
+    }
+
+    std::vector<std::unique_ptr<WebDocument>> documents;
+    int changes = 0;
+};
+
+TEST_F(WebPageLayoutTest, OnlyWebPicturesWithinThePagesLimitsAreLoadedAndDrawn) {
+    servePicture("/a.png", CGSizeMake(100, 100), UIColor::redColor());
+    servePicture("/b.png", CGSizeMake(100, 100), UIColor::blueColor());
+    servePicture("/small.png", CGSizeMake(4, 4), UIColor::redColor());
+    servePicture("/big.png", CGSizeMake(1000, 1000), UIColor::blueColor());
+    standIn.on("/missing.png", [](const StandInRequest&) { return Reply::status(404); });
+    serve("/text.png", "not a picture", "image/png");
+
+    // Two pictures of 10,000 pixels where the page may hold 15,000: whichever comes first.
+    WebPageLimits limits;
+    limits.imagePixels = 15'000;
+    const auto two = layOut("<body style='margin: 0'><img src='/a.png' style='display: block'>"
+                            "<img src='/b.png' style='display: block'></body>", limits);
+    ASSERT_TRUE(settle([&] { return two->resourceLoadsPending() == 0; }));
+    loop.runUntilIdle();
+    EXPECT_EQ(changes, 1);
+    const Picture picture = draw(*two);
+    EXPECT_NE(near(picture.at(50, 50), kRed), near(picture.at(50, 50), kBlue)) << picture.at(50, 50);
+    EXPECT_EQ(picture.at(50, 150).alpha, 0) << "the other stays out";
+    EXPECT_EQ(two->size().height, 100);
+
+    // Other schemes load nothing; failed answers, bytes that are no picture and too many bytes draw
+    // nothing; past the fourth resource nothing more loads.
+    limits = {};
+    limits.imageBytes = 1000;
+    limits.resources = 4;
+    changes = 0;
+    const auto broken = layOut("<style>img { display: block }</style><body style='margin: 0'><img src='file:///etc/hosts'><img src='ftp://127.0.0.1/x.png'>"
+                               "<img src='data:image/png;base64,AAAA'><img src='/missing.png'><img src='/text.png'>"
+                               "<img src='/big.png'><img src='/small.png'><img src='/b.png'></body>", limits);
+    EXPECT_EQ(broken->resourceLoadsStarted(), 4u);
+    ASSERT_TRUE(settle([&] { return broken->resourceLoadsPending() == 0; }));
+    loop.runUntilIdle();
+    EXPECT_EQ(changes, 1) << "only the small picture arrives";
+    EXPECT_EQ(standIn.requestsTo("/b.png").size(), 1u) << "the first page's load only";
+    EXPECT_EQ(broken->size().height, 4) << "the small picture alone";
+}
+
+TEST_F(WebPageLayoutTest, HostilePagesAreLaidOutWithinTheirBudgets) {
+    const auto nested = [](const std::string& open, const std::string& close, int depth, const std::string& inside) {
+        std::string html;
+        for (int i = 0; i < depth; ++i) html += open;
+        html += inside;
+        for (int i = 0; i < depth; ++i) html += close;
+        return html;
+    };
+    std::string rows;
+    for (int i = 0; i < 100; ++i) rows += "<div class='row'></div>";
+    const std::string stacked = "<style>.row { height: 10px }</style><body style='margin: 0'>" + rows + "</body>";
+    EXPECT_EQ(layOut(stacked)->size().height, 1000);
+
+    // Each budget, spent, leaves the rest of the page without layout, or without style.
+    WebPageLimits boxes;
+    boxes.boxLayouts = 50;
+    EXPECT_LT(layOut(stacked, boxes)->size().height, 1000);
+    WebPageLimits matches;
+    matches.selectorMatches = 1000;
+    EXPECT_LT(layOut(stacked, matches)->size().height, 1000);
+    WebPageLimits elements;
+    elements.elements = 54;   // html, head, style, body and fifty rows
+    EXPECT_EQ(layOut(stacked, elements)->size().height, 500);
+    WebPageLimits text;
+    text.textBytes = 31;
+    const std::string a30(30, 'a'), b30(30, 'b');
+    const auto cut = layOut("<body style='margin: 0; width: 40px'><p style='margin: 0'>" + a30 + " " + b30 + "</p></body>", text);
+    const auto whole = layOut("<body style='margin: 0; width: 40px'><p style='margin: 0'>" + a30 + " " + b30 + "</p></body>");
+    EXPECT_GT(cut->size().height, 0);
+    EXPECT_LT(cut->size().height, whole->size().height) << "the second word is past the text's limit";
+
+    // What would take exponential time or unbounded depth ends, with the default budgets.
+    for (const std::string& page : {
+             nested("<table><tr><td>", "</td></tr></table>", 100, "x"),
+             nested("<div style='display: table-cell'>", "</div>", 300, "x"),
+             nested("<div>", "</div>", 400, "deep"),
+             nested("<span style='display: inline-block'>", "</span>", 300, "x y"),
+             "<style>x div div div div div div div div div div div div span { color: red }</style>" +
+                 nested("<div>", "</div>", 200, nested("<span>", "</span>", 1, "a") + nested("<span>", "</span>", 1, "b")),
+             std::string("<style>* { border-radius: 1e9px; border: 1e9px dotted red; background: url(/a.png) repeat; "
+                         "background-size: 0.001px; letter-spacing: 1e9px; font-size: -5px; width: 1e12px }</style><p>x</p>"),
+         }) {
+        SCOPED_TRACE(page.substr(0, 80));
+        const auto layout = layOut(page);
+        EXPECT_LE(layout->size().height, WebDocument::maximumLength);
+        draw(*layout);
+    }
+}
+
+TEST(WebDocumentLayoutSourceTest, ThePageIsWrittenAgainWithoutWhatNeverShowsAndCutAtItsLimits) {
+    const WebDocument page(R"(<html><head><title>T&amp;C</title><style>p > a { content: "</b>" }</style>
+        <script>document.write("<b>")</script></head><body class="a&quot;b" bad"name=1>
+        <p title='x "y" &lt;z&gt;'>1 &lt; 2 &amp; 3</p><!-- note --><iframe src="/x"></iframe>
+        <noscript>no</noscript><template><p>inert</p></template><xmp><b>raw</b></xmp></body></html>)",
+                           "http://127.0.0.1/page.html");
+    const std::string source = page.layoutSource(1000, 10000);
+    EXPECT_NE(source.find("<title>T&amp;C</title>"), std::string::npos) << source;
+    EXPECT_NE(source.find(R"(<body class="a&quot;b")"), std::string::npos) << source;
+    EXPECT_EQ(source.find(R"(bad")"), std::string::npos) << "a name that would read back otherwise: " << source;
+    EXPECT_NE(source.find(R"(<p title="x &quot;y&quot; &lt;z&gt;">1 &lt; 2 &amp; 3</p>)"), std::string::npos) << source;
+    EXPECT_NE(source.find(R"(<style>p > a { content: "</b>" }</style>)"), std::string::npos) << "as it is: " << source;
+    EXPECT_NE(source.find("<pre><b>raw</b></pre>"), std::string::npos) << "nothing read as raw text to the end: " << source;
+    for (const char* gone : {"script", "note", "iframe", "noscript", "inert", "xmp"})
+        EXPECT_EQ(source.find(gone), std::string::npos) << gone << " in " << source;
+
+    // Cut at a whole character, every open element closed.
+    const WebDocument chinese("<body><div><p>好好好好</p><p>next</p></div></body>", "http://127.0.0.1/");
+    EXPECT_EQ(chinese.layoutSource(1000, 7), "<!DOCTYPE html><html><body><div><p>好好</p></div></body></html>");
+    EXPECT_EQ(chinese.layoutSource(4, 1000), "<!DOCTYPE html><html><body><div><p>好好好好</p></div></body></html>");
+}
+
+}  // namespace
