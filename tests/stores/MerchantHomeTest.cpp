@@ -345,7 +345,7 @@ TEST_F(MerchantHomeTest, ACouponIsTakenBySignedInMembersWithTouchesHeldUntilTheA
 }
 
 TEST_F(MerchantHomeTest, SearchingTheShopKeepsTheWordInTheHistory) {
-    signInMember(42, "t");
+    signInMember(4294967297LL, "t");   // a member id beyond 32 bits
     standIn.on("merchant", [](const StandInRequest&) { return Reply::json(merchantReply(Value::array(), goods(2))); });
     const auto home = open();
     ASSERT_TRUE(driver.tap(moreButton(home)));
@@ -368,7 +368,7 @@ TEST_F(MerchantHomeTest, SearchingTheShopKeepsTheWordInTheHistory) {
     EXPECT_EQ(merchantRequests().back().parameters["keyword"], "ab");
     EXPECT_FALSE(home->searchTextField()->isFirstResponder());
     EXPECT_EQ(home->searchTextField()->text(), "");
-    const auto history = SearchHistoryDao::dao()->selectSearchHistoryWithUserId(42);
+    const auto history = SearchHistoryDao::dao()->selectSearchHistoryWithUserId(4294967297LL);
     ASSERT_TRUE(history);
     ASSERT_EQ(history->size(), 1u);
     EXPECT_EQ(history->front()->content(), "ab");
@@ -457,4 +457,29 @@ TEST_F(MerchantHomeTest, WithoutNetworkAndGoodsTheHeaderGoesAndReloadIsOffered) 
     ASSERT_TRUE(settled(home));
     EXPECT_EQ(home->tableView()->tableHeaderView(), home->tableHeadView()) << "the header comes back with the goods";
     EXPECT_EQ(home->goodsList().count(), 2u);
+}
+
+TEST_F(MerchantHomeTest, OddRepliesLeaveTheHomeStanding) {
+    const char* const replies[] = {
+        R"({"code":200})",
+        R"({"code":200,"merchant_info":"shop","coupons":{"a":1},"goodses":"many","pagination":[]})",
+        R"({"code":200,"merchant_info":{"merchant_name":7},"coupons":[null,3,{"templateId":"x"}],
+            "goodses":[null,"x",{"goods_id":"9e99"}],"pagination":{"page_index":-4,"has_next":"yes"}})",
+        R"({"code":"200","coupons":[{"templateId":99999999999999999999999}],"goodses":[{}],"pagination":{"page_index":1e300}})",
+        "not json",
+    };
+    for (const char* reply : replies) {
+        SCOPED_TRACE(reply);
+        standIn.on("merchant", [reply](const StandInRequest&) { return Reply::text(reply, "application/json"); });
+        const auto home = open();
+        home->tableView()->layoutIfNeeded();
+        EXPECT_TRUE(std::isfinite(home->tableHeadView()->frame().size.height));
+        for (NSUInteger i = 0; i < home->goodsList().count(); ++i) EXPECT_TRUE(home->goodsList()[i].isDictionary());
+        home->didSelectedItemAtIndex(*home->goodsCouponView(), 0);
+        driver.runUntil([] { return false; }, 0.1);
+        driver.pump(3);
+        EXPECT_FALSE(ignoring());
+        stack->popToRootViewControllerAnimated(false);
+        driver.runUntilIdle();
+    }
 }
