@@ -47,7 +47,10 @@ protected:
         StoresScreenFixture::SetUp();
         signInMember();
         updates = NSNotificationCenter::defaultCenter().addObserverForName(kQueueOrdersDidUpdateNotificationName, nullptr,
-                                                                         [this](const NSNotification&) { ++updateCount; });
+                                                                         [this](const NSNotification&) {
+                                                                             ++updateCount;
+                                                                             updatedAt = clock->now();
+                                                                         });
     }
     void TearDown() override {
         NSNotificationCenter::defaultCenter().removeObserverToken(updates);
@@ -79,6 +82,7 @@ protected:
 
     uint64_t updates = 0;
     int updateCount = 0;
+    double updatedAt = 0;   // on the clock, when the number was given
 };
 
 }  // namespace
@@ -208,8 +212,11 @@ TEST_F(GoodTasteDetailTest, APartySizeIsAskedForAndOnlyAPositiveOneIsSent) {
     EXPECT_EQ(taken.fields["sid"], "8801");
     EXPECT_TRUE(taken.signedRight);
     EXPECT_EQ(tipText(), "Your number is A012");
+    // The answer may have come while the alert went: the 2 s count from then.
+    const double sinceAnswer = clock->now() - updatedAt;
+    ASSERT_LT(sinceAnswer, 1.9);
     EXPECT_TRUE(ignoring()) << "and for the 2 s the words show";
-    driver.pump(1.9);
+    driver.pump(1.9 - sinceAnswer);
     EXPECT_TRUE(ignoring());
     EXPECT_EQ(stack->topViewController(), detail);
     driver.pump(0.2);

@@ -445,7 +445,9 @@ TEST_F(MerchantHomeTest, ThePageCarriesTheSessionOnlyToTheServicesHosts) {
 }
 
 TEST_F(MerchantHomeTest, WithoutNetworkAndGoodsTheHeaderGoesAndReloadIsOffered) {
+    // Offline: neither the goods nor the page come.
     standIn.on("merchant", [](const StandInRequest&) { return Reply::closeConnection(); });
+    standIn.on("/bbc/app.html", [](const StandInRequest&) { return Reply::closeConnection(); });
     storesDelegate->setNetworkStatus(0);
     const auto home = open();
     EXPECT_LT(home->tableView()->tableHeaderView()->frame().size.height, 1);
@@ -453,6 +455,7 @@ TEST_F(MerchantHomeTest, WithoutNetworkAndGoodsTheHeaderGoesAndReloadIsOffered) 
     ASSERT_NE(reload, nullptr);
     storesDelegate->setNetworkStatus(2);
     standIn.on("merchant", [](const StandInRequest&) { return Reply::json(merchantReply(coupons(1), goods(2))); });
+    standIn.on("/bbc/app.html", [](const StandInRequest&) { return Reply::text(kPage, "text/html; charset=utf-8"); });
     ASSERT_TRUE(driver.tap(reload));
     ASSERT_TRUE(settled(home));
     EXPECT_EQ(home->tableView()->tableHeaderView(), home->tableHeadView()) << "the header comes back with the goods";
