@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr long maximumRedirects = 16;
 
 bool sameText(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -57,8 +56,8 @@ std::optional<NSError> CurlTransfer::open(const std::string& defaultUserAgent) {
     curl_easy_setopt(handle_, CURLOPT_PRIVATE, this);
     curl_easy_setopt(handle_, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle_, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle_, CURLOPT_MAXREDIRS, maximumRedirects);
+    curl_easy_setopt(handle_, CURLOPT_FOLLOWLOCATION, followsRedirects_ ? 1L : 0L);
+    curl_easy_setopt(handle_, CURLOPT_MAXREDIRS, kMaximumRedirects);
     curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);

@@ -36,6 +36,12 @@ public:
     CurlTransfer(const CurlTransfer&) = delete;
     CurlTransfer& operator=(const CurlTransfer&) = delete;
 
+    // Whether curl follows redirects itself (the default) or hands a redirect's answer over as the
+    // response, for a connection that follows them on its own. Set before open.
+    void setFollowsRedirects(bool follows) { followsRedirects_ = follows; }
+    // How many redirects curl follows at most.
+    static constexpr long kMaximumRedirects = 16;
+
     // Makes the easy handle. Nothing, when the request cannot go out (no URL, a scheme other than
     // http or https): the error says why.
     std::optional<NSError> open(const std::string& defaultUserAgent);
@@ -71,6 +77,7 @@ private:
     CURL* handle_ = nullptr;
     curl_slist* headerList_ = nullptr;
     bool sendsBody_ = false;
+    bool followsRedirects_ = true;
     std::deque<Event> events_;
     Clock::time_point lastProgress_ = Clock::now();
     Clock::duration idleTimeout_{};

@@ -1,6 +1,7 @@
 #include "platform/foundation/NSURLConnection.h"
 
 #include <algorithm>
+#include <curl/curl.h>
 #include <mutex>
 
 #include "platform/foundation/CurlMulti.h"
@@ -55,6 +56,49 @@ bool mayBeCached(const NSURLRequest& request, const NSHTTPURLResponse& response)
     return std::find(directives.begin(), directives.end(), "no-store") == directives.end();
 }
 
+bool isRedirect(const NSHTTPURLResponse& response) {
+    switch (response.statusCode()) {
+        case 301:
+        case 302:
+        case 303:
+        case 307:
+        case 308: return true;
+        default: return false;
+    }
+}
+
+// The address a Location names, resolved against the address that answered with it.
+std::optional<NSURL> resolvedLocation(const std::optional<NSURL>& base, const std::string& location) {
+    CURLU* url = curl_url();
+    if (!url) return std::nullopt;
+    std::optional<NSURL> resolved;
+    const bool baseSet = !base || curl_url_set(url, CURLUPART_URL, base->absoluteString().c_str(), 0) == CURLUE_OK;
+    if (baseSet && curl_url_set(url, CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
+        char* text = nullptr;
+        if (curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK && text) {
+            resolved = NSURL::URLWithString(text);
+            curl_free(text);
+        }
+    }
+    curl_url_cleanup(url);
+    return resolved;
+}
+
+// The request a redirect leads to, as the phone's loader makes it: the same fields at the new address;
+// a 303, and a 301 or 302 of a POST, go on as a GET without the body and what describes it.
+NSURLRequest redirectedRequest(const NSURLRequest& before, const NSURL& to, NSInteger status) {
+    NSURLRequest next = before;
+    next.setURL(to);
+    const std::string& method = before.HTTPMethod();
+    if ((status == 303 && method != "HEAD") || ((status == 301 || status == 302) && method == "POST")) {
+        next.setHTTPMethod("GET");
+        next.setHTTPBody(NSData());
+        next.setValue(std::nullopt, "Content-Type");
+        next.setValue(std::nullopt, "Content-Length");
+    }
+    return next;
+}
+
 // More than the whole cache holds is not worth gathering.
 bool fitsTheCache(size_t bytes) {
     auto cache = NSURLCache::sharedURLCache();
@@ -78,7 +122,7 @@ std::shared_ptr<NSURLConnection> NSURLConnection::initWithRequest(
 }
 
 NSURLConnection::NSURLConnection(NSURLRequest request, std::shared_ptr<NSURLConnectionDataDelegate> delegate)
-    : request_(std::move(request)), delegate_(std::move(delegate)) {}
+    : request_(std::move(request)), currentRequest_(request_), delegate_(std::move(delegate)) {}
 
 // A running connection is kept by CurlMulti, so by now its transfer is out of curl's hands.
 NSURLConnection::~NSURLConnection() = default;
@@ -116,12 +160,43 @@ void NSURLConnection::begin() {
         deliverLater();
         return;
     }
+    startTransfer(request_);
+}
+
+void NSURLConnection::startTransfer(const NSURLRequest& request) {
+    if (transfer_ && transfer_->handle()) CurlMulti::main().remove(*transfer_);
+    currentRequest_ = request;
+    transfer_ = std::make_unique<CurlTransfer>(request);
+    // Redirects are followed here, so that the delegate has its say over each.
+    transfer_->setFollowsRedirects(false);
     if (auto error = transfer_->open(defaultUserAgent())) {
         transfer_->push(CurlTransfer::Failed{*error});
-        deliverLater();
+        DispatchQueue::main()->async([self = shared_from_this()] { self->deliverEvents(); });
         return;
     }
     CurlMulti::main().add(*transfer_, [self = shared_from_this()] { self->deliverEvents(); });
+}
+
+bool NSURLConnection::followRedirect(const NSHTTPURLResponse& response) {
+    if (answeredFromCache_ || !isRedirect(response)) return false;
+    const std::optional<std::string> location = response.valueForHTTPHeaderField("Location");
+    const auto target = location ? resolvedLocation(currentRequest_.URL(), *location) : std::nullopt;
+    if (!target) return false;
+    if (++redirects_ > CurlTransfer::kMaximumRedirects) {
+        const NSError error = transfer_->errorWithCode(NSURLErrorHTTPTooManyRedirects);
+        auto delegate = std::move(delegate_);
+        ended_ = true;
+        if (delegate) delegate->didFailWithError(*this, error);
+        return true;
+    }
+    const NSURLRequest next = redirectedRequest(currentRequest_, *target, response.statusCode());
+    // The delegate may cancel this connection, or let it and itself go, while it answers.
+    const auto delegate = delegate_;
+    const std::optional<NSURLRequest> chosen = delegate ? delegate->willSendRequest(*this, next, response) : next;
+    if (cancelled_ || ended_) return true;
+    if (!chosen) return false;
+    startTransfer(*chosen);
+    return true;
 }
 
 void NSURLConnection::cancel() {
@@ -154,6 +229,7 @@ void NSURLConnection::deliverEvents() {
         if (!event) break;
         std::visit(Overloaded{
                        [&](CurlTransfer::Response& e) {
+                           if (followRedirect(e.response)) return;
                            response_ = e.response;
                            body_.clear();
                            gathering_ = !answeredFromCache_ && mayBeCached(request_, e.response) &&

@@ -14,8 +14,8 @@
 class CurlTransfer;
 
 // Loads one request over HTTP or HTTPS, on the main run loop, and tells its delegate what happens
-// (see NSURLConnectionDataDelegate for the order). Redirects (301, 302, 303, 307, 308) are followed
-// and only the final answer is reported; certificates are verified; an HTTP error status is an
+// (see NSURLConnectionDataDelegate for the order). Redirects (301, 302, 303, 307, 308) are followed,
+// each after the delegate's willSendRequest has had its say, and only the final answer is reported; certificates are verified; an HTTP error status is an
 // answer like any other, not a failure. Transport failures are errors of NSURLErrorDomain.
 //
 // A GET may be answered from NSURLCache::sharedURLCache() as the request's cache policy allows, and
@@ -69,8 +69,14 @@ private:
     void stop();
     void deliverEvents();
     void offerToCache();
+    // A redirect's answer: followed with the request the delegate answers (true), or not (false).
+    bool followRedirect(const NSHTTPURLResponse& response);
+    void startTransfer(const NSURLRequest& request);
 
     NSURLRequest request_;
+    // The request of the hop under way: the original until a redirect is followed.
+    NSURLRequest currentRequest_;
+    long redirects_ = 0;
     // Owned while loading, as the phone's connection retains its delegate; let go when it ends.
     std::shared_ptr<NSURLConnectionDataDelegate> delegate_;
     std::unique_ptr<CurlTransfer> transfer_;

@@ -35,6 +35,12 @@ class UIWebView::PageLoad : public NSURLConnectionDataDelegate {
 public:
     PageLoad(std::weak_ptr<UIWebView> view, uint64_t load) : view_(std::move(view)), load_(load) {}
 
+    std::optional<NSURLRequest> willSendRequest(NSURLConnection&, const NSURLRequest& request,
+                                                const std::optional<NSHTTPURLResponse>&) override {
+        auto view = view_.lock();
+        if (!view) return std::nullopt;
+        return view->redirectWillLoad(load_, request);
+    }
     void didReceiveResponse(NSURLConnection&, const NSHTTPURLResponse& response) override {
         finalURL_ = response.URL();
         encoding_ = response.textEncodingName();
@@ -165,6 +171,23 @@ void UIWebView::navigate(Navigation navigation) {
     if (!request.valueForHTTPHeaderField("User-Agent")) request.setValue(userAgent(), "User-Agent");
     pending_->userAgent = request.valueForHTTPHeaderField("User-Agent").value_or(std::string());
     connection_ = NSURLConnection::connectionWithRequest(request, std::make_shared<PageLoad>(weak, load));
+}
+
+std::optional<NSURLRequest> UIWebView::redirectWillLoad(uint64_t load, const NSURLRequest& request) {
+    if (load != load_ || !pending_) return std::nullopt;
+    // The delegate may let the last reference to this view go, or start another load.
+    const auto keepAlive = sharedAs<UIWebView>();
+    bool allowed = isWebScheme(request.URL());
+    if (auto d = delegate()) {
+        const auto answer = d->shouldStartLoadWithRequest(*this, request, UIWebViewNavigationType::Other);
+        if (answer && !*answer) allowed = false;
+    }
+    if (load != load_) return std::nullopt;   // another load has taken this one's place
+    if (!allowed) {
+        cancelLoad();
+        return std::nullopt;
+    }
+    return request;
 }
 
 void UIWebView::pageArrived(uint64_t load, const std::string& body, const std::optional<NSURL>& finalURL,

@@ -28,7 +28,9 @@ class WebScriptContext;
 // shows from its top. Scripts read the page but do not change what is drawn.
 //
 // A navigation — a load, a followed link, a script's assignment to location, back, forward,
-// reload — first asks the delegate. Only http and https addresses and HTML strings load: any other
+// reload, and each server redirect on the way (as UIWebViewNavigationType::Other, with the header
+// fields the request carried) — first asks the delegate; a redirect it refuses ends the load as a
+// stopped one. Only http and https addresses and HTML strings load: any other
 // scheme (the app's own links to its pages, "objc://" bridges) goes no further than that question.
 // A load that goes ahead calls didStartLoad at once and, on a later turn of the main run loop,
 // didFinishLoad with the page shown (an HTTP error page is a page like any other) or didFailLoad with
@@ -108,6 +110,8 @@ private:
     };
 
     void navigate(Navigation navigation);
+    // The request a redirect of the load leads to, when the delegate lets it go on; nothing stops.
+    std::optional<NSURLRequest> redirectWillLoad(uint64_t load, const NSURLRequest& request);
     void pageArrived(uint64_t load, const std::string& body, const std::optional<NSURL>& finalURL,
                      const std::string& encoding);
     void pageFailed(uint64_t load, const NSError& error);

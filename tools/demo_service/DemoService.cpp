@@ -8,6 +8,8 @@
 #include <sstream>
 #include <utility>
 
+#include <openssl/evp.h>
+
 #include "platform/foundation/AtomicFile.h"
 #include "tools/demo_service/DemoKeys.h"
 
@@ -55,6 +57,40 @@ std::string contentTypeOf(const std::string& name) {
     if (extension == ".html" || extension == ".htm") return "text/html; charset=utf-8";
     if (extension == ".json") return "application/json";
     return "application/octet-stream";
+}
+
+// MD5 of the text as 32 lower-case hexadecimal digits: the queueing service's digest.
+std::string md5Hex(const std::string& text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr) != 1) return std::string();
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < length; ++i) {
+        out += hex[digest[i] >> 4];
+        out += hex[digest[i] & 0xF];
+    }
+    return out;
+}
+
+// Every byte but letters and digits as %XX: how the queueing service sends its replies.
+std::string percentEncodedWhole(const std::string& text) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : text) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        }
+    }
+    return out;
+}
+
+StandInReply queueAnswer(const nlohmann::ordered_json& reply) {
+    return StandInReply::text(percentEncodedWhole(json(reply)), "text/plain; charset=utf-8");
 }
 
 }  // namespace
@@ -118,7 +154,9 @@ std::string DemoService::appSettings() const {
         {"asset_base_url", base},
         {"image_recognition_base_url", base},
         {"wifi_portal_base_url", base},
-        {"queue_service_base_url", base + "/queue/"},
+        {"queue_service_base_url", base + kQueuePath},
+        {"queue_service_token", kQueueToken},
+        {"queue_service_secret", kQueueSecret},
         {"customer_service_base_url", base},
         {"film_service_host", "127.0.0.1"},
     };
@@ -130,6 +168,8 @@ StandInReply DemoService::answer(const StandInRequest& request) const {
     const std::string& path = request.path;
     if (path.starts_with("/pictures/")) return fileReply("pictures", path.substr(10));
     if (path.starts_with("/pages/")) return fileReply("pages", path.substr(7));
+    if (path == "/bbc/app.html") return fileReply("pages", "merchant.html");
+    if (path.starts_with(kQueuePath)) return queueReply(request);
 
     const StandInParameters& parameters = request.sealed ? request.parameters : request.queryParameters;
     if (const auto* route = data_ ? data_->routeFor(path, parameters) : nullptr) return routeReply(*route, parameters);
@@ -155,6 +195,18 @@ StandInReply DemoService::routeReply(const DemoData::Route& route, const StandIn
     putAddress(reply, baseURL());
     if (!reply.contains("timestamp")) reply["timestamp"] = secondsNow();
     return StandInReply::json(json(reply));
+}
+
+StandInReply DemoService::queueReply(const StandInRequest& request) const {
+    const StandInParameters fields = StandInParameters::parse(request.body);
+    if (request.method != "POST" || fields["token"] != kQueueToken ||
+        md5Hex(fields["t"] + kQueueSecret) != fields["sn"] || fields["sn"].empty())
+        return queueAnswer({{"errno", 403}, {"errmsg", "签名校验失败"}});
+    const auto* route = data_ ? data_->routeFor(request.path, fields) : nullptr;
+    if (!route) return queueAnswer({{"errno", 404}, {"errmsg", "演示服务暂无此项数据"}});
+    nlohmann::ordered_json reply = route->reply;
+    putAddress(reply, baseURL());
+    return queueAnswer(reply);
 }
 
 StandInReply DemoService::fileReply(const std::string& folder, const std::string& name) const {

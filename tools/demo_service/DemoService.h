@@ -13,9 +13,15 @@
 // answers it from the first route that fits, serves the pictures and pages of the demo, and gives every
 // service request it has no data for its own error envelope ({"code": 404, "message": ...}), at once.
 //
+// It also stands in for the outside restaurant-queueing service under /queue/: form posts signed with
+// the queueing token and secret of the demo (refused when the digest does not match the time stamp),
+// answered from the routes of those paths as that service answers, JSON percent-encoded as a whole.
+// The merchants' web page (/bbc/app.html) is the demo's pages/merchant.html.
+//
 // Once listening it writes the app's settings into its data folder (app-settings.json): the service's
-// address and public key, and every outside address of the app pointed at itself, so that the app,
-// given that file through PLUMORA_SETTINGS, reaches nothing but the demo service.
+// address and public key, the queueing token and secret, and every outside address of the app pointed
+// at itself, so that the app, given that file through PLUMORA_SETTINGS, reaches nothing but the demo
+// service.
 class DemoService {
 public:
     struct Options {
@@ -27,6 +33,10 @@ public:
 
     static constexpr const char* kSettingsFileName = "app-settings.json";
     static constexpr const char* kVersionPath = "/v2.1";
+    static constexpr const char* kQueuePath = "/queue/";
+    // The demo's own queueing credentials, handed to the app with its settings.
+    static constexpr const char* kQueueToken = "d3m0a1b2c3d4e5f60718293a4b5c6d7e8f901234";
+    static constexpr const char* kQueueSecret = "5e7d0c9b8a7f6e5d4c3b2a1908f7e6d5";
 
     explicit DemoService(Options options);
     ~DemoService();
@@ -52,6 +62,7 @@ public:
 private:
     StandInReply routeReply(const DemoData::Route& route, const StandInParameters& parameters) const;
     StandInReply fileReply(const std::string& folder, const std::string& name) const;
+    StandInReply queueReply(const StandInRequest& request) const;
     std::string appSettings() const;
 
     Options options_;

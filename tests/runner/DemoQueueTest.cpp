@@ -1,0 +1,73 @@
+#include <httplib.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "KZLibraries/Additions/NSString+KZLibraries.h"
+#include "platform/foundation/NSString.h"
+#include "platform/foundation/Value.h"
+#include "tests/support/TestHome.h"
+#include "tools/demo_service/DemoService.h"
+
+namespace {
+
+// The demo service as the outside queueing service: signed form posts, percent-encoded JSON answers.
+class DemoQueueTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(service.start(error)) << error; }
+
+    // A form post as the app's queueing client makes it, signed with the secret given (the demo's own
+    // unless a test says otherwise).
+    Value post(const std::string& path, const std::string& fields, const std::string& secret = DemoService::kQueueSecret) {
+        const std::string t = "1495100000";
+        const std::string body = fields + "token=" + DemoService::kQueueToken + "&t=" + t +
+                                 "&sn=" + KZLibraries::MD5String(t + secret);
+        httplib::Client client("127.0.0.1", service.port());
+        client.set_read_timeout(5, 0);
+        const auto result = client.Post(path, body, "application/x-www-form-urlencoded; charset=utf-8");
+        if (!result || result->status != 200) return Value();
+        const auto decoded = NSString::stringByRemovingPercentEncoding(result->body);
+        return decoded ? KZLibraries::jsonObject(*decoded) : Value();
+    }
+
+    TestHome home;
+    DemoService service{{PLUMORA_DEMO_DIRECTORY, home.path() + "/demo-service", 0}};
+    std::string error;
+};
+
+}  // namespace
+
+TEST_F(DemoQueueTest, AnswersSignedRequestsFromItsDataAndRefusesOthers) {
+    const Value shanghai = post("/queue/queue/near/", "lat=0.000000&lng=0.000000&page=0&pageSize=20&");
+    EXPECT_EQ(shanghai["errno"].stringValue(), "0");
+    EXPECT_GE(shanghai["result"]["shops"].count(), 3u);
+    EXPECT_EQ(shanghai["result"]["shops"][0]["logo"].stringValue().rfind(service.baseURL(), 0), 0u);
+    const Value hangzhou = post("/queue/queue/near/", "cname=%E6%9D%AD%E5%B7%9E&page=0&");
+    EXPECT_NE(hangzhou["result"]["shops"][0]["name"].stringValue(), shanghai["result"]["shops"][0]["name"].stringValue())
+        << "restaurants of another city";
+    for (const char* path : {"/queue/queue/detail/", "/queue/queue/req/", "/queue/queue/user/", "/queue/queue/cancel/"})
+        EXPECT_EQ(post(path, "sid=1001&m=13800138000&p=2&")["errno"].stringValue(), "0") << path;
+    EXPECT_GE(post("/queue/queue/user/", "m=13800138000&")["result"]["queues"].count(), 2u);
+
+    const Value forged = post("/queue/queue/req/", "sid=1001&", "00000000000000000000000000000000");
+    EXPECT_EQ(forged["errno"].stringValue(), "403");
+    EXPECT_FALSE(forged["errmsg"].stringValue().empty());
+}
+
+TEST_F(DemoQueueTest, TheAppsSettingsCarryTheQueueingCredentialsAndTheMerchantPageIsServed) {
+    std::ifstream file(service.settingsPath());
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const Value settings = KZLibraries::jsonObject(text);
+    EXPECT_EQ(settings["queue_service_token"].stringValue(), DemoService::kQueueToken);
+    EXPECT_EQ(settings["queue_service_secret"].stringValue(), DemoService::kQueueSecret);
+    EXPECT_EQ(settings["queue_service_base_url"].stringValue(), service.baseURL() + "/queue/");
+
+    httplib::Client client("127.0.0.1", service.port());
+    const auto page = client.Get("/bbc/app.html?storeId=3001");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find("林间生活馆"), std::string::npos);
+}
