@@ -119,7 +119,7 @@ TEST_F(DemoServiceTest, OpensSealedRequestsAndAnswersTheHomePageWithAModuleOfEve
 TEST_F(DemoServiceTest, EveryPictureOfTheHomePageOpensWhatItNames) {
     const Value modules = reply("/v2.1/wap/page/fetch", "position=APP_INDEX")["pageinfo"]["modules"];
     ASSERT_TRUE(modules.isArray());
-    const std::set<std::string> opened = {"link", "category", "theme", "good"};
+    const std::set<std::string> opened = {"link", "category", "theme", "good", "merchant", "interface"};
     size_t links = 0, pages = 0;
     for (NSUInteger m = 0; m < modules.count(); ++m) {
         const Value pictures = ImageTextModuleView_iPhone::pictureListForData(modules[m]);

@@ -73,7 +73,9 @@ protected:
         const auto field = driver.find<UITextField>(ViewQuery::textContaining(localized("PleaseInputRepastNumberOfPeople")));
         ASSERT_NE(field, nullptr);
         ASSERT_TRUE(driver.tap(field));
-        if (!people.empty()) ASSERT_TRUE(driver.type(people));
+        if (!people.empty()) {
+            ASSERT_TRUE(driver.type(people));
+        }
         ASSERT_TRUE(driver.tapText(localized("Confirm")));
         // The keyboard goes down, then the alert.
         driver.pump(0.3);

@@ -82,7 +82,9 @@ TEST_F(MyQueueTest, TicketsShowTheirStateByTheirButtonAndStamp) {
         const auto cell = ticketAt(mine, row);
         ASSERT_NE(cell, nullptr);
         EXPECT_EQ(!cell->cancelButton()->isHidden(), expected[row].cancelShown);
-        if (expected[row].cancelShown) EXPECT_EQ(cell->cancelButton()->isEnabled(), expected[row].cancelEnabled);
+        if (expected[row].cancelShown) {
+            EXPECT_EQ(cell->cancelButton()->isEnabled(), expected[row].cancelEnabled);
+        }
         EXPECT_EQ(!cell->stampImageView()->isHidden(), expected[row].stamp);
         EXPECT_EQ(mine->tableView()->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0)).size.height, expected[row].height);
         EXPECT_EQ(cell->cancelButton()->tag(), row);
