@@ -25,15 +25,13 @@ public:
     static constexpr NSInteger kPayWayAlipay = 2;
     static constexpr NSInteger kPayWayUnionPay = 3;
 
-    // The application's own scheme, by which Alipay would come back.
-    static const char* const kAlipayScheme;
-    static const char* const kUnionPayMode;
-
     explicit CashPayment(OutcomeBlock outcome) : outcome_(std::move(outcome)) {}
 
     // Starts the client of the pay way with the parameters: WeChat Pay's request, Alipay's order
-    // string signed for the overseas or the domestic account, UnionPay's transaction number over the
-    // presenter. A client that cannot be started (WeChat gone, no transaction number) is not waited for.
+    // string signed for the overseas or the domestic account (with the app's own scheme to come back
+    // by), UnionPay's transaction number over the presenter in the service's mode (settings). A client
+    // that cannot be started (WeChat gone, no transaction number) is not waited for; Alipay is always
+    // handed a string, an empty one when none could be signed, and reports that as a failure.
     void start(NSInteger payWay, const Value& orderInfo, bool isOverSeas,
                const std::shared_ptr<UIViewController>& presenter, const std::weak_ptr<UPPayPluginDelegate>& unionPayDelegate);
 
