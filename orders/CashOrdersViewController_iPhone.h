@@ -39,7 +39,8 @@ public:
     void viewDidLayoutSubviews() override;
 
     const Value& orderList() const { return orderList_; }
-    void setOrderList(const Value& orderList) override { orderList_ = orderList; }
+    // A copy is kept: the opener's selection may change afterwards.
+    void setOrderList(const Value& orderList) override { orderList_ = orderList.copy(); }
 
     // The header's height on this system: 140 from 6.0 on, 120 before.
     static CGFloat headerHeight();
@@ -95,8 +96,11 @@ private:
     std::shared_ptr<UIImageView> selectTagView_;
     std::vector<std::string> completedOrderIdList_;
     std::string currenPayOrderNo_;
-    // The "order_id" of the order being paid, which the server is asked about.
-    std::string currentPayOrderId_;
+    // The order whose payment went to a client: its number, its "order_id" (which the server is asked
+    // about) and whether it is overseas.
+    std::string paymentOrderNo_;
+    std::string paymentOrderId_;
+    bool paymentIsOverSeas_ = false;
     std::string tipsContent_;
     NSInteger currentPayWay_ = CashPayment::kPayWayAlipay;
     bool isOverSeasOrder_ = false;

@@ -249,8 +249,7 @@ std::shared_ptr<UIView> PaymentSucceedViewController_iPhone::viewForFooterInSect
 
 // Leaving the page
 
-void PaymentSucceedViewController_iPhone::pushOrderList() {
-    const auto navigation = navigationController();
+void PaymentSucceedViewController_iPhone::pushOrderList(const std::shared_ptr<UINavigationController>& navigation) {
     const auto list = makeScreenNamed("OrdersViewController_iPhone");
     if (!navigation || !list) return;
     if (const auto orders = std::dynamic_pointer_cast<OrderListScreen>(list)) orders->setState(kOrdersWaitingForDelivery);
@@ -273,11 +272,11 @@ void PaymentSucceedViewController_iPhone::orderButtonAction(UIControl& /*sender*
         }
         if (screen->isKindOfClass("GoodsDetailViewController_iPhone")) {
             navigation->popToViewController(screen, false);
-            pushOrderList();
+            pushOrderList(navigation);
             return;
         }
     }
-    pushOrderList();
+    pushOrderList(navigation);
 }
 
 void PaymentSucceedViewController_iPhone::shoppingButtonAction(UIControl& /*sender*/) {

@@ -9,6 +9,7 @@
 #include "platform/uikit/UITableViewDelegate.h"
 
 class UIButton;
+class UINavigationController;
 class UITableView;
 
 // The page after a goods order was paid: a picture, "paid", a button to the orders waiting for
@@ -50,8 +51,8 @@ public:
     const Value& dataSource() const { return dataSource_; }
 
 private:
-    // A new order list with the orders waiting for delivery, pushed.
-    void pushOrderList();
+    // A new order list with the orders waiting for delivery, pushed onto the stack.
+    static void pushOrderList(const std::shared_ptr<UINavigationController>& navigation);
 
     std::shared_ptr<UITableView> tableView_;
     Value dataSource_;

@@ -12,6 +12,7 @@
 #include "KZLibraries/KZRequestEngine.h"
 #include "KZLibraries/KZRequestOperation.h"
 #include "app/AppDelegate_iPhone.h"
+#include "app/UITabbarController_iPhone.h"
 #include "common/OrderListScreen.h"
 #include "common/ProgressHUD_iPhone.h"
 #include "common/TipsHUD_iPhone.h"
@@ -168,7 +169,7 @@ protected:
     UIDriver driver;
     std::shared_ptr<UIViewController> rootScreen = make<UIViewController>();
     std::shared_ptr<UINavigationController> navigation;
-    std::shared_ptr<UITabBarController> shell = make<UITabBarController>();
+    std::shared_ptr<UITabBarController> shell = make<UITabbarController_iPhone>();
     // The running app's delegate as WeChat's answers reach it.
     std::shared_ptr<AppDelegate_iPhone> weChatAnswers = make<AppDelegate_iPhone>();
     uint64_t ordersChanged = 0;
