@@ -78,4 +78,6 @@ private:
     bool isNeedInvoice_ = false;
     std::weak_ptr<InvoiceViewController_iPhoneDelegate> delegate_;
     TouchBlock barTouchBlock_;
+    // The number of the bar's latest move: only its end lifts the block.
+    uint64_t barMoves_ = 0;
 };
