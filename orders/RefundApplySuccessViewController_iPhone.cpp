@@ -68,7 +68,8 @@ void RefundApplySuccessViewController_iPhone::viewDidLoad() {
         note->setNormalBackgroundColor(UIColor::clearColor());
         note->setTextAlignment(NSTextAlignment::Left);
         note->setTextVerticalAlignment(1);
-        note->setLineBreakMode(NSLineBreakMode::ByCharWrapping);
+        // The app's texts are English: lines break between words.
+        note->setLineBreakMode(NSLineBreakMode::ByWordWrapping);
         note->setFont(StyleGuide_iPhone::normalFontStyle());
         note->setTextColor(StyleGuide_iPhone::darkTextColor());
         note->setUserInteractionEnabled(false);
