@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/BaseViewController_iPhone.h"
+#include "common/CouponRefundScreen.h"
 #include "common/RefundScreen.h"
 #include "orders/ReasonPickerView_iPhoneDelegate.h"
 #include "platform/foundation/Value.h"
@@ -22,6 +23,7 @@ class UITextView;
 // Made with make(); main thread only.
 class RefundViewController_iPhone : public BaseViewController_iPhone,
                                     public RefundScreen,
+                                    public CouponRefundScreen,
                                     public ReasonPickerView_iPhoneDelegate,
                                     public UITextFieldDelegate,
                                     public UITextViewDelegate {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "KZLibraries/KZView.h"
+#include "common/CouponRefundScreen.h"
+#include "common/RefundScreen.h"
 #include "common/ScreenMaker.h"
 #include "coupons/CouponNotificationNames.h"
 #include "orders/ReasonPickerView_iPhone.h"
@@ -26,10 +28,16 @@ class RefundTest : public PaymentFixture {
 protected:
     std::shared_ptr<RefundViewController_iPhone> openRefund(const std::string& orderId, bool coupon = false,
                                                            const char* couponCode = nullptr) {
-        auto refund = make<RefundViewController_iPhone>();
-        refund->setOrderId(orderId);
-        refund->setIsCouponOrder(coupon);
-        if (couponCode) refund->setCouponCode(couponCode);
+        // Opened by name, as the order detail and the coupon details open it.
+        auto refund = std::dynamic_pointer_cast<RefundViewController_iPhone>(makeScreenNamed("RefundViewController_iPhone"));
+        if (coupon) {
+            const auto screen = std::dynamic_pointer_cast<CouponRefundScreen>(refund);
+            screen->setOrderId(orderId);
+            screen->setIsCouponOrder(true);
+            if (couponCode) screen->setCouponCode(couponCode);
+        } else {
+            std::dynamic_pointer_cast<RefundScreen>(refund)->setOrderId(orderId);
+        }
         push(refund);
         return refund;
     }
@@ -290,9 +298,10 @@ TEST_F(RefundTest, TheExplanationsPlaceholderAndReturnKey) {
 class RefundResultTest : public PaymentFixture {
 protected:
     std::shared_ptr<RefundApplySuccessViewController_iPhone> openResult(bool cancelled) {
-        auto page = make<RefundApplySuccessViewController_iPhone>();
-        page->setOrderId("5001");
-        page->setIsCancelRefund(cancelled);
+        auto screen = makeScreenNamedAs<RefundResultScreen>("RefundApplySuccessViewController_iPhone");
+        screen->setOrderId("5001");
+        screen->setIsCancelRefund(cancelled);
+        auto page = std::dynamic_pointer_cast<RefundApplySuccessViewController_iPhone>(screen);
         push(page);
         return page;
     }
