@@ -74,6 +74,7 @@ bool DemoService::start(std::string& error) {
     }
     data_ = DemoData::load(options_.demoDirectory, error);
     if (!data_) return false;
+    payments_ = std::make_unique<DemoPayments>(*data_);
     const auto keys = DemoKeys::loadOrMake(options_.dataDirectory, error);
     if (!keys) return false;
 
@@ -132,6 +133,7 @@ StandInReply DemoService::answer(const StandInRequest& request) const {
     if (path.starts_with("/pages/")) return fileReply("pages", path.substr(7));
 
     const StandInParameters& parameters = request.sealed ? request.parameters : request.queryParameters;
+    if (payments_) payments_->requestArrived(path, parameters);
     if (const auto* route = data_ ? data_->routeFor(path, parameters) : nullptr) return routeReply(*route, parameters);
     if (path.starts_with(std::string(kVersionPath) + "/")) return envelope(404, "演示服务暂无此项数据");
     return StandInReply::text("not found\n", "text/plain; charset=utf-8", 404);
@@ -151,6 +153,7 @@ StandInReply DemoService::routeReply(const DemoData::Route& route, const StandIn
         reply = {{"code", 200}, {"matches", std::move(matches)}};
     } else {
         reply = route.reply;
+        if (payments_) payments_->applyTo(reply);
     }
     putAddress(reply, baseURL());
     if (!reply.contains("timestamp")) reply["timestamp"] = secondsNow();
