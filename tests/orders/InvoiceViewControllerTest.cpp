@@ -258,3 +258,19 @@ TEST_F(InvoiceTest, TheInvoiceRowLaysOutItsRemarkRuleAndLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InvoiceTest, TheFormShrinksAboveTheKeyboardDownToTheBar) {
+    const auto form = openForm(true);
+    const CGFloat barTop = form->operationContainer()->frame().origin.y;
+    EXPECT_EQ(form->tableView()->frame().size.height, barTop);
+    ASSERT_TRUE(driver.tap(form->invoiceTitleTextField()));
+    driver.pump(0.5);
+    EXPECT_LT(form->tableView()->frame().size.height, barTop - 150);
+    ASSERT_TRUE(driver.pressReturn());
+    driver.pump(0.5);
+    EXPECT_EQ(form->tableView()->frame().size.height, barTop);
+}
+
+}  // namespace

@@ -362,3 +362,23 @@ TEST_F(RefundResultTest, TheButtonGoesBackToTheCouponsDetail) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RefundTest, TheFormShrinksAboveTheKeyboardAndGrowsBack) {
+    const auto refund = openRefund("77");
+    const CGFloat full = refund->view()->bounds().size.height;
+    EXPECT_EQ(refund->scrollView()->frame().size.height, full);
+    ASSERT_TRUE(driver.tap(refund->refundIllustrationTextView()));
+    driver.pump(0.5);
+    const CGFloat shown = refund->scrollView()->frame().size.height;
+    EXPECT_LT(shown, full - 150);
+    EXPECT_GT(shown, 0);
+    // The explanation stays in reach above the keyboard.
+    EXPECT_LE(CGRectGetMaxY(refund->refundIllustrationTextView()->frame()), refund->scrollView()->contentSize().height);
+    refund->view()->endEditing(true);
+    driver.pump(0.5);
+    EXPECT_EQ(refund->scrollView()->frame().size.height, full);
+}
+
+}  // namespace
