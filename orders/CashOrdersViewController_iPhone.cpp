@@ -109,6 +109,8 @@ std::shared_ptr<UIView> clearView(CGRect frame) {
 
 CashOrdersViewController_iPhone::~CashOrdersViewController_iPhone() {
     NSNotificationCenter::defaultCenter().removeObserver(this);
+    // The wait box of a check still under way would otherwise stay over the screens for good.
+    if (confirmation_) ProgressHUD_iPhone::dismissSharedHUD();
 }
 
 CGFloat CashOrdersViewController_iPhone::headerHeight() {

@@ -82,6 +82,8 @@ bool isQuotable(const std::string& value) {
 
 CashViewController_iPhone::~CashViewController_iPhone() {
     NSNotificationCenter::defaultCenter().removeObserver(this);
+    // The wait box of a check still under way would otherwise stay over the screens for good.
+    if (confirmation_) ProgressHUD_iPhone::dismissSharedHUD();
 }
 
 void CashViewController_iPhone::setTotalAmount(const MoneyAmount& totalAmount) {

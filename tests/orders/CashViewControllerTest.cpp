@@ -618,3 +618,29 @@ TEST_F(CashierTest, TheCashierIsDrawnWithItsWaysAndTheAmountDue) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CashierTest, ACashierGoneDuringTheCheckTakesItsWaitBoxAlong) {
+    answerPay(alipayParameters());
+    answerStatuses({1});
+    std::weak_ptr<CashViewController_iPhone> gone;
+    {
+        const auto cashier = openCashier();
+        gone = cashier;
+        ASSERT_TRUE(tapRow(cashier, 1));
+        settle();
+        ASSERT_TRUE(cashier->isConfirmingPayment());
+        EXPECT_TRUE(ProgressHUD_iPhone::sharedHUD()->window());
+        navigation->popToRootViewControllerAnimated(false);
+    }
+    driver.pump(1.0);
+    EXPECT_FALSE(gone.lock());
+    EXPECT_FALSE(ProgressHUD_iPhone::sharedHUD()->window());
+    // Its later rounds are never asked.
+    driver.pump(4.0);
+    settle();
+    EXPECT_EQ(standIn.requestsTo("order/detail").size(), 1u);
+}
+
+}  // namespace
