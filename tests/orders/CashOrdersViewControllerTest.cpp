@@ -190,7 +190,12 @@ TEST_F(SplitCashierTest, EachOrderIsPaidInTurnUntilTheSuccessPage) {
     EXPECT_FALSE(orderCell(cashier, 0)->purchaseButton()->isEnabled());
     EXPECT_TRUE(orderCell(cashier, 1)->purchaseButton()->isEnabled());
     EXPECT_EQ(orderNotifications, 1);
-    driver.savePNG("split-cashier-alert");
+    SavedScreen drawn(driver.savePNG("split-cashier-alert"));
+    ASSERT_TRUE(drawn.loaded());
+    // The paid line in red and the tips in dark letters, on the alert's white box.
+    EXPECT_GT(drawn.count(SavedScreen::frameOf(paidLine), [](const Pixel& p) { return p.red > 200 && p.green < 90; }), 50);
+    EXPECT_GT(drawn.count(SavedScreen::frameOf(tips), isDarkTextPixel), 50);
+    EXPECT_TRUE(isWhitePixel(drawn.at(CGRectGetMaxX(SavedScreen::frameOf(tips)) - 2, SavedScreen::frameOf(tips).origin.y - 4)));
     ASSERT_TRUE(driver.tapText(localized("ContinuePay")));
     driver.pump(1.0);
     EXPECT_FALSE(shownAlert());
