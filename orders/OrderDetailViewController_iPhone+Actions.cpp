@@ -6,8 +6,10 @@
 
 #include "KZLibraries/Additions/NSString+KZLibraries.h"
 #include "common/AlertView_iPhone.h"
+#include "common/CashierScreen.h"
 #include "common/MoneyAmount.h"
 #include "common/ProgressHUD_iPhone.h"
+#include "common/RefundScreen.h"
 #include "common/ScreenMaker.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/TipsHUD_iPhone.h"
@@ -204,6 +206,14 @@ void OrderDetailViewController_iPhone::payButtonAction(UIControl& /*sender*/) {
                 return;
             }
             const auto screen = makeScreenNamed("CashViewController_iPhone");
+            if (auto* cashier = dynamic_cast<CashierScreen*>(screen.get())) {
+                cashier->setIsBatch(0);
+                cashier->setIsOverSeasOrder(OrderRecord::isOverseasOrder(order));
+                cashier->setOrderId(order["order_no"].stringValue());
+                cashier->setSubOrderId(order["sub_order_no"].stringValue());
+                cashier->setTotalAmount(MoneyAmount::fromValue(order["total_pay_amount"]));
+                cashier->setOrderIds({OrderRecord::idText(order["order_id"])});
+            }
             self->pushScreen(screen);
         },
         [](const NSError&) { ProgressHUD_iPhone::dismissSharedHUD(); });
@@ -222,6 +232,7 @@ void OrderDetailViewController_iPhone::logisticsButtonAction(UIControl& /*sender
 
 void OrderDetailViewController_iPhone::refundButtonAction(UIControl& /*sender*/) {
     const auto screen = makeScreenNamed("RefundViewController_iPhone");
+    if (auto* refund = dynamic_cast<RefundScreen*>(screen.get())) refund->setOrderId(orderId_);
     pushScreen(screen);
 }
 

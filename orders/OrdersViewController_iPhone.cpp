@@ -10,9 +10,11 @@
 #include "app/UITabbarController_iPhone.h"
 #include "common/AlertView_iPhone.h"
 #include "common/BaseTableViewCell_iPhone.h"
+#include "common/CashierScreen.h"
 #include "common/ProgressHUD_iPhone.h"
 #include "common/PullDownRefreshView_iPhone.h"
 #include "common/ScreenMaker.h"
+#include "common/SplitCashierScreen.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/TipsHUD_iPhone.h"
 #include "common/UIBarButtonItem+Addition.h"
@@ -64,7 +66,7 @@ constexpr CGFloat kNameRoom = 75;
 
 std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
 
-std::string titleKeyOfState(int32_t state) {
+std::string titleKeyOfState(NSInteger state) {
     switch (state) {
     case 1: return "WaitingForPayment";
     case 2: return "WaitingForDelivery";
@@ -111,7 +113,7 @@ OrdersViewController_iPhone::~OrdersViewController_iPhone() {
     }
 }
 
-void OrdersViewController_iPhone::setState(int32_t state) {
+void OrdersViewController_iPhone::setState(NSInteger state) {
     state_ = state;
     setTitle(localized(titleKeyOfState(state)));
 }
@@ -635,13 +637,20 @@ void OrdersViewController_iPhone::openLogistics(const Value& order) {
 
 void OrdersViewController_iPhone::pushCashier(const Payment& payment) {
     const auto screen = makeScreenNamed("CashViewController_iPhone");
-    (void)payment;
+    if (auto* cashier = dynamic_cast<CashierScreen*>(screen.get())) {
+        cashier->setIsBatch(payment.isBatch);
+        cashier->setOrderId(payment.orderId);
+        cashier->setIsOverSeasOrder(payment.isOverSeasOrder);
+        cashier->setSubOrderId(payment.subOrderId);
+        cashier->setTotalAmount(payment.totalAmount);
+        cashier->setOrderIds(payment.orderIds);
+    }
     pushScreen(screen);
 }
 
 void OrdersViewController_iPhone::presentSplitCashier(const Value& orders) {
     const auto screen = makeScreenNamed("CashOrdersViewController_iPhone");
-    (void)orders;
+    if (auto* cashier = dynamic_cast<SplitCashierScreen*>(screen.get())) cashier->setOrderList(orders);
     const auto navigation = navigationController();
     if (screen && navigation) navigation->presentViewController(screen, true);
 }
@@ -678,7 +687,7 @@ void OrdersViewController_iPhone::orderSummaryTableViewCellDidPay(OrderSummaryTa
     payment.subOrderId = order["sub_order_no"].stringValue();
     payment.isOverSeasOrder = OrderRecord::isOverseasOrder(order);
     payment.totalAmount = MoneyAmount::fromValue(order["total_pay_amount"]);
-    payment.orderIds = Value::mutableArray({order["order_id"]});
+    payment.orderIds = {OrderRecord::idText(order["order_id"])};
     verifyAndPay(OrderRecord::idText(order["order_id"]), std::move(payment), Value());
 }
 
@@ -686,14 +695,13 @@ void OrdersViewController_iPhone::batchedPayButtonAction(UIControl& /*sender*/) 
     if (!selectedOrdersList_ || selectedOrdersList_.count() == 0) return;
     const std::vector<Value> orders = selectedOrdersList_.allValues();
     Payment payment;
-    payment.orderIds = Value::mutableArray();
     std::string ids;
     for (const Value& order : orders) {
         if (!ids.empty()) ids += "_";
         ids += OrderRecord::idText(order["order_id"]);
         payment.isOverSeasOrder = payment.isOverSeasOrder || OrderRecord::isOverseasOrder(order);
         payment.totalAmount += MoneyAmount::fromValue(order["total_pay_amount"]);
-        payment.orderIds.addObject(order["order_id"]);
+        payment.orderIds.push_back(OrderRecord::idText(order["order_id"]));
     }
     if (orders.size() == 1) {
         payment.orderId = orders.front()["order_no"].stringValue();

@@ -4,10 +4,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "KZLibraries/KZScrollViewDelegate.h"
 #include "common/BaseViewController_iPhone.h"
 #include "common/MoneyAmount.h"
+#include "common/OrderListScreen.h"
 #include "orders/OrderSummaryTableViewCell_iPhoneDelegate.h"
 #include "platform/foundation/NSObjCRuntime.h"
 #include "platform/foundation/Value.h"
@@ -32,7 +34,8 @@ class OrdersViewController_iPhone : public BaseViewController_iPhone,
                                     public UITableViewDataSource,
                                     public UITableViewDelegate,
                                     public KZScrollViewDelegate,
-                                    public OrderSummaryTableViewCell_iPhoneDelegate {
+                                    public OrderSummaryTableViewCell_iPhoneDelegate,
+                                    public OrderListScreen {
 public:
     static constexpr NSInteger kPageSize = 10;
     // The next page is asked for this many table heights before the end.
@@ -60,14 +63,14 @@ public:
 
     // The state filter ("order_status" of the list request); setting it titles the screen and loads
     // nothing.
-    int32_t state() const { return state_; }
-    void setState(int32_t state);
+    NSInteger state() const { return state_; }
+    void setState(NSInteger state) override;
     // 0 online, 1 store orders: selects one of the segment pair, which the screen never shows.
     NSInteger sourceOrder() const { return sourceOrder_; }
     void setSourceOrder(NSInteger sourceOrder);
 
     // The first page again, unless a page is on its way.
-    void refreshData();
+    void refreshData() override;
     // The page pageIndex.
     void loadData();
     // The bottom bar rises while orders are ticked and goes below the view when none is.
@@ -131,7 +134,7 @@ private:
         std::string subOrderId;
         bool isOverSeasOrder = false;
         MoneyAmount totalAmount;
-        Value orderIds;
+        std::vector<std::string> orderIds;
     };
 
     Value orderAt(NSInteger section) const;
@@ -159,7 +162,7 @@ private:
     std::shared_ptr<UIButton> batchedPayButton_;
     std::shared_ptr<UIButton> theOnlineOrderButton_;
     std::shared_ptr<UIButton> storesTheOrderButton_;
-    int32_t state_ = 0;
+    NSInteger state_ = 0;
     NSInteger sourceOrder_ = 0;
     bool isLoading_ = false;
     bool isNeedRefresh_ = false;
