@@ -23,7 +23,6 @@
 #include "platform/uikit/UITableViewCellContentView.h"
 #include "platform/uikit/UITableViewDataSource.h"
 #include "platform/uikit/UITableViewDelegate.h"
-#include "tests/goods/SavedScreen.h"
 #include "tests/support/ui/WhiteScreenTest.h"
 
 namespace {
