@@ -135,6 +135,9 @@ void OrderDetailViewController_iPhone::loadView() {
                                                   if (const auto screen = weakSelf.lock()) screen->refundButtonAction(sender);
                                               });
     refundButton_->setFrame(CGRectMake(tableWidth - 85, 9, 70, 26));
+    // The title is also the refund screen's: a longer one shrinks into the button.
+    refundButton_->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+    refundButton_->titleLabel()->setMinimumScaleFactor(0.5);
     refundButton_->setTitleColor(StyleGuide_iPhone::redTextColor(), UIControlStateNormal);
     refundButton_->setTitleColor(StyleGuide_iPhone::highlightedRedTextColor(), UIControlStateHighlighted);
     refundButton_->setBackgroundImage(Addition::resizeableImageNamed("bt_colorcode_selected"), UIControlStateNormal);
