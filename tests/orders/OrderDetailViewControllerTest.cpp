@@ -725,7 +725,7 @@ TEST_F(OrderDetailViewControllerTest, ATimeThatNoLongerStandsAsksForANewOneByIts
     held->setOrderId("7001");
     standIn.on(kDetail, [](const StandInRequest&) { return Reply::json(reply(storeOrder("", 0))).delayedOnClock(3); });
     navigation->pushViewController(held, false);
-    driver.runUntilIdle();
+    ASSERT_TRUE(waitUntil([this] { return standIn.heldReplies() == 1; })) << "the request is in, its reply held";
     navigation->popViewControllerAnimated(false);
     driver.runUntilIdle();
     const size_t sheets = driver.findAll<PickerSheetView>().size();
