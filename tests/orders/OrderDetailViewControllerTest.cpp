@@ -26,8 +26,6 @@
 
 namespace {
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, ""); }
-
 // Where a view lies on the screen.
 CGRect screenFrame(const std::shared_ptr<UIView>& view) { return view->convertRectToView(view->bounds(), nullptr); }
 
@@ -198,7 +196,9 @@ TEST_F(OrderDetailViewControllerTest, StatesWithoutLogisticsAndOddStatesShowThei
         EXPECT_NEAR(detail->tableView()->rectForHeaderInSection(1).size.height, c.logisticsHeader, 1e-9);
         const std::string key = c.stateKey;
         EXPECT_EQ(cellAt(detail, 0, 0)->detailTextLabel()->text(), key.empty() ? "" : localized(key));
-        if (c.status == 0 || c.status == 7) EXPECT_TRUE(barButtons(*detail).empty());
+        if (c.status == 0 || c.status == 7) {
+            EXPECT_TRUE(barButtons(*detail).empty());
+        }
         navigation->popViewControllerAnimated(false);
         driver.runUntilIdle();
     }

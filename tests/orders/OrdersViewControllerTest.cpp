@@ -59,8 +59,6 @@ std::string page(std::vector<Value> orders, NSInteger index = 0, NSInteger hasNe
         .JSONString();
 }
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, ""); }
-
 // Where a view lies on the screen.
 CGRect screenFrame(const std::shared_ptr<UIView>& view) { return view->convertRectToView(view->bounds(), nullptr); }
 
