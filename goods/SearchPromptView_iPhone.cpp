@@ -19,6 +19,7 @@
 #include "goods/SearchHistoryEntity.h"
 #include "goods/SearchItemTableViewCell_iPhone.h"
 #include "goods/SearchPromptView_iPhoneDelegate.h"
+#include "home/ModuleLink.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSString.h"
@@ -64,42 +65,9 @@ std::string localized(const std::string& key) { return NSBundle::mainBundle()->l
 
 int64_t currentUserId() { return SessionRecord::userId(); }
 
-// A text that is no URL as it stands, escaped as a whole address: what may not stand in a URL and
-// "!*'();@+$,%#[]" become percent escapes, the rest of an address's punctuation stays.
-std::string escapedAddress(std::string_view text) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char c : text) {
-        const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                          std::string_view("-_.~:/?&=").find(static_cast<char>(c)) != std::string_view::npos;
-        if (kept) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
-        }
-    }
-    return out;
-}
-
-// The navigation controller of the tab the shell shows.
-std::shared_ptr<UINavigationController> selectedNavigationController() {
-    const auto delegate = AppDelegate::sharedAppDelegate();
-    const auto window = delegate ? delegate->window() : nullptr;
-    const auto shell = window ? std::dynamic_pointer_cast<UITabBarController>(window->rootViewController()) : nullptr;
-    return shell ? std::dynamic_pointer_cast<UINavigationController>(shell->selectedViewController()) : nullptr;
-}
-
 std::shared_ptr<UIWindow> applicationWindow() {
     if (const auto delegate = AppDelegate::sharedAppDelegate(); delegate && delegate->window()) return delegate->window();
     return UIApplication::sharedApplication()->keyWindow();
-}
-
-void setHeight(UIView& view, CGFloat height) {
-    CGRect frame = view.frame();
-    frame.size.height = height;
-    view.setFrame(frame);
 }
 
 }  // namespace
@@ -520,15 +488,6 @@ void SearchPromptView_iPhone::openHotChannel(NSInteger index) {
     if (const auto window = applicationWindow()) window->endEditing(true);
     const std::string href = hotChannelList_[static_cast<NSUInteger>(index)]["href"].stringValue();
     if (href.empty()) return;
-    const std::string link = hotChannelLink(href);
-    auto url = NSURL::URLWithString(link);
-    if (!url) url = NSURL::URLWithString(escapedAddress(link));
-    if (!WebViewController_iPhone::shouldStartLoadWithRequest(NSURLRequest::requestWithURL(url))) return;
-
-    const auto navigation = selectedNavigationController();
-    if (!navigation) return;
-    auto page = make<WebViewController_iPhone>();
-    page->setLinkUrl(link);
-    page->setHidesBottomBarWhenPushed(true);
-    navigation->pushViewController(page, true);
+    // Opened as the home page's modules open theirs: through the router, else in a web page screen.
+    ModuleLink::openLink(hotChannelLink(href));
 }

@@ -12,7 +12,11 @@
 #include <gtest/gtest.h>
 
 #include "KZLibraries/Additions/NSString+KZLibraries.h"
+#include "app/PageManager.h"
+#include "home/ImageTextModuleView_iPhone.h"
+#include "home/ModuleLink.h"
 #include "home/ModuleView_iPhone.h"
+#include "platform/foundation/NSString.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/UIImage.h"
 #include "tests/support/TestHome.h"
@@ -108,6 +112,38 @@ TEST_F(DemoServiceTest, OpensSealedRequestsAndAnswersTheHomePageWithAModuleOfEve
 
     EXPECT_EQ(reply("/v2.1/wap/page/fetch", "position=APP_DJ")["code"].integerValue(), 404)
         << "a store's page is not in the demo data";
+}
+
+// A picture's "type" is the record behind "type=": each of its pairs reaches the router whole, so a tap
+// opens the screen it names; "link" pages are pages the service serves.
+TEST_F(DemoServiceTest, EveryPictureOfTheHomePageOpensWhatItNames) {
+    const Value modules = reply("/v2.1/wap/page/fetch", "position=APP_INDEX")["pageinfo"]["modules"];
+    ASSERT_TRUE(modules.isArray());
+    const std::set<std::string> opened = {"link", "category", "theme", "good"};
+    size_t links = 0, pages = 0;
+    for (NSUInteger m = 0; m < modules.count(); ++m) {
+        const Value pictures = ImageTextModuleView_iPhone::pictureListForData(modules[m]);
+        for (NSUInteger p = 0; pictures.isArray() && p < pictures.count(); ++p) {
+            const Value picture = pictures[p];
+            const std::string record = picture["type"].stringValue();
+            if (record.empty()) continue;
+            ++links;
+            const std::string where = modules[m]["type"].stringValue() + " picture " + std::to_string(p) + ": " + record;
+            const Value info =
+                PageManager::sharedManager()->specialLinkInfoWithLink(ModuleLink::URLForLink(ModuleLink::linkForPicture(picture)));
+            ASSERT_TRUE(info.isDictionary()) << where;
+            EXPECT_TRUE(opened.count(info["type"].stringValue())) << where << " opens " << info.description();
+            EXPECT_EQ(info.count(), NSString::componentsSeparatedByString(record, "&").size()) << where << " lost a pair";
+            if (info["type"].stringValue() != "link") continue;
+            const std::string content = info["content"].stringValue();
+            ASSERT_EQ(content.rfind(service.baseURL() + "/pages/", 0), 0u) << where;
+            const auto page = client().Get(content.substr(service.baseURL().size()));
+            EXPECT_TRUE(page && page->status == 200) << where;
+            ++pages;
+        }
+    }
+    EXPECT_GT(links, 50u);
+    EXPECT_GT(pages, 5u);
 }
 
 TEST_F(DemoServiceTest, AnswersWhatItHasNoDataForAtOnceWithItsOwnEnvelope) {

@@ -127,10 +127,15 @@ TEST_F(RunnerTest, ALineThatFindsNothingStopsTheTourNamingIt) {
 
 TEST_F(RunnerTest, WithoutArgumentsOrDisplayTheDefaultTourWritesItsScreenshots) {
     ASSERT_EQ(runApp({}, {{"PLUMORA_SCREENSHOTS", shots}}), 0) << app->standardError();
-    for (const char* name : {"01-splash", "02-welcome", "03-advert", "04-home", "05-home-scrolled", "06-search",
-                             "07-search-words"}) {
+    for (const char* name : {"01-splash", "02-welcome", "03-advert", "04-home", "05-web-page", "06-home-scrolled",
+                             "07-search", "08-search-words"}) {
         EXPECT_TRUE(fs::exists(fs::path(shots) / (std::string(name) + ".png"))) << name;
     }
+    // The brand module's picture opened the service's spring page, drawn: its red picture under the title.
+    const auto page = picture(fs::path(shots) / "05-web-page.png");
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(near(pixelAt(*page, 40, 300), Pixel{230, 85, 88, 255}, 8)) << pixelAt(*page, 40, 300);
+    EXPECT_TRUE(near(pixelAt(*page, 60, 480), Pixel{225, 80, 83, 255}, 8)) << pixelAt(*page, 60, 480);
 }
 
 }  // namespace

@@ -92,7 +92,6 @@ TEST_F(StoreApiTest, EveryStoreRequestReachesItsPathWithItsParameters) {
         ServiceOutcome outcome;
         const auto sent = runCase(c, outcome, Reply::json(R"({"code":200,"timestamp":2000000,"gone":null})"));
         ASSERT_TRUE(sent);
-        const StandInRequest& r = *sent;
         ASSERT_EQ(outcome.responses, 1);
         EXPECT_FALSE(outcome.reply["gone"]) << "the central handling ran";
         EXPECT_EQ(delegate->timeInterval(), 2000000);

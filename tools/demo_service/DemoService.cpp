@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -25,10 +26,20 @@ std::string replaced(std::string text, const std::string& placeholder, const std
     return text;
 }
 
-// Every text of the value with "{service}" put in.
+// Half an hour from now in the local time zone, as the service writes a deadline of payment.
+std::string deadline() {
+    const std::time_t at = static_cast<std::time_t>(secondsNow() + 1800);
+    std::tm local{};
+    localtime_r(&at, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+// Every text of the value with "{service}" and "{deadline}" put in.
 void putAddress(nlohmann::ordered_json& value, const std::string& baseURL) {
     if (value.is_string()) {
-        value = replaced(value.get<std::string>(), "{service}", baseURL);
+        value = replaced(replaced(value.get<std::string>(), "{service}", baseURL), "{deadline}", deadline());
     } else if (value.is_structured()) {
         for (auto& item : value) putAddress(item, baseURL);
     }
