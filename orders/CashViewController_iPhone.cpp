@@ -392,7 +392,9 @@ void CashViewController_iPhone::paySucceed() {
 void CashViewController_iPhone::showCouponList() {
     const auto navigation = navigationController();
     if (!navigation) return;
-    for (const auto& screen : navigation->viewControllers()) {
+    // Popping changes the stack under the walk: walk a copy.
+    const auto stack = navigation->viewControllers();
+    for (const auto& screen : stack) {
         if (screen->isKindOfClass("MyCouponListViewController_iPhone")) {
             navigation->popToViewController(screen, true);
             return;

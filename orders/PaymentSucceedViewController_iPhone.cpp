@@ -283,7 +283,9 @@ void PaymentSucceedViewController_iPhone::shoppingButtonAction(UIControl& /*send
     const auto app = AppDelegate::sharedAppDelegate();
     if (app && app->goodsSourceType() != kMallMode) {
         if (const auto navigation = navigationController()) {
-            for (const auto& screen : navigation->viewControllers()) {
+            // Popping changes the stack under the walk: walk a copy.
+            const auto stack = navigation->viewControllers();
+            for (const auto& screen : stack) {
                 if (screen->isKindOfClass("TavioViewController_iPhone")) {
                     navigation->popToViewController(screen, true);
                     return;

@@ -104,7 +104,9 @@ void RefundApplySuccessViewController_iPhone::detailButtonAction(UIControl& /*se
     if (!navigation) return;
     // A store coupon's detail first; a refund started from a merchant coupon has that one below.
     for (const char* name : {"CouponDetailViewController_iPhone", "NearbyCouponDetailViewController_iPhone"}) {
-        for (const auto& screen : navigation->viewControllers()) {
+        // Popping changes the stack under the walk: walk a copy.
+        const auto stack = navigation->viewControllers();
+        for (const auto& screen : stack) {
             if (screen->isKindOfClass(name)) {
                 navigation->popToViewController(screen, true);
                 return;

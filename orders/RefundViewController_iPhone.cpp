@@ -300,7 +300,9 @@ void RefundViewController_iPhone::returnToOrderList() {
         list->setHidesBottomBarWhenPushed(true);
         navigation->pushViewController(list, true);
     };
-    for (const auto& screen : navigation->viewControllers()) {
+    // Popping changes the stack under the walk: walk a copy.
+    const auto stack = navigation->viewControllers();
+    for (const auto& screen : stack) {
         if (screen->isKindOfClass("OrdersViewController_iPhone")) {
             if (const auto orders = std::dynamic_pointer_cast<OrderListScreen>(screen)) {
                 orders->setState(kOrdersWaitingForDelivery);

@@ -193,7 +193,7 @@ TEST_F(RefundTest, AGoodsRefundLeadsToTheOrdersWaitingForDelivery) {
     // A list lower in the stack is switched to state 2, refreshed and returned to.
     const auto list = std::dynamic_pointer_cast<RecordingOrderList>(makeScreenNamed("OrdersViewController_iPhone"));
     push(list);
-    push(makeScreenNamed("OrderDetailViewController_iPhone") ?: make<BaseViewController_iPhone>());
+    push(make<BaseViewController_iPhone>());
     auto refund = openRefund("9007199254740993");
     pickReason(refund, 1);
     ASSERT_TRUE(driver.tap(refund->submitButton()));
