@@ -17,11 +17,12 @@ TEST(TourTest, ReadsEachCommandWithItsLineAndSkipsCommentsAndBlankLines) {
                                   "drag 280 300 40 -10\n"
                                   "\t# indented comment\n"
                                   "wait 0.25\n"
-                                  "shot 04-home.v2",
+                                  "shot 04-home.v2\n"
+                                  "open \"molvane-plumora://type=order_detail&order_id=880001\"",
                                   error);
     ASSERT_TRUE(tour) << error;
     const auto& c = tour->commands();
-    ASSERT_EQ(c.size(), 6u);
+    ASSERT_EQ(c.size(), 7u);
     EXPECT_EQ(c[0].kind, TourCommand::Kind::TapText);
     EXPECT_EQ(c[0].text, "关闭");
     EXPECT_EQ(c[0].line, 3);
@@ -39,6 +40,8 @@ TEST(TourTest, ReadsEachCommandWithItsLineAndSkipsCommentsAndBlankLines) {
     EXPECT_EQ(c[4].line, 8);
     EXPECT_EQ(c[5].kind, TourCommand::Kind::Shot);
     EXPECT_EQ(c[5].text, "04-home.v2");
+    EXPECT_EQ(c[6].kind, TourCommand::Kind::Open);
+    EXPECT_EQ(c[6].text, "molvane-plumora://type=order_detail&order_id=880001");
 }
 
 TEST(TourTest, NamesTheFirstLineThatIsNoCommandAndWhy) {
@@ -66,6 +69,9 @@ TEST(TourTest, NamesTheFirstLineThatIsNoCommandAndWhy) {
         {"shot .hidden", "shot takes a name"},
         {"shot \"home\"", "shot takes a name"},
         {"shot two words", "shot takes a name"},
+        {"open molvane-plumora://x", "open takes one address in quotes"},
+        {"open \"not an address\"", "open takes one address in quotes"},
+        {"open \"\"", "open takes one address in quotes"},
     };
     for (const auto& c : cases) {
         std::string error;

@@ -18,7 +18,8 @@
 //                   parameters must hold; with "completions" instead of "file", a list of search words
 //                   ([{"word": "...", "count": N}, ...]) from which the words holding the keyword answer.
 //   replies/        the replies, JSON as the service sends them; "{service}" in any text stands for the
-//                   service's own address (pictures, pages and links point back at it)
+//                   service's own address (pictures, pages and links point back at it), "{deadline}"
+//                   half an hour from now as "yyyy-MM-dd HH:mm:ss" in local time (a payment deadline)
 //   pictures/       pictures served under /pictures/NAME (drawn by scripts/draw-demo-pictures)
 //   pages/          web pages served under /pages/NAME
 class DemoData {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -27,10 +28,20 @@ std::string replaced(std::string text, const std::string& placeholder, const std
     return text;
 }
 
-// Every text of the value with "{service}" put in.
+// Half an hour from now in the local time zone, as the service writes a deadline of payment.
+std::string deadline() {
+    const std::time_t at = static_cast<std::time_t>(secondsNow() + 1800);
+    std::tm local{};
+    localtime_r(&at, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+// Every text of the value with "{service}" and "{deadline}" put in.
 void putAddress(nlohmann::ordered_json& value, const std::string& baseURL) {
     if (value.is_string()) {
-        value = replaced(value.get<std::string>(), "{service}", baseURL);
+        value = replaced(replaced(value.get<std::string>(), "{service}", baseURL), "{deadline}", deadline());
     } else if (value.is_structured()) {
         for (auto& item : value) putAddress(item, baseURL);
     }
@@ -110,6 +121,7 @@ bool DemoService::start(std::string& error) {
     }
     data_ = DemoData::load(options_.demoDirectory, error);
     if (!data_) return false;
+    payments_ = std::make_unique<DemoPayments>(*data_);
     const auto keys = DemoKeys::loadOrMake(options_.dataDirectory, error);
     if (!keys) return false;
 
@@ -172,6 +184,7 @@ StandInReply DemoService::answer(const StandInRequest& request) const {
     if (path.starts_with(kQueuePath)) return queueReply(request);
 
     const StandInParameters& parameters = request.sealed ? request.parameters : request.queryParameters;
+    if (payments_) payments_->requestArrived(path, parameters);
     if (const auto* route = data_ ? data_->routeFor(path, parameters) : nullptr) return routeReply(*route, parameters);
     if (path.starts_with(std::string(kVersionPath) + "/")) return envelope(404, "演示服务暂无此项数据");
     return StandInReply::text("not found\n", "text/plain; charset=utf-8", 404);
@@ -191,6 +204,7 @@ StandInReply DemoService::routeReply(const DemoData::Route& route, const StandIn
         reply = {{"code", 200}, {"matches", std::move(matches)}};
     } else {
         reply = route.reply;
+        if (payments_) payments_->applyTo(reply);
     }
     putAddress(reply, baseURL());
     if (!reply.contains("timestamp")) reply["timestamp"] = secondsNow();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tools/demo_service/DemoData.h"
+#include "tools/demo_service/DemoPayments.h"
 #include "tools/service_stand_in/ServiceStandIn.h"
 
 // The service the app talks to in a demo: the service stand-in on 127.0.0.1 with the demo service's
@@ -67,6 +68,8 @@ private:
 
     Options options_;
     std::optional<DemoData> data_;
+    // Orders paid while the service runs read as paid from then on.
+    std::unique_ptr<DemoPayments> payments_;
     std::unique_ptr<ServiceStandIn> standIn_;
     Log log_;
 };

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/foundation/NSURL.h"
+
 namespace {
 
 constexpr double kLongestWait = 3600;   // an hour of the app's time is more than any tour needs
@@ -159,7 +161,16 @@ bool parseCommand(const std::string& verb, const std::vector<std::string>& args,
         why = "shot takes a name of letters, digits, '-', '_' and '.' that does not begin with '.'";
         return false;
     }
-    why = "no such command (tap, type, drag, wait, shot)";
+    if (verb == "open") {
+        if (args.size() == 1 && quoted[0] && NSURL::URLWithString(args[0])) {
+            command.kind = TourCommand::Kind::Open;
+            command.text = args[0];
+            return true;
+        }
+        why = "open takes one address in quotes";
+        return false;
+    }
+    why = "no such command (tap, type, drag, wait, shot, open)";
     return false;
 }
 

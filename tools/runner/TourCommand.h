@@ -12,13 +12,14 @@
 //   drag X1 Y1 X2 Y2    a finger pressed at the first point, moved to the second and lifted
 //   wait SECONDS        time passes on the app's clock
 //   shot NAME           a picture of the screen, NAME.png in the tour's folder of shots
+//   open "url"          the app opened with the address, as another application or a page opens it
 struct TourCommand {
-    enum class Kind { TapText, TapAt, Type, Drag, Wait, Shot };
+    enum class Kind { TapText, TapAt, Type, Drag, Wait, Shot, Open };
 
     Kind kind = Kind::Wait;
     int line = 0;             // in the tour file, from 1
     std::string source;       // the line as written, without surrounding blanks
-    std::string text;         // what tap and type name; the name of a shot
+    std::string text;         // what tap and type name; the name of a shot; the address opened
     CGPoint point{};          // tap at; where a drag starts
     CGPoint to{};             // where a drag ends
     double seconds = 0;       // wait

@@ -8,6 +8,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/CurlMulti.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NSURL.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIApplicationFrontEnd.h"
@@ -72,6 +73,7 @@ bool TourRunner::perform(const TourCommand& command, std::string& why) {
         case TourCommand::Kind::Drag: return drag(command.point, command.to, why);
         case TourCommand::Kind::Wait: return wait(command.seconds, why);
         case TourCommand::Kind::Shot: return shot(command.text, why);
+        case TourCommand::Kind::Open: return open(command.text, why);
     }
     why = "an unknown command";
     return false;
@@ -190,4 +192,15 @@ bool TourRunner::shot(const std::string& name, std::string& why) {
     }
     shotsWritten_.push_back(path);
     return true;
+}
+
+bool TourRunner::open(const std::string& address, std::string& why) {
+    const auto url = NSURL::URLWithString(address);
+    if (!url) {
+        why = "the address does not parse";
+        return false;
+    }
+    // What the app does with it is its own business: an address it does not take is no failure.
+    UIApplication::sharedApplication()->deliverOpenURL(*url, "tour");
+    return settle(why);
 }

@@ -40,6 +40,7 @@ private:
     bool type(const std::string& text, std::string& why);
     bool drag(CGPoint from, CGPoint to, std::string& why);
     bool shot(const std::string& name, std::string& why);
+    bool open(const std::string& address, std::string& why);
 
     std::string shotsDirectory_;
     std::shared_ptr<ManualClock> clock_;

@@ -1,0 +1,213 @@
+// The order detail's time-bound parts: the payment countdown of an order waiting for payment, and the
+// new delivery day and slot of a store order.
+
+#include "orders/OrderDetailViewController_iPhone.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "KZLibraries/Additions/NSDate+KZLibraries.h"
+#include "KZLibraries/Additions/UIImage+KZLibraries.h"
+#include "app/AppDelegate.h"
+#include "common/ProgressHUD_iPhone.h"
+#include "common/StyleGuide_iPhone.h"
+#include "common/TipsHUD_iPhone.h"
+#include "common/UIButton+Addition.h"
+#include "home/CountdownView_iPhone.h"
+#include "orders/OrderApi.h"
+#include "orders/OrderRecord.h"
+#include "orders/PickerSheetView.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSString.h"
+#include "platform/graphics/NSStringDrawing.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UILabel.h"
+
+namespace {
+
+const char* const kOrdersDidChange = "userOrdersDidChangeNotificationName";
+
+constexpr double kDay = 86400;
+// Minutes of the day from which no slot is left today.
+constexpr NSInteger kLastSlotStart = 1140;
+constexpr NSInteger kFirstSlotStart = 540;
+constexpr NSInteger kSlotMinutes = 120;
+constexpr CGFloat kCaptionGap = 5;
+
+std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
+
+// The server clock, seconds since 1970.
+double serverClock() {
+    const auto delegate = AppDelegate::sharedAppDelegate();
+    return delegate ? delegate->timeInterval() : 0;
+}
+
+NSInteger minutesOfDay(NSDate date) { return KZLibraries::hour(date) * 60 + KZLibraries::minute(date); }
+
+void postOrderChange(long long orderId) {
+    NSNotificationCenter::defaultCenter().postNotificationName(kOrdersDidChange, nullptr, Value(orderId));
+}
+
+}  // namespace
+
+const std::vector<std::string>& OrderDetailViewController_iPhone::deliverySlots() {
+    static const std::vector<std::string> slots = {"9:00 - 11:00",  "11:00 - 13:00", "13:00 - 15:00",
+                                                   "15:00 - 17:00", "17:00 - 19:00", "19:00 - 21:00"};
+    return slots;
+}
+
+// The payment countdown
+
+void OrderDetailViewController_iPhone::placeCountdown(UIView& header) {
+    const CGSize size = header.bounds().size;
+    if (!countdownView_) {
+        const auto icon = KZLibraries::imageWithColor(KZLibraries::resourceImageNamed("icon_time"),
+                                                      StyleGuide_iPhone::lightTextColor());
+        tipButton_ = Addition::buttonWithImage(icon, {}, nullptr);
+        if (!tipButton_) tipButton_ = UIButton::buttonWithType(UIButtonType::Custom);
+        tipButton_->setAdjustsImageWhenHighlighted(false);
+        const std::string title = NSString::stringWithFormat("%@: ", Value(localized("DurationForPaying")));
+        tipButton_->setTitle(title, UIControlStateNormal);
+        tipButton_->titleLabel()->setFont(StyleGuide_iPhone::summaryFontStyle());
+        tipButton_->setTitleColor(StyleGuide_iPhone::lightTextColor(), UIControlStateNormal);
+        tipButton_->setTitleEdgeInsets(UIEdgeInsetsMake(0, kCaptionGap, 0, 0));
+        CGRect caption = tipButton_->frame();
+        caption.size.width += sizeWithFont(title, StyleGuide_iPhone::summaryFontStyle()).width + kCaptionGap;
+        caption.size.height = size.height;
+        tipButton_->setFrame(caption);
+        tipButton_->setCenter(CGPointMake((size.width - caption.size.width) / 2, size.height / 2));
+        tipButton_->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin);
+
+        caption = tipButton_->frame();
+        countdownView_ = make<CountdownView_iPhone>(&CountdownView_iPhone::initWithFrameType,
+                                                    CGRectOffset(caption, caption.size.width, 0), 0);
+        countdownView_->setTextColor(StyleGuide_iPhone::lightTextColor());
+        countdownView_->setTextFont(StyleGuide_iPhone::summaryFontStyle());
+        countdownView_->setFormatString(localized("HHmmssFormat"));
+        countdownView_->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin);
+
+        double seconds = 0;
+        if (orderInfo_.objectForKey("end_payment_time")) {
+            if (const auto deadline = KZLibraries::dateFromString(orderInfo_["end_payment_time"].stringValue(),
+                                                                  "yyyy-MM-dd HH:mm:ss"))
+                seconds = std::max(0.0, std::floor(deadline->timeIntervalSince1970 - serverClock()));
+        }
+        countdownView_->setCountdownSeconds(static_cast<uint64_t>(seconds));
+        // The end tells everyone of the order, this screen included; it does not keep the screen.
+        const long long orderNumber = NSString::longLongValue(orderId_);
+        countdownView_->setCompletedBlock([orderNumber] { postOrderChange(orderNumber); });
+        countdownView_->start();
+    }
+    header.addSubview(tipButton_);
+    header.addSubview(countdownView_);
+}
+
+void OrderDetailViewController_iPhone::dropCountdown() {
+    if (countdownView_) {
+        countdownView_->setCompletedBlock(nullptr);
+        countdownView_->stop();
+        countdownView_->removeFromSuperview();
+        countdownView_.reset();
+    }
+    if (tipButton_) {
+        tipButton_->removeFromSuperview();
+        tipButton_.reset();
+    }
+}
+
+// The delivery time of a store order
+
+NSDate OrderDetailViewController_iPhone::firstOfferedDay(double t) {
+    const NSDate now = NSDate::dateWithTimeIntervalSince1970(t);
+    return minutesOfDay(now) > kLastSlotStart ? now.dateByAddingTimeInterval(kDay) : now;
+}
+
+Value OrderDetailViewController_iPhone::tavioSelectDaysAndTimes(double t) const {
+    const NSDate now = NSDate::dateWithTimeIntervalSince1970(t);
+    const NSInteger minutes = minutesOfDay(now);
+    const bool todayOffered = minutes <= kLastSlotStart;
+    // A slot stays on offer until its starting minute: at 9:00 the first is offered, at 9:01 not.
+    NSInteger passed = 0;
+    if (todayOffered && minutes > kFirstSlotStart) passed = (minutes - kFirstSlotStart - 1) / kSlotMinutes + 1;
+
+    const std::string format = localized("MMddFormat");
+    Value days = Value::mutableArray();
+    for (int day = todayOffered ? 0 : 1; day < (todayOffered ? 3 : 4); ++day) {
+        days.addObject(Value(KZLibraries::dateStringWithFormat(now.dateByAddingTimeInterval(day * kDay), format)
+                                 .value_or(std::string())));
+    }
+    Value slots = Value::mutableArray();
+    const std::vector<std::string>& all = deliverySlots();
+    for (size_t i = static_cast<size_t>(passed); i < all.size(); ++i) slots.addObject(Value(all[i]));
+    return Value::mutableArray({days, slots});
+}
+
+void OrderDetailViewController_iPhone::showTavioDeliveryTimePickerView() {
+    // A reply that came after the screen was left opens nothing.
+    if (!navigationController()) return;
+    currentTimeInterval_ = serverClock();
+    if (!tavioDeliveryDate_) return;
+    const Value offer = tavioSelectDaysAndTimes(currentTimeInterval_);
+    Value allSlots = Value::mutableArray();
+    for (const std::string& slot : deliverySlots()) allSlots.addObject(Value(slot));
+
+    auto sheet = make<PickerSheetView>(&PickerSheetView::initWithFrame, view()->bounds());
+    sheet->setDelegate(sharedAs<OrderDetailViewController_iPhone>());
+    sheet->setFirstDataSource(offer[0]);
+    sheet->setSecondDataSource(Value::mutableArray({offer[1], allSlots, allSlots}));
+    sheet->selectItems(std::vector<std::string>{NSString::stringWithFormat("%ld", tavioDayIndex_),
+                                                NSString::stringWithFormat("%ld", tavioTimeIndex_)});
+    sheet->show();
+}
+
+void OrderDetailViewController_iPhone::PickerSheetViewDidDismiss(PickerSheetView& /*sheet*/) {}
+
+void OrderDetailViewController_iPhone::didSelectRowAtPickerView(PickerSheetView& /*sheet*/,
+                                                                const std::vector<std::string>& selection) {
+    if (selection.size() != 2) return;
+    tavioDayIndex_ = NSString::longLongValue(selection[0]);
+    tavioTimeIndex_ = NSString::longLongValue(selection[1]);
+    updateTavioDeliveryTime(tavioTimeIndex_, tavioDayIndex_);
+}
+
+void OrderDetailViewController_iPhone::updateTavioDeliveryTime(int64_t slotIndex, int64_t dayIndex) {
+    const Value offer = tavioSelectDaysAndTimes(currentTimeInterval_);
+    if (offer.count() != 2 || !offer[0].isArray() || !offer[1].isArray()) return;
+    if (dayIndex < 0 || dayIndex >= static_cast<int64_t>(offer[0].count())) return;
+
+    std::vector<std::string> slots;
+    if (dayIndex == 0) {
+        for (const Value& slot : offer[1].allValues()) slots.push_back(slot.stringValue());
+    } else {
+        slots = deliverySlots();
+    }
+    if (slots.empty()) return;
+    // A slot chosen on another day may lie past today's open slots: today's first open one stands in.
+    const std::string slot = slotIndex >= 0 && slotIndex < static_cast<int64_t>(slots.size())
+                                 ? slots[static_cast<size_t>(slotIndex)]
+                                 : slots.front();
+    const std::vector<std::string> hours = NSString::componentsSeparatedByString(slot, " - ");
+    tavioStartHour_ = NSString::longLongValue(hours.front());
+    tavioEndHour_ = NSString::longLongValue(hours.back());
+    tavioDeliveryDate_ = firstOfferedDay(currentTimeInterval_).dateByAddingTimeInterval(static_cast<double>(dayIndex) * kDay);
+
+    if (orderId_.empty()) return;
+    const Value record = Value::mutableDictionary(
+        {{"arrival_time", Value(KZLibraries::dateStringWithFormat(*tavioDeliveryDate_, "yyyy-MM-dd").value_or(""))},
+         {"min_hours", Value(NSString::stringWithFormat("%ld", tavioStartHour_))},
+         {"max_hours", Value(NSString::stringWithFormat("%ld", tavioEndHour_))}});
+    ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"));
+    const long long orderNumber = NSString::longLongValue(orderId_);
+    auto api = std::make_shared<OrderApi>();
+    api->modifyOrderDeliveryTime(
+        OrderRecord::userId(), OrderRecord::accessToken(), Value::mutableArray({Value(orderId_)}),
+        Value::mutableArray({record}),
+        [orderNumber](const Value& reply) {
+            ProgressHUD_iPhone::dismissSharedHUD();
+            if (reply["code"].integerValue() == 200) postOrderChange(orderNumber);
+            else TipsHUD_iPhone::showWithTips(reply["message"].stringValue(), TipsHUD_iPhone::kTipsTypeError);
+        },
+        [](const NSError&) { ProgressHUD_iPhone::dismissSharedHUD(); });
+}
