@@ -98,7 +98,9 @@ TEST_F(SuccessPageTest, ViewOrderLeadsToTheOrdersWaitingForDelivery) {
         EXPECT_EQ(list->states, std::vector<NSInteger>{2});
         EXPECT_EQ(list->refreshes, c.freshList ? 0 : 1);
         EXPECT_TRUE(navigation->viewControllers()[c.listAt - 1]->isMemberOfClass(c.under));
-        if (c.freshList) EXPECT_TRUE(list->hidesBottomBarWhenPushed());
+        if (c.freshList) {
+            EXPECT_TRUE(list->hidesBottomBarWhenPushed());
+        }
         navigation->popToRootViewControllerAnimated(false);
         driver.pump(0.5);
     }
