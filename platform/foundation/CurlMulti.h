@@ -25,6 +25,8 @@ public:
     void add(CurlTransfer& transfer, std::function<void()> onEvents);
     // Stops a transfer at once; nothing more is reported for it. Does nothing when it is not running.
     void remove(CurlTransfer& transfer);
+    // Transfers started and not yet ended.
+    size_t transferCount() const { return running_.size(); }
 
     CurlMulti(const CurlMulti&) = delete;
     CurlMulti& operator=(const CurlMulti&) = delete;

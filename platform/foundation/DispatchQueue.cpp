@@ -1,6 +1,7 @@
 #include "platform/foundation/DispatchQueue.h"
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@ public:
 
     void submit(DispatchQueue::Priority priority, Block job) {
         bool spawn = false;
+        ++unfinished_;
         {
             std::lock_guard lock(mutex_);
             jobs_[static_cast<size_t>(priority)].push_back(std::move(job));
@@ -38,6 +40,8 @@ public:
         if (spawn) std::thread([this] { work(); }).detach();
         else wake_.notify_one();
     }
+
+    size_t unfinished() const { return unfinished_.load(); }
 
 private:
     static constexpr int kMaxThreads = 64;
@@ -61,10 +65,12 @@ private:
             lock.unlock();
             job();
             job = nullptr;   // what the job captured is released outside the lock
+            --unfinished_;
             lock.lock();
         }
     }
 
+    std::atomic<size_t> unfinished_{0};   // submitted and not yet done, running ones included
     std::mutex mutex_;
     std::condition_variable wake_;
     std::array<std::deque<Block>, 4> jobs_;
@@ -191,6 +197,8 @@ std::shared_ptr<DispatchQueue> DispatchQueue::global(Priority priority) {
     };
     return (*queues)[static_cast<size_t>(priority)];
 }
+
+size_t DispatchQueue::backgroundWorkCount() { return ThreadPool::shared().unfinished(); }
 
 std::shared_ptr<DispatchQueue> DispatchQueue::serial(const std::string& label) {
     return std::make_shared<SerialQueue>(label);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,10 @@ public:
     void after(double seconds, std::function<void()> block);
     virtual const std::string& label() const = 0;
     bool isMain() const { return this == main().get(); }
+
+    // Blocks given to the global and serial queues (and so operation queues) that have not finished,
+    // running ones included: zero when no work is under way off the main thread.
+    static size_t backgroundWorkCount();
 };
 
 // dispatch_once

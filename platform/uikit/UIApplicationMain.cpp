@@ -11,11 +11,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/foundation/Class.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIApplicationDelegate.h"
+#include "platform/uikit/UIApplicationFrontEnd.h"
 #include "platform/uikit/UIWindow.h"
 
 namespace {
@@ -62,6 +64,7 @@ public:
         sourceId_ = NSRunLoop::mainRunLoop().addSource(stopSignalPipe[0], POLLIN, [](short) {
             char drained[16];
             while (read(stopSignalPipe[0], drained, sizeof drained) > 0) {}
+            UIApplicationFrontEnd::setStopRequested(true);
             NSRunLoop::mainRunLoop().stop();
         });
         struct sigaction action {};
@@ -90,6 +93,14 @@ private:
     struct sigaction previousTerminate_ {};
 };
 
+// The delegate, and with it the app's windows and screens, goes while the process's services are
+// still there: left to the end of the process, it would be let go after some of them, which its
+// teardown still calls.
+void endRun(UIApplication& application) {
+    application.setDelegate(nullptr);
+    NSRunLoop::mainRunLoop().runUntilIdle();
+}
+
 }  // namespace
 
 int UIApplicationMain(int argc, char* argv[], const char* principalClassName, const char* delegateClassName) {
@@ -97,9 +108,31 @@ int UIApplicationMain(int argc, char* argv[], const char* principalClassName, co
         std::fprintf(stderr, "only UIApplication can be the principal class\n");
         return 1;
     }
-    const std::optional<Arguments> arguments = parseArguments(argc, argv);
+    const char* program = argc > 0 && argv[0] ? argv[0] : "app";
+    std::vector<std::string> given;
+    for (int i = 1; i < argc; ++i) given.emplace_back(argv[i] ? argv[i] : "");
+
+    std::vector<std::unique_ptr<UIApplicationFrontEnd>> frontEnds = UIApplicationFrontEnd::makeRegistered();
+    std::unique_ptr<UIApplicationFrontEnd> frontEnd;
+    for (auto& candidate : frontEnds) {
+        std::string error;
+        const auto claim = candidate->claim(given, error);
+        if (claim == UIApplicationFrontEnd::Claim::Malformed) {
+            std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+            return 1;
+        }
+        if (claim == UIApplicationFrontEnd::Claim::Taken) {
+            frontEnd = std::move(candidate);
+            break;
+        }
+    }
+
+    const std::optional<Arguments> arguments = frontEnd ? Arguments{} : parseArguments(argc, argv);
     if (!arguments) {
-        std::fprintf(stderr, "usage: %s [--run-for=SECONDS] [--screenshot=PATH]\n", argc > 0 && argv[0] ? argv[0] : "app");
+        std::fprintf(stderr, "usage: %s [--run-for=SECONDS] [--screenshot=PATH]\n", program);
+        for (const auto& other : frontEnds) {
+            if (other) std::fprintf(stderr, "       %s %s\n", program, other->usage().c_str());
+        }
         return 1;
     }
     const auto delegateClass = NSClassFromString(delegateClassName ? delegateClassName : "");
@@ -111,7 +144,14 @@ int UIApplicationMain(int argc, char* argv[], const char* principalClassName, co
 
     const auto& application = UIApplication::sharedApplication();
     application->setDelegate(delegate);
+    UIApplicationFrontEnd::setStopRequested(false);
     StopSignals stopSignals;
+    if (frontEnd) {
+        const int status = frontEnd->run(*application);
+        application->terminate();
+        endRun(*application);
+        return status;
+    }
     NSRunLoop& loop = NSRunLoop::mainRunLoop();
     std::optional<uint64_t> deadline;
     if (arguments->runFor) deadline = loop.addRealTimeTimeout(*arguments->runFor, [&loop] { loop.stop(); });
@@ -130,5 +170,6 @@ int UIApplicationMain(int argc, char* argv[], const char* principalClassName, co
         }
     }
     application->terminate();
+    endRun(*application);
     return status;
 }

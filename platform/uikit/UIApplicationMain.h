@@ -6,7 +6,9 @@
 // the process is asked to stop (SIGINT or SIGTERM) or the loop is stopped. Then the delegate hears that
 // the application will terminate.
 //
-// Arguments it understands, for a run without a screen:
+// A front end registered with UIApplicationFrontEnd (a window, a scripted tour) may take the arguments
+// and run the application its own way. Otherwise, the arguments it understands, for a run without a
+// screen:
 //   --run-for=SECONDS    stop after that much real time
 //   --screenshot=PATH    at the end, the key window drawn into a PNG at the screen's scale
 // Returns the program's exit status: 0, or 1 when the delegate class is unknown or is no application

@@ -22,7 +22,7 @@
 #include "tests/goods/SavedScreen.h"
 #include "tests/orders/CartRecords.h"
 #include "tests/orders/CartScreenFixture.h"
-#include "tests/support/ui/Finger.h"
+#include "tools/runner/Finger.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/ServiceStandIn.h"
+#include "tools/service_stand_in/ServiceStandIn.h"
 
 // A test fixture whose stand-in listens from SetUp to TearDown. Fixtures that derive from it and
 // override SetUp or TearDown call these first.

@@ -1,20 +1,16 @@
 #include "tests/support/ui/UIDriver.h"
 
-#include <cxxabi.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <typeinfo>
 
 #include <gtest/gtest.h>
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSString.h"
-#include "platform/graphics/CGContext.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
@@ -24,6 +20,7 @@
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITextView.h"
 #include "platform/uikit/UIWindow.h"
+#include "tools/runner/PhoneScreen.h"
 
 #ifndef PLUMORA_SCREENSHOTS_DIR
 #define PLUMORA_SCREENSHOTS_DIR "screenshots"
@@ -34,21 +31,6 @@ namespace {
 constexpr double kFrame = 1.0 / 60;
 // Longer than the longest slow-down a scroll view makes, so that settling always ends.
 constexpr double kLongestSettle = 3.0;
-
-// Shown windows, front-most first.
-std::vector<std::shared_ptr<UIWindow>> shownWindows() {
-    auto windows = UIApplication::sharedApplication()->windows();
-    std::vector<std::shared_ptr<UIWindow>> shown;
-    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-        if (!(*it)->isHidden()) shown.push_back(*it);
-    }
-    return shown;
-}
-
-void visitTree(const std::shared_ptr<UIView>& view, const std::function<void(const std::shared_ptr<UIView>&)>& visit) {
-    visit(view);
-    for (const auto& subview : view->subviews()) visitTree(subview, visit);
-}
 
 // Runs the call with the input as the text field or text view it is.
 template <class Call>
@@ -62,53 +44,6 @@ bool withTextInput(const std::shared_ptr<UIResponder>& input, Call&& call) {
         return true;
     }
     return false;
-}
-
-// The text split as a keyboard types it: a character at a time, a surrogate pair together.
-std::vector<std::u16string> keystrokes(const std::u16string& text) {
-    std::vector<std::u16string> keys;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-                          text[i + 1] <= 0xDFFF;
-        keys.push_back(text.substr(i, pair ? 2 : 1));
-        if (pair) ++i;
-    }
-    return keys;
-}
-
-std::string className(const UIView& view) {
-    const char* mangled = typeid(view).name();
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-    std::string name = status == 0 && demangled ? demangled : mangled;
-    std::free(demangled);
-    return name;
-}
-
-std::string number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
-
-void describeInto(std::string& out, const std::shared_ptr<UIView>& view, int depth) {
-    out.append(static_cast<size_t>(depth) * 2, ' ');
-    out += className(*view);
-    const CGRect f = view->frame();
-    out += " (" + number(f.origin.x) + ", " + number(f.origin.y) + ", " + number(f.size.width) + ", " +
-           number(f.size.height) + ")";
-    if (const auto* window = dynamic_cast<const UIWindow*>(view.get())) {
-        out += " level=" + number(window->windowLevel());
-        if (window->isKeyWindow()) out += " key";
-    }
-    for (const auto& text : ViewQuery::textsOf(*view)) out += " \"" + text + "\"";
-    if (view->tag() != 0) out += " tag=" + std::to_string(view->tag());
-    if (!view->accessibilityIdentifier().empty()) out += " id=\"" + view->accessibilityIdentifier() + "\"";
-    if (view->isHidden()) out += " hidden";
-    if (view->alpha() < 1) out += " alpha=" + number(view->alpha());
-    if (!view->isUserInteractionEnabled()) out += " no-touches";
-    out += '\n';
-    for (const auto& subview : view->subviews()) describeInto(out, subview, depth + 1);
 }
 
 std::string fileName(const std::string& name) {
@@ -149,66 +84,18 @@ void UIDriver::showView(const std::shared_ptr<UIView>& view) {
 // Finding ----------------------------------------------------------------------------------------------
 
 std::vector<std::shared_ptr<UIView>> UIDriver::matches(const ViewQuery& query) const {
-    std::vector<std::shared_ptr<UIView>> found;
-    const auto& root = query.root();
-    auto consider = [&](const std::shared_ptr<UIView>& view) {
-        if (root && !view->isDescendantOfView(root)) return;
-        if (query.onScreenOnly() && !isOnScreen(view)) return;
-        if (query.matches(*view)) found.push_back(view);
-    };
-    if (root && !query.onScreenOnly()) {
-        visitTree(root, consider);
-        return found;
-    }
-    auto windows = shownWindows();
-    if (!query.onScreenOnly()) {
-        // Hidden windows too (a screen the driver showed and then hid, say), after the shown ones.
-        for (const auto& window : UIApplication::sharedApplication()->windows()) {
-            if (window->isHidden()) windows.push_back(window);
-        }
-    }
-    for (const auto& window : windows) visitTree(window, consider);
-    return found;
+    return PhoneScreen::matches(query);
 }
 
-CGRect UIDriver::visibleRect(const std::shared_ptr<UIView>& view) const {
-    if (!view) return CGRectNull;
-    const auto window = view->window();
-    const auto shown = shownWindows();
-    if (!window || std::find(shown.begin(), shown.end(), window) == shown.end()) return CGRectNull;
+CGRect UIDriver::visibleRect(const std::shared_ptr<UIView>& view) const { return PhoneScreen::visibleRect(view); }
 
-    std::vector<std::shared_ptr<UIView>> chain;   // the window down to the view
-    for (auto up = view; up; up = up->superview()) chain.insert(chain.begin(), up);
-    CGRect clip = window->bounds();
-    CGRect visible = CGRectNull;
-    for (const auto& link : chain) {
-        if (link->isHidden() || link->alpha() < 0.01) return CGRectNull;
-        visible = CGRectIntersection(link->convertRectToView(link->bounds(), window), clip);
-        if (link->clipsToBounds()) {
-            if (CGRectIsEmpty(visible)) return CGRectNull;
-            clip = visible;
-        }
-    }
-    if (CGRectIsEmpty(visible)) return CGRectNull;
-    const CGPoint origin = window->frame().origin;
-    return CGRectOffset(visible, origin.x, origin.y);
-}
-
-bool UIDriver::isOnScreen(const std::shared_ptr<UIView>& view) const { return !CGRectIsEmpty(visibleRect(view)); }
+bool UIDriver::isOnScreen(const std::shared_ptr<UIView>& view) const { return PhoneScreen::isOnScreen(view); }
 
 // Tapping ----------------------------------------------------------------------------------------------
 
 bool UIDriver::tap(const std::shared_ptr<UIView>& view) {
-    const CGRect visible = visibleRect(view);
-    if (CGRectIsEmpty(visible)) return false;
-    const CGPoint point{CGRectGetMidX(visible), CGRectGetMidY(visible)};
-    const auto hit = Finger::hitTest(point).view;
-    if (!hit) return false;
-    // Content that takes no touches (a label, an image) is tapped through the view holding it; anything
-    // else must get the touch itself.
-    const bool content = !view->isUserInteractionEnabled() && !std::dynamic_pointer_cast<UIControl>(view);
-    if (!hit->isDescendantOfView(view) && !(content && view->isDescendantOfView(hit))) return false;
-    return tapAt(point);
+    CGPoint point;
+    return PhoneScreen::tapPoint(view, point) && tapAt(point);
 }
 
 bool UIDriver::tap(const ViewQuery& query) {
@@ -233,19 +120,11 @@ std::unique_ptr<Finger> UIDriver::press(CGPoint screenPoint) {
 
 // Typing -----------------------------------------------------------------------------------------------
 
-std::shared_ptr<UIResponder> UIDriver::textInput() const {
-    for (const auto& window : shownWindows()) {
-        auto responder = window->firstResponder();
-        if (std::dynamic_pointer_cast<UITextField>(responder) || std::dynamic_pointer_cast<UITextView>(responder)) {
-            return responder;
-        }
-    }
-    return nullptr;
-}
+std::shared_ptr<UIResponder> UIDriver::textInput() const { return PhoneScreen::textInput(); }
 
 bool UIDriver::typeCharacters(const std::shared_ptr<UIResponder>& input, const std::string& text) {
-    for (const auto& key : keystrokes(NSString::utf16(text))) {
-        withTextInput(input, [&](auto& field) { field.insertText(NSString::fromUTF16(key)); });
+    for (const auto& key : PhoneScreen::keystrokes(text)) {
+        PhoneScreen::typeKeystroke(input, key);
         runUntilIdle();
     }
     return true;
@@ -264,8 +143,8 @@ bool UIDriver::type(const std::string& text, NSRange composing) {
     const size_t end = std::min<size_t>(start + composing.length, units.size());
     typeCharacters(input, NSString::fromUTF16(units.substr(0, start)));
     std::u16string marked;
-    for (const auto& key : keystrokes(units.substr(start, end - start))) {
-        marked += key;
+    for (const auto& key : PhoneScreen::keystrokes(NSString::fromUTF16(units.substr(start, end - start)))) {
+        marked += NSString::utf16(key);
         const auto length = static_cast<NSUInteger>(marked.size());
         withTextInput(input, [&](auto& field) { field.setMarkedText(NSString::fromUTF16(marked), NSMakeRange(length, 0)); });
         runUntilIdle();
@@ -353,7 +232,7 @@ std::shared_ptr<UIScrollView> UIDriver::tapStatusBar() {
 // Alerts -----------------------------------------------------------------------------------------------
 
 bool UIDriver::pressAlertButton(const std::string& title) {
-    for (const auto& window : shownWindows()) {
+    for (const auto& window : PhoneScreen::shownWindows()) {
         if (window->windowLevel() < UIWindowLevelAlert) continue;
         if (auto button = find<UIButton>(ViewQuery::text(title).within(window))) return tap(button);
     }
@@ -384,7 +263,7 @@ void UIDriver::runUntilIdle() {
     loop.runUntilIdle();
     // Layout marked without a pass on the queue (a view added before its window was shown) still
     // settles before anyone looks.
-    for (const auto& window : shownWindows()) window->updateIfNeeded();
+    for (const auto& window : PhoneScreen::shownWindows()) window->updateIfNeeded();
     loop.runUntilIdle();
 }
 
@@ -396,17 +275,9 @@ bool UIDriver::runUntil(const std::function<bool()>& done, double timeout) {
 
 // Output -----------------------------------------------------------------------------------------------
 
-std::string UIDriver::describe() const {
-    std::string out;
-    for (const auto& window : UIApplication::sharedApplication()->windows()) describeInto(out, window, 0);
-    return out;
-}
+std::string UIDriver::describe() const { return PhoneScreen::describe(); }
 
-std::string UIDriver::describe(const std::shared_ptr<UIView>& root) {
-    std::string out;
-    if (root) describeInto(out, root, 0);
-    return out;
-}
+std::string UIDriver::describe(const std::shared_ptr<UIView>& root) { return PhoneScreen::describe(root); }
 
 std::string UIDriver::screenshotDirectory() {
     const char* chosen = std::getenv("PLUMORA_SCREENSHOTS");
@@ -415,23 +286,9 @@ std::string UIDriver::screenshotDirectory() {
 
 std::string UIDriver::savePNG(const std::string& name) {
     runUntilIdle();
-    const auto screen = UIScreen::mainScreen();
-    const CGRect bounds = screen->bounds();
-    // Opaque: black where no window covers the screen, as on the phone.
-    CGContext context(bounds.size, true, screen->scale());
-    auto windows = shownWindows();
-    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-        const auto& window = *it;
-        if (window->alpha() < 0.01) continue;
-        const CGRect frame = window->frame();
-        context.saveGState();
-        context.translateCTM(frame.origin.x - bounds.origin.x, frame.origin.y - bounds.origin.y);
-        window->renderInContext(context);
-        context.restoreGState();
-    }
     std::error_code error;
     const std::filesystem::path directory = screenshotDirectory();
     std::filesystem::create_directories(directory, error);
     const auto path = (directory / fileName(name)).string();
-    return context.writePNG(path) ? path : std::string();
+    return PhoneScreen::writePNG(path) ? path : std::string();
 }

@@ -9,8 +9,8 @@
 #include "platform/foundation/NSRange.h"
 #include "platform/graphics/CGGeometry.h"
 #include "platform/uikit/UIViewController.h"
-#include "tests/support/ui/Finger.h"
-#include "tests/support/ui/ViewQuery.h"
+#include "tools/runner/Finger.h"
+#include "tools/runner/ViewQuery.h"
 
 class UIResponder;
 class UIScrollView;

@@ -1,0 +1,110 @@
+#include "tools/demo_service/DemoData.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::optional<nlohmann::ordered_json> readJSON(const std::filesystem::path& path, std::string& error) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = path.string() + " cannot be read";
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    auto parsed = nlohmann::ordered_json::parse(text.str(), nullptr, false);
+    if (parsed.is_discarded()) {
+        error = path.string() + " is not JSON";
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+bool plainFileName(const std::string& name) {
+    if (name.empty() || name.front() == '.') return false;
+    for (const char c : name) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '_' || c == '.';
+        if (!plain) return false;
+    }
+    return true;
+}
+
+bool isText(const nlohmann::ordered_json& value) { return value.is_string() && !value.get<std::string>().empty(); }
+
+}  // namespace
+
+std::optional<DemoData> DemoData::load(const std::string& directory, std::string& error) {
+    namespace fs = std::filesystem;
+    DemoData data;
+    data.directory_ = directory;
+    const fs::path routesPath = fs::path(directory) / "routes.json";
+    const auto routes = readJSON(routesPath, error);
+    if (!routes) return std::nullopt;
+    const auto& list = (*routes)["replies"];
+    if (!routes->is_object() || !list.is_array()) {
+        error = routesPath.string() + ": \"replies\" is not a list";
+        return std::nullopt;
+    }
+    for (size_t i = 0; i < list.size(); ++i) {
+        const auto& entry = list[i];
+        const std::string where = routesPath.string() + ", reply " + std::to_string(i + 1);
+        if (!entry.is_object() || !isText(entry["path"]) || entry["path"].get<std::string>().front() != '/') {
+            error = where + ": no \"path\" beginning with /";
+            return std::nullopt;
+        }
+        Route route;
+        route.path = entry["path"].get<std::string>();
+        if (entry.contains("parameters")) {
+            if (!entry["parameters"].is_object()) {
+                error = where + ": \"parameters\" is not an object";
+                return std::nullopt;
+            }
+            for (const auto& [name, value] : entry["parameters"].items()) {
+                if (!value.is_string()) {
+                    error = where + ": the parameter " + name + " is not a text";
+                    return std::nullopt;
+                }
+                route.parameters.emplace_back(name, value.get<std::string>());
+            }
+        }
+        route.completions = entry.contains("completions");
+        const auto& file = route.completions ? entry["completions"] : entry["file"];
+        if (!isText(file)) {
+            error = where + ": neither \"file\" nor \"completions\" names a file";
+            return std::nullopt;
+        }
+        route.file = file.get<std::string>();
+        auto reply = readJSON(fs::path(directory) / route.file, error);
+        if (!reply) return std::nullopt;
+        if (route.completions ? !reply->is_array() : !reply->is_object()) {
+            error = route.file + (route.completions ? " is not a list of search words" : " is not a JSON object");
+            return std::nullopt;
+        }
+        route.reply = std::move(*reply);
+        data.routes_.push_back(std::move(route));
+    }
+    return data;
+}
+
+const DemoData::Route* DemoData::routeFor(const std::string& path, const StandInParameters& parameters) const {
+    for (const auto& route : routes_) {
+        if (route.path != path) continue;
+        bool holds = true;
+        for (const auto& [name, value] : route.parameters) {
+            if (!parameters.contains(name) || parameters[name] != value) holds = false;
+        }
+        if (holds) return &route;
+    }
+    return nullptr;
+}
+
+std::optional<std::string> DemoData::fileIn(const std::string& folder, const std::string& name) const {
+    if (!plainFileName(name)) return std::nullopt;
+    const auto path = std::filesystem::path(directory_) / folder / name;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error))) return std::nullopt;
+    return path.string();
+}

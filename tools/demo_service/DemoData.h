@@ -1,0 +1,50 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/service_stand_in/StandInParameters.h"
+
+// The demo service's data: the folder demo/ of the repository, read whole at start so that a mistake
+// in it shows at once, named by its file.
+//
+//   routes.json     {"replies": [ROUTE, ...]}, tried in order; a ROUTE is
+//                     {"path": "/v2.1/app_init", "file": "replies/start-configuration.json"}
+//                   optionally with "parameters": {"position": "APP_INDEX"}, values the request's
+//                   parameters must hold; with "completions" instead of "file", a list of search words
+//                   ([{"word": "...", "count": N}, ...]) from which the words holding the keyword answer.
+//   replies/        the replies, JSON as the service sends them; "{service}" in any text stands for the
+//                   service's own address (pictures, pages and links point back at it)
+//   pictures/       pictures served under /pictures/NAME (drawn by scripts/draw-demo-pictures)
+//   pages/          web pages served under /pages/NAME
+class DemoData {
+public:
+    struct Route {
+        std::string path;
+        std::vector<std::pair<std::string, std::string>> parameters;
+        std::string file;          // as routes.json names it, for the log
+        nlohmann::ordered_json reply;      // the reply; the search words for completions
+        bool completions = false;
+    };
+
+    // Nothing, with error naming the file and what is wrong, when the data cannot be used.
+    static std::optional<DemoData> load(const std::string& directory, std::string& error);
+
+    // The first route for the path whose parameters the request holds; null when none.
+    const Route* routeFor(const std::string& path, const StandInParameters& parameters) const;
+    // The path of the file NAME in a folder of the data ("pictures", "pages"), or nothing when there
+    // is no such regular file or the name is not a plain file name (letters, digits, '-', '_', '.', not
+    // beginning with '.'), so that no request reaches outside the folder.
+    std::optional<std::string> fileIn(const std::string& folder, const std::string& name) const;
+
+    const std::string& directory() const { return directory_; }
+    const std::vector<Route>& routes() const { return routes_; }
+
+private:
+    std::string directory_;
+    std::vector<Route> routes_;
+};

@@ -1,0 +1,169 @@
+#include "tools/demo_service/DemoService.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <utility>
+
+#include "platform/foundation/AtomicFile.h"
+#include "tools/demo_service/DemoKeys.h"
+
+namespace {
+
+constexpr size_t kMostCompletions = 10;
+
+int64_t secondsNow() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::string replaced(std::string text, const std::string& placeholder, const std::string& value) {
+    for (size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size()))
+        text.replace(at, placeholder.size(), value);
+    return text;
+}
+
+// Every text of the value with "{service}" put in.
+void putAddress(nlohmann::ordered_json& value, const std::string& baseURL) {
+    if (value.is_string()) {
+        value = replaced(value.get<std::string>(), "{service}", baseURL);
+    } else if (value.is_structured()) {
+        for (auto& item : value) putAddress(item, baseURL);
+    }
+}
+
+std::string lowercased(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+std::string json(const nlohmann::ordered_json& value) {
+    return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+// The service's own answer to a request it cannot serve: an envelope like every other reply.
+StandInReply envelope(int code, const std::string& message) {
+    return StandInReply::json(json({{"code", code}, {"message", message}, {"timestamp", secondsNow()}}));
+}
+
+std::string contentTypeOf(const std::string& name) {
+    const std::string extension = lowercased(std::filesystem::path(name).extension().string());
+    if (extension == ".png") return "image/png";
+    if (extension == ".jpg" || extension == ".jpeg") return "image/jpeg";
+    if (extension == ".html" || extension == ".htm") return "text/html; charset=utf-8";
+    if (extension == ".json") return "application/json";
+    return "application/octet-stream";
+}
+
+}  // namespace
+
+DemoService::DemoService(Options options) : options_(std::move(options)) {}
+
+DemoService::~DemoService() { stop(); }
+
+std::string DemoService::settingsPath() const {
+    return (std::filesystem::path(options_.dataDirectory) / kSettingsFileName).string();
+}
+
+bool DemoService::start(std::string& error) {
+    if (standIn_) {
+        error = "the demo service is already running";
+        return false;
+    }
+    data_ = DemoData::load(options_.demoDirectory, error);
+    if (!data_) return false;
+    const auto keys = DemoKeys::loadOrMake(options_.dataDirectory, error);
+    if (!keys) return false;
+
+    auto standIn = std::make_unique<ServiceStandIn>(*keys);
+    standIn->setKeepsRequests(false);
+    standIn->setFallback([this](const StandInRequest& request) {
+        StandInReply reply = answer(request);
+        if (log_) log_(request.method + " " + request.path + " " + std::to_string(reply.statusCode()));
+        return reply;
+    });
+    try {
+        standIn->start(options_.port);
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+    standIn_ = std::move(standIn);
+
+    std::error_code failure;
+    if (!AtomicFile::write(settingsPath(), appSettings(), 0600, &failure)) {
+        error = "the app's settings " + settingsPath() + " cannot be written: " + failure.message();
+        stop();
+        return false;
+    }
+    return true;
+}
+
+void DemoService::stop() {
+    if (standIn_) standIn_->stop();
+    standIn_.reset();
+}
+
+std::string DemoService::appSettings() const {
+    const std::string base = baseURL();
+    const nlohmann::ordered_json settings = {
+        {"service_base_url", base + kVersionPath},
+        {"server_public_key", publicKeyHex()},
+        {"service_hosts", {"127.0.0.1:" + std::to_string(port())}},
+        {"web_site_base_url", base},
+        {"mobile_site_base_url", base},
+        {"avatar_upload_url", base + "/upload/image"},
+        {"asset_base_url", base},
+        {"image_recognition_base_url", base},
+        {"wifi_portal_base_url", base},
+        {"queue_service_base_url", base + "/queue/"},
+        {"customer_service_base_url", base},
+        {"film_service_host", "127.0.0.1"},
+    };
+    return settings.dump(2) + "\n";
+}
+
+StandInReply DemoService::answer(const StandInRequest& request) const {
+    if (!request.sealError.empty()) return envelope(400, "请求无法解密");
+    const std::string& path = request.path;
+    if (path.starts_with("/pictures/")) return fileReply("pictures", path.substr(10));
+    if (path.starts_with("/pages/")) return fileReply("pages", path.substr(7));
+
+    const StandInParameters& parameters = request.sealed ? request.parameters : request.queryParameters;
+    if (const auto* route = data_ ? data_->routeFor(path, parameters) : nullptr) return routeReply(*route, parameters);
+    if (path.starts_with(std::string(kVersionPath) + "/")) return envelope(404, "演示服务暂无此项数据");
+    return StandInReply::text("not found\n", "text/plain; charset=utf-8", 404);
+}
+
+StandInReply DemoService::routeReply(const DemoData::Route& route, const StandInParameters& parameters) const {
+    nlohmann::ordered_json reply;
+    if (route.completions) {
+        const std::string keyword = lowercased(parameters["keyword"]);
+        nlohmann::ordered_json matches = nlohmann::ordered_json::array();
+        for (const auto& word : route.reply) {
+            if (matches.size() >= kMostCompletions) break;
+            if (!word.is_object() || !word["word"].is_string()) continue;
+            if (!keyword.empty() && lowercased(word["word"].get<std::string>()).find(keyword) != std::string::npos)
+                matches.push_back(word);
+        }
+        reply = {{"code", 200}, {"matches", std::move(matches)}};
+    } else {
+        reply = route.reply;
+    }
+    putAddress(reply, baseURL());
+    if (!reply.contains("timestamp")) reply["timestamp"] = secondsNow();
+    return StandInReply::json(json(reply));
+}
+
+StandInReply DemoService::fileReply(const std::string& folder, const std::string& name) const {
+    const auto path = data_ ? data_->fileIn(folder, name) : std::nullopt;
+    std::ifstream file(path.value_or(""), std::ios::binary);
+    if (!path || !file) return StandInReply::text("not found\n", "text/plain; charset=utf-8", 404);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    const std::string type = contentTypeOf(name);
+    if (type.starts_with("text/html")) return StandInReply::text(replaced(bytes.str(), "{service}", baseURL()), type);
+    return StandInReply::bytes(bytes.str(), type).withHeader("Cache-Control", "max-age=86400");
+}

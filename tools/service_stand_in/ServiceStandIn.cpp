@@ -1,0 +1,412 @@
+#include "tools/service_stand_in/ServiceStandIn.h"
+
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <stop_token>
+
+#include "platform/foundation/Clock.h"
+
+namespace {
+
+constexpr const char* kOriginalContentType = "X-StandIn-Original-Content-Type";
+
+// A thread for each accepted connection. A connection that the client keeps alive holds its thread
+// while it idles, so a fixed pool could leave a new connection waiting for one to time out.
+class ConnectionThreads : public httplib::TaskQueue {
+public:
+    void enqueue(std::function<void()> job) override {
+        std::lock_guard lock(mutex_);
+        joinFinished();
+        const size_t id = nextId_++;
+        threads_.emplace(id, std::thread([this, id, job = std::move(job)] {
+            job();
+            std::lock_guard done(mutex_);
+            finished_.push_back(id);
+        }));
+    }
+
+    // httplib calls this once it accepts no more connections.
+    void shutdown() override {
+        std::map<size_t, std::thread> threads;
+        {
+            std::lock_guard lock(mutex_);
+            threads.swap(threads_);
+        }
+        for (auto& [id, thread] : threads) thread.join();
+    }
+
+private:
+    void joinFinished() {
+        for (size_t id : finished_) {
+            auto it = threads_.find(id);
+            if (it == threads_.end()) continue;
+            it->second.join();
+            threads_.erase(it);
+        }
+        finished_.clear();
+    }
+
+    std::mutex mutex_;
+    std::map<size_t, std::thread> threads_;
+    std::vector<size_t> finished_;
+    size_t nextId_ = 0;
+};
+
+int portOf(const sockaddr_storage& address) {
+    if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+    if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+    return -1;
+}
+
+// httplib does not hand a handler its socket, so the connection is found among the process's open
+// descriptors by its two ports. Shutting it down (rather than closing it) leaves the descriptor to
+// httplib, whose own write then fails and which closes it as usual.
+void shutDownConnection(int localPort, int remotePort) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        const std::string name = entry.path().filename().string();
+        int fd = -1;
+        if (std::from_chars(name.data(), name.data() + name.size(), fd).ec != std::errc()) continue;
+        sockaddr_storage local{};
+        sockaddr_storage peer{};
+        socklen_t length = sizeof local;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) continue;
+        length = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) continue;
+        if (portOf(local) == localPort && portOf(peer) == remotePort) {
+            ::shutdown(fd, SHUT_RDWR);
+            return;
+        }
+    }
+}
+
+std::string errorBody(int code, const std::string& message) {
+    // A request path may hold bytes that are not UTF-8; they must not make the answer throw.
+    return nlohmann::json{{"code", code}, {"message", message}}.dump(-1, ' ', false,
+                                                                     nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+struct ServiceStandIn::Shared {
+    struct Route {
+        std::string path;
+        Handler handler;
+    };
+
+    std::mutex mutex;
+    std::condition_variable changed;   // every change below is announced here
+    bool listening = false;
+    bool stopping = false;
+    std::stop_source stop;             // interrupts the waits on a manual clock
+    std::vector<Route> routes;
+    Handler fallback;
+    bool keepsRequests = true;
+    std::vector<StandInRequest> requests;
+    size_t arrivals = 0;
+    size_t held = 0;
+};
+
+ServiceStandIn::ServiceStandIn() : ServiceStandIn(StandInCrypto::makeKeyPair()) {}
+
+ServiceStandIn::ServiceStandIn(StandInCrypto::KeyPair keys)
+    : keys_(keys), publicKeyHex_(StandInCrypto::toHex(keys_.publicKey)), shared_(std::make_unique<Shared>()) {}
+
+ServiceStandIn::~ServiceStandIn() {
+    stop();
+}
+
+void ServiceStandIn::start(int port) {
+    if (server_) throw std::logic_error("a service stand-in starts only once");
+    server_ = std::make_unique<httplib::Server>();
+    // httplib asks for its task queue only after it has marked itself running; from then on its
+    // stop() is heard, so start() may return.
+    server_->new_task_queue = [shared = shared_.get()] {
+        {
+            std::lock_guard lock(shared->mutex);
+            shared->listening = true;
+        }
+        shared->changed.notify_all();
+        return new ConnectionThreads();
+    };
+    const httplib::Server::Handler handler = [this](const httplib::Request& in, httplib::Response& out) {
+        serve(in, out);
+    };
+    // Bodies are recorded as they came over the wire. httplib would take a multipart body apart
+    // into its parts and keep no bytes, and refuse a form body over 8 KiB, so such a request is
+    // relabelled before routing and its Content-Type put back before the request is recorded.
+    server_->set_pre_routing_handler([](const httplib::Request& in, httplib::Response&) {
+        auto& request = const_cast<httplib::Request&>(in);   // httplib's own request object, not const
+        auto it = request.headers.find("Content-Type");
+        if (it != request.headers.end() && (it->second.starts_with("multipart/form-data") ||
+                                            it->second.starts_with("application/x-www-form-urlencoded"))) {
+            request.headers.emplace(kOriginalContentType, it->second);
+            it->second = "application/octet-stream";
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    server_->Get(".*", handler).Post(".*", handler).Put(".*", handler).Patch(".*", handler);
+    server_->Delete(".*", handler).Options(".*", handler);
+    // One request per connection, announced with "Connection: close": no connection is ever left
+    // idle for stop() to wait on, and no client reuses one that the server is closing.
+    server_->set_keep_alive_max_count(1);
+
+    if (port == 0) {
+        port_ = server_->bind_to_any_port("127.0.0.1");
+    } else {
+        port_ = server_->bind_to_port("127.0.0.1", port) ? port : -1;
+    }
+    if (port_ <= 0) {
+        throw std::runtime_error(port == 0 ? std::string("the service stand-in could not bind a port on 127.0.0.1")
+                                           : "the service stand-in could not bind 127.0.0.1:" + std::to_string(port));
+    }
+    listenThread_ = std::thread([this] { server_->listen_after_bind(); });
+
+    std::unique_lock lock(shared_->mutex);
+    shared_->changed.wait(lock, [this] { return shared_->listening; });
+}
+
+void ServiceStandIn::stop() {
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->stopping = true;
+    }
+    shared_->stop.request_stop();
+    shared_->changed.notify_all();
+    if (server_) server_->stop();
+    if (listenThread_.joinable()) listenThread_.join();
+}
+
+bool ServiceStandIn::isRunning() const {
+    std::lock_guard lock(shared_->mutex);
+    return server_ && shared_->listening && !shared_->stopping;
+}
+
+std::string ServiceStandIn::baseURL() const {
+    return "http://127.0.0.1:" + std::to_string(port_);
+}
+
+std::string ServiceStandIn::url(std::string_view path) const {
+    std::string result = baseURL();
+    if (path.empty() || path.front() != '/') result += '/';
+    result += path;
+    return result;
+}
+
+void ServiceStandIn::on(std::string path, Handler handler) {
+    std::lock_guard lock(shared_->mutex);
+    auto& routes = shared_->routes;
+    auto it = std::find_if(routes.begin(), routes.end(), [&](const Shared::Route& r) { return r.path == path; });
+    if (it != routes.end()) {
+        it->handler = std::move(handler);
+    } else {
+        routes.push_back({std::move(path), std::move(handler)});
+    }
+}
+
+void ServiceStandIn::removeHandler(const std::string& path) {
+    std::lock_guard lock(shared_->mutex);
+    std::erase_if(shared_->routes, [&](const Shared::Route& r) { return r.path == path; });
+}
+
+bool ServiceStandIn::pathMatches(std::string_view pattern, std::string_view requestPath) {
+    if (pattern.empty()) return false;
+    if (pattern.front() == '/') return pattern == requestPath;
+    return requestPath.size() > pattern.size() && requestPath.ends_with(pattern) &&
+           requestPath[requestPath.size() - pattern.size() - 1] == '/';
+}
+
+void ServiceStandIn::setFallback(Handler handler) {
+    std::lock_guard lock(shared_->mutex);
+    shared_->fallback = std::move(handler);
+}
+
+ServiceStandIn::Handler ServiceStandIn::handlerFor(const std::string& path) const {
+    std::lock_guard lock(shared_->mutex);
+    const Shared::Route* best = nullptr;
+    for (const auto& route : shared_->routes) {
+        if (!pathMatches(route.path, path)) continue;
+        if (route.path.front() == '/') return route.handler;
+        if (!best || route.path.size() > best->path.size()) best = &route;
+    }
+    return best ? best->handler : shared_->fallback;
+}
+
+std::vector<StandInRequest> ServiceStandIn::requests() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->requests;
+}
+
+StandInRequest ServiceStandIn::lastRequest() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->requests.empty() ? StandInRequest() : shared_->requests.back();
+}
+
+std::vector<StandInRequest> ServiceStandIn::requestsTo(std::string_view path) const {
+    std::lock_guard lock(shared_->mutex);
+    std::vector<StandInRequest> matching;
+    for (const auto& request : shared_->requests) {
+        if (pathMatches(path, request.path)) matching.push_back(request);
+    }
+    return matching;
+}
+
+size_t ServiceStandIn::requestCount() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->requests.size();
+}
+
+void ServiceStandIn::clearRequests() {
+    std::lock_guard lock(shared_->mutex);
+    shared_->requests.clear();
+}
+
+void ServiceStandIn::setKeepsRequests(bool keeps) {
+    std::lock_guard lock(shared_->mutex);
+    shared_->keepsRequests = keeps;
+    if (!keeps) shared_->requests.clear();
+}
+
+bool ServiceStandIn::waitForRequests(size_t n, double realTimeout) const {
+    std::unique_lock lock(shared_->mutex);
+    return shared_->changed.wait_for(lock, std::chrono::duration<double>(realTimeout), [&] {
+        return shared_->requests.size() >= n || shared_->stopping;
+    }) && shared_->requests.size() >= n;
+}
+
+bool ServiceStandIn::waitForHeldReplies(size_t n, double realTimeout) const {
+    std::unique_lock lock(shared_->mutex);
+    return shared_->changed.wait_for(lock, std::chrono::duration<double>(realTimeout), [&] {
+        return shared_->held >= n || shared_->stopping;
+    }) && shared_->held >= n;
+}
+
+size_t ServiceStandIn::heldReplies() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->held;
+}
+
+StandInRequest ServiceStandIn::record(const httplib::Request& in) {
+    StandInRequest request;
+    request.arrivedAt = Clock::current()->now();
+    request.method = in.method;
+    request.target = in.target;
+    const size_t question = in.target.find('?');
+    request.path = in.target.substr(0, question);
+    if (question != std::string::npos) request.query = in.target.substr(question + 1);
+    request.queryParameters = StandInParameters::parse(request.query);
+    const auto original = in.headers.find(kOriginalContentType);
+    for (const auto& [name, value] : in.headers) {
+        if (name == kOriginalContentType) continue;
+        const bool relabelled = original != in.headers.end() && !httplib::detail::ci()(name, "Content-Type") &&
+                                !httplib::detail::ci()("Content-Type", name);
+        request.headers.emplace_back(name, relabelled ? original->second : value);
+    }
+    request.body = in.body;
+
+    const bool hasKey = request.hasHeader("x-client-pubkey");
+    const bool hasNonce = request.hasHeader("x-client-nonce");
+    if (hasKey != hasNonce) {
+        request.sealError = hasKey ? "x-client-nonce is missing" : "x-client-pubkey is missing";
+    } else if (hasKey) {
+        StandInCrypto::Opened opened = StandInCrypto::open(request.body, request.header("x-client-nonce"),
+                                                           request.header("x-client-pubkey"), keys_);
+        request.sealed = opened.ok;
+        request.sealError = std::move(opened.error);
+        request.parameterText = std::move(opened.text);
+        request.parameters = StandInParameters::parse(request.parameterText);
+    }
+
+    {
+        std::lock_guard lock(shared_->mutex);
+        request.index = shared_->arrivals++;
+        if (shared_->keepsRequests) shared_->requests.push_back(request);
+    }
+    shared_->changed.notify_all();
+    return request;
+}
+
+bool ServiceStandIn::holdRealTime(double seconds) {
+    std::unique_lock lock(shared_->mutex);
+    if (shared_->stopping) return false;
+    if (seconds <= 0) return true;
+    ++shared_->held;
+    shared_->changed.notify_all();
+    const bool stopped = shared_->changed.wait_for(lock, std::chrono::duration<double>(seconds),
+                                                   [this] { return shared_->stopping; });
+    --shared_->held;
+    return !stopped;
+}
+
+bool ServiceStandIn::holdOnClock(double until) {
+    const std::shared_ptr<Clock> clock = Clock::current();
+    const auto manual = std::dynamic_pointer_cast<ManualClock>(clock);
+    if (!manual) return holdRealTime(until - clock->now());
+    {
+        std::lock_guard lock(shared_->mutex);
+        if (shared_->stopping) return false;
+        ++shared_->held;
+    }
+    shared_->changed.notify_all();
+    const bool reached = manual->waitUntil(until, shared_->stop.get_token());
+    {
+        std::lock_guard lock(shared_->mutex);
+        --shared_->held;
+    }
+    shared_->changed.notify_all();
+    return reached;
+}
+
+void ServiceStandIn::serve(const httplib::Request& in, httplib::Response& out) {
+    const StandInRequest request = record(in);
+
+    StandInReply reply = StandInReply::json(errorBody(404, "no handler for " + request.path), 404);
+    if (Handler handler = handlerFor(request.path)) {
+        try {
+            reply = handler(request);
+        } catch (const std::exception& e) {
+            reply = StandInReply::json(errorBody(500, std::string("handler threw: ") + e.what()), 500);
+        }
+    }
+
+    bool answer = true;
+    if (reply.clockDelay() > 0) answer = holdOnClock(request.arrivedAt + reply.clockDelay());
+    if (answer && reply.realTimeDelay() > 0) answer = holdRealTime(reply.realTimeDelay());
+    if (!answer || reply.closesConnection()) {
+        shutDownConnection(port_, in.remote_port);
+        out.status = 500;   // never reaches the client
+        return;
+    }
+
+    out.status = reply.statusCode();
+    for (const auto& [name, value] : reply.headers()) out.set_header(name, value);
+    if (reply.declaredLength() == 0) {
+        if (!reply.contentType().empty()) out.set_header("Content-Type", reply.contentType());
+        return;
+    }
+    // Through a provider rather than set_content, which httplib would compress for a client that
+    // accepts it: a provider's bytes go out exactly as given, and a provider may stop early.
+    auto sent = std::make_shared<std::string>(reply.body().substr(0, reply.bytesSent()));
+    const bool whole = !reply.isCutShort();
+    const std::string type = reply.contentType().empty() ? "application/octet-stream" : reply.contentType();
+    out.set_content_provider(reply.declaredLength(), type,
+                             [sent, whole](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 if (offset < sent->size()) {
+                                     const size_t n = std::min(length, sent->size() - offset);
+                                     if (!sink.write(sent->data() + offset, n)) return false;
+                                 }
+                                 // false ends the response where it stands and closes the connection
+                                 return whole;
+                             });
+}

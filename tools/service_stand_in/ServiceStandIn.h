@@ -1,0 +1,94 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "tools/service_stand_in/StandInCrypto.h"
+#include "tools/service_stand_in/StandInReply.h"
+#include "tools/service_stand_in/StandInRequest.h"
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}
+
+// The service the app talks to in tests and in the demo: an HTTP server on 127.0.0.1 with a port of
+// its own. It holds the server's key pair (the app is given publicKeyHex() through its settings), opens
+// every sealed body, records every request in order, and answers from the handlers a test installs.
+//
+// Handlers run on the stand-in's own threads, one request at a time per connection; they get the
+// recorded request and return the reply. A request no handler takes goes to the fallback handler, or
+// without one gets 404 with a JSON body. Everything here may be called from any thread, except that
+// start() and stop() are the owner's and never a handler's.
+class ServiceStandIn {
+public:
+    using Handler = std::function<StandInReply(const StandInRequest&)>;
+
+    ServiceStandIn();                                    // with a fresh key pair
+    explicit ServiceStandIn(StandInCrypto::KeyPair keys);
+    ~ServiceStandIn();   // stops
+    ServiceStandIn(const ServiceStandIn&) = delete;
+    ServiceStandIn& operator=(const ServiceStandIn&) = delete;
+
+    // Listens on the port, or on an ephemeral one for 0; returns once connections are being accepted.
+    // Once only. Throws std::runtime_error when the port cannot be had.
+    void start(int port = 0);
+    // Closes the listening socket, lets go every answer that is being held back (its connection closes
+    // unanswered) and returns when the server's threads are done. Safe to call twice.
+    void stop();
+    bool isRunning() const;
+
+    int port() const { return port_; }
+    std::string baseURL() const;                  // "http://127.0.0.1:<port>"
+    std::string url(std::string_view path) const; // baseURL() + path, with a '/' between
+    const std::string& publicKeyHex() const { return publicKeyHex_; }
+    const StandInCrypto::KeyPair& keyPair() const { return keys_; }
+
+    // A path with a leading '/' matches only that request path; one without matches every path that
+    // ends with '/' and it ("message_count_v2" catches "/v2.1/plumora/message_count_v2"). An exact
+    // match wins over a suffix, a longer suffix over a shorter one; installing a path again replaces
+    // its handler.
+    void on(std::string path, Handler handler);
+    void removeHandler(const std::string& path);
+    // Answers every request that no path takes (nothing: the 404 above).
+    void setFallback(Handler handler);
+    static bool pathMatches(std::string_view pattern, std::string_view requestPath);
+
+    std::vector<StandInRequest> requests() const;
+    StandInRequest lastRequest() const;           // an empty record when nothing has arrived
+    std::vector<StandInRequest> requestsTo(std::string_view path) const;   // matched as on() matches
+    size_t requestCount() const;
+    void clearRequests();
+    // A long-running service keeps no record (handlers still get every request); tests keep one.
+    void setKeepsRequests(bool keeps);
+
+    // Wait in real time until n requests are on record (clearRequests() empties the record), or until
+    // n answers are being held back by a delay; false when the time runs out or the stand-in stops.
+    bool waitForRequests(size_t n, double realTimeout = 5.0) const;
+    bool waitForHeldReplies(size_t n, double realTimeout = 5.0) const;
+    size_t heldReplies() const;
+
+private:
+    struct Shared;   // what the server's threads and the test's threads share
+
+    void serve(const httplib::Request& in, httplib::Response& out);
+    StandInRequest record(const httplib::Request& in);
+    Handler handlerFor(const std::string& path) const;
+    // Both return false when the stand-in stops while they wait.
+    bool holdOnClock(double until);
+    bool holdRealTime(double seconds);
+
+    StandInCrypto::KeyPair keys_;
+    std::string publicKeyHex_;
+    std::unique_ptr<Shared> shared_;
+    std::unique_ptr<httplib::Server> server_;
+    std::thread listenThread_;
+    int port_ = 0;
+};
+
+using SealedRequest = StandInRequest;
