@@ -92,3 +92,51 @@ std::shared_ptr<UIView> emptyListView(CGRect frame, bool reachable, const EmptyL
 }
 
 }  // namespace CouponScreens
+
+#include "coupons/CouponDetailViewController_iPhone.h"
+#include "coupons/NearbyCouponDetailViewController_iPhone.h"
+
+namespace CouponScreens {
+
+void pushCouponDetail(const UIViewController& opener, bool merchant, const std::string& couponId,
+                      const std::string& couponCode, const std::string& orderId) {
+    std::shared_ptr<CouponDetailBaseViewController_iPhone> detail;
+    if (merchant) {
+        detail = make<NearbyCouponDetailViewController_iPhone>();
+    } else {
+        detail = make<CouponDetailViewController_iPhone>();
+    }
+    detail->setCouponId(couponId);
+    detail->setCouponCode(couponCode);
+    detail->setOrderId(orderId);
+    push(opener, detail);
+}
+
+}  // namespace CouponScreens
+
+#include "common/UnderLineButton.h"
+
+namespace CouponScreens {
+
+std::shared_ptr<UnderLineButton> tabButton(const std::string& titleKey, NSInteger tag, CGRect frame, CGFloat underlineInset) {
+    auto button = UnderLineButton::buttonWithType(UIButtonType::Custom);
+    button->setFrame(frame);
+    button->setTag(tag);
+    button->setTitle(localized(titleKey), UIControlStateNormal);
+    button->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
+    button->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
+    button->setTitleColor(StyleGuide_iPhone::highlightedLightTextColor(), UIControlStateHighlighted);
+    button->setTitleColor(StyleGuide_iPhone::redTextColor(), UIControlStateSelected);
+    button->setUnderLineColor(UIColor::clearColor());
+    button->setUnderLineInsets(UIEdgeInsets{0, underlineInset, 0, underlineInset});
+    button->setExclusiveTouch(true);
+    return button;
+}
+
+void selectTabButton(const std::shared_ptr<UIButton>& button, bool selected) {
+    if (!button) return;
+    button->setSelected(selected);
+    button->titleLabel()->setFont(selected ? StyleGuide_iPhone::titleFontStyle() : StyleGuide_iPhone::normalFontStyle());
+}
+
+}  // namespace CouponScreens

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/foundation/NSObjCRuntime.h"
 #include "platform/graphics/CGGeometry.h"
 
 class UIBarButtonItem;
@@ -41,5 +42,27 @@ std::shared_ptr<UIView> emptyListView(CGRect frame, bool reachable, const EmptyL
 
 // Whether the application delegate says the network can be reached.
 bool isNetworkReachable();
+
+}  // namespace CouponScreens
+
+namespace CouponScreens {
+
+// Pushes the detail of a coupon of the store ("offline") or of a merchant (anything else), with the
+// member's code and order when the coupon is the member's.
+void pushCouponDetail(const UIViewController& opener, bool merchant, const std::string& couponId,
+                      const std::string& couponCode, const std::string& orderId);
+
+}  // namespace CouponScreens
+
+class UIButton;
+class UnderLineButton;
+
+namespace CouponScreens {
+
+// A tab button of the coupon screens' title view: dark, highlighted-dark and (selected) red titles,
+// a clear underline that shows red while selected.
+std::shared_ptr<UnderLineButton> tabButton(const std::string& titleKey, NSInteger tag, CGRect frame, CGFloat underlineInset);
+// The selected tab in the title font, the others in the normal font.
+void selectTabButton(const std::shared_ptr<UIButton>& button, bool selected);
 
 }  // namespace CouponScreens
