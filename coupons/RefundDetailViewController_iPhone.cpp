@@ -50,9 +50,11 @@ constexpr CGFloat kValueHeight = 34;
 constexpr CGFloat kValueWidth = 150;
 constexpr CGFloat kStepInset = 50;
 
+// Line pieces stretch below their top; the circles keep their own size.
 std::shared_ptr<UIImage> trackImage(const std::string& name) {
     const auto image = KZLibraries::resourceImageNamed(name);
-    return image ? image->stretchableImageWithLeftCapWidth(0, 30) : nullptr;
+    if (!image || name.find("circle") != std::string::npos) return image;
+    return image->stretchableImageWithLeftCapWidth(0, 30);
 }
 
 std::shared_ptr<KZLabel> valueLabel(CGRect frame, const std::shared_ptr<UIFont>& font, const std::shared_ptr<UIColor>& colour) {
@@ -180,18 +182,24 @@ std::shared_ptr<UITableViewCell> RefundDetailViewController_iPhone::amountCell(U
             cell->contentView()->addSubview(refundAmountLabel_);
             showRefundAmount();
         } else {
-            const std::string payWay = CouponRecord::textOf(dataSource_["pay_way"]);
-            const CGFloat width = sizeWithFont(payWay, StyleGuide_iPhone::normalFontStyle()).width;
-            refundAcctountLabel_ = valueLabel(CGRectMake(left, 5, width, kValueHeight), StyleGuide_iPhone::normalFontStyle(),
+            refundAcctountLabel_ = valueLabel(CGRectMake(left, 5, 0, kValueHeight), StyleGuide_iPhone::normalFontStyle(),
                                               StyleGuide_iPhone::darkTextColor());
-            refundAcctountLabel_->setText(payWay);
             cell->contentView()->addSubview(refundAcctountLabel_);
-            refundSpendTimeLaebl_ = valueLabel(CGRectMake(CGRectGetMaxX(refundAcctountLabel_->frame()) + 8, 5, kValueWidth, kValueHeight),
-                                               StyleGuide_iPhone::summaryFontStyle(), StyleGuide_iPhone::highlightedDarkTextColor());
+            refundSpendTimeLaebl_ = valueLabel(CGRectMake(left, 5, kValueWidth, kValueHeight), StyleGuide_iPhone::summaryFontStyle(),
+                                               StyleGuide_iPhone::highlightedDarkTextColor());
             cell->contentView()->addSubview(refundSpendTimeLaebl_);
         }
     }
-    if (row == 1 && refundSpendTimeLaebl_) {
+    if (row == 1 && refundAcctountLabel_ && refundSpendTimeLaebl_) {
+        // Set on every display: the row may first be built before the reply has come.
+        const std::string payWay = CouponRecord::textOf(dataSource_["pay_way"]);
+        CGRect frame = refundAcctountLabel_->frame();
+        frame.size.width = sizeWithFont(payWay, StyleGuide_iPhone::normalFontStyle()).width;
+        refundAcctountLabel_->setFrame(frame);
+        refundAcctountLabel_->setText(payWay);
+        CGRect time = refundSpendTimeLaebl_->frame();
+        time.origin.x = CGRectGetMaxX(frame) + 8;
+        refundSpendTimeLaebl_->setFrame(time);
         refundSpendTimeLaebl_->setText("(" + CouponRecord::textOf(dataSource_["take_time"]) + ")");
     }
     return cell;
@@ -262,7 +270,13 @@ std::shared_ptr<UIView> RefundDetailViewController_iPhone::viewForFooterInSectio
     help->setTitle(localized("RefundHelp"), UIControlStateNormal);
     help->titleLabel()->setFont(StyleGuide_iPhone::summaryFontStyle());
     help->setTitleColor(StyleGuide_iPhone::highlightedDarkTextColor(), UIControlStateNormal);
-    help->setImage(UIImage::imageNamed("icon_extension"), UIControlStateNormal);
+    const auto arrow = UIImage::imageNamed("icon_extension");
+    help->setImage(arrow, UIControlStateNormal);
+    // The arrow after the words.
+    const CGFloat arrowWidth = arrow ? arrow->size().width : 0;
+    const CGFloat titleWidth = sizeWithFont(localized("RefundHelp"), StyleGuide_iPhone::summaryFontStyle()).width;
+    help->setTitleEdgeInsets(UIEdgeInsets{0, -arrowWidth - 2, 0, arrowWidth + 2});
+    help->setImageEdgeInsets(UIEdgeInsets{0, titleWidth + 2, 0, -titleWidth - 2});
     const std::weak_ptr<RefundDetailViewController_iPhone> weakSelf = sharedAs<RefundDetailViewController_iPhone>();
     help->addTarget(weakSelf, [weakSelf](UIControl& sender) {
         if (const auto self = weakSelf.lock()) self->helpButtonAction(sender);

@@ -153,6 +153,7 @@ protected:
     std::shared_ptr<AlertView_iPhone> shownAlert() const { return driver.find<AlertView_iPhone>(); }
     // Taps the shown alert's button of that title, then lets the alert go.
     bool pressAlert(const std::string& title) {
+        driver.pump(0.5);   // the alert's entrance holds touches
         const auto alert = shownAlert();
         if (!alert || !driver.tap(ViewQuery::text(title).within(std::static_pointer_cast<UIView>(alert)))) return false;
         driver.pump(0.5);
