@@ -8,6 +8,8 @@
 
 #include "KZLibraries/KZImageView.h"
 #include "KZLibraries/KZRequestEngine.h"
+#include "KZLibraries/QRCodeGenerator.h"
+#include "platform/graphics/UIImage.h"
 #include "app/MerchantHomeScreen.h"
 #include "common/AlertView_iPhone.h"
 #include "common/BaseViewController_iPhone.h"
@@ -20,6 +22,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UITableView.h"
 #include "stores/StoreListViewController_iPhone.h"
 #include "tests/coupons/CouponViewFixture.h"
 
@@ -83,8 +86,12 @@ protected:
         Class::registerClass<RecordingMerchantHome>("MerchantHomeViewController_iPhone");
         Class::registerClass<RecordingStoreChooser>("StoreListViewController_iPhone");
         delegate->setNetworkStatus(2);
-        // The QR picture asked by owned coupons' rows: a path that serves nothing.
-        standIn.on("/qrcode", [](const StandInRequest&) { return Reply::text("/qr/none.png"); });
+        // The QR picture of an owned coupon's code, as the asset server draws it.
+        standIn.on("/qrcode", [](const StandInRequest&) { return Reply::text("/qr/code.png"); });
+        standIn.on("/qr/code.png", [](const StandInRequest&) {
+            const NSData png = UIImagePNGRepresentation(QRCodeGenerator::qrImageForString("8800123", 360));
+            return Reply::bytes(std::string(png.begin(), png.end()), "image/png");
+        });
     }
 
     void TearDown() override {
@@ -117,6 +124,10 @@ protected:
         return screen;
     }
 
+    // Runs the loop until the stand-in holds that many replies back.
+    bool waitForHeld(size_t n) {
+        return driver.runUntil([&] { return standIn.heldReplies() >= n; });
+    }
     void waitForRequests() {
         EXPECT_TRUE(driver.runUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 0; }));
         driver.runUntilIdle();
@@ -161,6 +172,13 @@ protected:
     }
 
     void signInMember() { signIn(42, "t0k3n"); }
+    // Scrolls the table to its end, so that its last footer is built and in view.
+    void scrollToEnd(const std::shared_ptr<UITableView>& table) {
+        table->layoutIfNeeded();
+        const CGFloat bottom = std::max<CGFloat>(table->contentSize().height - table->bounds().size.height, 0);
+        table->setContentOffset(CGPointMake(0, bottom));
+        driver.runUntilIdle();
+    }
 
     std::shared_ptr<UINavigationController> navigation;
 };
