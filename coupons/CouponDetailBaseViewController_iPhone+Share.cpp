@@ -71,10 +71,11 @@ std::string CouponDetailBaseViewController_iPhone::sharePictureAddress() const {
 }
 
 void CouponDetailBaseViewController_iPhone::shareButtonAction(UIControl& /*sender*/) {
-    const auto delegate = AppDelegate_iPhone::sharedAppDelegate();
+    // Over the whole tab shell; without one, over the window.
     std::shared_ptr<UIView> host;
-    if (delegate && delegate->tabBarController()) host = delegate->tabBarController()->view();
-    if (!host && delegate) host = delegate->window();
+    if (const auto running = AppDelegate_iPhone::sharedAppDelegate(); running && running->tabBarController())
+        host = running->tabBarController()->view();
+    if (const auto delegate = AppDelegate::sharedAppDelegate(); !host && delegate) host = delegate->window();
     if (!host) return;
     auto panel = make<ShareContentView_iPhone>(&ShareContentView_iPhone::initWithFrame, host->bounds());
     panel->setDelegate(std::weak_ptr<ShareContentView_iPhoneDelegate>(sharedAs<CouponDetailBaseViewController_iPhone>()));

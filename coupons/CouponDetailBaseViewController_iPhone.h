@@ -116,6 +116,7 @@ public:
     NSInteger shareIndex() const { return shareIndex_; }
     const Value& sinaShareInfo() const { return sinaShareInfo_; }
     const std::shared_ptr<UIImage>& sharingCouponImage() const { return sharingCouponImage_; }
+    bool isFetchingSharePicture() const { return sharePictureFetching_; }
     const std::shared_ptr<UITableView>& tableView() const { return tableView_; }
     const std::shared_ptr<UIButton>& couponButton() const { return couponButton_; }
     // The take or buy button and the refund button of the last footer built.
