@@ -143,7 +143,7 @@ int UIApplicationMain(int argc, char* argv[], const char* principalClassName, co
     }
 
     const auto& application = UIApplication::sharedApplication();
-    application->setDelegate(delegate);
+    application->setDelegate(std::move(delegate));
     UIApplicationFrontEnd::setStopRequested(false);
     StopSignals stopSignals;
     if (frontEnd) {

@@ -1,6 +1,7 @@
 #include "tools/front_ends/TourFrontEnd.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -32,6 +33,11 @@ std::optional<std::string> option(const std::vector<std::string>& arguments, siz
 }();
 
 }  // namespace
+
+TourFrontEnd::TourFrontEnd(Kind kind) : kind_(kind) {
+    const char* chosen = std::getenv("PLUMORA_SCREENSHOTS");
+    shotsDirectory_ = chosen && *chosen ? chosen : "tour-shots";
+}
 
 UIApplicationFrontEnd::Claim TourFrontEnd::claim(const std::vector<std::string>& arguments, std::string& error) {
     if (kind_ == Kind::Default) return arguments.empty() ? Claim::Taken : Claim::Declined;

@@ -9,14 +9,14 @@
 // The program run as a headless tour (tools/runner/TourRunner.h). Registered twice: for the explicit
 // options
 //     --tour FILE     the tour to run (the default tour without it)
-//     --shots DIR     where its pictures go ("tour-shots" without it)
+//     --shots DIR     where its pictures go ($PLUMORA_SCREENSHOTS, else "tour-shots", without it)
 // and, last of all front ends, for a program started without arguments (and no window to show), which
 // runs the default tour.
 class TourFrontEnd : public UIApplicationFrontEnd {
 public:
     enum class Kind { Explicit, Default };
 
-    explicit TourFrontEnd(Kind kind) : kind_(kind) {}
+    explicit TourFrontEnd(Kind kind);
 
     Claim claim(const std::vector<std::string>& arguments, std::string& error) override;
     int run(UIApplication& application) override;
@@ -32,5 +32,5 @@ public:
 private:
     Kind kind_;
     std::string tourPath_;
-    std::string shotsDirectory_ = "tour-shots";
+    std::string shotsDirectory_;
 };

@@ -1,0 +1,30 @@
+// Tour files, as a person writes them for the plumora program: any text is read into commands or
+// refused with the line that is not one.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "tools/runner/Tour.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    std::string error;
+    const auto tour = Tour::parse(text, error);
+    if (!tour) {
+        if (!error.starts_with("line ")) std::abort();
+        return 0;
+    }
+    int line = 0;
+    for (const auto& command : tour->commands()) {
+        if (command.line <= line || command.source.empty()) std::abort();
+        line = command.line;
+        // A shot names a file in the folder of shots and nothing else.
+        if (command.kind == TourCommand::Kind::Shot &&
+            (command.text.empty() || command.text.front() == '.' || command.text.find('/') != std::string::npos))
+            std::abort();
+        if (command.kind == TourCommand::Kind::Wait && !(command.seconds >= 0 && command.seconds <= 3600)) std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,184 @@
+#include <httplib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "KZLibraries/Additions/NSString+KZLibraries.h"
+#include "home/ModuleView_iPhone.h"
+#include "platform/foundation/Value.h"
+#include "platform/graphics/UIImage.h"
+#include "tests/support/TestHome.h"
+#include "tools/demo_service/DemoKeys.h"
+#include "tools/demo_service/DemoService.h"
+#include "tools/service_stand_in/StandInCrypto.h"
+
+namespace {
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The demo service over a data folder of its own, and a client of it that sends what the app sends.
+class DemoServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(service.start(error)) << error; }
+
+    DemoService::Options options() const { return {PLUMORA_DEMO_DIRECTORY, dataDirectory, 0}; }
+
+    httplib::Client client() const {
+        httplib::Client c("127.0.0.1", service.port());
+        c.set_read_timeout(5, 0);   // the service never keeps a request waiting
+        return c;
+    }
+    // A sealed service request, as the app posts it.
+    httplib::Result post(const std::string& path, const std::string& parameterText) const {
+        const auto sealed = StandInCrypto::seal(parameterText, service.publicKeyHex());
+        const httplib::Headers headers = {{"x-client-pubkey", sealed.key}, {"x-client-nonce", sealed.nonce}};
+        return client().Post(path, headers, sealed.body, "");
+    }
+    Value reply(const std::string& path, const std::string& parameterText) const {
+        const auto result = post(path, parameterText);
+        if (!result || result->status != 200) return Value();
+        return KZLibraries::jsonObject(result->body);
+    }
+
+    TestHome home;
+    std::string dataDirectory = home.path() + "/demo-service";
+    DemoService service{options()};
+    std::string error;
+};
+
+TEST_F(DemoServiceTest, KeepsItsKeyPairInItsDataFolderAndHandsThePublicHalfToTheAppsSettings) {
+    const std::string keyFile = dataDirectory + "/" + DemoKeys::kFileName;
+    struct stat info {};
+    ASSERT_EQ(stat(keyFile.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "the secret half is its owner's alone";
+
+    const Value settings = KZLibraries::jsonObject(readFile(service.settingsPath()));
+    EXPECT_EQ(settings["service_base_url"].stringValue(), service.baseURL() + "/v2.1");
+    EXPECT_EQ(settings["server_public_key"].stringValue(), service.publicKeyHex());
+    for (const char* outside : {"web_site_base_url", "mobile_site_base_url", "asset_base_url", "image_recognition_base_url",
+                                "wifi_portal_base_url", "customer_service_base_url", "avatar_upload_url",
+                                "queue_service_base_url"}) {
+        EXPECT_EQ(settings[outside].stringValue().rfind(service.baseURL(), 0), 0u) << outside << " leads elsewhere";
+    }
+
+    const std::string publicKey = service.publicKeyHex();
+    service.stop();
+    DemoService again(options());
+    ASSERT_TRUE(again.start(error)) << error;
+    EXPECT_EQ(again.publicKeyHex(), publicKey) << "a second start keeps the pair";
+}
+
+TEST_F(DemoServiceTest, ADamagedKeyIsNeverReplaced) {
+    service.stop();
+    const std::string keyFile = dataDirectory + "/" + DemoKeys::kFileName;
+    std::ofstream(keyFile) << "not a key\n";
+    DemoService damaged(options());
+    EXPECT_FALSE(damaged.start(error));
+    EXPECT_NE(error.find(keyFile), std::string::npos) << error;
+    EXPECT_EQ(readFile(keyFile), "not a key\n");
+}
+
+TEST_F(DemoServiceTest, OpensSealedRequestsAndAnswersTheHomePageWithAModuleOfEveryType) {
+    const Value page = reply("/v2.1/wap/page/fetch", "position=APP_INDEX");
+    ASSERT_EQ(page["code"].integerValue(), 200);
+    EXPECT_GT(page["timestamp"].doubleValue(), 1000000);
+    const Value modules = page["pageinfo"]["modules"];
+    ASSERT_TRUE(modules.isArray());
+    std::set<NSInteger> codes;
+    for (NSUInteger i = 0; i < modules.count(); ++i) codes.insert(ModuleView_iPhone::moduleTypeForData(modules[i]));
+    for (NSInteger code = 1001; code <= 1013; ++code) EXPECT_TRUE(codes.count(code)) << "no module of code " << code;
+    for (NSInteger code = 5000; code <= 5003; ++code) EXPECT_TRUE(codes.count(code)) << "no module of code " << code;
+    EXPECT_FALSE(codes.count(0)) << "every module is one the page shows";
+
+    const std::string banner = modules[0]["data"]["data"][0]["pic_url"].stringValue();
+    EXPECT_EQ(banner, service.baseURL() + "/pictures/banner-1.png") << "addresses point back at the service";
+
+    EXPECT_EQ(reply("/v2.1/wap/page/fetch", "position=APP_DJ")["code"].integerValue(), 404)
+        << "a store's page is not in the demo data";
+}
+
+TEST_F(DemoServiceTest, AnswersWhatItHasNoDataForAtOnceWithItsOwnEnvelope) {
+    const Value unknown = reply("/v2.1/plumora/coupon/list", "page_index=1");
+    EXPECT_EQ(unknown["code"].integerValue(), 404);
+    EXPECT_FALSE(unknown["message"].stringValue().empty());
+    EXPECT_EQ(KZLibraries::jsonObject(client().Post("/v2.1/plumora/order/list", "", "")->body)["code"].integerValue(), 404)
+        << "a request without parameters is unsealed";
+
+    const auto sealed = StandInCrypto::seal("a=1", StandInCrypto::toHex(StandInCrypto::makeKeyPair().publicKey));
+    const auto wrongKey = client().Post("/v2.1/app_init", {{"x-client-pubkey", sealed.key}, {"x-client-nonce", sealed.nonce}},
+                                        sealed.body, "");
+    ASSERT_TRUE(wrongKey);
+    EXPECT_EQ(KZLibraries::jsonObject(wrongKey->body)["code"].integerValue(), 400) << "a box for another key is refused";
+
+    for (const char* path : {"/pictures/missing.png", "/pictures/../routes.json", "/pictures/%2e%2e%2froutes.json",
+                             "/pictures/.hidden.png", "/pages/../../etc/passwd", "/routes.json", "/"}) {
+        const auto result = client().Get(path);
+        ASSERT_TRUE(result) << path;
+        EXPECT_EQ(result->status, 404) << path;
+    }
+}
+
+TEST_F(DemoServiceTest, ServesItsPicturesAndPagesOverHTTP) {
+    const auto picture = client().Get("/pictures/banner-1.png");
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->get_header_value("Content-Type"), "image/png");
+    const auto image = UIImage::imageWithData(NSData(picture->body.begin(), picture->body.end()));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), CGSizeMake(750, 300));
+
+    const auto page = client().Get("/pages/advert.html");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_NE(page->body.find(service.baseURL() + "/pictures/"), std::string::npos);
+    EXPECT_NE(page->body.find("download.html?type=close\">关闭</a>"), std::string::npos);
+    EXPECT_EQ(page->body.find("{service}"), std::string::npos);
+}
+
+TEST_F(DemoServiceTest, CompletesTheTypedWordFromItsSearchWords) {
+    auto words = [&](const std::string& keyword) {
+        std::vector<std::string> found;
+        const Value matches = reply("/v2.1/plumora/searchv11/match", "keyword=" + keyword + "&source=1")["matches"];
+        for (NSUInteger i = 0; matches.isArray() && i < matches.count(); ++i) found.push_back(matches[i]["word"].stringValue());
+        return found;
+    };
+    EXPECT_EQ(words("运动"), (std::vector<std::string>{"运动鞋", "运动鞋 男", "运动鞋 女", "运动手表"}));
+    EXPECT_EQ(words("TOTE"), std::vector<std::string>{"tote bag"});
+    EXPECT_TRUE(words("").empty());
+    EXPECT_TRUE(words("钢琴").empty());
+}
+
+// Every picture and page that a reply or a page of the demo names is one the service has.
+TEST_F(DemoServiceTest, EveryPictureAndPageTheDemoNamesIsThere) {
+    namespace fs = std::filesystem;
+    const std::regex named(R"(\{service\}/(pictures|pages)/([A-Za-z0-9._-]+))");
+    std::vector<fs::path> files;
+    for (const auto& folder : {"replies", "pages"}) {
+        for (const auto& entry : fs::directory_iterator(fs::path(PLUMORA_DEMO_DIRECTORY) / folder)) files.push_back(entry.path());
+    }
+    size_t found = 0;
+    for (const auto& file : files) {
+        const std::string text = readFile(file);
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), named); it != std::sregex_iterator(); ++it) {
+            ++found;
+            const auto path = "/" + (*it)[1].str() + "/" + (*it)[2].str();
+            const auto result = client().Get(path);
+            EXPECT_TRUE(result && result->status == 200) << file.filename() << " names " << path;
+        }
+    }
+    EXPECT_GT(found, 50u);
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tools/runner/Tour.h"
+
+namespace {
+
+TEST(TourTest, ReadsEachCommandWithItsLineAndSkipsCommentsAndBlankLines) {
+    std::string error;
+    const auto tour = Tour::parse("# a tour\n"
+                                  "\n"
+                                  "tap \"关闭\"\n"
+                                  "  tap at 160 284.5  \n"
+                                  "type \"say \\\"hi\\\" \\\\ bye\"\n"
+                                  "drag 280 300 40 -10\n"
+                                  "\t# indented comment\n"
+                                  "wait 0.25\n"
+                                  "shot 04-home.v2",
+                                  error);
+    ASSERT_TRUE(tour) << error;
+    const auto& c = tour->commands();
+    ASSERT_EQ(c.size(), 6u);
+    EXPECT_EQ(c[0].kind, TourCommand::Kind::TapText);
+    EXPECT_EQ(c[0].text, "关闭");
+    EXPECT_EQ(c[0].line, 3);
+    EXPECT_EQ(c[1].kind, TourCommand::Kind::TapAt);
+    EXPECT_EQ(c[1].point.x, 160);
+    EXPECT_EQ(c[1].point.y, 284.5);
+    EXPECT_EQ(c[1].where(), "line 4 (tap at 160 284.5)");
+    EXPECT_EQ(c[2].kind, TourCommand::Kind::Type);
+    EXPECT_EQ(c[2].text, "say \"hi\" \\ bye");
+    EXPECT_EQ(c[3].kind, TourCommand::Kind::Drag);
+    EXPECT_EQ(c[3].point.x, 280);
+    EXPECT_EQ(c[3].to.y, -10);
+    EXPECT_EQ(c[4].kind, TourCommand::Kind::Wait);
+    EXPECT_EQ(c[4].seconds, 0.25);
+    EXPECT_EQ(c[4].line, 8);
+    EXPECT_EQ(c[5].kind, TourCommand::Kind::Shot);
+    EXPECT_EQ(c[5].text, "04-home.v2");
+}
+
+TEST(TourTest, NamesTheFirstLineThatIsNoCommandAndWhy) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"wait 1\njump 3", "line 2 (jump 3): no such command"},
+        {"tap", "line 1 (tap): tap takes a text in quotes, or \"at\" and two numbers"},
+        {"tap \"\"", "line 1 (tap \"\"): an empty text matches nothing"},
+        {"tap at 1", "line 1 (tap at 1): tap takes"},
+        {"tap \"open", "line 1 (tap \"open): a text without its closing quote"},
+        {"tap \"a\"b", "something right after a closing quote"},
+        {"tap \"a\\n\"", "a backslash that is not"},
+        {"type hello", "line 1 (type hello): type takes one text in quotes"},
+        {"drag 1 2 3", "drag takes four numbers"},
+        {"drag 1 2 3 0x10", "drag takes four numbers"},
+        {"wait -1", "wait takes a number of seconds from 0 to 3600"},
+        {"wait 1e3", "wait takes a number"},
+        {"wait 3601", "wait takes a number"},
+        {"wait inf", "wait takes a number"},
+        {"shot ../outside", "shot takes a name"},
+        {"shot a/b", "shot takes a name"},
+        {"shot .hidden", "shot takes a name"},
+        {"shot \"home\"", "shot takes a name"},
+        {"shot two words", "shot takes a name"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(Tour::parse(c.text, error)) << c.text;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.text << " gave: " << error;
+    }
+}
+
+TEST(TourTest, AFileThatCannotBeReadIsNamed) {
+    std::string error;
+    EXPECT_FALSE(Tour::read("/nonexistent/plumora.tour", error));
+    EXPECT_EQ(error, "the tour /nonexistent/plumora.tour cannot be read");
+}
+
+}  // namespace
