@@ -23,6 +23,7 @@
 #include "platform/clients/AnalyticsClient.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/graphics/NSStringDrawing.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/CALayer.h"
@@ -180,11 +181,16 @@ bool SearchCouponViewController_iPhone::gestureRecognizerShouldBegin(UIGestureRe
 
 // The scope.
 
+// The triangle after the scope's name, whatever the name's width.
 void SearchCouponViewController_iPhone::setScopeTitle() {
-    scopeButton_->setTitle(localized(listType_ == 1 ? "NearbyStore" : "Store"), UIControlStateNormal);
-    const CGFloat imageInset = listType_ == 1 ? 60 : 30;
-    scopeButton_->setTitleEdgeInsets(UIEdgeInsets{0, -10, 0, 10});
-    scopeButton_->setImageEdgeInsets(UIEdgeInsets{0, imageInset, 0, -imageInset});
+    const std::string title = localized(listType_ == 1 ? "NearbyStore" : "Store");
+    scopeButton_->setTitle(title, UIControlStateNormal);
+    const auto triangle = scopeButton_->imageForState(UIControlStateNormal);
+    const CGFloat imageWidth = triangle ? triangle->size().width : 0;
+    const CGFloat titleWidth = std::min<CGFloat>(sizeWithFont(title, StyleGuide_iPhone::normalFontStyle()).width,
+                                                 kScopeButtonWidth - imageWidth - 12);
+    scopeButton_->setTitleEdgeInsets(UIEdgeInsets{0, -imageWidth - 2, 0, imageWidth + 2});
+    scopeButton_->setImageEdgeInsets(UIEdgeInsets{0, titleWidth + 2, 0, -titleWidth - 2});
 }
 
 void SearchCouponViewController_iPhone::selectedButtonAction(UIControl& /*sender*/) {
