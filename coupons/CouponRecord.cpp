@@ -1,5 +1,7 @@
 #include "coupons/CouponRecord.h"
 
+#include <charconv>
+
 int64_t CouponRecord::couponId() const { return record_[detail_ ? "cp_id" : "cpid"].longLongValue(); }
 
 CouponRecord::Kind CouponRecord::kind() const {
@@ -58,11 +60,25 @@ bool CouponRecord::hasMerchantHome() const { return clientType() == "bbc"; }
 std::string CouponRecord::merchantName() const { return textOf(record_["merchantName"]); }
 std::string CouponRecord::name() const { return textOf(record_["name"]); }
 
-std::string CouponRecord::couponCode() const { return textOf(record_["cp_code"]); }
+std::string CouponRecord::couponCode() const { return identifierTextOf(record_["cp_code"]); }
 NSInteger CouponRecord::couponStatus() const { return record_["cp_status"].integerValue(); }
 bool CouponRecord::isRefund() const { return record_["is_refund"].integerValue() == 1; }
-std::string CouponRecord::orderId() const { return textOf(record_["order_id"]); }
+std::string CouponRecord::orderId() const { return identifierTextOf(record_["order_id"]); }
 NSInteger CouponRecord::myCardType() const { return record_["my_card_type"].integerValue(); }
+std::string CouponRecord::myCardNo() const { return identifierTextOf(record_["my_card_no"]); }
+
+Value CouponRecord::purchaseInfo() const {
+    const std::string price = this->price().decimalText();
+    double number = 0;
+    std::from_chars(price.data(), price.data() + price.size(), number);
+    return Value::mutableDictionary({
+        {"coupon_id", Value(static_cast<long long>(couponId()))},
+        {"name", Value(textOf(record_["cp_title"]))},
+        {"price", Value(number)},
+        {"quantity", Value(1)},
+        {"stock", Value(999)},
+    });
+}
 
 CouponRecord::Kind CouponRecord::kindOf(std::string_view text) {
     if (text == "change") return Kind::Change;
@@ -81,6 +97,12 @@ CouponRecord::GetStatus CouponRecord::getStatusOf(std::string_view text) {
 
 std::string CouponRecord::datePart(std::string_view dateTime) {
     return std::string(dateTime.substr(0, dateTime.find(' ')));
+}
+
+std::string CouponRecord::identifierTextOf(const Value& value) {
+    if (value.isString()) return value.stringValue();
+    if (value.type() == Value::Type::Integer) return value.stringValue();
+    return "";
 }
 
 std::string CouponRecord::textOf(const Value& value) {

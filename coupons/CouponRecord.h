@@ -68,11 +68,18 @@ public:
     std::string name() const;
 
     // The member's side of a detail.
-    std::string couponCode() const;      // "cp_code", text or number; non-empty: the member owns it
+    // "cp_code", text or integer (its exact digits); non-empty: the member owns it.
+    std::string couponCode() const;
     NSInteger couponStatus() const;      // "cp_status"; 1: used
     bool isRefund() const;               // "is_refund" 1
-    std::string orderId() const;         // "order_id", text or number; non-empty: it was bought
+    std::string orderId() const;         // "order_id", text or integer; non-empty: it was bought
     NSInteger myCardType() const;        // "my_card_type": the member's card level
+    std::string myCardNo() const;        // "my_card_no", text or integer: the member's card number
+
+    // What buying the coupon hands order confirmation: "coupon_id" (the id), "name" ("cp_title" or
+    // empty), "price" (the number whose shortest text is the price as the reply wrote it, so "19.9"
+    // stays 19.9 and never drifts through a float), "quantity" 1 and "stock" 999.
+    Value purchaseInfo() const;
 
     // Readings shared with the other coupon records.
     static Kind kindOf(std::string_view text);
@@ -80,6 +87,11 @@ public:
     static std::string datePart(std::string_view dateTime);
     // A text or a number as the text it shows; containers and nothing read empty.
     static std::string textOf(const Value& value);
+    // A number that names something (a card, a code, an order): a text as it stands, an integer as its
+    // exact digits. A floating number names nothing, since its digits are no longer the sender's
+    // (above 2^53, or beyond 64 bits where the reader makes integers floating, it names another one);
+    // booleans, containers and nothing neither.
+    static std::string identifierTextOf(const Value& value);
 
 private:
     CouponRecord(Value record, bool detail) : record_(std::move(record)), detail_(detail) {}

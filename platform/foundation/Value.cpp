@@ -599,7 +599,12 @@ public:
     bool null() { return add(Value::null()); }
     bool boolean(bool b) { return add(Value(b)); }
     bool number_integer(json::number_integer_t i) { return add(Value(static_cast<long long>(i))); }
-    bool number_unsigned(json::number_unsigned_t u) { return add(Value(static_cast<unsigned long long>(u))); }
+    // Above the signed 64-bit range an integer is kept as the floating number it comes nearest, as the
+    // phone's reader does; clamped, it would read as another number (a card or code of other digits).
+    bool number_unsigned(json::number_unsigned_t u) {
+        if (u > static_cast<json::number_unsigned_t>(INT64_MAX)) return add(Value(static_cast<double>(u)));
+        return add(Value(static_cast<long long>(u)));
+    }
     bool number_float(json::number_float_t d, const json::string_t&) { return std::isfinite(d) && add(Value(d)); }
     bool string(json::string_t& s) { return add(Value(std::move(s))); }
     bool binary(json::binary_t&) { return false; }

@@ -247,3 +247,53 @@ TEST(CouponListReplyTest, AReplyOfTheWrongShapeReadsAsAnEmptyLastPage) {
         EXPECT_TRUE(reply.couponTypes().empty());
     }
 }
+
+TEST(CouponRecordTest, IdentifiersKeepTheirSendersDigitsAndFloatingNumbersNameNothing) {
+    struct Case {
+        const char* json;
+        const char* text;
+    };
+    for (const Case& c : std::vector<Case>{{"9007199254740993", "9007199254740993"},
+                                           {"\"00123\"", "00123"},
+                                           {"-5", "-5"},
+                                           {"9223372036854775807", "9223372036854775807"},
+                                           {"12345678901234567890", ""},
+                                           {"6.2e3", ""},
+                                           {"1.0", ""},
+                                           {"true", ""},
+                                           {"null", ""},
+                                           {"{}", ""}}) {
+        SCOPED_TRACE(c.json);
+        const Value value = Value::JSONObjectWithData(std::string("[") + c.json + "]")[0];
+        EXPECT_EQ(CouponRecord::identifierTextOf(value), c.text);
+    }
+    const CouponRecord detail = CouponRecord::detailRecord(
+        json(R"({"cp_code":12345678901234567890,"my_card_no":9007199254740993,"order_id":1.5})"));
+    EXPECT_EQ(detail.couponCode(), "") << "beyond 64 bits a code names nothing";
+    EXPECT_EQ(detail.myCardNo(), "9007199254740993");
+    EXPECT_EQ(detail.orderId(), "");
+}
+
+TEST(CouponRecordTest, APurchaseCarriesThePriceAsTheReplyWroteIt) {
+    struct Case {
+        const char* record;
+        bool detail;
+        double price;
+    };
+    for (const Case& c : std::vector<Case>{{R"({"cpid":12,"cp_title":"A","sell_price":19.9})", false, 19.9},
+                                           {R"({"cpid":12,"sell_price":"19.90"})", false, 19.9},
+                                           {R"({"cpid":12,"sell_price":0.1})", false, 0.1},
+                                           {R"({"cp_id":"12","cash_sell_amount":"1234567.125"})", true, 1234567.125},
+                                           {R"({"cp_id":12,"cash_sell_amount":{}})", true, 0}}) {
+        SCOPED_TRACE(c.record);
+        const CouponRecord record = c.detail ? CouponRecord::detailRecord(json(c.record)) : CouponRecord::listRecord(json(c.record));
+        const Value info = record.purchaseInfo();
+        EXPECT_EQ(info["coupon_id"].longLongValue(), 12);
+        EXPECT_EQ(info["price"].type(), Value::Type::Floating);
+        EXPECT_EQ(info["price"].doubleValue(), c.price) << "no drift through a float";
+        EXPECT_EQ(info["quantity"].integerValue(), 1);
+        EXPECT_EQ(info["stock"].integerValue(), 999);
+    }
+    EXPECT_EQ(CouponRecord::listRecord(json(R"({"cpid":1,"cp_title":"Gift"})")).purchaseInfo()["name"].stringValue(), "Gift");
+    EXPECT_EQ(CouponRecord::listRecord(json(R"({"cpid":1,"merchantName":"M","name":"N"})")).purchaseInfo()["name"].stringValue(), "");
+}

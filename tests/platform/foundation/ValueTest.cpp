@@ -260,6 +260,14 @@ TEST(ValueJSONTest, ParsesIntoMutableContainersInDocumentOrder) {
     EXPECT_TRUE(reply["data"]["a"][1].isNull());
     EXPECT_EQ(reply["price"].doubleValue(), 30.5);
     EXPECT_EQ(reply["big"].longLongValue(), LLONG_MAX);
+    EXPECT_EQ(reply["big"].type(), Value::Type::Floating) << "beyond 64 signed bits an integer reads as the nearest double";
+    EXPECT_EQ(reply["big"].doubleValue(), 18446744073709551615.0);
+    const Value edges = Value::JSONObjectWithData("[9223372036854775807, 9223372036854775808, -9223372036854775808]");
+    EXPECT_EQ(edges[0].type(), Value::Type::Integer);
+    EXPECT_EQ(edges[0].longLongValue(), LLONG_MAX);
+    EXPECT_EQ(edges[1].type(), Value::Type::Floating);
+    EXPECT_EQ(edges[2].type(), Value::Type::Integer);
+    EXPECT_EQ(edges[2].longLongValue(), LLONG_MIN);
     Value data = reply["data"];
     EXPECT_TRUE(data.setObject("changed", "z"));
 }

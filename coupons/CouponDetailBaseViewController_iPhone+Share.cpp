@@ -1,0 +1,259 @@
+// Sharing a coupon the member does not own yet: a link to its share page with its title, the sharing
+// words and its picture, to WeChat, QQ or Weibo.
+#include <cctype>
+
+#include "KZLibraries/Additions/NSString+KZLibraries.h"
+#include "KZLibraries/Additions/UIImage+KZLibraries.h"
+#include "app/AppDelegate_iPhone.h"
+#include "app/UITabbarController_iPhone.h"
+#include "common/ProgressHUD_iPhone.h"
+#include "common/ShareContentView_iPhone.h"
+#include "common/TipsHUD_iPhone.h"
+#include "coupons/CouponDetailBaseViewController_iPhone.h"
+#include "coupons/CouponRecord.h"
+#include "coupons/CouponScreens.h"
+#include "platform/clients/AnalyticsClient.h"
+#include "platform/clients/QQApiInterface.h"
+#include "platform/clients/QQApiNewsObject.h"
+#include "platform/clients/SendMessageToQQReq.h"
+#include "platform/clients/SendMessageToWXReq.h"
+#include "platform/clients/TencentOAuth.h"
+#include "platform/clients/WBAuthorizeRequest.h"
+#include "platform/clients/WBHttpRequest.h"
+#include "platform/clients/WBImageObject.h"
+#include "platform/clients/WBMessageObject.h"
+#include "platform/clients/WBSendMessageToWeiboRequest.h"
+#include "platform/clients/WXApi.h"
+#include "platform/clients/WXMediaMessage.h"
+#include "platform/clients/WXWebpageObject.h"
+#include "platform/clients/WeiboSDK.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSString.h"
+#include "platform/foundation/NSURLConnection.h"
+#include "platform/foundation/NSURLRequest.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/Settings.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/uikit/UIWindow.h"
+
+namespace {
+
+using CouponScreens::localized;
+
+constexpr CGSize kThumbnailSize{100, 100};
+constexpr double kThumbnailQuality = 0.3;
+constexpr CGSize kPreviewSize{300, 300};
+constexpr double kPreviewQuality = 0.5;
+
+NSData jpegOf(const std::shared_ptr<UIImage>& picture, CGSize size, double quality) {
+    if (!picture) return {};
+    return UIImageJPEGRepresentation(KZLibraries::imageFitInSize(picture, size), quality);
+}
+
+bool isWebScheme(const NSURL& url) {
+    std::string scheme = url.scheme();
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return (scheme == "http" || scheme == "https") && !url.host().empty();
+}
+
+}  // namespace
+
+std::string CouponDetailBaseViewController_iPhone::shareLink() const {
+    // The id may come from a link of another application: it stays one query value.
+    const std::string couponId = KZLibraries::stringURIEncoding(couponId_).value_or(std::string());
+    return NSString::stringWithFormat("%@/plumora/cp_share?cp_id=%@&coupon_source=%@",
+                                      Settings::shared().string("service_base_url"), couponId, couponSource());
+}
+
+std::string CouponDetailBaseViewController_iPhone::sharePictureAddress() const {
+    return CouponRecord::textOf(couponInfo_["cp_img"]);
+}
+
+void CouponDetailBaseViewController_iPhone::shareButtonAction(UIControl& /*sender*/) {
+    // Over the whole tab shell; without one, over the window.
+    std::shared_ptr<UIView> host;
+    if (const auto running = AppDelegate_iPhone::sharedAppDelegate(); running && running->tabBarController())
+        host = running->tabBarController()->view();
+    if (const auto delegate = AppDelegate::sharedAppDelegate(); !host && delegate) host = delegate->window();
+    if (!host) return;
+    auto panel = make<ShareContentView_iPhone>(&ShareContentView_iPhone::initWithFrame, host->bounds());
+    panel->setDelegate(std::weak_ptr<ShareContentView_iPhoneDelegate>(sharedAs<CouponDetailBaseViewController_iPhone>()));
+    panel->setDisableIndexSets(ShareContentView_iPhone::standardDisableIndexSets());
+    host->addSubview(panel);
+    panel->show();
+}
+
+void CouponDetailBaseViewController_iPhone::didSelectItemWithIndex(ShareContentView_iPhone& shareContentView, NSInteger index) {
+    shareIndex_ = index;
+    shareContentView.dismiss();
+    share();
+}
+
+void CouponDetailBaseViewController_iPhone::makeTencentAuthIfNeeded() {
+    if (tencentAuth_) return;
+    const std::string appId = Settings::shared().string("qq_app_id");
+    tencentAuth_ = std::make_shared<TencentOAuth>(appId, std::weak_ptr<TencentSessionDelegate>(
+                                                             sharedAs<CouponDetailBaseViewController_iPhone>()));
+    const Value stored = NSUserDefaults::standardUserDefaults()->persistentDomainForName("tencent");
+    if (!stored) return;
+    if (stored["access_token"]) tencentAuth_->setAccessToken(stored["access_token"].stringValue());
+    if (stored["open_id"]) tencentAuth_->setOpenId(stored["open_id"].stringValue());
+    if (stored["expiration_date"])
+        tencentAuth_->setExpirationDate(NSDate::dateWithTimeIntervalSince1970(stored["expiration_date"].doubleValue()));
+    if (stored["local_app_id"]) tencentAuth_->setLocalAppId(stored["local_app_id"].stringValue());
+    if (stored["redirect_uri"]) tencentAuth_->setRedirectURI(stored["redirect_uri"].stringValue());
+    tencentAuth_->setAppId(appId);
+}
+
+void CouponDetailBaseViewController_iPhone::share() {
+    if (!couponInfo_) return;
+    if (shareIndex_ == ShareContentView_iPhone::QQFriends || shareIndex_ == ShareContentView_iPhone::TencentWeibo ||
+        shareIndex_ == ShareContentView_iPhone::QZone)
+        makeTencentAuthIfNeeded();
+    // A share chosen while the picture is on its way goes out with it.
+    if (sharePictureFetching_) return;
+    if (sharePictureFetched_) {
+        sendShare();
+        return;
+    }
+    sharePictureFetched_ = true;
+    // Only a web address is fetched (never a file of the phone), without the service's headers, and
+    // its bytes become a picture only within the decoder's size limit.
+    const auto escaped = KZLibraries::utf8StringEncoding(sharePictureAddress());
+    const auto url = escaped && !escaped->empty() ? NSURL::URLWithString(*escaped) : std::nullopt;
+    if (!url || !isWebScheme(*url)) {
+        sendShare();
+        return;
+    }
+    sharePictureFetching_ = true;
+    const std::weak_ptr<CouponDetailBaseViewController_iPhone> weakSelf = sharedAs<CouponDetailBaseViewController_iPhone>();
+    DispatchQueue::global()->async([weakSelf, url = *url] {
+        const auto data = NSURLConnection::sendSynchronousRequest(
+            NSURLRequest(url, NSURLRequestUseProtocolCachePolicy, kSharePictureTimeout), nullptr, nullptr);
+        auto picture = data && !data->empty() ? UIImage::imageWithData(*data) : nullptr;
+        DispatchQueue::main()->async([weakSelf, picture = std::move(picture)] {
+            const auto self = weakSelf.lock();
+            if (!self) return;
+            self->sharePictureFetching_ = false;
+            self->sharingCouponImage_ = picture;
+            self->sendShare();
+        });
+    });
+}
+
+void CouponDetailBaseViewController_iPhone::sendShare() {
+    const std::string title = CouponRecord::textOf(couponInfo_["cp_title"]);
+    const std::string description = localized("CouponShareWords");
+    const std::string link = shareLink();
+    const auto& picture = sharingCouponImage_;
+
+    switch (shareIndex_) {
+    case ShareContentView_iPhone::WechatFriends:
+    case ShareContentView_iPhone::WechatFriendsCircle: {
+        auto page = WXWebpageObject::object();
+        page->setWebpageUrl(link);
+        auto message = WXMediaMessage::message();
+        message->setTitle(title);
+        message->setDescription(description);
+        if (picture) message->setThumbData(jpegOf(picture, kThumbnailSize, kThumbnailQuality));
+        message->setMediaObject(page);
+        auto request = std::make_shared<SendMessageToWXReq>();
+        request->setBText(false);
+        request->setMessage(message);
+        const bool friends = shareIndex_ == ShareContentView_iPhone::WechatFriends;
+        request->setScene(friends ? WXSceneSession : WXSceneTimeline);
+        AnalyticsClient::event(friends ? "EVENT_SHARE_COUPONS_TO_WECHAT_FRIENDS" : "EVENT_SHARE_COUPONS_TO_WECHAT_FRIENDS_CIRCLE");
+        WXApi::sendReq(request);
+        break;
+    }
+    case ShareContentView_iPhone::QQFriends:
+    case ShareContentView_iPhone::QZone: {
+        auto news = QQApiNewsObject::objectWithURL(link, title, description, sharePictureAddress());
+        news->setTargetContentType(QQApiURLTargetTypeNews);
+        if (picture) news->setPreviewImageData(jpegOf(picture, kPreviewSize, kPreviewQuality));
+        const auto request = SendMessageToQQReq::reqWithContent(news);
+        const bool friends = shareIndex_ == ShareContentView_iPhone::QQFriends;
+        if (friends) {
+            QQApiInterface::sendReq(request);
+        } else {
+            QQApiInterface::SendReqToQZone(request);
+        }
+        AnalyticsClient::event(friends ? "EVENT_SHARE_COUPONS_TO_QQ_FRIENDS" : "EVENT_SHARE_COUPONS_TO_QZONE");
+        break;
+    }
+    case ShareContentView_iPhone::SinaWeibo: {
+        const std::string text = NSString::stringWithFormat("%@\n%@%@", title, description, link);
+        if (WeiboSDK::isWeiboAppInstalled()) {
+            auto message = WBMessageObject::message();
+            message->setText(text);
+            if (picture) {
+                auto image = WBImageObject::object();
+                image->setImageData(jpegOf(picture, kThumbnailSize, kThumbnailQuality));
+                message->setImageObject(image);
+            }
+            isSharing_ = true;
+            WeiboSDK::sendRequest(WBSendMessageToWeiboRequest::requestWithMessage(message));
+        } else {
+            sinaShareInfo_ = Value::mutableDictionary({{"content", Value(text)}});
+            if (const std::string address = sharePictureAddress(); !address.empty()) {
+                if (const auto escaped = KZLibraries::utf8StringEncoding(address)) sinaShareInfo_.setObject(Value(*escaped), "image");
+            }
+            if (!NSUserDefaults::standardUserDefaults()->persistentDomainForName("sina")) {
+                auto authorize = WBAuthorizeRequest::request();
+                authorize->setRedirectURI(Settings::shared().string("weibo_redirect_uri"));
+                authorize->setScope("all");
+                isSharing_ = true;
+                WeiboSDK::sendRequest(authorize);
+                return;
+            }
+            shareToSinaFromWBAPI();
+        }
+        AnalyticsClient::event("EVENT_SHARE_LINKS_TO_SINA_WEIBO");
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CouponDetailBaseViewController_iPhone::shareToSinaFromWBAPI() {
+    ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"));
+    const Value sina = NSUserDefaults::standardUserDefaults()->persistentDomainForName("sina");
+    Value params = Value::mutableDictionary({
+        {"source", Value(Settings::shared().string("weibo_app_key"))},
+        {"access_token", Value(sina["access_token"].stringValue())},
+        {"status", Value(sinaShareInfo_["content"].stringValue())},
+    });
+    if (sinaShareInfo_["image"]) params.setObject(Value(sinaShareInfo_["image"].stringValue()), "url");
+    params.setObject(Value("0"), "visible");
+    sinaShareInfo_ = Value();
+    WBHttpRequest::requestWithURL(Settings::shared().string("weibo_open_api_base_url") + "/2/statuses/upload_url_text.json",
+                                  "POST", params, DispatchQueue::main(),
+                                  [](WBHttpRequest&, const Value&, const std::optional<NSError>& error) {
+                                      ProgressHUD_iPhone::dismissSharedHUD();
+                                      TipsHUD_iPhone::showWithTips(localized(error ? "ShareFailed" : "ShareSucceed"),
+                                                                   error ? TipsHUD_iPhone::kTipsTypeError
+                                                                         : TipsHUD_iPhone::kTipsTypeSuccess);
+                                  });
+}
+
+void CouponDetailBaseViewController_iPhone::sinaRequestDidFinish(const Value& result) {
+    if (!isSharing_) return;
+    isSharing_ = false;
+    const std::string method = result["method"].stringValue();
+    const bool succeeded = result["code"].stringValue() == "1";
+    if (method == "auth") {
+        if (!succeeded || !sinaShareInfo_) return;
+        Value sina = Value::mutableDictionary();
+        if (result["access_token"]) sina.setObject(Value(result["access_token"].stringValue()), "access_token");
+        if (result["user_id"]) sina.setObject(Value(result["user_id"].stringValue()), "open_id");
+        const auto defaults = NSUserDefaults::standardUserDefaults();
+        defaults->setPersistentDomain(sina, "sina");
+        defaults->synchronize();
+        shareToSinaFromWBAPI();
+    } else if (method == "send") {
+        TipsHUD_iPhone::showWithTips(localized(succeeded ? "ShareSucceed" : "ShareFailed"),
+                                     succeeded ? TipsHUD_iPhone::kTipsTypeSuccess : TipsHUD_iPhone::kTipsTypeError);
+    }
+}

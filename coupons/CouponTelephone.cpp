@@ -1,0 +1,72 @@
+#include "coupons/CouponTelephone.h"
+
+#include "KZLibraries/Additions/NSString+KZLibraries.h"
+#include "common/AlertView_iPhone.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSString.h"
+#include "platform/uikit/UIApplication.h"
+
+namespace {
+
+std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
+
+bool isTelephoneCharacter(char c) {
+    return (c >= '0' && c <= '9') || c == ' ' || c == '+' || c == '-' || c == '(' || c == ')';
+}
+
+}  // namespace
+
+std::optional<std::string> CouponTelephone::offeredNumber(std::string_view number, bool dashFirstBlank) {
+    std::string offered = KZLibraries::trim(number);
+    for (const char c : offered) {
+        if (!isTelephoneCharacter(c)) return std::nullopt;
+    }
+    if (dashFirstBlank) {
+        if (const auto blank = offered.find(' '); blank != std::string::npos) offered[blank] = '-';
+    }
+    return offered;
+}
+
+std::optional<NSURL> CouponTelephone::telephoneURL(std::string_view number, bool dashFirstBlank) {
+    const auto offered = offeredNumber(number, dashFirstBlank);
+    if (!offered) return std::nullopt;
+    std::string address = "tel:";
+    for (const char c : *offered) {
+        if (c == ' ') {
+            address += "%20";
+        } else {
+            address += c;
+        }
+    }
+    return NSURL::URLWithString(address);
+}
+
+std::shared_ptr<AlertView_iPhone> CouponTelephone::offerCall(std::string_view number, bool dashFirstBlank,
+                                                             const std::weak_ptr<AlertView_iPhoneDelegate>& delegate,
+                                                             NSInteger tag) {
+    const auto offered = offeredNumber(number, dashFirstBlank);
+    const auto url = telephoneURL(number, dashFirstBlank);
+    if (!offered || !url) return nullptr;
+    auto alert = AlertView_iPhone::alertView();
+    alert->setDelegate(delegate);
+    alert->setTag(tag);
+    if (UIApplication::sharedApplication()->canOpenURL(*url)) {
+        alert->setMessage(NSString::stringWithFormat(localized("Call"), *offered));
+        alert->addButtonWithTitle(localized("Cancel"));
+        alert->addButtonWithTitle(localized("Confirm"));
+        alert->setCancelButtonIndex(0);
+        alert->setUserInfo(Value(std::string(number)));
+    } else {
+        alert->setMessage(localized("CanNotCallDirect"));
+        alert->addButtonWithTitle(localized("Confirm"));
+    }
+    alert->show();
+    return alert;
+}
+
+bool CouponTelephone::dial(std::string_view number, bool dashFirstBlank) {
+    const auto url = telephoneURL(number, dashFirstBlank);
+    auto* application = UIApplication::sharedApplication().get();
+    if (!url || !application->canOpenURL(*url)) return false;
+    return application->openURL(*url);
+}

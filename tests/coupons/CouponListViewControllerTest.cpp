@@ -1,0 +1,396 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "KZLibraries/KZBannerView.h"
+#include "coupons/CouponDetailViewController_iPhone.h"
+#include "coupons/CouponListTableViewCell_iPhone.h"
+#include "coupons/CouponListViewController_iPhone.h"
+#include "coupons/NearbyCouponDetailViewController_iPhone.h"
+#include "coupons/SearchCouponViewController_iPhone.h"
+#include "goods/FilterView_iPhone.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/uikit/NSIndexPath.h"
+#include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UITableView.h"
+#include "tests/coupons/CouponScreenFixture.h"
+
+namespace {
+
+bool showsPicture(const std::shared_ptr<UIImage>& image, const std::string& name) {
+    const auto named = UIImage::imageNamed(name);
+    return image && named && image->bgraPixels() == named->bgraPixels();
+}
+
+// A page of coupons: ids from first on, each a store coupon that can be taken.
+std::string coupons(int count, int first = 12, const std::string& extra = "") {
+    std::string list = "[";
+    for (int i = 0; i < count; ++i) {
+        if (i) list += ",";
+        list += R"({"cpid":)" + std::to_string(first + i) + R"(,"type":"fullred","cp_title":"Treat )" + std::to_string(first + i) +
+                R"(","amount":20,"amount_detail":"Over 100","cp_use_start_time":"2016-05-01 00:00:00",)"
+                R"("cp_use_end_time":"2016-06-30 23:59:59","getstatus":"canget","cp_totals":100,"cp_geted_number":30)" + extra + "}";
+    }
+    return list + "]";
+}
+
+std::string page(const std::string& list, bool hasNext = false, const std::string& extra = "") {
+    return R"({"code":200,"has_next":)" + std::string(hasNext ? "1" : "0") + R"(,"couponlist":)" + list + extra + "}";
+}
+
+class CouponListTest : public CouponScreenFixture {
+protected:
+    void SetUp() override {
+        CouponScreenFixture::SetUp();
+        NSUserDefaults::standardUserDefaults()->setObject(
+            Value::dictionary({{"mall_id", "M100"}, {"name", "Harbour City"}}), "lastChooseStoreForCoupon");
+        NSUserDefaults::standardUserDefaults()->setObject(Value("0"), "has_coupon_in_my_coupons");
+        answerJSON(kCouponList, page(coupons(3)));
+        answerJSON(kOnlineList, page("[]"));
+    }
+    std::shared_ptr<CouponListViewController_iPhone> showTab() {
+        auto screen = showInNavigation(make<CouponListViewController_iPhone>());
+        settle();
+        return screen;
+    }
+    std::vector<int64_t> listedIds(const std::shared_ptr<CouponListViewController_iPhone>& screen, NSInteger tab) {
+        std::vector<int64_t> ids;
+        const Value list = screen->tabState(tab).couponList;
+        for (const Value& coupon : list.allValues()) ids.push_back(coupon["cpid"].longLongValue());
+        return ids;
+    }
+    std::shared_ptr<UIButton> operateButtonOfRow(const std::shared_ptr<CouponListViewController_iPhone>& screen, NSInteger row) {
+        const auto cell = std::dynamic_pointer_cast<CouponListTableViewCell_iPhone>(
+            screen->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0)));
+        return cell ? cell->existingOperateButton() : nullptr;
+    }
+};
+
+TEST_F(CouponListTest, EachTabAsksForItsSourceWithItsSortAndKeepsWhatItLoaded) {
+    const auto screen = showTab();
+    auto requests = standIn.requestsTo(kCouponList);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].parameterText, "shop_id=M100&coupon_source=offline&sort=sort_desc&type=&cate_id=0&page_index=0");
+    EXPECT_EQ(listedIds(screen, 0), (std::vector<int64_t>{12, 13, 14}));
+    EXPECT_FALSE(screen->tableView()->isHidden());
+    EXPECT_DOUBLE_EQ(screen->tableView()->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)).size.height, 150);
+    EXPECT_EQ(screen->navigationItem()->rightBarButtonItems().size(), 2u) << "my coupons and search";
+
+    ASSERT_TRUE(driver.tap(screen->tabButtons()[1]));
+    settle();
+    requests = standIn.requestsTo(kCouponList);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].parameters["coupon_source"], "shanghu");
+
+    ASSERT_TRUE(driver.tap(screen->tabButtons()[2]));
+    settle();
+    const auto online = standIn.requestsTo(kOnlineList);
+    ASSERT_EQ(online.size(), 1u);
+    EXPECT_EQ(online[0].parameterText, "client_type=&sort=sort_time_desc&page_index=0");
+    EXPECT_EQ(screen->navigationItem()->rightBarButtonItems().size(), 1u) << "no search on Online";
+    EXPECT_TRUE(screen->hotButton()->isHidden());
+    EXPECT_TRUE(screen->storeButton()->isHidden());
+    EXPECT_DOUBLE_EQ(screen->timeButton()->frame().size.width, 160);
+    // Time alternates there, from descending.
+    ASSERT_TRUE(driver.tap(screen->timeButton()));
+    settle();
+    EXPECT_EQ(standIn.requestsTo(kOnlineList).back().parameters["sort"], "sort_time_asc");
+
+    // A filled tab shows its list without asking again.
+    ASSERT_TRUE(driver.tap(screen->tabButtons()[0]));
+    settle();
+    EXPECT_EQ(standIn.requestsTo(kCouponList).size(), 2u);
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 3);
+    EXPECT_DOUBLE_EQ(screen->storeButton()->frame().size.width, 320.0 / 3);
+    EXPECT_DOUBLE_EQ(screen->hotButton()->frame().size.width, 320.0 * 2 / 9);
+
+    // Hot toggles between popularity descending and ascending.
+    ASSERT_TRUE(driver.tap(screen->hotButton()));
+    settle();
+    EXPECT_EQ(standIn.requestsTo(kCouponList).back().parameters["sort"], "sort_asc");
+    ASSERT_TRUE(driver.tap(screen->hotButton()));
+    settle();
+    EXPECT_EQ(standIn.requestsTo(kCouponList).back().parameters["sort"], "sort_desc");
+}
+
+TEST_F(CouponListTest, TheFilterPanelOffersTheRepliesCategoriesAndSendsTheChoice) {
+    answerJSON(kCouponList, page(coupons(2), false,
+                                 R"(,"catelist":[{"cate_id":0,"catename":"All"},{"cate_id":7,"catename":"Food"}],)"
+                                 R"("types":[{"key":"","val":"Any"},{"key":"cash","val":"Cash"}])"));
+    const auto screen = showTab();
+    ASSERT_TRUE(driver.tap(screen->filterButton()));
+    driver.pump(0.5);
+    const auto panel = screen->filterView();
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(panel->isHidden());
+    EXPECT_EQ(panel->categoryList(), (std::vector<std::string>{"All", "Food"}));
+    EXPECT_EQ(panel->filterList(), (std::vector<std::string>{"Any", "Cash"}));
+    screen->didSelectWithCategoryIndex(*panel, 1, 1);
+    settle();
+    const auto last = standIn.requestsTo(kCouponList).back();
+    EXPECT_EQ(last.parameters["cate_id"], "7");
+    EXPECT_EQ(last.parameters["type"], "cash");
+    EXPECT_TRUE(screen->filterButton()->isSelected());
+    panel->dismiss();
+    driver.pump(1.0);
+}
+
+TEST_F(CouponListTest, TakingAStoreCouponSendsItsIdAndSourceAndMarksMyCoupons) {
+    signInMember();
+    const auto screen = showTab();
+    standIn.on(kTake, [](const StandInRequest&) { return Reply::json(R"({"code":200})").delayedOnClock(0.5); });
+    const size_t loads = standIn.requestsTo(kCouponList).size();
+    ASSERT_TRUE(driver.tap(operateButtonOfRow(screen, 0)));
+    ASSERT_TRUE(waitForHeld(1));
+    EXPECT_TRUE(ignoringTouches());
+    driver.pump(0.5);
+    waitForRequests();
+    const auto take = standIn.requestsTo(kTake);
+    ASSERT_EQ(take.size(), 1u);
+    EXPECT_EQ(take[0].parameterText, "user_id=42&access_token=t0k3n&cp_id=12&source=offline");
+    EXPECT_EQ(standIn.requestsTo(kCouponList).size(), loads + 1) << "the coupon notification reloads the tab";
+    EXPECT_EQ(NSUserDefaults::standardUserDefaults()->objectForKey("has_coupon_in_my_coupons").stringValue(), "1");
+    EXPECT_TRUE(showsPicture(screen->myCouponButton()->imageForState(UIControlStateNormal), "icon_mycoupon_default"));
+    driver.pump(1.5);
+    EXPECT_TRUE(showsPicture(screen->myCouponButton()->imageForState(UIControlStateNormal), "icon_mycoupon_default"));
+    driver.pump(0.6);
+    EXPECT_TRUE(showsPicture(screen->myCouponButton()->imageForState(UIControlStateNormal), "icon_mycoupon_selected"))
+        << "2.0 s after the take";
+    driver.pump(1.0);
+    EXPECT_FALSE(ignoringTouches());
+}
+
+TEST_F(CouponListTest, AnOnlineTakeNamesTheShopAndTheTemplate) {
+    signInMember();
+    answerJSON(kOnlineList, page(R"([{"templateId":31,"merchantId":9007199254740993,"clientType":"bbc","merchantName":"Shop",)"
+                                 R"("name":" 10 off","getstatus":"canget","type":"cash","key_no":10}])"));
+    answerJSON(kOnlineTake, R"({"code":200,"getstatus":"hasget"})");
+    const auto screen = showTab();
+    ASSERT_TRUE(driver.tap(screen->tabButtons()[2]));
+    settle();
+    ASSERT_TRUE(driver.tap(operateButtonOfRow(screen, 0)));
+    settle();
+    const auto take = standIn.requestsTo(kOnlineTake);
+    ASSERT_EQ(take.size(), 1u);
+    EXPECT_EQ(take[0].parameterText, "member_id=42&access_token=t0k3n&merchant_id=9007199254740993&template_id=31");
+    // A row of a shop with a home opens it; the merchant id stays exact.
+    screen->didSelectRowAtIndexPath(*screen->tableView(), NSIndexPath::indexPathForRow(0, 0));
+    driver.pump(0.1);
+    const auto home = topAs<RecordingMerchantHome>();
+    ASSERT_TRUE(home);
+    EXPECT_EQ(home->merchantId, 9007199254740993LL);
+}
+
+TEST_F(CouponListTest, APaidCouponOpensOrderConfirmationWithItsExactPrice) {
+    signInMember();
+    answerJSON(kCouponList, page(coupons(1, 12, R"(,"type":"cash","is_need_buy":1,"sell_price":19.9)")));
+    const auto screen = showTab();
+    ASSERT_TRUE(driver.tap(operateButtonOfRow(screen, 0)));
+    driver.runUntilIdle();
+    const auto confirm = topAs<RecordingConfirmScreen>();
+    ASSERT_TRUE(confirm);
+    EXPECT_EQ(confirm->couponInfo,
+              Value::JSONObjectWithData(R"({"coupon_id":12,"name":"Treat 12","price":19.9,"quantity":1,"stock":999})"));
+    EXPECT_EQ(confirm->couponInfo["price"].doubleValue(), 19.9);
+    EXPECT_TRUE(standIn.requestsTo(kTake).empty());
+}
+
+TEST_F(CouponListTest, NoTouchBlockOutlivesATakeItsFailureAPullDownOrTheScreen) {
+    signInMember();
+    auto screen = showTab();
+    // A failed take, by code and by transport.
+    for (const auto& reply : {Reply::json(R"({"code":500,"message":"Gone"})"), Reply::closeConnection()}) {
+        standIn.on(kTake, [reply](const StandInRequest&) { return reply; });
+        ASSERT_TRUE(driver.tap(operateButtonOfRow(screen, 0)));
+        settle();
+        EXPECT_FALSE(screen->isBlockingTouches());
+        EXPECT_FALSE(ignoringTouches());
+    }
+    // A pull-down holds touches until its page has come.
+    standIn.on(kCouponList, [](const StandInRequest&) { return Reply::json(page(coupons(3))).delayedOnClock(1.0); });
+    screen->scrollViewDidRefresh(*screen->tableView());
+    ASSERT_TRUE(waitForHeld(1));
+    EXPECT_TRUE(screen->isBlockingTouches());
+    EXPECT_TRUE(ignoringTouches());
+    driver.pump(1.0);
+    settle();
+    EXPECT_FALSE(screen->isBlockingTouches());
+    EXPECT_FALSE(ignoringTouches());
+
+    // The screen goes while a pull-down and a take wait.
+    standIn.on(kTake, [](const StandInRequest&) { return Reply::json(R"({"code":200})").delayedOnClock(3.0); });
+    ASSERT_TRUE(driver.tap(operateButtonOfRow(screen, 1)));
+    screen->scrollViewDidRefresh(*screen->tableView());
+    ASSERT_TRUE(waitForHeld(2));
+    EXPECT_TRUE(ignoringTouches());
+    std::weak_ptr<CouponListViewController_iPhone> gone = screen;
+    navigation->setViewControllers({make<BaseViewController_iPhone>()}, false);
+    screen.reset();
+    driver.runUntilIdle();
+    EXPECT_TRUE(gone.expired());
+    EXPECT_FALSE(ignoringTouches());
+    driver.pump(3.0);
+    waitForRequests();
+    EXPECT_FALSE(ignoringTouches());
+}
+
+TEST_F(CouponListTest, WithoutAStoreTheChooserOpensAfterASecondAndAChoiceReloads) {
+    NSUserDefaults::standardUserDefaults()->removeObjectForKey("lastChooseStoreForCoupon");
+    auto screen = showInNavigation(make<CouponListViewController_iPhone>());
+    EXPECT_TRUE(standIn.requestsTo(kCouponList).empty());
+    EXPECT_TRUE(screen->tableView()->isHidden());
+    EXPECT_TRUE(ignoringTouches()) << "a moment before the chooser";
+    driver.pump(1.0);
+    const auto chooser = topAs<RecordingStoreChooser>();
+    ASSERT_TRUE(chooser);
+    EXPECT_TRUE(ignoringTouches()) << "while the chooser moves in";
+    driver.pump(0.2);
+    const auto close = chooser->navigationItem()->leftBarButtonItem();
+    ASSERT_TRUE(close) << "the chooser's own back replaced by a close button";
+    driver.pump(1.0);
+    EXPECT_FALSE(ignoringTouches());
+
+    // A store without an id picks nothing; a real one loads it.
+    chooser->delegate()->didSelectStoreWithInfo(*chooser, Value::dictionary({{"mall_id", "M200"}, {"name", "Riverside"}}));
+    driver.runUntilIdle();
+    EXPECT_EQ(topScreen(), screen);
+    EXPECT_TRUE(ignoringTouches()) << "while the chooser moves out";
+    settle();
+    driver.pump(1.0);
+    EXPECT_FALSE(ignoringTouches());
+    ASSERT_EQ(standIn.requestsTo(kCouponList).size(), 1u);
+    EXPECT_EQ(standIn.requestsTo(kCouponList)[0].parameters["shop_id"], "M200");
+    EXPECT_EQ(NSUserDefaults::standardUserDefaults()->objectForKey("lastChooseStoreForCoupon")["mall_id"].stringValue(), "M200");
+    EXPECT_EQ(screen->storeButton()->titleForState(UIControlStateNormal), "Riverside");
+
+    // The same store again only closes the chooser.
+    ASSERT_TRUE(driver.tap(screen->storeButton()));
+    driver.pump(1.2);
+    const auto again = topAs<RecordingStoreChooser>();
+    ASSERT_TRUE(again);
+    again->delegate()->didSelectStoreWithInfo(*again, Value::dictionary({{"mall_id", "M200"}}));
+    settle();
+    driver.pump(1.0);
+    EXPECT_EQ(topScreen(), screen);
+    EXPECT_EQ(standIn.requestsTo(kCouponList).size(), 1u);
+    EXPECT_FALSE(ignoringTouches());
+}
+
+TEST_F(CouponListTest, AFailedPageIsAskedAgainAndALatePageDoesNotUndoARefresh) {
+    answerJSON(kCouponList, page(coupons(3), true));
+    const auto screen = showTab();
+    const auto table = screen->tableView();
+    // Page 1 comes, page 2 fails, the next pull-up asks page 2 again.
+    answerJSON(kCouponList, page(coupons(3, 15), true));
+    screen->scrollViewDidShowMore(*table);
+    settle();
+    EXPECT_EQ(listedIds(screen, 0).size(), 6u);
+    standIn.on(kCouponList, [](const StandInRequest&) { return Reply::status(500); });
+    screen->scrollViewDidShowMore(*table);
+    settle();
+    EXPECT_EQ(standIn.requestsTo(kCouponList).back().parameters["page_index"], "2");
+    answerJSON(kCouponList, page(coupons(3, 18)));
+    screen->scrollViewDidShowMore(*table);
+    settle();
+    EXPECT_EQ(standIn.requestsTo(kCouponList).back().parameters["page_index"], "2") << "the failed page again";
+    EXPECT_EQ(listedIds(screen, 0).size(), 9u);
+    EXPECT_TRUE(table->tableFooterView());
+
+    // A page 1 that answers after a refresh's page 0 leaves page 0's list.
+    answerJSON(kCouponList, page(coupons(3), true));
+    screen->refreshData();
+    settle();
+    standIn.on(kCouponList, [](const StandInRequest& r) {
+        if (r.parameters["page_index"] == "1") return Reply::json(page(coupons(2, 40), true)).delayedOnClock(2.0);
+        return Reply::json(page(coupons(2, 30), true));
+    });
+    screen->scrollViewDidShowMore(*table);
+    ASSERT_TRUE(waitForHeld(1)) << standIn.requestsTo(kCouponList).back().parameterText;
+    screen->refreshData();
+    EXPECT_TRUE(driver.runUntil([&] { return listedIds(screen, 0) == std::vector<int64_t>{30, 31}; }));
+    driver.pump(2.0);
+    settle();
+    EXPECT_EQ(listedIds(screen, 0), (std::vector<int64_t>{30, 31})) << "the late page 1 changes nothing";
+}
+
+TEST_F(CouponListTest, RowsOpenTheirDetailAndEmptyListsSaySoOrOfferReload) {
+    const auto screen = showTab();
+    screen->didSelectRowAtIndexPath(*screen->tableView(), NSIndexPath::indexPathForRow(1, 0));
+    driver.pump(0.02);
+    const auto detail = topAs<CouponDetailViewController_iPhone>();
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->couponId(), "13");
+    navigation->popViewControllerAnimated(false);
+    settle();
+
+    answerJSON(kCouponList, page("[]"));
+    ASSERT_TRUE(driver.tap(screen->tabButtons()[1]));
+    settle();
+    EXPECT_TRUE(driver.findText(localized("CurrentStoreHasNoCoupons")));
+    delegate->setNetworkStatus(0);
+    screen->refreshData();
+    settle();
+    const auto reload = driver.findText(localized("Reload"));
+    ASSERT_TRUE(reload);
+    const size_t asked = standIn.requestsTo(kCouponList).size();
+    ASSERT_TRUE(driver.tap(reload));
+    settle();
+    EXPECT_EQ(standIn.requestsTo(kCouponList).size(), asked + 1);
+
+    // Online rows of a shop without a home open nothing.
+    answerJSON(kOnlineList, page(R"([{"templateId":1,"merchantId":5,"clientType":"pop","name":"x"}])"));
+    ASSERT_TRUE(driver.tap(screen->tabButtons()[2]));
+    settle();
+    const auto shown = topScreen();
+    screen->didSelectRowAtIndexPath(*screen->tableView(), NSIndexPath::indexPathForRow(0, 0));
+    driver.pump(0.1);
+    EXPECT_EQ(topScreen(), shown);
+}
+
+TEST_F(CouponListTest, TheMyCouponsIconFollowsTheStoredMarkElseTheCounts) {
+    signInMember();
+    NSUserDefaults::standardUserDefaults()->removeObjectForKey("has_coupon_in_my_coupons");
+    answerJSON(kMyCouponCount, R"({"code":200,"offline":0,"shanghu":-4,"online":2})");
+    const auto screen = showTab();
+    ASSERT_EQ(standIn.requestsTo(kMyCouponCount).size(), 1u);
+    EXPECT_EQ(NSUserDefaults::standardUserDefaults()->objectForKey("has_coupon_in_my_coupons").stringValue(), "1");
+    EXPECT_TRUE(showsPicture(screen->myCouponButton()->imageForState(UIControlStateNormal), "icon_mycoupon_selected"));
+    // Stored, it asks no more.
+    navigation->pushViewController(make<BaseViewController_iPhone>(), false);
+    navigation->popViewControllerAnimated(false);
+    settle();
+    EXPECT_EQ(standIn.requestsTo(kMyCouponCount).size(), 1u);
+}
+
+TEST_F(CouponListTest, TheTabLooksAsItSays) {
+    answerJSON(kCouponList, page(coupons(4)));
+    const auto screen = showTab();
+    waitForPictures();
+    const std::string path = driver.savePNG("coupons-tab");
+    SavedScreen shot(path);
+    ASSERT_TRUE(shot.loaded());
+    // The selected tab's red underline, and none under the others.
+    const CGRect store = SavedScreen::frameOf(screen->tabButtons()[0]);
+    const CGRect nearby = SavedScreen::frameOf(screen->tabButtons()[1]);
+    EXPECT_GT(shot.count(CGRectMake(store.origin.x + 12, CGRectGetMaxY(store) - 1, store.size.width - 24, 1), isRedPixel), 20);
+    EXPECT_EQ(shot.count(CGRectMake(nearby.origin.x + 12, CGRectGetMaxY(nearby) - 1, nearby.size.width - 24, 1), isRedPixel), 0);
+    // The header bar in thirds and ninths under the bar; tickets of 150 points below it.
+    const CGRect bar = SavedScreen::frameOf(screen->headerBar());
+    EXPECT_DOUBLE_EQ(bar.size.height, 40);
+    EXPECT_DOUBLE_EQ(SavedScreen::frameOf(screen->hotButton()).origin.x, 320.0 / 3);
+    EXPECT_DOUBLE_EQ(SavedScreen::frameOf(screen->filterButton()).origin.x, 320.0 / 3 + 2 * 320.0 * 2 / 9);
+    const auto first = screen->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
+    const auto second = screen->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0));
+    ASSERT_TRUE(first && second);
+    EXPECT_DOUBLE_EQ(SavedScreen::frameOf(second).origin.y - SavedScreen::frameOf(first).origin.y, 150);
+    EXPECT_NEAR(SavedScreen::frameOf(first).origin.y, CGRectGetMaxY(bar), 0.05);
+    // Each ticket's value is red.
+    EXPECT_GT(shot.count(SavedScreen::frameOf(first), isRedPixel), 200);
+}
+
+}  // namespace

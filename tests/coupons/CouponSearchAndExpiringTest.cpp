@@ -1,0 +1,247 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/PopoverView.h"
+#include "coupons/CouponDetailViewController_iPhone.h"
+#include "coupons/CouponListTableViewCell_iPhone.h"
+#include "coupons/NearbyCouponDetailViewController_iPhone.h"
+#include "coupons/SearchCouponViewController_iPhone.h"
+#include "coupons/WillInvalidCouponListViewController_iPhone.h"
+#include "platform/uikit/NSIndexPath.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITextField.h"
+#include "tests/coupons/CouponScreenFixture.h"
+
+namespace {
+
+std::string list(int count, int first, const std::string& extra = "") {
+    std::string items = "[";
+    for (int i = 0; i < count; ++i) {
+        if (i) items += ",";
+        items += R"({"cpid":)" + std::to_string(first + i) + R"(,"cp_id":)" + std::to_string(first + i) +
+                 R"(,"cp_code":"K)" + std::to_string(first + i) + R"(","type":"change","cp_title":"Swap )" +
+                 std::to_string(first + i) + R"(","amount":1,"getstatus":"canget")" + extra + "}";
+    }
+    return items + "]";
+}
+
+std::string page(const std::string& items, bool hasNext) {
+    return R"({"code":200,"has_next":)" + std::string(hasNext ? "1" : "0") + R"(,"couponlist":)" + items + "}";
+}
+
+class WillInvalidListTest : public CouponScreenFixture {
+protected:
+    std::shared_ptr<WillInvalidCouponListViewController_iPhone> showList(int64_t listType) {
+        signInMember();
+        auto screen = make<WillInvalidCouponListViewController_iPhone>();
+        screen->setListType(listType);
+        pushInNavigation(screen);
+        settle();
+        return screen;
+    }
+};
+
+TEST_F(WillInvalidListTest, ItAsksForCouponsAboutToExpireOfItsSourceAndPages) {
+    answerJSON(kMyCouponList, page(list(3, 100), true));
+    const auto screen = showList(1);
+    EXPECT_EQ(screen->title(), localized("WillInvalid"));
+    auto requests = standIn.requestsTo(kMyCouponList);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].parameterText, "user_id=42&access_token=t0k3n&list_type=timeouting&coupon_source=shanghu&page_index=0");
+    EXPECT_DOUBLE_EQ(screen->tableView()->rectForHeaderInSection(0).size.height, 4);
+
+    // A failed page is asked again; the last page ends with the no-more strip.
+    standIn.on(kMyCouponList, [](const StandInRequest&) { return Reply::status(500); });
+    screen->scrollViewDidShowMore(*screen->tableView());
+    settle();
+    answerJSON(kMyCouponList, page(list(2, 110), false));
+    screen->scrollViewDidShowMore(*screen->tableView());
+    settle();
+    requests = standIn.requestsTo(kMyCouponList);
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[1].parameters["page_index"], "1");
+    EXPECT_EQ(requests[2].parameters["page_index"], "1");
+    EXPECT_EQ(screen->dataSource().count(), 5u);
+    ASSERT_TRUE(screen->tableView()->tableFooterView());
+    EXPECT_DOUBLE_EQ(screen->tableView()->tableFooterView()->frame().size.height, 44);
+
+    // A row opens the merchant coupon's detail with the code and the order as decimal text.
+    screen->didSelectRowAtIndexPath(*screen->tableView(), NSIndexPath::indexPathForRow(0, 0));
+    driver.runUntilIdle();
+    const auto detail = topAs<NearbyCouponDetailViewController_iPhone>();
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->couponId(), "100");
+    EXPECT_EQ(detail->couponCode(), "K100");
+    EXPECT_EQ(detail->orderId(), "0") << "no order id reads 0";
+}
+
+TEST_F(WillInvalidListTest, OnlineCouponsOpenNothingAndAnExpiredSessionIsTold) {
+    answerJSON(kMyCouponList, R"({"code":10003,"message":"Please sign in again"})");
+    const auto screen = showList(2);
+    EXPECT_EQ(standIn.requestsTo(kMyCouponList)[0].parameters["coupon_source"], "online");
+    EXPECT_EQ(tipText(), "Please sign in again");
+    answerJSON(kMyCouponList, page(list(1, 300), false));
+    screen->refreshData();
+    settle();
+    screen->didSelectRowAtIndexPath(*screen->tableView(), NSIndexPath::indexPathForRow(0, 0));
+    driver.runUntilIdle();
+    EXPECT_EQ(topScreen(), screen);
+}
+
+TEST_F(WillInvalidListTest, APullDownWhileAPageLoadsStartsNoSecondRequest) {
+    standIn.on(kMyCouponList, [](const StandInRequest&) { return Reply::json(page(list(1, 100), false)).delayedOnClock(1.0); });
+    signInMember();
+    auto screen = make<WillInvalidCouponListViewController_iPhone>();
+    navigation = make<UINavigationController>(&UINavigationController::initWithRootViewController, screen);
+    driver.showController(navigation);
+    ASSERT_TRUE(waitForHeld(1));
+    screen->scrollViewDidRefresh(*screen->tableView());
+    screen->refreshData();
+    driver.pump(1.0);
+    settle();
+    EXPECT_EQ(standIn.requestsTo(kMyCouponList).size(), 1u);
+    EXPECT_EQ(screen->dataSource().count(), 1u);
+}
+
+class SearchCouponTest : public CouponScreenFixture {
+protected:
+    std::shared_ptr<SearchCouponViewController_iPhone> showSearch(int64_t type, const std::string& storeCode = "") {
+        signInMember();
+        auto screen = make<SearchCouponViewController_iPhone>();
+        screen->setSearchCouponType(type);
+        screen->setStoreCode(storeCode);
+        pushInNavigation(screen);
+        settle();
+        return screen;
+    }
+    void search(const std::shared_ptr<SearchCouponViewController_iPhone>& screen, const std::string& text) {
+        screen->searchTextField()->setText(text);
+        screen->textFieldShouldReturn(*screen->searchTextField());
+        settle();
+    }
+};
+
+TEST_F(SearchCouponTest, MyCouponsAreSearchedInTheChosenScopeAndBlankWordsSearchNothing) {
+    answerJSON(kMyCouponList, page(list(2, 100), false));
+    const auto screen = showSearch(0);
+    EXPECT_EQ(screen->searchTextField()->placeholder(), localized("CouponSearchPlaceholder"));
+    EXPECT_TRUE(screen->searchTextField()->isFirstResponder());
+    EXPECT_TRUE(screen->tableView()->isHidden());
+    search(screen, "   ");
+    EXPECT_TRUE(standIn.requestsTo(kMyCouponList).empty());
+    EXPECT_TRUE(screen->searchTextField()->isFirstResponder()) << "the keyboard stays";
+
+    search(screen, " spring tea ");
+    auto requests = standIn.requestsTo(kMyCouponList);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].parameters["list_type"], "all");
+    EXPECT_EQ(requests[0].parameters["coupon_source"], "offline");
+    EXPECT_EQ(requests[0].parameters["keyword"], "spring%20tea") << "trimmed, encoded once by the client";
+    EXPECT_FALSE(screen->tableView()->isHidden());
+    EXPECT_FALSE(screen->searchTextField()->isFirstResponder());
+
+    // The scope changes the next search, not this one.
+    ASSERT_TRUE(driver.tap(screen->scopeButton()));
+    driver.pump(0.5);
+    ASSERT_TRUE(screen->scopePopoverView());
+    screen->didSelectRowAtIndex(*screen->scopePopoverView(), 1);
+    screen->scopePopoverView()->dismiss();
+    driver.pump(0.5);
+    EXPECT_EQ(screen->scopeButton()->titleForState(UIControlStateNormal), localized("NearbyStore"));
+    EXPECT_EQ(standIn.requestsTo(kMyCouponList).size(), 1u);
+    search(screen, "spring");
+    EXPECT_EQ(standIn.requestsTo(kMyCouponList).back().parameters["coupon_source"], "shanghu");
+    screen->didSelectRowAtIndexPath(*screen->tableView(), NSIndexPath::indexPathForRow(1, 0));
+    driver.runUntilIdle();
+    const auto detail = topAs<NearbyCouponDetailViewController_iPhone>();
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->couponId(), "101");
+    EXPECT_EQ(detail->couponCode(), "K101");
+}
+
+TEST_F(SearchCouponTest, AStoresListOffersTakeAndBuyAndEndsWithNoMore) {
+    answerJSON(kCouponList, page(list(2, 12, R"(,"is_need_buy":0)") + "", false));
+    answerJSON(kTake, R"({"code":200})");
+    const auto screen = showSearch(1, "M100");
+    EXPECT_EQ(screen->searchTextField()->placeholder(), localized("CouponListSearchPlaceholder"));
+    search(screen, "swap");
+    const auto requests = standIn.requestsTo(kCouponList);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].parameterText, "shop_id=M100&coupon_source=offline&sort=sort_desc&type=&cate_id=0&page_index=0&keyword=swap");
+    ASSERT_TRUE(screen->tableView()->tableFooterView());
+    EXPECT_DOUBLE_EQ(screen->tableView()->tableFooterView()->frame().size.height, 44);
+
+    const auto cell = std::dynamic_pointer_cast<CouponListTableViewCell_iPhone>(
+        screen->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0)));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->cellType(), 0);
+    ASSERT_TRUE(cell->existingOperateButton());
+    EXPECT_EQ(cell->existingOperateButton()->tag(), 9001);
+    ASSERT_TRUE(driver.tap(cell->existingOperateButton()));
+    settle();
+    ASSERT_EQ(standIn.requestsTo(kTake).size(), 1u);
+    EXPECT_EQ(standIn.requestsTo(kTake)[0].parameterText, "user_id=42&access_token=t0k3n&cp_id=13&source=offline");
+    EXPECT_EQ(standIn.requestsTo(kCouponList).size(), 2u) << "its own notification searches again";
+    EXPECT_FALSE(ignoringTouches());
+    EXPECT_FALSE(screen->isBlockingTouches());
+}
+
+TEST_F(SearchCouponTest, APaidCashCouponIsBoughtAndAChangeCouponIsTaken) {
+    answerJSON(kCouponList, page(R"([{"cpid":12,"type":"cash","is_need_buy":1,"cp_title":"Cash 50","sell_price":"45.50"},)"
+                                 R"({"cpid":13,"type":"change","is_need_buy":1,"cp_title":"Swap"}])",
+                                 false));
+    answerJSON(kTake, R"({"code":500,"message":"Gone"})");
+    const auto screen = showSearch(1, "M100");
+    search(screen, "x");
+    screen->operationButtonAction(*UIButton::buttonWithType(UIButtonType::Custom));   // tag 0: outside → row -9000
+    EXPECT_EQ(topScreen(), screen);
+    auto buy = UIButton::buttonWithType(UIButtonType::Custom);
+    buy->setTag(9000);
+    screen->operationButtonAction(*buy);
+    driver.runUntilIdle();
+    const auto confirm = topAs<RecordingConfirmScreen>();
+    ASSERT_TRUE(confirm);
+    EXPECT_EQ(confirm->couponInfo, Value::JSONObjectWithData(R"({"coupon_id":12,"name":"Cash 50","price":45.5,"quantity":1,"stock":999})"));
+    navigation->popViewControllerAnimated(false);
+    driver.runUntilIdle();
+    auto take = UIButton::buttonWithType(UIButtonType::Custom);
+    take->setTag(9001);
+    screen->operationButtonAction(*take);
+    settle();
+    EXPECT_EQ(standIn.requestsTo(kTake).size(), 1u);
+    EXPECT_EQ(tipText(), "Gone");
+    EXPECT_FALSE(ignoringTouches());
+
+    // Signed out: the login screen is asked for and nothing is sent.
+    delegate->signedIn = false;
+    screen->operationButtonAction(*take);
+    settle();
+    EXPECT_TRUE(delegate->loginQuestions.back());
+    EXPECT_EQ(standIn.requestsTo(kTake).size(), 1u);
+}
+
+TEST_F(SearchCouponTest, WithoutAStoreNothingIsAskedAndCancelGoesBack) {
+    const auto screen = showSearch(1);
+    search(screen, "swap");
+    EXPECT_TRUE(standIn.requestsTo(kCouponList).empty());
+    EXPECT_FALSE(screen->isLoading());
+    screen->cancelButtonAction(*UIButton::buttonWithType(UIButtonType::Custom));
+    driver.pump(0.5);
+    EXPECT_NE(topScreen(), screen);
+    EXPECT_EQ(screen->searchTextField()->text(), "");
+}
+
+TEST_F(SearchCouponTest, AnEmptyResultSaysSo) {
+    answerJSON(kMyCouponList, page("[]", false));
+    const auto screen = showSearch(0);
+    search(screen, "nothing");
+    EXPECT_TRUE(driver.findText(localized("NoCoupons")));
+    EXPECT_LT(screen->tableView()->tableFooterView()->frame().size.height, 1) << "no strip under an empty list";
+    driver.savePNG("coupons-search-empty");
+}
+
+}  // namespace

@@ -1,0 +1,291 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "KZLibraries/Additions/UIScrollView+KZLibraries.h"
+#include "app/PageManager.h"
+#include "coupons/CouponDetailViewController_iPhone.h"
+#include "coupons/CouponListTableViewCell_iPhone.h"
+#include "coupons/CouponNotificationNames.h"
+#include "coupons/MyCouponListViewController_iPhone.h"
+#include "coupons/NearbyCouponDetailViewController_iPhone.h"
+#include "coupons/SearchCouponViewController_iPhone.h"
+#include "coupons/WillInvalidCouponListViewController_iPhone.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSString.h"
+#include "platform/uikit/NSIndexPath.h"
+#include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UITableView.h"
+#include "tests/coupons/CouponScreenFixture.h"
+
+namespace {
+
+std::string ownCoupons(int count, int first = 100) {
+    std::string list = "[";
+    for (int i = 0; i < count; ++i) {
+        if (i) list += ",";
+        list += R"({"cp_id":)" + std::to_string(first + i) + R"(,"cp_code":"C)" + std::to_string(first + i) +
+                R"(","order_id":9007199254740993,"type":"discount","cp_title":"Mine )" + std::to_string(first + i) +
+                R"(","amount":8.5,"cp_use_start_time":"2016-05-01 00:00:00","cp_use_end_time":"2016-06-30 23:59:59",)"
+                R"("cp_malls_limit":"Harbour City"})";
+    }
+    return list + "]";
+}
+
+std::string reply(const std::string& list, bool hasNext = false, int timeouting = 0) {
+    return R"({"code":200,"has_next":)" + std::string(hasNext ? "1" : "0") + R"(,"timeouting":)" + std::to_string(timeouting) +
+           R"(,"couponlist":)" + list + "}";
+}
+
+class MyCouponListTest : public CouponScreenFixture {
+protected:
+    void SetUp() override {
+        CouponScreenFixture::SetUp();
+        signInMember();
+        // Each source answers with ids of its own: Store 100…, Nearby 200…, Online 300….
+        standIn.on(kMyCouponList, [this](const StandInRequest& r) {
+            const int first = r.parameters["coupon_source"] == "shanghu" ? 200 : 100;
+            const int pageIndex = std::stoi(r.parameters["page_index"]);
+            return Reply::json(reply(ownCoupons(pageSize, first + 10 * pageIndex), true, timeouting));
+        });
+        standIn.on(kMyOnlineList, [](const StandInRequest&) {
+            return Reply::json(reply(R"([{"merchantId":77,"clientType":"bbc","merchantName":"Shop","name":" 5 off","type":"cash","key_no":5,"status":"valid"},)"
+                                     R"({"merchantId":78,"clientType":"pop","name":"x","status":"valid"}])",
+                                     false, 4));
+        });
+    }
+    std::shared_ptr<MyCouponListViewController_iPhone> showList(int32_t listType = 0) {
+        auto screen = make<MyCouponListViewController_iPhone>();
+        screen->setListType(listType);
+        pushInNavigation(screen);
+        settle();
+        return screen;
+    }
+    static std::vector<int64_t> ids(const Value& list) {
+        std::vector<int64_t> all;
+        for (const Value& coupon : list.allValues()) all.push_back(coupon["cp_id"].longLongValue());
+        return all;
+    }
+    std::vector<std::string> sentFilters() {
+        std::vector<std::string> sent;
+        for (const auto& r : standIn.requestsTo(kMyCouponList)) sent.push_back(r.parameters["list_type"] + "/" + r.parameters["coupon_source"] + "/" + r.parameters["page_index"]);
+        return sent;
+    }
+
+    int pageSize = 3;
+    int timeouting = 0;
+};
+
+TEST_F(MyCouponListTest, EachTabHasItsFiltersAndSourceAndLoadsOnce) {
+    const auto screen = showList();
+    EXPECT_EQ(sentFilters(), (std::vector<std::string>{"all/offline/0"}));
+    EXPECT_EQ(standIn.requestsTo(kMyCouponList)[0].parameterText,
+              "user_id=42&access_token=t0k3n&list_type=all&coupon_source=offline&page_index=0");
+    const auto& filters = screen->filterButtons();
+    EXPECT_FALSE(filters[3]->isHidden());
+    EXPECT_DOUBLE_EQ(filters[1]->frame().size.width, 80) << "four on Store";
+    EXPECT_TRUE(filters[0]->isSelected());
+    EXPECT_EQ(screen->navigationItem()->rightBarButtonItems().size(), 2u);
+
+    ASSERT_TRUE(driver.tap(filters[3]));
+    settle();
+    EXPECT_EQ(sentFilters().back(), "refund/offline/0");
+    ASSERT_TRUE(driver.tap(filters[3]));
+    settle();
+    EXPECT_EQ(sentFilters().size(), 2u) << "the chosen filter again asks nothing";
+
+    ASSERT_TRUE(driver.tap(screen->tabButtons()[1]));
+    settle();
+    EXPECT_EQ(sentFilters().back(), "all/shanghu/0") << "Nearby keeps its own filter";
+    EXPECT_TRUE(filters[3]->isHidden());
+    EXPECT_DOUBLE_EQ(filters[1]->frame().size.width, 320.0 / 3);
+    EXPECT_TRUE(filters[0]->isSelected());
+    ASSERT_TRUE(driver.tap(screen->tabButtons()[0]));
+    settle();
+    EXPECT_EQ(sentFilters().size(), 3u) << "a loaded tab asks nothing";
+    EXPECT_TRUE(filters[3]->isSelected());
+
+    ASSERT_TRUE(driver.tap(screen->tabButtons()[2]));
+    settle();
+    const auto online = standIn.requestsTo(kMyOnlineList);
+    ASSERT_EQ(online.size(), 1u);
+    EXPECT_EQ(online[0].parameterText, "member_id=42&access_token=t0k3n&status=valid&page_index=0");
+    EXPECT_EQ(screen->navigationItem()->rightBarButtonItems().size(), 1u) << "no search on Online";
+    EXPECT_EQ(screen->tabState(2).timeoutingCount, 0) << "Online never shows the soon-expiring button";
+    EXPECT_LT(screen->tableView()->rectForHeaderInSection(0).size.height, 1);
+}
+
+TEST_F(MyCouponListTest, PagingIsKeptPerTab) {
+    const auto screen = showList();
+    const auto table = screen->tableView();
+    screen->scrollViewDidShowMore(*table);
+    settle();
+    EXPECT_EQ(sentFilters().back(), "all/offline/1");
+    EXPECT_EQ(ids(screen->shopDataSource()).size(), 6u);
+    ASSERT_TRUE(driver.tap(screen->tabButtons()[1]));
+    settle();
+    EXPECT_EQ(sentFilters().back(), "all/shanghu/0");
+    ASSERT_TRUE(driver.tap(screen->tabButtons()[0]));
+    settle();
+    screen->scrollViewDidShowMore(*table);
+    settle();
+    EXPECT_EQ(sentFilters().back(), "all/offline/2") << "Store goes on from its own page";
+    EXPECT_EQ(ids(screen->shopDataSource()), (std::vector<int64_t>{100, 101, 102, 110, 111, 112, 120, 121, 122}));
+    EXPECT_EQ(ids(screen->nearbyDataSource()), (std::vector<int64_t>{200, 201, 202}));
+
+    // A failed page is asked for again.
+    standIn.on(kMyCouponList, [](const StandInRequest&) { return Reply::json(R"({"code":500,"message":"Busy"})"); });
+    screen->scrollViewDidShowMore(*table);
+    settle();
+    EXPECT_EQ(tipText(), "Busy");
+    EXPECT_EQ(sentFilters().back(), "all/offline/3");
+    EXPECT_EQ(ids(screen->shopDataSource()).size(), 9u);
+    screen->scrollViewDidShowMore(*table);
+    settle();
+    EXPECT_EQ(sentFilters().back(), "all/offline/3");
+}
+
+TEST_F(MyCouponListTest, ARepliesFilesUnderItsOwnTabAndTheListEndFollowsTheTab) {
+    const auto screen = showList();
+    // The Store tab's last page: the no-more strip; Online never shows one.
+    standIn.on(kMyCouponList, [](const StandInRequest& r) {
+        return Reply::json(reply(ownCoupons(2, r.parameters["coupon_source"] == "shanghu" ? 200 : 100), false)).delayedOnClock(
+            r.parameters["coupon_source"] == "shanghu" ? 1.0 : 0);
+    });
+    screen->refreshData();
+    settle();
+    ASSERT_TRUE(screen->tableView()->tableFooterView());
+    EXPECT_DOUBLE_EQ(screen->tableView()->tableFooterView()->frame().size.height, 44) << "NoAnyMore";
+    // Nearby asked, Store shown again before Nearby's reply: the reply fills Nearby only.
+    ASSERT_TRUE(driver.tap(screen->tabButtons()[1]));
+    ASSERT_TRUE(waitForHeld(1));
+    ASSERT_TRUE(driver.tap(screen->tabButtons()[0]));
+    driver.pump(1.0);
+    settle();
+    EXPECT_EQ(ids(screen->nearbyDataSource()), (std::vector<int64_t>{200, 201}));
+    EXPECT_EQ(ids(screen->shopDataSource()), (std::vector<int64_t>{100, 101}));
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 2);
+    ASSERT_TRUE(driver.tap(screen->tabButtons()[2]));
+    settle();
+    EXPECT_LT(screen->tableView()->tableFooterView()->frame().size.height, 1);
+}
+
+TEST_F(MyCouponListTest, TheSoonExpiringButtonLeadsToItsList) {
+    timeouting = 3;
+    const auto screen = showList(1);
+    EXPECT_DOUBLE_EQ(screen->tableView()->rectForHeaderInSection(0).size.height, 46);
+    const auto button = driver.findText(NSString::stringWithFormat(localized("WillInvalidCoupon"), 3L));
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(driver.tap(button));
+    driver.runUntilIdle();
+    const auto list = topAs<WillInvalidCouponListViewController_iPhone>();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->listType(), 1);
+    EXPECT_TRUE(list->hidesBottomBarWhenPushed());
+}
+
+TEST_F(MyCouponListTest, RowsOpenTheirDetailsOrTheShopsHome) {
+    const auto screen = showList();
+    screen->didSelectRowAtIndexPath(*screen->tableView(), NSIndexPath::indexPathForRow(1, 0));
+    driver.runUntilIdle();
+    const auto detail = topAs<CouponDetailViewController_iPhone>();
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->couponId(), "101");
+    EXPECT_EQ(detail->couponCode(), "C101");
+    EXPECT_EQ(detail->orderId(), "9007199254740993") << "a 64-bit order id keeps its digits";
+    navigation->popViewControllerAnimated(false);
+    settle();
+
+    ASSERT_TRUE(driver.tap(screen->tabButtons()[1]));
+    settle();
+    screen->didSelectRowAtIndexPath(*screen->tableView(), NSIndexPath::indexPathForRow(0, 0));
+    driver.runUntilIdle();
+    ASSERT_TRUE(topAs<NearbyCouponDetailViewController_iPhone>());
+    navigation->popViewControllerAnimated(false);
+    settle();
+
+    ASSERT_TRUE(driver.tap(screen->tabButtons()[2]));
+    settle();
+    const auto cell = std::dynamic_pointer_cast<CouponListTableViewCell_iPhone>(
+        screen->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)));
+    ASSERT_TRUE(cell);
+    EXPECT_TRUE(cell->isOnlineCouponCell());
+    screen->didSelectRowAtIndexPath(*screen->tableView(), NSIndexPath::indexPathForRow(0, 0));
+    driver.runUntilIdle();
+    const auto home = topAs<RecordingMerchantHome>();
+    ASSERT_TRUE(home);
+    EXPECT_EQ(home->merchantId, 77);
+    navigation->popViewControllerAnimated(false);
+    driver.runUntilIdle();
+    screen->didSelectRowAtIndexPath(*screen->tableView(), NSIndexPath::indexPathForRow(1, 0));
+    driver.runUntilIdle();
+    EXPECT_EQ(topScreen(), screen) << "a shop without a home opens nothing";
+}
+
+TEST_F(MyCouponListTest, TheBarLeadsToTheCouponTabAndToSearchAndANotificationReloads) {
+    const auto screen = showList();
+    ASSERT_TRUE(driver.tap(screen->navigationItem()->rightBarButtonItems()[1]->customView()));
+    driver.runUntilIdle();
+    {
+        const auto search = topAs<SearchCouponViewController_iPhone>();
+        ASSERT_TRUE(search);
+        EXPECT_EQ(search->searchCouponType(), 0);
+    }
+    navigation->popViewControllerAnimated(false);
+    settle();
+
+    navigation->pushViewController(make<BaseViewController_iPhone>(), false);
+    driver.runUntilIdle();
+    const size_t asked = standIn.requestsTo(kMyCouponList).size();
+    NSNotificationCenter::defaultCenter().postNotificationName(kUserCouponsDidChangeNotificationName);
+    settle();
+    EXPECT_EQ(standIn.requestsTo(kMyCouponList).size(), asked + 1) << "reloaded in the background";
+    EXPECT_EQ(sentFilters().back(), "all/offline/0");
+}
+
+TEST_F(MyCouponListTest, AnEmptyTabSaysSoOrOffersReload) {
+    pageSize = 0;
+    delegate->setNetworkStatus(0);
+    const auto screen = showList();
+    const auto reload = driver.findText(localized("Reload"));
+    ASSERT_TRUE(reload);
+    const size_t asked = standIn.requestsTo(kMyCouponList).size();
+    ASSERT_TRUE(driver.tap(reload));
+    settle();
+    EXPECT_EQ(standIn.requestsTo(kMyCouponList).size(), asked + 1);
+    delegate->setNetworkStatus(2);
+    screen->refreshData();
+    settle();
+    EXPECT_TRUE(driver.findText(localized("NoCoupons")));
+}
+
+TEST_F(MyCouponListTest, StoreAndNearbyLookAsTheySay) {
+    timeouting = 2;
+    const auto screen = showList();
+    for (NSInteger tab : {0, 1}) {
+        SCOPED_TRACE(tab);
+        if (tab == 1) {
+            ASSERT_TRUE(driver.tap(screen->tabButtons()[1]));
+            settle();
+        }
+        waitForPictures();
+        const std::string path = driver.savePNG(tab == 0 ? "coupons-my-store" : "coupons-my-nearby");
+        SavedScreen shot(path);
+        ASSERT_TRUE(shot.loaded());
+        // The filter bar in quarters on Store, thirds on Nearby; the selected filter's title red.
+        const CGFloat width = tab == 0 ? 80 : 320.0 / 3;
+        for (NSInteger i = 0; i < (tab == 0 ? 4 : 3); ++i)
+            EXPECT_DOUBLE_EQ(SavedScreen::frameOf(screen->filterButtons()[static_cast<size_t>(i)]).origin.x, width * i);
+        EXPECT_GT(shot.count(SavedScreen::frameOf(screen->filterButtons()[0]), isRedPixel), 10);
+        EXPECT_EQ(shot.count(SavedScreen::frameOf(screen->filterButtons()[1]), isRedPixel), 0);
+        // The selected tab's red underline.
+        const CGRect selected = SavedScreen::frameOf(screen->tabButtons()[static_cast<size_t>(tab)]);
+        EXPECT_GT(shot.count(CGRectMake(selected.origin.x + 12, CGRectGetMaxY(selected) - 1, selected.size.width - 24, 1), isRedPixel), 10);
+    }
+}
+
+}  // namespace
