@@ -110,7 +110,7 @@ public:
     void scrollViewDidEndDragging(UIScrollView& scrollView, bool willDecelerate) override;
     void scrollViewDidRefresh(UIScrollView& scrollView) override;
     void scrollViewDidShowMore(UIScrollView& scrollView) override;
-    std::optional<bool> scrollViewIsLoading(UIScrollView& scrollView) override { return isLoading_; }
+    std::optional<bool> scrollViewIsLoading(UIScrollView& /*scrollView*/) override { return isLoading_; }
 
     NSInteger currentTab() const { return currentTab_; }
     const TabState& tabState(NSInteger tab) const { return tabs_[static_cast<size_t>(tab)]; }

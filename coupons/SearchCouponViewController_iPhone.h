@@ -68,7 +68,7 @@ public:
     CGFloat heightForRowAtIndex(PopoverView& popoverView, NSInteger row) override;
     std::shared_ptr<UIView> viewForRowAtIndex(PopoverView& popoverView, NSInteger row) override;
     void didSelectRowAtIndex(PopoverView& popoverView, NSInteger row) override;
-    void popoverViewDidDismiss(PopoverView& popoverView) override {}
+    void popoverViewDidDismiss(PopoverView& /*popoverView*/) override {}
 
     NSInteger numberOfRowsInSection(UITableView& tableView, NSInteger section) override;
     std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath) override;
@@ -83,7 +83,7 @@ public:
     void scrollViewDidEndDragging(UIScrollView& scrollView, bool willDecelerate) override;
     void scrollViewDidRefresh(UIScrollView& scrollView) override;
     void scrollViewDidShowMore(UIScrollView& scrollView) override;
-    std::optional<bool> scrollViewIsLoading(UIScrollView& scrollView) override { return isLoading_; }
+    std::optional<bool> scrollViewIsLoading(UIScrollView& /*scrollView*/) override { return isLoading_; }
 
     int64_t listType() const { return listType_; }
     const Value& dataSource() const { return dataSource_; }
