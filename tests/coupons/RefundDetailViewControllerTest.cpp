@@ -155,7 +155,7 @@ TEST_F(RefundDetailTest, WithoutAnOrderOrACodeNothingIsAskedAndOddRepliesNeverFa
         navigation->popViewControllerAnimated(false);
     }
     // Fewer, more or no nodes, nodes of the wrong type, an error: three step rows, never a crash.
-    for (const std::string& reply : {R"({"code":200,"nodes":[{"achieve":1},{"achieve":1}]})",
+    for (const char* reply : {R"({"code":200,"nodes":[{"achieve":1},{"achieve":1}]})",
                                      R"({"code":200,"nodes":[{"achieve":1},{"achieve":1},{"achieve":1},{"achieve":1}]})",
                                      R"({"code":200})", R"({"code":200,"nodes":"x","amount":{}})",
                                      R"({"code":200,"nodes":[1,"a",null]})", R"({"code":500,"message":"Busy"})"}) {
