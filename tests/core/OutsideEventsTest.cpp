@@ -160,7 +160,7 @@ TEST_F(OutsideEventsTest, TheSocialClientsTakeTheirAnswersFirst) {
         delegate->openURL(*UIApplication::sharedApplication(), url, source, Value());
     });
     Heard weChat(weChatRequestDidFinishNotificationName);
-    ASSERT_TRUE(WXApi::registerApp("wx3f9a1c7e5b2d8046", "Plumora"));
+    ASSERT_TRUE(WXApi::registerApp(Settings::shared().string("wechat_app_id"), "Plumora"));
     LocalWeChat::setAuthCode("AUTH-CODE");
     ASSERT_TRUE(WXApi::sendReq(std::make_shared<SendAuthReq>()));
     driver.runUntilIdle();
