@@ -977,7 +977,10 @@ std::shared_ptr<UITableViewCell> ShoppingCartViewController_iPhone::totalCell(UI
         if (price > MoneyAmount()) amount += price * quantity;
     }
     cell->textLabel()->setText(NSString::stringWithFormat(localized("GoodsAmount"), count));
-    cell->detailTextLabel()->setText(NSString::stringWithFormat("%@:", localized("Total")));
+    // The shared text may carry its own colon already.
+    std::string title = localized("Total");
+    while (!title.empty() && (title.back() == ' ' || title.back() == ':')) title.pop_back();
+    cell->detailTextLabel()->setText(NSString::stringWithFormat("%@:", title));
     auto total = make<UILabel>(&UILabel::initWithFrame, CGRectZero);
     total->setBackgroundColor(UIColor::clearColor());
     total->setFont(StyleGuide_iPhone::summaryFontStyle());
