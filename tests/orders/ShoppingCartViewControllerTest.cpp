@@ -10,6 +10,8 @@
 #include "common/AlertView_iPhone.h"
 #include "common/BaseViewController_iPhone.h"
 #include "orders/GoodsSKUView_iPhone.h"
+#include "orders/ShoppingCartNotifications.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "orders/ShoppingCartTableViewCell_iPhone.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
@@ -276,6 +278,26 @@ TEST_F(ShoppingCartScreenTest, TheCartAndTheEmptyCartAsDrawn) {
     ASSERT_TRUE(emptyShot.loaded());
     const CGRect page = empty->view()->convertRectToView(empty->view()->bounds(), nullptr);
     EXPECT_GT(emptyShot.count(page, [](const Pixel& p) { return isColour(p, 0xFE2C22, 40); }), 300) << "the red look-around button";
+}
+
+TEST_F(ShoppingCartScreenTest, ARefusedLoadKeepsTheCartAndTheReloadMark) {
+    const auto cart = cartWith(cartReply({group(7, "Dorvinth", {item(1, "A", 9, "2", 1)})}));
+    NSNotificationCenter::defaultCenter().postNotificationName(userShoppingCartDidChangeNotificationName, nullptr);
+    EXPECT_TRUE(cart->isNeedRefresh());
+    answer(kListPath, R"({"code":500,"message":"Busy"})");
+    cart->refreshData();
+    ASSERT_TRUE(waitUntil([&] { return !cart->isLoading(); }));
+    EXPECT_EQ(tipText(), "Busy");
+    EXPECT_EQ(cart->dataSource().count(), 1u);
+    EXPECT_TRUE(cart->isNeedRefresh());
+
+    answer(kListPath, cartReply({}));
+    delegate->setNetworkStatus(0);
+    cart->refreshData();
+    ASSERT_TRUE(waitUntil([&] { return !cart->isLoading(); }));
+    EXPECT_FALSE(cart->isNeedRefresh());
+    cart->tableView()->layoutIfNeeded();
+    EXPECT_TRUE(driver.find<UILabel>(ViewQuery::text(localized("NoNetworkTip"))));
 }
 
 }  // namespace
