@@ -1,0 +1,303 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "orders/ShoppingCartViewController_iPhone.h"
+
+#include "app/LinkedGoodsScreen.h"
+#include "common/AlertView_iPhone.h"
+#include "common/BaseViewController_iPhone.h"
+#include "orders/GoodsSKUView_iPhone.h"
+#include "orders/ShoppingCartNotifications.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "orders/ShoppingCartTableViewCell_iPhone.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UITableView.h"
+#include "tests/goods/SavedScreen.h"
+#include "tests/orders/CartRecords.h"
+#include "tests/orders/CartScreenFixture.h"
+
+namespace {
+
+using namespace CartRecords;
+
+const char* const kListPath = "/v2.1/plumora/cart/list";
+const char* const kUpdatePath = "/v2.1/plumora/cart/update";
+const char* const kDeletePath = "/v2.1/plumora/cart/delete";
+const char* const kAddPath = "/v2.1/plumora/cart/add";
+const char* const kSplitPath = "/v2.1/plumora/order/split_parcel";
+
+class RecordingGoodsDetail : public BaseViewController_iPhone, public LinkedGoodsScreen {
+public:
+    void setGoodsId(int64_t goodsId) override { goodsId_ = goodsId; }
+    void setSourceId(int64_t) override {}
+    void setSource(const Value&) override {}
+    void setMerchantId(int64_t) override {}
+    int64_t goodsId_ = 0;
+};
+
+std::string cartReply(std::vector<Value> groups, const std::string& tips = "") {
+    Value reply = Value::mutableDictionary({{"code", 200}, {"cart", Value::mutableArray(std::move(groups))}});
+    if (!tips.empty()) reply.setObject(Value(tips), "tips");
+    return reply.JSONString();
+}
+
+Value group(long long merchant, const std::string& name, std::vector<Value> goods, bool coupons = false) {
+    Value record = Value::mutableDictionary(
+        {{"merchant_id", merchant}, {"merchant_name", name}, {"goods", Value::mutableArray(std::move(goods))}});
+    if (coupons) record.setObject(Value::mutableArray({Value::mutableDictionary({{"coupon_id", 1}})}), "onlineCoupons");
+    return record;
+}
+
+Value item(long long id, const std::string& code, long long stock, Value price, long long quantity, Value market = Value()) {
+    return goods(id, sku(code, stock, std::move(price), std::move(market)), quantity);
+}
+
+class ShoppingCartScreenTest : public CartScreenFixture {
+protected:
+    void SetUp() override {
+        CartScreenFixture::SetUp();
+        Class::registerClass<RecordingGoodsDetail>("GoodsDetailViewController_iPhone");
+        signIn(42, "t0k");
+        delegate->setNetworkStatus(2);
+        answer(kUpdatePath, R"({"code":200})");
+    }
+    void answer(const char* path, const std::string& json) {
+        standIn.on(path, [json](const StandInRequest&) { return Reply::json(json); });
+    }
+    std::shared_ptr<ShoppingCartViewController_iPhone> cartWith(const std::string& listReply) {
+        answer(kListPath, listReply);
+        auto cart = make<ShoppingCartViewController_iPhone>();
+        navigation->pushViewController(cart, false);
+        driver.runUntilIdle();
+        EXPECT_TRUE(waitUntil([&] { return !cart->isLoading() && !cart->tableView()->isHidden(); }));
+        driver.pump(0.3);
+        return cart;
+    }
+    std::shared_ptr<ShoppingCartTableViewCell_iPhone> row(const std::shared_ptr<ShoppingCartViewController_iPhone>& cart,
+                                                          NSInteger section, NSInteger row) {
+        cart->tableView()->layoutIfNeeded();
+        return std::dynamic_pointer_cast<ShoppingCartTableViewCell_iPhone>(
+            cart->tableView()->cellForRowAtIndexPath(NSIndexPath(row, section)));
+    }
+    static std::string settleTitle(const std::shared_ptr<ShoppingCartViewController_iPhone>& cart) {
+        return cart->settleButton()->titleForState(UIControlStateNormal).value_or("");
+    }
+};
+
+TEST_F(ShoppingCartScreenTest, ALoadSelectsEveryValidGoodsAndAddsUpExactly) {
+    struct Case {
+        const char* name;
+        std::vector<Value> goods;
+        const char* total;
+        const char* saving;
+        const char* settle;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"three at 0.1 marked 0.2", {item(1, "A", 9, "0.1", 3, "0.2")}, "￥0.3", "￥0.3", "(3)", true},
+        {"1234.5", {item(1, "A", 9, 1234.5, 1)}, "￥1,234.5", "￥0", "(1)", true},
+        {"16777217", {item(1, "A", 9, 16777217, 1)}, "￥16,777,217", "￥0", "(1)", true},
+        {"stock 3 of 7", {item(1, "A", 3, "2", 7)}, "￥6", "￥0", "(3)", true},
+        {"an out-of-stock goods stays out", {item(1, "A", 9, "5", 1), item(2, "B", 0, "5", 1)}, "￥5", "￥0", "(1)", true},
+        {"a goods matching no SKU counts nothing",
+         {with(item(1, "A", 9, "5", 1), "selected_sku_code", "Z")}, "￥0", "￥0", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto cart = cartWith(cartReply({group(7, "Dorvinth", c.goods)}));
+        EXPECT_EQ(cart->totalLabel()->text(), c.total);
+        EXPECT_EQ(cart->remarkLabel()->text(), localized("ShoppingCartRemark") + ":" + c.saving);
+        EXPECT_EQ(settleTitle(cart), localized("GoToSettles") + c.settle);
+        EXPECT_EQ(cart->settleButton()->isEnabled(), c.enabled);
+        navigation->popToRootViewControllerAnimated(false);
+    }
+}
+
+TEST_F(ShoppingCartScreenTest, SettlingSendsTheGoodsCodeAndOpensConfirmation) {
+    const auto cart = cartWith(cartReply({group(7, "Dorvinth", {item(11, "A", 3, "2", 7), item(12, "B", 9, "1", 2)}),
+                                          group(8, "Shop", {item(13, "C", 9, "1", 1)})},
+                                         "Free delivery over 99"));
+    answer(kSplitPath, R"({"code":200,"result":[{"merchant_id":7}],"tips":"Parcels"})");
+    cart->settleButtonAction(*cart->settleButton());
+    ASSERT_TRUE(waitUntil([&] { return pushedConfirmation() != nullptr; }));
+    EXPECT_EQ(standIn.requestsTo(kSplitPath).front().parameters["goods_code"], "11_A_3,12_B_2,13_C_1");
+    EXPECT_EQ(pushedConfirmation()->tipsContent_, "Parcels");
+    EXPECT_EQ(pushedConfirmation()->dataSource_[0]["merchant_id"].integerValue(), 7);
+}
+
+TEST_F(ShoppingCartScreenTest, SettlingRefusesNothingSelectedAndInvalidGoods) {
+    {
+        const auto cart = cartWith(cartReply({group(7, "Dorvinth", {item(1, "A", 9, "5", 1)})}));
+        cart->selectAllButtonAction(*cart->selectAllButton());
+        EXPECT_TRUE(cart->selectedCodeList().empty());
+        cart->settleButtonAction(*cart->settleButton());
+        EXPECT_EQ(tipText(), localized("PleaseFirstlySelectGoods"));
+        navigation->popToRootViewControllerAnimated(false);
+    }
+    {
+        const auto cart = cartWith(cartReply({group(7, "Dorvinth", {with(item(1, "A", 9, "5", 1), "selected_sku_code", "Z")})}));
+        // The group radio selects what the row radio cannot.
+        cart->tableView()->layoutIfNeeded();
+        auto radio = UIButton::buttonWithType(UIButtonType::Custom);
+        radio->setTag(0);
+        cart->chooseButtonAction(*radio);
+        EXPECT_EQ(cart->selectedCodeList().size(), 1u);
+        EXPECT_TRUE(cart->settleButton()->isEnabled());
+        cart->settleButtonAction(*cart->settleButton());
+        driver.runUntilIdle();
+        EXPECT_EQ(tipText(), localized("HasInvalidGoods"));
+        EXPECT_TRUE(standIn.requestsTo(kSplitPath).empty());
+    }
+}
+
+TEST_F(ShoppingCartScreenTest, OnlyTheLatestQuantityChangeIsAwaited) {
+    const auto cart = cartWith(cartReply({group(7, "Dorvinth", {item(1, "A", 9, "2", 1)})}));
+    standIn.on(kUpdatePath, [](const StandInRequest& r) {
+        if (r.parameters["quantity"] == "2") return Reply::json(R"({"code":500,"message":"stale"})").delayedOnClock(5);
+        return Reply::json(R"({"code":200})");
+    });
+    const auto cell = row(cart, 0, 1);
+    ASSERT_TRUE(cell);
+    cell->plusButtonAction(*cell->plusButton());
+    cell->plusButtonAction(*cell->plusButton());
+    ASSERT_TRUE(waitUntil([&] {
+        const auto sent = standIn.requestsTo(kUpdatePath);
+        return !sent.empty() && sent.back().parameters["quantity"] == "3";
+    }));
+    driver.pump(6);
+    EXPECT_NE(tipText(), "stale") << "the first change was dropped unanswered";
+    EXPECT_EQ(cart->totalLabel()->text(), "￥6");
+}
+
+TEST_F(ShoppingCartScreenTest, DeletingTheLastGoodsRemovesGroupBarAndEdit) {
+    const auto cart = cartWith(cartReply({group(7, "Dorvinth", {item(1, "A", 9, "2", 1)}), group(8, "Shop", {item(2, "B", 9, "3", 1)})}));
+    EXPECT_TRUE(cart->navigationItem()->rightBarButtonItem());
+    answer(kDeletePath, R"({"code":200})");
+    cart->editAllButtonAction(*cart->settleButton());
+    EXPECT_EQ(settleTitle(cart), localized("Delete"));
+    cart->settleButtonAction(*cart->settleButton());
+    driver.pump(0.5);
+    const auto alert = driver.find<AlertView_iPhone>();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->tag(), ShoppingCartViewController_iPhone::kDeleteAlertTag);
+    ASSERT_TRUE(driver.tap(ViewQuery::text(localized("Confirm")).within(alert)));
+    ASSERT_TRUE(waitUntil([&] { return !standIn.requestsTo(kDeletePath).empty(); }));
+    driver.runUntilIdle();
+    EXPECT_EQ(standIn.requestsTo(kDeletePath).front().parameters["ids"], "1_A,2_B");
+    ASSERT_TRUE(waitUntil([&] { return cart->dataSource().count() == 0; }));
+    EXPECT_FALSE(cart->navigationItem()->rightBarButtonItem());
+    driver.pump(0.3);
+    EXPECT_GE(cart->operationContainer()->frame().origin.y, cart->view()->bounds().size.height) << "the bar below the view";
+}
+
+TEST_F(ShoppingCartScreenTest, TheHundredAndFirstGoodsChangesItsOwnSku) {
+    std::vector<Value> many;
+    for (long long id = 1; id <= 101; ++id) {
+        Value record = item(id, "A", 9, "1", 1);
+        record["sku"].addObject(sku("B", 9, "1"));
+        many.push_back(record);
+    }
+    const auto cart = cartWith(cartReply({group(7, "Dorvinth", many)}));
+    answer(kDeletePath, R"({"code":200})");
+    answer(kAddPath, R"({"code":200})");
+    // A row far below the screen, as the table would make it.
+    auto cell = make<ShoppingCartTableViewCell_iPhone>(&ShoppingCartTableViewCell_iPhone::initWithStyle,
+                                                       UITableViewCellStyle::Default, std::string("cartCellIdentifier"));
+    cell->setShoppingCartInfo(cart->dataSource()[0]["goods"][100]);
+    cell->setIndexPath(NSIndexPath(101, 0));
+    cart->didPressSpecificationAtIndexPath(*cell, NSIndexPath(101, 0));
+    auto sheet = make<GoodsSKUView_iPhone>(&GoodsSKUView_iPhone::initWithFrame, CGRectMake(0, 0, 320, 568));
+    Value chosen = cell->shoppingCartInfo().mutableCopy();
+    chosen.setObject(Value("B"), "selected_sku_code");
+    sheet->setGoodsInfo(chosen);
+    cart->goodsSKUViewDidConfirmOperation(*sheet);
+    ASSERT_TRUE(waitUntil([&] { return !standIn.requestsTo(kAddPath).empty(); }));
+    driver.runUntilIdle();
+    EXPECT_EQ(standIn.requestsTo(kDeletePath).front().parameters["ids"], "101_A");
+    EXPECT_EQ(standIn.requestsTo(kAddPath).front().parameters["goods_id"], "101");
+    ASSERT_TRUE(waitUntil([&] { return cart->dataSource()[0]["goods"][100]["selected_sku_code"].stringValue() == "B"; }));
+    EXPECT_EQ(cart->dataSource()[0]["goods"][1]["selected_sku_code"].stringValue(), "A");
+}
+
+TEST_F(ShoppingCartScreenTest, SameSkuAndQuantitySendNothingAndARefusedAddDropsTheRow) {
+    Value record = item(1, "A", 9, "1", 1);
+    record["sku"].addObject(sku("B", 9, "1"));
+    const auto cart = cartWith(cartReply({group(7, "Dorvinth", {record, item(2, "C", 9, "1", 1)})}));
+    answer(kDeletePath, R"({"code":200})");
+    answer(kAddPath, R"({"code":500,"message":"Sold out"})");
+    auto sheet = make<GoodsSKUView_iPhone>(&GoodsSKUView_iPhone::initWithFrame, CGRectMake(0, 0, 320, 568));
+    const auto cell = row(cart, 0, 1);
+    ASSERT_TRUE(cell);
+    cart->didPressSpecificationAtIndexPath(*cell, NSIndexPath(1, 0));
+    sheet->setGoodsInfo(cell->shoppingCartInfo());
+    cart->goodsSKUViewDidConfirmOperation(*sheet);
+    driver.runUntilIdle();
+    EXPECT_TRUE(standIn.requestsTo(kDeletePath).empty());
+    EXPECT_TRUE(standIn.requestsTo(kUpdatePath).empty());
+
+    cart->didPressSpecificationAtIndexPath(*row(cart, 0, 1), NSIndexPath(1, 0));
+    Value chosen = cart->dataSource()[0]["goods"][0].mutableCopy();
+    chosen.setObject(Value("B"), "selected_sku_code");
+    auto other = make<GoodsSKUView_iPhone>(&GoodsSKUView_iPhone::initWithFrame, CGRectMake(0, 0, 320, 568));
+    other->setGoodsInfo(chosen);
+    cart->goodsSKUViewDidConfirmOperation(*other);
+    ASSERT_TRUE(waitUntil([&] { return tipText() == "Sold out"; }));
+    EXPECT_EQ(cart->dataSource()[0]["goods"].count(), 1u);
+    EXPECT_EQ(cart->dataSource()[0]["goods"][0]["goods_id"].integerValue(), 2);
+}
+
+TEST_F(ShoppingCartScreenTest, TheCartAndTheEmptyCartAsDrawn) {
+    Value promoted = with(item(2, "B", 9, "1234.5", 2, "1300"), "promotion", promotions({"Second at half price"}));
+    const auto cart = cartWith(cartReply({group(7, "Dorvinth", {item(1, "A", 9, "0.1", 3), promoted}, true),
+                                          group(8, "Corner Shop", {with(item(3, "C", 0, "5", 1), "marketable", 0)})},
+                                         "Order before 18:00 for delivery today"));
+    EXPECT_EQ(cart->tipsView()->alpha(), 0.75);
+    EXPECT_EQ(cart->tableView()->contentInset().bottom, 40);
+    SavedScreen screen(driver.savePNG("shopping-cart"));
+    ASSERT_TRUE(screen.loaded());
+    const CGRect bar = cart->operationContainer()->convertRectToView(cart->operationContainer()->bounds(), nullptr);
+    EXPECT_NEAR(CGRectGetMaxY(bar), CGRectGetMaxY(cart->view()->convertRectToView(cart->view()->bounds(), nullptr)), 0.5)
+        << "the bar on the bottom edge";
+    EXPECT_GT(screen.count(bar, [](const Pixel& p) { return isColour(p, 0xFE2C22, 40); }), 200) << "the red total and settle";
+    const CGRect strip = cart->tipsView()->convertRectToView(cart->tipsView()->bounds(), nullptr);
+    EXPECT_GT(screen.count(strip, [](const Pixel& p) { return isColour(p, 0xFF756D, 30); }),
+              int(strip.size.width * strip.size.height))
+        << "the tips strip above the bar";
+    EXPECT_LE(CGRectGetMaxY(strip), CGRectGetMinY(bar) + 0.5);
+    navigation->popToRootViewControllerAnimated(false);
+
+    const auto empty = cartWith(cartReply({}));
+    EXPECT_FALSE(empty->navigationItem()->rightBarButtonItem());
+    EXPECT_EQ(empty->tableView()->numberOfSections(), 1);
+    SavedScreen emptyShot(driver.savePNG("shopping-cart-empty"));
+    ASSERT_TRUE(emptyShot.loaded());
+    const CGRect page = empty->view()->convertRectToView(empty->view()->bounds(), nullptr);
+    EXPECT_GT(emptyShot.count(page, [](const Pixel& p) { return isColour(p, 0xFE2C22, 40); }), 300) << "the red look-around button";
+}
+
+TEST_F(ShoppingCartScreenTest, ARefusedLoadKeepsTheCartAndTheReloadMark) {
+    const auto cart = cartWith(cartReply({group(7, "Dorvinth", {item(1, "A", 9, "2", 1)})}));
+    NSNotificationCenter::defaultCenter().postNotificationName(userShoppingCartDidChangeNotificationName, nullptr);
+    EXPECT_TRUE(cart->isNeedRefresh());
+    answer(kListPath, R"({"code":500,"message":"Busy"})");
+    cart->refreshData();
+    ASSERT_TRUE(waitUntil([&] { return !cart->isLoading(); }));
+    EXPECT_EQ(tipText(), "Busy");
+    EXPECT_EQ(cart->dataSource().count(), 1u);
+    EXPECT_TRUE(cart->isNeedRefresh());
+
+    answer(kListPath, cartReply({}));
+    delegate->setNetworkStatus(0);
+    cart->refreshData();
+    ASSERT_TRUE(waitUntil([&] { return !cart->isLoading(); }));
+    EXPECT_FALSE(cart->isNeedRefresh());
+    cart->tableView()->layoutIfNeeded();
+    EXPECT_TRUE(driver.find<UILabel>(ViewQuery::text(localized("NoNetworkTip"))));
+}
+
+}  // namespace
