@@ -55,7 +55,18 @@ def guide_pointer(cr):
     cr.fill()
 
 
+def grey_button(cr):
+    # The code button's ground: light grey with a thin darker edge; stretched from its middle.
+    rounded_rect(cr, 0.5, 0.5, 11, 11, 3)
+    cr.set_source_rgb(0.95, 0.95, 0.95)
+    cr.fill_preserve()
+    cr.set_source_rgb(0.85, 0.85, 0.85)
+    cr.set_line_width(1)
+    cr.stroke()
+
+
 def draw(picture):
+    picture("bt_grey_logon_default", 12, 12, grey_button)
     for grade, (top, bottom) in GRADES.items():
         picture("image_card_" + grade, 300, 190, card(top, bottom, 300, 190))
         picture("image_card_" + grade + "_750h", 300, 190, card(top, bottom, 300, 190))
