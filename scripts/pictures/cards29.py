@@ -65,7 +65,15 @@ def grey_button(cr):
     cr.stroke()
 
 
+def yellow_button(cr):
+    # The invitation's share button: warm yellow on the red page; stretched from its middle.
+    rounded_rect(cr, 0, 0, 12, 12, 4)
+    cr.set_source_rgb(1.0, 0.80, 0.0)
+    cr.fill()
+
+
 def draw(picture):
+    picture("traffic_bt_yellow", 12, 12, yellow_button)
     picture("bt_grey_logon_default", 12, 12, grey_button)
     for grade, (top, bottom) in GRADES.items():
         picture("image_card_" + grade, 300, 190, card(top, bottom, 300, 190))
