@@ -72,7 +72,27 @@ def yellow_button(cr):
     cr.fill()
 
 
+def empty_prizes(cr):
+    # A grey gift box for the empty prize list.
+    grey = (0.78, 0.78, 0.78)
+    cr.set_source_rgb(*grey)
+    rounded_rect(cr, 18, 44, 64, 44, 4)
+    cr.fill()
+    rounded_rect(cr, 12, 30, 76, 16, 3)
+    cr.fill()
+    cr.set_source_rgb(*WHITE)
+    cr.rectangle(46, 30, 8, 58)
+    cr.fill()
+    cr.set_source_rgb(*grey)
+    cr.set_line_width(5)
+    cr.arc(40, 22, 9, 0, 6.2832)
+    cr.stroke()
+    cr.arc(60, 22, 9, 0, 6.2832)
+    cr.stroke()
+
+
 def draw(picture):
+    picture("icon_myprize_default", 100, 100, empty_prizes)
     picture("traffic_bt_yellow", 12, 12, yellow_button)
     picture("bt_grey_logon_default", 12, 12, grey_button)
     for grade, (top, bottom) in GRADES.items():
