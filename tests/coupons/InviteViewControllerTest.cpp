@@ -1,0 +1,138 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "KZLibraries/KZLabel.h"
+#include "common/ShareContentView_iPhone.h"
+#include "coupons/InviteViewController_iPhone.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UIScrollView.h"
+#include "tests/coupons/CouponScreenFixture.h"
+#include "tests/coupons/QRCodeReading.h"
+#include "tests/core/SavedScreen.h"
+
+namespace {
+
+class InviteTest : public CouponScreenFixture {
+protected:
+    static constexpr const char* kInvitation = "/v2.1/plumora/invitation";
+
+    std::shared_ptr<InviteViewController_iPhone> showInvite(long long userId = 10) {
+        signIn(userId, "t0k3n");
+        auto screen = pushInNavigation(make<InviteViewController_iPhone>());
+        settle();
+        return screen;
+    }
+};
+
+TEST_F(InviteTest, TheLinkCarriesTheEscapedKeyAfterTheRightSeparator) {
+    struct Case {
+        const char* url;
+        long long userId;
+        const char* link;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"https://invite.example/app", 10, "https://invite.example/app?key=MTBOUDdEUHU%3D"},
+             {"https://invite.example/app?a=1", 10, "https://invite.example/app?a=1&key=MTBOUDdEUHU%3D"},
+             {"http://invite.example/app", 123, "http://invite.example/app?key=MTIzTlA3RFB1"},
+             {"", 10, ""},
+             {"javascript:alert(1)", 10, ""},
+             {"file:///etc/passwd", 10, ""},
+         }) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(InviteViewController_iPhone::invitationLink(c.url, c.userId, "NP7DPu"), c.link);
+    }
+    EXPECT_EQ(InviteViewController_iPhone::invitationKey(123, "NP7DPu").size(), 12u);
+}
+
+TEST_F(InviteTest, TheCampaignShowsItsQRCodeRulesAndSharePanel) {
+    answerJSON(kInvitation, R"({"code":200,"share_title":"Come shopping","share_content":"A gift for you",)"
+                            R"("url":"https://invite.example/app","content":"Invite three friends and get a coupon."})");
+    const auto screen = showInvite();
+    ASSERT_FALSE(screen->scrollView()->isHidden());
+    EXPECT_EQ(screen->shareTitleString(), "Come shopping");
+    EXPECT_EQ(screen->shareDescString(), "A gift for you");
+    EXPECT_EQ(screen->shareUrlString(), "https://invite.example/app?key=MTBOUDdEUHU%3D");
+    EXPECT_NE(screen->rulesLabel()->text().find("Invite three friends"), std::string::npos);
+    EXPECT_GT(screen->rulesLabel()->frame().size.height, InviteViewController_iPhone::kMinimumRulesHeight);
+    EXPECT_DOUBLE_EQ(screen->shareButton()->frame().origin.y, CGRectGetMaxY(screen->rulesLabel()->frame()) + 25);
+
+    const std::string path = driver.savePNG("invitation");
+    const SavedScreen shot(path);
+    ASSERT_TRUE(shot.loaded());
+    const Pixel page = shot.at(10, CGRectGetMaxY(SavedScreen::frameOf(screen->shareButton())) + 10);
+    EXPECT_NEAR(page.red, 0xED, 2);
+    EXPECT_NEAR(page.green, 0x48, 2);
+    EXPECT_NEAR(page.blue, 0x2A, 2);
+    const auto picture = UIImage::imageWithContentsOfFile(path);
+    const CGRect code = SavedScreen::frameOf(screen->qrCodeImageView());
+    EXPECT_EQ(readQRCode(picture, CGRectMake(code.origin.x * 2, code.origin.y * 2, code.size.width * 2, code.size.height * 2)),
+              screen->shareUrlString());
+
+    ASSERT_TRUE(driver.tap(screen->shareButton()));
+    driver.pump(1);
+    EXPECT_TRUE(driver.find<ShareContentView_iPhone>());
+}
+
+TEST_F(InviteTest, WithoutATitleRulesOrAWebAddressThePageStillStandsButSharesNothing) {
+    answerJSON(kInvitation, R"({"code":200,"url":null,"content":["x"]})");
+    const auto screen = showInvite();
+    ASSERT_FALSE(screen->scrollView()->isHidden());
+    EXPECT_EQ(screen->shareTitleString(), localized("InviteForPresents"));
+    EXPECT_EQ(screen->shareUrlString(), "");
+    EXPECT_FALSE(screen->qrCodeImageView()->image());
+    EXPECT_EQ(screen->rulesLabel()->text(), "");
+    EXPECT_DOUBLE_EQ(screen->rulesLabel()->frame().size.height, InviteViewController_iPhone::kMinimumRulesHeight);
+    ASSERT_TRUE(driver.tap(screen->shareButton()));
+    driver.runUntilIdle();
+    EXPECT_EQ(tipText(), localized("FetchInviteInfoFailed"));
+    EXPECT_FALSE(driver.find<ShareContentView_iPhone>());
+}
+
+TEST_F(InviteTest, AFailedCampaignHoldsTouchesTwoSecondsThenLeaves) {
+    for (bool transport : {false, true}) {
+        SCOPED_TRACE(transport);
+        if (transport) {
+            standIn.on(kInvitation, [](const StandInRequest&) { return Reply::closeConnection(); });
+        } else {
+            answerJSON(kInvitation, R"({"code":500,"message":"No campaign now"})");
+        }
+        signInMember();
+        auto root = make<BaseViewController_iPhone>();
+        navigation = make<UINavigationController>(&UINavigationController::initWithRootViewController, root);
+        driver.showController(navigation);
+        auto screen = make<InviteViewController_iPhone>();
+        navigation->pushViewController(screen, false);
+        waitForRequests();
+        if (!transport) EXPECT_EQ(tipText(), "No campaign now");
+        EXPECT_TRUE(ignoringTouches());
+        driver.pump(1.9);
+        EXPECT_TRUE(ignoringTouches());
+        EXPECT_EQ(topScreen(), screen);
+        driver.pump(0.2);
+        driver.pump(1);
+        EXPECT_FALSE(ignoringTouches());
+        EXPECT_EQ(topScreen(), root);
+        TipsHUD_iPhone::resetForTesting();
+    }
+    // Freed during the hold: touches still come back.
+    answerJSON(kInvitation, R"({"code":500,"message":"No campaign now"})");
+    auto root = make<BaseViewController_iPhone>();
+    navigation = make<UINavigationController>(&UINavigationController::initWithRootViewController, root);
+    driver.showController(navigation);
+    {
+        auto screen = make<InviteViewController_iPhone>();
+        navigation->pushViewController(screen, false);
+        waitForRequests();
+        EXPECT_TRUE(ignoringTouches());
+        navigation->popViewControllerAnimated(false);
+    }
+    driver.pump(2.5);
+    EXPECT_FALSE(ignoringTouches());
+}
+
+}  // namespace
