@@ -37,7 +37,7 @@ public:
 
     void scrollViewDidScroll(UIScrollView& scrollView) override;
     void scrollViewDidEndDragging(UIScrollView& scrollView, bool willDecelerate) override;
-    std::optional<bool> scrollViewIsLoading(UIScrollView& scrollView) override { return isLoading_; }
+    std::optional<bool> scrollViewIsLoading(UIScrollView& /*scrollView*/) override { return isLoading_; }
     void scrollViewDidRefresh(UIScrollView& scrollView) override;
 
     const Value& dataSource() const { return dataSource_; }

@@ -108,7 +108,9 @@ TEST_F(InviteTest, AFailedCampaignHoldsTouchesTwoSecondsThenLeaves) {
         auto screen = make<InviteViewController_iPhone>();
         navigation->pushViewController(screen, false);
         waitForRequests();
-        if (!transport) EXPECT_EQ(tipText(), "No campaign now");
+        if (!transport) {
+            EXPECT_EQ(tipText(), "No campaign now");
+        }
         EXPECT_TRUE(ignoringTouches());
         driver.pump(1.9);
         EXPECT_TRUE(ignoringTouches());
