@@ -1,5 +1,5 @@
-# The search list's empty picture (a magnifier over an empty page) and the scan history's delete icon
-# of the navigation bar (a waste bin).
+# The search list's empty picture (a magnifier over an empty page), the scan history's delete icon
+# of the navigation bar (a waste bin) and the red tick of the chosen sub-category.
 import math
 
 GREY = (0.72, 0.72, 0.72)
@@ -56,6 +56,15 @@ def delete(cr):
         cr.stroke()
 
 
+def tick(cr):
+    line_art(cr, (0.996, 0.173, 0.133), 1.6)
+    cr.move_to(2.5, 8)
+    cr.line_to(6, 11.5)
+    cr.line_to(13.5, 4)
+    cr.stroke()
+
+
 def draw(picture):
     picture("icon_nosearch", 96, 96, no_search)
     picture("icon_nav_delete", 22, 22, delete)
+    picture("icon_screening_selected", 16, 16, tick)
