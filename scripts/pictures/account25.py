@@ -178,3 +178,41 @@ def draw(picture):
     picture("icon_favorites", 20, 20, menu_icon((0.95, 0.35, 0.5), heart))
     picture("icon_gift", 20, 20, menu_icon((0.6, 0.4, 0.85), gift))
     picture("icon_setting", 20, 20, menu_icon((0.5, 0.5, 0.5), gear))
+    draw_sign_on(picture)
+
+
+def sign_background(width, height, panel):
+    def draw_fn(cr):
+        gradient = cairo.LinearGradient(0, 0, 0, height)
+        gradient.add_color_stop_rgb(0, 0.078, 0.137, 0.256)
+        gradient.add_color_stop_rgb(1, 0.16, 0.25, 0.45)
+        cr.set_source(gradient)
+        cr.rectangle(0, 0, width, height)
+        cr.fill()
+        cr.set_source_rgba(1, 0.85, 0.3, 0.9)
+        for i in range(14):
+            x = (i * 37) % width
+            y = (i * 53) % (height * 0.5)
+            cr.arc(x, y, 1.2 + (i % 3) * 0.6, 0, 2 * math.pi)
+            cr.fill()
+        px, py, pw, ph = panel
+        cr.set_source_rgba(1, 1, 1, 0.12)
+        rounded_rect(cr, px - 10, py - 12, pw + 20, ph + 24, 10)
+        cr.fill()
+    return draw_fn
+
+
+def sign_button(fill):
+    def draw_fn(cr):
+        cr.set_source_rgb(*fill)
+        rounded_rect(cr, 0, 0, 120, 36, 18)
+        cr.fill()
+    return draw_fn
+
+
+def draw_sign_on(picture):
+    picture("sign_bg-568", 320, 504, sign_background(320, 504, (58, 130, 204, 64)))
+    picture("sign_bg-750", 375, 603, sign_background(375, 603, (60, 147, 248, 76)))
+    picture("sign_bg", 320, 416, sign_background(320, 416, (58, 107, 204, 64)))
+    picture("bt_sign_default", 120, 36, sign_button((1, 0.82, 0.25)))
+    picture("bt_sign_selected", 120, 36, sign_button((0.75, 0.75, 0.75)))
