@@ -179,6 +179,14 @@ def draw(picture):
     picture("icon_gift", 20, 20, menu_icon((0.6, 0.4, 0.85), gift))
     picture("icon_setting", 20, 20, menu_icon((0.5, 0.5, 0.5), gear))
     draw_sign_on(picture)
+    for name, colour, shape in (("icon_personal_head", (0.98, 0.55, 0.2), gear),
+                                ("icon_personal_nickname", (0.2, 0.6, 0.9), list_lines),
+                                ("icon_personal_sex", (0.95, 0.35, 0.5), heart),
+                                ("icon_personal_user", (0.5, 0.5, 0.5), card),
+                                ("icon_personal_certification", (0.2, 0.7, 0.4), card),
+                                ("icon_personal_address", (0.85, 0.65, 0.2), phone),
+                                ("icon_personal_password", (0.6, 0.4, 0.85), ticket)):
+        picture(name, 20, 20, menu_icon(colour, shape))
 
 
 def sign_background(width, height, panel):
