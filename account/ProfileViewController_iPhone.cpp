@@ -10,10 +10,13 @@
 #include "account/NickNameViewController_iPhone.h"
 #include "account/ProfileApi.h"
 #include "account/SessionRecord.h"
+#include "common/AlertView_iPhone.h"
 #include "common/ProgressHUD_iPhone.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/TipsHUD_iPhone.h"
 #include "common/UIBarButtonItem+Addition.h"
+#include "platform/device/ALAssetsLibrary.h"
+#include "platform/device/AVCaptureDevice.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSString.h"
@@ -23,7 +26,9 @@
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UIActionSheet.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIImagePickerController.h"
+#include "platform/uikit/UIImagePickerMediaInfo.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINavigationItem.h"
@@ -219,6 +224,58 @@ void ProfileViewController_iPhone::didDismissWithButtonIndex(UIActionSheet& acti
     if (buttonIndex == actionSheet.cancelButtonIndex()) return;
     if (actionSheet.tag() == kGenderSheetTag && (buttonIndex == 0 || buttonIndex == 1))
         saveProfile(std::string(), nullptr, buttonIndex + 1);
+    if (actionSheet.tag() == kAvatarSheetTag && (buttonIndex == 0 || buttonIndex == 1))
+        showImagePickerWithSourceType(buttonIndex);
+}
+
+void ProfileViewController_iPhone::showImagePickerWithSourceType(NSInteger sourceType) {
+    const auto refuse = [](const char* key) {
+        auto alert = AlertView_iPhone::alertView();
+        alert->setMessage(localized(key));
+        alert->addButtonWithTitle(localized("Confirm"));
+        alert->show();
+    };
+    UIImagePickerControllerSourceType source;
+    if (sourceType == 1) {
+        if (!UIImagePickerController::isSourceTypeAvailable(UIImagePickerControllerSourceType::Camera))
+            return refuse("SorryYouDeviceNotSupportThisFunc");
+        const auto status = AVCaptureDevice::authorizationStatusForMediaType(AVMediaTypeVideo);
+        if (status == AVAuthorizationStatusRestricted || status == AVAuthorizationStatusDenied)
+            return refuse("SorryCameraAuthorizationDenied");
+        source = UIImagePickerControllerSourceType::Camera;
+    } else if (sourceType == 0) {
+        const auto status = ALAssetsLibrary::authorizationStatus();
+        if (status == ALAuthorizationStatusRestricted || status == ALAuthorizationStatusDenied)
+            return refuse("SorryAlbumsAuthorizationDenied");
+        source = UIImagePickerControllerSourceType::PhotoLibrary;
+    } else {
+        return;
+    }
+    const auto navigation = navigationController();
+    if (!navigation) return;
+    auto picker = make<UIImagePickerController>();
+    picker->setSourceType(source);
+    picker->setAllowsEditing(true);
+    picker->setDelegate(std::weak_ptr<UIImagePickerControllerDelegate>(sharedAs<ProfileViewController_iPhone>()));
+    navigation->presentViewController(picker, true);
+}
+
+void ProfileViewController_iPhone::didFinishPickingMediaWithInfo(UIImagePickerController& picker,
+                                                                 const UIImagePickerMediaInfo& info) {
+    // The picture stays in memory: it is shown and uploaded, never written to a file or an image cache.
+    const auto picture = info.editedImage ? info.editedImage : info.originalImage;
+    if (picture) {
+        avatarView_->cancelLoadImage();
+        avatarView_->setImage(picture);
+    }
+    picker.dismissViewControllerAnimated(true);
+    UIApplication::sharedApplication()->setStatusBarStyle(UIStatusBarStyle::Default);
+    if (picture) saveProfile(std::string(), picture, 0);
+}
+
+void ProfileViewController_iPhone::imagePickerControllerDidCancel(UIImagePickerController& picker) {
+    picker.dismissViewControllerAnimated(true);
+    UIApplication::sharedApplication()->setStatusBarStyle(UIStatusBarStyle::Default);
 }
 
 void ProfileViewController_iPhone::didModifyWithNickName(NickNameViewController_iPhone& /*controller*/,

@@ -7,6 +7,7 @@
 #include "account/ProfileScreen.h"
 #include "common/BaseViewController_iPhone.h"
 #include "platform/uikit/UIActionSheetDelegate.h"
+#include "platform/uikit/UIImagePickerControllerDelegate.h"
 #include "platform/uikit/UITableViewDataSource.h"
 #include "platform/uikit/UITableViewDelegate.h"
 
@@ -23,6 +24,7 @@ class ProfileViewController_iPhone : public BaseViewController_iPhone,
                                      public UITableViewDataSource,
                                      public UITableViewDelegate,
                                      public UIActionSheetDelegate,
+                                     public UIImagePickerControllerDelegate,
                                      public NickNameViewController_iPhoneDelegate {
 public:
     static constexpr NSInteger kAvatarSheetTag = 20;
@@ -40,6 +42,10 @@ public:
     // nickName empty and gender 0 mean unchanged; a picture is uploaded first.
     void saveProfile(const std::string& nickName, const std::shared_ptr<UIImage>& avatar, NSInteger gender);
     void uploadAvatar(const std::shared_ptr<UIImage>& avatar);
+    // 0 the photo library, 1 the camera; refused with an alert where the phone does not allow it.
+    void showImagePickerWithSourceType(NSInteger sourceType);
+    void didFinishPickingMediaWithInfo(UIImagePickerController& picker, const UIImagePickerMediaInfo& info) override;
+    void imagePickerControllerDidCancel(UIImagePickerController& picker) override;
     bool backButtonAction(UIControl* sender) override;
 
     void didModifyWithNickName(NickNameViewController_iPhone& controller, const std::string& nickName) override;

@@ -5,12 +5,15 @@
 
 #include "account/AccountTableViewCell_iPhone.h"
 #include "account/NickNameViewController_iPhone.h"
+#include "common/AlertView_iPhone.h"
 #include "common/StyleGuide_iPhone.h"
 #include "platform/foundation/Settings.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/NSIndexPath.h"
+#include "platform/device/ALAssetsLibrary.h"
 #include "platform/uikit/UIActionSheet.h"
+#include "platform/uikit/UIImagePickerController.h"
 #include "platform/uikit/UITableView.h"
 #include "tests/account/SignInFixture.h"
 
@@ -128,6 +131,32 @@ TEST_F(ProfileTest, AnAvatarUploadsThenSavesItsAddressAndA200UploadFails) {
     ASSERT_TRUE(waitUntil([&] { return screen->isNeedRefresh(); }));
     EXPECT_EQ(profileData["headimgurl"].stringValue(), "http://img.example/new.jpg");
     EXPECT_TRUE(screen->avatarUrlString().empty());
+}
+
+TEST_F(ProfileTest, APickedAvatarIsShownUploadedAndSavedAndADeniedAlbumOnlyExplains) {
+    standIn.on("/upload/image", [](const StandInRequest&) {
+        return Reply::json(R"({"code":0,"assetsUrl":"http://img.example/picked.jpg"})");
+    });
+    answer("member/modify/profile", R"({"code":200})");
+    open(1);
+    const auto picture = UIImage::imageNamed("icon_coupon");
+    UIImagePickerController::setNextPick(picture);
+    screen->didSelectRowAtIndexPath(*screen->tableView(), NSIndexPath::indexPathForRow(0, 0));
+    ASSERT_TRUE(chooseInSheet(localized("BrowserAlbums")));
+    settle();   // the picker appears, then makes the arranged choice
+    ASSERT_TRUE(waitForRequests("member/modify/profile"));
+    EXPECT_EQ(standIn.requestsTo("/upload/image").size(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return profileData["headimgurl"].stringValue() == "http://img.example/picked.jpg"; }));
+    UIImagePickerController::clearNextPick();
+
+    ALAssetsLibrary::setAuthorizationStatus(ALAuthorizationStatusDenied);
+    screen->showImagePickerWithSourceType(0);
+    driver.pump(0.5);
+    const auto alert = driver.find<AlertView_iPhone>();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), localized("SorryAlbumsAuthorizationDenied"));
+    EXPECT_FALSE(std::dynamic_pointer_cast<UIImagePickerController>(homeStack()->presentedViewController()));
+    ALAssetsLibrary::setAuthorizationStatus(ALAuthorizationStatusNotDetermined);
 }
 
 }  // namespace
