@@ -1,0 +1,153 @@
+#include "account/AccountViewController_iPhone.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "KZLibraries/KZButton.h"
+#include "account/SessionRecord.h"
+#include "common/WebViewController_iPhone.h"
+#include "platform/graphics/UIFont.h"
+#include "platform/uikit/NSIndexPath.h"
+#include "platform/uikit/UITableView.h"
+#include "tests/account/SignInFixture.h"
+
+namespace {
+
+class AccountTabTest : public SignInFixture {
+protected:
+    void SetUp() override {
+        SignInFixture::SetUp();
+        for (const char* name : {"OrdersViewController_iPhone", "MyCouponListViewController_iPhone",
+                                 "VipCardsViewController_iPhone", "FavoritesViewController_iPhone",
+                                 "InviteViewController_iPhone", "SettingsViewController_iPhone",
+                                 "ProfileViewController_iPhone", "MessageListViewController_iPhone"})
+            Class::registerClass<LinkTarget<"AccountDestination">>(name);
+        answer("member/fetch/profile", R"({"code":200,"member":{"member_id":4711},"profile":{"headimgurl":""},
+            "identity":{"full_name":"Ann Lee"},"address":{},"enable_app_push":1})");
+        answer("message_count_v2", R"({"code":200,"num":12})");
+        answer("order/status_stat", R"({"code":200,"stat":{"1":0,"2":7,"3":10,"4":250}})");
+        answer("coupon/my_coupon_count", R"({"code":200,"offline":-3,"shanghu":5,"online":"2"})");
+    }
+
+    std::shared_ptr<AccountViewController_iPhone> openTab() {
+        tab = make<AccountViewController_iPhone>();
+        homeStack()->pushViewController(tab, false);
+        settle();
+        return tab;
+    }
+    void backToTab() {
+        homeStack()->popToViewController(tab, false);
+        settle();
+    }
+    void signIn() {
+        SessionRecord::writeLoginReply(Value::JSONObjectWithData(loginReply("S-11")), 1);
+        SessionRecord::bindStore("S-11");
+    }
+    static std::string badgeText(const std::shared_ptr<UILabel>& badge) {
+        return badge->isHidden() ? "hidden" : badge->text();
+    }
+
+    std::shared_ptr<AccountViewController_iPhone> tab;
+};
+
+TEST_F(AccountTabTest, SignedOutEveryMemberActionAsksForTheLoginFirst) {
+    openTab();
+    ASSERT_TRUE(tab->backButton()->superview()) << "pushed, the tab offers a way back";
+    EXPECT_FALSE(tab->loginButton()->isHidden());
+    EXPECT_TRUE(tab->mailingAddressButton()->isHidden());
+    EXPECT_TRUE(standIn.requestsTo("member/fetch/profile").empty());
+    for (const auto& button : tab->couponButtons()) EXPECT_EQ(title(button), "0");
+    driver.savePNG("account_tab_signed_out");
+
+    // The avatar sits centred, 72 square, 55 above the middle of the header.
+    const CGRect avatar = tab->avatarButton()->frame();
+    EXPECT_DOUBLE_EQ(avatar.origin.x, 124);
+    EXPECT_DOUBLE_EQ(avatar.size.width, 72);
+    EXPECT_DOUBLE_EQ(avatar.origin.y, tab->tableView()->tableHeaderView()->bounds().size.height / 2 - 55);
+
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    };
+    const auto row = [this](NSInteger r, NSInteger s) {
+        return [this, r, s] { tab->didSelectRowAtIndexPath(*tab->tableView(), NSIndexPath::indexPathForRow(r, s)); };
+    };
+    const std::vector<Case> cases = {
+        {"avatar", [this] { tab->avatarButtonAction(*tab->avatarButton()); }},
+        {"order button", [this] { tab->orderButtonAction(*tab->orderButtons()[1]); }},
+        {"coupon button", [this] { tab->couponButtonAction(*tab->couponButtons()[0]); }},
+        {"message button", [this] { EXPECT_TRUE(driver.tap(tab->messageButton())); }},
+        {"orders row", row(0, 0)},
+        {"coupon row", row(0, 1)},
+        {"cards row", row(0, 2)},
+        {"favourites row", row(2, 2)},
+        {"invitation row", row(3, 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.act();
+        settle();
+        EXPECT_TRUE(topAs<LoginViewController_iPhone>()) << "top is " << Class::registeredNameOfType(typeid(*top()));
+        EXPECT_EQ(homeStack()->viewControllers().size(), 3u) << "only the login screen was pushed";
+        backToTab();
+    }
+
+    row(1, 2)();
+    settle();
+    EXPECT_TRUE(topAs<WebViewController_iPhone>()) << "customer service needs no login";
+    backToTab();
+    row(4, 2)();
+    settle();
+    EXPECT_TRUE(topAs<LinkTarget<"AccountDestination">>()) << "settings need no login";
+}
+
+TEST_F(AccountTabTest, SignedInShowsTheProfileAndTheCounts) {
+    signIn();
+    openTab();
+    ASSERT_TRUE(waitUntil([&] { return !tab->profileData().isNil() && !tab->needRefreshCoupons() &&
+                                       !tab->needRefreshOrders() && !tab->needRefreshMessages(); }));
+    EXPECT_EQ(tab->nickNameLabel()->text(), localized("XiaoPimbo"));
+    EXPECT_EQ(tab->profileData()["nickname"].stringValue(), localized("XiaoPimbo"));
+    EXPECT_TRUE(tab->loginButton()->isHidden());
+    EXPECT_FALSE(tab->mailingAddressButton()->isHidden());
+    EXPECT_EQ(tab->enableAppPush(), 1);
+    EXPECT_TRUE(defaults()->objectForKey("user_id_card_name_4711").isNil()) << "a name without its number is not kept";
+
+    const std::vector<std::pair<NSInteger, std::string>> badges = {{1, "hidden"}, {2, "7"}, {3, "···"}, {4, "···"}};
+    for (const auto& [tag, text] : badges) EXPECT_EQ(badgeText(tab->badgeOfOrderButton(tag)), text) << tag;
+    EXPECT_EQ(title(tab->couponButtons()[0]), "0");
+    EXPECT_EQ(title(tab->couponButtons()[1]), "5");
+    EXPECT_EQ(title(tab->couponButtons()[2]), "2");
+    EXPECT_FALSE(tab->messageCountContainer()->isHidden());
+    EXPECT_EQ(tab->messageCountLabel()->text(), "···");
+    EXPECT_DOUBLE_EQ(tab->messageCountLabel()->font()->pointSize(), 6);
+    driver.savePNG("account_tab_signed_in");
+
+    // A change flagged while away shows on return; unflagged counts are not asked again.
+    answer("message_count_v2", R"({"code":200,"num":3})");
+    const size_t orderAsks = standIn.requestsTo("order/status_stat").size();
+    NSNotificationCenter::defaultCenter().postNotificationName("userMessagesDidChangeNotificationName");
+    tab->avatarButtonAction(*tab->avatarButton());
+    settle();
+    ASSERT_TRUE(topAs<LinkTarget<"AccountDestination">>());
+    backToTab();
+    ASSERT_TRUE(waitUntil([&] { return tab->messageCountLabel()->text() == "3"; }));
+    EXPECT_DOUBLE_EQ(tab->messageCountLabel()->font()->pointSize(), 8);
+    EXPECT_EQ(standIn.requestsTo("order/status_stat").size(), orderAsks);
+}
+
+TEST_F(AccountTabTest, IdentityWithBothValuesIsKeptForTheMember) {
+    answer("member/fetch/profile", R"({"code":200,"profile":{"nickname":"Ann"},"identity":{"full_name":"Ann Lee","idno":"11010519491231002X"}})");
+    answer("order/status_stat", R"({"code":200,"stat":"none"})");
+    signIn();
+    openTab();
+    ASSERT_TRUE(waitUntil([&] { return !tab->profileData().isNil() && !tab->needRefreshOrders(); }));
+    EXPECT_EQ(tab->nickNameLabel()->text(), "Ann");
+    EXPECT_EQ(defaults()->objectForKey("user_id_card_name_4711").stringValue(), "Ann Lee");
+    EXPECT_EQ(defaults()->objectForKey("user_id_card_no_4711").stringValue(), "11010519491231002X");
+    EXPECT_EQ(tab->enableAppPush(), 0) << "a reply without the push setting reads as 0";
+    for (NSInteger tag = 1; tag <= 4; ++tag) EXPECT_TRUE(tab->badgeOfOrderButton(tag)->isHidden());
+}
+
+}  // namespace
