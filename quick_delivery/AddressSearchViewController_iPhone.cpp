@@ -28,6 +28,13 @@
 #include "quick_delivery/AddressSearchViewController_iPhoneDelegate.h"
 #include "quick_delivery/CityListViewController_iPhone.h"
 #include "quick_delivery/TavioAddressTableViewCell_iPhone.h"
+#include "quick_delivery/NearByAddressListViewController_iPhone.h"
+#include "quick_delivery/TavioSearchLocationTableViewCell_iPhone.h"
+#include "app/AppDelegate.h"
+#include "common/AlertView_iPhone.h"
+#include "common/CLLocation+Addition.h"
+#include "platform/device/CLGeocoder.h"
+#include "platform/device/CLPlacemark.h"
 #include "stores/StoreApi.h"
 
 namespace {
@@ -122,6 +129,32 @@ void AddressSearchViewController_iPhone::viewDidLoad() {
     resetTitleButtonState();
     navigationItem()->setTitleView(cityButton_);
     setKeyboardEventListenersEnabled(true);
+
+    nearByController_ = make<NearByAddressListViewController_iPhone>();
+    nearByController_->view();
+    nearByController_->setDelegate(std::weak_ptr<NearByAddressListViewController_iPhoneDelegate>(sharedAs<AddressSearchViewController_iPhone>()));
+    nearByController_->setHidesBottomBarWhenPushed(true);
+    nearByController_->refreshData();
+}
+
+void AddressSearchViewController_iPhone::locationButtonAction() {
+    if (const auto navigation = navigationController()) navigation->pushViewController(nearByController_, true);
+}
+
+void AddressSearchViewController_iPhone::didSelectAddress(NearByAddressListViewController_iPhone& /*list*/, const Value& address) {
+    if (const auto listener = delegate_.lock()) listener->didSelectCityWithInfo(*this, address);
+    const auto navigation = navigationController();
+    if (!navigation) return;
+    // Back below this screen, closing the nearby list with it.
+    const auto stack = navigation->viewControllers();
+    std::shared_ptr<UIViewController> below;
+    for (size_t i = 0; i < stack.size(); ++i) {
+        if (stack[i].get() == this) {
+            below = i > 0 ? stack[i - 1] : stack[i];
+            break;
+        }
+    }
+    if (below) navigation->popToViewController(below, true);
 }
 
 void AddressSearchViewController_iPhone::viewWillAppear(bool animated) {
@@ -288,7 +321,7 @@ bool AddressSearchViewController_iPhone::backButtonAction(UIControl* sender) {
 // The table.
 
 NSInteger AddressSearchViewController_iPhone::numberOfRowsInSection(UITableView&, NSInteger) {
-    if (!isSearchMode_) return 0;
+    if (!isSearchMode_) return 1;
     return searchList_ ? static_cast<NSInteger>(searchList_.count()) : 0;
 }
 
@@ -317,11 +350,44 @@ std::shared_ptr<UIView> AddressSearchViewController_iPhone::viewForFooterInSecti
 }
 
 std::optional<CGFloat> AddressSearchViewController_iPhone::heightForRowAtIndexPath(UITableView&, const NSIndexPath&) {
-    return kResultRowHeight;
+    return isSearchMode_ ? kResultRowHeight : kLocationRowHeight;
 }
 
 std::shared_ptr<UITableViewCell> AddressSearchViewController_iPhone::cellForRowAtIndexPath(UITableView& tableView,
                                                                                           const NSIndexPath& indexPath) {
+    if (!isSearchMode_) {
+        if (!locationCell_) {
+            locationCell_ = make<TavioSearchLocationTableViewCell_iPhone>(&TavioSearchLocationTableViewCell_iPhone::initWithStyle,
+                                                                          UITableViewCellStyle::Default,
+                                                                          std::string("searchLocationCellIdentifier"));
+            const std::weak_ptr<AddressSearchViewController_iPhone> weakSelf = sharedAs<AddressSearchViewController_iPhone>();
+            locationCell_->locationButton()->addTarget(
+                weakSelf, [weakSelf](UIControl&) {
+                    if (auto self = weakSelf.lock()) self->locationButtonAction();
+                },
+                UIControlEventTouchUpInside);
+            const auto delegate = AppDelegate::sharedAppDelegate();
+            const CLLocationCoordinate2D position =
+                Addition::transformBD09ToWGS84(delegate ? delegate->currentCoordinate() : CLLocationCoordinate2D{});
+            const std::weak_ptr<TavioSearchLocationTableViewCell_iPhone> weakCell = locationCell_;
+            std::make_shared<CLGeocoder>()->reverseGeocodeLocation(
+                CLLocation(position),
+                [weakCell](const std::vector<std::shared_ptr<CLPlacemark>>& placemarks, const std::optional<NSError>&) {
+                    auto cell = weakCell.lock();
+                    if (!cell || placemarks.empty() || !placemarks.front()) return;
+                    const Value address = placemarks.front()->addressDictionary();
+                    std::string name = localized("LocatingFaild");
+                    for (const char* key : {"Street", "Thoroughfare", "Name"}) {
+                        if (const Value part = address[key]; part.isString() && !part.stringValue().empty()) {
+                            name = part.stringValue();
+                            break;
+                        }
+                    }
+                    cell->nameLabel()->setText(name);
+                });
+        }
+        return locationCell_;
+    }
     auto cell = std::dynamic_pointer_cast<TavioAddressTableViewCell_iPhone>(tableView.dequeueReusableCellWithIdentifier(kResultIdentifier));
     if (!cell) {
         cell = make<TavioAddressTableViewCell_iPhone>(&TavioAddressTableViewCell_iPhone::initWithStyle, UITableViewCellStyle::Default,
@@ -335,7 +401,23 @@ std::shared_ptr<UITableViewCell> AddressSearchViewController_iPhone::cellForRowA
 void AddressSearchViewController_iPhone::didSelectRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath) {
     tableView.deselectRowAtIndexPath(indexPath, true);
     const auto row = static_cast<NSUInteger>(indexPath.row());
-    if (!isSearchMode_ || !searchList_ || indexPath.row() < 0 || row >= searchList_.count()) return;
-    if (const auto listener = delegate_.lock()) listener->didSelectCityWithInfo(*this, searchList_[row]);
+    Value picked;
+    if (isSearchMode_) {
+        if (!searchList_ || indexPath.row() < 0 || row >= searchList_.count()) return;
+        picked = searchList_[row];
+    } else {
+        const Value nearby = nearByController_ ? nearByController_->addressList() : Value();
+        const Value nearest = nearby.isArray() && nearby.count() > 0 ? nearby[0] : Value();
+        if (!nearest.isDictionary() || nearest["distance"].doubleValue() > kDeliveryDistance) {
+            auto alert = AlertView_iPhone::alertView();
+            alert->setAlertViewType(0);
+            alert->setMessage(localized("CanNotDeliveryTipsForTavioMode"));
+            alert->addButtonWithTitle(localized("Confirm"));
+            alert->show();
+            return;
+        }
+        picked = nearest;
+    }
+    if (const auto listener = delegate_.lock()) listener->didSelectCityWithInfo(*this, picked);
     if (const auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
 }

@@ -12,11 +12,14 @@
 #include "platform/uikit/UITextFieldDelegate.h"
 #include "quick_delivery/AddressSearchScreen.h"
 #include "quick_delivery/CityListViewController_iPhoneDelegate.h"
+#include "quick_delivery/NearByAddressListViewController_iPhoneDelegate.h"
 
 class KZRequestOperation;
 class UIButton;
 class UITableView;
 class UITextField;
+class NearByAddressListViewController_iPhone;
+class TavioSearchLocationTableViewCell_iPhone;
 
 // Where the goods of the quick-delivery mode go: an address typed in the field is matched by the
 // service to the delivery ranges of the chosen city's stores, and the picked result is handed
@@ -28,7 +31,8 @@ class AddressSearchViewController_iPhone : public BaseViewController_iPhone,
                                            public UITableViewDelegate,
                                            public UITextFieldDelegate,
                                            public KZRequestOperationDelegate,
-                                           public CityListViewController_iPhoneDelegate {
+                                           public CityListViewController_iPhoneDelegate,
+                                           public NearByAddressListViewController_iPhoneDelegate {
 public:
     static constexpr CGFloat kResultRowHeight = 55;
     static constexpr CGFloat kTableTop = 40;
@@ -36,6 +40,9 @@ public:
     static constexpr CGFloat kCityImageWidth = 15;
     static constexpr CGFloat kCityButtonPadding = 9;
     static constexpr double kCityListDuration = 0.5;
+    static constexpr CGFloat kLocationRowHeight = 65;
+    // The nearest delivery address is taken for the located one only this close.
+    static constexpr double kDeliveryDistance = 500;
 
     ~AddressSearchViewController_iPhone() override;
     void loadView() override;
@@ -73,6 +80,9 @@ public:
                                const NSData& receiveData) override;
     void didFailWithError(const std::shared_ptr<KZRequestOperation>& operation, const NSError& error) override;
     void didSelectCityWithInfo(CityListViewController_iPhone& cityList, const Value& info) override;
+    void didSelectAddress(NearByAddressListViewController_iPhone& list, const Value& address) override;
+    void locationButtonAction();
+    const std::shared_ptr<NearByAddressListViewController_iPhone>& nearByController() const { return nearByController_; }
 
     const std::shared_ptr<UITableView>& tableView() const { return tableView_; }
     const std::shared_ptr<UITextField>& searchTextField() const { return searchTextField_; }
@@ -98,4 +108,6 @@ private:
     std::shared_ptr<UITableView> tableView_;
     std::shared_ptr<UITextField> searchTextField_;
     std::shared_ptr<UIButton> cityButton_;
+    std::shared_ptr<NearByAddressListViewController_iPhone> nearByController_;
+    std::shared_ptr<TavioSearchLocationTableViewCell_iPhone> locationCell_;
 };

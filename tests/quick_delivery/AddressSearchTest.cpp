@@ -6,7 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "KZLibraries/KZRequestEngine.h"
+#include "app/AppDelegate_iPhone.h"
+#include "common/AlertView_iPhone.h"
 #include "common/BaseViewController_iPhone.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIWindow.h"
+#include "quick_delivery/NearByAddressListViewController_iPhone.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Settings.h"
@@ -26,6 +31,12 @@
 #include "tests/support/ui/UIDriver.h"
 
 namespace {
+
+class LocatedAppDelegate : public AppDelegate_iPhone {
+public:
+    void showLogin() override {}
+    void placeAt(CLLocationCoordinate2D coordinate) { setCurrentCoordinate(coordinate); }
+};
 
 class AddressPicks : public AddressSearchViewController_iPhoneDelegate {
 public:
@@ -47,6 +58,7 @@ protected:
         Settings::shared().set("server_public_key", Value(standIn.publicKeyHex()));
         Class::registerClass<AddressSearchViewController_iPhone>("AddressSearchViewController_iPhone");
         standIn.setFallback([this](const StandInRequest& request) {
+            if (request.path == "/v2.1/plumora/merchant/rang/near") return Reply::json(nearReply);
             return Reply::json(request.path.rfind(kMatchPrefix, 0) == 0 ? matchReply : std::string(R"({"code":404})"));
         });
     }
@@ -97,6 +109,7 @@ protected:
     UIDriver driver;
     ServiceStandIn standIn;
     std::string matchReply = R"({"code":200,"matches":[]})";
+    std::string nearReply = R"({"code":200,"rang":[]})";
     std::shared_ptr<AddressPicks> picks = std::make_shared<AddressPicks>();
     std::shared_ptr<BaseViewController_iPhone> root;
     std::shared_ptr<UINavigationController> stack;
@@ -212,6 +225,52 @@ TEST_F(AddressSearchTest, CityButtonIsItsTitleWidthCappedPlusTheArrow) {
         EXPECT_DOUBLE_EQ(button->frame().size.width, expected);
         if (index == 5) EXPECT_EQ(title, "");
     }
+}
+
+TEST_F(AddressSearchTest, TheLocatedRowTakesTheNearestAddressOnlyWithin500) {
+    auto located = make<LocatedAppDelegate>();
+    UIApplication::sharedApplication()->setDelegate(located);
+    located->setWindow(driver.window());
+    located->placeAt(CLLocationCoordinate2D{31.2397, 121.4998});
+    struct Case {
+        const char* reply;
+        bool picked;
+    } cases[] = {
+        {R"({"code":200,"rang":[{"area":"金桥","distance":500,"mall_id":12}]})", true},
+        {R"({"code":200,"rang":[{"area":"金桥","distance":500.1,"mall_id":12}]})", false},
+        {R"({"code":200,"rang":[]})", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        nearReply = c.reply;
+        picks->picks.clear();
+        open();
+        screen->didSelectRowAtIndexPath(*screen->tableView(), NSIndexPath::indexPathForRow(0, 0));
+        settle();
+        if (c.picked) {
+            ASSERT_EQ(picks->picks.size(), 1u);
+            EXPECT_EQ(picks->picks[0]["mall_id"].integerValue(), 12);
+            EXPECT_EQ(stack->viewControllers().back(), root);
+        } else {
+            EXPECT_TRUE(picks->picks.empty());
+            EXPECT_EQ(stack->viewControllers().back(), screen) << "the screen stays";
+            driver.savePNG("quick_delivery_address_search_located");
+        }
+    }
+
+    // A pick in the nearby list closes the list and the search together.
+    nearReply = R"({"code":200,"rang":[{"area":"张江","distance":900}]})";
+    picks->picks.clear();
+    open();
+    screen->locationButtonAction();
+    settle();
+    ASSERT_EQ(stack->viewControllers().back(), screen->nearByController());
+    screen->nearByController()->didSelectRowAtIndexPath(*screen->nearByController()->tableView(), NSIndexPath::indexPathForRow(0, 0));
+    settle();
+    ASSERT_EQ(picks->picks.size(), 1u);
+    EXPECT_EQ(stack->viewControllers().back(), root);
+    UIApplication::sharedApplication()->setDelegate(nullptr);
+    located->setLocationEnabled(false);
 }
 
 }  // namespace
