@@ -24,6 +24,7 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UITextField.h"
 #include "quick_delivery/AddressSearchViewController_iPhoneDelegate.h"
 #include "quick_delivery/CityListViewController_iPhone.h"
@@ -31,6 +32,10 @@
 #include "quick_delivery/NearByAddressListViewController_iPhone.h"
 #include "quick_delivery/TavioSearchLocationTableViewCell_iPhone.h"
 #include "app/AppDelegate.h"
+#include "account/ProfileApi.h"
+#include "account/SessionRecord.h"
+#include "common/TipsHUD_iPhone.h"
+#include "quick_delivery/OftenUsedAddressTableViewCell_iPhone.h"
 #include "common/AlertView_iPhone.h"
 #include "common/CLLocation+Addition.h"
 #include "platform/device/CLGeocoder.h"
@@ -130,11 +135,39 @@ void AddressSearchViewController_iPhone::viewDidLoad() {
     navigationItem()->setTitleView(cityButton_);
     setKeyboardEventListenersEnabled(true);
 
+    loadSavedAddresses();
     nearByController_ = make<NearByAddressListViewController_iPhone>();
     nearByController_->view();
     nearByController_->setDelegate(std::weak_ptr<NearByAddressListViewController_iPhoneDelegate>(sharedAs<AddressSearchViewController_iPhone>()));
     nearByController_->setHidesBottomBarWhenPushed(true);
     nearByController_->refreshData();
+}
+
+void AddressSearchViewController_iPhone::loadSavedAddresses() {
+    const auto delegate = AppDelegate::sharedAppDelegate();
+    if (!delegate || !delegate->checkIsLoginAndShowLogin(false)) return;
+    showLoading();
+    const std::weak_ptr<AddressSearchViewController_iPhone> weakSelf = sharedAs<AddressSearchViewController_iPhone>();
+    std::make_shared<ProfileApi>()->mailingAddressWithUserId(
+        SessionRecord::userId(), 2, std::string(),
+        [weakSelf](const Value& reply) {
+            auto self = weakSelf.lock();
+            if (!self) return;
+            if (reply["code"].integerValue() == 200) {
+                const Value list = reply["address"];
+                self->addressList_ = list.isArray() && list.count() > 0 ? list.copy() : Value();
+            } else {
+                TipsHUD_iPhone::showWithTips(reply["message"].stringValue(), TipsHUD_iPhone::kTipsTypeError);
+            }
+            self->hideLoading();
+            self->tableView_->reloadData();
+        },
+        [weakSelf](const NSError&) {
+            auto self = weakSelf.lock();
+            if (!self) return;
+            self->hideLoading();
+            self->tableView_->reloadData();
+        });
 }
 
 void AddressSearchViewController_iPhone::locationButtonAction() {
@@ -320,12 +353,18 @@ bool AddressSearchViewController_iPhone::backButtonAction(UIControl* sender) {
 
 // The table.
 
-NSInteger AddressSearchViewController_iPhone::numberOfRowsInSection(UITableView&, NSInteger) {
-    if (!isSearchMode_) return 1;
+NSInteger AddressSearchViewController_iPhone::numberOfSectionsInTableView(UITableView&) {
+    return !isSearchMode_ && addressList_.isArray() && addressList_.count() > 0 ? 2 : 1;
+}
+
+NSInteger AddressSearchViewController_iPhone::numberOfRowsInSection(UITableView&, NSInteger section) {
+    if (!isSearchMode_) return section == 1 ? static_cast<NSInteger>(addressList_.count()) + 1 : 1;
     return searchList_ ? static_cast<NSInteger>(searchList_.count()) : 0;
 }
 
-std::optional<CGFloat> AddressSearchViewController_iPhone::heightForHeaderInSection(UITableView&, NSInteger) { return kNothing; }
+std::optional<CGFloat> AddressSearchViewController_iPhone::heightForHeaderInSection(UITableView&, NSInteger section) {
+    return !isSearchMode_ && section == 1 ? 8 : kNothing;
+}
 
 std::optional<CGFloat> AddressSearchViewController_iPhone::heightForFooterInSection(UITableView&, NSInteger) {
     const bool nothingFound = (!searchList_ || searchList_.count() == 0) && keywordString_ && !keywordString_->empty();
@@ -349,12 +388,38 @@ std::shared_ptr<UIView> AddressSearchViewController_iPhone::viewForFooterInSecti
     return footer;
 }
 
-std::optional<CGFloat> AddressSearchViewController_iPhone::heightForRowAtIndexPath(UITableView&, const NSIndexPath&) {
-    return isSearchMode_ ? kResultRowHeight : kLocationRowHeight;
+std::optional<CGFloat> AddressSearchViewController_iPhone::heightForRowAtIndexPath(UITableView&, const NSIndexPath& indexPath) {
+    if (isSearchMode_) return kResultRowHeight;
+    if (indexPath.section() == 1) {
+        if (indexPath.row() == 0) return 44;
+        return OftenUsedAddressTableViewCell_iPhone::cellHeightForAddressInfo(addressList_[static_cast<NSUInteger>(indexPath.row() - 1)]);
+    }
+    return kLocationRowHeight;
 }
 
 std::shared_ptr<UITableViewCell> AddressSearchViewController_iPhone::cellForRowAtIndexPath(UITableView& tableView,
                                                                                           const NSIndexPath& indexPath) {
+    if (!isSearchMode_ && indexPath.section() == 1) {
+        if (indexPath.row() == 0) {
+            auto title = tableView.dequeueReusableCellWithIdentifier("oftenUsedTitleIdentifier");
+            if (!title) {
+                title = make<UITableViewCell>(&UITableViewCell::initWithStyle, UITableViewCellStyle::Default,
+                                              std::string("oftenUsedTitleIdentifier"));
+                title->setSelectionStyle(UITableViewCellSelectionStyle::None);
+                title->textLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
+                title->textLabel()->setTextColor(StyleGuide_iPhone::darkTextColor());
+            }
+            title->textLabel()->setText(localized("OftenUsedAddress"));
+            return title;
+        }
+        auto saved = std::dynamic_pointer_cast<OftenUsedAddressTableViewCell_iPhone>(tableView.dequeueReusableCellWithIdentifier("oftenUsedAddressIdentifier"));
+        if (!saved) {
+            saved = make<OftenUsedAddressTableViewCell_iPhone>(&OftenUsedAddressTableViewCell_iPhone::initWithStyle,
+                                                               UITableViewCellStyle::Default, std::string("oftenUsedAddressIdentifier"));
+        }
+        saved->setAddressInfo(addressList_[static_cast<NSUInteger>(indexPath.row() - 1)]);
+        return saved;
+    }
     if (!isSearchMode_) {
         if (!locationCell_) {
             locationCell_ = make<TavioSearchLocationTableViewCell_iPhone>(&TavioSearchLocationTableViewCell_iPhone::initWithStyle,
@@ -405,6 +470,9 @@ void AddressSearchViewController_iPhone::didSelectRowAtIndexPath(UITableView& ta
     if (isSearchMode_) {
         if (!searchList_ || indexPath.row() < 0 || row >= searchList_.count()) return;
         picked = searchList_[row];
+    } else if (indexPath.section() == 1) {
+        if (indexPath.row() < 1 || static_cast<NSUInteger>(indexPath.row() - 1) >= addressList_.count()) return;
+        picked = addressList_[static_cast<NSUInteger>(indexPath.row() - 1)];
     } else {
         const Value nearby = nearByController_ ? nearByController_->addressList() : Value();
         const Value nearest = nearby.isArray() && nearby.count() > 0 ? nearby[0] : Value();

@@ -88,6 +88,8 @@ public:
     const std::shared_ptr<UITextField>& searchTextField() const { return searchTextField_; }
     const std::shared_ptr<UIButton>& cityButton() const { return cityButton_; }
     const Value& searchList() const { return searchList_; }
+    const Value& addressList() const { return addressList_; }
+    NSInteger numberOfSectionsInTableView(UITableView& tableView) override;
     const std::optional<std::string>& keywordString() const { return keywordString_; }
     bool isSearchMode() const { return isSearchMode_; }
 
@@ -101,6 +103,8 @@ private:
     Value availableCityList_;
     NSInteger selectedIndex_ = 0;
     Value searchList_;
+    Value addressList_;
+    void loadSavedAddresses();
     std::optional<std::string> keywordString_;
     bool isSearchMode_ = false;
     std::shared_ptr<KZRequestOperation> matchRequest_;

@@ -14,6 +14,7 @@
 #include "quick_delivery/NearByAddressListViewController_iPhone.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/Settings.h"
 #include "platform/graphics/NSStringDrawing.h"
 #include "platform/uikit/UIButton.h"
@@ -59,6 +60,10 @@ protected:
         Class::registerClass<AddressSearchViewController_iPhone>("AddressSearchViewController_iPhone");
         standIn.setFallback([this](const StandInRequest& request) {
             if (request.path == "/v2.1/plumora/merchant/rang/near") return Reply::json(nearReply);
+            if (request.path == "/v2.1/member/fetch/address") {
+                savedAsked.push_back(request.parameters["address_type"]);
+                return Reply::json(savedReply);
+            }
             return Reply::json(request.path.rfind(kMatchPrefix, 0) == 0 ? matchReply : std::string(R"({"code":404})"));
         });
     }
@@ -110,6 +115,8 @@ protected:
     ServiceStandIn standIn;
     std::string matchReply = R"({"code":200,"matches":[]})";
     std::string nearReply = R"({"code":200,"rang":[]})";
+    std::string savedReply = R"({"code":200,"address":[]})";
+    std::vector<std::string> savedAsked;
     std::shared_ptr<AddressPicks> picks = std::make_shared<AddressPicks>();
     std::shared_ptr<BaseViewController_iPhone> root;
     std::shared_ptr<UINavigationController> stack;
@@ -269,6 +276,30 @@ TEST_F(AddressSearchTest, TheLocatedRowTakesTheNearestAddressOnlyWithin500) {
     settle();
     ASSERT_EQ(picks->picks.size(), 1u);
     EXPECT_EQ(stack->viewControllers().back(), root);
+    UIApplication::sharedApplication()->setDelegate(nullptr);
+    located->setLocationEnabled(false);
+}
+
+TEST_F(AddressSearchTest, SavedAddressesOfTheSignedInUserFollowTheLocatedRow) {
+    auto located = make<LocatedAppDelegate>();
+    UIApplication::sharedApplication()->setDelegate(located);
+    located->setWindow(driver.window());
+    NSUserDefaults::standardUserDefaults()->setPersistentDomain(
+        Value::dictionary({{"user_id", Value(static_cast<long long>(4294967297LL))}, {"access_token", Value("t")}}), "user");
+    savedReply = R"({"code":200,"address":[{"name":"王","phone":"139","province":"上海市","city":"上海市","area":"浦东","street":"碧波路","detail":"1 号","mall_id":12},{"name":"李"}]})";
+    open();
+    EXPECT_EQ(savedAsked, std::vector<std::string>{"2"});
+    auto& table = *screen->tableView();
+    ASSERT_EQ(screen->numberOfSectionsInTableView(table), 2);
+    EXPECT_EQ(screen->numberOfRowsInSection(table, 1), 3);
+    EXPECT_GE(screen->heightForRowAtIndexPath(table, NSIndexPath::indexPathForRow(1, 1)).value_or(0), 40);
+    driver.savePNG("quick_delivery_address_search_saved");
+    screen->didSelectRowAtIndexPath(table, NSIndexPath::indexPathForRow(0, 1));
+    EXPECT_TRUE(picks->picks.empty()) << "the title row picks nothing";
+    screen->didSelectRowAtIndexPath(table, NSIndexPath::indexPathForRow(1, 1));
+    settle();
+    ASSERT_EQ(picks->picks.size(), 1u);
+    EXPECT_EQ(picks->picks[0]["mall_id"].integerValue(), 12);
     UIApplication::sharedApplication()->setDelegate(nullptr);
     located->setLocationEnabled(false);
 }
