@@ -1,0 +1,162 @@
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "KZLibraries/KZRequestEngine.h"
+#include "app/AppDelegate_iPhone.h"
+#include "common/BaseViewController_iPhone.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/Settings.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UITableView.h"
+#include "quick_delivery/NearByAddressListViewController_iPhone.h"
+#include "tests/support/ServiceStandIn.h"
+#include "tests/support/TestHome.h"
+#include "tests/support/ui/UIDriver.h"
+
+namespace {
+
+class PlacedAppDelegate : public AppDelegate_iPhone {
+public:
+    void showLogin() override {}
+    void placeAt(CLLocationCoordinate2D coordinate) { setCurrentCoordinate(coordinate); }
+};
+
+class NearbyPicks : public NearByAddressListViewController_iPhoneDelegate {
+public:
+    void didSelectAddress(NearByAddressListViewController_iPhone&, const Value& address) override { picks.push_back(address); }
+    std::vector<Value> picks;
+};
+
+constexpr const char* kNear = "/v2.1/plumora/merchant/rang/near";
+
+class NearByAddressListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        standIn.start();
+        Settings::shared().set("service_base_url", Value(standIn.baseURL() + "/v2.1"));
+        Settings::shared().set("server_public_key", Value(standIn.publicKeyHex()));
+        UIApplication::sharedApplication()->setDelegate(delegate);
+        delegate->setWindow(driver.window());
+        standIn.on(kNear, [this](const StandInRequest& request) {
+            const std::string page = request.parameters["page_index"];
+            const auto found = replies.find(page);
+            return found == replies.end() ? Reply::json(R"({"code":500,"message":"busy"})") : Reply::json(found->second);
+        });
+    }
+    void TearDown() override {
+        stack.reset();
+        list.reset();
+        KZRequestEngine::sharedRequestQueue().cancelAllOperations();
+        driver.runUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 0; });
+        delegate->setLocationEnabled(false);
+        standIn.stop();
+    }
+    void open() {
+        list = make<NearByAddressListViewController_iPhone>();
+        list->setDelegate(picks);
+        stack = make<UINavigationController>(&UINavigationController::initWithRootViewController, list);
+        driver.showController(stack);
+        list->refreshData();
+        settle();
+    }
+    void settle() {
+        EXPECT_TRUE(driver.runUntil([&] { return KZRequestEngine::sharedRequestQueue().operationCount() == 0; }));
+        driver.runUntilIdle();
+        driver.pump(2.0);
+    }
+    std::vector<std::string> pagesAsked() const {
+        std::vector<std::string> pages;
+        for (const auto& request : standIn.requestsTo(kNear)) pages.push_back(request.parameters["page_index"]);
+        return pages;
+    }
+
+    TestHome home;
+    std::shared_ptr<ManualClock> clock = ManualClock::installNew();
+    UIDriver driver;
+    ServiceStandIn standIn;
+    std::shared_ptr<PlacedAppDelegate> delegate = make<PlacedAppDelegate>();
+    std::map<std::string, std::string> replies;
+    std::shared_ptr<NearbyPicks> picks = std::make_shared<NearbyPicks>();
+    std::shared_ptr<NearByAddressListViewController_iPhone> list;
+    std::shared_ptr<UINavigationController> stack;
+};
+
+const char* const kFirstPage =
+    R"({"code":200,"rang":[{"area":"金桥","merchant_name":"金桥店","city":"上海市","province":"上海市","distance":300},{"area":"张江"}],"pagination":{"page_index":0,"has_next":1}})";
+
+TEST_F(NearByAddressListTest, WithoutAPositionNothingIsAskedUntilOneIsKept) {
+    replies["0"] = kFirstPage;
+    open();
+    EXPECT_TRUE(pagesAsked().empty());
+    delegate->placeAt(CLLocationCoordinate2D{31.2397, 121.4998});
+    NSNotificationCenter::defaultCenter().postNotificationName(NSUserDefaultsDidChangeNotification);
+    settle();
+    EXPECT_EQ(pagesAsked(), std::vector<std::string>{"0"});
+    EXPECT_EQ(list->addressList().count(), 2u);
+}
+
+TEST_F(NearByAddressListTest, PagesFollowHasNextAndAFailedPageIsAskedAgain) {
+    delegate->placeAt(CLLocationCoordinate2D{31.2397, 121.4998});
+    replies["0"] = kFirstPage;
+    open();
+    ASSERT_EQ(list->addressList().count(), 2u);
+    driver.savePNG("quick_delivery_nearby_list");
+    list->loadNextPage();   // page 1 fails with another code
+    settle();
+    EXPECT_EQ(list->addressList().count(), 2u);
+    EXPECT_EQ(list->pageIndex(), 0u);
+    replies["1"] = R"({"code":200,"rang":[{"area":"陆家嘴"}],"pagination":{"page_index":1,"has_next":0}})";
+    list->loadNextPage();
+    settle();
+    EXPECT_EQ(pagesAsked(), (std::vector<std::string>{"0", "1", "1"}));
+    EXPECT_EQ(list->addressList().count(), 3u);
+    EXPECT_FALSE(list->isLoading());
+}
+
+TEST_F(NearByAddressListTest, ABodyThatIsNoObjectLeavesTheListRefreshable) {
+    delegate->placeAt(CLLocationCoordinate2D{31.2397, 121.4998});
+    for (const char* body : {"[1,2]", "\"text\""}) {
+        SCOPED_TRACE(body);
+        replies["0"] = body;
+        standIn.clearRequests();
+        open();
+        EXPECT_FALSE(list->isLoading());
+        EXPECT_FALSE(list->tableView()->isHidden());
+        list->refreshData();
+        settle();
+        EXPECT_EQ(pagesAsked().size(), 2u) << "a later refresh still asks";
+    }
+}
+
+TEST_F(NearByAddressListTest, ARefreshWhileLoadingDoesNothingAndAnEmptyFirstPageShowsTheNotice) {
+    delegate->placeAt(CLLocationCoordinate2D{31.2397, 121.4998});
+    replies["0"] = R"({"code":200,"rang":[],"pagination":{"page_index":0,"has_next":0}})";
+    list = make<NearByAddressListViewController_iPhone>();
+    stack = make<UINavigationController>(&UINavigationController::initWithRootViewController, list);
+    driver.showController(stack);
+    list->refreshData();
+    list->refreshData();
+    settle();
+    EXPECT_EQ(pagesAsked().size(), 1u);
+    EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 0);
+    EXPECT_GT(list->heightForFooterInSection(*list->tableView(), 0).value_or(0), 100);
+}
+
+TEST_F(NearByAddressListTest, APickIsReportedAndTheListStays) {
+    delegate->placeAt(CLLocationCoordinate2D{31.2397, 121.4998});
+    replies["0"] = kFirstPage;
+    open();
+    list->didSelectRowAtIndexPath(*list->tableView(), NSIndexPath::indexPathForRow(1, 0));
+    ASSERT_EQ(picks->picks.size(), 1u);
+    EXPECT_EQ(picks->picks[0]["area"].stringValue(), "张江");
+    EXPECT_EQ(stack->viewControllers().back(), list);
+}
+
+}  // namespace

@@ -1,0 +1,392 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "KZLibraries/KZRequestEngine.h"
+#include "app/AppDelegate_iPhone.h"
+#include "common/AlertView_iPhone.h"
+#include "common/BaseViewController_iPhone.h"
+#include "common/CLLocation+Addition.h"
+#include "common/GoodsListScreen.h"
+#include "orders/ShoppingCartNotifications.h"
+#include "platform/device/CLGeocoder.h"
+#include "platform/device/CLPlacemark.h"
+#include "platform/foundation/Class.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/Settings.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIWindow.h"
+#include "quick_delivery/AddressSearchScreen.h"
+#include "quick_delivery/TavioShoppingCartOperationView_iPhone.h"
+#include "quick_delivery/TavioViewController_iPhone.h"
+#include "service/Sqlite3Helper.h"
+#include "tests/support/ServiceStandIn.h"
+#include "tests/support/TestHome.h"
+#include "tests/support/ui/UIDriver.h"
+
+namespace {
+
+class TavioAppDelegate : public AppDelegate_iPhone {
+public:
+    void showLogin() override {}
+    void placeAt(CLLocationCoordinate2D coordinate) { setCurrentCoordinate(coordinate); }
+};
+
+class RecordingAddressSearch : public BaseViewController_iPhone, public AddressSearchScreen {
+public:
+    void setDelegate(const std::weak_ptr<AddressSearchViewController_iPhoneDelegate>& delegate) override { delegate_ = delegate; }
+    void setAvailableCities(const Value& cities) override { this->cities = cities; }
+    void setSelectedIndex(NSInteger index) override { selectedIndex = index; }
+    std::weak_ptr<AddressSearchViewController_iPhoneDelegate> delegate_;
+    Value cities;
+    NSInteger selectedIndex = -1;
+};
+
+class RecordingGoodsList : public BaseViewController_iPhone, public GoodsListScreen {
+public:
+    void setKeyword(const std::string& keyword) override { this->keyword = keyword; }
+    void setStoreCode(const std::string& storeCode) override { this->storeCode = storeCode; }
+    void setGoodsSourceType(int64_t type) override { sourceType = type; }
+    std::string keyword;
+    std::string storeCode;
+    int64_t sourceType = 0;
+};
+
+constexpr const char* kPage = "/v2.1/wap/page/fetch";
+constexpr const char* kCities = "/v2.1/plumora/merchant/rang/all";
+constexpr const char* kFlush = "/v2.1/plumora/cart/store/flush/12";
+constexpr const char* kHotSearch = "/v2.1/plumora/hotsearch/list";
+constexpr const char* kPlaceholder = "/v2.1/plumora/get_text";
+
+const char* const kSupported = R"({"code":200,"pageinfo":{"modules":[],"tavio":{"status":1}}})";
+
+class TavioHomeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        standIn.start();
+        Settings::shared().set("service_base_url", Value(standIn.baseURL() + "/v2.1"));
+        Settings::shared().set("server_public_key", Value(standIn.publicKeyHex()));
+        UIApplication::sharedApplication()->setDelegate(delegate);
+        delegate->setWindow(driver.window());
+        database = std::make_shared<Sqlite3Helper>("plumora.sqlite");
+        ASSERT_TRUE(database->openDatabase());
+        delegate->setSqlite3Helper(database);
+        Class::registerClass<RecordingAddressSearch>("AddressSearchViewController_iPhone");
+        Class::registerClass<RecordingGoodsList>("GoodsListViewController_iPhone");
+        TavioShoppingCartOperationView_iPhone::resetForTesting();
+
+        answerJSON(kPage, kSupported);
+        answerJSON(kCities, R"({"code":200,"rang":[{"city_code":"310100","city_name":"上海市"},{"city_code":440300}]})");
+        answerJSON(kFlush, R"({"code":200,"cart":[]})");
+        answerJSON(kHotSearch, R"({"code":200})");
+        answerJSON(kPlaceholder, R"({"code":200,"text":""})");
+        answerJSON("/v2.1/plumora/cart/list", R"({"code":200,"cart":[]})");
+    }
+
+    void TearDown() override {
+        stack.reset();
+        screen.reset();
+        KZRequestEngine::sharedRequestQueue().cancelAllOperations();
+        driver.runUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 0; });
+        TavioShoppingCartOperationView_iPhone::resetForTesting();
+        CLGeocoder::reset();
+        standIn.stop();
+    }
+
+    void answerJSON(const std::string& path, const std::string& json) {
+        standIn.on(path, [json](const StandInRequest&) { return Reply::json(json); });
+    }
+
+    void open() {
+        screen = make<TavioViewController_iPhone>();
+        stack = make<UINavigationController>(&UINavigationController::initWithRootViewController, screen);
+        driver.showController(stack);
+        settle();
+    }
+    void settle() {
+        EXPECT_TRUE(driver.runUntil([&] {
+            return KZRequestEngine::sharedRequestQueue().operationCount() == 0 && (!screen || !screen->isLoading());
+        }));
+        driver.runUntilIdle();
+        driver.pump(1.0);
+    }
+    std::shared_ptr<UIViewController> top() const { return stack->viewControllers().back(); }
+
+    TestHome home;
+    std::shared_ptr<ManualClock> clock = ManualClock::installNew();
+    UIDriver driver;
+    ServiceStandIn standIn;
+    std::shared_ptr<TavioAppDelegate> delegate = make<TavioAppDelegate>();
+    std::shared_ptr<Sqlite3Helper> database;
+    std::shared_ptr<TavioViewController_iPhone> screen;
+    std::shared_ptr<UINavigationController> stack;
+};
+
+TEST_F(TavioHomeTest, AddressTitleFollowsStreetAreaThenTheJoinedAddress) {
+    struct Case {
+        const char* record;
+        const char* title;
+    } cases[] = {
+        {R"({"street":"","area":"金桥"})", "金桥"},
+        {R"({"street":"张江路 1 号","area":"金桥"})", "张江路 1 号"},
+        {R"({"province":"上海市","city":"上海市","county":"浦东新区"})", "上海市浦东新区"},
+        {R"({"province":"广东省","city":"深圳市","county":"南山区"})", "广东省深圳市南山区"},
+        {R"({"street":null,"area":5})", "5"},
+        {"{}", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TavioViewController_iPhone::addressTitleForInfo(Value::JSONObjectWithData(c.record)), c.title) << c.record;
+    }
+}
+
+TEST_F(TavioHomeTest, StoreCodeIsTheFirstStoreKeyInItsFullText) {
+    struct Case {
+        const char* record;
+        const char* code;
+    } cases[] = {
+        {R"({"mall_id":"12","store_code":"99"})", "12"},
+        {R"({"mall_id":4294967297})", "4294967297"},
+        {R"({"merchant_code":"M1","store_code":"S1"})", "M1"},
+        {R"({"store_code":"S1"})", "S1"},
+        {R"({"city_code":"310100"})", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TavioViewController_iPhone::storeCodeForInfo(Value::JSONObjectWithData(c.record)), c.code) << c.record;
+    }
+}
+
+TEST_F(TavioHomeTest, StoredChoiceOpensItsStorePageFlushesTheCartAndMatchesTheCity) {
+    NSUserDefaults::standardUserDefaults()->setObject(
+        Value::JSONObjectWithData(R"({"street":"","area":"金桥","mall_id":12,"store_name":"金桥店","city_code":440300})"),
+        TavioViewController_iPhone::kLastChooseAddressKey);
+    std::vector<Value> cartNotes;
+    auto observer = std::make_shared<int>(0);
+    NSNotificationCenter::defaultCenter().addObserver(observer, userShoppingCartDidChangeNotificationName, nullptr,
+                                                      [&](const NSNotification& note) {
+                                                          if (note.object) cartNotes.push_back(*static_cast<const Value*>(note.object));
+                                                      });
+    open();
+    NSNotificationCenter::defaultCenter().removeObserver(observer.get());
+
+    EXPECT_EQ(screen->addressTitle(), "金桥");
+    EXPECT_EQ(screen->storeCode(), "12");
+    EXPECT_EQ(screen->storeNameLabel()->text(), "金桥店");
+    const auto pages = standIn.requestsTo(kPage);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].parameters["position"], "APP_DJ");
+    EXPECT_EQ(pages[0].parameters["mall_id"], "12");
+    EXPECT_EQ(standIn.requestsTo(kFlush).size(), 1u);
+    ASSERT_EQ(cartNotes.size(), 1u);
+    EXPECT_EQ(cartNotes[0]["code"].integerValue(), 200);
+    EXPECT_EQ(screen->selectedCityIndex(), 1) << "a numeric city code matches its text";
+    EXPECT_EQ(delegate->goodsSourceType(), TavioViewController_iPhone::kQuickDeliveryMode);
+    EXPECT_FALSE(screen->tableView()->isHidden());
+
+    // The same record again asks for nothing.
+    standIn.clearRequests();
+    screen->setStoreInfo(screen->storeInfo());
+    settle();
+    EXPECT_EQ(standIn.requestCount(), 0u);
+    driver.savePNG("quick_delivery_home");
+}
+
+TEST_F(TavioHomeTest, StoredChoiceThatIsNoRecordCountsAsNoneAndTheSearchOpens) {
+    NSUserDefaults::standardUserDefaults()->setObject(Value("金桥"), TavioViewController_iPhone::kLastChooseAddressKey);
+    open();
+    EXPECT_FALSE(screen->storeInfo());
+    ASSERT_EQ(standIn.requestsTo(kPage).size(), 0u);
+    // Once the city list has answered, the address search opens by itself.
+    auto search = std::dynamic_pointer_cast<RecordingAddressSearch>(top());
+    ASSERT_TRUE(search);
+    EXPECT_EQ(search->cities.count(), 2u);
+    EXPECT_EQ(std::dynamic_pointer_cast<TavioViewController_iPhone>(search->delegate_.lock()), screen);
+
+    // A choice there becomes the store and is kept.
+    const Value choice = Value::JSONObjectWithData(R"({"street":"张江路","city_code":"310100","store_code":"S7"})");
+    search->delegate_.lock()->didSelectCityWithInfo(*search, choice);
+    settle();
+    EXPECT_EQ(screen->storeCode(), "S7");
+    EXPECT_EQ(screen->addressTitle(), "张江路");
+    EXPECT_EQ(screen->selectedCityIndex(), 0);
+    EXPECT_EQ(NSUserDefaults::standardUserDefaults()->objectForKey(TavioViewController_iPhone::kLastChooseAddressKey), choice);
+}
+
+TEST_F(TavioHomeTest, NearestStoreIsUsedAndSavedWithItsStoreOnlyWithADistrict) {
+    struct Case {
+        const char* nearest;
+        bool saved;
+    } cases[] = {
+        {R"({"province_name":"上海市","province_code":"31","city_name":"上海市","city_code":"310100","mall_id":"12","store_name":"金桥店"})", false},
+        {R"({"province_name":"上海市","province_code":"31","city_name":"上海市","city_code":"310100","district_name":"浦东新区","district_code":"310115","mall_id":"12","store_name":"金桥店"})", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nearest);
+        NSUserDefaults::standardUserDefaults()->removeObjectForKey(TavioViewController_iPhone::kLastChooseAddressKey);
+        NSUserDefaults::standardUserDefaults()->setPersistentDomain(Value::JSONObjectWithData(c.nearest),
+                                                                    TavioViewController_iPhone::kNearestStoreDomain);
+        open();
+        EXPECT_EQ(screen->storeCode(), "12");
+        const Value saved = NSUserDefaults::standardUserDefaults()->objectForKey(TavioViewController_iPhone::kLastChooseAddressKey);
+        if (!c.saved) {
+            EXPECT_FALSE(saved);
+            continue;
+        }
+        ASSERT_TRUE(saved.isDictionary());
+        for (const char* key : {"province", "province_code", "city", "city_code", "county", "county_code"})
+            EXPECT_TRUE(saved[key].isString()) << key;
+        EXPECT_EQ(saved["county_code"].stringValue(), "310115");
+        EXPECT_EQ(saved["mall_id"].stringValue(), "12");
+        EXPECT_EQ(saved["store_name"].stringValue(), "金桥店");
+
+        // The next opening shops from the same store.
+        NSUserDefaults::standardUserDefaults()->removePersistentDomainForName(TavioViewController_iPhone::kNearestStoreDomain);
+        standIn.clearRequests();
+        open();
+        EXPECT_EQ(screen->storeCode(), "12");
+        ASSERT_EQ(standIn.requestsTo(kPage).size(), 1u);
+        EXPECT_EQ(standIn.requestsTo(kPage)[0].parameters["mall_id"], "12");
+    }
+}
+
+TEST_F(TavioHomeTest, NearestStoreTitleComesFromTheGeocoderStreetThoroughfareOrName) {
+    struct Case {
+        const char* address;
+        const char* title;
+    } cases[] = {
+        {R"({"Street":"碧波路","Thoroughfare":"张江路","Name":"园区"})", "碧波路"},
+        {R"({"Thoroughfare":"张江路","Name":"园区"})", "张江路"},
+        {R"({"Name":"园区"})", "园区"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        CLGeocoder::reset();
+        const CLLocationCoordinate2D device{31.2397, 121.4998};
+        CLGeocoder::addPlace(CLPlacemark(Value::JSONObjectWithData(c.address), CLLocation(Addition::transformBD09ToWGS84(device))));
+        delegate->placeAt(device);
+        NSUserDefaults::standardUserDefaults()->removeObjectForKey(TavioViewController_iPhone::kLastChooseAddressKey);
+        NSUserDefaults::standardUserDefaults()->setPersistentDomain(
+            Value::JSONObjectWithData(R"({"city_name":"上海市","city_code":"310100","mall_id":"12"})"),
+            TavioViewController_iPhone::kNearestStoreDomain);
+        open();
+        EXPECT_EQ(screen->addressTitle(), c.title);
+    }
+}
+
+TEST_F(TavioHomeTest, UnsupportedStoreAlertFollowsTheServerAndLeavesTouchesFree) {
+    NSUserDefaults::standardUserDefaults()->setObject(Value::JSONObjectWithData(R"({"area":"金桥","mall_id":"12"})"),
+                                                      TavioViewController_iPhone::kLastChooseAddressKey);
+    answerJSON(kPage, R"({"code":200,"pageinfo":{"modules":[]}})");
+    open();
+    auto alert = screen->unsupportedAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->tag(), TavioViewController_iPhone::kUnsupportedAlertTag);
+    EXPECT_EQ(alert->title(), "");
+    EXPECT_EQ(alert->numberOfButtons(), 2);
+    driver.savePNG("quick_delivery_home_alert");
+
+    // Change address, then back from the search: the same alert again 0.5 s later.
+    alert->dismissWithButtonIndex(1);
+    driver.runUntilIdle();
+    EXPECT_TRUE(UIApplication::sharedApplication()->isIgnoringInteractionEvents());
+    driver.pump(TavioViewController_iPhone::kAfterAlertDelay);
+    driver.pump(1.0);
+    auto search = std::dynamic_pointer_cast<RecordingAddressSearch>(top());
+    ASSERT_TRUE(search);
+    EXPECT_FALSE(UIApplication::sharedApplication()->isIgnoringInteractionEvents());
+    stack->popViewControllerAnimated(false);
+    screen->addressSearchViewControllerDidCancel(*search);
+    EXPECT_TRUE(UIApplication::sharedApplication()->isIgnoringInteractionEvents());
+    driver.pump(TavioViewController_iPhone::kAlertAgainDelay);
+    driver.pump(1.0);
+    EXPECT_EQ(screen->unsupportedAlert(), alert);
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_FALSE(UIApplication::sharedApplication()->isIgnoringInteractionEvents());
+
+    // A supported answer takes it away.
+    answerJSON(kPage, kSupported);
+    screen->refreshData();
+    settle();
+    EXPECT_FALSE(screen->unsupportedAlert());
+    EXPECT_FALSE(UIApplication::sharedApplication()->isIgnoringInteractionEvents());
+}
+
+TEST_F(TavioHomeTest, TouchBlockEndsWhenTheScreenGoesDuringTheDelay) {
+    NSUserDefaults::standardUserDefaults()->setObject(Value::JSONObjectWithData(R"({"area":"金桥","mall_id":"12"})"),
+                                                      TavioViewController_iPhone::kLastChooseAddressKey);
+    answerJSON(kPage, R"({"code":200,"pageinfo":{"tavio":{"status":0,"markedwords":"不在配送范围"}}})");
+    open();
+    auto alert = screen->unsupportedAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), "不在配送范围");
+    alert->dismissWithButtonIndex(1);
+    driver.runUntilIdle();
+    EXPECT_TRUE(UIApplication::sharedApplication()->isIgnoringInteractionEvents());
+    driver.showController(make<UIViewController>());
+    stack.reset();
+    screen.reset();
+    alert.reset();
+    driver.pump(1.0);
+    EXPECT_FALSE(UIApplication::sharedApplication()->isIgnoringInteractionEvents());
+}
+
+TEST_F(TavioHomeTest, ReturnSearchesWithoutSlashesInTheStoreOnlyWithAStore) {
+    struct Case {
+        const char* record;
+        bool pushes;
+    } cases[] = {
+        {R"({"area":"金桥","mall_id":"12"})", true},
+        {R"({"area":"金桥"})", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record);
+        NSUserDefaults::standardUserDefaults()->setObject(Value::JSONObjectWithData(c.record),
+                                                          TavioViewController_iPhone::kLastChooseAddressKey);
+        open();
+        screen->searchTextField()->setText(" a/b ");
+        screen->textFieldShouldReturn(*screen->searchTextField());
+        driver.pump(1.0);
+        EXPECT_EQ(screen->searchTextField()->text(), "");
+        auto list = std::dynamic_pointer_cast<RecordingGoodsList>(top());
+        if (!c.pushes) {
+            EXPECT_FALSE(list);
+            continue;
+        }
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->keyword, "ab");
+        EXPECT_EQ(list->storeCode, "12");
+        EXPECT_EQ(list->sourceType, 2);
+    }
+}
+
+TEST_F(TavioHomeTest, TableEndsAboveTheCartBarWhileOnScreen) {
+    NSUserDefaults::standardUserDefaults()->setObject(Value::JSONObjectWithData(R"({"area":"金桥","mall_id":"12"})"),
+                                                      TavioViewController_iPhone::kLastChooseAddressKey);
+    open();
+    const CGFloat bottom = screen->view()->bounds().size.height;
+    EXPECT_DOUBLE_EQ(CGRectGetMaxY(screen->tableView()->frame()), bottom - TavioViewController_iPhone::kCartBarHeight);
+    stack->pushViewController(make<BaseViewController_iPhone>(), false);
+    driver.pump(1.0);
+    EXPECT_DOUBLE_EQ(CGRectGetMaxY(screen->tableView()->frame()), bottom);
+}
+
+TEST_F(TavioHomeTest, ModulesOfTheWrongTypeShowNothing) {
+    NSUserDefaults::standardUserDefaults()->setObject(Value::JSONObjectWithData(R"({"area":"金桥","mall_id":"12"})"),
+                                                      TavioViewController_iPhone::kLastChooseAddressKey);
+    for (const char* reply : {R"({"code":200,"pageinfo":{"modules":{"type":"x"},"tavio":{"status":1}}})",
+                              R"({"code":200,"pageinfo":"x"})", R"({"code":200,"pageinfo":{"modules":[1,"a",null],"tavio":{"status":1}}})"}) {
+        SCOPED_TRACE(reply);
+        answerJSON(kPage, reply);
+        open();
+        EXPECT_EQ(screen->numberOfSectionsInTableView(*screen->tableView()), 0);
+        EXPECT_FALSE(screen->tableView()->isHidden());
+    }
+}
+
+}  // namespace
