@@ -230,7 +230,9 @@ TEST_F(AddressSearchTest, CityButtonIsItsTitleWidthCappedPlusTheArrow) {
         const std::string title = button->titleForState(UIControlStateNormal).value_or("");
         const CGFloat expected = std::ceil(std::min<CGFloat>(sizeWithFont(title, button->titleLabel()->font()).width, 150)) + 24;
         EXPECT_DOUBLE_EQ(button->frame().size.width, expected);
-        if (index == 5) EXPECT_EQ(title, "");
+        if (index == 5) {
+            EXPECT_EQ(title, "");
+        }
     }
 }
 
