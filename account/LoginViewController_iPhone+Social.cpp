@@ -12,6 +12,7 @@
 #include "account/SessionRecord.h"
 #include "account/WeChatOpenRequest.h"
 #include "common/ProgressHUD_iPhone.h"
+#include "common/StoredTencentSession.h"
 #include "common/TipsHUD_iPhone.h"
 #include "platform/clients/APIResponse.h"
 #include "platform/clients/SendAuthReq.h"
@@ -71,20 +72,7 @@ Value registerInfo(NSInteger loginType, const std::string& openId, const std::st
 // QQ.
 
 void LoginViewController_iPhone::qqLoginButtonAction(UIControl& /*sender*/) {
-    if (!tencentAuth_) {
-        tencentAuth_ = std::make_shared<TencentOAuth>(Settings::shared().string("qq_app_id"),
-                                                      sharedAs<LoginViewController_iPhone>());
-        const Value stored = defaults()->persistentDomainForName(kTencentDomain);
-        if (stored.isDictionary()) {
-            if (stored.objectForKey("access_token")) tencentAuth_->setAccessToken(stored["access_token"].stringValue());
-            if (stored.objectForKey("open_id")) tencentAuth_->setOpenId(stored["open_id"].stringValue());
-            if (stored.objectForKey("expiration_date"))
-                tencentAuth_->setExpirationDate(NSDate::dateWithTimeIntervalSince1970(stored["expiration_date"].doubleValue()));
-            if (stored.objectForKey("local_app_id")) tencentAuth_->setLocalAppId(stored["local_app_id"].stringValue());
-            if (stored.objectForKey("redirect_uri")) tencentAuth_->setRedirectURI(stored["redirect_uri"].stringValue());
-            tencentAuth_->setAppId(Settings::shared().string("qq_app_id"));
-        }
-    }
+    if (!tencentAuth_) tencentAuth_ = StoredTencentSession::makeClient(sharedAs<LoginViewController_iPhone>());
     if (tencentAuth_->isSessionValid()) {
         tencentAuth_->getUserInfo();
         return;

@@ -14,6 +14,7 @@
 #include "common/QuickDeliveryCartBar.h"
 #include "common/ShareContentView_iPhone.h"
 #include "common/StoreHomeScreen.h"
+#include "common/StoredTencentSession.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/TipsHUD_iPhone.h"
 #include "common/UIBarButtonItem+Addition.h"
@@ -691,15 +692,7 @@ void WebViewController_iPhone::didSelectItemWithIndex(ShareContentView_iPhone& s
 
 void WebViewController_iPhone::makeTencentAuthIfNeeded() {
     if (tencentAuth_) return;
-    tencentAuth_ = std::make_shared<TencentOAuth>(Settings::shared().string("qq_app_id"),
-                                                  std::weak_ptr<TencentSessionDelegate>(sharedAs<WebViewController_iPhone>()));
-    const Value stored = NSUserDefaults::standardUserDefaults()->persistentDomainForName("tencent");
-    if (!stored) return;
-    tencentAuth_->setAccessToken(stored["access_token"].stringValue());
-    tencentAuth_->setOpenId(stored["open_id"].stringValue());
-    tencentAuth_->setExpirationDate(NSDate::dateWithTimeIntervalSince1970(stored["expiration_date"].doubleValue()));
-    tencentAuth_->setLocalAppId(stored["local_app_id"].stringValue());
-    tencentAuth_->setRedirectURI(stored["redirect_uri"].stringValue());
+    tencentAuth_ = StoredTencentSession::makeClient(sharedAs<WebViewController_iPhone>());
 }
 
 std::shared_ptr<UIImage> WebViewController_iPhone::sharePicture() const {

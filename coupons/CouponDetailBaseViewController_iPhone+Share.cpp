@@ -7,6 +7,7 @@
 #include "app/AppDelegate_iPhone.h"
 #include "app/UITabbarController_iPhone.h"
 #include "common/ProgressHUD_iPhone.h"
+#include "common/StoredTencentSession.h"
 #include "common/ShareContentView_iPhone.h"
 #include "common/TipsHUD_iPhone.h"
 #include "coupons/CouponDetailBaseViewController_iPhone.h"
@@ -92,18 +93,7 @@ void CouponDetailBaseViewController_iPhone::didSelectItemWithIndex(ShareContentV
 
 void CouponDetailBaseViewController_iPhone::makeTencentAuthIfNeeded() {
     if (tencentAuth_) return;
-    const std::string appId = Settings::shared().string("qq_app_id");
-    tencentAuth_ = std::make_shared<TencentOAuth>(appId, std::weak_ptr<TencentSessionDelegate>(
-                                                             sharedAs<CouponDetailBaseViewController_iPhone>()));
-    const Value stored = NSUserDefaults::standardUserDefaults()->persistentDomainForName("tencent");
-    if (!stored) return;
-    if (stored["access_token"]) tencentAuth_->setAccessToken(stored["access_token"].stringValue());
-    if (stored["open_id"]) tencentAuth_->setOpenId(stored["open_id"].stringValue());
-    if (stored["expiration_date"])
-        tencentAuth_->setExpirationDate(NSDate::dateWithTimeIntervalSince1970(stored["expiration_date"].doubleValue()));
-    if (stored["local_app_id"]) tencentAuth_->setLocalAppId(stored["local_app_id"].stringValue());
-    if (stored["redirect_uri"]) tencentAuth_->setRedirectURI(stored["redirect_uri"].stringValue());
-    tencentAuth_->setAppId(appId);
+    tencentAuth_ = StoredTencentSession::makeClient(sharedAs<CouponDetailBaseViewController_iPhone>());
 }
 
 void CouponDetailBaseViewController_iPhone::share() {

@@ -4,6 +4,7 @@
 #include "KZLibraries/Additions/UIImage+KZLibraries.h"
 #include "KZLibraries/KZImageCache.h"
 #include "common/ProgressHUD_iPhone.h"
+#include "common/StoredTencentSession.h"
 #include "common/ShareContentView_iPhone.h"
 #include "common/TipsHUD_iPhone.h"
 #include "goods/GoodsDetailViewController_iPhone+Helpers.h"
@@ -66,17 +67,7 @@ void GoodsDetailViewController_iPhone::didSelectItemWithIndex(ShareContentView_i
 
 void GoodsDetailViewController_iPhone::makeTencentAuthIfNeeded() {
     if (tencentAuth_) return;
-    const std::string appId = Settings::shared().string("qq_app_id");
-    tencentAuth_ = std::make_shared<TencentOAuth>(appId, std::weak_ptr<TencentSessionDelegate>(sharedAs<GoodsDetailViewController_iPhone>()));
-    const Value stored = NSUserDefaults::standardUserDefaults()->persistentDomainForName("tencent");
-    if (!stored) return;
-    if (stored["access_token"]) tencentAuth_->setAccessToken(stored["access_token"].stringValue());
-    if (stored["open_id"]) tencentAuth_->setOpenId(stored["open_id"].stringValue());
-    if (stored["expiration_date"])
-        tencentAuth_->setExpirationDate(NSDate::dateWithTimeIntervalSince1970(stored["expiration_date"].doubleValue()));
-    if (stored["local_app_id"]) tencentAuth_->setLocalAppId(stored["local_app_id"].stringValue());
-    if (stored["redirect_uri"]) tencentAuth_->setRedirectURI(stored["redirect_uri"].stringValue());
-    tencentAuth_->setAppId(appId);
+    tencentAuth_ = StoredTencentSession::makeClient(sharedAs<GoodsDetailViewController_iPhone>());
 }
 
 std::pair<std::shared_ptr<UIImage>, std::string> GoodsDetailViewController_iPhone::sharePicture() const {
