@@ -10,11 +10,21 @@
 #include "common/TipsHUD_iPhone.h"
 #include "goods/CategoriesFilterView_iPhone.h"
 #include "goods/CategoriesViewController_iPhone.h"
+#include "goods/GoodsBlockInfoView_iPhone.h"
+#include "goods/GoodsInfoTableViewCell_iPhone.h"
+#include "goods/ThemesViewController_iPhone.h"
+#include "KZLibraries/KZBannerView.h"
+#include "common/BadgeButton.h"
+#include "orders/ShoppingCartNotifications.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITableView.h"
 #include "tests/core/PipelineFixture.h"
+#include "tests/core/WebScreenFixture.h"
 #include "tests/core/SavedScreen.h"
 #include "tests/support/ui/UIDriver.h"
 
@@ -149,6 +159,108 @@ TEST_F(CategoriesTest, WithoutSubCategoriesTheFilterGoesForGood) {
     settle();
     EXPECT_EQ(last()["sort"], "sort_time_desc");
     EXPECT_TRUE(screen->filterButton()->isHidden());
+}
+
+// The list inside the app's tab bar shell, where links, goods detail and the cart bar are reached.
+class CategoriesInShellTest : public WebScreenFixture {
+protected:
+    void SetUp() override {
+        WebScreenFixture::SetUp();
+        delegate->setNetworkStatus(2);
+        delegate->setGoodsSourceType(1);
+        answer(R"([{"goods_id":6000000001,"goods_name":"Lamp"},{"goods_name":"No id"},{"goods_id":"6000000003","goods_name":"Desk"}])");
+    }
+    void answer(const std::string& goods) {
+        standIn.on(kCategories, [goods](const StandInRequest&) {
+            return Reply::json(R"({"code":200,"banners":[{"banner_id":1,"title":"Lights","type":"category","content":"12"},
+                {"banner_id":2,"title":"Winter","type":"theme","content":"7000000001"}],"goodses":)" + goods +
+                               R"(,"pagination":{"page_index":0,"has_next":0}})");
+        });
+    }
+    std::shared_ptr<CategoriesViewController_iPhone> show() {
+        if (!shell) shell = showShell({make<BaseViewController_iPhone>()});
+        auto screen = make<CategoriesViewController_iPhone>();
+        screen->setCategoryId(7);
+        push(stackOf(shell, 0), screen);
+        EXPECT_TRUE(driver.runUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 0; }));
+        driver.runUntilIdle();
+        driver.pump(1);
+        return screen;
+    }
+    std::shared_ptr<UIViewController> top() const { return stackOf(shell, 0)->topViewController(); }
+
+    std::shared_ptr<UITabbarController_iPhone> shell;
+};
+
+TEST_F(CategoriesInShellTest, BannersGoToTheRouterWithTheirContentAsTheId) {
+    const auto screen = show();
+    ASSERT_EQ(screen->bannerView()->dataSource().size(), 2u);
+    screen->didSelectBannerAtIndex(*screen->bannerView(), 0);
+    driver.pump(1);
+    const auto list = std::dynamic_pointer_cast<CategoriesViewController_iPhone>(top());
+    ASSERT_TRUE(list);
+    ASSERT_NE(list, screen);
+    EXPECT_EQ(list->categoryId(), 12);
+    stackOf(shell, 0)->popViewControllerAnimated(false);
+    driver.pump(1);
+
+    screen->didSelectBannerAtIndex(*screen->bannerView(), 1);
+    driver.pump(1);
+    const auto theme = std::dynamic_pointer_cast<ThemesViewController_iPhone>(top());
+    ASSERT_TRUE(theme);
+    EXPECT_EQ(theme->themeId(), 7000000001LL);
+}
+
+TEST_F(CategoriesInShellTest, AnOddCountHidesTheLastRightTileAndOnlyAGoodsWithAnIdOpens) {
+    const auto screen = show();
+    const auto table = screen->tableView();
+    ASSERT_EQ(table->numberOfRowsInSection(1), 2);
+    const auto last = std::dynamic_pointer_cast<GoodsInfoTableViewCell_iPhone>(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 1)));
+    ASSERT_TRUE(last);
+    EXPECT_FALSE(last->leftGoodsView()->isHidden());
+    EXPECT_TRUE(last->rightGoodsView()->isHidden());
+
+    const auto first = std::dynamic_pointer_cast<GoodsInfoTableViewCell_iPhone>(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 1)));
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(driver.tap(first->rightGoodsView()));
+    driver.pump(1);
+    EXPECT_EQ(top(), screen) << "a goods without an id opens nothing";
+    ASSERT_TRUE(driver.tap(first->leftGoodsView()));
+    driver.pump(1);
+    const auto detail = std::dynamic_pointer_cast<RecordingGoodsScreen>(top());
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->goodsId, 6000000001LL);
+    EXPECT_TRUE(detail->hidesBottomBarWhenPushed());
+}
+
+TEST_F(CategoriesInShellTest, TheMallShowsTheCartBadgeAndQuickDeliveryTheCartBarOverAShorterTable) {
+    delegate->setCartNumInfo(Value::dictionary({{"cart_num_mall", 3}}));
+    {
+        const auto screen = show();
+        const auto items = screen->navigationItem()->rightBarButtonItems();
+        ASSERT_EQ(items.size(), 1u);
+        const auto badge = std::dynamic_pointer_cast<BadgeButton>(items[0]->customView());
+        ASSERT_TRUE(badge);
+        EXPECT_EQ(badge->badgeValue(), "3");
+        delegate->setCartNumInfo(Value::dictionary({{"cart_num_mall", 5}}));
+        NSNotificationCenter::defaultCenter().postNotificationName(userShoppingCartDidChangeNotificationName, nullptr);
+        driver.runUntilIdle();
+        EXPECT_EQ(badge->badgeValue(), "5");
+        EXPECT_FALSE(RecordingCartBar::shared()->shown);
+        stackOf(shell, 0)->popViewControllerAnimated(false);
+        driver.pump(1);
+    }
+
+    delegate->setGoodsSourceType(2);
+    const auto screen = show();
+    EXPECT_TRUE(screen->navigationItem()->rightBarButtonItems().empty()) << "no badge in quick delivery";
+    EXPECT_TRUE(RecordingCartBar::shared()->shown);
+    const CGFloat full = screen->view()->bounds().size.height;
+    EXPECT_DOUBLE_EQ(screen->tableView()->frame().size.height, full - 50);
+    push(stackOf(shell, 0), make<BaseViewController_iPhone>());
+    driver.pump(1);
+    EXPECT_FALSE(RecordingCartBar::shared()->shown);
+    EXPECT_DOUBLE_EQ(screen->tableView()->frame().size.height, full);
 }
 
 }  // namespace
