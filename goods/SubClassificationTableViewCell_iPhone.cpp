@@ -27,6 +27,9 @@ void SubClassificationTableViewCell_iPhone::initWithStyle(UITableViewCellStyle s
         button->setExclusiveTouch(true);
         button->setBeforeContentMode(UIViewContentMode::ScaleAspectFit);
         button->setEndContentMode(UIViewContentMode::ScaleAspectFit);
+        // The picture fills the button and is fitted inside it, whatever its own size.
+        button->setContentHorizontalAlignment(UIControlContentHorizontalAlignment::Fill);
+        button->setContentVerticalAlignment(UIControlContentVerticalAlignment::Fill);
         button->setHidden(true);
         contentView()->addSubview(button);
         buttons_[i] = button;
