@@ -146,6 +146,7 @@ void ManageAddressViewController_iPhone::loadView() {
     } else if (!isEditMode_) {
         mobileTextField_->setText(SessionRecord::phone());
     }
+    centreDetailText();
 }
 
 void ManageAddressViewController_iPhone::viewDidLoad() {
