@@ -99,13 +99,16 @@ void StreetViewController_iPhone::loadView() {
     searchTextField_->setReturnKeyType(UIReturnKeyType::Search);
     searchTextField_->setDelegate(std::weak_ptr<UITextFieldDelegate>(self));
     titleView->addSubview(searchTextField_);
-    navigationItem()->setTitleView(titleView);
+    titleView_ = titleView;
 }
 
 void StreetViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
     const std::weak_ptr<StreetViewController_iPhone> weakSelf = sharedAs<StreetViewController_iPhone>();
+    // No back button of any kind: the search field takes the bar up to "Cancel".
+    navigationItem()->setHidesBackButton(true);
     navigationItem()->setLeftBarButtonItems({});
+    navigationItem()->setTitleView(titleView_);
     navigationItem()->setRightBarButtonItem(Addition::barButtonItemWithTitle(localized("Cancel"), weakSelf, [weakSelf](UIControl& sender) {
         if (auto self = weakSelf.lock()) self->backButtonAction(&sender);
     }));

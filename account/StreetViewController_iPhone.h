@@ -65,5 +65,6 @@ private:
     std::weak_ptr<StreetViewController_iPhoneDelegate> delegate_;
     Value dataSource_ = Value::mutableArray();
     std::shared_ptr<UITableView> tableView_;
+    std::shared_ptr<UIView> titleView_;
     std::shared_ptr<UITextField> searchTextField_;
 };

@@ -99,6 +99,21 @@ TEST_F(AddressListTest, RepliesWithoutAUsableListShowTheEmptyStateAndARefusalKee
     reload(R"({"code":500,"message":"Busy"})");
     EXPECT_EQ(tipText(), "Busy");
     EXPECT_EQ(list->dataSource().count(), 1u);
+
+    standIn.clearRequests();
+    list->loadData();
+    list->loadData();
+    ASSERT_TRUE(waitUntil([&] { return !list->isLoading(); }));
+    EXPECT_EQ(standIn.requestsTo("member/fetch/address").size(), 1u) << "a load while one runs starts nothing";
+}
+
+TEST_F(AddressListTest, WithoutANetworkAnEmptyListOffersAReload) {
+    delegate->setNetworkStatus(0);
+    open(R"({"code":200,"address":[]})");
+    EXPECT_TRUE(driver.findText(localized("NoNetworkTip")));
+    answer("member/fetch/address", listReply(record(1, 2)));
+    ASSERT_TRUE(driver.tapText(localized("Reload")));
+    ASSERT_TRUE(waitUntil([&] { return list->dataSource().count() == 1; }));
 }
 
 TEST_F(AddressListTest, ATapMakesAnAddressTheDefaultUnlessItAlreadyIs) {

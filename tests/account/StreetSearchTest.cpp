@@ -55,6 +55,9 @@ TEST_F(StreetSearchTest, AllStreetsOfTheStoreAreListedWithTitleAndPlace) {
     EXPECT_EQ(label(0, 12), "JiangsuSuzhouGusuCanal St");
     EXPECT_EQ(label(1, 11), "Bund Rd") << "a street by its own";
     EXPECT_EQ(label(1, 12), "ShanghaiHuangpuBund Rd") << "a municipality is named once";
+    const CGRect field = driver.visibleRect(streets->searchTextField());
+    EXPECT_LE(field.origin.x, 30) << "the search field takes the bar from its left edge";
+    EXPECT_GT(field.size.width, 200) << "up to the Cancel button";
     driver.savePNG("account_streets");
 
     streets->didSelectRowAtIndexPath(*streets->tableView(), NSIndexPath::indexPathForRow(1, 0));
