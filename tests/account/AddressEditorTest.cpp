@@ -271,8 +271,11 @@ TEST_F(AddressEditorTest, AStreetBringsItsDistrictAndACommunityCodeReplacesTheSt
 
 TEST_F(AddressEditorTest, TheReturnKeyWalksTheFieldsAfterTheFocusDelay) {
     open();
+    const CGFloat fullHeight = editor->tableView()->frame().size.height;
     ASSERT_TRUE(driver.tap(editor->nameTextField()));
     EXPECT_TRUE(editor->nameTextField()->isFirstResponder());
+    driver.pump(0.5);
+    EXPECT_LT(editor->tableView()->frame().size.height, fullHeight - 150) << "the table ends at the keyboard";
     editor->textFieldShouldReturn(*editor->nameTextField());
     driver.pump(0.2);
     EXPECT_FALSE(editor->mobileTextField()->isFirstResponder());
@@ -283,6 +286,8 @@ TEST_F(AddressEditorTest, TheReturnKeyWalksTheFieldsAfterTheFocusDelay) {
     EXPECT_FALSE(editor->areaTextField()->isFirstResponder()) << "the area field never takes the keyboard";
     EXPECT_TRUE(driver.find<AreaPickerView_iPhone>()) << "it opens the picker instead";
     EXPECT_FALSE(editor->shouldChangeTextInRange(*editor->detailTextView(), NSRange{0, 0}, "\n"));
+    driver.pump(0.5);
+    EXPECT_EQ(editor->tableView()->frame().size.height, fullHeight) << "and takes the view again without it";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 #include "tests/account/AddressFixture.h"
+#include "tests/core/SavedScreen.h"
 
 namespace {
 
@@ -58,7 +59,11 @@ TEST_F(AddressListTest, AddressesAreListedOnePerSectionWithTheirDefaultMarkAndTe
     EXPECT_EQ(row(0)->addressLabel()->text(), "JiangsuSuzhouGusu8 Canal Rd");
     EXPECT_EQ(row(1)->addressLabel()->text(), "ShanghaiGusu8 Canal Rd") << "a municipality is named once";
     EXPECT_EQ(row(0)->consigneeLabel()->text(), localized("Consignee") + ": Ann");
-    driver.savePNG("account_addresses");
+    const SavedScreen shot(driver.savePNG("account_addresses"));
+    ASSERT_TRUE(shot.loaded());
+    const auto red = [](const Pixel& p) { return p.red > 200 && p.green < 110 && p.blue < 110; };
+    EXPECT_GT(shot.count(CGRectMake(15, 82, 20, 20), red), 40) << "the default's mark is filled";
+    EXPECT_EQ(shot.count(CGRectMake(15, 186, 20, 20), red), 0) << "the other's is not";
     EXPECT_EQ(AddressTableViewCell_iPhone::cellHeightForData(Value::dictionary({{"detail", Value("x")}})), 96)
         << "one short line counts as 20";
     const Value longAddress = Value::dictionary({{"city", Value("Suzhou")},
