@@ -9,7 +9,7 @@ class UITextView;
 
 // Asked and told by a text view, in the phone's order (and, as a scroll view's delegate, of its
 // scrolling). An unanswered question answers YES.
-class UITextViewDelegate : public UIScrollViewDelegate {
+class UITextViewDelegate : public virtual UIScrollViewDelegate {
 public:
     virtual bool textViewShouldBeginEditing(UITextView&) { return true; }
     virtual bool textViewShouldEndEditing(UITextView&) { return true; }

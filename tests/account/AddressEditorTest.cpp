@@ -218,7 +218,9 @@ TEST_F(AddressEditorTest, EachInvalidFormShowsItsFirstReasonAndSendsNothing) {
         fill(c.fieldName, c.mobile, c.detail);
         editor->saveButtonAction(nullptr);
         EXPECT_EQ(tipText(), localized(c.tip));
-        if (*c.storeCode) EXPECT_EQ(rowHeight(2), 0) << "the area row waits for a street";
+        if (*c.storeCode) {
+            EXPECT_EQ(rowHeight(2), 0) << "the area row waits for a street";
+        }
         homeStack()->popViewControllerAnimated(false);
         settle();
     }
