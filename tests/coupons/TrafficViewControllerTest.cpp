@@ -8,6 +8,8 @@
 #include "KZLibraries/KZView.h"
 #include "account/SessionRecord.h"
 #include "app/AppDelegate.h"
+#include "app/AppDelegate_iPhone.h"
+#include "app/UITabbarController_iPhone.h"
 #include "coupons/TrafficViewController_iPhone.h"
 #include "platform/clients/LocalAnalytics.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -16,6 +18,7 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UITextField.h"
 #include "tests/coupons/CouponScreenFixture.h"
+#include "tests/core/LinkTargets.h"
 #include "tests/core/SavedScreen.h"
 
 namespace {
@@ -256,6 +259,40 @@ TEST_F(TrafficTest, KeyboardLiftsNeverLeaveABlock) {
     driver.pump(1.0);
     EXPECT_FALSE(page->isHoldingTouches());
     EXPECT_FALSE(ignoringTouches());
+}
+
+TEST_F(TrafficTest, ComeInOpensTheCouponTabOrItsListWhenThereIsNone) {
+    registerLinkTargets();
+    registerLinkTarget<"HomeViewController_iPhone">();
+    registerLinkTarget<"ShoppingCartViewController_iPhone">();
+    auto app = make<AppDelegate_iPhone>();
+    UIApplication::sharedApplication()->setDelegate(app);
+    app->setWindow(driver.window());
+    for (const bool withCouponTab : {true, false}) {
+        SCOPED_TRACE(withCouponTab ? "coupon tab" : "no coupon tab");
+        auto shell = make<UITabbarController_iPhone>();
+        shell->loadPageControllersWithConfig(Value());
+        const NSInteger couponTab = shell->tabbarIndexCoupon();
+        ASSERT_NE(couponTab, UITabbarController_iPhone::kNoTab);
+        if (!withCouponTab) shell->setTabbarIndexCoupon(UITabbarController_iPhone::kNoTab);
+        app->setTabBarController(shell);
+        driver.showController(shell);
+        auto page = make<TrafficViewController_iPhone>();
+        auto pageNavigation = make<UINavigationController>(&UINavigationController::initWithRootViewController, page);
+        shell->presentViewController(pageNavigation, false);
+        driver.pump(2);
+        page->comeInButtonAction(*page->closeButton());
+        driver.pump(2);
+        EXPECT_FALSE(shell->presentedViewController());
+        if (withCouponTab) {
+            EXPECT_EQ(static_cast<NSInteger>(shell->selectedIndex()), couponTab);
+        } else {
+            const auto tab = std::dynamic_pointer_cast<UINavigationController>(shell->selectedViewController());
+            ASSERT_TRUE(tab);
+            EXPECT_TRUE(std::dynamic_pointer_cast<LinkTarget<"CouponListViewController_iPhone">>(tab->topViewController()));
+        }
+    }
+    UIApplication::sharedApplication()->setDelegate(delegate);
 }
 
 TEST_F(TrafficTest, FreedMidOpeningGivesTouchesBack) {
