@@ -295,6 +295,37 @@ TEST_F(TrafficTest, ComeInOpensTheCouponTabOrItsListWhenThereIsNone) {
     UIApplication::sharedApplication()->setDelegate(delegate);
 }
 
+TEST_F(TrafficTest, TheStartUpChainPresentsThePageAtStepFiveAndGoesOnWhenItCloses) {
+    registerLinkTargets();
+    registerLinkTarget<"HomeViewController_iPhone">();
+    registerLinkTarget<"ShoppingCartViewController_iPhone">();
+    answerJSON("activity/flow/isSend", R"({"code":200,"allowed":true})");
+    signInMember();
+    auto app = make<AppDelegate_iPhone>();
+    UIApplication::sharedApplication()->setDelegate(app);
+    app->setWindow(driver.window());
+    auto shell = make<UITabbarController_iPhone>();
+    shell->loadPageControllersWithConfig(Value());
+    app->setTabBarController(shell);
+    driver.showController(shell);
+    app->setPageTransitionIndex(5);
+    waitForRequests();
+    driver.pump(2);
+    const auto presented = std::dynamic_pointer_cast<UINavigationController>(shell->presentedViewController());
+    ASSERT_TRUE(presented);
+    const auto page = std::dynamic_pointer_cast<TrafficViewController_iPhone>(presented->topViewController());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->phoneNumber(), "13800138000");
+    EXPECT_TRUE(page->isOneTapMode());
+    EXPECT_EQ(app->pageTransitionIndex(), 5);
+    page->closeButtonAction(*page->closeButton());
+    driver.pump(2);
+    EXPECT_FALSE(shell->presentedViewController());
+    EXPECT_NE(app->pageTransitionIndex(), 5) << "the start-up chain went on to step 6";
+    EXPECT_FALSE(ignoringTouches());
+    UIApplication::sharedApplication()->setDelegate(delegate);
+}
+
 TEST_F(TrafficTest, FreedMidOpeningGivesTouchesBack) {
     {
         auto root = make<BaseViewController_iPhone>();
