@@ -15,6 +15,7 @@
 #include "app/UITabbarController_iPhone.h"
 #include "common/ProgressHUD_iPhone.h"
 #include "common/ShareContentView_iPhone.h"
+#include "common/StoredTencentSession.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/TipsHUD_iPhone.h"
 #include "common/UIImage+Addition.h"
@@ -25,6 +26,7 @@
 #include "platform/clients/QQApiNewsObject.h"
 #include "platform/clients/SendMessageToQQReq.h"
 #include "platform/clients/SendMessageToWXReq.h"
+#include "platform/clients/TencentOAuth.h"
 #include "platform/clients/WBAuthorizeRequest.h"
 #include "platform/clients/WBHttpRequest.h"
 #include "platform/clients/WBImageObject.h"
@@ -54,6 +56,10 @@
 #include "platform/uikit/UIWindow.h"
 
 namespace {
+
+// What the invitation asks of a QQ sign-in: the same as the login screen's.
+const std::vector<std::string> kQQPermissions = {"get_info", "get_user_info", "get_simple_userinfo", "add_share",
+                                                 "upload_pic"};
 
 [[maybe_unused]] const bool registered = Class::registerClass<InviteViewController_iPhone>("InviteViewController_iPhone");
 
@@ -258,6 +264,11 @@ void InviteViewController_iPhone::didSelectItemWithIndex(ShareContentView_iPhone
 
 void InviteViewController_iPhone::share() {
     if (shareUrlString_.empty()) return;
+    if ((shareIndex_ == ShareContentView_iPhone::QQFriends || shareIndex_ == ShareContentView_iPhone::TencentWeibo ||
+         shareIndex_ == ShareContentView_iPhone::QZone) &&
+        !tencentAuth_) {
+        tencentAuth_ = StoredTencentSession::makeClient(sharedAs<InviteViewController_iPhone>());
+    }
     const auto icon = KZLibraries::resourceImageNamed("share_icon");
     switch (shareIndex_) {
     case ShareContentView_iPhone::WechatFriends:
@@ -280,6 +291,10 @@ void InviteViewController_iPhone::share() {
     }
     case ShareContentView_iPhone::QQFriends:
     case ShareContentView_iPhone::QZone: {
+        if (!tencentAuth_->isSessionValid()) {
+            isSharing_ = tencentAuth_->authorize(kQQPermissions, !TencentOAuth::iphoneQQInstalled());
+            if (isSharing_) return;
+        }
         auto news = QQApiNewsObject::objectWithURL(shareUrlString_, shareTitleString_, shareDescString_, "");
         news->setTargetContentType(QQApiURLTargetTypeNews);
         if (icon) news->setPreviewImageData(jpegOf(icon, std::nullopt, 0.5));
@@ -362,4 +377,21 @@ void InviteViewController_iPhone::sinaRequestDidFinish(const Value& result) {
         TipsHUD_iPhone::showWithTips(localized(succeeded ? "ShareSucceed" : "ShareFailed"),
                                      succeeded ? TipsHUD_iPhone::kTipsTypeSuccess : TipsHUD_iPhone::kTipsTypeError);
     }
+}
+
+void InviteViewController_iPhone::tencentDidLogin() {
+    if (!isSharing_ || !tencentAuth_) return;
+    isSharing_ = false;
+    Value session = Value::mutableDictionary();
+    if (!tencentAuth_->accessToken().empty()) session.setObject(Value(tencentAuth_->accessToken()), "access_token");
+    if (!tencentAuth_->openId().empty()) session.setObject(Value(tencentAuth_->openId()), "open_id");
+    if (const auto& expiry = tencentAuth_->expirationDate()) {
+        session.setObject(Value(NSString::stringWithFormat("%f", expiry->timeIntervalSince1970)), "expiration_date");
+    }
+    if (!tencentAuth_->localAppId().empty()) session.setObject(Value(tencentAuth_->localAppId()), "local_app_id");
+    if (!tencentAuth_->redirectURI().empty()) session.setObject(Value(tencentAuth_->redirectURI()), "redirect_uri");
+    const auto defaults = NSUserDefaults::standardUserDefaults();
+    defaults->setPersistentDomain(session, "tencent");
+    defaults->synchronize();
+    share();
 }

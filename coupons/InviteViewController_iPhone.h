@@ -5,9 +5,11 @@
 
 #include "common/BaseViewController_iPhone.h"
 #include "common/ShareContentView_iPhoneDelegate.h"
+#include "platform/clients/TencentSessionDelegate.h"
 #include "platform/foundation/Value.h"
 
 class KZLabel;
+class TencentOAuth;
 class UIButton;
 class UIImageView;
 class UIScrollView;
@@ -16,7 +18,9 @@ class UIScrollView;
 // app, the campaign's rules, and the link shared to WeChat, QQ or Weibo. Closes itself 2 seconds after
 // the campaign could not be fetched. Opened by name ("InviteViewController_iPhone") with a plain init.
 // Made with make(); main thread only.
-class InviteViewController_iPhone : public BaseViewController_iPhone, public ShareContentView_iPhoneDelegate {
+class InviteViewController_iPhone : public BaseViewController_iPhone,
+                                    public ShareContentView_iPhoneDelegate,
+                                    public TencentSessionDelegate {
 public:
     static constexpr double kFailureHold = 2.0;
     static constexpr CGFloat kQRFrameSide = 140;
@@ -31,6 +35,10 @@ public:
     void shareButtonAction(UIControl& sender);
     void didSelectItemWithIndex(ShareContentView_iPhone& shareContentView, NSInteger index) override;
     void share();
+    // A QQ share first signs in to QQ when the stored session is missing or has run out; the share
+    // goes out once the sign-in is back, and the session is kept for the next time.
+    void tencentDidLogin() override;
+    const std::shared_ptr<TencentOAuth>& tencentAuth() const { return tencentAuth_; }
     void shareToSinaFromWBAPI();
     void sinaRequestDidFinish(const Value& result);
 
@@ -61,6 +69,7 @@ private:
     std::string shareUrlString_;
     NSInteger shareIndex_ = 0;
     bool isSharing_ = false;
+    std::shared_ptr<TencentOAuth> tencentAuth_;
     Value sinaShareInfo_;
     std::shared_ptr<UIScrollView> scrollView_;
     std::shared_ptr<UIImageView> qrCodeBgImageView_;

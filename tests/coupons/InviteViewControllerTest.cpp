@@ -11,6 +11,12 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIScrollView.h"
+#include "platform/clients/LocalQQ.h"
+#include "platform/clients/ReturnToApplication.h"
+#include "platform/clients/TencentOAuth.h"
+#include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSString.h"
+#include "platform/foundation/Settings.h"
 #include "tests/coupons/CouponScreenFixture.h"
 #include "tests/coupons/QRCodeReading.h"
 #include "tests/core/SavedScreen.h"
@@ -135,6 +141,69 @@ TEST_F(InviteTest, AFailedCampaignHoldsTouchesTwoSecondsThenLeaves) {
     }
     driver.pump(2.5);
     EXPECT_FALSE(ignoringTouches());
+}
+
+}  // namespace
+
+namespace {
+
+class InviteQQTest : public InviteTest {
+protected:
+    void SetUp() override {
+        InviteTest::SetUp();
+        LocalQQ::reset();
+        LocalQQ::setInstalled(true);
+        LocalQQ::setSupportsApi(true);
+        Settings::shared().set("qq_app_id", Value("100200"));
+        // QQ comes back to the app through its URL, as the application delegate hands it on.
+        ReturnToApplication::setOpener([](const NSURL& url, const std::string&) { TencentOAuth::HandleOpenURL(url); });
+    }
+    void TearDown() override {
+        ReturnToApplication::setOpener(nullptr);
+        LocalQQ::reset();
+        InviteTest::TearDown();
+    }
+    std::shared_ptr<InviteViewController_iPhone> shareToQQ() {
+        answerJSON(kInvitation, R"({"code":200,"share_title":"Come shopping","url":"https://invite.example/app"})");
+        const auto screen = showInvite();
+        auto panel = make<ShareContentView_iPhone>(&ShareContentView_iPhone::initWithFrame, CGRectMake(0, 0, 320, 568));
+        screen->didSelectItemWithIndex(*panel, ShareContentView_iPhone::QQFriends);
+        driver.runUntilIdle();
+        return screen;
+    }
+};
+
+TEST_F(InviteQQTest, WithoutAValidSessionQQSignsInFirstThenShares) {
+    LocalQQ::setLoginAnswer(QQLoginAnswer::Success);
+    LocalQQ::setAccount("qq-token", "qq-open", 3600);
+    const auto screen = shareToQQ();
+    ASSERT_EQ(LocalQQ::authorizations().size(), 1u);
+    ASSERT_TRUE(driver.runUntil([] { return !LocalQQ::shares().empty(); }));
+    EXPECT_FALSE(screen->isSharing());
+    const Value stored = defaults()->persistentDomainForName("tencent");
+    EXPECT_EQ(stored["access_token"].stringValue(), "qq-token");
+    EXPECT_EQ(stored["open_id"].stringValue(), "qq-open");
+    EXPECT_GT(stored["expiration_date"].doubleValue(), 0);
+}
+
+TEST_F(InviteQQTest, AStoredValidSessionSharesAtOnceAndARefusedSignInSharesNothing) {
+    defaults()->setPersistentDomain(
+        Value::dictionary({{"access_token", Value("kept")}, {"open_id", Value("o")},
+                           {"expiration_date", Value(NSString::stringWithFormat("%f", NSDate::date().timeIntervalSince1970 + 600))}}),
+        "tencent");
+    const auto screen = shareToQQ();
+    EXPECT_TRUE(LocalQQ::authorizations().empty());
+    EXPECT_TRUE(driver.runUntil([] { return !LocalQQ::shares().empty(); }));
+
+    LocalQQ::reset();
+    LocalQQ::setInstalled(true);
+    LocalQQ::setSupportsApi(true);
+    LocalQQ::setLoginAnswer(QQLoginAnswer::Cancel);
+    defaults()->removePersistentDomainForName("tencent");
+    const auto again = shareToQQ();
+    EXPECT_EQ(LocalQQ::authorizations().size(), 1u);
+    driver.pump(1);
+    EXPECT_TRUE(LocalQQ::shares().empty());
 }
 
 }  // namespace

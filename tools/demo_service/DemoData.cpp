@@ -1,5 +1,6 @@
 #include "tools/demo_service/DemoData.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -55,6 +56,13 @@ std::optional<DemoData> DemoData::load(const std::string& directory, std::string
             error = where + ": no \"path\" beginning with /";
             return std::nullopt;
         }
+        if (entry.contains("flag")) {
+            if (!isText(entry["flag"])) {
+                error = where + ": \"flag\" is not a text";
+                return std::nullopt;
+            }
+            if (!isFlagSet(entry["flag"].get<std::string>())) continue;
+        }
         Route route;
         route.path = entry["path"].get<std::string>();
         if (entry.contains("parameters")) {
@@ -87,6 +95,16 @@ std::optional<DemoData> DemoData::load(const std::string& directory, std::string
         data.routes_.push_back(std::move(route));
     }
     return data;
+}
+
+bool DemoData::isFlagSet(const std::string& flag) {
+    const char* flags = std::getenv("PLUMORA_DEMO_FLAGS");
+    if (!flags || flag.empty()) return false;
+    std::stringstream words(flags);
+    for (std::string word; std::getline(words, word, ',');) {
+        if (word == flag) return true;
+    }
+    return false;
 }
 
 const DemoData::Route* DemoData::routeFor(const std::string& path, const StandInParameters& parameters) const {

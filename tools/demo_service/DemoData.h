@@ -17,6 +17,8 @@
 //                   optionally with "parameters": {"position": "APP_INDEX"}, values the request's
 //                   parameters must hold; with "completions" instead of "file", a list of search words
 //                   ([{"word": "...", "count": N}, ...]) from which the words holding the keyword answer.
+//                   A ROUTE with "flag": "gift" serves only while that word is among the comma-separated
+//                   flags of the environment variable PLUMORA_DEMO_FLAGS (demos that change the start).
 //   replies/        the replies, JSON as the service sends them; "{service}" in any text stands for the
 //                   service's own address (pictures, pages and links point back at it), "{deadline}"
 //                   half an hour from now as "yyyy-MM-dd HH:mm:ss" in local time (a payment deadline)
@@ -34,6 +36,8 @@ public:
 
     // Nothing, with error naming the file and what is wrong, when the data cannot be used.
     static std::optional<DemoData> load(const std::string& directory, std::string& error);
+    // Whether the flag is among the comma-separated words of PLUMORA_DEMO_FLAGS.
+    static bool isFlagSet(const std::string& flag);
 
     // The first route for the path whose parameters the request holds; null when none.
     const Route* routeFor(const std::string& path, const StandInParameters& parameters) const;
