@@ -163,7 +163,9 @@ TEST_F(WheelTest, ActivitiesThatCannotTurnTheWheel) {
         EXPECT_EQ(wheel->switchButton()->isEnabled(), c.startEnabled);
         EXPECT_EQ(static_cast<bool>(wheel->wheelView()->image()), c.face);
         EXPECT_EQ(wheel->isFlashing(), c.face);
-        if (!c.tip.empty()) EXPECT_EQ(tipText(), c.tip);
+        if (!c.tip.empty()) {
+            EXPECT_EQ(tipText(), c.tip);
+        }
     }
 }
 
@@ -218,7 +220,9 @@ TEST_F(WheelTest, DrawsThatWinNothingOrFail) {
         answerJSON(kDraw, c.reply);
         spin(wheel);
         EXPECT_FALSE(wheel->isSpinning());
-        if (c.expectedAngle >= 0) EXPECT_EQ(wheel->currentAngle(), c.expectedAngle);
+        if (c.expectedAngle >= 0) {
+            EXPECT_EQ(wheel->currentAngle(), c.expectedAngle);
+        }
         if (c.expectedAngle == -1) {
             const int under = angleUnderTop(wheel->currentAngle());
             EXPECT_TRUE(under >= 65 && under <= 174) << under << " lies outside the \"nothing\" sector";
