@@ -482,6 +482,8 @@ void BrandGoodsListViewController_iPhone::handleFailure(NSInteger page) {
     completeRefresh(page);
     pageIndex_ = std::max<NSInteger>(pageIndex_ - 1, 0);
     isLoading_ = false;
+    // A first load that failed would otherwise leave a blank page: the table carries the way to retry.
+    tableView_->setHidden(false);
 }
 
 bool BrandGoodsListViewController_iPhone::isOffline() const {
