@@ -134,11 +134,12 @@ void BrandViewController_iPhone::handleReply(const Value& reply) {
         brandCateList_.removeAllObjects();
         headerViews_.clear();
         const Value streets = reply["streetlist"];
-        if (streets.isArray() && streets.count() > 0) {
-            const Value first = streets[0];
+        if (streets.isArray()) {
+            // Only records can be folded and shown; the first of them opens.
+            Value first;
             for (const Value& street : streets.allValues()) {
-                // Only records can be folded and shown.
                 if (!street.isDictionary()) continue;
+                if (first.isNil()) first = street;
                 Value record = street.isMutable() ? street : street.mutableCopy();
                 record.setObject(Value(street == first ? 1 : 0), "is_expand");
                 brandCateList_.addObject(record);
