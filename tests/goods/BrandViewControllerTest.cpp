@@ -273,7 +273,16 @@ TEST_F(BrandStreetTest, AFailedReloadKeepsTheListQuietlyAndOddRepliesShowNothing
 
 TEST_F(BrandStreetTest, TheStreetShowsLogosThreeARowAndTheFooterMark) {
     const auto screen = show();
-    driver.pump(2);
+    // The pictures come on the image views' own queue: the shot waits for the cover and the logos.
+    const auto placeholder = UIImage::imageNamed("image_shopping_default")->bgraPixels();
+    EXPECT_TRUE(driver.runUntil([&] {
+        driver.pump(0.5);
+        const auto cell = std::dynamic_pointer_cast<BrandListTableViewCell_iPhone>(
+            screen->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(3, 0)));
+        const auto logo = cell ? cell->firstBrandButton()->imageForState(UIControlStateNormal) : nullptr;
+        return screen->headerViewOfStreet(0)->image() && logo && logo->bgraPixels() != placeholder;
+    }, 10));
+    driver.pump(1);
     const std::string path = driver.savePNG("brand-street");
     SavedScreen shot(path);
     ASSERT_TRUE(shot.loaded());
