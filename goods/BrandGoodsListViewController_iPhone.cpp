@@ -15,7 +15,6 @@
 #include "common/GoodsListScreen.h"
 #include "common/PopoverView.h"
 #include "common/PullDownRefreshView_iPhone.h"
-#include "common/QuickDeliveryCartBar.h"
 #include "common/ScreenMaker.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/UIBarButtonItem+Addition.h"
@@ -61,13 +60,11 @@ namespace {
 const std::string kCellIdentifier = "brandGoodCellIdentifier";
 constexpr CGFloat kSortButtonWidth = 60;
 constexpr CGFloat kLogoSize = 50;
-constexpr CGFloat kCartBarHeight = 50;
 constexpr CGFloat kBarButtonWidening = 6;
 constexpr double kSearchPromptFadeDuration = 0.2;
 // Paging starts this many table heights before the end of the list.
 constexpr CGFloat kPagingDistance = 3.5;
 constexpr NSInteger kMallMode = 1;
-constexpr NSInteger kQuickDeliveryMode = 2;
 // The "more" menu's own rows.
 constexpr NSInteger kSearchMenuRow = 0;
 constexpr NSInteger kScanMenuRow = 1;
@@ -284,28 +281,6 @@ void BrandGoodsListViewController_iPhone::viewDidLoad() {
 void BrandGoodsListViewController_iPhone::viewDidAppear(bool animated) {
     BaseViewController_iPhone::viewDidAppear(animated);
     if (shoppingMode() == kMallMode) updateShoppingCartQuantity();
-    if (shoppingMode() != kQuickDeliveryMode) return;
-    if (const auto bar = QuickDeliveryCartBar::shareShoppingCart()) {
-        const std::weak_ptr<BrandGoodsListViewController_iPhone> weakSelf = sharedAs<BrandGoodsListViewController_iPhone>();
-        bar->showWithAnimationBlock([weakSelf] {
-            const auto screen = weakSelf.lock();
-            if (!screen) return;
-            CGRect frame = screen->view()->bounds();
-            frame.size.height -= kCartBarHeight;
-            screen->tableView_->setFrame(frame);
-        });
-    }
-}
-
-void BrandGoodsListViewController_iPhone::viewWillDisappear(bool animated) {
-    BaseViewController_iPhone::viewWillDisappear(animated);
-    if (shoppingMode() != kQuickDeliveryMode) return;
-    if (const auto bar = QuickDeliveryCartBar::shareShoppingCart()) {
-        const std::weak_ptr<BrandGoodsListViewController_iPhone> weakSelf = sharedAs<BrandGoodsListViewController_iPhone>();
-        bar->hideWithAnimationBlock([weakSelf] {
-            if (const auto screen = weakSelf.lock()) screen->tableView_->setFrame(screen->view()->bounds());
-        });
-    }
 }
 
 // The navigation bar.
@@ -318,7 +293,10 @@ void BrandGoodsListViewController_iPhone::loadNavigationItems() {
     const std::weak_ptr<BrandGoodsListViewController_iPhone> weakSelf = sharedAs<BrandGoodsListViewController_iPhone>();
     const std::weak_ptr<void> target = weak_from_this();
     auto back = Addition::backButtonWithTarget(target, [weakSelf](UIControl& sender) {
-        if (const auto screen = weakSelf.lock()) screen->backButtonAction(&sender);
+        // The screen has no back way of its own: the back item goes back a screen.
+        const auto screen = weakSelf.lock();
+        if (!screen || screen->backButtonAction(&sender)) return;
+        if (const auto navigation = screen->navigationController()) navigation->popViewControllerAnimated(true);
     });
     item->setLeftBarButtonItems(back ? std::vector<std::shared_ptr<UIBarButtonItem>>{back}
                                      : std::vector<std::shared_ptr<UIBarButtonItem>>{});

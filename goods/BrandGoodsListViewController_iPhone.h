@@ -52,7 +52,6 @@ public:
     void loadView() override;
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
 
     void setBrandId(int64_t brandId) override { brandId_ = brandId; }
     int64_t brandId() const { return brandId_; }

@@ -100,7 +100,10 @@ void BrandViewController_iPhone::viewDidLoad() {
     item->setTitle(title().empty() ? localized("BrandStreet") : title());
     const std::weak_ptr<BrandViewController_iPhone> weakSelf = sharedAs<BrandViewController_iPhone>();
     auto back = Addition::backButtonWithTarget(weakSelf, [weakSelf](UIControl& sender) {
-        if (const auto screen = weakSelf.lock()) screen->backButtonAction(&sender);
+        // The screen has no back way of its own: the back item goes back a screen.
+        const auto screen = weakSelf.lock();
+        if (!screen || screen->backButtonAction(&sender)) return;
+        if (const auto navigation = screen->navigationController()) navigation->popViewControllerAnimated(true);
     });
     item->setLeftBarButtonItems(back ? std::vector<std::shared_ptr<UIBarButtonItem>>{back}
                                      : std::vector<std::shared_ptr<UIBarButtonItem>>{});

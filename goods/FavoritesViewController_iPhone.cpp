@@ -97,7 +97,10 @@ void FavoritesViewController_iPhone::viewDidLoad() {
     const auto item = navigationItem();
     item->setTitle(localized("Favorites"));
     auto back = Addition::backButtonWithTarget(weakSelf, [weakSelf](UIControl& sender) {
-        if (const auto screen = weakSelf.lock()) screen->backButtonAction(&sender);
+        // The screen has no back way of its own: the back item goes back a screen.
+        const auto screen = weakSelf.lock();
+        if (!screen || screen->backButtonAction(&sender)) return;
+        if (const auto navigation = screen->navigationController()) navigation->popViewControllerAnimated(true);
     });
     item->setLeftBarButtonItems(back ? std::vector<std::shared_ptr<UIBarButtonItem>>{back}
                                      : std::vector<std::shared_ptr<UIBarButtonItem>>{});

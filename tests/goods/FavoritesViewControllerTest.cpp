@@ -7,11 +7,14 @@
 #include "KZLibraries/Additions/UIScrollView+KZLibraries.h"
 #include "app/UITabbarController_iPhone.h"
 #include "common/AlertView_iPhone.h"
+#include "goods/BrandGoodsListViewController_iPhone.h"
+#include "goods/BrandViewController_iPhone.h"
 #include "goods/FavoritesViewController_iPhone.h"
 #include "goods/GoodsBlockInfoView_iPhone.h"
 #include "goods/GoodsInfoTableViewCell_iPhone.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/NSIndexPath.h"
+#include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UITableView.h"
@@ -280,6 +283,20 @@ TEST_F(FavoritesTest, TilesShowTheRemoveIconInsteadOfTheCart) {
     EXPECT_GT(shot.count(SavedScreen::frameOf(remove), isDarkTextPixel), 10) << "the dark bin";
     EXPECT_EQ(shot.count(SavedScreen::frameOf(remove), [](const Pixel& p) { return p.red > 200 && p.green < 110; }), 0)
         << "no red cart";
+}
+
+TEST_F(FavoritesTest, TheBackItemOfEachScreenGoesBackAScreen) {
+    const std::vector<std::shared_ptr<UIViewController>> screens = {
+        ::make<FavoritesViewController_iPhone>(), ::make<BrandViewController_iPhone>(),
+        ::make<BrandGoodsListViewController_iPhone>()};
+    for (const auto& screen : screens) {
+        push(screen);
+        const auto& items = screen->navigationItem()->leftBarButtonItems();
+        ASSERT_EQ(items.size(), 1u);
+        ASSERT_TRUE(driver.tap(items[0]->customView()));
+        driver.pump(1);
+        EXPECT_EQ(navigation->topViewController(), root);
+    }
 }
 
 }  // namespace
