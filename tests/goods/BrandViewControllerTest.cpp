@@ -12,6 +12,8 @@
 #include "app/ThemeScreen.h"
 #include "app/UITabbarController_iPhone.h"
 #include "common/WebViewController_iPhone.h"
+#include "app/PageManager.h"
+#include "goods/BrandGoodsListViewController_iPhone.h"
 #include "goods/BrandHeaderView_iPhone.h"
 #include "goods/BrandListTableViewCell_iPhone.h"
 #include "goods/BrandViewController_iPhone.h"
@@ -305,6 +307,27 @@ TEST_F(BrandStreetTest, TheStreetShowsLogosThreeARowAndTheFooterMark) {
     const CGRect footer = SavedScreen::frameOf(table->tableFooterView());
     EXPECT_DOUBLE_EQ(footer.size.height, 100);
     EXPECT_GT(footerShot.count(footer, [](const Pixel& p) { return p.red < 200 && p.red > 150; }), 30) << "the grey bag mark";
+}
+
+TEST_F(BrandStreetTest, TheRouterOpensTheStreetAndABrandPageWithWholeIds) {
+    const auto street = show();
+    Class::registerClass<BrandGoodsListViewController_iPhone>("BrandGoodsListViewController_iPhone");
+    PageManager::sharedManager()->processSpecialLinkWithInfo(
+        Value::dictionary({{"type", Value("brand_street")}, {"title", Value("Brands")}}));
+    settle();
+    const auto routed = top<BrandViewController_iPhone>();
+    ASSERT_TRUE(routed);
+    EXPECT_NE(routed, street);
+    EXPECT_EQ(routed->navigationItem()->title(), "Brands");
+
+    PageManager::sharedManager()->processSpecialLinkWithInfo(Value::dictionary(
+        {{"type", Value("brand")}, {"brand_id", Value("4294967298")}, {"store_id", Value("4294967297")}, {"title", Value("X")}}));
+    settle();
+    const auto page = top<BrandGoodsListViewController_iPhone>();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->brandId(), 4294967298LL);
+    EXPECT_EQ(page->storeId(), 4294967297LL);
+    EXPECT_TRUE(page->hidesBottomBarWhenPushed());
 }
 
 }  // namespace
