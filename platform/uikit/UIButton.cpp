@@ -216,6 +216,9 @@ CGRect UIButton::imageRectForContentRect(CGRect contentRect) const {
     const CGRect area = UIEdgeInsetsInsetRect(contentRect, imageEdgeInsets_);
     const CGRect titleArea = UIEdgeInsetsInsetRect(contentRect, titleEdgeInsets_);
     CGSize image = imageSize();
+    // An image larger than the area is shown within it, drawn by the image view's content mode.
+    image.width = std::min(image.width, std::max<CGFloat>(0, area.size.width));
+    image.height = std::min(image.height, std::max<CGFloat>(0, area.size.height));
     const CGFloat title = titleSize(std::max<CGFloat>(0, titleArea.size.width - image.width)).width;
     CGFloat x = CGRectGetMidX(area) - (image.width + title) / 2;
     switch (contentHorizontalAlignment()) {

@@ -205,6 +205,19 @@ TEST_F(ButtonTest, LaysOutImageAndTitleByAlignmentAndInsets) {
     EXPECT_EQ(button->sizeThatFits(CGSizeZero), CGSizeMake(10 + 20 + title.width + 10, std::max<CGFloat>(16, title.height)));
 }
 
+TEST_F(ButtonTest, AnImageLargerThanTheButtonIsLaidOutWithinIt) {
+    auto button = UIButton::buttonWithType(UIButtonType::Custom);
+    button->setFrame(CGRectMake(0, 0, 100, 50));
+    button->imageView()->setContentMode(UIViewContentMode::ScaleAspectFit);
+    // A picture read back at scale 1 where it was drawn at 2: twice the button in points.
+    button->setImage(solidImage(CGSizeMake(200, 100), UIColor::redColor()), UIControlStateNormal);
+    button->layoutIfNeeded();
+    EXPECT_EQ(button->imageView()->frame(), CGRectMake(0, 0, 100, 50));
+    button->setImage(solidImage(CGSizeMake(40, 80), UIColor::redColor()), UIControlStateNormal);
+    button->layoutIfNeeded();
+    EXPECT_EQ(button->imageView()->frame(), CGRectMake(30, 0, 40, 50));
+}
+
 TEST_F(ButtonTest, AHighlightedCustomButtonDrawsItsImageDarkerUnlessItHasAHighlightedImage) {
     auto button = buttonAt(CGRectMake(0, 0, 40, 40));
     button->setImage(solidImage(CGSizeMake(40, 40), UIColor::redColor()), UIControlStateNormal);

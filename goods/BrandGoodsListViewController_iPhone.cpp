@@ -1,0 +1,810 @@
+#include "goods/BrandGoodsListViewController_iPhone.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "KZLibraries/Additions/NSString+KZLibraries.h"
+#include "KZLibraries/Additions/UIScrollView+KZLibraries.h"
+#include "KZLibraries/KZImageView.h"
+#include "KZLibraries/KZRequestOperation.h"
+#include "account/SessionRecord.h"
+#include "app/AppDelegate.h"
+#include "app/LinkedGoodsScreen.h"
+#include "common/BadgeButton.h"
+#include "common/GoodsListScreen.h"
+#include "common/PopoverView.h"
+#include "common/PullDownRefreshView_iPhone.h"
+#include "common/ScreenMaker.h"
+#include "common/StyleGuide_iPhone.h"
+#include "common/UIBarButtonItem+Addition.h"
+#include "common/UIImage+Addition.h"
+#include "common/WebViewController_iPhone.h"
+#include "goods/GoodsBlockInfoView_iPhone.h"
+#include "goods/GoodsInfoTableViewCell_iPhone.h"
+#include "goods/SearchHistoryDao.h"
+#include "goods/SearchHistoryEntity.h"
+#include "goods/SearchPromptView_iPhone.h"
+#include "home/HomeApi.h"
+#include "orders/GoodsSKUView_iPhone.h"
+#include "orders/ShoppingCartNotifications.h"
+#include "platform/clients/AnalyticsClient.h"
+#include "platform/foundation/Class.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSString.h"
+#include "platform/foundation/Settings.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/uikit/CALayer.h"
+#include "platform/uikit/NSIndexPath.h"
+#include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIPanGestureRecognizer.h"
+#include "platform/uikit/UITabBarController.h"
+#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIWebView.h"
+#include "platform/uikit/UIWindow.h"
+
+namespace {
+
+[[maybe_unused]] const bool registered =
+    Class::registerClass<BrandGoodsListViewController_iPhone>("BrandGoodsListViewController_iPhone");
+
+const std::string kCellIdentifier = "brandGoodCellIdentifier";
+constexpr CGFloat kSortButtonWidth = 60;
+constexpr CGFloat kLogoSize = 50;
+constexpr CGFloat kBarButtonWidening = 6;
+constexpr double kSearchPromptFadeDuration = 0.2;
+// Paging starts this many table heights before the end of the list.
+constexpr CGFloat kPagingDistance = 3.5;
+constexpr NSInteger kMallMode = 1;
+// The "more" menu's own rows.
+constexpr NSInteger kSearchMenuRow = 0;
+constexpr NSInteger kScanMenuRow = 1;
+constexpr NSInteger kHomeMenuRow = 2;
+
+std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
+
+std::string textOf(const Value& value) {
+    return value.isString() ? value.stringValue() : value.isNumber() ? value.description() : std::string();
+}
+
+std::shared_ptr<UIView> emptyView(CGFloat height) {
+    auto view = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 1, height));
+    view->setBackgroundColor(UIColor::clearColor());
+    return view;
+}
+
+std::string sortKey(NSInteger status) {
+    static const char* const kKeys[] = {"sort_time_desc", "sort_time_asc",        "sort_price_desc",
+                                        "sort_price_asc", "sort_totalsales_desc", "sort_totalsales_asc"};
+    return status >= 0 && status <= 5 ? kKeys[status] : kKeys[4];
+}
+
+NSInteger shoppingMode() {
+    const auto delegate = AppDelegate::sharedAppDelegate();
+    return delegate ? delegate->goodsSourceType() : 0;
+}
+
+std::shared_ptr<UITabBarController> tabBarShell() {
+    const auto delegate = AppDelegate::sharedAppDelegate();
+    const auto window = delegate ? delegate->window() : nullptr;
+    return window ? std::dynamic_pointer_cast<UITabBarController>(window->rootViewController()) : nullptr;
+}
+
+std::shared_ptr<UIWindow> applicationWindow() {
+    const auto delegate = AppDelegate::sharedAppDelegate();
+    return delegate ? delegate->window() : nullptr;
+}
+
+// A size the page's script reports; what is not a finite, non-negative number counts as 0, so a page
+// cannot stretch or fold the header with NaN, infinity or a negative height.
+CGFloat pageDimension(const std::string& text) {
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    const double value = std::strtod(begin, &end);
+    if (end == begin || !std::isfinite(value) || value < 0) return 0;
+    return static_cast<CGFloat>(value);
+}
+
+std::string withoutSlashes(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '/'), text.end());
+    return text;
+}
+
+bool isWebAddress(const std::optional<NSURL>& url) {
+    if (!url) return false;
+    const std::string scheme = NSString::lowercaseString(url->scheme());
+    return scheme == "http" || scheme == "https";
+}
+
+void widen(UIView& view, CGFloat by) {
+    CGRect frame = view.frame();
+    frame.size.width += by;
+    view.setFrame(frame);
+}
+
+}  // namespace
+
+BrandGoodsListViewController_iPhone::~BrandGoodsListViewController_iPhone() {
+    if (observing_) NSNotificationCenter::defaultCenter().removeObserver(this);
+    dropRequest();
+    if (webView_) {
+        webView_->scrollView()->removeObserver(this);
+        webView_->setDelegate({});
+        webView_->stopLoading();
+        webView_->removeFromSuperview();
+    }
+    if (tableView_) {
+        tableView_->setDelegate({});
+        tableView_->setDataSource({});
+    }
+    if (searchTextField_) searchTextField_->setDelegate({});
+    if (searchPromptView_) searchPromptView_->setDelegate({});
+}
+
+void BrandGoodsListViewController_iPhone::loadView() {
+    BaseViewController_iPhone::loadView();
+    const CGRect b = view()->bounds();
+    const auto self = sharedAs<BrandGoodsListViewController_iPhone>();
+    const std::weak_ptr<BrandGoodsListViewController_iPhone> weakSelf = self;
+
+    // The header: the brand's picture with its round logo and name, the introduction page under it.
+    headerView_ = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, b.size.width, kPictureHeight + 1));
+    headerView_->setBackgroundColor(UIColor::clearColor());
+    auto picture = make<UIImageView>(&UIImageView::initWithImage, UIImage::imageNamed("image_brand_bg"));
+    picture->setFrame(CGRectMake(0, 0, b.size.width, kPictureHeight));
+    headerView_->addSubview(picture);
+    logoImageView_ = make<KZImageView>(&UIView::initWithFrame, CGRectMake((b.size.width - kLogoSize) / 2, 16, kLogoSize, kLogoSize));
+    logoImageView_->setBackgroundColor(UIColor::whiteColor());
+    logoImageView_->layer()->setBorderWidth(1);
+    logoImageView_->layer()->setBorderColor(StyleGuide_iPhone::highlightBackgroundColor());
+    logoImageView_->layer()->setCornerRadius(kLogoSize / 2);
+    logoImageView_->layer()->setMasksToBounds(true);
+    logoImageView_->setContentMode(UIViewContentMode::ScaleAspectFit);
+    logoImageView_->setImage(UIImage::imageNamed("image_user_head_default"));
+    headerView_->addSubview(logoImageView_);
+    brandNameLabel_ = make<UILabel>(&UIView::initWithFrame, CGRectMake(8, CGRectGetMaxY(logoImageView_->frame()) + 8, b.size.width - 16, 20));
+    brandNameLabel_->setBackgroundColor(UIColor::clearColor());
+    brandNameLabel_->setFont(StyleGuide_iPhone::normalFontStyle());
+    brandNameLabel_->setTextColor(UIColor::whiteColor());
+    brandNameLabel_->setTextAlignment(NSTextAlignment::Center);
+    headerView_->addSubview(brandNameLabel_);
+    webView_ = make<UIWebView>(&UIWebView::initWithFrame, CGRectMake(0, kPictureHeight, b.size.width, 1));
+    webView_->setHidden(true);
+    webView_->scrollView()->setScrollEnabled(false);
+    webView_->scrollView()->setScrollsToTop(false);
+    webView_->setDelegate(std::weak_ptr<UIWebViewDelegate>(self));
+    headerView_->addSubview(webView_);
+
+    tableView_ = make<UITableView>(&UITableView::initWithFrameStyle, b, UITableViewStyle::Plain);
+    tableView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    tableView_->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
+    tableView_->setBackgroundColor(UIColor::clearColor());
+    tableView_->setAllowsSelection(false);
+    tableView_->setHidden(true);
+    tableView_->setDataSource(std::weak_ptr<UITableViewDataSource>(self));
+    tableView_->setDelegate(std::weak_ptr<UITableViewDelegate>(self));
+    tableView_->registerClass<GoodsInfoTableViewCell_iPhone>(kCellIdentifier);
+    tableView_->setTableHeaderView(headerView_);
+    KZLibraries::setRefreshClass(*tableView_, PullDownRefreshView_iPhone::kClassName);
+    KZLibraries::setNetworkRequiredToRefresh(*tableView_, true);
+    KZLibraries::setPullDownRefreshEnabled(*tableView_, true);
+    view()->addSubview(tableView_);
+
+    sortBar_ = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, b.size.width, kSortBarHeight));
+    sortBar_->setBackgroundColor(UIColor::whiteColor());
+    sortBar_->layer()->setBorderWidth(0.5);
+    sortBar_->layer()->setBorderColor(StyleGuide_iPhone::highlightBackgroundColor());
+    const CGFloat gap = std::ceil((b.size.width - 3 * kSortButtonWidth) / 4);
+    CGFloat x = gap;
+    const std::pair<const char*, NSInteger> titles[] = {{"Sales", kSalesButtonTag}, {"Newest", kNewestButtonTag}, {"Price", kPriceButtonTag}};
+    for (const auto& [title, tag] : titles) {
+        auto button = UIButton::buttonWithType(UIButtonType::Custom);
+        button->setTag(tag);
+        button->setFrame(CGRectMake(x, 0, kSortButtonWidth, kSortBarHeight));
+        button->setTitle(localized(title), UIControlStateNormal);
+        button->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
+        button->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
+        button->setTitleColor(StyleGuide_iPhone::highlightedDarkTextColor(), UIControlStateHighlighted);
+        button->setTitleColor(StyleGuide_iPhone::redTextColor(), UIControlStateSelected);
+        button->setExclusiveTouch(true);
+        button->addTarget(weakSelf, [weakSelf](UIControl& sender) {
+            if (const auto screen = weakSelf.lock()) screen->sortButtonAction(sender);
+        }, UIControlEventTouchUpInside);
+        sortBar_->addSubview(button);
+        x += kSortButtonWidth + gap;
+        (tag == kSalesButtonTag ? salesButton_ : tag == kNewestButtonTag ? newestButton_ : priceButton_) = button;
+    }
+    priceButton_->setImage(UIImage::imageNamed("icon_triangle_default"), UIControlStateNormal);
+    priceButton_->setTitleEdgeInsets(UIEdgeInsets{0, -10, 0, 10});
+    priceButton_->setImageEdgeInsets(UIEdgeInsets{0, 35, 0, -35});
+
+    searchContainer_ = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, b.size.width, WebViewController_iPhone::kSearchContainerHeight));
+    searchContainer_->setBackgroundColor(UIColor::clearColor());
+    searchTextField_ = make<UITextField>(&UITextField::initWithFrame,
+                                         CGRectMake(10, 0, b.size.width - 20, WebViewController_iPhone::kSearchContainerHeight));
+    searchTextField_->setBackgroundColor(UIColor::whiteColor());
+    searchTextField_->setBackground(Addition::resizeableImageNamed("eidt_bg"));
+    searchTextField_->layer()->setCornerRadius(2);
+    searchTextField_->setPlaceholder(localized("SearchPlaceholder"));
+    searchTextField_->setFont(StyleGuide_iPhone::normalFontStyle());
+    searchTextField_->setContentVerticalAlignment(UIControlContentVerticalAlignment::Center);
+    searchTextField_->setDelegate(std::weak_ptr<UITextFieldDelegate>(self));
+    searchTextField_->setAutocapitalizationType(UITextAutocapitalizationType::None);
+    searchTextField_->setAutocorrectionType(UITextAutocorrectionType::No);
+    searchTextField_->setClearButtonMode(UITextFieldViewMode::WhileEditing);
+    searchTextField_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    searchTextField_->setLeftView(make<UIImageView>(&UIImageView::initWithImage, UIImage::imageNamed("icon_nav_search")));
+    searchTextField_->setLeftViewMode(UITextFieldViewMode::Always);
+    searchTextField_->setReturnKeyType(UIReturnKeyType::Search);
+    searchTextField_->addTarget(weakSelf, [weakSelf](UIControl& sender) {
+        if (const auto screen = weakSelf.lock()) screen->searchTextDidChanged(sender);
+    }, UIControlEventEditingChanged);
+    searchContainer_->addSubview(searchTextField_);
+
+    searchPromptView_ = make<SearchPromptView_iPhone>(&SearchPromptView_iPhone::initWithFrame, b);
+    searchPromptView_->setGoodsSourceType(shoppingMode());
+    searchPromptView_->setDelegate(std::weak_ptr<SearchPromptView_iPhoneDelegate>(self));
+}
+
+void BrandGoodsListViewController_iPhone::viewDidLoad() {
+    BaseViewController_iPhone::viewDidLoad();
+    const auto self = sharedAs<BrandGoodsListViewController_iPhone>();
+    const std::weak_ptr<BrandGoodsListViewController_iPhone> weakSelf = self;
+    loadNavigationItems();
+    sortStatus_ = 4;
+    priceSortStatus_ = 0;
+    salesButton_->setSelected(true);
+    showLoading();
+    refreshData();
+    setViewForScrollingToTop(tableView_);
+    webView_->scrollView()->addContentSizeObserver(self, [weakSelf](CGSize oldSize, CGSize newSize) {
+        const auto screen = weakSelf.lock();
+        if (screen && (oldSize.width != newSize.width || oldSize.height != newSize.height)) screen->contentSizeDidChange();
+    });
+    NSNotificationCenter::defaultCenter().addObserver(self, userShoppingCartDidChangeNotificationName, nullptr,
+                                                      [weakSelf](const NSNotification&) {
+                                                          if (const auto screen = weakSelf.lock()) screen->updateShoppingCartQuantity();
+                                                      });
+    observing_ = true;
+    setKeyboardEventListenersEnabled(true);
+}
+
+void BrandGoodsListViewController_iPhone::viewDidAppear(bool animated) {
+    BaseViewController_iPhone::viewDidAppear(animated);
+    if (shoppingMode() == kMallMode) updateShoppingCartQuantity();
+}
+
+// The navigation bar.
+
+void BrandGoodsListViewController_iPhone::loadNavigationItems() {
+    const auto item = navigationItem();
+    item->setTitleView(nullptr);
+    // The brand's name, once a reply has given one.
+    item->setTitle(brandNameLabel_->text());
+    const std::weak_ptr<BrandGoodsListViewController_iPhone> weakSelf = sharedAs<BrandGoodsListViewController_iPhone>();
+    const std::weak_ptr<void> target = weak_from_this();
+    auto back = Addition::backButtonWithTarget(target, [weakSelf](UIControl& sender) {
+        // The screen has no back way of its own: the back item goes back a screen.
+        const auto screen = weakSelf.lock();
+        if (!screen || screen->backButtonAction(&sender)) return;
+        if (const auto navigation = screen->navigationController()) navigation->popViewControllerAnimated(true);
+    });
+    item->setLeftBarButtonItems(back ? std::vector<std::shared_ptr<UIBarButtonItem>>{back}
+                                     : std::vector<std::shared_ptr<UIBarButtonItem>>{});
+    std::vector<std::shared_ptr<UIBarButtonItem>> right;
+    if (auto more = moreBarButtonItem()) right.push_back(more);
+    if (shoppingMode() == kMallMode) {
+        if (const auto image = UIImage::imageNamed("icon_nav_shopcar")) {
+            auto cart = make<BadgeButton>(&BadgeButton::initWithFrame, CGRectMake(0, 0, image->size().width, image->size().height));
+            cart->setImage(image, UIControlStateNormal);
+            cart->setExclusiveTouch(true);
+            cart->addTarget(target, [weakSelf](UIControl& sender) {
+                if (const auto screen = weakSelf.lock()) screen->cartButtonAction(sender);
+            }, UIControlEventTouchUpInside);
+            widen(*cart, kBarButtonWidening);
+            cart->setBadgeRect(CGRectMake(cart->frame().size.width - 7, -8, 16, 16));
+            right.push_back(Addition::barButtonItemWithCustomView(cart));
+        }
+    }
+    item->setRightBarButtonItems(right, false);
+    if (shoppingMode() == kMallMode) updateShoppingCartQuantity();
+}
+
+void BrandGoodsListViewController_iPhone::loadSearchItems() {
+    const auto item = navigationItem();
+    CGRect frame = searchContainer_->frame();
+    frame.size.width = view()->bounds().size.width;
+    searchContainer_->setFrame(frame);
+    item->setLeftBarButtonItems({});
+    item->setTitleView(searchContainer_);
+    const std::weak_ptr<BrandGoodsListViewController_iPhone> weakSelf = sharedAs<BrandGoodsListViewController_iPhone>();
+    auto cancel = Addition::barButtonItemWithTitle(localized("Cancel"), weak_from_this(), [weakSelf](UIControl& sender) {
+        if (const auto screen = weakSelf.lock()) screen->cancelButtonAction(sender);
+    });
+    item->setRightBarButtonItems(cancel ? std::vector<std::shared_ptr<UIBarButtonItem>>{cancel}
+                                        : std::vector<std::shared_ptr<UIBarButtonItem>>{},
+                                 false);
+}
+
+void BrandGoodsListViewController_iPhone::updateShoppingCartQuantity() {
+    if (!isViewLoaded()) return;
+    const auto delegate = AppDelegate::sharedAppDelegate();
+    const long count = delegate ? static_cast<long>(delegate->cartNumInfo()["cart_num_mall"].integerValue()) : 0;
+    for (const auto& item : navigationItem()->rightBarButtonItems()) {
+        if (auto badge = std::dynamic_pointer_cast<BadgeButton>(item->customView())) {
+            badge->setBadgeValue(NSString::stringWithFormat("%ld", count));
+            return;
+        }
+    }
+}
+
+void BrandGoodsListViewController_iPhone::cartButtonAction(UIControl& /*sender*/) {
+    // The base acts on the row alone; a popover is needed only to say which menu asked.
+    const auto popover = popoverView() ? popoverView() : make<PopoverView>(&PopoverView::initWithFrame, CGRectZero);
+    BaseViewController_iPhone::didSelectRowAtIndex(*popover, kRowShoppingCart);
+}
+
+NSInteger BrandGoodsListViewController_iPhone::numberOfRowsInPopoverView(PopoverView& /*popoverView*/) { return 3; }
+
+std::shared_ptr<UIView> BrandGoodsListViewController_iPhone::viewForRowAtIndex(PopoverView& popoverView, NSInteger row) {
+    const NSInteger baseRow = row == kSearchMenuRow ? kRowSearch : row == kScanMenuRow ? kRowScan : kRowHome;
+    return BaseViewController_iPhone::viewForRowAtIndex(popoverView, baseRow);
+}
+
+void BrandGoodsListViewController_iPhone::didSelectRowAtIndex(PopoverView& popoverView, NSInteger row) {
+    switch (row) {
+        case kSearchMenuRow: searchButtonAction(nullptr); break;
+        case kScanMenuRow: BaseViewController_iPhone::didSelectRowAtIndex(popoverView, kRowScan); break;
+        case kHomeMenuRow: BaseViewController_iPhone::didSelectRowAtIndex(popoverView, kRowHome); break;
+        default: break;
+    }
+}
+
+bool BrandGoodsListViewController_iPhone::gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) {
+    if (dynamic_cast<UIPanGestureRecognizer*>(&recognizer)) return !searchTextField_->isFirstResponder();
+    return true;
+}
+
+// Requests.
+
+void BrandGoodsListViewController_iPhone::dropRequest() {
+    if (!requestOperation_) return;
+    requestOperation_->setDelegate({});
+    if (requestOperation_->isExecuting()) requestOperation_->cancel();
+    requestOperation_.reset();
+}
+
+void BrandGoodsListViewController_iPhone::refreshData() {
+    pageIndex_ = 0;
+    loadWebView();
+    loadData();
+}
+
+void BrandGoodsListViewController_iPhone::loadData() {
+    dropRequest();
+    isLoading_ = true;
+    const NSInteger page = pageIndex_;
+    const std::weak_ptr<BrandGoodsListViewController_iPhone> weakSelf = sharedAs<BrandGoodsListViewController_iPhone>();
+    auto api = std::make_shared<HomeApi>();
+    requestOperation_ = api->brandGoodsList(
+        brandId_, page, sortKey(sortStatus_),
+        [weakSelf, api, page](const Value& reply) {
+            if (const auto screen = weakSelf.lock()) screen->handleReply(page, reply);
+        },
+        [weakSelf, api, page](const NSError&) {
+            if (const auto screen = weakSelf.lock()) screen->handleFailure(page);
+        });
+}
+
+void BrandGoodsListViewController_iPhone::completeRefresh(NSInteger page) {
+    if (page == 0) KZLibraries::refreshCompleted(*tableView_);
+    else KZLibraries::showMoreCompleted(*tableView_);
+}
+
+void BrandGoodsListViewController_iPhone::handleReply(NSInteger page, const Value& reply) {
+    requestOperation_.reset();
+    hideLoading();
+    if (reply["code"].integerValue() != 200) {
+        tableView_->reloadData();
+        completeRefresh(page);
+        pageIndex_ = std::max<NSInteger>(pageIndex_ - 1, 0);
+        isLoading_ = false;
+        return;
+    }
+    // The header gone for the no-network state comes back with the goods.
+    if (tableView_->tableHeaderView() != headerView_) tableView_->setTableHeaderView(headerView_);
+    const Value info = reply["brandinfo"];
+    if (info.isDictionary() && info.count() > 0) {
+        const auto logo = KZLibraries::utf8StringEncoding(textOf(info["brand_logo"]));
+        logoImageView_->setImageWithURL(NSURL::URLWithString(logo.value_or(std::string())),
+                                        UIImage::imageNamed("image_user_head_default"));
+        brandNameLabel_->setText(textOf(info["brand_name"]));
+        if (title().empty()) setTitle(textOf(info["brand_name"]));
+        if (!searchTextField_->isFirstResponder()) navigationItem()->setTitle(brandNameLabel_->text());
+    }
+    if (page == 0) goodsList_.removeAllObjects();
+    const Value goods = reply["goodses"];
+    if (goods.isArray()) {
+        // Only records can be shown and looked up.
+        for (const Value& record : goods.allValues()) {
+            if (record.isDictionary()) goodsList_.addObject(record);
+        }
+    }
+    tableView_->reloadData();
+    completeRefresh(page);
+    tableView_->setTableFooterView(emptyView(0.01));
+    const Value pagination = reply["pagination"];
+    if (pagination.isDictionary() && pagination["page_index"]) pageIndex_ = std::max<NSInteger>(pagination["page_index"].integerValue(), 0);
+    const bool hasNext = pagination.isDictionary() && pagination["has_next"].integerValue() != 0;
+    KZLibraries::setPullUpShowMoreEnabled(*tableView_, hasNext);
+    if (!hasNext && hasGoods()) tableView_->setTableFooterView(noMoreView());
+    isLoading_ = false;
+    tableView_->setHidden(false);
+}
+
+void BrandGoodsListViewController_iPhone::handleFailure(NSInteger page) {
+    requestOperation_.reset();
+    hideLoading();
+    tableView_->reloadData();
+    // Offline with nothing to show: the no-network state takes the whole page.
+    if (isOffline() && !hasGoods()) tableView_->setTableHeaderView(emptyView(0.01));
+    completeRefresh(page);
+    pageIndex_ = std::max<NSInteger>(pageIndex_ - 1, 0);
+    isLoading_ = false;
+    // A first load that failed would otherwise leave a blank page: the table carries the way to retry.
+    tableView_->setHidden(false);
+}
+
+bool BrandGoodsListViewController_iPhone::isOffline() const {
+    const auto delegate = AppDelegate::sharedAppDelegate();
+    return !delegate || delegate->networkStatus() == 0;
+}
+
+// The introduction page.
+
+void BrandGoodsListViewController_iPhone::loadWebView() {
+    if (webView_->isLoading()) webView_->stopLoading();
+    const std::string url = Settings::shared().string("web_site_base_url") +
+                            NSString::stringWithFormat("/bbc/app.html?storeId=%lld", static_cast<long long>(storeId_));
+    NSURLRequest request(NSURL::URLWithString(url), NSURLRequestUseProtocolCachePolicy, kRequestTimeout);
+    // The common headers and the registered agent carry the session: only the service's own hosts get them.
+    if (BaseModel::isServiceURL(url)) request.setAllHTTPHeaderFields(BaseModel::commonHeaderFields());
+    else request.setValue(UIWebView::defaultUserAgent(), "User-Agent");
+    webView_->loadRequest(request);
+}
+
+std::optional<bool> BrandGoodsListViewController_iPhone::shouldStartLoadWithRequest(UIWebView& webView, const NSURLRequest& request,
+                                                                                   UIWebViewNavigationType /*navigationType*/) {
+    if (!WebViewController_iPhone::shouldStartLoadWithRequest(request)) return false;
+    // A page reached from the page would go out with the registered agent, token and all: one off the
+    // service's hosts goes out again with the plain agent.
+    if (isWebAddress(request.URL()) && !request.valueForHTTPHeaderField("User-Agent") &&
+        !BaseModel::isServiceURL(request.URL()->absoluteString())) {
+        NSURLRequest plain = request;
+        plain.setValue(UIWebView::defaultUserAgent(), "User-Agent");
+        webView.loadRequest(plain);
+        return false;
+    }
+    return true;
+}
+
+void BrandGoodsListViewController_iPhone::webViewDidFinishLoad(UIWebView& webView) {
+    if (webView.isLoading()) return;
+    const CGFloat width = pageDimension(webView.stringByEvaluatingJavaScriptFromString("document.body.scrollWidth "));
+    const CGFloat height = pageDimension(webView.stringByEvaluatingJavaScriptFromString("document.body.scrollHeight "));
+    webView.scrollView()->setContentSize(CGSizeMake(width, height));
+    fitHeaderToPage(height, height > 1);
+    tableView_->reloadData();
+    webView_->setHidden(false);
+}
+
+void BrandGoodsListViewController_iPhone::contentSizeDidChange() {
+    const CGFloat height = pageDimension(webView_->stringByEvaluatingJavaScriptFromString("document.body.offsetHeight"));
+    fitHeaderToPage(height, height > 0);
+}
+
+void BrandGoodsListViewController_iPhone::fitHeaderToPage(CGFloat pageHeight, bool hasHeight) {
+    // The header has gone for the no-network state: nothing to fit.
+    if (tableView_->tableHeaderView() != headerView_) return;
+    CGRect frame = webView_->frame();
+    frame.size.height = pageHeight;
+    webView_->setFrame(frame);
+    CGRect header = headerView_->frame();
+    header.size.height = CGRectGetMaxY(frame) + (hasHeight ? 8 : 1);
+    headerView_->setFrame(header);
+    tableView_->setTableHeaderView(headerView_);
+}
+
+// Sorting and goods.
+
+void BrandGoodsListViewController_iPhone::sortButtonAction(UIControl& sender) {
+    for (const auto& button : {salesButton_, newestButton_, priceButton_}) button->setSelected(button.get() == &sender);
+    switch (sender.tag()) {
+        case kNewestButtonTag:
+            if (sortStatus_ == 0) return;
+            priceSortStatus_ = 0;
+            sortStatus_ = 0;
+            break;
+        case kSalesButtonTag:
+            if (sortStatus_ == 4) return;
+            priceSortStatus_ = 0;
+            sortStatus_ = 4;
+            break;
+        case kPriceButtonTag:
+            if (priceSortStatus_ == 0 || priceSortStatus_ == 2) {
+                priceSortStatus_ = 1;
+                sortStatus_ = 3;
+            } else {
+                priceSortStatus_ = 2;
+                sortStatus_ = 2;
+            }
+            break;
+        default: return;
+    }
+    changePriceSortButtonStatus();
+    refreshData();
+}
+
+void BrandGoodsListViewController_iPhone::changePriceSortButtonStatus() {
+    static const char* const kTriangles[] = {"icon_triangle_default", "icon_triangle_selected_up", "icon_triangle_selected_down"};
+    const NSInteger status = priceSortStatus_ >= 0 && priceSortStatus_ <= 2 ? priceSortStatus_ : 0;
+    priceButton_->setImage(UIImage::imageNamed(kTriangles[status]), UIControlStateNormal);
+}
+
+void BrandGoodsListViewController_iPhone::didSelectGoodsWithData(GoodsInfoTableViewCell_iPhone& /*cell*/, const Value& goodsData) {
+    const int64_t goodsId = goodsData.isDictionary() ? goodsData["goods_id"].longLongValue() : 0;
+    const auto navigation = navigationController();
+    if (!navigation) return;
+    const auto detail = makeScreenNamed("GoodsDetailViewController_iPhone");
+    if (!detail) return;
+    if (auto* goods = dynamic_cast<LinkedGoodsScreen*>(detail.get())) goods->setGoodsId(goodsId);
+    detail->setHidesBottomBarWhenPushed(true);
+    navigation->pushViewController(detail, true);
+}
+
+void BrandGoodsListViewController_iPhone::addToCartButtonAction(UIControl& sender) {
+    // A tag past the list (a tile of a list since replaced) names no goods.
+    const NSInteger position = sender.tag();
+    if (position < 0 || static_cast<NSUInteger>(position) >= goodsList_.count()) return;
+    const int64_t goodsId = goodsList_[static_cast<NSUInteger>(position)]["goods_id"].longLongValue();
+    const auto shell = tabBarController() ? tabBarController() : tabBarShell();
+    const auto navigation = navigationController();
+    if (!shell || !navigation) return;
+    auto sheet = make<GoodsSKUView_iPhone>(&GoodsSKUView_iPhone::initWithFrame, navigation->view()->bounds());
+    sheet->setGoodsId(goodsId);
+    sheet->setIsAddToShoppingCart(true);
+    shell->view()->addSubview(sheet);
+    sheet->show();
+}
+
+// Search.
+
+void BrandGoodsListViewController_iPhone::searchButtonAction(UIControl* /*sender*/) {
+    loadSearchItems();
+    searchTextField_->becomeFirstResponder();
+}
+
+void BrandGoodsListViewController_iPhone::cancelButtonAction(UIControl& /*sender*/) {
+    searchTextField_->resignFirstResponder();
+    searchTextField_->setText("");
+    loadNavigationItems();
+}
+
+std::string BrandGoodsListViewController_iPhone::trimmedSearchText() const { return KZLibraries::trim(searchTextField_->text()); }
+
+bool BrandGoodsListViewController_iPhone::textFieldShouldBeginEditing(UITextField& /*textField*/) {
+    loadSearchItems();
+    searchPromptView_->refreshData();
+    searchPromptView_->setKeyword(trimmedSearchText());
+    searchPromptView_->setAlpha(0);
+    view()->addSubview(searchPromptView_);
+    const auto prompt = searchPromptView_;
+    UIView::animateWithDuration(kSearchPromptFadeDuration, 0, UIViewAnimationOptionCurveEaseOut,
+                                [prompt] { prompt->setAlpha(1); }, nullptr);
+    return true;
+}
+
+void BrandGoodsListViewController_iPhone::searchTextDidChanged(UIControl& /*sender*/) {
+    if (searchTextField_->markedTextRange()) return;
+    if (searchPromptView_->superview()) searchPromptView_->setKeyword(trimmedSearchText());
+}
+
+bool BrandGoodsListViewController_iPhone::textFieldShouldClear(UITextField& /*textField*/) {
+    searchPromptView_->setKeyword("");
+    return true;
+}
+
+bool BrandGoodsListViewController_iPhone::textFieldShouldReturn(UITextField& textField) {
+    if (&textField != searchTextField_.get()) return false;
+    const std::string keyword = withoutSlashes(trimmedSearchText());
+    if (!keyword.empty()) {
+        searchTextField_->resignFirstResponder();
+        searchWithKeyword(keyword);
+        AnalyticsClient::event("EVENT_SEARCH_GOODS");
+    }
+    return false;
+}
+
+void BrandGoodsListViewController_iPhone::textFieldDidEndEditing(UITextField& /*textField*/) {
+    loadNavigationItems();
+    removeSearchPrompt();
+}
+
+void BrandGoodsListViewController_iPhone::removeSearchPrompt() {
+    const auto prompt = searchPromptView_;
+    if (!prompt->superview()) return;
+    const std::weak_ptr<SearchPromptView_iPhone> weakPrompt = prompt;
+    UIView::animateWithDuration(
+        kSearchPromptFadeDuration, 0, UIViewAnimationOptionCurveEaseIn, [prompt] { prompt->setAlpha(0); },
+        [weakPrompt](bool) {
+            // Unless editing began again meanwhile and brought it back.
+            if (auto fading = weakPrompt.lock(); fading && fading->alpha() == 0) fading->removeFromSuperview();
+        });
+}
+
+void BrandGoodsListViewController_iPhone::searchPromptViewDidSelect(SearchPromptView_iPhone& searchPromptView) {
+    const std::string keyword = withoutSlashes(searchPromptView.keyword());
+    // A word of slashes alone is no keyword.
+    if (!KZLibraries::trim(keyword).empty()) searchWithKeyword(keyword);
+    searchTextField_->resignFirstResponder();
+}
+
+void BrandGoodsListViewController_iPhone::searchWithKeyword(const std::string& keyword) {
+    auto entry = std::make_shared<SearchHistoryEntity>();
+    entry->setUserId(SessionRecord::userId());
+    entry->setContent(keyword);
+    entry->setDate(NSString::stringWithFormat("%f", NSDate::date().timeIntervalSince1970 * 1000));
+    SearchHistoryDao::dao()->insertSearchHistory(entry);
+
+    const auto navigation = navigationController();
+    const auto list = makeScreenNamed("GoodsListViewController_iPhone");
+    if (list && navigation) {
+        if (auto* screen = dynamic_cast<GoodsListScreen*>(list.get())) {
+            screen->setKeyword(keyword);
+            screen->setGoodsSourceType(shoppingMode());
+        }
+        list->setHidesBottomBarWhenPushed(true);
+        navigation->pushViewController(list, true);
+    }
+    searchTextField_->setText("");
+}
+
+void BrandGoodsListViewController_iPhone::resizeSearchPrompt(CGRect keyboardFrame, double duration, NSInteger curve) {
+    const CGRect keyboard = view()->convertRectFromView(keyboardFrame, applicationWindow());
+    const auto prompt = searchPromptView_;
+    const CGFloat height = std::max<CGFloat>(keyboard.origin.y - prompt->frame().origin.y, 0);
+    UIView::animateWithDuration(duration, 0,
+                                UIViewAnimationOptionBeginFromCurrentState | static_cast<UIViewAnimationOptions>(curve) << 16,
+                                [prompt, height] {
+                                    CGRect frame = prompt->frame();
+                                    frame.size.height = height;
+                                    prompt->setFrame(frame);
+                                },
+                                nullptr);
+}
+
+void BrandGoodsListViewController_iPhone::keyboardWillShowFromRect(CGRect /*fromRect*/, CGRect toRect, double duration, NSInteger curve) {
+    resizeSearchPrompt(toRect, duration, curve);
+}
+
+void BrandGoodsListViewController_iPhone::keyboardWillHideFromRect(CGRect /*fromRect*/, CGRect toRect, double duration, NSInteger curve) {
+    resizeSearchPrompt(toRect, duration, curve);
+}
+
+// Table.
+
+NSInteger BrandGoodsListViewController_iPhone::numberOfRowsInSection(UITableView&, NSInteger) {
+    return static_cast<NSInteger>((goodsList_.count() + 1) / 2);
+}
+
+std::shared_ptr<UITableViewCell> BrandGoodsListViewController_iPhone::cellForRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath) {
+    auto cell = std::dynamic_pointer_cast<GoodsInfoTableViewCell_iPhone>(tableView.dequeueReusableCellWithIdentifier(kCellIdentifier));
+    if (!cell) return cell;
+    const auto self = sharedAs<BrandGoodsListViewController_iPhone>();
+    const std::weak_ptr<BrandGoodsListViewController_iPhone> weakSelf = self;
+    cell->setSelectionStyle(UITableViewCellSelectionStyle::None);
+    cell->setDelegate(std::weak_ptr<GoodsInfoTableViewCell_iPhoneDelegate>(self));
+    const NSUInteger first = static_cast<NSUInteger>(std::max<NSInteger>(indexPath.row(), 0)) * 2;
+    const std::shared_ptr<GoodsBlockInfoView_iPhone> tiles[] = {cell->leftGoodsView(), cell->rightGoodsView()};
+    for (NSUInteger i = 0; i < 2; ++i) {
+        const auto& tile = tiles[i];
+        if (!tile) continue;
+        const Value goods = goodsList_[first + i];
+        tile->setHidden(goods.isNil());
+        if (goods.isNil()) continue;
+        tile->setGoodsData(goods);
+        if (const auto& add = tile->operationButton()) {
+            add->setTag(static_cast<NSInteger>(first + i));
+            if (add->allTargets().empty()) {
+                add->addTarget(weakSelf, [weakSelf](UIControl& sender) {
+                    if (const auto screen = weakSelf.lock()) screen->addToCartButtonAction(sender);
+                }, UIControlEventTouchUpInside);
+            }
+        }
+    }
+    return cell;
+}
+
+std::optional<CGFloat> BrandGoodsListViewController_iPhone::heightForRowAtIndexPath(UITableView& tableView, const NSIndexPath&) {
+    return (tableView.bounds().size.width - 24) / 2 + 85 + 8;
+}
+
+std::optional<CGFloat> BrandGoodsListViewController_iPhone::heightForHeaderInSection(UITableView&, NSInteger) {
+    return hasGoods() ? kSortBarHeight : 0.01;
+}
+
+std::shared_ptr<UIView> BrandGoodsListViewController_iPhone::viewForHeaderInSection(UITableView&, NSInteger) {
+    return hasGoods() ? sortBar_ : emptyView(0.01);
+}
+
+std::optional<CGFloat> BrandGoodsListViewController_iPhone::heightForFooterInSection(UITableView&, NSInteger) {
+    return isOffline() && !hasGoods() ? view()->bounds().size.height : 0.01;
+}
+
+std::shared_ptr<UIView> BrandGoodsListViewController_iPhone::viewForFooterInSection(UITableView&, NSInteger) {
+    return isOffline() && !hasGoods() ? noNetworkView() : emptyView(0.01);
+}
+
+// The empty list offline offers to load again.
+std::shared_ptr<UIView> BrandGoodsListViewController_iPhone::noNetworkView() {
+    const CGFloat width = view()->bounds().size.width;
+    const CGFloat height = view()->bounds().size.height;
+    auto footer = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, width, height));
+    footer->setBackgroundColor(UIColor::clearColor());
+    auto picture = make<UIImageView>(&UIImageView::initWithImage, UIImage::imageNamed("image_noloading"));
+    picture->setCenter(CGPointMake(width / 2, height / 2 - 80));
+    footer->addSubview(picture);
+    auto label = make<UILabel>(&UILabel::initWithFrame, CGRectMake(0, 0, picture->frame().size.width + 140, 34));
+    label->setBackgroundColor(UIColor::clearColor());
+    label->setFont(StyleGuide_iPhone::normalFontStyle());
+    label->setTextColor(StyleGuide_iPhone::darkTextColor());
+    label->setTextAlignment(NSTextAlignment::Center);
+    label->setText(localized("NoNetworkTip"));
+    label->setCenter(CGPointMake(width / 2, CGRectGetMaxY(picture->frame()) + 27));
+    footer->addSubview(label);
+    auto reload = UIButton::buttonWithType(UIButtonType::Custom);
+    reload->setFrame(CGRectMake((width - 160) / 2, CGRectGetMaxY(label->frame()) + 10, 160, 26));
+    reload->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
+    reload->setTitle(localized("Reload"), UIControlStateNormal);
+    reload->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
+    reload->setTitleColor(StyleGuide_iPhone::highlightedDarkTextColor(), UIControlStateHighlighted);
+    reload->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_default"), UIControlStateNormal);
+    reload->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_pressed"), UIControlStateHighlighted);
+    const std::weak_ptr<BrandGoodsListViewController_iPhone> weakSelf = sharedAs<BrandGoodsListViewController_iPhone>();
+    reload->addTarget(weakSelf, [weakSelf](UIControl&) {
+        if (const auto screen = weakSelf.lock()) screen->refreshData();
+    }, UIControlEventTouchUpInside);
+    footer->addSubview(reload);
+    return footer;
+}
+
+// Scrolling.
+
+void BrandGoodsListViewController_iPhone::scrollViewDidScroll(UIScrollView& scrollView) {
+    KZLibraries::detectScrolling(scrollView);
+    const CGFloat height = scrollView.bounds().size.height;
+    if (!isLoading_ && KZLibraries::pullUpShowMoreEnabled(scrollView) &&
+        scrollView.contentOffset().y >= scrollView.contentSize().height - kPagingDistance * height) {
+        ++pageIndex_;
+        loadData();
+    }
+}
+
+void BrandGoodsListViewController_iPhone::scrollViewDidEndDragging(UIScrollView& scrollView, bool) { KZLibraries::detectDragging(scrollView); }
+
+void BrandGoodsListViewController_iPhone::scrollViewDidRefresh(UIScrollView&) { refreshData(); }
+
+void BrandGoodsListViewController_iPhone::scrollViewDidShowMore(UIScrollView&) {
+    if (isLoading_) return;
+    ++pageIndex_;
+    loadData();
+}

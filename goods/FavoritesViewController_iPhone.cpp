@@ -1,0 +1,411 @@
+#include "goods/FavoritesViewController_iPhone.h"
+
+#include <algorithm>
+
+#include "KZLibraries/Additions/UIScrollView+KZLibraries.h"
+#include "account/SessionRecord.h"
+#include "app/AppDelegate.h"
+#include "app/LinkedGoodsScreen.h"
+#include "app/UITabbarController_iPhone.h"
+#include "common/AlertView_iPhone.h"
+#include "common/ProgressHUD_iPhone.h"
+#include "common/PullDownRefreshView_iPhone.h"
+#include "common/ScreenMaker.h"
+#include "common/StyleGuide_iPhone.h"
+#include "common/TipsHUD_iPhone.h"
+#include "common/UIBarButtonItem+Addition.h"
+#include "common/UIImage+Addition.h"
+#include "goods/GoodsApi.h"
+#include "goods/GoodsBlockInfoView_iPhone.h"
+#include "goods/GoodsInfoTableViewCell_iPhone.h"
+#include "platform/foundation/Class.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/uikit/NSIndexPath.h"
+#include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UITableView.h"
+
+namespace {
+
+[[maybe_unused]] const bool registered = Class::registerClass<FavoritesViewController_iPhone>("FavoritesViewController_iPhone");
+
+const std::string kCellIdentifier = "favoritesCellIdentifier";
+const std::string kFavoritesDidChangeNotificationName = "userFavoritesDidChangeNotificationName";
+// Paging starts this many table heights before the end of the list.
+constexpr CGFloat kPagingDistance = 3.5;
+constexpr NSInteger kLastTabIndex = 4;
+
+std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
+
+std::shared_ptr<UIView> emptyView(CGFloat height) {
+    auto view = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 1, height));
+    view->setBackgroundColor(UIColor::clearColor());
+    return view;
+}
+
+std::shared_ptr<UILabel> stateLabel(CGFloat width, const std::string& key) {
+    auto label = make<UILabel>(&UIView::initWithFrame, CGRectMake(0, 0, width, 34));
+    label->setBackgroundColor(UIColor::clearColor());
+    label->setFont(StyleGuide_iPhone::normalFontStyle());
+    label->setTextColor(StyleGuide_iPhone::darkTextColor());
+    label->setTextAlignment(NSTextAlignment::Center);
+    label->setText(localized(key));
+    return label;
+}
+
+}  // namespace
+
+FavoritesViewController_iPhone::~FavoritesViewController_iPhone() {
+    if (observing_) NSNotificationCenter::defaultCenter().removeObserver(this);
+    // A removal still under way must not leave the wait box blocking the app.
+    dismissProgress();
+    if (tableView_) {
+        tableView_->setDelegate({});
+        tableView_->setDataSource({});
+    }
+}
+
+void FavoritesViewController_iPhone::loadView() {
+    BaseViewController_iPhone::loadView();
+    const auto self = sharedAs<FavoritesViewController_iPhone>();
+    tableView_ = make<UITableView>(&UITableView::initWithFrameStyle, view()->bounds(), UITableViewStyle::Plain);
+    tableView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    tableView_->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
+    tableView_->setBackgroundColor(UIColor::clearColor());
+    tableView_->setAllowsSelection(false);
+    tableView_->setHidden(true);
+    tableView_->setDataSource(std::weak_ptr<UITableViewDataSource>(self));
+    tableView_->setDelegate(std::weak_ptr<UITableViewDelegate>(self));
+    tableView_->registerClass<GoodsInfoTableViewCell_iPhone>(kCellIdentifier);
+    KZLibraries::setRefreshClass(*tableView_, PullDownRefreshView_iPhone::kClassName);
+    KZLibraries::setNetworkRequiredToRefresh(*tableView_, true);
+    KZLibraries::setPullDownRefreshEnabled(*tableView_, true);
+    view()->addSubview(tableView_);
+}
+
+void FavoritesViewController_iPhone::viewDidLoad() {
+    BaseViewController_iPhone::viewDidLoad();
+    const auto self = sharedAs<FavoritesViewController_iPhone>();
+    const std::weak_ptr<FavoritesViewController_iPhone> weakSelf = self;
+    const auto item = navigationItem();
+    item->setTitle(localized("Favorites"));
+    auto back = Addition::backButtonWithTarget(weakSelf, [weakSelf](UIControl& sender) {
+        // The screen has no back way of its own: the back item goes back a screen.
+        const auto screen = weakSelf.lock();
+        if (!screen || screen->backButtonAction(&sender)) return;
+        if (const auto navigation = screen->navigationController()) navigation->popViewControllerAnimated(true);
+    });
+    item->setLeftBarButtonItems(back ? std::vector<std::shared_ptr<UIBarButtonItem>>{back}
+                                     : std::vector<std::shared_ptr<UIBarButtonItem>>{});
+    NSNotificationCenter::defaultCenter().addObserver(self, kFavoritesDidChangeNotificationName, nullptr,
+                                                      [weakSelf](const NSNotification& notification) {
+                                                          if (const auto screen = weakSelf.lock())
+                                                              screen->favoritesDidChangedNotification(notification);
+                                                      });
+    observing_ = true;
+    setViewForScrollingToTop(tableView_);
+    showLoading();
+    refreshData();
+}
+
+void FavoritesViewController_iPhone::viewDidAppear(bool animated) {
+    BaseViewController_iPhone::viewDidAppear(animated);
+    if (!needsRefresh_) return;
+    refreshData();
+    needsRefresh_ = false;
+}
+
+void FavoritesViewController_iPhone::favoritesDidChangedNotification(const NSNotification& /*notification*/) {
+    needsRefresh_ = true;
+}
+
+// The list.
+
+void FavoritesViewController_iPhone::refreshData() {
+    if (isLoading_) return;
+    pageIndex_ = 0;
+    loadData();
+}
+
+void FavoritesViewController_iPhone::loadData() {
+    isLoading_ = true;
+    const NSInteger page = pageIndex_;
+    const std::weak_ptr<FavoritesViewController_iPhone> weakSelf = sharedAs<FavoritesViewController_iPhone>();
+    auto api = std::make_shared<GoodsApi>();
+    api->collectionGoodsList(
+        SessionRecord::userId(), SessionRecord::accessToken(), page, kPageSize,
+        [weakSelf, api, page](const Value& reply) {
+            if (const auto screen = weakSelf.lock()) screen->handleReply(page, reply);
+        },
+        [weakSelf, api, page](const NSError&) {
+            if (const auto screen = weakSelf.lock()) screen->handleFailure(page);
+        });
+}
+
+void FavoritesViewController_iPhone::completeRefresh(NSInteger page) {
+    if (page == 0) KZLibraries::refreshCompleted(*tableView_);
+    else KZLibraries::showMoreCompleted(*tableView_);
+}
+
+void FavoritesViewController_iPhone::handleReply(NSInteger page, const Value& reply) {
+    hideLoading();
+    if (reply["code"].integerValue() == 200) {
+        if (page == 0) goodsList_.removeAllObjects();
+        const Value goods = reply["goodses"];
+        if (goods.isArray()) {
+            // Only records can be shown and removed.
+            for (const Value& record : goods.allValues()) {
+                if (record.isDictionary()) goodsList_.addObject(record);
+            }
+        }
+        tableView_->reloadData();
+        completeRefresh(page);
+        tableView_->setTableFooterView(emptyView(0.01));
+        const Value pagination = reply["pagination"];
+        if (pagination.isDictionary() && pagination["page_index"]) pageIndex_ = std::max<NSInteger>(pagination["page_index"].integerValue(), 0);
+        const bool hasNext = pagination.isDictionary() && pagination["has_next"].integerValue() != 0;
+        KZLibraries::setPullUpShowMoreEnabled(*tableView_, hasNext);
+        if (!hasNext && goodsList_.count() > 0) tableView_->setTableFooterView(noMoreView());
+    } else {
+        const Value message = reply["message"];
+        TipsHUD_iPhone::showWithTips(message.isString() ? message.stringValue() : std::string(), TipsHUD_iPhone::kTipsTypeError);
+        tableView_->reloadData();
+        completeRefresh(page);
+        pageIndex_ = std::max<NSInteger>(pageIndex_ - 1, 0);
+    }
+    tableView_->setHidden(false);
+    isLoading_ = false;
+}
+
+void FavoritesViewController_iPhone::handleFailure(NSInteger page) {
+    hideLoading();
+    tableView_->reloadData();
+    completeRefresh(page);
+    pageIndex_ = std::max<NSInteger>(pageIndex_ - 1, 0);
+    tableView_->setHidden(false);
+    isLoading_ = false;
+}
+
+// Removing.
+
+void FavoritesViewController_iPhone::deleteButtonAction(UIControl& sender) {
+    const NSInteger position = sender.tag();
+    if (position < 0 || static_cast<NSUInteger>(position) >= goodsList_.count()) return;
+    auto alert = AlertView_iPhone::alertView();
+    alert->setMessage(localized("ConfirmToCancelFavorites"));
+    alert->addButtonWithTitle(localized("Cancel"));
+    alert->addButtonWithTitle(localized("Confirm"));
+    alert->setCancelButtonIndex(0);
+    alert->setTag(kRemoveAlertTag);
+    alert->setUserInfo(Value(goodsList_[static_cast<NSUInteger>(position)]["goods_id"].longLongValue()));
+    alert->setDelegate(std::weak_ptr<AlertView_iPhoneDelegate>(sharedAs<FavoritesViewController_iPhone>()));
+    alert->show();
+}
+
+void FavoritesViewController_iPhone::didDismissWithButtonIndex(AlertView_iPhone& alertView, NSInteger buttonIndex) {
+    if (alertView.tag() != kRemoveAlertTag) {
+        BaseViewController_iPhone::didDismissWithButtonIndex(alertView, buttonIndex);
+        return;
+    }
+    if (buttonIndex == alertView.cancelButtonIndex()) return;
+    removeFavorite(alertView.userInfo().longLongValue());
+}
+
+void FavoritesViewController_iPhone::removeFavorite(int64_t goodsId) {
+    ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"));
+    progressShown_ = true;
+    const std::weak_ptr<FavoritesViewController_iPhone> weakSelf = sharedAs<FavoritesViewController_iPhone>();
+    auto api = std::make_shared<GoodsApi>();
+    api->collectGoods(
+        SessionRecord::userId(), SessionRecord::accessToken(), goodsId, -1,
+        [weakSelf, api, goodsId](const Value& reply) {
+            if (const auto screen = weakSelf.lock()) screen->handleRemoval(goodsId, reply);
+        },
+        [weakSelf, api](const NSError&) {
+            if (const auto screen = weakSelf.lock()) screen->dismissProgress();
+        });
+}
+
+void FavoritesViewController_iPhone::handleRemoval(int64_t goodsId, const Value& reply) {
+    dismissProgress();
+    const Value message = reply["message"];
+    const std::string text = message.isString() ? message.stringValue() : std::string();
+    if (reply["code"].integerValue() != 200) {
+        TipsHUD_iPhone::showWithTips(text, TipsHUD_iPhone::kTipsTypeError);
+        return;
+    }
+    for (NSUInteger i = 0; i < goodsList_.count(); ++i) {
+        if (goodsList_[i]["goods_id"].longLongValue() == goodsId) {
+            goodsList_.removeObjectAtIndex(i);
+            break;
+        }
+    }
+    tableView_->reloadData();
+    // The no-more footer belongs under goods only.
+    if (goodsList_.count() == 0) tableView_->setTableFooterView(emptyView(0.01));
+    TipsHUD_iPhone::showWithTips(text, TipsHUD_iPhone::kTipsTypeSuccess);
+}
+
+// Only the box this screen showed; a later one of another screen stays.
+void FavoritesViewController_iPhone::dismissProgress() {
+    if (!progressShown_) return;
+    progressShown_ = false;
+    ProgressHUD_iPhone::dismissSharedHUD();
+}
+
+// Goods and the empty state.
+
+void FavoritesViewController_iPhone::didSelectGoodsWithData(GoodsInfoTableViewCell_iPhone& /*cell*/, const Value& goodsData) {
+    const int64_t goodsId = goodsData.isDictionary() ? goodsData["goods_id"].longLongValue() : 0;
+    const auto navigation = navigationController();
+    const auto detail = makeScreenNamed("GoodsDetailViewController_iPhone");
+    if (!navigation || !detail) return;
+    if (auto* goods = dynamic_cast<LinkedGoodsScreen*>(detail.get())) goods->setGoodsId(goodsId);
+    detail->setHidesBottomBarWhenPushed(true);
+    navigation->pushViewController(detail, true);
+}
+
+void FavoritesViewController_iPhone::lookAroundButtonAction(UIControl& /*sender*/) {
+    const auto navigation = navigationController();
+    const auto shell = std::dynamic_pointer_cast<UITabbarController_iPhone>(tabBarController());
+    if (!shell || shell->tabbarIndexHome() > kLastTabIndex || shell->tabbarIndexHome() < 0) {
+        if (navigation) navigation->popToRootViewControllerAnimated(true);
+        return;
+    }
+    if (navigation) navigation->popToRootViewControllerAnimated(false);
+    const auto home = static_cast<NSUInteger>(shell->tabbarIndexHome());
+    if (shell->selectedIndex() != home) shell->setSelectedIndex(home);
+    if (const auto selected = std::dynamic_pointer_cast<UINavigationController>(shell->selectedViewController())) {
+        selected->popToRootViewControllerAnimated(true);
+    }
+}
+
+bool FavoritesViewController_iPhone::isReachable() const {
+    const auto delegate = AppDelegate::sharedAppDelegate();
+    return delegate && delegate->networkStatus() != 0;
+}
+
+std::shared_ptr<UIView> FavoritesViewController_iPhone::emptyStateView(bool reachable) {
+    const CGFloat width = view()->bounds().size.width;
+    const CGFloat height = view()->bounds().size.height;
+    const std::weak_ptr<FavoritesViewController_iPhone> weakSelf = sharedAs<FavoritesViewController_iPhone>();
+    auto footer = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, width, height));
+    footer->setBackgroundColor(UIColor::clearColor());
+    auto picture = make<UIImageView>(&UIImageView::initWithImage, UIImage::imageNamed(reachable ? "icon_favorites_default" : "image_noloading"));
+    picture->setCenter(CGPointMake(width / 2, height / 2 - (reachable ? 60 : 80)));
+    footer->addSubview(picture);
+    auto label = stateLabel(reachable ? width - 60 : picture->frame().size.width + 140, reachable ? "NoFavoritesYet" : "NoNetworkTip");
+    label->setCenter(CGPointMake(width / 2, CGRectGetMaxY(picture->frame()) + 27));
+    footer->addSubview(label);
+    auto button = UIButton::buttonWithType(UIButtonType::Custom);
+    button->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
+    if (reachable) {
+        button->setFrame(CGRectMake(0, 0, 100, 30));
+        button->setCenter(CGPointMake(width / 2, CGRectGetMaxY(label->frame()) + 25));
+        button->setTitle(localized("LookAround"), UIControlStateNormal);
+        button->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
+        button->setBackgroundImage(Addition::resizeableImageNamed("bt_red_default"), UIControlStateNormal);
+        button->setBackgroundImage(Addition::resizeableImageNamed("bt_red_pressed"), UIControlStateHighlighted);
+        button->addTarget(weakSelf, [weakSelf](UIControl& sender) {
+            if (const auto screen = weakSelf.lock()) screen->lookAroundButtonAction(sender);
+        }, UIControlEventTouchUpInside);
+    } else {
+        button->setFrame(CGRectMake((width - 160) / 2, CGRectGetMaxY(label->frame()) + 10, 160, 26));
+        button->setTitle(localized("Reload"), UIControlStateNormal);
+        button->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
+        button->setTitleColor(StyleGuide_iPhone::highlightedDarkTextColor(), UIControlStateHighlighted);
+        button->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_default"), UIControlStateNormal);
+        button->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_pressed"), UIControlStateHighlighted);
+        button->addTarget(weakSelf, [weakSelf](UIControl&) {
+            if (const auto screen = weakSelf.lock()) screen->refreshData();
+        }, UIControlEventTouchUpInside);
+    }
+    footer->addSubview(button);
+    return footer;
+}
+
+// Table.
+
+NSInteger FavoritesViewController_iPhone::numberOfRowsInSection(UITableView&, NSInteger) {
+    return static_cast<NSInteger>((goodsList_.count() + 1) / 2);
+}
+
+std::shared_ptr<UITableViewCell> FavoritesViewController_iPhone::cellForRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath) {
+    auto cell = std::dynamic_pointer_cast<GoodsInfoTableViewCell_iPhone>(tableView.dequeueReusableCellWithIdentifier(kCellIdentifier));
+    if (!cell) return cell;
+    const auto self = sharedAs<FavoritesViewController_iPhone>();
+    const std::weak_ptr<FavoritesViewController_iPhone> weakSelf = self;
+    cell->setSelectionStyle(UITableViewCellSelectionStyle::None);
+    cell->setDelegate(std::weak_ptr<GoodsInfoTableViewCell_iPhoneDelegate>(self));
+    const NSUInteger first = static_cast<NSUInteger>(std::max<NSInteger>(indexPath.row(), 0)) * 2;
+    const std::shared_ptr<GoodsBlockInfoView_iPhone> tiles[] = {cell->leftGoodsView(), cell->rightGoodsView()};
+    for (NSUInteger i = 0; i < 2; ++i) {
+        const auto& tile = tiles[i];
+        if (!tile) continue;
+        const auto& remove = tile->operationButton();
+        // Set up once per tile: the cart button becomes the remove button.
+        if (remove && remove->allTargets().empty()) {
+            tile->setShowNoStockTip(false);
+            remove->setTitle(std::nullopt, UIControlStateNormal);
+            remove->setBackgroundImage(nullptr, UIControlStateNormal);
+            remove->addTarget(weakSelf, [weakSelf](UIControl& sender) {
+                if (const auto screen = weakSelf.lock()) screen->deleteButtonAction(sender);
+            }, UIControlEventTouchUpInside);
+        }
+        const Value goods = goodsList_[first + i];
+        tile->setHidden(goods.isNil());
+        if (goods.isNil()) continue;
+        tile->setGoodsData(goods);
+        if (remove) {
+            remove->setTag(static_cast<NSInteger>(first + i));
+            remove->setImage(UIImage::imageNamed("icon_shopping_delete"), UIControlStateNormal);
+        }
+    }
+    return cell;
+}
+
+std::optional<CGFloat> FavoritesViewController_iPhone::heightForRowAtIndexPath(UITableView& tableView, const NSIndexPath&) {
+    return (tableView.bounds().size.width - 24) / 2 + 85 + 8;
+}
+
+std::optional<CGFloat> FavoritesViewController_iPhone::heightForHeaderInSection(UITableView&, NSInteger) { return 0.01; }
+
+std::shared_ptr<UIView> FavoritesViewController_iPhone::viewForHeaderInSection(UITableView&, NSInteger) { return emptyView(0.01); }
+
+std::optional<CGFloat> FavoritesViewController_iPhone::heightForFooterInSection(UITableView&, NSInteger) {
+    return goodsList_.count() > 0 ? 8 : view()->bounds().size.height;
+}
+
+std::shared_ptr<UIView> FavoritesViewController_iPhone::viewForFooterInSection(UITableView&, NSInteger) {
+    if (goodsList_.count() > 0) return emptyView(8);
+    return emptyStateView(isReachable());
+}
+
+// Scrolling.
+
+void FavoritesViewController_iPhone::scrollViewDidScroll(UIScrollView& scrollView) {
+    KZLibraries::detectScrolling(scrollView);
+    const CGFloat height = scrollView.bounds().size.height;
+    if (!isLoading_ && KZLibraries::pullUpShowMoreEnabled(scrollView) &&
+        scrollView.contentOffset().y >= scrollView.contentSize().height - kPagingDistance * height) {
+        ++pageIndex_;
+        loadData();
+    }
+}
+
+void FavoritesViewController_iPhone::scrollViewDidEndDragging(UIScrollView& scrollView, bool) { KZLibraries::detectDragging(scrollView); }
+
+void FavoritesViewController_iPhone::scrollViewDidRefresh(UIScrollView&) { refreshData(); }
+
+void FavoritesViewController_iPhone::scrollViewDidShowMore(UIScrollView&) {
+    if (isLoading_) return;
+    ++pageIndex_;
+    loadData();
+}
