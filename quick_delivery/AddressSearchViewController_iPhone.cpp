@@ -23,6 +23,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIPanGestureRecognizer.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UITextField.h"
@@ -266,6 +267,8 @@ bool AddressSearchViewController_iPhone::textFieldShouldBeginEditing(UITextField
 }
 
 void AddressSearchViewController_iPhone::searchTextDidChange() {
+    // A composition under way is no address yet; its committed text is.
+    if (const auto marked = searchTextField_->markedTextRange(); marked && marked->length > 0) return;
     searchAddressWithKeyword(KZLibraries::trim(searchTextField_->text()));
 }
 
@@ -344,6 +347,11 @@ void AddressSearchViewController_iPhone::didSelectCityWithInfo(CityListViewContr
 }
 
 // Leaving.
+
+bool AddressSearchViewController_iPhone::gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) {
+    if (dynamic_cast<UIPanGestureRecognizer*>(&recognizer)) return !searchTextField_->isFirstResponder();
+    return BaseViewController_iPhone::gestureRecognizerShouldBegin(recognizer);
+}
 
 bool AddressSearchViewController_iPhone::backButtonAction(UIControl* sender) {
     if (const auto listener = delegate_.lock()) listener->addressSearchViewControllerDidCancel(*this);
