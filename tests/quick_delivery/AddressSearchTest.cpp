@@ -9,6 +9,14 @@
 #include "app/AppDelegate_iPhone.h"
 #include "common/AlertView_iPhone.h"
 #include "common/BaseViewController_iPhone.h"
+#include "common/CLLocation+Addition.h"
+#include "platform/device/CLGeocoder.h"
+#include "platform/device/CLPlacemark.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/uikit/CALayer.h"
+#include "platform/uikit/CATransition.h"
+#include "platform/uikit/UIPanGestureRecognizer.h"
+#include "quick_delivery/TavioSearchLocationTableViewCell_iPhone.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIWindow.h"
 #include "quick_delivery/NearByAddressListViewController_iPhone.h"
@@ -72,6 +80,7 @@ protected:
         screen.reset();
         KZRequestEngine::sharedRequestQueue().cancelAllOperations();
         driver.runUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 0; });
+        CLGeocoder::reset();
         standIn.stop();
     }
 
@@ -304,6 +313,90 @@ TEST_F(AddressSearchTest, SavedAddressesOfTheSignedInUserFollowTheLocatedRow) {
     EXPECT_EQ(picks->picks[0]["mall_id"].integerValue(), 12);
     UIApplication::sharedApplication()->setDelegate(nullptr);
     located->setLocationEnabled(false);
+}
+
+TEST_F(AddressSearchTest, ACompositionIsMatchedOnlyOnceCommittedAndTheBackSwipeWaitsForTheField) {
+    open();
+    const auto pan = std::make_shared<UIPanGestureRecognizer>();
+    EXPECT_TRUE(screen->gestureRecognizerShouldBegin(*pan));
+    ASSERT_TRUE(driver.tap(screen->searchTextField()));
+    settle();
+    ASSERT_TRUE(screen->searchTextField()->isFirstResponder());
+    EXPECT_FALSE(screen->gestureRecognizerShouldBegin(*pan)) << "no back swipe while typing";
+    ASSERT_TRUE(driver.type("碧波路", NSMakeRange(0, 3)));
+    settle();
+    EXPECT_EQ(matches(), (std::vector<std::string>{"/v2.1/plumora/match/merchant/rang/31/310100/",
+                                                   "/v2.1/plumora/match/merchant/rang/31/310100/%E7%A2%A7%E6%B3%A2%E8%B7%AF"}))
+        << "no match for the characters still being composed";
+    screen->searchTextField()->resignFirstResponder();
+    settle();
+    EXPECT_TRUE(screen->gestureRecognizerShouldBegin(*pan));
+}
+
+TEST_F(AddressSearchTest, ANewKeywordDropsTheMatchInFlight) {
+    standIn.on("/v2.1/plumora/match/merchant/rang/31/310100/a", [](const StandInRequest&) {
+        return Reply::json(R"({"code":200,"matches":[{"area":"旧"},{"area":"旧"}]})");
+    });
+    standIn.on("/v2.1/plumora/match/merchant/rang/31/310100/b", [](const StandInRequest&) {
+        return Reply::json(R"({"code":200,"matches":[{"area":"新"}]})");
+    });
+    open();
+    enterSearchMode();
+    screen->searchTextField()->setText("a");
+    screen->searchTextDidChange();
+    screen->searchTextField()->setText("b");
+    screen->searchTextDidChange();
+    settle();
+    ASSERT_EQ(screen->searchList().count(), 1u);
+    EXPECT_EQ(screen->searchList()[0]["area"].stringValue(), "新");
+}
+
+TEST_F(AddressSearchTest, TheLocatedRowNamesTheStreetTheGeocoderFinds) {
+    auto located = make<LocatedAppDelegate>();
+    UIApplication::sharedApplication()->setDelegate(located);
+    located->setWindow(driver.window());
+    const CLLocationCoordinate2D device{31.2397, 121.4998};
+    located->placeAt(device);
+    const auto localized = [](const char* key) { return NSBundle::mainBundle()->localizedStringForKey(key, ""); };
+    struct Case {
+        const char* address;   // nullptr: the geocoder finds no place
+        std::string name;
+    } cases[] = {
+        {R"({"Street":"碧波路 690 号","Thoroughfare":"碧波路","Name":"张江"})", "碧波路 690 号"},
+        {R"({"Thoroughfare":"碧波路","Name":"张江"})", "碧波路"},
+        {R"({"Street":"","Name":"张江"})", "张江"},
+        {R"({"City":"上海市"})", localized("LocatingFaild")},
+        {nullptr, localized("OnLocating")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address ? c.address : "no place");
+        CLGeocoder::reset();
+        if (c.address)
+            CLGeocoder::addPlace(CLPlacemark(Value::JSONObjectWithData(c.address), CLLocation(Addition::transformBD09ToWGS84(device))));
+        open();
+        auto cell = std::dynamic_pointer_cast<TavioSearchLocationTableViewCell_iPhone>(
+            screen->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)));
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->nameLabel()->text(), c.name);
+    }
+    UIApplication::sharedApplication()->setDelegate(nullptr);
+    located->setLocationEnabled(false);
+}
+
+TEST_F(AddressSearchTest, TheCityListMovesInFromTheTop) {
+    open();
+    stack->view()->layer()->removeAllAnimations();
+    ASSERT_TRUE(driver.tap(screen->cityButton()));
+    ASSERT_TRUE(std::dynamic_pointer_cast<CityListViewController_iPhone>(stack->viewControllers().back()));
+    const auto keys = stack->view()->layer()->animationKeys();
+    ASSERT_EQ(keys.size(), 1u);
+    auto moveIn = std::dynamic_pointer_cast<CATransition>(stack->view()->layer()->animationForKey(keys[0]));
+    ASSERT_TRUE(moveIn);
+    EXPECT_EQ(moveIn->type(), kCATransitionMoveIn);
+    EXPECT_EQ(moveIn->subtype(), kCATransitionFromTop);
+    EXPECT_DOUBLE_EQ(moveIn->duration(), 0.5);
+    settle();
+    driver.savePNG("quick_delivery_city_list_over_search");
 }
 
 }  // namespace
