@@ -211,6 +211,8 @@ void AddressSearchViewController_iPhone::resetTitleButtonState() {
     const CGFloat titleWidth = std::ceil(std::min(sizeWithFont(title, cityButton_->titleLabel()->font()).width, kCityTitleMaxWidth));
     const CGFloat width = titleWidth + kCityImageWidth + kCityButtonPadding;
     cityButton_->setFrame(CGRectMake(0, 0, width, 44));
+    // Laid from the left: the title, then the arrow in the last 15 points.
+    cityButton_->setContentHorizontalAlignment(UIControlContentHorizontalAlignment::Left);
     cityButton_->setTitleEdgeInsets(UIEdgeInsetsMake(0, -4, 0, 4));
     cityButton_->setImageEdgeInsets(UIEdgeInsetsMake(0, width - kCityImageWidth, 0, 0));
 }

@@ -1,6 +1,6 @@
 # Pictures of the quick-delivery home and its address search: the pin before the delivery address in
-# the bar, the scan button's frame of corners, the small arrow beside the city (drawn pointing up;
-# the city button turns it), and the located row's target.
+# the bar, the scan button's frame of corners, the small arrow beside the city (drawn pointing
+# up; the city button flips it to point down), and the located row's target.
 import math
 
 RED = (0.996, 0.173, 0.133)          # the style guide's red text colour
@@ -37,9 +37,9 @@ def scan(cr):
 
 def arrow_up(cr):
     cr.set_source_rgb(*DARK)
-    cr.move_to(1, 8)
-    cr.line_to(5.5, 2)
-    cr.line_to(10, 8)
+    cr.move_to(3, 7.5)
+    cr.line_to(7.5, 2.5)
+    cr.line_to(12, 7.5)
     cr.close_path()
     cr.fill()
 
@@ -61,5 +61,5 @@ def target(cr):
 def draw(picture):
     picture("icon_molvanehome_address", 14, 17, pin)
     picture("icon_molvanehome_scan", 20, 20, scan)
-    picture("icon_price_selected", 11, 10, arrow_up)
+    picture("icon_price_selected", 15, 10, arrow_up)
     picture("icon_gps", 18, 18, target)
