@@ -35,6 +35,7 @@
 #include "quick_delivery/AddressSearchViewController_iPhoneDelegate.h"
 #include "quick_delivery/CityListViewController_iPhone.h"
 #include "quick_delivery/TavioAddressTableViewCell_iPhone.h"
+#include "tests/core/SavedScreen.h"
 #include "tests/support/ServiceStandIn.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/ui/UIDriver.h"
@@ -164,7 +165,13 @@ TEST_F(AddressSearchTest, ResultsComeFromMatchesElseRangAndShowTheirRows) {
             ASSERT_TRUE(cell);
             EXPECT_EQ(cell->areaLabel()->text(), "上海市浦东新区碧波路") << "a municipality is written once";
             EXPECT_EQ(cell->storeLabel()->text(), "金桥店");
-            driver.savePNG("quick_delivery_address_search_results");
+            const SavedScreen shot(driver.savePNG("quick_delivery_address_search_results"));
+            ASSERT_TRUE(shot.loaded());
+            const auto isRed = [](const Pixel& p) { return p.red > 200 && p.green < 110 && p.blue < 110; };
+            const CGRect row = SavedScreen::frameOf(cell);
+            EXPECT_GT(shot.count(CGRectMake(CGRectGetMaxX(row) - 90, row.origin.y, 90, row.size.height), isRed), 40)
+                << "the store's name in red at the right";
+            EXPECT_GT(shot.count(CGRectMake(row.origin.x, row.origin.y, 120, row.size.height), isDarkTextPixel), 40);
         }
     }
 }
@@ -243,6 +250,19 @@ TEST_F(AddressSearchTest, CityButtonIsItsTitleWidthCappedPlusTheArrow) {
             EXPECT_EQ(title, "");
         }
     }
+
+    // On screen: the title, then the arrow pointing down in the button's last 15 points.
+    open(0);
+    const SavedScreen shot(driver.savePNG("quick_delivery_address_search_city"));
+    ASSERT_TRUE(shot.loaded());
+    const CGRect button = SavedScreen::frameOf(screen->cityButton());
+    const CGRect arrow = CGRectMake(CGRectGetMaxX(button) - 15, button.origin.y + 12, 15, 20);
+    const CGRect arrowTop = CGRectMake(arrow.origin.x, arrow.origin.y, 15, 10);
+    const CGRect arrowBottom = CGRectMake(arrow.origin.x, arrow.origin.y + 10, 15, 10);
+    EXPECT_GT(shot.count(CGRectMake(button.origin.x, button.origin.y, button.size.width - 15, button.size.height), isDarkTextPixel), 60)
+        << "the city's name";
+    EXPECT_GT(shot.count(arrow, isDarkTextPixel), 20) << "the arrow";
+    EXPECT_GT(shot.count(arrowTop, isDarkTextPixel), shot.count(arrowBottom, isDarkTextPixel)) << "wide at the top: it points down";
 }
 
 TEST_F(AddressSearchTest, TheLocatedRowTakesTheNearestAddressOnlyWithin500) {
@@ -304,7 +324,15 @@ TEST_F(AddressSearchTest, SavedAddressesOfTheSignedInUserFollowTheLocatedRow) {
     ASSERT_EQ(screen->numberOfSectionsInTableView(table), 2);
     EXPECT_EQ(screen->numberOfRowsInSection(table, 1), 3);
     EXPECT_GE(screen->heightForRowAtIndexPath(table, NSIndexPath::indexPathForRow(1, 1)).value_or(0), 40);
-    driver.savePNG("quick_delivery_address_search_saved");
+    const SavedScreen shot(driver.savePNG("quick_delivery_address_search_saved"));
+    ASSERT_TRUE(shot.loaded());
+    const auto isRed = [](const Pixel& p) { return p.red > 200 && p.green < 110 && p.blue < 110; };
+    const CGRect locatedRow = SavedScreen::frameOf(table.cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)));
+    EXPECT_GT(shot.count(CGRectMake(locatedRow.origin.x, locatedRow.origin.y, 40, locatedRow.size.height), isRed), 30) << "the target icon";
+    EXPECT_GT(shot.count(CGRectMake(CGRectGetMaxX(locatedRow) - 90, locatedRow.origin.y, 90, locatedRow.size.height), isRed), 40)
+        << "the relocation button";
+    EXPECT_GT(shot.count(SavedScreen::frameOf(table.cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 1))), isDarkTextPixel), 60)
+        << "the first saved address";
     screen->didSelectRowAtIndexPath(table, NSIndexPath::indexPathForRow(0, 1));
     EXPECT_TRUE(picks->picks.empty()) << "the title row picks nothing";
     screen->didSelectRowAtIndexPath(table, NSIndexPath::indexPathForRow(1, 1));

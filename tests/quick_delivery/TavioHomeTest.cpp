@@ -39,6 +39,7 @@
 #include "quick_delivery/TavioShoppingCartOperationView_iPhone.h"
 #include "quick_delivery/TavioViewController_iPhone.h"
 #include "service/Sqlite3Helper.h"
+#include "tests/core/SavedScreen.h"
 #include "tests/support/ServiceStandIn.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/ui/UIDriver.h"
@@ -591,6 +592,49 @@ TEST_F(TavioHomeTest, ModulesOfTheWrongTypeShowNothing) {
         EXPECT_EQ(screen->numberOfSectionsInTableView(*screen->tableView()), 0);
         EXPECT_FALSE(screen->tableView()->isHidden());
     }
+}
+
+TEST_F(TavioHomeTest, TheStorePageShowsItsAddressStoreSearchStripModulesAndCartBar) {
+    answerJSON(kPage, R"({"code":200,"pageinfo":{"tavio":{"status":1},"modules":[{"type":"goods:2","data":{"goods":[)"
+                      R"({"goods_id":9,"goods_name":"土鸡蛋 10 枚","sale_price":"12.50","goods_img":""},)"
+                      R"({"goods_id":10,"goods_name":"鲜牛奶 1L","sale_price":"9.90","goods_img":""}]}}]}})");
+    NSUserDefaults::standardUserDefaults()->setObject(
+        Value::JSONObjectWithData(R"({"area":"金桥","mall_id":"12","store_name":"金桥店"})"), TavioViewController_iPhone::kLastChooseAddressKey);
+    auto homeStack = make<UINavigationController>(&UINavigationController::initWithRootViewController, make<BaseViewController_iPhone>());
+    auto shell = make<UITabbarController_iPhone>();
+    shell->setViewControllers({homeStack});
+    shell->setSelectedIndex(0);
+    delegate->setTabBarController(shell);
+    driver.showController(shell);
+    // The link router opens it without the tab bar.
+    screen = make<TavioViewController_iPhone>();
+    screen->setHidesBottomBarWhenPushed(true);
+    homeStack->pushViewController(screen, false);
+    stack = homeStack;
+    settle();
+
+    const SavedScreen shot(driver.savePNG("quick_delivery_home_store"));
+    ASSERT_TRUE(shot.loaded());
+    const auto isRed = [](const Pixel& p) { return p.red > 200 && p.green < 110 && p.blue < 110; };
+    // The pin before the address, the address itself, and the store's name in red at the right.
+    const CGRect address = SavedScreen::frameOf(screen->addressButton());
+    EXPECT_GT(shot.count(address, isRed), 20) << "the pin";
+    EXPECT_GT(shot.count(address, isDarkTextPixel), 40) << "the address";
+    EXPECT_GT(shot.count(SavedScreen::frameOf(screen->storeNameLabel()), isRed), 40) << "the store's name";
+    // The strip: the scan button's corners and title in dark ink beside the field.
+    EXPECT_GT(shot.count(SavedScreen::frameOf(screen->scanButton()), isDarkTextPixel), 40);
+    // The module's goods names in the table, which ends where the cart bar begins.
+    const CGRect table = SavedScreen::frameOf(screen->tableView());
+    EXPECT_GT(shot.count(CGRectMake(table.origin.x, table.origin.y, table.size.width, 250), isDarkTextPixel), 100);
+    const auto bar = TavioShoppingCartOperationView_iPhone::shareShoppingCart();
+    ASSERT_TRUE(bar);
+    const CGRect barFrame = SavedScreen::frameOf(bar);
+    EXPECT_DOUBLE_EQ(barFrame.origin.y, CGRectGetMaxY(table));
+    EXPECT_DOUBLE_EQ(CGRectGetMaxY(barFrame), 568);
+    EXPECT_GT(shot.count(barFrame, isRed) + shot.count(barFrame, isDarkTextPixel), 100) << "the bar is drawn";
+    stack.reset();
+    screen.reset();
+    delegate->setTabBarController(nullptr);
 }
 
 }  // namespace
