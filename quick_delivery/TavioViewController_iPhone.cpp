@@ -766,6 +766,23 @@ std::optional<CGFloat> TavioViewController_iPhone::heightForFooterInSection(UITa
     return ModuleTableViewCell_iPhone::sectionSpaceBetweenModule(moduleAt(section), moduleAt(section + 1));
 }
 
+std::shared_ptr<UIView> TavioViewController_iPhone::viewForFooterInSection(UITableView& tableView, NSInteger section) {
+    constexpr CGFloat kHairline = 0.5;
+    const CGFloat height = heightForFooterInSection(tableView, section).value_or(kNothing);
+    const CGFloat width = tableView.bounds().size.width;
+    auto footer = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, width, height));
+    footer->setBackgroundColor(UIColor::clearColor());
+    footer->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    if (height <= 1) return footer;
+    for (const CGFloat top : {CGFloat(0), height - kHairline}) {
+        auto line = make<UIView>(&UIView::initWithFrame, CGRectMake(0, top, width, kHairline));
+        line->setBackgroundColor(UIColor::colorWithWhite(0.95, 1));
+        line->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+        footer->addSubview(line);
+    }
+    return footer;
+}
+
 std::optional<CGFloat> TavioViewController_iPhone::heightForRowAtIndexPath(UITableView& /*tableView*/, const NSIndexPath& indexPath) {
     return ModuleTableViewCell_iPhone::cellHeightForModuleData(moduleAt(indexPath.section()),
                                                                static_cast<NSUInteger>(indexPath.row()),

@@ -92,6 +92,8 @@ public:
     std::optional<CGFloat> heightForHeaderInSection(UITableView& tableView, NSInteger section) override;
     std::shared_ptr<UIView> viewForHeaderInSection(UITableView& tableView, NSInteger section) override;
     std::optional<CGFloat> heightForFooterInSection(UITableView& tableView, NSInteger section) override;
+    // A space between modules higher than a point is edged by a hairline above and below.
+    std::shared_ptr<UIView> viewForFooterInSection(UITableView& tableView, NSInteger section) override;
     std::optional<CGFloat> heightForRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath) override;
     std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath) override;
 

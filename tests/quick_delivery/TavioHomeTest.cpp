@@ -535,6 +535,15 @@ TEST_F(TavioHomeTest, ATabChangeReloadsOnlyItsModule) {
     openInStore();
     const auto table = screen->tableView();
     ASSERT_EQ(table->numberOfSections(), 2);
+    // The space between the two modules is edged by hairlines; the last section ends bare.
+    const CGFloat space = screen->heightForFooterInSection(*table, 0).value_or(0);
+    ASSERT_GT(space, 1);
+    const auto between = screen->viewForFooterInSection(*table, 0);
+    ASSERT_EQ(between->subviews().size(), 2u);
+    EXPECT_EQ(between->subviews()[0]->frame().origin.y, 0);
+    EXPECT_DOUBLE_EQ(CGRectGetMaxY(between->subviews()[1]->frame()), space);
+    EXPECT_DOUBLE_EQ(screen->heightForFooterInSection(*table, 1).value_or(0), TavioViewController_iPhone::kNothing);
+    EXPECT_TRUE(screen->viewForFooterInSection(*table, 1)->subviews().empty());
     const auto above = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
     auto grouped = std::dynamic_pointer_cast<ModuleTableViewCell_iPhone>(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 1)));
     ASSERT_TRUE(grouped && grouped->tabView());
