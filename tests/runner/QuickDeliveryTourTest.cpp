@@ -82,7 +82,7 @@ protected:
 TEST_F(QuickDeliveryTourTest, TheTourFindsTheStoreThatDeliversToATypedAddress) {
     ASSERT_EQ(runTour(), 0) << app->standardError() << app->standardOutput();
     for (const char* name : {"30-home-end", "31-address-search", "32-nearby", "33-city-list", "34-shenzhen-ranges",
-                             "35-typed-address", "36-store-page", "37-store-page-scrolled"})
+                             "35-typed-address", "36-store-page", "37-store-page-scrolled", "38-cart-panel", "39-store-search"})
         EXPECT_TRUE(fs::exists(fs::path(shots) / (std::string(name) + ".png"))) << name;
 
     const auto red = [](const Pixel& p) { return p.red > 200 && p.green < 110 && p.blue < 110; };
@@ -108,4 +108,9 @@ TEST_F(QuickDeliveryTourTest, TheTourFindsTheStoreThatDeliversToATypedAddress) {
     EXPECT_GT(count(*page, CGRectMake(260, 30, 55, 24), red), 30);
     EXPECT_GT(count(*page, CGRectMake(130, 325, 180, 30), dark), 60);
     EXPECT_GT(count(*page, CGRectMake(5, 520, 50, 45), red), 200);
+    // Searching the store: the field in the bar with its cancel button, the store's hot words below.
+    const auto prompt = picture(fs::path(shots) / "39-store-search.png");
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_GT(count(*prompt, CGRectMake(262, 30, 40, 24), dark), 30);
+    EXPECT_GT(count(*prompt, CGRectMake(16, 146, 270, 80), dark), 150);
 }
