@@ -23,6 +23,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIPanGestureRecognizer.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UITextField.h"
@@ -210,6 +211,8 @@ void AddressSearchViewController_iPhone::resetTitleButtonState() {
     const CGFloat titleWidth = std::ceil(std::min(sizeWithFont(title, cityButton_->titleLabel()->font()).width, kCityTitleMaxWidth));
     const CGFloat width = titleWidth + kCityImageWidth + kCityButtonPadding;
     cityButton_->setFrame(CGRectMake(0, 0, width, 44));
+    // Laid from the left: the title, then the arrow in the last 15 points.
+    cityButton_->setContentHorizontalAlignment(UIControlContentHorizontalAlignment::Left);
     cityButton_->setTitleEdgeInsets(UIEdgeInsetsMake(0, -4, 0, 4));
     cityButton_->setImageEdgeInsets(UIEdgeInsetsMake(0, width - kCityImageWidth, 0, 0));
 }
@@ -266,6 +269,8 @@ bool AddressSearchViewController_iPhone::textFieldShouldBeginEditing(UITextField
 }
 
 void AddressSearchViewController_iPhone::searchTextDidChange() {
+    // A composition under way is no address yet; its committed text is.
+    if (const auto marked = searchTextField_->markedTextRange(); marked && marked->length > 0) return;
     searchAddressWithKeyword(KZLibraries::trim(searchTextField_->text()));
 }
 
@@ -344,6 +349,11 @@ void AddressSearchViewController_iPhone::didSelectCityWithInfo(CityListViewContr
 }
 
 // Leaving.
+
+bool AddressSearchViewController_iPhone::gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) {
+    if (dynamic_cast<UIPanGestureRecognizer*>(&recognizer)) return !searchTextField_->isFirstResponder();
+    return BaseViewController_iPhone::gestureRecognizerShouldBegin(recognizer);
+}
 
 bool AddressSearchViewController_iPhone::backButtonAction(UIControl* sender) {
     if (const auto listener = delegate_.lock()) listener->addressSearchViewControllerDidCancel(*this);

@@ -16,6 +16,7 @@
 
 class KZRequestOperation;
 class UIButton;
+class UIGestureRecognizer;
 class UITableView;
 class UITextField;
 class NearByAddressListViewController_iPhone;
@@ -59,6 +60,8 @@ public:
     void resetTitleButtonState();
     void cityButtonAction();
     bool backButtonAction(UIControl* sender) override;
+    // No back swipe while the field is edited.
+    bool gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) override;
 
     NSInteger numberOfRowsInSection(UITableView& tableView, NSInteger section) override;
     std::optional<CGFloat> heightForHeaderInSection(UITableView& tableView, NSInteger section) override;

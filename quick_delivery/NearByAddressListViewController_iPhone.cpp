@@ -195,7 +195,15 @@ void NearByAddressListViewController_iPhone::didFailWithError(const std::shared_
 
 // Scrolling.
 
-void NearByAddressListViewController_iPhone::scrollViewDidScroll(UIScrollView& scrollView) { KZLibraries::detectScrolling(scrollView); }
+void NearByAddressListViewController_iPhone::scrollViewDidScroll(UIScrollView& scrollView) {
+    KZLibraries::detectScrolling(scrollView);
+    // The next page is asked for ahead, before the user reaches the end.
+    const CGFloat height = scrollView.bounds().size.height;
+    if (!isLoading_ && KZLibraries::pullUpShowMoreEnabled(scrollView) &&
+        scrollView.contentOffset().y >= scrollView.contentSize().height - kPagesAhead * height) {
+        loadNextPage();
+    }
+}
 void NearByAddressListViewController_iPhone::scrollViewDidEndDragging(UIScrollView& scrollView, bool) {
     KZLibraries::detectDragging(scrollView);
 }

@@ -23,6 +23,8 @@ class NearByAddressListViewController_iPhone : public BaseViewController_iPhone,
                                                public KZRequestOperationDelegate {
 public:
     static constexpr CGFloat kRowHeight = 55;
+    // How many view heights before the end of the content the next page is asked for.
+    static constexpr CGFloat kPagesAhead = 3.5;
 
     ~NearByAddressListViewController_iPhone() override;
     void loadView() override;

@@ -17,8 +17,10 @@
 #include "common/ScreenMaker.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/WebViewController_iPhone.h"
+#include "common/UIBarButtonItem+Addition.h"
 #include "goods/SearchHistoryDao.h"
 #include "goods/SearchHistoryEntity.h"
+#include "goods/SearchPromptView_iPhone.h"
 #include "home/HomeApi.h"
 #include "home/ModuleTableViewCell_iPhone.h"
 #include "home/TabModuleView_iPhone.h"
@@ -41,6 +43,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIPanGestureRecognizer.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
@@ -48,6 +51,7 @@
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIWindow.h"
 #include "quick_delivery/AddressSearchScreen.h"
 #include "quick_delivery/TavioShoppingCartOperationView_iPhone.h"
 #include "stores/StoreApi.h"
@@ -85,6 +89,7 @@ TavioViewController_iPhone::~TavioViewController_iPhone() {
         tableView_->setDataSource({});
     }
     if (searchTextField_) searchTextField_->setDelegate({});
+    if (searchPromptView_) searchPromptView_->setDelegate({});
     if (const auto bar = TavioShoppingCartOperationView_iPhone::shareShoppingCart()) {
         UIView::setAnimationsEnabled(false);
         bar->hideWithAnimationBlock(nullptr);
@@ -145,6 +150,11 @@ void TavioViewController_iPhone::loadView() {
     searchTextField_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     searchTextField_->setLeftView(make<UIImageView>(&UIImageView::initWithImage, UIImage::imageNamed("icon_nav_search")));
     searchTextField_->setLeftViewMode(UITextFieldViewMode::Always);
+    searchTextField_->addTarget(
+        weakSelf, [weakSelf](UIControl&) {
+            if (auto self = weakSelf.lock()) self->searchTextDidChange();
+        },
+        UIControlEventEditingChanged);
     searchStrip_->addSubview(searchTextField_);
 
     scanButton_ = UIButton::buttonWithType(UIButtonType::Custom);
@@ -174,11 +184,17 @@ void TavioViewController_iPhone::loadView() {
     KZLibraries::setPullDownRefreshEnabled(*tableView_, true);
     tableView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     view()->addSubview(tableView_);
+
+    // Shown only while the field is edited.
+    searchPromptView_ = make<SearchPromptView_iPhone>(&SearchPromptView_iPhone::initWithFrame, b);
+    searchPromptView_->setGoodsSourceType(kQuickDeliveryMode);
+    searchPromptView_->setDelegate(std::weak_ptr<SearchPromptView_iPhoneDelegate>(sharedAs<TavioViewController_iPhone>()));
+    searchPromptView_->setSupportedType(1);
 }
 
 void TavioViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
-    navigationItem()->setTitleView(addressButton_);
+    showNormalLayout();
     showLoading();
 
     const auto defaults = NSUserDefaults::standardUserDefaults();
@@ -319,6 +335,7 @@ void TavioViewController_iPhone::setStoreInfo(const Value& storeInfo) {
             [](const NSError&) {});
     }
     if (storeInfo_ && cityList_) matchCity();
+    searchPromptView_->setStoreCode(storeCode_);
     if (const auto bar = TavioShoppingCartOperationView_iPhone::shareShoppingCart()) bar->setStoreCode(storeCode_);
     showStoreName();
     refreshData();
@@ -335,7 +352,7 @@ void TavioViewController_iPhone::showStoreName() {
     }
     storeNameLabel_->setText(name);
     storeNameLabel_->sizeToFit();
-    navigationItem()->setRightBarButtonItem(std::make_shared<UIBarButtonItem>(storeNameLabel_));
+    if (!searchTextField_->isFirstResponder()) navigationItem()->setRightBarButtonItem(std::make_shared<UIBarButtonItem>(storeNameLabel_));
 }
 
 void TavioViewController_iPhone::matchCity() {
@@ -467,6 +484,7 @@ void TavioViewController_iPhone::refreshHotSearchData() {
             for (const auto& [replyKey, key] : lists) {
                 if (const Value list = reply[replyKey]; list.isArray()) self->hotSearchDataInfo_.setObject(list, key);
             }
+            self->handHotListsToPrompt();
         },
         [](const NSError&) {});
 }
@@ -575,6 +593,128 @@ void TavioViewController_iPhone::searchWithKeyword(const std::string& keyword) {
     searchTextField_->setText("");
 }
 
+// The search strip's two layouts.
+
+void TavioViewController_iPhone::showNormalLayout() {
+    const CGFloat width = view()->bounds().size.width;
+    const auto item = navigationItem();
+    item->setHidesBackButton(false);
+    item->setTitleView(addressButton_);
+    item->setRightBarButtonItem(std::make_shared<UIBarButtonItem>(storeNameLabel_));
+    const std::weak_ptr<TavioViewController_iPhone> weakSelf = sharedAs<TavioViewController_iPhone>();
+    item->setLeftBarButtonItem(Addition::backButtonWithTarget(weakSelf, [weakSelf](UIControl& sender) {
+        if (auto self = weakSelf.lock()) self->backButtonAction(&sender);
+    }));
+
+    searchTextField_->setFrame(CGRectMake(10, 7, width - kScanButtonWidth - 10, kStripHeight - 14));
+    searchStrip_->addSubview(searchTextField_);
+    scanButton_->setFrame(CGRectMake(width - kScanButtonWidth, 0, kScanButtonWidth, kStripHeight));
+    scanButton_->setTitle(localized("Scan"), UIControlStateNormal);
+    scanButton_->setImage(UIImage::imageNamed("icon_molvanehome_scan"), UIControlStateNormal);
+    searchStrip_->addSubview(scanButton_);
+}
+
+void TavioViewController_iPhone::showEditLayout() {
+    const CGFloat width = view()->bounds().size.width;
+    scanButton_->setTitle(localized("Cancel"), UIControlStateNormal);
+    scanButton_->setImage(nullptr, UIControlStateNormal);
+    scanButton_->setFrame(CGRectMake(0, 0, 44, kStripHeight));
+    searchTextField_->setFrame(CGRectMake(0, 0, width, kStripHeight - 14));
+    const auto item = navigationItem();
+    item->setLeftBarButtonItem(nullptr);
+    item->setHidesBackButton(true);
+    item->setRightBarButtonItem(std::make_shared<UIBarButtonItem>(scanButton_));
+    item->setTitleView(searchTextField_);
+
+    const auto prompt = searchPromptView_;
+    prompt->setFrame(view()->bounds());
+    prompt->setAlpha(0);
+    view()->addSubview(prompt);
+    UIView::animateWithDuration(kSearchLayoutFadeDuration, 0, UIViewAnimationOptionCurveEaseOut, [prompt] { prompt->setAlpha(1); },
+                                nullptr);
+}
+
+void TavioViewController_iPhone::handHotListsToPrompt() {
+    searchPromptView_->setHotGoodsList(hotSearchDataInfo_["goodsList"]);
+    searchPromptView_->setHotChannelList(hotSearchDataInfo_["channelsList"]);
+    searchPromptView_->setRecommendGoodsList(hotSearchDataInfo_["recommendList"]);
+}
+
+void TavioViewController_iPhone::updatePromptKeyword() {
+    const std::string keyword = KZLibraries::trim(searchTextField_->text());
+    if (keyword.empty()) handHotListsToPrompt();
+    searchPromptView_->setKeyword(keyword);
+}
+
+bool TavioViewController_iPhone::textFieldShouldBeginEditing(UITextField& textField) {
+    // The field moves into the bar before it takes the keyboard, not while it holds it.
+    if (&textField == searchTextField_.get() && !searchPromptView_->superview()) showEditLayout();
+    return true;
+}
+
+void TavioViewController_iPhone::textFieldDidBeginEditing(UITextField& textField) {
+    if (&textField != searchTextField_.get()) return;
+    searchPromptView_->refreshData();
+    updatePromptKeyword();
+}
+
+void TavioViewController_iPhone::searchTextDidChange() {
+    if (!searchTextField_->isFirstResponder()) return;
+    if (const auto marked = searchTextField_->markedTextRange(); marked && marked->length > 0) return;
+    updatePromptKeyword();
+}
+
+bool TavioViewController_iPhone::textFieldShouldClear(UITextField& textField) {
+    if (&textField != searchTextField_.get()) return true;
+    handHotListsToPrompt();
+    searchPromptView_->setKeyword("");
+    return true;
+}
+
+void TavioViewController_iPhone::textFieldDidEndEditing(UITextField& textField) {
+    if (&textField != searchTextField_.get()) return;
+    showNormalLayout();
+    const auto prompt = searchPromptView_;
+    if (!prompt->superview()) return;
+    const std::weak_ptr<SearchPromptView_iPhone> weakPrompt = prompt;
+    UIView::animateWithDuration(
+        kSearchLayoutFadeDuration, 0, UIViewAnimationOptionCurveEaseIn, [prompt] { prompt->setAlpha(0); },
+        [weakPrompt](bool) {
+            // Unless editing began again meanwhile and brought it back.
+            if (auto fading = weakPrompt.lock(); fading && fading->alpha() == 0) fading->removeFromSuperview();
+        });
+}
+
+void TavioViewController_iPhone::searchPromptViewDidSelect(SearchPromptView_iPhone& searchPromptView) {
+    const std::string keyword = withoutSlashes(searchPromptView.keyword());
+    searchWithKeyword(keyword);
+    searchTextField_->resignFirstResponder();
+}
+
+void TavioViewController_iPhone::keyboardWillShowFromRect(CGRect /*fromRect*/, CGRect toRect, double duration, NSInteger curve) {
+    const auto window = view()->window();
+    const CGRect keyboard = window ? view()->convertRectFromView(toRect, window) : toRect;
+    const auto prompt = searchPromptView_;
+    const CGFloat height = std::max<CGFloat>(std::min(keyboard.origin.y, view()->bounds().size.height) - prompt->frame().origin.y, 0);
+    UIView::animateWithDuration(duration, 0, static_cast<UIViewAnimationOptions>(curve) << 16,
+                                [prompt, height] { KZLibraries::setHeight(*prompt, height); }, nullptr);
+}
+
+void TavioViewController_iPhone::keyboardWillHideFromRect(CGRect fromRect, CGRect toRect, double duration, NSInteger curve) {
+    keyboardWillShowFromRect(fromRect, toRect, duration, curve);
+}
+
+bool TavioViewController_iPhone::gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) {
+    if (dynamic_cast<UIPanGestureRecognizer*>(&recognizer)) return !searchTextField_->isFirstResponder();
+    return BaseViewController_iPhone::gestureRecognizerShouldBegin(recognizer);
+}
+
+bool TavioViewController_iPhone::backButtonAction(UIControl* sender) {
+    view()->endEditing(true);
+    if (const auto navigation = navigationController()) navigation->popViewControllerAnimated(sender != nullptr);
+    return true;
+}
+
 void TavioViewController_iPhone::scanButtonAction() {
     if (searchTextField_->isFirstResponder()) {
         searchTextField_->setText("");
@@ -624,6 +764,23 @@ std::optional<CGFloat> TavioViewController_iPhone::heightForFooterInSection(UITa
     const NSInteger count = dataSource_ ? static_cast<NSInteger>(dataSource_.count()) : 0;
     if (section + 1 >= count) return kNothing;
     return ModuleTableViewCell_iPhone::sectionSpaceBetweenModule(moduleAt(section), moduleAt(section + 1));
+}
+
+std::shared_ptr<UIView> TavioViewController_iPhone::viewForFooterInSection(UITableView& tableView, NSInteger section) {
+    constexpr CGFloat kHairline = 0.5;
+    const CGFloat height = heightForFooterInSection(tableView, section).value_or(kNothing);
+    const CGFloat width = tableView.bounds().size.width;
+    auto footer = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, width, height));
+    footer->setBackgroundColor(UIColor::clearColor());
+    footer->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    if (height <= 1) return footer;
+    for (const CGFloat top : {CGFloat(0), height - kHairline}) {
+        auto line = make<UIView>(&UIView::initWithFrame, CGRectMake(0, top, width, kHairline));
+        line->setBackgroundColor(UIColor::colorWithWhite(0.95, 1));
+        line->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+        footer->addSubview(line);
+    }
+    return footer;
 }
 
 std::optional<CGFloat> TavioViewController_iPhone::heightForRowAtIndexPath(UITableView& /*tableView*/, const NSIndexPath& indexPath) {

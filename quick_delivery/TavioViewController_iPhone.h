@@ -8,6 +8,7 @@
 #include "common/BaseViewController_iPhone.h"
 #include "common/StoreHomeScreen.h"
 #include "common/TouchBlock.h"
+#include "goods/SearchPromptView_iPhoneDelegate.h"
 #include "home/TabModuleView_iPhoneDelegate.h"
 #include "platform/foundation/NSObjCRuntime.h"
 #include "platform/foundation/Value.h"
@@ -17,7 +18,9 @@
 #include "quick_delivery/AddressSearchViewController_iPhoneDelegate.h"
 
 class AlertView_iPhone;
+class SearchPromptView_iPhone;
 class UIButton;
+class UIGestureRecognizer;
 class UILabel;
 class UITableView;
 class UITextField;
@@ -38,6 +41,7 @@ class TavioViewController_iPhone : public BaseViewController_iPhone,
                                    public KZScrollViewDelegate,
                                    public UITextFieldDelegate,
                                    public TabModuleView_iPhoneDelegate,
+                                   public SearchPromptView_iPhoneDelegate,
                                    public AddressSearchViewController_iPhoneDelegate {
 public:
     static constexpr const char* kLastChooseAddressKey = "lastChooseAddressInfoForTavio";
@@ -52,6 +56,7 @@ public:
     static constexpr double kOpenSearchDelay = 0.3;
     static constexpr int64_t kSearchPlaceholderTextId = 2;
     static constexpr CGFloat kNothing = 0.01;
+    static constexpr double kSearchLayoutFadeDuration = 0.2;
 
     ~TavioViewController_iPhone() override;
     void init() override;
@@ -87,6 +92,8 @@ public:
     std::optional<CGFloat> heightForHeaderInSection(UITableView& tableView, NSInteger section) override;
     std::shared_ptr<UIView> viewForHeaderInSection(UITableView& tableView, NSInteger section) override;
     std::optional<CGFloat> heightForFooterInSection(UITableView& tableView, NSInteger section) override;
+    // A space between modules higher than a point is edged by a hairline above and below.
+    std::shared_ptr<UIView> viewForFooterInSection(UITableView& tableView, NSInteger section) override;
     std::optional<CGFloat> heightForRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath) override;
     std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath) override;
 
@@ -95,7 +102,19 @@ public:
     std::optional<bool> scrollViewIsLoading(UIScrollView& scrollView) override;
     void scrollViewDidRefresh(UIScrollView& scrollView) override;
 
+    bool textFieldShouldBeginEditing(UITextField& textField) override;
+    void textFieldDidBeginEditing(UITextField& textField) override;
+    void textFieldDidEndEditing(UITextField& textField) override;
+    bool textFieldShouldClear(UITextField& textField) override;
     bool textFieldShouldReturn(UITextField& textField) override;
+    // Typing while the field is edited; a composition still under way is not yet a keyword.
+    void searchTextDidChange();
+    void searchPromptViewDidSelect(SearchPromptView_iPhone& searchPromptView) override;
+    void keyboardWillShowFromRect(CGRect fromRect, CGRect toRect, double duration, NSInteger curve) override;
+    void keyboardWillHideFromRect(CGRect fromRect, CGRect toRect, double duration, NSInteger curve) override;
+    // No back swipe while the search field is edited.
+    bool gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) override;
+    bool backButtonAction(UIControl* sender) override;
     void didSelectTabWithIndex(TabModuleView_iPhone& tabModuleView, NSInteger index) override;
     void didDismissWithButtonIndex(AlertView_iPhone& alertView, NSInteger buttonIndex) override;
     void didSelectCityWithInfo(UIViewController& addressSearch, const Value& info) override;
@@ -107,6 +126,7 @@ public:
     const std::shared_ptr<UITextField>& searchTextField() const { return searchTextField_; }
     const std::shared_ptr<UIButton>& scanButton() const { return scanButton_; }
     const std::shared_ptr<AlertView_iPhone>& unsupportedAlert() const { return alertView_; }
+    const std::shared_ptr<SearchPromptView_iPhone>& searchPromptView() const { return searchPromptView_; }
     const Value& dataSource() const { return dataSource_; }
     const Value& cityList() const { return cityList_; }
     NSInteger selectedCityIndex() const { return selectedCityIndex_; }
@@ -117,6 +137,14 @@ public:
 
 private:
     void setAddressTitle(const std::string& title);
+    // The navigation items and the strip outside editing: address title, store name, back button,
+    // the field and the scan button in the strip.
+    void showNormalLayout();
+    // While editing: the field across the bar with a cancel button, the prompt over the screen.
+    void showEditLayout();
+    // The prompt gets the field's text as its keyword; an empty one brings the hot lists first.
+    void updatePromptKeyword();
+    void handHotListsToPrompt();
     void matchCity();
     void dropAlert();
     void showStoreName();
@@ -141,6 +169,7 @@ private:
     std::shared_ptr<UITextField> searchTextField_;
     std::shared_ptr<UIButton> scanButton_;
     std::shared_ptr<UITableView> tableView_;
+    std::shared_ptr<SearchPromptView_iPhone> searchPromptView_;
     // The application's touches while a step after the alert waits: one level per wait, each ended
     // by its own step or when the screen goes.
     TouchBlock alertTouchBlock_;

@@ -9,6 +9,14 @@
 #include "app/AppDelegate_iPhone.h"
 #include "common/AlertView_iPhone.h"
 #include "common/BaseViewController_iPhone.h"
+#include "common/CLLocation+Addition.h"
+#include "platform/device/CLGeocoder.h"
+#include "platform/device/CLPlacemark.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/uikit/CALayer.h"
+#include "platform/uikit/CATransition.h"
+#include "platform/uikit/UIPanGestureRecognizer.h"
+#include "quick_delivery/TavioSearchLocationTableViewCell_iPhone.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIWindow.h"
 #include "quick_delivery/NearByAddressListViewController_iPhone.h"
@@ -27,6 +35,7 @@
 #include "quick_delivery/AddressSearchViewController_iPhoneDelegate.h"
 #include "quick_delivery/CityListViewController_iPhone.h"
 #include "quick_delivery/TavioAddressTableViewCell_iPhone.h"
+#include "tests/core/SavedScreen.h"
 #include "tests/support/ServiceStandIn.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/ui/UIDriver.h"
@@ -72,6 +81,7 @@ protected:
         screen.reset();
         KZRequestEngine::sharedRequestQueue().cancelAllOperations();
         driver.runUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 0; });
+        CLGeocoder::reset();
         standIn.stop();
     }
 
@@ -155,7 +165,13 @@ TEST_F(AddressSearchTest, ResultsComeFromMatchesElseRangAndShowTheirRows) {
             ASSERT_TRUE(cell);
             EXPECT_EQ(cell->areaLabel()->text(), "上海市浦东新区碧波路") << "a municipality is written once";
             EXPECT_EQ(cell->storeLabel()->text(), "金桥店");
-            driver.savePNG("quick_delivery_address_search_results");
+            const SavedScreen shot(driver.savePNG("quick_delivery_address_search_results"));
+            ASSERT_TRUE(shot.loaded());
+            const auto isRed = [](const Pixel& p) { return p.red > 200 && p.green < 110 && p.blue < 110; };
+            const CGRect row = SavedScreen::frameOf(cell);
+            EXPECT_GT(shot.count(CGRectMake(CGRectGetMaxX(row) - 90, row.origin.y, 90, row.size.height), isRed), 40)
+                << "the store's name in red at the right";
+            EXPECT_GT(shot.count(CGRectMake(row.origin.x, row.origin.y, 120, row.size.height), isDarkTextPixel), 40);
         }
     }
 }
@@ -234,6 +250,19 @@ TEST_F(AddressSearchTest, CityButtonIsItsTitleWidthCappedPlusTheArrow) {
             EXPECT_EQ(title, "");
         }
     }
+
+    // On screen: the title, then the arrow pointing down in the button's last 15 points.
+    open(0);
+    const SavedScreen shot(driver.savePNG("quick_delivery_address_search_city"));
+    ASSERT_TRUE(shot.loaded());
+    const CGRect button = SavedScreen::frameOf(screen->cityButton());
+    const CGRect arrow = CGRectMake(CGRectGetMaxX(button) - 15, button.origin.y + 12, 15, 20);
+    const CGRect arrowTop = CGRectMake(arrow.origin.x, arrow.origin.y, 15, 10);
+    const CGRect arrowBottom = CGRectMake(arrow.origin.x, arrow.origin.y + 10, 15, 10);
+    EXPECT_GT(shot.count(CGRectMake(button.origin.x, button.origin.y, button.size.width - 15, button.size.height), isDarkTextPixel), 60)
+        << "the city's name";
+    EXPECT_GT(shot.count(arrow, isDarkTextPixel), 20) << "the arrow";
+    EXPECT_GT(shot.count(arrowTop, isDarkTextPixel), shot.count(arrowBottom, isDarkTextPixel)) << "wide at the top: it points down";
 }
 
 TEST_F(AddressSearchTest, TheLocatedRowTakesTheNearestAddressOnlyWithin500) {
@@ -295,7 +324,15 @@ TEST_F(AddressSearchTest, SavedAddressesOfTheSignedInUserFollowTheLocatedRow) {
     ASSERT_EQ(screen->numberOfSectionsInTableView(table), 2);
     EXPECT_EQ(screen->numberOfRowsInSection(table, 1), 3);
     EXPECT_GE(screen->heightForRowAtIndexPath(table, NSIndexPath::indexPathForRow(1, 1)).value_or(0), 40);
-    driver.savePNG("quick_delivery_address_search_saved");
+    const SavedScreen shot(driver.savePNG("quick_delivery_address_search_saved"));
+    ASSERT_TRUE(shot.loaded());
+    const auto isRed = [](const Pixel& p) { return p.red > 200 && p.green < 110 && p.blue < 110; };
+    const CGRect locatedRow = SavedScreen::frameOf(table.cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)));
+    EXPECT_GT(shot.count(CGRectMake(locatedRow.origin.x, locatedRow.origin.y, 40, locatedRow.size.height), isRed), 30) << "the target icon";
+    EXPECT_GT(shot.count(CGRectMake(CGRectGetMaxX(locatedRow) - 90, locatedRow.origin.y, 90, locatedRow.size.height), isRed), 40)
+        << "the relocation button";
+    EXPECT_GT(shot.count(SavedScreen::frameOf(table.cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 1))), isDarkTextPixel), 60)
+        << "the first saved address";
     screen->didSelectRowAtIndexPath(table, NSIndexPath::indexPathForRow(0, 1));
     EXPECT_TRUE(picks->picks.empty()) << "the title row picks nothing";
     screen->didSelectRowAtIndexPath(table, NSIndexPath::indexPathForRow(1, 1));
@@ -304,6 +341,90 @@ TEST_F(AddressSearchTest, SavedAddressesOfTheSignedInUserFollowTheLocatedRow) {
     EXPECT_EQ(picks->picks[0]["mall_id"].integerValue(), 12);
     UIApplication::sharedApplication()->setDelegate(nullptr);
     located->setLocationEnabled(false);
+}
+
+TEST_F(AddressSearchTest, ACompositionIsMatchedOnlyOnceCommittedAndTheBackSwipeWaitsForTheField) {
+    open();
+    const auto pan = std::make_shared<UIPanGestureRecognizer>();
+    EXPECT_TRUE(screen->gestureRecognizerShouldBegin(*pan));
+    ASSERT_TRUE(driver.tap(screen->searchTextField()));
+    settle();
+    ASSERT_TRUE(screen->searchTextField()->isFirstResponder());
+    EXPECT_FALSE(screen->gestureRecognizerShouldBegin(*pan)) << "no back swipe while typing";
+    ASSERT_TRUE(driver.type("碧波路", NSMakeRange(0, 3)));
+    settle();
+    EXPECT_EQ(matches(), (std::vector<std::string>{"/v2.1/plumora/match/merchant/rang/31/310100/",
+                                                   "/v2.1/plumora/match/merchant/rang/31/310100/%E7%A2%A7%E6%B3%A2%E8%B7%AF"}))
+        << "no match for the characters still being composed";
+    screen->searchTextField()->resignFirstResponder();
+    settle();
+    EXPECT_TRUE(screen->gestureRecognizerShouldBegin(*pan));
+}
+
+TEST_F(AddressSearchTest, ANewKeywordDropsTheMatchInFlight) {
+    standIn.on("/v2.1/plumora/match/merchant/rang/31/310100/a", [](const StandInRequest&) {
+        return Reply::json(R"({"code":200,"matches":[{"area":"旧"},{"area":"旧"}]})");
+    });
+    standIn.on("/v2.1/plumora/match/merchant/rang/31/310100/b", [](const StandInRequest&) {
+        return Reply::json(R"({"code":200,"matches":[{"area":"新"}]})");
+    });
+    open();
+    enterSearchMode();
+    screen->searchTextField()->setText("a");
+    screen->searchTextDidChange();
+    screen->searchTextField()->setText("b");
+    screen->searchTextDidChange();
+    settle();
+    ASSERT_EQ(screen->searchList().count(), 1u);
+    EXPECT_EQ(screen->searchList()[0]["area"].stringValue(), "新");
+}
+
+TEST_F(AddressSearchTest, TheLocatedRowNamesTheStreetTheGeocoderFinds) {
+    auto located = make<LocatedAppDelegate>();
+    UIApplication::sharedApplication()->setDelegate(located);
+    located->setWindow(driver.window());
+    const CLLocationCoordinate2D device{31.2397, 121.4998};
+    located->placeAt(device);
+    const auto localized = [](const char* key) { return NSBundle::mainBundle()->localizedStringForKey(key, ""); };
+    struct Case {
+        const char* address;   // nullptr: the geocoder finds no place
+        std::string name;
+    } cases[] = {
+        {R"({"Street":"碧波路 690 号","Thoroughfare":"碧波路","Name":"张江"})", "碧波路 690 号"},
+        {R"({"Thoroughfare":"碧波路","Name":"张江"})", "碧波路"},
+        {R"({"Street":"","Name":"张江"})", "张江"},
+        {R"({"City":"上海市"})", localized("LocatingFaild")},
+        {nullptr, localized("OnLocating")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address ? c.address : "no place");
+        CLGeocoder::reset();
+        if (c.address)
+            CLGeocoder::addPlace(CLPlacemark(Value::JSONObjectWithData(c.address), CLLocation(Addition::transformBD09ToWGS84(device))));
+        open();
+        auto cell = std::dynamic_pointer_cast<TavioSearchLocationTableViewCell_iPhone>(
+            screen->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)));
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->nameLabel()->text(), c.name);
+    }
+    UIApplication::sharedApplication()->setDelegate(nullptr);
+    located->setLocationEnabled(false);
+}
+
+TEST_F(AddressSearchTest, TheCityListMovesInFromTheTop) {
+    open();
+    stack->view()->layer()->removeAllAnimations();
+    ASSERT_TRUE(driver.tap(screen->cityButton()));
+    ASSERT_TRUE(std::dynamic_pointer_cast<CityListViewController_iPhone>(stack->viewControllers().back()));
+    const auto keys = stack->view()->layer()->animationKeys();
+    ASSERT_EQ(keys.size(), 1u);
+    auto moveIn = std::dynamic_pointer_cast<CATransition>(stack->view()->layer()->animationForKey(keys[0]));
+    ASSERT_TRUE(moveIn);
+    EXPECT_EQ(moveIn->type(), kCATransitionMoveIn);
+    EXPECT_EQ(moveIn->subtype(), kCATransitionFromTop);
+    EXPECT_DOUBLE_EQ(moveIn->duration(), 0.5);
+    settle();
+    driver.savePNG("quick_delivery_city_list_over_search");
 }
 
 }  // namespace

@@ -159,4 +159,30 @@ TEST_F(NearByAddressListTest, APickIsReportedAndTheListStays) {
     EXPECT_EQ(stack->viewControllers().back(), list);
 }
 
+TEST_F(NearByAddressListTest, TheNextPageIsAskedForAheadOfTheEndOnlyWhileThereIsOne) {
+    delegate->placeAt(CLLocationCoordinate2D{31.2397, 121.4998});
+    std::string rows;
+    for (int i = 0; i < 60; ++i) rows += std::string(i ? "," : "") + R"({"area":"小区 )" + std::to_string(i) + R"("})";
+    struct Case {
+        int hasNext;
+        CGFloat offset;
+        bool asks;
+    } cases[] = {{1, 400, false}, {1, 1700, true}, {0, 1700, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "has_next " << c.hasNext << ", offset " << c.offset);
+        replies["0"] = R"({"code":200,"rang":[)" + rows + R"(],"pagination":{"page_index":0,"has_next":)" + std::to_string(c.hasNext) + "}}";
+        replies["1"] = R"({"code":200,"rang":[{"area":"末页"}],"pagination":{"page_index":1,"has_next":0}})";
+        standIn.clearRequests();
+        open();
+        ASSERT_EQ(list->addressList().count(), 60u);
+        const auto table = list->tableView();
+        // Ahead means within three and a half view heights of the content's end.
+        ASSERT_GT(table->contentSize().height - 3.5 * table->bounds().size.height, 400);
+        table->setContentOffset(CGPointMake(0, c.offset));
+        settle();
+        EXPECT_EQ(pagesAsked().size(), c.asks ? 2u : 1u);
+        EXPECT_EQ(list->addressList().count(), c.asks ? 61u : 60u);
+    }
+}
+
 }  // namespace

@@ -6,10 +6,22 @@
 
 #include "KZLibraries/KZRequestEngine.h"
 #include "app/AppDelegate_iPhone.h"
+#include "app/UITabbarController_iPhone.h"
 #include "common/AlertView_iPhone.h"
 #include "common/BaseViewController_iPhone.h"
 #include "common/CLLocation+Addition.h"
 #include "common/GoodsListScreen.h"
+#include "common/WebViewController_iPhone.h"
+#include "goods/SearchHistoryDao.h"
+#include "goods/SearchPromptView_iPhone.h"
+#include "home/ModuleTableViewCell_iPhone.h"
+#include "home/TabModuleView_iPhone.h"
+#include "platform/clients/LocalAnalytics.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIPanGestureRecognizer.h"
 #include "orders/ShoppingCartNotifications.h"
 #include "platform/device/CLGeocoder.h"
 #include "platform/device/CLPlacemark.h"
@@ -27,6 +39,7 @@
 #include "quick_delivery/TavioShoppingCartOperationView_iPhone.h"
 #include "quick_delivery/TavioViewController_iPhone.h"
 #include "service/Sqlite3Helper.h"
+#include "tests/core/SavedScreen.h"
 #include "tests/support/ServiceStandIn.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/ui/UIDriver.h"
@@ -118,6 +131,13 @@ protected:
         driver.pump(1.0);
     }
     std::shared_ptr<UIViewController> top() const { return stack->viewControllers().back(); }
+    void openInStore(const char* record = R"({"area":"金桥","mall_id":"12"})") {
+        NSUserDefaults::standardUserDefaults()->setObject(Value::JSONObjectWithData(record),
+                                                          TavioViewController_iPhone::kLastChooseAddressKey);
+        open();
+    }
+    static std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, ""); }
+    static bool ignoringTouches() { return UIApplication::sharedApplication()->isIgnoringInteractionEvents(); }
 
     TestHome home;
     std::shared_ptr<ManualClock> clock = ManualClock::installNew();
@@ -337,6 +357,9 @@ TEST_F(TavioHomeTest, TouchBlockEndsWhenTheScreenGoesDuringTheDelay) {
 }
 
 TEST_F(TavioHomeTest, ReturnSearchesWithoutSlashesInTheStoreOnlyWithAStore) {
+    NSUserDefaults::standardUserDefaults()->setPersistentDomain(
+        Value::dictionary({{"user_id", Value(static_cast<long long>(4294967297LL))}, {"access_token", Value("t")}}), "user");
+    LocalAnalytics::reset();
     struct Case {
         const char* record;
         bool pushes;
@@ -363,6 +386,197 @@ TEST_F(TavioHomeTest, ReturnSearchesWithoutSlashesInTheStoreOnlyWithAStore) {
         EXPECT_EQ(list->storeCode, "12");
         EXPECT_EQ(list->sourceType, 2);
     }
+    // Both searches are kept in the member's history and counted, with or without a store.
+    const auto history = SearchHistoryDao::dao()->selectSearchHistoryWithUserId(4294967297LL);
+    ASSERT_TRUE(history);
+    ASSERT_FALSE(history->empty());
+    EXPECT_EQ(history->front()->content(), "ab");
+    int counted = 0;
+    for (const Value& entry : LocalAnalytics::entries()) counted += entry["id"].stringValue() == "EVENT_SEARCH_GOODS";
+    EXPECT_EQ(counted, 2);
+}
+
+TEST_F(TavioHomeTest, ReturnInAnEmptyFieldOpensThePlaceholderLinkWhenThereIsOne) {
+    struct Case {
+        std::string reply;
+        bool opens;
+    } cases[] = {
+        {R"({"code":200,"text":"搜鸡蛋","url":")" + standIn.baseURL() + R"(/promo.html"})", true},
+        {R"({"code":200,"text":"搜鸡蛋"})", false},
+        {R"({"code":200,"url":7})", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        answerJSON(kPlaceholder, c.reply);
+        openInStore();
+        screen->searchTextField()->setText("  ");
+        screen->textFieldShouldReturn(*screen->searchTextField());
+        driver.pump(1.0);
+        auto web = std::dynamic_pointer_cast<WebViewController_iPhone>(top());
+        EXPECT_EQ(static_cast<bool>(web), c.opens);
+        if (web) {
+            EXPECT_EQ(web->linkUrl(), standIn.baseURL() + "/promo.html");
+            EXPECT_TRUE(web->hidesBottomBarWhenPushed());
+        }
+        EXPECT_FALSE(std::dynamic_pointer_cast<RecordingGoodsList>(top())) << "a blank keyword searches nothing";
+    }
+}
+
+TEST_F(TavioHomeTest, EditingMovesTheFieldIntoTheBarOverThePromptUntilCancelled) {
+    answerJSON(kHotSearch, R"({"code":200,"goods":["鸡蛋","牛奶"],"channel":"x"})");
+    openInStore();
+    const auto field = screen->searchTextField();
+    const auto prompt = screen->searchPromptView();
+    const auto item = screen->navigationItem();
+    const auto pan = std::make_shared<UIPanGestureRecognizer>();
+    EXPECT_TRUE(screen->gestureRecognizerShouldBegin(*pan));
+
+    ASSERT_TRUE(driver.tap(field));
+    driver.pump(0.5);
+    ASSERT_TRUE(field->isFirstResponder());
+    EXPECT_EQ(item->titleView(), field);
+    ASSERT_TRUE(item->rightBarButtonItem());
+    EXPECT_EQ(item->rightBarButtonItem()->customView(), screen->scanButton());
+    EXPECT_EQ(screen->scanButton()->titleForState(UIControlStateNormal).value_or(""), localized("Cancel"));
+    EXPECT_FALSE(screen->scanButton()->imageForState(UIControlStateNormal));
+    EXPECT_FALSE(item->leftBarButtonItem());
+    EXPECT_EQ(prompt->superview(), screen->view());
+    EXPECT_EQ(prompt->alpha(), 1);
+    EXPECT_EQ(prompt->storeCode(), "12");
+    EXPECT_EQ(prompt->hotGoodsList(), Value::array({"鸡蛋", "牛奶"}));
+    EXPECT_FALSE(prompt->hotChannelList()) << "a list of the wrong type is not handed on";
+    EXPECT_LT(CGRectGetMaxY(prompt->frame()), screen->view()->bounds().size.height) << "the prompt ends at the keyboard";
+    EXPECT_FALSE(screen->gestureRecognizerShouldBegin(*pan)) << "no back swipe while typing";
+    driver.savePNG("quick_delivery_home_search");
+
+    // A composition under way is no keyword yet; its committed text is.
+    field->setMarkedText("jin", NSMakeRange(3, 0));
+    screen->searchTextDidChange();
+    EXPECT_EQ(prompt->keyword(), "");
+    field->unmarkText();
+    field->setText("");
+    ASSERT_TRUE(driver.type("金桥", NSMakeRange(0, 2)));
+    EXPECT_EQ(prompt->keyword(), "金桥");
+    screen->textFieldShouldClear(*field);
+    EXPECT_EQ(prompt->keyword(), "");
+
+    // Cancel: the field empties and the normal layout returns.
+    field->setText("牛");
+    ASSERT_TRUE(driver.tap(screen->scanButton()));
+    driver.pump(0.5);
+    EXPECT_FALSE(field->isFirstResponder());
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(item->titleView(), screen->addressButton());
+    EXPECT_TRUE(item->leftBarButtonItem());
+    EXPECT_EQ(field->superview(), screen->scanButton()->superview());
+    EXPECT_EQ(screen->scanButton()->titleForState(UIControlStateNormal).value_or(""), localized("Scan"));
+    EXPECT_TRUE(screen->scanButton()->imageForState(UIControlStateNormal));
+    EXPECT_FALSE(prompt->superview());
+    EXPECT_TRUE(screen->gestureRecognizerShouldBegin(*pan));
+    EXPECT_EQ(top(), screen) << "cancel opens no scanner";
+}
+
+TEST_F(TavioHomeTest, APromptWordIsSearchedWithoutSlashes) {
+    openInStore();
+    ASSERT_TRUE(driver.tap(screen->searchTextField()));
+    driver.pump(0.5);
+    screen->searchPromptView()->setKeyword("a/b");
+    screen->searchPromptViewDidSelect(*screen->searchPromptView());
+    driver.pump(1.0);
+    auto list = std::dynamic_pointer_cast<RecordingGoodsList>(top());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->keyword, "ab");
+    EXPECT_FALSE(screen->searchTextField()->isFirstResponder());
+}
+
+TEST_F(TavioHomeTest, GoShoppingTakesTheHomeTabBackToItsRoot) {
+    answerJSON(kPage, R"({"code":200,"pageinfo":{"modules":[],"tavio":{"status":"0"}}})");
+    NSUserDefaults::standardUserDefaults()->setObject(Value::JSONObjectWithData(R"({"area":"金桥","mall_id":"12"})"),
+                                                      TavioViewController_iPhone::kLastChooseAddressKey);
+    // The home tab has a page open over the mall home; quick delivery was opened in another tab.
+    auto mallHome = make<BaseViewController_iPhone>();
+    auto homeStack = make<UINavigationController>(&UINavigationController::initWithRootViewController, mallHome);
+    homeStack->pushViewController(make<BaseViewController_iPhone>(), false);
+    auto otherStack = make<UINavigationController>(&UINavigationController::initWithRootViewController, make<BaseViewController_iPhone>());
+    auto shell = make<UITabbarController_iPhone>();
+    shell->setViewControllers({homeStack, otherStack});
+    shell->setTabbarIndexHome(0);
+    shell->setSelectedIndex(1);
+    delegate->setTabBarController(shell);
+    driver.showController(shell);
+    screen = make<TavioViewController_iPhone>();
+    otherStack->pushViewController(screen, false);
+    stack = otherStack;
+    settle();
+    const auto alert = screen->unsupportedAlert();
+    ASSERT_TRUE(alert);
+
+    alert->dismissWithButtonIndex(0);
+    driver.runUntilIdle();
+    EXPECT_TRUE(ignoringTouches());
+    driver.pump(TavioViewController_iPhone::kAfterAlertDelay + 1.0);
+    EXPECT_EQ(shell->selectedIndex(), 0u);
+    EXPECT_EQ(homeStack->viewControllers().back(), mallHome);
+    EXPECT_FALSE(ignoringTouches());
+    stack.reset();
+    screen.reset();
+    delegate->setTabBarController(nullptr);
+}
+
+TEST_F(TavioHomeTest, ATabChangeReloadsOnlyItsModule) {
+    std::string goods = "[";
+    for (int i = 0; i < 6; ++i)
+        goods += std::string(i ? "," : "") + R"({"goods_id":)" + std::to_string(i + 1) + R"(,"goods_name":"鲜奶","sale_price":"9.90","goods_img":""})";
+    goods += "]";
+    answerJSON(kPage, R"({"code":200,"pageinfo":{"tavio":{"status":1},"modules":[)"
+                      R"({"type":"goods:2","data":{"goods":[{"goods_id":9,"goods_name":"鸡蛋","sale_price":"12.50","goods_img":""}]}},)"
+                      R"({"type":"goods:3","data":{"groups":[{"group_id":1,"name":"奶"},{"group_id":2,"name":"蛋"},{"group_id":3,"name":"菜"}],)"
+                      R"("goods":{"1":)" + goods + R"(,"2":[],"3":)" + goods + R"(}}}]}})");
+    openInStore();
+    const auto table = screen->tableView();
+    ASSERT_EQ(table->numberOfSections(), 2);
+    // The space between the two modules is edged by hairlines; the last section ends bare.
+    const CGFloat space = screen->heightForFooterInSection(*table, 0).value_or(0);
+    ASSERT_GT(space, 1);
+    const auto between = screen->viewForFooterInSection(*table, 0);
+    ASSERT_EQ(between->subviews().size(), 2u);
+    EXPECT_EQ(between->subviews()[0]->frame().origin.y, 0);
+    EXPECT_DOUBLE_EQ(CGRectGetMaxY(between->subviews()[1]->frame()), space);
+    EXPECT_DOUBLE_EQ(screen->heightForFooterInSection(*table, 1).value_or(0), TavioViewController_iPhone::kNothing);
+    EXPECT_TRUE(screen->viewForFooterInSection(*table, 1)->subviews().empty());
+    const auto above = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
+    auto grouped = std::dynamic_pointer_cast<ModuleTableViewCell_iPhone>(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 1)));
+    ASSERT_TRUE(grouped && grouped->tabView());
+    const NSInteger firstTabRows = table->numberOfRowsInSection(1);
+
+    ASSERT_TRUE(driver.tap(grouped->tabView()->tabButtons()[1]));
+    EXPECT_LT(table->numberOfRowsInSection(1), firstTabRows) << "the empty group";
+    EXPECT_EQ(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)), above) << "the other module stays";
+    auto regrouped = std::dynamic_pointer_cast<ModuleTableViewCell_iPhone>(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 1)));
+    ASSERT_TRUE(regrouped && regrouped->tabView());
+    EXPECT_EQ(regrouped->selectedTabIndex(), 1);
+
+    // The chosen tab again reloads nothing.
+    standIn.clearRequests();
+    ASSERT_TRUE(driver.tap(regrouped->tabView()->tabButtons()[1]));
+    EXPECT_EQ(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 1)), regrouped);
+    EXPECT_EQ(standIn.requestCount(), 0u);
+    driver.savePNG("quick_delivery_home_modules");
+}
+
+TEST_F(TavioHomeTest, WithoutAnyStoreTheSearchOpensAMomentAfterTheCityList) {
+    screen = make<TavioViewController_iPhone>();
+    stack = make<UINavigationController>(&UINavigationController::initWithRootViewController, screen);
+    driver.showController(stack);
+    ASSERT_TRUE(driver.runUntil([&] { return !standIn.requestsTo(kCities).empty(); }));
+    ASSERT_TRUE(driver.runUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 0; }));
+    driver.runUntilIdle();
+    EXPECT_EQ(top(), screen);
+    driver.pump(TavioViewController_iPhone::kOpenSearchDelay - 0.02);
+    EXPECT_EQ(top(), screen);
+    driver.pump(0.05);
+    EXPECT_TRUE(std::dynamic_pointer_cast<RecordingAddressSearch>(top()));
+    EXPECT_EQ(standIn.requestsTo(kPage).size(), 0u) << "no store, no page";
 }
 
 TEST_F(TavioHomeTest, TableEndsAboveTheCartBarWhileOnScreen) {
@@ -387,6 +601,49 @@ TEST_F(TavioHomeTest, ModulesOfTheWrongTypeShowNothing) {
         EXPECT_EQ(screen->numberOfSectionsInTableView(*screen->tableView()), 0);
         EXPECT_FALSE(screen->tableView()->isHidden());
     }
+}
+
+TEST_F(TavioHomeTest, TheStorePageShowsItsAddressStoreSearchStripModulesAndCartBar) {
+    answerJSON(kPage, R"({"code":200,"pageinfo":{"tavio":{"status":1},"modules":[{"type":"goods:2","data":{"goods":[)"
+                      R"({"goods_id":9,"goods_name":"土鸡蛋 10 枚","sale_price":"12.50","goods_img":""},)"
+                      R"({"goods_id":10,"goods_name":"鲜牛奶 1L","sale_price":"9.90","goods_img":""}]}}]}})");
+    NSUserDefaults::standardUserDefaults()->setObject(
+        Value::JSONObjectWithData(R"({"area":"金桥","mall_id":"12","store_name":"金桥店"})"), TavioViewController_iPhone::kLastChooseAddressKey);
+    auto homeStack = make<UINavigationController>(&UINavigationController::initWithRootViewController, make<BaseViewController_iPhone>());
+    auto shell = make<UITabbarController_iPhone>();
+    shell->setViewControllers({homeStack});
+    shell->setSelectedIndex(0);
+    delegate->setTabBarController(shell);
+    driver.showController(shell);
+    // The link router opens it without the tab bar.
+    screen = make<TavioViewController_iPhone>();
+    screen->setHidesBottomBarWhenPushed(true);
+    homeStack->pushViewController(screen, false);
+    stack = homeStack;
+    settle();
+
+    const SavedScreen shot(driver.savePNG("quick_delivery_home_store"));
+    ASSERT_TRUE(shot.loaded());
+    const auto isRed = [](const Pixel& p) { return p.red > 200 && p.green < 110 && p.blue < 110; };
+    // The pin before the address, the address itself, and the store's name in red at the right.
+    const CGRect address = SavedScreen::frameOf(screen->addressButton());
+    EXPECT_GT(shot.count(address, isRed), 20) << "the pin";
+    EXPECT_GT(shot.count(address, isDarkTextPixel), 40) << "the address";
+    EXPECT_GT(shot.count(SavedScreen::frameOf(screen->storeNameLabel()), isRed), 40) << "the store's name";
+    // The strip: the scan button's corners and title in dark ink beside the field.
+    EXPECT_GT(shot.count(SavedScreen::frameOf(screen->scanButton()), isDarkTextPixel), 40);
+    // The module's goods names in the table, which ends where the cart bar begins.
+    const CGRect table = SavedScreen::frameOf(screen->tableView());
+    EXPECT_GT(shot.count(CGRectMake(table.origin.x, table.origin.y, table.size.width, 250), isDarkTextPixel), 100);
+    const auto bar = TavioShoppingCartOperationView_iPhone::shareShoppingCart();
+    ASSERT_TRUE(bar);
+    const CGRect barFrame = SavedScreen::frameOf(bar);
+    EXPECT_DOUBLE_EQ(barFrame.origin.y, CGRectGetMaxY(table));
+    EXPECT_DOUBLE_EQ(CGRectGetMaxY(barFrame), 568);
+    EXPECT_GT(shot.count(barFrame, isRed) + shot.count(barFrame, isDarkTextPixel), 100) << "the bar is drawn";
+    stack.reset();
+    screen.reset();
+    delegate->setTabBarController(nullptr);
 }
 
 }  // namespace

@@ -110,8 +110,11 @@ TEST_F(DemoServiceTest, OpensSealedRequestsAndAnswersTheHomePageWithAModuleOfEve
     const std::string banner = modules[0]["data"]["data"][0]["pic_url"].stringValue();
     EXPECT_EQ(banner, service.baseURL() + "/pictures/banner-1.png") << "addresses point back at the service";
 
-    EXPECT_EQ(reply("/v2.1/wap/page/fetch", "position=APP_DJ")["code"].integerValue(), 404)
-        << "a store's page is not in the demo data";
+    const Value store = reply("/v2.1/wap/page/fetch", "position=APP_DJ");
+    EXPECT_EQ(store["code"].integerValue(), 200) << "the quick-delivery store's page has a route of its own";
+    EXPECT_EQ(store["pageinfo"]["tavio"]["status"].integerValue(), 1);
+    EXPECT_EQ(reply("/v2.1/wap/page/fetch", "position=APP_NONE")["code"].integerValue(), 404)
+        << "a position without data";
 }
 
 // A picture's "type" is the record behind "type=": each of its pairs reaches the router whole, so a tap
@@ -119,7 +122,7 @@ TEST_F(DemoServiceTest, OpensSealedRequestsAndAnswersTheHomePageWithAModuleOfEve
 TEST_F(DemoServiceTest, EveryPictureOfTheHomePageOpensWhatItNames) {
     const Value modules = reply("/v2.1/wap/page/fetch", "position=APP_INDEX")["pageinfo"]["modules"];
     ASSERT_TRUE(modules.isArray());
-    const std::set<std::string> opened = {"link", "category", "theme", "good", "merchant", "interface"};
+    const std::set<std::string> opened = {"link", "category", "theme", "good", "merchant", "interface", "store"};
     size_t links = 0, pages = 0;
     for (NSUInteger m = 0; m < modules.count(); ++m) {
         const Value pictures = ImageTextModuleView_iPhone::pictureListForData(modules[m]);

@@ -94,6 +94,16 @@ std::optional<DemoData> DemoData::load(const std::string& directory, std::string
         route.reply = std::move(*reply);
         data.routes_.push_back(std::move(route));
     }
+    const fs::path devicePath = fs::path(directory) / "device.json";
+    if (fs::exists(devicePath)) {
+        auto device = readJSON(devicePath, error);
+        if (!device) return std::nullopt;
+        if (!device->is_object()) {
+            error = devicePath.string() + " is not a JSON object";
+            return std::nullopt;
+        }
+        data.deviceSettings_ = std::move(*device);
+    }
     return data;
 }
 

@@ -22,6 +22,9 @@
 //   replies/        the replies, JSON as the service sends them; "{service}" in any text stands for the
 //                   service's own address (pictures, pages and links point back at it), "{deadline}"
 //                   half an hour from now as "yyyy-MM-dd HH:mm:ss" in local time (a payment deadline)
+//   device.json     optional: the surroundings of the phone the app runs on, settings handed to the app
+//                   with the service's own ({"device_location": {"latitude", "longitude"}, "geocoder_places":
+//                   [{"latitude", "longitude", "address": {...}}, ...]}); the keys must be settings of the app
 //   pictures/       pictures served under /pictures/NAME (drawn by scripts/draw-demo-pictures)
 //   pages/          web pages served under /pages/NAME
 class DemoData {
@@ -47,9 +50,12 @@ public:
     std::optional<std::string> fileIn(const std::string& folder, const std::string& name) const;
 
     const std::string& directory() const { return directory_; }
+    // The settings of device.json; an empty object without one.
+    const nlohmann::ordered_json& deviceSettings() const { return deviceSettings_; }
     const std::vector<Route>& routes() const { return routes_; }
 
 private:
     std::string directory_;
     std::vector<Route> routes_;
+    nlohmann::ordered_json deviceSettings_ = nlohmann::ordered_json::object();
 };

@@ -156,7 +156,7 @@ void DemoService::stop() {
 
 std::string DemoService::appSettings() const {
     const std::string base = baseURL();
-    const nlohmann::ordered_json settings = {
+    nlohmann::ordered_json settings = {
         {"service_base_url", base + kVersionPath},
         {"server_public_key", publicKeyHex()},
         {"service_hosts", {"127.0.0.1:" + std::to_string(port())}},
@@ -172,6 +172,11 @@ std::string DemoService::appSettings() const {
         {"customer_service_base_url", base},
         {"film_service_host", "127.0.0.1"},
     };
+    // Where the phone is and what its geocoder knows; the service's own addresses keep the last word.
+    if (data_) {
+        for (const auto& [key, value] : data_->deviceSettings().items())
+            if (!settings.contains(key)) settings[key] = value;
+    }
     return settings.dump(2) + "\n";
 }
 
