@@ -172,7 +172,9 @@ TEST_F(BrandGoodsListTest, TheIntroductionSetsTheHeaderHeightAndGetsTheSessionOn
         EXPECT_EQ(pages[0].target, "/bbc/app.html?storeId=4294967297");
         EXPECT_EQ(pages[0].hasHeader("x-http-token"), c.serviceHost);
         EXPECT_EQ(pages[0].header("x-http-member") == "4294967297", c.serviceHost);
-        if (!c.serviceHost) EXPECT_EQ(pages[0].header("User-Agent"), UIWebView::defaultUserAgent());
+        if (!c.serviceHost) {
+            EXPECT_EQ(pages[0].header("User-Agent"), UIWebView::defaultUserAgent());
+        }
         EXPECT_DOUBLE_EQ(screen->headerView()->frame().size.height, c.header);
         EXPECT_EQ(screen->tableView()->tableHeaderView(), screen->headerView());
         EXPECT_DOUBLE_EQ(screen->webView()->frame().origin.y, 100);
@@ -279,7 +281,9 @@ TEST_F(BrandGoodsListTest, TheCartButtonShowsOnlyInTheMallMode) {
             if (auto badge = std::dynamic_pointer_cast<BadgeButton>(item->customView())) cart = badge;
         }
         EXPECT_EQ(cart != nullptr, c.cart);
-        if (cart) EXPECT_EQ(cart->badgeValue(), "3");
+        if (cart) {
+            EXPECT_EQ(cart->badgeValue(), "3");
+        }
         navigation->popToRootViewControllerAnimated(false);
         driver.runUntilIdle();
     }

@@ -154,7 +154,9 @@ TEST_F(FavoritesTest, RemovalAsksFirstAndDropsTheFirstMatchingGoodsOnSuccessOnly
             EXPECT_EQ(screen->goodsList()[0]["goods_id"].longLongValue(), 9000000002LL);
             EXPECT_EQ(screen->goodsList()[1]["goods_id"].longLongValue(), 9000000001LL);
         }
-        if (*c.tip) EXPECT_EQ(tip(), c.tip);
+        if (*c.tip) {
+            EXPECT_EQ(tip(), c.tip);
+        }
         driver.pump(3);
         EXPECT_FALSE(ProgressHUD_iPhone::sharedHUD()->superview());
         EXPECT_TRUE(touchesFree());
