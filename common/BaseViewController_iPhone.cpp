@@ -296,7 +296,15 @@ void BaseViewController_iPhone::removeSwipeViews() {
     isSwipingBack_ = false;
 }
 
-bool BaseViewController_iPhone::backButtonAction(UIControl* /*sender*/) { return false; }
+// Most screens have no back way of their own: their back item just goes back a screen, animated when
+// a person tapped it.
+bool BaseViewController_iPhone::backButtonAction(UIControl* sender) {
+    const auto navigation = navigationController();
+    if (!navigation || navigation->viewControllers().size() < 2 || navigation->topViewController().get() != this)
+        return false;
+    navigation->popViewControllerAnimated(sender != nullptr);
+    return true;
+}
 
 // Scroll-to-top button.
 

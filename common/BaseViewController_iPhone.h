@@ -115,9 +115,9 @@ public:
     // The first scanner on this screen's navigation stack reads frames again.
     void continueToScan();
 
-    // A screen whose back item ends its own way overrides this, goes back its way and answers YES; the
-    // base has no back action of its own and answers NO. A completed swipe back calls it with nothing
-    // and pops the screen itself on NO.
+    // The back item's action, and what a completed swipe back calls (with nothing). The base pops the
+    // screen when it is the top of a stack (animated when a sender is given) and answers YES; a screen
+    // whose back ends its own way overrides this. A NO leaves the popping to the swipe.
     virtual bool backButtonAction(UIControl* sender);
 
     // Hooks of the keyboard while the listeners are on: the keyboard's frame at the start and at the

@@ -185,6 +185,26 @@ TEST_F(BaseViewControllerTest, AScreenWithItsOwnBackActionGoesBackItsWay) {
     EXPECT_EQ(stack->topViewController(), second) << "the base leaves the popping to the screen";
 }
 
+TEST_F(BaseViewControllerTest, TheBaseBackActionGoesBackAScreenOnlyFromTheTopOfAStack) {
+    auto plain = make<BaseViewController_iPhone>();
+    shell = showShell({first});
+    stack = stackOf(shell, 0);
+    EXPECT_FALSE(plain->backButtonAction(nullptr)) << "on no stack";
+    push(stack, plain);
+    push(stack, second);
+    EXPECT_FALSE(plain->backButtonAction(nullptr)) << "not the top";
+    EXPECT_EQ(stack->viewControllers().size(), 3u);
+
+    stack->popViewControllerAnimated(false);
+    driver.runUntilIdle();
+    auto item = make<UIControl>(&UIControl::initWithFrame, CGRectZero);
+    EXPECT_TRUE(plain->backButtonAction(item.get()));
+    driver.pump(BaseViewController_iPhone::kAnimationDuration);
+    EXPECT_EQ(stack->topViewController(), first);
+    EXPECT_FALSE(first->BaseViewController_iPhone::backButtonAction(nullptr)) << "a root stays";
+    EXPECT_EQ(stack->topViewController(), first);
+}
+
 TEST_F(BaseViewControllerTest, WithoutASnapshotThereIsNoSwipe) {
     showTwoScreens();
     second->setPreviousControllerImage(nullptr);
