@@ -150,16 +150,16 @@ def help_card(cr):
 
 
 def price_pin(cr):
-    # A red drop pointing down onto the bar, white in the middle.
+    # A red drop hanging under the bar, its point up at the step, white in the middle.
     cr.set_source_rgb(*RED)
-    cr.move_to(12, 30)
-    cr.curve_to(4, 20, 1, 16, 1, 11)
-    cr.arc(12, 11, 11, math.pi, 2 * math.pi)
-    cr.curve_to(23, 16, 20, 20, 12, 30)
+    cr.move_to(11, 0)
+    cr.curve_to(17, 6, 21, 9, 21, 14)
+    cr.arc(11, 14, 10, 0, math.pi)
+    cr.curve_to(1, 9, 5, 6, 11, 0)
     cr.close_path()
     cr.fill()
     cr.set_source_rgb(*WHITE)
-    cr.arc(12, 11, 4.5, 0, 2 * math.pi)
+    cr.arc(11, 14, 4, 0, 2 * math.pi)
     cr.fill()
 
 
@@ -181,6 +181,6 @@ def draw(picture):
     picture("icon_photo", 32, 28, photo)
     picture("icon_camera", 64, 64, camera)
     picture("image_help", 220, 300, help_card)
-    picture("price_eidt", 24, 30, price_pin)
+    picture("price_eidt", 22, 24, price_pin)
     picture("price_eidt02", 10, 4, bar(GREY))
     picture("price_eidt03", 10, 4, bar(RED))
