@@ -156,7 +156,11 @@ void DemoService::stop() {
 
 std::string DemoService::appSettings() const {
     const std::string base = baseURL();
-    const nlohmann::ordered_json settings = {
+    // The camera looks along a shelf for a second and a half, then at a goods' bar code label.
+    const auto pictures = std::filesystem::absolute(std::filesystem::path(options_.demoDirectory) / "pictures");
+    std::vector<std::string> cameraFrames(45, (pictures / "scan-shelf.png").string());
+    cameraFrames.push_back((pictures / "scan-code.png").string());
+    nlohmann::ordered_json settings = {
         {"service_base_url", base + kVersionPath},
         {"server_public_key", publicKeyHex()},
         {"service_hosts", {"127.0.0.1:" + std::to_string(port())}},
@@ -172,6 +176,7 @@ std::string DemoService::appSettings() const {
         {"customer_service_base_url", base},
         {"film_service_host", "127.0.0.1"},
     };
+    settings["camera_frames"] = cameraFrames;
     return settings.dump(2) + "\n";
 }
 
