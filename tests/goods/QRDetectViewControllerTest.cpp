@@ -491,9 +491,13 @@ TEST_F(ScannerTest, TheScreenDimsAllButTheScanWindowAndGivesTheBarBackWhenItGoes
     EXPECT_TRUE(isWhitePixel(inside)) << int(inside.red);
     EXPECT_NEAR(outside.red, 102, 12);
 
+    const auto clear = bar->backgroundImageForBarMetrics(UIBarMetrics::Default);
     stack->popViewControllerAnimated(false);
     driver.pump(1);
-    EXPECT_EQ(bar->backgroundImageForBarMetrics(UIBarMetrics::Default)->leftCapWidth(), 0);
+    const auto restored = bar->backgroundImageForBarMetrics(UIBarMetrics::Default);
+    ASSERT_NE(restored, nullptr);
+    EXPECT_NE(restored, clear);
+    EXPECT_EQ(restored->size(), UIImage::imageNamed("nav_bg_white")->size()) << "the white bar is back";
     EXPECT_EQ(stack->topViewController(), root);
 }
 
