@@ -15,7 +15,9 @@ endif()
 
 find_package(SQLite3 REQUIRED)
 find_package(LibXml2 REQUIRED)
+# The scanner reads bar codes and QR codes with zbar.
+pkg_check_modules(ZBAR REQUIRED IMPORTED_TARGET zbar)
 # Screens and services of the features are opened by name, so the library goes whole into every program.
 plumora_registering_library(plumora_app ${app_sources})
 target_link_libraries(plumora_app_archive PUBLIC KZLibraries platform_foundation platform_graphics platform_uikit
-  platform_device platform_clients SQLite::SQLite3 LibXml2::LibXml2 PkgConfig::SODIUM)
+  platform_device platform_clients SQLite::SQLite3 LibXml2::LibXml2 PkgConfig::SODIUM PkgConfig::ZBAR)

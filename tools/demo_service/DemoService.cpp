@@ -156,6 +156,10 @@ void DemoService::stop() {
 
 std::string DemoService::appSettings() const {
     const std::string base = baseURL();
+    // The camera looks along a shelf for a second and a half, then at a goods' bar code label.
+    const auto pictures = std::filesystem::absolute(std::filesystem::path(options_.demoDirectory) / "pictures");
+    std::vector<std::string> cameraFrames(45, (pictures / "scan-shelf.png").string());
+    cameraFrames.push_back((pictures / "scan-code.png").string());
     nlohmann::ordered_json settings = {
         {"service_base_url", base + kVersionPath},
         {"server_public_key", publicKeyHex()},
@@ -177,6 +181,7 @@ std::string DemoService::appSettings() const {
         for (const auto& [key, value] : data_->deviceSettings().items())
             if (!settings.contains(key)) settings[key] = value;
     }
+    settings["camera_frames"] = cameraFrames;
     return settings.dump(2) + "\n";
 }
 
