@@ -25,7 +25,9 @@ protected:
         driver.pump(1);
         auto page = std::dynamic_pointer_cast<HaiTaoViewController_iPhone>(stackOf(shell, 0)->topViewController());
         EXPECT_NE(page, nullptr);
-        if (page) EXPECT_TRUE(waitForPage(page));
+        if (page) {
+            EXPECT_TRUE(waitForPage(page));
+        }
         return page;
     }
     static Value link(const std::string& content, const std::string& title = "") {

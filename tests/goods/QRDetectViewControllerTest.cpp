@@ -178,7 +178,9 @@ protected:
         auto scanner = std::dynamic_pointer_cast<QRDetectViewController_iPhone>(stack->topViewController());
         EXPECT_NE(scanner, nullptr);
         if (!scanner) return nullptr;
-        if (cameraWorks) EXPECT_TRUE(cameraSettled(scanner));
+        if (cameraWorks) {
+            EXPECT_TRUE(cameraSettled(scanner));
+        }
         return scanner;
     }
     // Running, with no frame still being read.
