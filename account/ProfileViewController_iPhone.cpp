@@ -10,6 +10,7 @@
 #include "account/NickNameViewController_iPhone.h"
 #include "account/ProfileApi.h"
 #include "account/SessionRecord.h"
+#include "common/AddressListScreen.h"
 #include "common/AlertView_iPhone.h"
 #include "common/ProgressHUD_iPhone.h"
 #include "common/StyleGuide_iPhone.h"
@@ -185,6 +186,16 @@ void ProfileViewController_iPhone::didSelectRowAtIndexPath(UITableView& tableVie
     const NSInteger section = indexPath.section();
     const NSInteger row = indexPath.row();
     const auto self = sharedAs<ProfileViewController_iPhone>();
+    if (section == 1 && row == 1) {
+        const auto named = NSClassFromString("AddressViewController_iPhone");
+        const auto screen = named ? named->makeAs<UIViewController>() : nullptr;
+        if (const auto list = std::dynamic_pointer_cast<AddressListScreen>(screen)) {
+            list->setIsSelectionMode(true);
+            list->setDelegate(std::weak_ptr<AddressViewController_iPhoneDelegate>(self));
+        }
+        pushScreen(screen);
+        return;
+    }
     if (section == 0 && (row == 0 || row == 2)) {
         auto sheet = make<UIActionSheet>(&UIView::initWithFrame, CGRectZero);
         sheet->setDelegate(self);
@@ -351,4 +362,12 @@ bool ProfileViewController_iPhone::backButtonAction(UIControl* sender) {
     }
     navigation->popViewControllerAnimated(sender != nullptr);
     return true;
+}
+
+void ProfileViewController_iPhone::didSelectAddressInfo(AddressListScreen& /*controller*/, const Value& addressInfo) {
+    isNeedRefresh_ = true;
+    if (!addressData_) addressData_ = Value::mutableDictionary();
+    for (const char* key : {"province", "city", "area", "street", "detail"})
+        addressData_.setObject(Value(textOf(addressInfo[key])), key);
+    tableView_->reloadData();
 }

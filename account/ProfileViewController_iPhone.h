@@ -5,6 +5,7 @@
 
 #include "account/NickNameViewController_iPhoneDelegate.h"
 #include "account/ProfileScreen.h"
+#include "common/AddressViewController_iPhoneDelegate.h"
 #include "common/BaseViewController_iPhone.h"
 #include "platform/uikit/UIActionSheetDelegate.h"
 #include "platform/uikit/UIImagePickerControllerDelegate.h"
@@ -21,6 +22,7 @@ class UITableView;
 // make(); main thread only.
 class ProfileViewController_iPhone : public BaseViewController_iPhone,
                                      public ProfileScreen,
+                                     public AddressViewController_iPhoneDelegate,
                                      public UITableViewDataSource,
                                      public UITableViewDelegate,
                                      public UIActionSheetDelegate,
@@ -47,6 +49,8 @@ public:
     void didFinishPickingMediaWithInfo(UIImagePickerController& picker, const UIImagePickerMediaInfo& info) override;
     void imagePickerControllerDidCancel(UIImagePickerController& picker) override;
     bool backButtonAction(UIControl* sender) override;
+    // The list reports the default address, or nil: the row shows it (empty for nil) until the tab reloads.
+    void didSelectAddressInfo(AddressListScreen& controller, const Value& addressInfo) override;
 
     void didModifyWithNickName(NickNameViewController_iPhone& controller, const std::string& nickName) override;
     void didDismissWithButtonIndex(UIActionSheet& actionSheet, NSInteger buttonIndex) override;
