@@ -625,6 +625,7 @@ std::shared_ptr<UITableViewCell> OrderConfirmViewController_iPhone::invoicePromp
     prompt->setFont(StyleGuide_iPhone::summaryFontStyle());
     prompt->setTextColor(StyleGuide_iPhone::highlightedDarkTextColor());
     prompt->setTextVerticalAlignment(1);
+    prompt->setLineBreakMode(NSLineBreakMode::ByWordWrapping);
     prompt->setUserInteractionEnabled(false);
     prompt->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     prompt->setText(localized("InvoicePrompt"));

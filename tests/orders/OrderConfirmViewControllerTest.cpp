@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "common/AlertView_iPhone.h"
+#include "common/ScreenMaker.h"
 #include "orders/OrderGoodsTableViewCell_iPhone.h"
 #include "orders/InvoiceViewController_iPhone.h"
 #include "orders/OrderSubContentTableViewCell_iPhone.h"
@@ -30,6 +31,20 @@ const std::string kYen = "\xEF\xBF\xA5";
 class OrderConfirmTest : public OrderConfirmFixture {};
 
 // The records handed over
+
+TEST_F(OrderConfirmTest, SettlementsAndCouponScreensReachItByName) {
+    // The fixture puts a recorder in its place for the cart's own tests; the program's class is this one.
+    Class::registerClass<OrderConfirmViewController_iPhone>("OrderConfirmViewController_iPhone");
+    const auto goodsOrder = makeScreenNamedAs<OrderConfirmScreen>("OrderConfirmViewController_iPhone");
+    ASSERT_TRUE(goodsOrder);
+    goodsOrder->setDataSource(list({group(3, {goods(1, "A", 1, Value(10))})}));
+    goodsOrder->setTipsContent("Ships today");
+    const auto screen = std::dynamic_pointer_cast<OrderConfirmViewController_iPhone>(goodsOrder);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->dataSource().count(), 1u);
+    EXPECT_EQ(screen->tipsContent(), "Ships today");
+    EXPECT_TRUE(makeScreenNamedAs<CouponPurchaseScreen>("OrderConfirmViewController_iPhone"));
+}
 
 TEST_F(OrderConfirmTest, GroupsDecideTheKindOfOrderTheStoreAndTheProposedCoupons) {
     // The second group holds no goods: the last group with goods names the store.
