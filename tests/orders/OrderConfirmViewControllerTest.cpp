@@ -28,6 +28,8 @@ namespace {
 
 const std::string kYen = "\xEF\xBF\xA5";
 
+bool isRed(const Pixel& p) { return p.red > 180 && p.green < 120 && p.blue < 120; }
+
 class OrderConfirmTest : public OrderConfirmFixture {};
 
 // The records handed over
@@ -342,6 +344,8 @@ TEST_F(OrderConfirmTest, TheStoreGoodsPickerChoosesADayAndSlot) {
     EXPECT_EQ(sheet->firstDataSource().count(), 3u);
     const SavedScreen shot(driver.savePNG("order-confirm-store-picker"));
     ASSERT_TRUE(shot.loaded());
+    EXPECT_FALSE(isWhitePixel(shot.at(160, 100))) << "the screen dims under the sheet";
+    EXPECT_GT(shot.count(CGRectMake(40, 440, 240, 30), isRed), 20) << "the days and slots in red";
     confirm->didSelectRowAtPickerView(*sheet, {"1", "0"});
     sheet->dismiss();
     driver.pump(0.6);
@@ -647,6 +651,9 @@ TEST_F(OrderConfirmTest, TheCouponStepperKeepsBetweenOneAndTheStock) {
     EXPECT_EQ(NSString::substringWithRange(expected, red), "37.5" + localized("Yuan"));
     const SavedScreen shot(driver.savePNG("order-confirm-coupon-purchase"));
     ASSERT_TRUE(shot.loaded());
+    EXPECT_TRUE(isRed(shot.at(60, 254))) << "the submit button under the three rows";
+    EXPECT_GT(shot.count(CGRectMake(240, 166, 70, 28), isRed), 20) << "the amount in red";
+    EXPECT_EQ(shot.count(CGRectMake(15, 166, 150, 28), isRed), 0);
 
     Value held = confirm->couponInfo();   // the screen's own record
     held.setObject(Value(999), "quantity");
@@ -751,7 +758,7 @@ TEST_F(OrderConfirmTest, EveryRowKindIsDrawn) {
     const CGRect bar = confirm->operationContainer()->convertRectToView(confirm->operationContainer()->bounds(), nullptr);
     EXPECT_EQ(bar.size.height, 49);
     EXPECT_EQ(CGRectGetMaxY(bar), 568);
-    EXPECT_GT(shot.count(CGRectMake(240, CGRectGetMinY(bar) + 12, 70, 24), [](const Pixel& p) { return p.red > 180 && p.green < 120; }), 50)
+    EXPECT_GT(shot.count(CGRectMake(240, CGRectGetMinY(bar) + 12, 70, 24), isRed), 50)
         << "the red submit button";
     EXPECT_EQ(confirm->totalLabel()->text(), kYen + "180");
     // The address row under the delivery row, with its border strips drawn.
