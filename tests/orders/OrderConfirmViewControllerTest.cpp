@@ -9,6 +9,7 @@
 #include "common/AlertView_iPhone.h"
 #include "common/ScreenMaker.h"
 #include "orders/OrderGoodsTableViewCell_iPhone.h"
+#include "orders/DeliveryWayViewController_iPhone.h"
 #include "orders/InvoiceViewController_iPhone.h"
 #include "orders/OrderSubContentTableViewCell_iPhone.h"
 #include "orders/PickerSheetView.h"
@@ -489,6 +490,56 @@ TEST_F(OrderConfirmTest, TheChecksRefuseInTheirOrder) {
     confirm->paymentButtonAction(*confirm->paymentButton());
     EXPECT_EQ(tipText(), localized("PleaseSelectDeliveryAddress"));
     EXPECT_EQ(requestsTo(kSubmit).size(), 0u);
+}
+
+TEST_F(OrderConfirmTest, EachCheckSpeaksOnlyOnceTheOnesBeforeItPass) {
+    // Store and overseas goods, no server clock, picked up by a chooser's report, an invoice without a
+    // title: every check but the first fails, and mending one after the other shows the next.
+    answerAddresses({});
+    answer(kFreight, R"({"code":200,"merchant_freight":{"3":"0"},"total_freight":"0"})");
+    const auto confirm = showConfirm({group(3, {goods(1, "A", 1, Value(10), "store"), goods(2, "B", 1, Value(10), "ht")})});
+    auto chooser = make<DeliveryWayViewController_iPhone>();
+    chooser->setDeliveryWay(1);
+    confirm->deliveryWayViewControllerDidConfirm(*chooser);
+    auto form = make<InvoiceViewController_iPhone>();
+    form->setIsNeedInvoice(true);
+    confirm->invoiceViewControllerDidConfirm(*form);
+    const auto submit = [&] {
+        confirm->paymentButtonAction(*confirm->paymentButton());
+        return tipText();
+    };
+    EXPECT_EQ(submit(), localized("PleaseSelectPickingAddress"));
+
+    auto picking = make<PickingInfoViewController_iPhone>();
+    picking->setPickingInfo(Value::mutableDictionary({{"name", "Han"}, {"mobile", "13800000000"}, {"address", "P-9"}}));
+    confirm->pickingInfoViewControllerDidConfirm(*picking);
+    settle();
+    EXPECT_EQ(submit(), localized("PleaseSelectRightTime"));
+
+    delegate->setTimeInterval(at("2016-05-10 10:00:00"));
+    confirm->setAddressInfo(address(11, 100, 2, "S1"));
+    EXPECT_EQ(submit(), localized("FoundErrorOnCalculatingFreightInfo")) << "the pickup point names no area";
+
+    picking->setPickingInfo(Value::mutableDictionary({{"name", "Han"}, {"mobile", "13800000000"}, {"address", "P-9"}, {"area_code", 7}}));
+    confirm->pickingInfoViewControllerDidConfirm(*picking);
+    settle();
+    EXPECT_EQ(submit(), localized("PleaseSelectCompletionInvoiceInfo"));
+
+    form->setIsNeedInvoice(false);
+    confirm->invoiceViewControllerDidConfirm(*form);
+    EXPECT_EQ(confirm->invoiceTitle(), "");
+    EXPECT_EQ(submit(), localized("PleaseInputCorrectNameAndIdNumber"));
+    EXPECT_EQ(requestsTo(kSubmit).size(), 0u);
+
+    // The chooser's home delivery takes its day kinds along.
+    chooser->setDeliveryWay(0);
+    chooser->setDeliveryDay(2);
+    chooser->setDeliveryDayOrNight(3);
+    confirm->deliveryWayViewControllerDidConfirm(*chooser);
+    EXPECT_EQ(confirm->deliveryWay(), 0);
+    EXPECT_EQ(confirm->deliveryDay(), 2);
+    EXPECT_EQ(confirm->deliveryDayOrNight(), 3);
+    settle();
 }
 
 TEST_F(OrderConfirmTest, AHomeDeliveryOrderSendsItsChoicesAndOpensTheCashier) {
