@@ -217,3 +217,55 @@ std::optional<long long> MoneyAmount::roundedQuotient(long long factor, const Mo
     const Unsigned whole = q * f;
     return result(part > limit || whole > limit - part ? limit : whole + part);
 }
+
+MoneyAmount MoneyAmount::multipliedBy(const MoneyAmount& other) const {
+    const bool negative = (units_ < 0) != (other.units_ < 0);
+    const Units unitsPerOne = powerOfTen(kPlaces);
+    const Units a = magnitude(units_);
+    const Units b = magnitude(other.units_);
+    // a × b ÷ 10^18 taken apart so that no step passes 127 bits: with b = bh·10^18 + bl and
+    // a = ah·10^18 + al it is a·bh + ah·bl + al·bl ÷ 10^18.
+    const Units bh = b / unitsPerOne;
+    const Units bl = b % unitsPerOne;
+    const Units ah = a / unitsPerOne;
+    const Units al = a % unitsPerOne;
+    const auto cap = [negative] { return MoneyAmount(negative ? -kMaxUnits : kMaxUnits); };
+    if (bh != 0 && a > kMaxUnits / bh) return cap();
+    const Units low = al * bl;
+    Units lowPart = low / unitsPerOne;
+    if ((low % unitsPerOne) * 2 >= unitsPerOne) ++lowPart;
+    Units product = 0;
+    if (__builtin_add_overflow(a * bh, ah * bl, &product) || __builtin_add_overflow(product, lowPart, &product) ||
+        product > kMaxUnits)
+        return cap();
+    return MoneyAmount(negative ? -product : product);
+}
+
+std::optional<MoneyAmount> MoneyAmount::dividedBy(const MoneyAmount& divisor) const {
+    if (divisor.units_ == 0) return std::nullopt;
+    using Unsigned = unsigned __int128;
+    const bool negative = (units_ < 0) != (divisor.units_ < 0);
+    const Unsigned n = static_cast<Unsigned>(magnitude(units_));
+    const Unsigned d = static_cast<Unsigned>(magnitude(divisor.units_));
+    const Unsigned f = static_cast<Unsigned>(powerOfTen(kPlaces));
+    const Unsigned limit = static_cast<Unsigned>(kMaxUnits);
+    const auto result = [negative](Unsigned m) { return MoneyAmount(negative ? -static_cast<Units>(m) : static_cast<Units>(m)); };
+    // n × 10^18 ÷ d as in roundedQuotient: q × f plus r × f ÷ d, the latter bit by bit over f.
+    const Unsigned q = n / d;
+    const Unsigned r = n % d;
+    if (q > limit / f) return result(limit);
+    Unsigned part = 0;
+    Unsigned rest = 0;
+    for (int bit = 63; bit >= 0; --bit) {
+        part <<= 1;
+        rest <<= 1;
+        if (rest >= d) { rest -= d; ++part; }
+        if ((f >> bit) & 1) {
+            rest += r;
+            if (rest >= d) { rest -= d; ++part; }
+        }
+    }
+    if (rest * 2 >= d) ++part;
+    const Unsigned whole = q * f;
+    return result(part > limit || whole > limit - part ? limit : whole + part);
+}

@@ -59,6 +59,11 @@ public:
     MoneyAmount operator-(const MoneyAmount& other) const;
     MoneyAmount operator-() const;
     MoneyAmount operator*(long long quantity) const;
+    // Products and quotients of two amounts (a rate, a discount, a share) rounded half away from zero
+    // at the last place held; exact wherever the result has no more than 18 places.
+    MoneyAmount multipliedBy(const MoneyAmount& other) const;
+    // Nothing for a zero divisor.
+    std::optional<MoneyAmount> dividedBy(const MoneyAmount& divisor) const;
     MoneyAmount& operator+=(const MoneyAmount& other) { return *this = *this + other; }
     MoneyAmount& operator-=(const MoneyAmount& other) { return *this = *this - other; }
 

@@ -162,3 +162,35 @@ TEST(MoneyAmountTest, RoundedQuotientsAreExactAtEveryMagnitude) {
         EXPECT_EQ(c.amount.roundedQuotient(c.factor, c.divisor), c.quotient);
     }
 }
+
+TEST(MoneyAmountTest, ProductsAndQuotientsOfAmountsRoundAtTheLastPlace) {
+    const MoneyAmount cap = MoneyAmount::fromText("99999999999999999999.99");
+    const auto m = [](const char* text) { return MoneyAmount::fromText(text); };
+    struct Product {
+        MoneyAmount a, b;
+        const char* product;
+    };
+    for (const Product& c : {Product{m("140"), m("0.2"), "28"}, Product{m("100"), m("0.75"), "75"},
+                             Product{m("-2.5"), m("0.3"), "-0.75"}, Product{m("1.000000000000000001"), m("0.5"), "0.500000000000000001"},
+                             Product{m("0.000000000000000001"), m("0.5"), "0.000000000000000001"},
+                             Product{m("12345678901234567890.12"), m("3"), "37037036703703703670.36"},
+                             Product{cap, m("2"), "99999999999999999999.99"}, Product{-cap, m("2.5"), "-99999999999999999999.99"},
+                             Product{m("0.123456789012345678"), m("1000000.5"), "123456.850740740184172839"}}) {
+        SCOPED_TRACE(c.a.decimalText() + " x " + c.b.decimalText());
+        EXPECT_EQ(c.a.multipliedBy(c.b).decimalText(), c.product);
+        EXPECT_EQ(c.b.multipliedBy(c.a).decimalText(), c.product);
+    }
+    struct Quotient {
+        MoneyAmount a, b;
+        std::optional<std::string> quotient;
+    };
+    for (const Quotient& c : {Quotient{m("1"), m("4"), "0.25"}, Quotient{m("1"), m("3"), "0.333333333333333333"},
+                              Quotient{m("2"), m("3"), "0.666666666666666667"}, Quotient{m("-2"), m("3"), "-0.666666666666666667"},
+                              Quotient{m("1"), m("0.000000000000000001"), "1000000000000000000"},
+                              Quotient{m("1000"), m("0.000000000000000001"), "99999999999999999999.99"},
+                              Quotient{m("5"), MoneyAmount(), std::nullopt}}) {
+        SCOPED_TRACE(c.a.decimalText() + " / " + c.b.decimalText());
+        const auto q = c.a.dividedBy(c.b);
+        EXPECT_EQ(q ? std::optional<std::string>(q->decimalText()) : std::nullopt, c.quotient);
+    }
+}
