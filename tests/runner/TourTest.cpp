@@ -18,11 +18,13 @@ TEST(TourTest, ReadsEachCommandWithItsLineAndSkipsCommentsAndBlankLines) {
                                   "\t# indented comment\n"
                                   "wait 0.25\n"
                                   "shot 04-home.v2\n"
-                                  "open \"molvane-plumora://type=order_detail&order_id=880001\"",
+                                  "open \"molvane-plumora://type=order_detail&order_id=880001\"\n"
+                                  "push {\"aps\": {\"alert\": \"到货了 \\\"快\\\"\"}, \"t\": 1, \"c\": \"880001\"}\n"
+                                  "push  tapped  {\"t\":5}  ",
                                   error);
     ASSERT_TRUE(tour) << error;
     const auto& c = tour->commands();
-    ASSERT_EQ(c.size(), 7u);
+    ASSERT_EQ(c.size(), 9u);
     EXPECT_EQ(c[0].kind, TourCommand::Kind::TapText);
     EXPECT_EQ(c[0].text, "关闭");
     EXPECT_EQ(c[0].line, 3);
@@ -42,6 +44,13 @@ TEST(TourTest, ReadsEachCommandWithItsLineAndSkipsCommentsAndBlankLines) {
     EXPECT_EQ(c[5].text, "04-home.v2");
     EXPECT_EQ(c[6].kind, TourCommand::Kind::Open);
     EXPECT_EQ(c[6].text, "molvane-plumora://type=order_detail&order_id=880001");
+    // A push's payload is the rest of the line, JSON's own escapes kept for the JSON reader.
+    EXPECT_EQ(c[7].kind, TourCommand::Kind::Push);
+    EXPECT_EQ(c[7].text, "{\"aps\": {\"alert\": \"到货了 \\\"快\\\"\"}, \"t\": 1, \"c\": \"880001\"}");
+    EXPECT_FALSE(c[7].tapped);
+    EXPECT_EQ(c[8].kind, TourCommand::Kind::Push);
+    EXPECT_EQ(c[8].text, "{\"t\":5}");
+    EXPECT_TRUE(c[8].tapped);
 }
 
 TEST(TourTest, NamesTheFirstLineThatIsNoCommandAndWhy) {
@@ -72,6 +81,12 @@ TEST(TourTest, NamesTheFirstLineThatIsNoCommandAndWhy) {
         {"open molvane-plumora://x", "open takes one address in quotes"},
         {"open \"not an address\"", "open takes one address in quotes"},
         {"open \"\"", "open takes one address in quotes"},
+        {"push", "line 1 (push): push takes a JSON object"},
+        {"push [1, 2]", "push takes a JSON object"},
+        {"push \"{\\\"t\\\": 1}\"", "push takes a JSON object"},
+        {"push {\"t\": 1", "push takes a JSON object"},
+        {"push tapped", "push takes a JSON object"},
+        {"push later {\"t\": 1}", "push takes a JSON object"},
     };
     for (const auto& c : cases) {
         std::string error;

@@ -196,8 +196,19 @@ StandInReply DemoService::answer(const StandInRequest& request) const {
     const StandInParameters& parameters = request.sealed ? request.parameters : request.queryParameters;
     if (payments_) payments_->requestArrived(path, parameters);
     if (const auto* route = data_ ? data_->routeFor(path, parameters) : nullptr) return routeReply(*route, parameters);
+    noteUnanswered(request.method + " " + request.path);
     if (path.starts_with(std::string(kVersionPath) + "/")) return envelope(404, "演示服务暂无此项数据");
     return StandInReply::text("not found\n", "text/plain; charset=utf-8", 404);
+}
+
+void DemoService::noteUnanswered(std::string what) const {
+    std::lock_guard lock(unansweredMutex_);
+    unanswered_.push_back(std::move(what));
+}
+
+std::vector<std::string> DemoService::unanswered() const {
+    std::lock_guard lock(unansweredMutex_);
+    return unanswered_;
 }
 
 StandInReply DemoService::routeReply(const DemoData::Route& route, const StandInParameters& parameters) const {
@@ -227,7 +238,10 @@ StandInReply DemoService::queueReply(const StandInRequest& request) const {
         md5Hex(fields["t"] + kQueueSecret) != fields["sn"] || fields["sn"].empty())
         return queueAnswer({{"errno", 403}, {"errmsg", "签名校验失败"}});
     const auto* route = data_ ? data_->routeFor(request.path, fields) : nullptr;
-    if (!route) return queueAnswer({{"errno", 404}, {"errmsg", "演示服务暂无此项数据"}});
+    if (!route) {
+        noteUnanswered(request.method + " " + request.path);
+        return queueAnswer({{"errno", 404}, {"errmsg", "演示服务暂无此项数据"}});
+    }
     nlohmann::ordered_json reply = route->reply;
     putAddress(reply, baseURL());
     return queueAnswer(reply);
@@ -236,7 +250,10 @@ StandInReply DemoService::queueReply(const StandInRequest& request) const {
 StandInReply DemoService::fileReply(const std::string& folder, const std::string& name) const {
     const auto path = data_ ? data_->fileIn(folder, name) : std::nullopt;
     std::ifstream file(path.value_or(""), std::ios::binary);
-    if (!path || !file) return StandInReply::text("not found\n", "text/plain; charset=utf-8", 404);
+    if (!path || !file) {
+        noteUnanswered("GET /" + folder + "/" + name);
+        return StandInReply::text("not found\n", "text/plain; charset=utf-8", 404);
+    }
     std::ostringstream bytes;
     bytes << file.rdbuf();
     const std::string type = contentTypeOf(name);

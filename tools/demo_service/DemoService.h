@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -60,10 +62,16 @@ public:
     // What the service answers to one request, as it arrived.
     StandInReply answer(const StandInRequest& request) const;
 
+    // The requests, as "METHOD PATH", that the demo has no data for: answered with the service's or the
+    // queueing service's "no data" envelope, or a picture or page that is not there. A screen that
+    // meets one in a demo shows an error instead of itself.
+    std::vector<std::string> unanswered() const;
+
 private:
     StandInReply routeReply(const DemoData::Route& route, const StandInParameters& parameters) const;
     StandInReply fileReply(const std::string& folder, const std::string& name) const;
     StandInReply queueReply(const StandInRequest& request) const;
+    void noteUnanswered(std::string what) const;
     std::string appSettings() const;
 
     Options options_;
@@ -72,4 +80,6 @@ private:
     std::unique_ptr<DemoPayments> payments_;
     std::unique_ptr<ServiceStandIn> standIn_;
     Log log_;
+    mutable std::mutex unansweredMutex_;
+    mutable std::vector<std::string> unanswered_;
 };

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/foundation/NSURL.h"
+#include "platform/foundation/Value.h"
 
 namespace {
 
@@ -170,8 +171,26 @@ bool parseCommand(const std::string& verb, const std::vector<std::string>& args,
         why = "open takes one address in quotes";
         return false;
     }
-    why = "no such command (tap, type, drag, wait, shot, open)";
+    why = "no such command (tap, type, drag, wait, shot, open, push)";
     return false;
+}
+
+// A push's payload is the rest of its line as written: JSON is full of quotes, which a quoted text
+// would have to escape one by one.
+bool parsePush(std::string_view rest, TourCommand& command, std::string& why) {
+    rest = trimmed(rest);
+    constexpr std::string_view kTapped = "tapped";
+    if (rest.starts_with(kTapped) && rest.size() > kTapped.size() && isBlank(rest[kTapped.size()])) {
+        command.tapped = true;
+        rest = trimmed(rest.substr(kTapped.size()));
+    }
+    if (!Value::JSONObjectWithData(rest).isDictionary()) {
+        why = "push takes a JSON object, optionally after \"tapped\"";
+        return false;
+    }
+    command.kind = TourCommand::Kind::Push;
+    command.text = std::string(rest);
+    return true;
 }
 
 }  // namespace
@@ -194,6 +213,14 @@ std::optional<Tour> Tour::parse(std::string_view text, std::string& error) {
         std::vector<std::string> args;
         std::vector<bool> quoted;
         std::string why;
+        if (verb == "push") {
+            if (!parsePush(line.substr(verbEnd), command, why)) {
+                error = command.where() + ": " + why;
+                return std::nullopt;
+            }
+            tour.commands_.push_back(std::move(command));
+            continue;
+        }
         if (!splitArguments(line.substr(verbEnd), args, quoted, why) || !parseCommand(verb, args, quoted, command, why)) {
             error = command.where() + ": " + why;
             return std::nullopt;

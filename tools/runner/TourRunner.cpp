@@ -10,6 +10,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSURL.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/Value.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIApplicationFrontEnd.h"
 #include "platform/uikit/UIWebView.h"
@@ -74,6 +75,7 @@ bool TourRunner::perform(const TourCommand& command, std::string& why) {
         case TourCommand::Kind::Wait: return wait(command.seconds, why);
         case TourCommand::Kind::Shot: return shot(command.text, why);
         case TourCommand::Kind::Open: return open(command.text, why);
+        case TourCommand::Kind::Push: return push(command.text, command.tapped, why);
     }
     why = "an unknown command";
     return false;
@@ -202,5 +204,27 @@ bool TourRunner::open(const std::string& address, std::string& why) {
     }
     // What the app does with it is its own business: an address it does not take is no failure.
     UIApplication::sharedApplication()->deliverOpenURL(*url, "tour");
+    return settle(why);
+}
+
+bool TourRunner::push(const std::string& payload, bool tapped, std::string& why) {
+    const Value userInfo = Value::JSONObjectWithData(payload);
+    if (!userInfo.isDictionary()) {
+        why = "the push is not a JSON object";
+        return false;
+    }
+    const auto application = UIApplication::sharedApplication();
+    if (!tapped) {
+        application->deliverRemoteNotification(userInfo);
+        return settle(why);
+    }
+    // Opened from the notification list: the app was in the background, the phone brings it back and
+    // hands it the push before it is active again.
+    application->setApplicationState(UIApplicationState::Background);
+    if (!settle(why)) return false;
+    application->setApplicationState(UIApplicationState::Inactive);
+    application->deliverRemoteNotification(userInfo);
+    if (!settle(why)) return false;
+    application->setApplicationState(UIApplicationState::Active);
     return settle(why);
 }

@@ -41,6 +41,7 @@ private:
     bool drag(CGPoint from, CGPoint to, std::string& why);
     bool shot(const std::string& name, std::string& why);
     bool open(const std::string& address, std::string& why);
+    bool push(const std::string& payload, bool tapped, std::string& why);
 
     std::string shotsDirectory_;
     std::shared_ptr<ManualClock> clock_;
