@@ -19,6 +19,7 @@
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/UIImage.h"
+#include "tests/coupons/QRCodeReading.h"
 #include "tests/support/TestHome.h"
 #include "tools/demo_service/DemoKeys.h"
 #include "tools/demo_service/DemoService.h"
@@ -218,6 +219,46 @@ TEST_F(DemoServiceTest, EveryPictureAndPageTheDemoNamesIsThere) {
         }
     }
     EXPECT_GT(found, 50u);
+}
+
+}  // namespace
+
+namespace {
+
+// The coupon QR pictures of the asset server: its "qrcode" request answers a path on the service
+// whose picture a cashier's scanner reads back as the code, whatever bytes the code holds.
+TEST_F(DemoServiceTest, TheAssetServerAnswersAPathWhosePictureReadsBackAsTheCode) {
+    for (const std::string code : {"8800123", "A&B=1#2 码"}) {
+        const auto encoded = KZLibraries::stringURIEncoding(code);
+        ASSERT_TRUE(encoded);
+        const auto path = client().Get("/qrcode?content=" + *encoded);
+        ASSERT_TRUE(path && path->status == 200) << code;
+        ASSERT_TRUE(path->body.starts_with("/qrcode-pictures/")) << path->body;
+        EXPECT_EQ(path->body.find_first_of("?#&% "), std::string::npos) << "a plain path: " << path->body;
+
+        const auto png = client().Get(path->body);
+        ASSERT_TRUE(png && png->status == 200) << path->body;
+        const auto picture = UIImage::imageWithData(NSData(png->body.begin(), png->body.end()));
+        ASSERT_TRUE(picture) << "a PNG";
+        EXPECT_EQ(readQRCode(picture, CGRectMake(0, 0, picture->pixelWidth(), picture->pixelHeight())), code);
+    }
+    EXPECT_TRUE(service.unanswered().empty());
+    for (const char* wrong : {"/qrcode-pictures/4.png", "/qrcode-pictures/zz.png", "/qrcode-pictures/.png",
+                              "/qrcode-pictures/3031.jpg", "/qrcode-pictures/3000.png"}) {
+        const auto reply = client().Get(wrong);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 404) << wrong;
+    }
+    EXPECT_EQ(service.unanswered().size(), 5u) << "each missing picture is counted";
+}
+
+// What the demo has no data for is kept, so that a tour that meets it fails by name.
+TEST_F(DemoServiceTest, KeepsEveryRequestItHasNoDataFor) {
+    EXPECT_EQ(reply("/v2.1/plumora/app_init", "")["code"].integerValue(), 404) << "not a route: the path differs";
+    EXPECT_EQ(reply("/v2.1/app_init", "")["code"].integerValue(), 200);
+    ASSERT_TRUE(client().Get("/pictures/no-such-picture.png"));
+    EXPECT_EQ(service.unanswered(),
+              (std::vector<std::string>{"POST /v2.1/plumora/app_init", "GET /pictures/no-such-picture.png"}));
 }
 
 }  // namespace

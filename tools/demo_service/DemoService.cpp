@@ -12,6 +12,7 @@
 #include <openssl/evp.h>
 
 #include "platform/foundation/AtomicFile.h"
+#include "tools/demo_service/DemoQRPicture.h"
 #include "tools/demo_service/DemoKeys.h"
 
 namespace {
@@ -191,6 +192,15 @@ StandInReply DemoService::answer(const StandInRequest& request) const {
     if (path.starts_with("/pictures/")) return fileReply("pictures", path.substr(10));
     if (path.starts_with("/pages/")) return fileReply("pages", path.substr(7));
     if (path == "/bbc/app.html") return fileReply("pages", "merchant.html");
+    // The asset server's QR pictures of coupon codes: the path of the picture, then the picture.
+    if (path == "/qrcode" && request.method == "GET") {
+        const std::string content = request.queryParameters["content"];
+        if (!content.empty()) return StandInReply::text(DemoQRPicture::pathFor(content), "text/plain; charset=utf-8");
+    }
+    if (path.starts_with(DemoQRPicture::kFolder)) {
+        if (const auto png = DemoQRPicture::pngForPath(path))
+            return StandInReply::bytes(*png, "image/png").withHeader("Cache-Control", "max-age=86400");
+    }
     if (path.starts_with(kQueuePath)) return queueReply(request);
 
     const StandInParameters& parameters = request.sealed ? request.parameters : request.queryParameters;
