@@ -136,6 +136,37 @@ TEST_F(RunnerTest, WithoutArgumentsOrDisplayTheDefaultTourWritesItsScreenshots) 
     ASSERT_TRUE(page);
     EXPECT_TRUE(near(pixelAt(*page, 40, 300), Pixel{230, 85, 88, 255}, 8)) << pixelAt(*page, 40, 300);
     EXPECT_TRUE(near(pixelAt(*page, 60, 480), Pixel{225, 80, 83, 255}, 8)) << pixelAt(*page, 60, 480);
+
+    // One screen of each part of the app, each showing what only the demo service's data gives it: a
+    // region of the shot (in pixels) that holds at least so many pixels of a colour.
+    struct Region {
+        const char* shot;
+        CGRect pixels;
+        Pixel colour;
+        int atLeast;
+        const char* what;
+    };
+    const std::vector<Region> regions = {
+        {"04-home", CGRectMake(0, 260, 640, 100), {228, 57, 60, 255}, 2000, "the red icon of the navigation module"},
+        {"09-goods-detail", CGRectMake(200, 200, 240, 500), {141, 110, 99, 255}, 30000, "the goods' brown bag picture"},
+        {"10-merchant", CGRectMake(0, 340, 640, 240), {251, 89, 66, 255}, 35000, "the merchant's red coupons"},
+        {"11-quick-delivery", CGRectMake(0, 210, 640, 170), {68, 166, 154, 255}, 20000, "the store page's green banner"},
+        {"11-quick-delivery", CGRectMake(440, 1050, 180, 70), {254, 44, 34, 255}, 4000, "the cart bar's check-out button"},
+        {"12-account", CGRectMake(0, 470, 640, 60), {255, 0, 0, 255}, 1000, "the member's order-count badges"},
+        {"13-cart", CGRectMake(0, 150, 80, 750), {254, 44, 34, 255}, 1500, "the cart's ticked shops and goods"},
+        {"14-coupons", CGRectMake(60, 440, 580, 140), {254, 44, 34, 255}, 1500, "the store coupon's red amount"},
+        {"15-restaurants", CGRectMake(0, 130, 120, 870), {253, 238, 223, 255}, 4000, "the first restaurant's picture"},
+    };
+    for (const auto& region : regions) {
+        const auto shot = picture(fs::path(shots) / (std::string(region.shot) + ".png"));
+        ASSERT_TRUE(shot) << region.shot;
+        const NSData pixels = shot->bgraPixels();
+        int count = 0;
+        for (auto y = size_t(region.pixels.origin.y); y < size_t(CGRectGetMaxY(region.pixels)); ++y)
+            for (auto x = size_t(region.pixels.origin.x); x < size_t(CGRectGetMaxX(region.pixels)); ++x)
+                count += near(pixelAt(pixels, shot->pixelWidth(), x, y), region.colour, 12);
+        EXPECT_GE(count, region.atLeast) << region.shot << ": " << region.what;
+    }
 }
 
 TEST_F(RunnerTest, TheGoodsDetailTourShowsAGoodsOfTheDemoItsDetailsItsShareAndItsDeliveryPicker) {

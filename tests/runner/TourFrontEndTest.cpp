@@ -70,7 +70,7 @@ TEST(TourFrontEndTest, TheDefaultTourRunsWithoutArgumentsAndReads) {
     ASSERT_TRUE(tour) << error;
     size_t shots = 0;
     for (const auto& command : tour->commands()) shots += command.kind == TourCommand::Kind::Shot;
-    EXPECT_EQ(shots, 8u);
+    EXPECT_EQ(shots, 15u);
 }
 
 }  // namespace

@@ -22,8 +22,8 @@ public:
     int run(UIApplication& application) override;
     std::string usage() const override;
 
-    // The tour that launches, waits through the start-up chain, visits the home page, scrolls it and
-    // opens the search prompt (tools/tours/default.tour).
+    // The tour that launches, waits through the start-up chain, visits the home page, scrolls it, opens
+    // the search prompt and then one screen of each part of the app (tools/tours/default.tour).
     static std::string_view defaultTour();
 
     const std::string& tourPath() const { return tourPath_; }
