@@ -301,6 +301,29 @@ TEST_F(StartupStepsTest, APlainMessageOnlyShowsItsText) {
     EXPECT_TRUE(delegate->pageTransitionInfo()) << "a shown message is not routed";
 }
 
+// The plain message's alert is held like the others, but it is no version alert: it must not keep every
+// later push from asking.
+TEST_F(StartupStepsTest, APushAfterAPlainMessageStillAsks) {
+    relaunch();
+    app.deliverRemoteNotification(Value::dictionary({{"aps", Value::dictionary({{"alert", Value("Store closes at 9")}})},
+                                                     {"lumen", Value(R"({"type":3})")}}));
+    const auto message = delegate->tipsAlertView();
+    ASSERT_TRUE(message);
+    driver.pump(1.0);
+    ASSERT_TRUE(driver.tapText(localized("Confirm")));
+    driver.pump(0.8);
+
+    app.deliverRemoteNotification(Value::dictionary({{"aps", Value::dictionary({{"alert", Value("Shipped")}})},
+                                                     {"lumen", Value(R"({"type":1,"order_id":5})")}}));
+    const auto asked = delegate->tipsAlertView();
+    ASSERT_TRUE(asked);
+    EXPECT_NE(asked.get(), message.get());
+    EXPECT_EQ(asked->tag(), 200);
+    EXPECT_EQ(asked->message(), "Shipped");
+    driver.pump(0.3);
+    EXPECT_TRUE(asked->window()) << "shown";
+}
+
 TEST_F(StartupStepsTest, APushWhileActiveAsksBeforeOpening) {
     relaunch();
     const Value push = Value::dictionary({{"aps", Value::dictionary({{"alert", Value("Coupons expire soon")}})},
