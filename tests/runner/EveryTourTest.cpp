@@ -42,6 +42,7 @@ const std::vector<TourSetup> kTours = {
     {"coupons.tour", "", true},
     {"goods-detail.tour", "", false},
     {"goods-lists.tour", "", false},
+    {"links.tour", "", false},
     {"membership.tour", "", false},
     {"membership-gift.tour", "gift", false},
     {"orders.tour", "", false},
