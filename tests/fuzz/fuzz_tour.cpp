@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/foundation/Value.h"
 #include "tools/runner/Tour.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -25,6 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             (command.text.empty() || command.text.front() == '.' || command.text.find('/') != std::string::npos))
             std::abort();
         if (command.kind == TourCommand::Kind::Wait && !(command.seconds >= 0 && command.seconds <= 3600)) std::abort();
+        // A push hands the app a JSON object and nothing else.
+        if (command.kind == TourCommand::Kind::Push && !Value::JSONObjectWithData(command.text).isDictionary())
+            std::abort();
     }
     return 0;
 }

@@ -46,6 +46,7 @@ const std::vector<TourSetup> kTours = {
     {"membership.tour", "", false},
     {"membership-gift.tour", "gift", false},
     {"orders.tour", "", false},
+    {"payments.tour", "", false},
     {"pushes.tour", "", false},
     {"quick-delivery.tour", "", false},
     {"scan.tour", "", false},

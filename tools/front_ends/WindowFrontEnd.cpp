@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/clients/ReturnToApplication.h"
 #include "platform/uikit/UIApplication.h"
+#include "tools/runner/TourRunner.h"
 #include "tools/window/PhoneWindow.h"
 
 namespace {
@@ -53,6 +55,7 @@ UIApplicationFrontEnd::Claim WindowFrontEnd::claim(const std::vector<std::string
 
 int WindowFrontEnd::run(UIApplication& application) {
     if (!window_) return 1;
+    ReturnToApplication::setOpener(TourRunner::openURLOnThePhone);
     application.launchWithOptions();
     NSRunLoop::mainRunLoop().run();
     window_.reset();

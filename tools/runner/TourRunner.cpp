@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "platform/clients/ReturnToApplication.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/CurlMulti.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -35,6 +36,12 @@ std::string busyWith() {
 
 }  // namespace
 
+void TourRunner::openURLOnThePhone(const NSURL& url, const std::string& sourceApplication) {
+    // As the phone hands an application the URL by which WeChat, QQ, Weibo or a payment client brings
+    // the user back: to the running application's delegate.
+    if (const auto application = UIApplication::sharedApplication()) application->deliverOpenURL(url, sourceApplication);
+}
+
 TourRunner::TourRunner(std::string shotsDirectory) : shotsDirectory_(std::move(shotsDirectory)) {}
 
 bool TourRunner::run(UIApplication& application, const Tour& tour, std::string& error) {
@@ -45,6 +52,7 @@ bool TourRunner::run(UIApplication& application, const Tour& tour, std::string& 
         return false;
     }
     clock_ = ManualClock::installNew(SystemClock().now());
+    ReturnToApplication::setOpener(openURLOnThePhone);
     application.launchWithOptions();
     std::string why;
     if (!settle(why)) {

@@ -7,6 +7,7 @@
 #include "tools/runner/Tour.h"
 
 class ManualClock;
+class NSURL;
 class UIApplication;
 
 // Runs a tour against the application on a manual clock, as a person would use the phone, writing a
@@ -18,7 +19,12 @@ public:
     // Shots go into the folder (made when missing).
     explicit TourRunner(std::string shotsDirectory);
 
-    // Installs a manual clock set to the real time, launches the application and lets it settle, then
+    // The answers of the outside clients (WeChat, QQ, Weibo, the payment clients) come back to the app
+    // as URLs that open it: handed to the running application as the phone hands them.
+    static void openURLOnThePhone(const NSURL& url, const std::string& sourceApplication);
+
+    // Installs a manual clock set to the real time and the way back of the outside clients' answers,
+    // launches the application and lets it settle, then
     // runs the commands in order. False at the first command that cannot be done, with error naming
     // its line and why; a picture of the screen at that moment is written as "failed.png" then.
     bool run(UIApplication& application, const Tour& tour, std::string& error);
