@@ -78,6 +78,15 @@ TEST_F(DemoServiceTest, KeepsItsKeyPairInItsDataFolderAndHandsThePublicHalfToThe
                                 "queue_service_base_url"}) {
         EXPECT_EQ(settings[outside].stringValue().rfind(service.baseURL(), 0), 0u) << outside << " leads elsewhere";
     }
+    // Every address the app sends requests to, as its built-in settings name them, leads to the demo
+    // service: a demo reaches nothing outside.
+    const Value builtIn = KZLibraries::jsonObject(
+        readFile(std::filesystem::path(PLUMORA_DEMO_DIRECTORY).parent_path() / "resources" / "settings.json"));
+    ASSERT_TRUE(builtIn.isDictionary());
+    for (const std::string& name : builtIn.allKeys()) {
+        if (!name.ends_with("_url") || !builtIn[name].stringValue().starts_with("http")) continue;
+        EXPECT_EQ(settings[name].stringValue().rfind(service.baseURL(), 0), 0u) << name << " leads elsewhere";
+    }
 
     const std::string publicKey = service.publicKeyHex();
     service.stop();

@@ -51,6 +51,7 @@ const std::vector<TourSetup> kTours = {
     {"quick-delivery.tour", "", false},
     {"scan.tour", "", false},
     {"sign-in.tour", "", false},
+    {"sign-in-ways.tour", "", false},
     {"stores.tour", "", true},
 };
 

@@ -175,6 +175,8 @@ std::string DemoService::appSettings() const {
         {"queue_service_token", kQueueToken},
         {"queue_service_secret", kQueueSecret},
         {"customer_service_base_url", base},
+        {"wechat_open_api_base_url", base + "/wechat"},
+        {"weibo_open_api_base_url", base + "/weibo"},
         {"film_service_host", "127.0.0.1"},
     };
     // Where the phone is and what its geocoder knows; the service's own addresses keep the last word.
