@@ -39,6 +39,7 @@ const std::vector<TourSetup> kTours = {
     {"addresses.tour", "", false},
     {"brands.tour", "", false},
     {"checkout.tour", "", false},
+    {"coupon-purchase.tour", "", false},
     {"coupons.tour", "", true},
     {"goods-detail.tour", "", false},
     {"goods-lists.tour", "", false},
