@@ -43,6 +43,7 @@ const std::vector<TourSetup> kTours = {
     {"coupons.tour", "", true},
     {"goods-detail.tour", "", false},
     {"goods-lists.tour", "", false},
+    {"launch-link.tour", "", false},
     {"links.tour", "", false},
     {"membership.tour", "", false},
     {"membership-gift.tour", "gift", false},
