@@ -237,6 +237,11 @@ void MessageListViewController_iPhone::didDismissWithButtonIndex(AlertView_iPhon
     deleteAllMessage();
 }
 
+bool MessageListViewController_iPhone::backButtonAction(UIControl* sender) {
+    if (const auto navigation = navigationController()) navigation->popViewControllerAnimated(sender != nullptr);
+    return true;
+}
+
 void MessageListViewController_iPhone::loginButtonAction(UIControl& /*sender*/) {
     if (const auto app = AppDelegate::sharedAppDelegate()) app->showLogin();
 }

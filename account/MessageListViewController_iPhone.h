@@ -40,6 +40,7 @@ public:
     void showClearAllButton(bool show);
     void clearButtonAction(UIControl& sender);
     void loginButtonAction(UIControl& sender);
+    bool backButtonAction(UIControl* sender) override;
 
     NSInteger numberOfSectionsInTableView(UITableView& tableView) override;
     NSInteger numberOfRowsInSection(UITableView& tableView, NSInteger section) override;

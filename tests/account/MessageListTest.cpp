@@ -159,6 +159,10 @@ TEST_F(MessageListTest, PagesFollowTheAnsweredIndexAndAFailedPageIsAskedAgain) {
     ASSERT_TRUE(loaded(5));
     EXPECT_EQ(askedPage(4), "0");
     EXPECT_EQ(screen->dataSource().count(), 2u);
+
+    ASSERT_TRUE(driver.tap(screen->navigationItem()->leftBarButtonItem()->customView()));
+    settle();
+    EXPECT_NE(top(), screen) << "the back button pops the screen";
 }
 
 TEST_F(MessageListTest, ScrollingNearTheEndAsksForTheNextPageOnce) {
