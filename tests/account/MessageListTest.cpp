@@ -160,6 +160,7 @@ TEST_F(MessageListTest, PagesFollowTheAnsweredIndexAndAFailedPageIsAskedAgain) {
     EXPECT_EQ(askedPage(4), "0");
     EXPECT_EQ(screen->dataSource().count(), 2u);
 
+    settle();
     ASSERT_TRUE(driver.tap(screen->navigationItem()->leftBarButtonItem()->customView()));
     settle();
     EXPECT_NE(top(), screen) << "the back button pops the screen";
