@@ -340,6 +340,14 @@ TEST_F(IdCardTest, BothNewSidesUploadInTurnAndDeletingASideTakesItBack) {
     EXPECT_EQ(formField(uploads[1], "type"), "2");
     EXPECT_EQ(delegate->validated[2], "http://img.example/f.jpg");
     EXPECT_EQ(delegate->validated[3], "http://img.example/b.jpg");
+
+    // The pictures were sent and kept nowhere: no file of the app holds a stretch of their bytes.
+    const NSData jpeg = UIImageJPEGRepresentation(UIImage::imageNamed("icon_coupon"), 0.5);
+    ASSERT_GT(jpeg.size(), 200u);
+    const std::string uploaded = formField(uploads[1], "type") == "2" ? uploads[1].body : std::string();
+    const std::string stretch(jpeg.begin() + 100, jpeg.begin() + 164);
+    EXPECT_NE(uploaded.find(stretch), std::string::npos) << "the stretch is one of the picture's";
+    expectNowhereStored({stretch});
 }
 
 TEST_F(IdCardTest, ADeniedAlbumOnlyExplains) {
