@@ -10,6 +10,7 @@
 #include "KZLibraries/KZLabel.h"
 #include "account/MessageListTableViewCell_iPhone.h"
 #include "common/AlertView_iPhone.h"
+#include "platform/graphics/UIImage.h"
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UINavigationItem.h"
@@ -314,6 +315,29 @@ TEST_F(MessageListTest, RowsTellWhenAMessageCame) {
     const CGRect icon = SavedScreen::frameOf(unread->iconView());
     EXPECT_DOUBLE_EQ(icon.origin.x, 16);
     EXPECT_DOUBLE_EQ(icon.size.width, 50);
+}
+
+TEST_F(MessageListTest, OnlyASwipeOnTheLeftHalfGoesBack) {
+    answerPages({page(1, 3, 0, 0)});
+    open();
+    ASSERT_TRUE(loaded(1));
+    settle();   // the loading view fades out
+    screen->setPreviousControllerImage(UIImage::imageNamed("icon_more_home"));
+    // A quick swipe to the right from x, which goes back wherever the base screen lets it begin.
+    const auto swipeFrom = [&](CGFloat x) {
+        auto finger = driver.press(CGPointMake(x, 300));
+        driver.pump(0.05);
+        finger->moveTo(CGPointMake(x + 40, 300));
+        driver.pump(0.0625);
+        finger->moveTo(CGPointMake(x + 100, 300));
+        finger->lift();
+        driver.runUntilIdle();
+        settle();
+    };
+    swipeFrom(200);
+    EXPECT_EQ(top(), screen) << "the right half is the rows' own";
+    swipeFrom(40);
+    EXPECT_NE(top(), screen);
 }
 
 TEST_F(MessageListTest, SignedOutTheScreenOffersTheLoginAndAsksNothing) {
