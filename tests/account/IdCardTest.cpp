@@ -291,7 +291,9 @@ TEST_F(IdCardTest, AnUploadReplyForAnotherSideOrRefusedStopsTheChainAndKeepsTheP
         EXPECT_TRUE(screen->hasPendingPhoto(IdCardViewController_iPhone::kSideBack));
         EXPECT_FALSE(info["id_photo_head"]);
         EXPECT_FALSE(info["id_photo_tail"]);
-        if (!c.tip.empty()) EXPECT_EQ(tipText(), c.tip);
+        if (!c.tip.empty()) {
+            EXPECT_EQ(tipText(), c.tip);
+        }
         homeStack()->popViewControllerAnimated(false);
         settle();
     }
