@@ -27,6 +27,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSString.h"
+#include "platform/graphics/NSStringDrawing.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/CALayer.h"
@@ -80,6 +81,15 @@ std::shared_ptr<UITabBarController> tabBarShell() {
     return window ? std::dynamic_pointer_cast<UITabBarController>(window->rootViewController()) : nullptr;
 }
 
+
+// The arrow right of the Filter title: 30 points in, as for the two-character title it was drawn
+// for, or just clear of a longer title, which it would otherwise cover.
+CGFloat filterArrowInset(const UIButton& button) {
+    const auto image = button.imageForState(UIControlStateNormal);
+    const CGFloat arrow = image ? image->size().width : 0;
+    const CGFloat title = sizeWithFont(button.titleForState(UIControlStateNormal).value_or(""), button.titleLabel()->font()).width;
+    return std::max<CGFloat>(30, std::ceil(arrow + title - 5 + 1));
+}
 }  // namespace
 
 CategoriesViewController_iPhone::~CategoriesViewController_iPhone() {
@@ -159,7 +169,8 @@ void CategoriesViewController_iPhone::loadView() {
     filterButton_->setTitleColor(StyleGuide_iPhone::redTextColor(), UIControlStateSelected);
     filterButton_->setImage(UIImage::imageNamed("icon_arrow_down_default"), UIControlStateNormal);
     filterButton_->setTitleEdgeInsets(UIEdgeInsets{0, -5, 0, 5});
-    filterButton_->setImageEdgeInsets(UIEdgeInsets{0, 30, 0, -30});
+    const CGFloat arrowInset = filterArrowInset(*filterButton_);
+    filterButton_->setImageEdgeInsets(UIEdgeInsets{0, arrowInset, 0, -arrowInset});
     filterButton_->addTarget(weakSelf, [weakSelf](UIControl& sender) {
         if (const auto screen = weakSelf.lock()) screen->filterButtonAction(sender);
     }, UIControlEventTouchUpInside);

@@ -105,6 +105,9 @@ TEST_F(CategoriesTest, TheLinkSendsItsValuesAndSubCategoriesSwitchTheIndexFlag) 
     EXPECT_EQ(last()["sort"], "sort_totalsales_desc") << "the named parameter wins over the link's";
     EXPECT_EQ(last()["type"], "category");
     EXPECT_FALSE(screen->filterButton()->isHidden());
+    screen->filterButton()->layoutIfNeeded();
+    EXPECT_GE(CGRectGetMinX(screen->filterButton()->imageView()->frame()), CGRectGetMaxX(screen->filterButton()->titleLabel()->frame()))
+        << "the arrow clear of the title";
     EXPECT_DOUBLE_EQ(screen->tableView()->rectForHeaderInSection(0).size.height, 128);
 
     ASSERT_TRUE(driver.tap(screen->filterButton()));
