@@ -339,6 +339,7 @@ void ThemesViewController_iPhone::updateFooter() {
     reload->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
     reload->setTitle(localized("Reload"), UIControlStateNormal);
     reload->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
+    reload->setTitleColor(StyleGuide_iPhone::highlightedDarkTextColor(), UIControlStateHighlighted);
     reload->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_default"), UIControlStateNormal);
     reload->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_pressed"), UIControlStateHighlighted);
     const std::weak_ptr<ThemesViewController_iPhone> weakSelf = sharedAs<ThemesViewController_iPhone>();

@@ -22,6 +22,7 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINavigationItem.h"
+#include "platform/graphics/UIImage.h"
 #include "platform/uikit/UITableView.h"
 #include "tests/core/WebScreenFixture.h"
 #include "tests/support/ui/UIDriver.h"
@@ -44,6 +45,13 @@ struct ListCase {
     std::function<std::shared_ptr<BaseViewController_iPhone>()> make;
     std::function<std::shared_ptr<UITableView>(const std::shared_ptr<BaseViewController_iPhone>&)> table;
 };
+
+// Sales, Newest and Price of a list's sort bar.
+template <class Screen>
+std::vector<std::shared_ptr<UIButton>> sortButtons(const std::shared_ptr<BaseViewController_iPhone>& screen) {
+    const auto list = std::dynamic_pointer_cast<Screen>(screen);
+    return {list->salesButton(), list->newestButton(), list->priceButton()};
+}
 
 std::vector<ListCase> listCases() {
     const std::string paged = R"(,"pagination":{"page_index":0,"has_next":0}})";
@@ -194,3 +202,53 @@ TEST_F(GoodsTileListsTest, TheMallCountsTheCartAndQuickDeliveryShowsItsBarOverAS
 }
 
 }  // namespace
+
+TEST_F(GoodsTileListsTest, TheCategoryAndThemeSortBarsSendTheirKeysAndThePriceArrowFollows) {
+    // The keyword list has its own test of the same bar.
+    const std::function<std::vector<std::shared_ptr<UIButton>>(const std::shared_ptr<BaseViewController_iPhone>&)> bars[] = {
+        sortButtons<CategoriesViewController_iPhone>, sortButtons<ThemesViewController_iPhone>};
+    const auto cases = listCases();
+    for (size_t i = 1; i < cases.size(); ++i) {
+        const ListCase& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const auto screen = show(c);
+        const auto buttons = bars[i - 1](screen);
+        const auto& sales = buttons[0];
+        const auto& newest = buttons[1];
+        const auto& price = buttons[2];
+        const auto sent = [&] { return standIn.requestsTo(c.path).size(); };
+        const auto shows = [&](const char* name) {
+            const auto image = price->imageForState(UIControlStateNormal);
+            return image && image->bgraPixels() == UIImage::imageNamed(name)->bgraPixels();
+        };
+        EXPECT_TRUE(sales->isSelected());
+        ASSERT_EQ(sent(), 1u);
+        ASSERT_TRUE(driver.tap(sales));
+        driver.pump(1);
+        EXPECT_EQ(sent(), 1u) << "sorted by sales already";
+        const struct {
+            std::shared_ptr<UIButton> button;
+            const char* sort;
+            const char* arrow;
+        } taps[] = {
+            {price, "sort_price_asc", "icon_triangle_selected_up"},
+            {price, "sort_price_desc", "icon_triangle_selected_down"},
+            {price, "sort_price_asc", "icon_triangle_selected_up"},
+            {newest, "sort_time_desc", "icon_triangle_default"},
+            {sales, "sort_totalsales_desc", "icon_triangle_default"},
+        };
+        size_t expected = 1;
+        for (const auto& t : taps) {
+            SCOPED_TRACE(t.sort);
+            ASSERT_TRUE(driver.tap(t.button));
+            EXPECT_TRUE(driver.runUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 0; }));
+            driver.pump(1);
+            ASSERT_EQ(sent(), ++expected);
+            EXPECT_EQ(standIn.requestsTo(c.path).back().parameters["sort"], t.sort);
+            EXPECT_EQ(standIn.requestsTo(c.path).back().parameters["page_index"], "0");
+            EXPECT_TRUE(shows(t.arrow));
+            for (const auto& button : buttons) EXPECT_EQ(button->isSelected(), button == t.button);
+        }
+        leave();
+    }
+}
