@@ -346,9 +346,11 @@ void CategoriesViewController_iPhone::handleReply(NSInteger page, const Value& r
     const Value pagination = reply["pagination"];
     if (pagination.isDictionary() && pagination["page_index"]) pageIndex_ = std::max<NSInteger>(pagination["page_index"].integerValue(), 0);
     const bool hasNext = pagination["has_next"].integerValue() != 0;
-    KZLibraries::setPullUpShowMoreEnabled(*tableView_, hasNext);
     tableView_->reloadData();
-    tableView_->setTableFooterView(!hasNext && hasGoods() ? noMoreView() : emptyView(0.01));
+    tableView_->setTableFooterView(emptyView(0.01));
+    // After the new rows: the show-more row goes under the content as it now stands.
+    KZLibraries::setPullUpShowMoreEnabled(*tableView_, hasNext);
+    if (!hasNext && hasGoods()) tableView_->setTableFooterView(noMoreView());
     if (!hasGoods()) updateFooter();
     isLoading_ = false;
 }
