@@ -279,10 +279,18 @@ TEST_F(BrandStreetTest, TheStreetShowsLogosThreeARowAndTheFooterMark) {
     const auto placeholder = UIImage::imageNamed("image_shopping_default")->bgraPixels();
     EXPECT_TRUE(driver.runUntil([&] {
         driver.pump(0.5);
-        const auto cell = std::dynamic_pointer_cast<BrandListTableViewCell_iPhone>(
-            screen->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(3, 0)));
-        const auto logo = cell ? cell->firstBrandButton()->imageForState(UIControlStateNormal) : nullptr;
-        return screen->headerViewOfStreet(0)->image() && logo && logo->bgraPixels() != placeholder;
+        // Every logo of the rows looked at below, each arriving on its own.
+        for (const NSInteger r : {1, 3}) {
+            const auto cell = std::dynamic_pointer_cast<BrandListTableViewCell_iPhone>(
+                screen->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(r, 0)));
+            if (!cell) return false;
+            for (const auto& button : {cell->firstBrandButton(), cell->secondBrandButton(), cell->thirdBrandButton()}) {
+                if (r == 3 && button != cell->firstBrandButton()) break;
+                const auto logo = button->imageForState(UIControlStateNormal);
+                if (!logo || logo->bgraPixels() == placeholder) return false;
+            }
+        }
+        return screen->headerViewOfStreet(0)->image() != nullptr;
     }, 10));
     driver.pump(1);
     const std::string path = driver.savePNG("brand-street");
