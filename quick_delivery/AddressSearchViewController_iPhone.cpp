@@ -491,6 +491,7 @@ void AddressSearchViewController_iPhone::didSelectRowAtIndexPath(UITableView& ta
             alert->setAlertViewType(0);
             alert->setMessage(localized("CanNotDeliveryTipsForTavioMode"));
             alert->addButtonWithTitle(localized("Confirm"));
+            alert->setCancelButtonIndex(0);
             alert->show();
             return;
         }

@@ -434,6 +434,7 @@ void TavioViewController_iPhone::refreshData() {
                         alert->setTag(kUnsupportedAlertTag);
                         alert->addButtonWithTitle(textOf(texts["unsuportTavioTipsGoShopBtn"]));
                         alert->addButtonWithTitle(textOf(texts["unsuportTavioTipsChangeAddBtn"]));
+                        alert->setCancelButtonIndex(0);
                         alert->show();
                         self->alertView_ = alert;
                     }

@@ -98,6 +98,7 @@ TEST_F(NearByAddressListTest, WithoutAPositionNothingIsAskedUntilOneIsKept) {
     replies["0"] = kFirstPage;
     open();
     EXPECT_TRUE(pagesAsked().empty());
+    EXPECT_TRUE(delegate->locationEnabled()) << "the location updates were restarted";
     delegate->placeAt(CLLocationCoordinate2D{31.2397, 121.4998});
     NSNotificationCenter::defaultCenter().postNotificationName(NSUserDefaultsDidChangeNotification);
     settle();

@@ -310,6 +310,7 @@ TEST_F(TavioHomeTest, UnsupportedStoreAlertFollowsTheServerAndLeavesTouchesFree)
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->tag(), TavioViewController_iPhone::kUnsupportedAlertTag);
     EXPECT_EQ(alert->alertViewType(), 0);
+    EXPECT_EQ(alert->cancelButtonIndex(), 0) << "go-shopping is the cancel button";
     EXPECT_EQ(alert->title(), "");
     EXPECT_EQ(alert->numberOfButtons(), 2);
     driver.savePNG("quick_delivery_home_alert");
@@ -405,6 +406,7 @@ TEST_F(TavioHomeTest, TheLocatedAddressInTheSearchSwitchesTheStoreOnlyWithin500)
             ASSERT_TRUE(refusal);
             EXPECT_EQ(refusal->message(), localized("CanNotDeliveryTipsForTavioMode"));
             EXPECT_EQ(refusal->alertViewType(), 0);
+            EXPECT_EQ(refusal->cancelButtonIndex(), 0);
             EXPECT_TRUE(screen->storeCode().empty());
             EXPECT_TRUE(standIn.requestsTo(kPage).empty());
             refusal->dismissWithButtonIndex(0);
