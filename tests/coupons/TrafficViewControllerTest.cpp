@@ -17,6 +17,7 @@
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIWebView.h"
 #include "tests/coupons/CouponScreenFixture.h"
 #include "tests/core/LinkTargets.h"
 #include "tests/core/SavedScreen.h"
@@ -162,6 +163,8 @@ TEST_F(TrafficTest, TheCodeButtonCountsDownAndComesBackWhenRefused) {
 TEST_F(TrafficTest, AFormSignInWithoutAStoreChoosesOneThenCompletes) {
     answerJSON(kGift, R"({"code":200,"result":{"phone_no":"13700137000","password":"p4ss",)"
                       R"("userinfo":{"code":200,"member_id":9007199254740993,"token":"newtok","phone":"13700137000"}}})");
+    // The agent of the signed-out launch; the completion names the new member in it.
+    defaults()->registerDefaults(Value::dictionary({{"UserAgent", Value(UIWebView::defaultUserAgent() + " Lumenbay(null/null/null/iOS)")}}));
     const auto page = present("");
     fillForm(page, "13700137000", "123456");
     page->takePhoneTrafficButtonAction(*page->takeButton());
@@ -190,6 +193,8 @@ TEST_F(TrafficTest, AFormSignInWithoutAStoreChoosesOneThenCompletes) {
     EXPECT_EQ(SessionRecord::storeCode(), "M7");
     EXPECT_FALSE(SessionRecord::shouldClearUserInfo());
     EXPECT_EQ(analyticsEvents(), std::vector<std::string>{"EVENT_SIGN_IN"});
+    EXPECT_EQ(defaults()->stringForKey("UserAgent").value_or(""),
+              UIWebView::defaultUserAgent() + " Lumenbay(9007199254740993/newtok/13700137000/iOS)");
     driver.pump(1.5);
     EXPECT_EQ(pageNavigation->topViewController(), page);
     EXPECT_FALSE(ignoringTouches());
