@@ -139,6 +139,8 @@ void InviteViewController_iPhone::loadView() {
     rulesLabel_->setFont(StyleGuide_iPhone::summaryFontStyle());
     rulesLabel_->setTextColor(StyleGuide_iPhone::lightTextColor());
     rulesLabel_->setUserInteractionEnabled(false);
+    // Wrapped at words, as its height is measured; the kit's label would cut words by characters.
+    rulesLabel_->setLineBreakMode(NSLineBreakMode::ByWordWrapping);
     scrollView_->addSubview(rulesLabel_);
 
     shareButton_ = UIButton::buttonWithType(UIButtonType::Custom);

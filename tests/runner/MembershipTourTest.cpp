@@ -94,7 +94,8 @@ TEST_F(MembershipTourTest, TheCardBindingWheelPrizesAndInvitation) {
     const auto invitation = picture("39-invitation");
     ASSERT_NE(invitation, nullptr);
     EXPECT_GT(count(*invitation, CGRectMake(10, 100, 60, 60), [](const Pixel& p) { return near(p, 0xED, 0x48, 0x2A); }), 10000);
-    EXPECT_GT(count(*invitation, CGRectMake(100, 90, 10, 10), [](const Pixel& p) { return near(p, 255, 255, 255); }), 300);
+    // Its white frame: the margin left of the QR symbol.
+    EXPECT_GT(count(*invitation, CGRectMake(91, 100, 8, 100), [](const Pixel& p) { return near(p, 255, 255, 255); }), 3000);
 }
 
 TEST_F(MembershipTourTest, TheGiftOfferedAtStartUpSignsUpANewMemberWithTheSentCode) {
