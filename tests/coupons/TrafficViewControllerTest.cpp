@@ -323,6 +323,11 @@ TEST_F(TrafficTest, TheStartUpChainPresentsThePageAtStepFiveAndGoesOnWhenItClose
     EXPECT_EQ(page->phoneNumber(), "13800138000");
     EXPECT_TRUE(page->isOneTapMode());
     EXPECT_EQ(app->pageTransitionIndex(), 5);
+    // The shell stays in sight behind the page, darkened by its backdrop.
+    const SavedScreen over(driver.savePNG("traffic-over-the-shell"));
+    ASSERT_TRUE(over.loaded());
+    const Pixel aside = over.at(8, 300);
+    EXPECT_LT(aside.red + aside.green + aside.blue, 3 * 90) << "the backdrop darkens what lies behind";
     page->closeButtonAction(*page->closeButton());
     driver.pump(2);
     EXPECT_FALSE(shell->presentedViewController());
