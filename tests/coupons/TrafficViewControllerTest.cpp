@@ -200,7 +200,18 @@ TEST_F(TrafficTest, AFormSignInWithoutAStoreChoosesOneThenCompletes) {
     EXPECT_FALSE(ignoringTouches());
     ASSERT_TRUE(page->successLabel());
     EXPECT_NE(page->successLabel()->text().find("p4ss"), std::string::npos) << "the new account's password";
-    driver.savePNG("traffic-success-panel");
+    {
+        // The panel: the rectangle in the red text colour around the text, the yellow Come in under it.
+        const SavedScreen shot(driver.savePNG("traffic-success-panel"));
+        ASSERT_TRUE(shot.loaded());
+        const CGRect text = SavedScreen::frameOf(page->successLabel());
+        EXPECT_TRUE(isColourNear(shot.at(CGRectGetMinX(text) - 5, CGRectGetMidY(text)), 0xFE2C22, 24));
+        const auto comeIn = driver.find<UIButton>(ViewQuery::text(localized("ComeIn")));
+        ASSERT_TRUE(comeIn);
+        const CGRect button = SavedScreen::frameOf(comeIn);
+        EXPECT_DOUBLE_EQ(button.origin.y, CGRectGetMaxY(text) + 10);
+        EXPECT_TRUE(isColourNear(shot.at(CGRectGetMinX(button) + 8, CGRectGetMidY(button)), 0xFFCC00, 24));
+    }
 }
 
 TEST_F(TrafficTest, RepliesThatSignNobodyIn) {
@@ -239,7 +250,16 @@ TEST_F(TrafficTest, ARefusedGiftLeavesTheFormAndClosingMovesTheChainOn) {
     waitForRequests();
     EXPECT_EQ(tipText(), "Campaign over");
     EXPECT_FALSE(page->isTakeTrafficSuccess());
-    driver.savePNG("traffic-form");
+    {
+        // The form on the campaign picture: white fields, the yellow take button.
+        const SavedScreen shot(driver.savePNG("traffic-form"));
+        ASSERT_TRUE(shot.loaded());
+        const CGRect take = SavedScreen::frameOf(page->takeButton());
+        EXPECT_TRUE(isColourNear(shot.at(CGRectGetMinX(take) + 8, CGRectGetMidY(take)), 0xFFCC00, 24));
+        const CGRect code = SavedScreen::frameOf(page->codeButton());
+        EXPECT_TRUE(isColourNear(shot.at(CGRectGetMinX(code) + 6, CGRectGetMinY(code) + 6), 0xFFFFFF, 8));
+        EXPECT_TRUE(isColourNear(shot.at(CGRectGetMinX(code) - 2.5, CGRectGetMidY(code)), 0xCC1A28, 48)) << "the picture between";
+    }
 
     delegate->setPageTransitionIndex(5);
     page->closeButtonAction(*page->closeButton());
