@@ -214,6 +214,26 @@ TEST_F(TrafficTest, AFormSignInWithoutAStoreChoosesOneThenCompletes) {
     }
 }
 
+TEST_F(TrafficTest, AFormSignInThatBringsAStoreCompletesAtOnce) {
+    answerJSON(kGift, R"({"code":200,"result":{"phone_no":"13700137000","password":"p4ss",)"
+                      R"("userinfo":{"code":200,"member_id":88,"token":"newtok","phone":"13700137000","store_code":"S9"}}})");
+    const auto page = present("");
+    fillForm(page, "13700137000", "123456");
+    page->takePhoneTrafficButtonAction(*page->takeButton());
+    waitForRequests();
+    EXPECT_EQ(SessionRecord::userId(), 88);
+    EXPECT_EQ(SessionRecord::storeCode(), "S9");
+    EXPECT_FALSE(SessionRecord::shouldClearUserInfo()) << "a member with a store is kept at the next launch";
+    EXPECT_EQ(pageNavigation->topViewController(), page) << "no store to choose";
+    EXPECT_TRUE(standIn.requestsTo(kBindStore).empty());
+    EXPECT_EQ(logins, 1);
+    EXPECT_EQ(analyticsEvents(), std::vector<std::string>{"EVENT_SIGN_IN"});
+    ASSERT_TRUE(page->successLabel());
+    EXPECT_NE(page->successLabel()->text().find("p4ss"), std::string::npos);
+    driver.pump(1.1);
+    EXPECT_FALSE(ignoringTouches());
+}
+
 TEST_F(TrafficTest, RepliesThatSignNobodyIn) {
     struct Case {
         const char* name;
