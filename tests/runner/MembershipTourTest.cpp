@@ -90,6 +90,15 @@ TEST_F(MembershipTourTest, TheCardBindingWheelPrizesAndInvitation) {
                              "39-invitation"})
         EXPECT_TRUE(fs::exists(fs::path(shots) / (std::string(name) + ".png"))) << name;
 
+    // The gold card's picture; the wheel with its sector 0 (0xFFE13A) at the top.
+    const auto card = picture("32-membership-card");
+    ASSERT_NE(card, nullptr);
+    EXPECT_GT(count(*card, CGRectMake(90, 140, 20, 20), [](const Pixel& p) { return p.red > 200 && p.green > 150 && p.blue < 150; }),
+              1200);
+    const auto wheel = picture("34-wheel");
+    ASSERT_NE(wheel, nullptr);
+    EXPECT_GT(count(*wheel, CGRectMake(178, 233, 4, 4), [](const Pixel& p) { return near(p, 0xFF, 0xE1, 0x3A); }), 40);
+
     // The invitation's page colour around its white QR frame.
     const auto invitation = picture("39-invitation");
     ASSERT_NE(invitation, nullptr);
