@@ -13,8 +13,10 @@
 #include "goods/GoodsBlockInfoView_iPhone.h"
 #include "goods/GoodsInfoTableViewCell_iPhone.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/graphics/UIImage.h"
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UITableView.h"
@@ -126,12 +128,13 @@ TEST_F(FavoritesTest, RemovalAsksFirstAndDropsTheFirstMatchingGoodsOnSuccessOnly
         StandInReply reply;
         size_t left;
         const char* tip;   // the tip shown, nothing when empty
+        int tipType;
     };
     const Case cases[] = {
-        {"cancelled", "Cancel", Reply::json(R"({"code":200,"message":"Removed"})"), 3, ""},
-        {"removed", "Confirm", Reply::json(R"({"code":200,"message":"Removed"})"), 2, "Removed"},
-        {"refused", "Confirm", Reply::json(R"({"code":501,"message":"Not yours"})"), 3, "Not yours"},
-        {"unreachable", "Confirm", Reply::closeConnection(), 3, ""},
+        {"cancelled", "Cancel", Reply::json(R"({"code":200,"message":"Removed"})"), 3, "", 0},
+        {"removed", "Confirm", Reply::json(R"({"code":200,"message":"Removed"})"), 2, "Removed", TipsHUD_iPhone::kTipsTypeSuccess},
+        {"refused", "Confirm", Reply::json(R"({"code":501,"message":"Not yours"})"), 3, "Not yours", TipsHUD_iPhone::kTipsTypeError},
+        {"unreachable", "Confirm", Reply::closeConnection(), 3, "", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,6 +159,10 @@ TEST_F(FavoritesTest, RemovalAsksFirstAndDropsTheFirstMatchingGoodsOnSuccessOnly
         }
         if (*c.tip) {
             EXPECT_EQ(tip(), c.tip);
+            const auto icon = TipsHUD_iPhone::sharedHUD()->iconImageView();
+            const auto expected = UIImage::imageNamed(TipsHUD_iPhone::iconNameForType(c.tipType));
+            ASSERT_TRUE(icon && icon->image() && expected);
+            EXPECT_EQ(icon->image()->bgraPixels(), expected->bgraPixels()) << "the tip's icon";
         }
         driver.pump(3);
         EXPECT_FALSE(ProgressHUD_iPhone::sharedHUD()->superview());
