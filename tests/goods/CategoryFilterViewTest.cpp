@@ -93,6 +93,19 @@ TEST_F(SideFilterPanelTest, ThePinsStartAtTheEndsOfTheScaleAndSnapToItsSteps) {
     EXPECT_EQ(panel->hotBrand(), "");
 }
 
+TEST_F(SideFilterPanelTest, AReleasedPinGlidesToItsStepInAQuarterSecond) {
+    const CGFloat step = stepCentre(1) - stepCentre(0);
+    const CGPoint from = pinCentre(panel->leftPin());
+    ASSERT_TRUE(driver.dragTouch(onScreen(from), onScreen(CGPointMake(stepCentre(0) + 0.6 * step, from.y)), 0.3, 12));
+    EXPECT_NEAR(midX(panel->leftPin()), stepCentre(1), 1);
+    const auto gliding = [&] { return !panel->leftPin()->layer()->animationKeys().empty(); };
+    ASSERT_TRUE(gliding());
+    driver.pump(0.2);
+    EXPECT_TRUE(gliding()) << "still on its way";
+    driver.pump(0.035);
+    EXPECT_FALSE(gliding());
+}
+
 TEST_F(SideFilterPanelTest, ADraggedPinStopsBeforeTheOtherWhileMoving) {
     const CGPoint from = pinCentre(panel->leftPin());
     // Held, not released: the pin stays where the finger last was allowed.
