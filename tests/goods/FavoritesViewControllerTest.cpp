@@ -174,24 +174,30 @@ TEST_F(FavoritesTest, RemovalAsksFirstAndDropsTheFirstMatchingGoodsOnSuccessOnly
     }
 }
 
-TEST_F(FavoritesTest, TheScreenGoingAwayEndsItsWaitBox) {
-    answer({9000000001LL});
-    standIn.on(kCancel, [](const StandInRequest&) { return Reply::json(R"({"code":200})"); });
-    {
-        const auto screen = show();
-        ASSERT_TRUE(driver.tap(row(screen, 0)->leftGoodsView()->operationButton()));
-        driver.pump(0.5);
-        ASSERT_TRUE(pressAlert("Confirm"));
-        driver.pump(0.5);
-        ASSERT_TRUE(ProgressHUD_iPhone::sharedHUD()->superview());
-        navigation->popToRootViewControllerAnimated(false);
-        navigation.reset();
-        driver.showController(::make<BaseViewController_iPhone>());
+TEST_F(FavoritesTest, TheScreenGoingAwayEndsItsOwnWaitBoxOnly) {
+    for (const bool anotherWaits : {false, true}) {
+        SCOPED_TRACE(anotherWaits ? "another screen's wait shown since" : "its own wait");
+        answer({9000000001LL});
+        standIn.on(kCancel, [](const StandInRequest&) { return Reply::json(R"({"code":200})"); });
+        {
+            const auto screen = show();
+            ASSERT_TRUE(driver.tap(row(screen, 0)->leftGoodsView()->operationButton()));
+            driver.pump(0.5);
+            ASSERT_TRUE(pressAlert("Confirm"));
+            driver.pump(0.5);
+            ASSERT_TRUE(ProgressHUD_iPhone::sharedHUD()->superview());
+            if (anotherWaits) ProgressHUD_iPhone::showWithTips("Paying");
+            navigation->popToRootViewControllerAnimated(false);
+            navigation.reset();
+            driver.showController(::make<BaseViewController_iPhone>());
+        }
+        driver.pump(1);
+        settle();
+        EXPECT_EQ(ProgressHUD_iPhone::sharedHUD()->superview() != nullptr, anotherWaits);
+        ProgressHUD_iPhone::dismissSharedHUD();
+        driver.pump(1);
+        EXPECT_TRUE(touchesFree());
     }
-    driver.pump(1);
-    EXPECT_FALSE(ProgressHUD_iPhone::sharedHUD()->superview());
-    EXPECT_TRUE(touchesFree());
-    settle();
 }
 
 TEST_F(FavoritesTest, AnEmptyListInvitesToLookAroundOrOfflineToReload) {
