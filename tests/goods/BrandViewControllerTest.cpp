@@ -271,6 +271,29 @@ TEST_F(BrandStreetTest, AFailedReloadKeepsTheListQuietlyAndOddRepliesShowNothing
     // The one street left: open, with the banner row and the spacer only.
     EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 2);
     EXPECT_DOUBLE_EQ(rowHeight(screen, 0, 0), 8);
+
+    // Brands and banners that are not records are left out; the records' odd values show nothing.
+    standIn.on(kBrandList, [](const StandInRequest&) {
+        return Reply::json(R"({"code":200,"streetlist":[{"brandlist":[1,{"brand_logo":5,"brand_id":"77"}],
+                                                          "banners":[2,{"cover_url":9,"banner_id":null}]}]})");
+    });
+    screen->refreshData();
+    settle();
+    ASSERT_EQ(screen->tableView()->numberOfRowsInSection(0), 3);
+    const auto banner = driver.find<KZBannerView>();
+    ASSERT_TRUE(banner);
+    EXPECT_EQ(banner->dataSource().size(), 1u);
+    const auto row = logoRow(screen, 1, 0);
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(row->firstBrandButton()->isHidden());
+    EXPECT_TRUE(row->secondBrandButton()->isHidden());
+    const auto navigation = screen->navigationController();
+    ASSERT_TRUE(driver.tap(row->firstBrandButton()));
+    driver.pump(1);
+    const auto page = std::dynamic_pointer_cast<RecordingBrandPage>(navigation->topViewController());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->brandId, 77);
+    EXPECT_EQ(page->storeId, 0);
 }
 
 TEST_F(BrandStreetTest, TheStreetShowsLogosThreeARowAndTheFooterMark) {
