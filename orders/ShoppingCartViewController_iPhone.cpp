@@ -148,6 +148,10 @@ void ShoppingCartViewController_iPhone::loadView() {
     totalTitleLabel_ = barLabel(CGRectMake(right(*selectAllButton_) + 10, 9, 30, 14), StyleGuide_iPhone::normalFontStyle(),
                                 StyleGuide_iPhone::darkTextColor());
     totalTitleLabel_->setText(localized("Total"));
+    // 30 points hold the two characters of the home language; a longer title widens to its text.
+    CGRect titleFrame = totalTitleLabel_->frame();
+    titleFrame.size.width = std::max<CGFloat>(30, std::ceil(sizeWithFont(totalTitleLabel_->text(), totalTitleLabel_->font()).width));
+    totalTitleLabel_->setFrame(titleFrame);
     operationContainer_->addSubview(totalTitleLabel_);
     totalLabel_ = barLabel(CGRectMake(right(*totalTitleLabel_), 7, width - right(*totalTitleLabel_) - 100, 16),
                            StyleGuide_iPhone::titleFontStyle(), StyleGuide_iPhone::redTextColor());

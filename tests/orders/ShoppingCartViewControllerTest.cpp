@@ -1,3 +1,4 @@
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "orders/GoodsSKUView_iPhone.h"
 #include "orders/ShoppingCartNotifications.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/graphics/NSStringDrawing.h"
 #include "orders/ShoppingCartTableViewCell_iPhone.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
@@ -269,6 +271,16 @@ TEST_F(ShoppingCartScreenTest, TheCartAndTheEmptyCartAsDrawn) {
               int(strip.size.width * strip.size.height))
         << "the tips strip above the bar";
     EXPECT_LE(CGRectGetMaxY(strip), CGRectGetMinY(bar) + 0.5);
+    // The bar's title is whole, and the amount starts after it.
+    bool titled = false;
+    for (const auto& label : driver.findAll<UILabel>(cart->operationContainer())) {
+        if (label->text() != localized("Total")) continue;
+        titled = true;
+        EXPECT_GE(label->frame().size.width, std::ceil(sizeWithFont(label->text(), label->font()).width));
+        EXPECT_GE(cart->totalLabel()->frame().origin.x, CGRectGetMaxX(label->frame()));
+        EXPECT_LE(CGRectGetMaxX(cart->totalLabel()->frame()), cart->settleButton()->frame().origin.x);
+    }
+    EXPECT_TRUE(titled);
     navigation->popToRootViewControllerAnimated(false);
 
     const auto empty = cartWith(cartReply({}));
