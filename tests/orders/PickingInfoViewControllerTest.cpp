@@ -168,6 +168,24 @@ TEST_F(PickingInfoTest, WithinTheFirstTwentyDaysAnyMobileIsTaken) {
     EXPECT_EQ(listener->saved["mobile"].stringValue(), "8");
 }
 
+TEST_F(PickingInfoTest, TheFieldsOnTheScreenTakeTheTyping) {
+    const auto screen = open();
+    // Choosing a point reloads the rows; the fields stay in the rows on the screen.
+    ASSERT_TRUE(driver.tap(screen->tableView()->cellForRowAtIndexPath(NSIndexPath(3, 0))));
+    EXPECT_EQ(screen->currentSelectedIndex(), 0);
+    for (const auto& field : {screen->pickingNameTextField(), screen->mobileTextField()}) {
+        EXPECT_EQ(field->window(), screen->view()->window());
+        ASSERT_TRUE(driver.tap(field));
+        driver.pump(0.5);
+        EXPECT_TRUE(field->isFirstResponder());
+        ASSERT_TRUE(driver.type(field == screen->mobileTextField() ? "13800138000" : "Li"));
+    }
+    screen->saveButtonAction(*screen->storeTypeButton());
+    ASSERT_TRUE(listener->saved.isDictionary());
+    EXPECT_EQ(listener->saved["name"].stringValue(), "Li");
+    EXPECT_EQ(listener->saved["mobile"].stringValue(), "13800138000");
+}
+
 TEST_F(PickingInfoTest, UnequalListsAndAStoredRecordOfOtherShapesNeverCrash) {
     NSUserDefaults::standardUserDefaults()->setObject(
         Value::mutableDictionary({{"type", 9}, {"city", "x"}, {"area", -4}, {"address", "p1"}, {"name", "Han"}}),
