@@ -18,6 +18,7 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIPanGestureRecognizer.h"
 #include "platform/uikit/UITableView.h"
 #include "tests/goods/SavedScreen.h"
 #include "tests/orders/CartRecords.h"
@@ -290,6 +291,41 @@ TEST_F(ShoppingCartScreenTest, TheCartAndTheEmptyCartAsDrawn) {
     ASSERT_TRUE(emptyShot.loaded());
     const CGRect page = empty->view()->convertRectToView(empty->view()->bounds(), nullptr);
     EXPECT_GT(emptyShot.count(page, [](const Pixel& p) { return isColour(p, 0xFE2C22, 40); }), 300) << "the red look-around button";
+}
+
+// The swipe back asks where the finger went down.
+class PanAt : public UIPanGestureRecognizer {
+public:
+    explicit PanAt(CGPoint point) : point_(point) {}
+    CGPoint locationInView(const std::shared_ptr<UIView>&) const override { return point_; }
+
+private:
+    CGPoint point_;
+};
+
+TEST_F(ShoppingCartScreenTest, PullingDownReloadsAndScrollingKeepsTheTipsOnTheBar) {
+    std::vector<Value> goods;
+    for (int i = 1; i <= 8; ++i) goods.push_back(item(i, "A", 9, "2", 1));
+    const auto cart = cartWith(cartReply({group(7, "Dorvinth", goods)}, "Free delivery over 99"));
+    const auto table = cart->tableView();
+    const size_t loads = standIn.requestsTo(kListPath).size();
+
+    driver.pump(1);   // the push of the screen holds touches until it ends
+    ASSERT_TRUE(driver.dragTouch(CGPointMake(160, 150), CGPointMake(160, 400), 0.3));
+    driver.pump(0.5);
+    ASSERT_TRUE(waitUntil([&] { return standIn.requestsTo(kListPath).size() == loads + 1 && !cart->isLoading(); }));
+    driver.pump(1);
+    EXPECT_EQ(table->contentInset().top, 0) << "the refresh ends with the reply";
+    EXPECT_EQ(table->contentOffset().y, 0);
+
+    for (const CGFloat offset : {CGFloat(120), CGFloat(260)}) {
+        table->setContentOffset(CGPointMake(0, offset));
+        driver.runUntilIdle();
+        EXPECT_EQ(CGRectGetMaxY(cart->tipsView()->frame()), table->bounds().size.height + offset);
+    }
+
+    EXPECT_TRUE(cart->gestureRecognizerShouldBegin(*std::make_shared<PanAt>(CGPointMake(100, 300))));
+    EXPECT_FALSE(cart->gestureRecognizerShouldBegin(*std::make_shared<PanAt>(CGPointMake(200, 300))));
 }
 
 TEST_F(ShoppingCartScreenTest, ARefusedLoadKeepsTheCartAndTheReloadMark) {
