@@ -803,6 +803,14 @@ TEST_F(OrderConfirmTest, BuyingBlocksTouchesUntilTheReplyAndOpensTheCouponCashie
     app.endIgnoringInteractionEvents();
     EXPECT_FALSE(ignoring());
 
+    // A lost connection lets touches go as well, and the user may buy again.
+    standIn.on(kBuy, [](const StandInRequest&) { return Reply::closeConnection(); });
+    confirm->submitButtonAction(*confirm->paymentButton());
+    EXPECT_TRUE(ignoring());
+    settle();
+    EXPECT_FALSE(ignoring());
+    EXPECT_EQ(top<OrderConfirmViewController_iPhone>(), confirm);
+
     int couponChanges = 0;
     int cartChanges = 0;
     auto& center = NSNotificationCenter::defaultCenter();
