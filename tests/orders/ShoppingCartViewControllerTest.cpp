@@ -121,6 +121,27 @@ TEST_F(ShoppingCartScreenTest, ALoadSelectsEveryValidGoodsAndAddsUpExactly) {
     }
 }
 
+TEST_F(ShoppingCartScreenTest, ASignedOutCartIsAskedForAndEveryLoadSelectsTheValidGoodsAgain) {
+    defaults()->removePersistentDomainForName("user");
+    delegate->signedIn = false;
+    const auto cart = cartWith(cartReply({group(7, "Dorvinth", {item(1, "A", 9, "2", 1), item(2, "B", 9, "3", 1)})}));
+    EXPECT_EQ(standIn.requestsTo(kListPath).back().parameterText, "user_id=0&cartType=mall");
+    cart->didSelectRowAtIndexPath(*row(cart, 0, 1), NSIndexPath(1, 0));
+    EXPECT_EQ(cart->selectedCodeList(), std::vector<std::string>{"2_B"});
+    EXPECT_EQ(cart->totalLabel()->text(), "￥3");
+
+    // Signing in marks the cart; the next appearance loads the member's cart with every valid goods chosen.
+    signIn(42, "t0k3n");
+    NSNotificationCenter::defaultCenter().postNotificationName("applicationLoginStateDidChangeNotificationName", nullptr);
+    EXPECT_TRUE(cart->isNeedRefresh());
+    navigation->pushViewController(make<UIViewController>(), false);
+    navigation->popViewControllerAnimated(false);
+    ASSERT_TRUE(waitUntil([&] { return !cart->isNeedRefresh(); }));
+    EXPECT_EQ(standIn.requestsTo(kListPath).back().parameterText, "user_id=42&access_token=t0k3n&cartType=mall");
+    EXPECT_EQ(cart->selectedCodeList(), (std::vector<std::string>{"1_A", "2_B"}));
+    EXPECT_EQ(cart->totalLabel()->text(), "￥5");
+}
+
 TEST_F(ShoppingCartScreenTest, SettlingSendsTheGoodsCodeAndOpensConfirmation) {
     const auto cart = cartWith(cartReply({group(7, "Dorvinth", {item(11, "A", 3, "2", 7), item(12, "B", 9, "1", 2)}),
                                           group(8, "Shop", {item(13, "C", 9, "1", 1)})},
