@@ -10,6 +10,7 @@
 #include "app/LinkedGoodsScreen.h"
 #include "common/AlertView_iPhone.h"
 #include "common/BaseViewController_iPhone.h"
+#include "coupons/TakeCouponListView_iPhone.h"
 #include "orders/GoodsSKUView_iPhone.h"
 #include "orders/ShoppingCartNotifications.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -347,6 +348,42 @@ TEST_F(ShoppingCartScreenTest, PullingDownReloadsAndScrollingKeepsTheTipsOnTheBa
 
     EXPECT_TRUE(cart->gestureRecognizerShouldBegin(*std::make_shared<PanAt>(CGPointMake(100, 300))));
     EXPECT_FALSE(cart->gestureRecognizerShouldBegin(*std::make_shared<PanAt>(CGPointMake(200, 300))));
+}
+
+TEST_F(ShoppingCartScreenTest, TheTakeCouponSheetOpensForItsGroupAndTheTipsStripFitsItsText) {
+    const auto cart = cartWith(cartReply({group(4294967297LL, "Dorvinth", {item(1, "A", 9, "2", 1)}, true),
+                                          group(8, "Corner Shop", {item(2, "B", 9, "3", 1)})},
+                                         "Free delivery"));
+    EXPECT_EQ(cart->tipsLabel()->textAlignment(), NSTextAlignment::Center) << "one line";
+    const auto takeButton = [&](NSInteger section) -> std::shared_ptr<UIButton> {
+        cart->tableView()->layoutIfNeeded();
+        for (const auto& button : driver.findAll<UIButton>(cart->tableView()->cellForRowAtIndexPath(NSIndexPath(0, section)))) {
+            if (button->titleForState(UIControlStateNormal) == localized("TakeCoupon")) return button;
+        }
+        return nullptr;
+    };
+    EXPECT_FALSE(takeButton(1)) << "a group without coupons offers none";
+    driver.pump(1);
+    ASSERT_TRUE(driver.tap(takeButton(0)));
+    driver.pump(0.5);
+    const auto sheet = cart->couponListView();
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(sheet->isHidden());
+    EXPECT_EQ(sheet->merchantId(), 4294967297LL);
+    EXPECT_EQ(sheet->dataSource().count(), 1u);
+
+    // Leaving the cart puts the sheet away.
+    navigation->pushViewController(make<UIViewController>(), false);
+    driver.pump(1);
+    EXPECT_TRUE(sheet->isHidden());
+    navigation->popViewControllerAnimated(false);
+
+    answer(kListPath, cartReply({group(8, "Corner Shop", {item(2, "B", 9, "3", 1)})},
+                                "Orders placed before six in the evening reach you the same day; later ones the next morning"));
+    cart->refreshData();
+    ASSERT_TRUE(waitUntil([&] { return !cart->isLoading(); }));
+    driver.pump(0.5);
+    EXPECT_EQ(cart->tipsLabel()->textAlignment(), NSTextAlignment::Left) << "two lines";
 }
 
 TEST_F(ShoppingCartScreenTest, ARefusedLoadKeepsTheCartAndTheReloadMark) {
