@@ -274,6 +274,20 @@ TEST_F(ShoppingCartScreenTest, SameSkuAndQuantitySendNothingAndARefusedAddDropsT
     ASSERT_TRUE(waitUntil([&] { return tipText() == "Sold out"; }));
     EXPECT_EQ(cart->dataSource()[0]["goods"].count(), 1u);
     EXPECT_EQ(cart->dataSource()[0]["goods"][0]["goods_id"].integerValue(), 2);
+
+    // A reload under the open chooser leaves it nothing to change: no request, no crash.
+    cart->didPressSpecificationAtIndexPath(*row(cart, 0, 1), NSIndexPath(1, 0));
+    Value stale = cart->dataSource()[0]["goods"][0].mutableCopy();
+    stale.setObject(Value(5), "quantity");
+    answer(kListPath, cartReply({}));
+    cart->refreshData();
+    ASSERT_TRUE(waitUntil([&] { return !cart->isLoading(); }));
+    auto late = make<GoodsSKUView_iPhone>(&GoodsSKUView_iPhone::initWithFrame, CGRectMake(0, 0, 320, 568));
+    late->setGoodsInfo(stale);
+    cart->goodsSKUViewDidConfirmOperation(*late);
+    driver.runUntilIdle();
+    EXPECT_TRUE(standIn.requestsTo(kUpdatePath).empty());
+    EXPECT_EQ(standIn.requestsTo(kDeletePath).size(), 1u);
 }
 
 TEST_F(ShoppingCartScreenTest, TheCartAndTheEmptyCartAsDrawn) {
