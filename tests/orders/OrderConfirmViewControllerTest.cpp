@@ -95,6 +95,22 @@ TEST_F(OrderConfirmTest, NoGroupsShowOneEmptySectionAndAZeroTotal) {
     EXPECT_EQ(requestsTo(kSubmit).size(), 0u);
 }
 
+TEST_F(OrderConfirmTest, AGroupOfNothingButItsMerchantIsShownAndTappedSafely) {
+    answerAddresses({address(11, 100)});
+    answerFreight(Value::mutableDictionary({{"5", "2"}}), Value(2));
+    const auto confirm = showConfirm({Value::mutableDictionary({{"merchant_id", 5}, {"onlineCoupons", "none"}})});
+    EXPECT_FALSE(confirm->enableToSelfDelivery()) << "no shipping kinds, no pickup";
+    const auto table = confirm->tableView();
+    ASSERT_EQ(table->numberOfSections(), 4);
+    EXPECT_EQ(table->numberOfRowsInSection(2), 6) << "header, tip, pickup note, coupon, freight, total";
+    for (NSInteger row = 0; row < 6; ++row) {
+        ASSERT_TRUE(cellAt(confirm, 2, row));
+        confirm->didSelectRowAtIndexPath(*table, NSIndexPath(row, 2));
+    }
+    EXPECT_FALSE(confirm->usedCouponListView()) << "no coupons to pick";
+    EXPECT_EQ(confirm->totalLabel()->text(), kYen + "2");
+}
+
 // Loading the address and the freight
 
 TEST_F(OrderConfirmTest, LoadsTheDefaultAddressThenAsksForTheFreightOfItsArea) {
