@@ -49,7 +49,7 @@ std::vector<TourSetup> everyTour() {
     std::vector<TourSetup> tours;
     for (const auto& entry : fs::directory_iterator(toursDirectory())) {
         if (entry.path().extension() != ".tour") continue;
-        TourSetup tour{entry.path().filename().string()};
+        TourSetup tour{entry.path().filename().string(), "", false};
         for (const auto& setup : kSetups)
             if (setup.file == tour.file) tour = setup;
         tours.push_back(tour);
