@@ -35,6 +35,11 @@ protected:
     void SetUp() override {
         WholeAppFixture::SetUp();
         service.setFallback([](const StandInRequest&) { return StandInReply::json(R"({"code":200})"); });
+        // The goods screen takes its goods id from the record that comes back.
+        service.on("goods/detail", [](const StandInRequest& r) {
+            const std::string id = r.parameters["goods_id"];
+            return StandInReply::json(R"({"code":200,"goods":{"goods_id":)" + (id.empty() ? "0" : id) + "}}");
+        });
         outside.setFallback([](const StandInRequest&) { return StandInReply::text("<html><body></body></html>", "text/html"); });
     }
 };
@@ -57,6 +62,15 @@ TEST_F(LinkedScreensTest, EachLinkOpensTheRealScreenWithTheLinksFields) {
          [](const UIViewController& s) {
              const auto& goods = as<GoodsDetailViewController_iPhone>(s);
              EXPECT_EQ(goods.goodsId(), 12);
+             EXPECT_EQ(goods.sourceId(), 3);
+             EXPECT_EQ(goods.source(), "ht");
+             EXPECT_EQ(goods.merchantId(), 7);
+         }},
+        {record({{"type", Value("good")}, {"goods_id", Value("0")}, {"source_id", Value("3")}, {"source", Value("ht")},
+                 {"merchant_id", Value("7")}}),
+         "GoodsDetailViewController_iPhone",
+         [](const UIViewController& s) {
+             const auto& goods = as<GoodsDetailViewController_iPhone>(s);
              EXPECT_EQ(goods.sourceId(), 3);
              EXPECT_EQ(goods.source(), "ht");
              EXPECT_EQ(goods.merchantId(), 7);
@@ -119,10 +133,17 @@ TEST_F(LinkedScreensTest, EachLinkOpensTheRealScreenWithTheLinksFields) {
         const auto top = stack->topViewController();
         ASSERT_TRUE(top->isMemberOfClass(c.className)) << top->className();
         if (c.check) c.check(*top);
+        // Once the screen has asked for its data and had its answer, the app takes touches again.
+        settle();
         EXPECT_FALSE(touchesBlocked());
+        EXPECT_FALSE(loadingOnScreen());
     }
-    settle();
-    EXPECT_FALSE(touchesBlocked());
+
+    // The goods screens asked for their goods as their links said: by id, else by the source's own.
+    const auto asked = service.requestsTo("goods/detail");
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].parameterText, "goods_id=12&user_id=42&access_token=T0K3N-of-the-member");
+    EXPECT_EQ(asked[1].parameterText, "source_id=3&source=ht&merchant_id=7&user_id=42&access_token=T0K3N-of-the-member");
 }
 
 }  // namespace
