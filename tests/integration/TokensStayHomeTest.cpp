@@ -24,26 +24,7 @@
 
 namespace {
 
-constexpr const char* kToken = "T0K3N-of-the-member";
-
-// What of the member's session a request shows: every "x-http-" header by name, and where the
-// member's token appears at all (a header, the address, the body).
-std::vector<std::string> sessionTraces(const StandInRequest& r) {
-    std::vector<std::string> found;
-    for (const auto& [name, value] : r.headers) {
-        if (NSString::hasPrefix(NSString::lowercaseString(name), "x-http-")) found.push_back("header " + name);
-        else if (value.find(kToken) != std::string::npos) found.push_back("token in header " + name);
-    }
-    if (r.target.find(kToken) != std::string::npos) found.push_back("token in the address");
-    if (r.body.find(kToken) != std::string::npos) found.push_back("token in the body");
-    return found;
-}
-
-std::string joined(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const auto& line : lines) text += line + "\n";
-    return text;
-}
+constexpr const char* kToken = WholeAppFixture::kMemberToken;
 
 const char* const kPage =
     "<html><head><title>Away</title></head><body><p>Elsewhere</p></body></html>";
@@ -58,10 +39,6 @@ protected:
         Settings::shared().set("asset_base_url", Value("http://" + assetHost()));
         Settings::shared().set("avatar_upload_url", Value("http://" + assetHost() + "/upload/image"));
         signIn(42, kToken);
-        // The agent the launch registers for pages: the member's token rides in it.
-        const std::string agent = make<UIWebView>()->stringByEvaluatingJavaScriptFromString("navigator.userAgent");
-        NSUserDefaults::standardUserDefaults()->registerDefaults(
-            Value::dictionary({{"UserAgent", Value(agent + SessionRecord::userAgentToken())}}));
         outside.setFallback([](const StandInRequest& r) {
             if (r.path.starts_with("/pages/")) return StandInReply::text(kPage, "text/html; charset=utf-8");
             if (r.path.starts_with("/queue/")) return StandInReply::text("%7B%22errno%22%3A0%7D");

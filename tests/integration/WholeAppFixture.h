@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "KZLibraries/KZProgressHUD.h"
+#include "account/SessionRecord.h"
 #include "KZLibraries/KZRequestEngine.h"
 #include "app/AppDelegate_iPhone.h"
 #include "app/UITabbarController_iPhone.h"
@@ -15,6 +16,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSString.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/Settings.h"
 #include "platform/uikit/UIApplication.h"
@@ -33,9 +35,12 @@
 // the shipped database, the driver's window, a manual clock and a fresh home.
 //
 // The tab shell is the app's own, with one plain root screen, so any screen can be pushed onto it as
-// a link or a screen of another feature pushes it.
+// a link or a screen of another feature pushes it. Every test ends with the check that no request off
+// the service's hosts carried the member's session.
 class WholeAppFixture : public ::testing::Test {
 public:
+    static constexpr const char* kMemberToken = "T0K3N-of-the-member";
+
     // Where the two stand-ins are, for what a test gives the screens it opens.
     struct Addresses {
         std::string service;
@@ -74,6 +79,30 @@ protected:
         driver.runUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 0; });
         service.stop();
         outside.stop();
+        // Whatever the test drove, nothing went off the service's hosts with the member's session.
+        for (const auto& r : outside.requests()) {
+            if (!r.header("Host").starts_with("localhost")) continue;
+            const auto traces = sessionTraces(r);
+            EXPECT_TRUE(traces.empty()) << r.method << " " << r.target << " carries\n" << joined(traces);
+        }
+    }
+
+    // What of the member's session a request shows: every "x-http-" header by name, and where the
+    // member's token appears at all (a header, the agent among them, the address, the body).
+    static std::vector<std::string> sessionTraces(const StandInRequest& r) {
+        std::vector<std::string> found;
+        for (const auto& [name, value] : r.headers) {
+            if (NSString::hasPrefix(NSString::lowercaseString(name), "x-http-")) found.push_back("header " + name);
+            else if (value.find(kMemberToken) != std::string::npos) found.push_back("token in header " + name);
+        }
+        if (r.target.find(kMemberToken) != std::string::npos) found.push_back("token in the address");
+        if (r.body.find(kMemberToken) != std::string::npos) found.push_back("token in the body");
+        return found;
+    }
+    static std::string joined(const std::vector<std::string>& lines) {
+        std::string text;
+        for (const auto& line : lines) text += line + "\n";
+        return text;
     }
 
     // The outside stand-in under a host name that is not the service's.
@@ -95,11 +124,15 @@ protected:
         return stack;
     }
 
-    // A member signed in, as the session keeps one.
-    static void signIn(long long userId = 42, const std::string& token = "T0K3N-of-the-member") {
+    // A member signed in, as the session keeps one, with the token in the pages' agent as the launch
+    // puts it there.
+    static void signIn(long long userId = 42, const std::string& token = kMemberToken) {
         NSUserDefaults::standardUserDefaults()->setPersistentDomain(
             Value::dictionary({{"user_id", Value(userId)}, {"access_token", Value(token)}, {"phone", Value("13800138000")}}),
             "user");
+        const std::string agent = make<UIWebView>()->stringByEvaluatingJavaScriptFromString("navigator.userAgent");
+        NSUserDefaults::standardUserDefaults()->registerDefaults(
+            Value::dictionary({{"UserAgent", Value(agent + SessionRecord::userAgentToken())}}));
     }
 
     // Lets the app's requests go out and come back, and the clock run on, until both stand-ins have
