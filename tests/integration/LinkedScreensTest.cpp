@@ -32,13 +32,16 @@ const Screen& as(const UIViewController& screen) {
 
 class LinkedScreensTest : public WholeAppFixture {
 protected:
+    static constexpr double kHeld = 30;
+
     void SetUp() override {
         WholeAppFixture::SetUp();
-        service.setFallback([](const StandInRequest&) { return StandInReply::json(R"({"code":200})"); });
-        // The goods screen takes its goods id from the record that comes back.
+        // Answers wait on the clock until the fields have been read: some screens take their ids from
+        // the record that comes back.
+        service.setFallback([](const StandInRequest&) { return StandInReply::json(R"({"code":200})").delayedOnClock(kHeld); });
         service.on("goods/detail", [](const StandInRequest& r) {
             const std::string id = r.parameters["goods_id"];
-            return StandInReply::json(R"({"code":200,"goods":{"goods_id":)" + (id.empty() ? "0" : id) + "}}");
+            return StandInReply::json(R"({"code":200,"goods":{"goods_id":)" + (id.empty() ? "0" : id) + "}}").delayedOnClock(kHeld);
         });
         outside.setFallback([](const StandInRequest&) { return StandInReply::text("<html><body></body></html>", "text/html"); });
     }
@@ -134,7 +137,7 @@ TEST_F(LinkedScreensTest, EachLinkOpensTheRealScreenWithTheLinksFields) {
         ASSERT_TRUE(top->isMemberOfClass(c.className)) << top->className();
         if (c.check) c.check(*top);
         // Once the screen has asked for its data and had its answer, the app takes touches again.
-        settle();
+        settle(kHeld / 4);
         EXPECT_FALSE(touchesBlocked());
         EXPECT_FALSE(loadingOnScreen());
     }

@@ -190,6 +190,43 @@ TEST_P(ScreenTableTest, OpensByNameAndSettlesAgainstAnEmptyService) {
     }
 }
 
+class ScreenLeftWhileLoadingTest : public WholeAppFixture, public ::testing::WithParamInterface<Screen> {};
+
+// Each screen goes while its first requests are still unanswered; the answers that come after it
+// reach nothing of it (the sanitizer watches), and it leaves no loading view and no block behind.
+TEST_P(ScreenLeftWhileLoadingTest, AnswersAfterTheScreenWentReachNothing) {
+    const Screen& screen = GetParam();
+    signIn();
+    constexpr double kHeld = 5;
+    service.setFallback([](const StandInRequest&) { return StandInReply::json(R"({"code":200})").delayedOnClock(kHeld); });
+    outside.setFallback([](const StandInRequest&) { return StandInReply::json(R"({"code":200})").delayedOnClock(kHeld); });
+
+    const auto stack = showShell();
+    std::weak_ptr<UIViewController> gone;
+    {
+        auto opened = NSClassFromString(screen.name)->makeAs<UIViewController>();
+        ASSERT_NE(opened, nullptr);
+        if (screen.open) screen.open(*opened, addresses());
+        gone = opened;
+        stack->pushViewController(opened, false);
+        // Until every request the screen has under way has reached the service and waits there.
+        ASSERT_TRUE(driver.runUntil([this] {
+            const size_t held = heldAnswers();
+            return held == service.requestCount() + outside.requestCount() &&
+                   KZRequestEngine::sharedRequestQueue().operationCount() <= held;
+        }));
+        stack->popToRootViewControllerAnimated(false);
+        if (shell->presentedViewController()) shell->dismissViewControllerAnimated(false, nullptr);
+    }
+    // The held answers go out as the clock moves on, to a screen that is gone.
+    settle(kHeld);
+    EXPECT_FALSE(touchesBlocked());
+    EXPECT_FALSE(loadingOnScreen()) << driver.describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryScreen, ScreenLeftWhileLoadingTest, ::testing::ValuesIn(kScreens),
+                         [](const ::testing::TestParamInfo<Screen>& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(EveryScreen, ScreenTableTest, ::testing::ValuesIn(screenCases()),
                          [](const ::testing::TestParamInfo<ScreenCase>& info) {
                              return std::string(info.param.service.name) + "_" + info.param.screen.name;

@@ -136,13 +136,14 @@ protected:
     }
 
     // Lets the app's requests go out and come back, and the clock run on, until both stand-ins have
-    // heard nothing new for a while and the request queue is empty: what a screen does unprompted
-    // has then been done.
+    // heard nothing new for a while, hold no answer back and the request queue is empty: what a screen
+    // does unprompted has then been done. An answer held on the clock is let go by the clock moving on.
     void settle(double clockStep = 0.5, int quietRounds = 3) {
         size_t heard = SIZE_MAX;
-        for (int quiet = 0, round = 0; quiet < quietRounds && round < 40; ++round) {
+        for (int quiet = 0, round = 0; quiet < quietRounds && round < 60; ++round) {
             // Pictures download on queues of their own, off the main thread.
             driver.runUntil([this] {
+                if (heldAnswers() > 0) return true;
                 if (KZRequestEngine::sharedRequestQueue().operationCount() != 0 || DispatchQueue::backgroundWorkCount() != 0)
                     return false;
                 for (const auto& page : driver.findAll<UIWebView>())
@@ -151,10 +152,11 @@ protected:
             }, 3.0);
             driver.pump(clockStep);
             const size_t now = service.requestCount() + outside.requestCount();
-            quiet = now == heard ? quiet + 1 : 0;
+            quiet = now == heard && heldAnswers() == 0 ? quiet + 1 : 0;
             heard = now;
         }
     }
+    size_t heldAnswers() const { return service.heldReplies() + outside.heldReplies(); }
 
     // Whether a loading view, the app's wait box or the kit's is on screen anywhere.
     bool loadingOnScreen() const {
