@@ -134,6 +134,15 @@ std::vector<uint8_t> greyPixels(const UIImage& picture) {
 struct QRDetectViewController_iPhone::ScanContext {
     std::atomic<bool> detecting = false;
     std::atomic<uint64_t> leavings = 0;
+    std::atomic<uint64_t> readings = 0;   // scans started, so a late camera start or stop spares a newer one
+
+    // The camera was started or stopped for the screen: reading may go on, unless a scan began meanwhile
+    // (a photo picked while the stop was still on its way would otherwise lose its code).
+    void cameraSettled(uint64_t readingsBefore) {
+        std::lock_guard lock(settleMutex);
+        if (readings == readingsBefore) detecting = false;
+    }
+    std::mutex settleMutex;
     std::mutex mutex;
     zbar::zbar_image_scanner_t* scanner = nullptr;
 
@@ -436,9 +445,9 @@ void QRDetectViewController_iPhone::viewWillAppear(bool animated) {
     }
     setStatusBarStyle(UIStatusBarStyle::LightContent);
     if (!photoPending_ && session()) {
-        DispatchQueue::global()->async([session = session(), context = context_] {
+        DispatchQueue::global()->async([session = session(), context = context_, readings = context_->readings.load()] {
             session->startRunning();
-            context->detecting = false;
+            context->cameraSettled(readings);
         });
     }
 }
@@ -459,9 +468,9 @@ void QRDetectViewController_iPhone::viewWillDisappear(bool animated) {
     ++context_->leavings;
     context_->detecting = true;
     if (session()) {
-        DispatchQueue::global()->async([session = session(), context = context_] {
+        DispatchQueue::global()->async([session = session(), context = context_, readings = context_->readings.load()] {
             if (session->isRunning()) session->stopRunning();
-            context->detecting = false;
+            context->cameraSettled(readings);
         });
     }
     AnalyticsClient::endLogPageView(className());
@@ -507,7 +516,11 @@ void QRDetectViewController_iPhone::cameraViewControllerDidUpdateFrame(KZCameraV
 
 void QRDetectViewController_iPhone::processResult(const std::shared_ptr<UIImage>& picture, bool allowedTips) {
     if (functionType_ != kFunctionScanning || !picture) return;
-    context_->detecting = true;
+    {
+        std::lock_guard lock(context_->settleMutex);
+        ++context_->readings;
+        context_->detecting = true;
+    }
     if (allowedTips) ProgressHUD_iPhone::showWithTips(localized("ProcessingPleaseWait"));
     const uint64_t leavings = context_->leavings;
     // Copied, not locked: this may run on the camera queue.

@@ -127,6 +127,9 @@ std::string localized(const std::string& key) { return NSBundle::mainBundle()->l
 
 class ScannerTest : public PipelineFixture {
 protected:
+    // Real seconds a wait on zbar's reading may take: the readers run on other threads, slow under a
+    // sanitizer on a busy machine; a wait ends as soon as its reading is in.
+    static constexpr double kReadingTime = 60;
     void SetUp() override {
         PipelineFixture::SetUp();
         AVCaptureDevice::setAuthorizationStatus(AVMediaTypeVideo, AVAuthorizationStatusAuthorized);
@@ -142,6 +145,8 @@ protected:
         driver.showController(make<UIViewController>());
         stack.reset();
         root.reset();
+        // A frame still being read must not land in the next test (its lookup would hold touches there).
+        driver.runUntil([] { return DispatchQueue::backgroundWorkCount() == 0; }, kReadingTime);
         driver.runUntilIdle();
         PipelineFixture::TearDown();
     }
@@ -187,7 +192,7 @@ protected:
     bool cameraSettled(const std::shared_ptr<QRDetectViewController_iPhone>& scanner) {
         return driver.runUntil([&] {
             return scanner->session()->isRunning() && DispatchQueue::backgroundWorkCount() == 0 && !scanner->isDetecting();
-        });
+        }, kReadingTime);
     }
     // Moves the clock a frame at a time until done (frames are read on other threads meanwhile).
     bool framesUntil(const std::function<bool()>& done, int frames = 300) {
@@ -292,8 +297,16 @@ TEST_F(ScannerTest, AfterARefusedLookupTheNextPictureIsReadAgain) {
         driver.pump(1);
         if (driver.find<AlertView_iPhone>()) driver.tapText(localized("Confirm"));
         driver.pump(3);
+        // The camera still shows the code, so another lookup may be on its way: the next case starts
+        // once the camera looks away and every reading and lookup is over (a lookup holds touches).
+        backCamera()->setFrames({blankPicture()});
         stack->popToRootViewControllerAnimated(false);
+        ASSERT_TRUE(driver.runUntil([] { return DispatchQueue::backgroundWorkCount() == 0; }, kReadingTime));
+        ASSERT_TRUE(lookupsEnded());
+        driver.pump(3);
+        if (driver.find<AlertView_iPhone>()) driver.tapText(localized("Confirm"));
         driver.pump(1);
+        EXPECT_FALSE(UIApplication::sharedApplication()->isIgnoringInteractionEvents());
     }
 }
 
@@ -311,7 +324,7 @@ TEST_F(ScannerTest, ACodeReadWhileTheScreenLeavesGoesNowhere) {
             stack->pushViewController(make<UIViewController>(), false);
         }
         driver.pump(1);
-        ASSERT_TRUE(driver.runUntil([] { return DispatchQueue::backgroundWorkCount() == 0; }));
+        ASSERT_TRUE(driver.runUntil([] { return DispatchQueue::backgroundWorkCount() == 0; }, kReadingTime));
         driver.pump(1);
         EXPECT_TRUE(recorder->texts.empty());
     }
@@ -319,7 +332,7 @@ TEST_F(ScannerTest, ACodeReadWhileTheScreenLeavesGoesNowhere) {
     const auto scanner = openFromRecorder();
     ASSERT_TRUE(cameraSettled(scanner));
     scanner->processResult(qrPicture(kChineseText), false);
-    ASSERT_TRUE(driver.runUntil([&] { return !recorder->texts.empty(); }));
+    ASSERT_TRUE(driver.runUntil([&] { return !recorder->texts.empty(); }, kReadingTime));
     EXPECT_EQ(recorder->texts, std::vector<std::string>{kChineseText});
     EXPECT_TRUE(scanner->isDetecting()) << "nothing more until the delegate resumes";
     driver.pump(1);
@@ -343,12 +356,12 @@ TEST_F(ScannerTest, APickedPhotoIsReadOnceTouchesAreFreedOnEveryPath) {
         EXPECT_TRUE(app.isIgnoringInteractionEvents());
         driver.pump(QRDetectViewController_iPhone::kPhotoDelay);
         EXPECT_FALSE(app.isIgnoringInteractionEvents());
-        ASSERT_TRUE(driver.runUntil([] { return TipsHUD_iPhone::sharedHUD()->isVisible(); }));
+        ASSERT_TRUE(driver.runUntil([] { return TipsHUD_iPhone::sharedHUD()->isVisible(); }, kReadingTime));
         EXPECT_EQ(TipsHUD_iPhone::sharedHUD()->tips(), localized("NoQRInfoFound"));
         driver.pump(0.5);
         EXPECT_FALSE(ProgressHUD_iPhone::sharedHUD()->isVisible());
         EXPECT_FALSE(scanner->isPhotoPending());
-        ASSERT_TRUE(driver.runUntil([&] { return scanner->session()->isRunning() && !scanner->isDetecting(); }));
+        ASSERT_TRUE(driver.runUntil([&] { return scanner->session()->isRunning() && !scanner->isDetecting(); }, kReadingTime));
         backCamera()->setFrames({qrPicture(kChineseText)});
         ASSERT_TRUE(framesUntil([&] { return !recorder->texts.empty(); }));
         EXPECT_EQ(recorder->texts, std::vector<std::string>{kChineseText});
@@ -359,7 +372,7 @@ TEST_F(ScannerTest, APickedPhotoIsReadOnceTouchesAreFreedOnEveryPath) {
         scanner->setIsDetecting(false);
         pickPhoto(scanner, ean13Picture(kBarCode));
         driver.pump(QRDetectViewController_iPhone::kPhotoDelay);
-        ASSERT_TRUE(driver.runUntil([&] { return recorder->texts.size() == 2; }));
+        ASSERT_TRUE(driver.runUntil([&] { return recorder->texts.size() == 2; }, kReadingTime));
         EXPECT_EQ(recorder->texts.back(), kBarCode);
         EXPECT_FALSE(app.isIgnoringInteractionEvents());
         driver.pump(3);
@@ -444,7 +457,7 @@ TEST_F(ScannerTest, SymbolDataThatIsNotUTF8IsNotDelivered) {
     driver.runUntilIdle();
     EXPECT_TRUE(recorder->texts.empty());
     scanner->processResult(qrPicture(kChineseText), false);
-    ASSERT_TRUE(driver.runUntil([&] { return !recorder->texts.empty(); }));
+    ASSERT_TRUE(driver.runUntil([&] { return !recorder->texts.empty(); }, kReadingTime));
     EXPECT_EQ(recorder->texts, std::vector<std::string>{kChineseText});
 }
 
@@ -526,7 +539,7 @@ TEST_F(ScannerTest, PictureRecognitionSendsThePhotoAndHandsOnTheGoodsFound) {
     ASSERT_TRUE(driver.tap(scanner->albumsButton()));
     ASSERT_TRUE(pickerPicked(scanner));
     driver.pump(QRDetectViewController_iPhone::kPhotoDelay);
-    ASSERT_TRUE(driver.runUntil([&] { return !recorder->texts.empty(); }));
+    ASSERT_TRUE(driver.runUntil([&] { return !recorder->texts.empty(); }, kReadingTime));
     EXPECT_EQ(recorder->texts, std::vector<std::string>{"88"});
     EXPECT_EQ(standIn.requestsTo("/api/v1/scannables/search").size(), 1u);
 
