@@ -127,6 +127,7 @@ TEST_F(LinkedScreensTest, EachLinkOpensTheRealScreenWithTheLinksFields) {
         {record({{"type", Value("all_category")}}), "ClassificationViewController_iPhone", nullptr},
         {record({{"type", Value("store")}}), "TavioViewController_iPhone", nullptr},
         {record({{"type", Value("my_coupon_list")}}), "MyCouponListViewController_iPhone", nullptr},
+        {record({{"type", Value("message")}}), "MessageListViewController_iPhone", nullptr},
     };
     const auto stack = showShell();
     for (const auto& c : cases) {

@@ -60,6 +60,8 @@ const Screen kScreens[] = {
     {"AddressViewController_iPhone"},
     {"ManageAddressViewController_iPhone"},
     {"StreetViewController_iPhone"},
+    {"IdCardViewController_iPhone"},
+    {"MessageListViewController_iPhone"},
     {"ShoppingCartViewController_iPhone"},
     {"OrderConfirmViewController_iPhone"},
     {"DeliveryWayViewController_iPhone"},
