@@ -4,8 +4,24 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSString.h"
 
 namespace {
+
+// The port an address names, else its scheme's own.
+std::optional<int> effectivePort(const NSURL& url) {
+    if (url.port()) return url.port();
+    const std::string scheme = NSString::lowercaseString(url.scheme());
+    if (scheme == "http") return 80;
+    if (scheme == "https") return 443;
+    return std::nullopt;
+}
+
+bool sameOrigin(const std::optional<NSURL>& a, const std::optional<NSURL>& b) {
+    if (!a || !b) return false;
+    return NSString::lowercaseString(a->scheme()) == NSString::lowercaseString(b->scheme()) &&
+           NSString::lowercaseString(a->host()) == NSString::lowercaseString(b->host()) && effectivePort(*a) == effectivePort(*b);
+}
 
 // The Content-Length is the server's word: a body buffer is sized by it only up to this much, so a
 // huge or lying length cannot exhaust memory before a single byte has come.
@@ -114,6 +130,17 @@ void KZRequestOperation::dropHandlers() {
 
 // --- Connection events (main thread) -----------------------------------------------------------------
 // A callback may cancel the operation or replace its handlers, so each is called through a copy.
+
+std::optional<NSURLRequest> KZRequestOperation::willSendRequest(NSURLConnection&, const NSURLRequest& request,
+                                                                const std::optional<NSHTTPURLResponse>& redirectResponse) {
+    if (!redirectResponse || sameOrigin(request_.URL(), request.URL())) return request;
+    NSURLRequest next = request;
+    for (const std::string& field : request_.allHTTPHeaderFields().allKeys()) {
+        const std::string lower = NSString::lowercaseString(field);
+        if (lower != "user-agent" && lower != "content-type") next.setValue(std::nullopt, field);
+    }
+    return next;
+}
 
 void KZRequestOperation::didReceiveResponse(NSURLConnection&, const NSHTTPURLResponse& response) {
     auto self = this->self();

@@ -80,6 +80,11 @@ public:
     const ProgressBlock& downloadProgressBlock() const { return downloadProgressBlock_; }
 
     // NSURLConnectionDataDelegate, on the main thread.
+    // A redirect to another origin (scheme, host or port) goes on without the header fields this
+    // request was given, but for its agent and body type: what was meant for one server (a session, a
+    // signature) is not handed to whichever server it sends the request on to.
+    std::optional<NSURLRequest> willSendRequest(NSURLConnection& connection, const NSURLRequest& request,
+                                                const std::optional<NSHTTPURLResponse>& redirectResponse) override;
     void didReceiveResponse(NSURLConnection& connection, const NSHTTPURLResponse& response) override;
     void didReceiveData(NSURLConnection& connection, const NSData& data) override;
     void didSendBodyData(NSURLConnection& connection, long long bytesWritten, long long totalBytesWritten,

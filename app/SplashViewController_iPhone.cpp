@@ -10,6 +10,7 @@
 #include "app/PageManager.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/UIButton+Addition.h"
+#include "platform/foundation/Class.h"
 #include "platform/foundation/Make.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -30,6 +31,9 @@
 #include "platform/uikit/UIWindow.h"
 
 namespace {
+
+// Found by name, as every screen of the app is.
+[[maybe_unused]] const bool registered = Class::registerClass<SplashViewController_iPhone>("SplashViewController_iPhone");
 
 constexpr const char* kAdvertInfoKey = "system_advert_info";
 

@@ -30,6 +30,9 @@
 
 namespace {
 
+// Found by name, as every screen of the app is.
+[[maybe_unused]] const bool registered = Class::registerClass<UITabbarController_iPhone>("UITabbarController_iPhone");
+
 // The length of the platform's own view animations when none is given.
 constexpr double kStripAnimationDuration = 0.2;
 

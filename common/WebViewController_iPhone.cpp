@@ -514,14 +514,22 @@ std::optional<bool> WebViewController_iPhone::shouldStartLoadWithRequest(UIWebVi
         const std::string url = request.URL() ? request.URL()->absoluteString() : std::string();
         if (const auto answer = d->shouldStartLoadWithUrl(*this, url); answer && !*answer) return false;
     }
-    // A page reached from a page keeps the registered agent, token and all: one off the service's
-    // hosts goes out again with the plain agent instead.
-    if (isWebAddress(request.URL()) && !request.valueForHTTPHeaderField("User-Agent") &&
-        !BaseModel::isServiceURL(request.URL()->absoluteString())) {
+    // A page reached from a page keeps the registered agent, token and all, and one the service's
+    // page redirects to keeps the service's headers: one off the service's hosts goes out again
+    // without the session, with the plain agent.
+    if (isWebAddress(request.URL()) && !BaseModel::isServiceURL(request.URL()->absoluteString())) {
         NSURLRequest plain = request;
-        plain.setValue(UIWebView::defaultUserAgent(), "User-Agent");
-        webView.loadRequest(plain);
-        return false;
+        bool carriesSession = request.valueForHTTPHeaderField("User-Agent") != UIWebView::defaultUserAgent();
+        for (const std::string& field : request.allHTTPHeaderFields().allKeys()) {
+            if (!NSString::hasPrefix(NSString::lowercaseString(field), "x-http-")) continue;
+            plain.setValue(std::nullopt, field);
+            carriesSession = true;
+        }
+        if (carriesSession) {
+            plain.setValue(UIWebView::defaultUserAgent(), "User-Agent");
+            webView.loadRequest(plain);
+            return false;
+        }
     }
     return true;
 }

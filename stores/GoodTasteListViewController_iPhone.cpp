@@ -329,6 +329,8 @@ void GoodTasteListViewController_iPhone::handleReply(uint64_t request, NSUIntege
                 tableView_->setTableFooterView(noMoreView());
         }
     } else {
+        // A refusal ends the wait as well: the spinner would otherwise turn over the emptied list for good.
+        hideLoading();
         if (page == 0) {
             dataSource_.removeAllObjects();
             tableView_->setTableFooterView(make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 0, kNothing)));

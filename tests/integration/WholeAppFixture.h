@@ -1,0 +1,179 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "KZLibraries/KZProgressHUD.h"
+#include "account/SessionRecord.h"
+#include "KZLibraries/KZRequestEngine.h"
+#include "app/AppDelegate_iPhone.h"
+#include "app/UITabbarController_iPhone.h"
+#include "common/BaseViewController_iPhone.h"
+#include "common/PointerLoadingView.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSString.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/Settings.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIWebView.h"
+#include "platform/uikit/UIWindow.h"
+#include "service/Sqlite3Helper.h"
+#include "tests/support/ServiceStandIn.h"
+#include "tests/support/TestHome.h"
+#include "tests/support/ui/UIDriver.h"
+
+// The whole app against two stand-ins: the service at 127.0.0.1 (its base address, so its own host),
+// and the outside world at "localhost" on a port of its own (pages off the service's hosts, pictures,
+// the queueing service, the customer-service chat, the social clients' open APIs). Every address the
+// settings hold points at one of the two, so nothing leaves the machine. The running delegate with
+// the shipped database, the driver's window, a manual clock and a fresh home.
+//
+// The tab shell is the app's own, with one plain root screen, so any screen can be pushed onto it as
+// a link or a screen of another feature pushes it. Every test ends with the check that no request off
+// the service's hosts carried the member's session.
+class WholeAppFixture : public ::testing::Test {
+public:
+    static constexpr const char* kMemberToken = "T0K3N-of-the-member";
+
+    // Where the two stand-ins are, for what a test gives the screens it opens.
+    struct Addresses {
+        std::string service;
+        std::string outside;
+    };
+
+protected:
+    void SetUp() override {
+        service.start();
+        outside.start();
+        Settings& settings = Settings::shared();
+        settings.set("service_base_url", Value(service.baseURL() + "/v2.1"));
+        settings.set("server_public_key", Value(service.publicKeyHex()));
+        settings.set("service_hosts", Value::array({}));
+        for (const char* key : {"web_site_base_url", "mobile_site_base_url", "image_recognition_base_url",
+                                "wifi_portal_base_url", "customer_service_base_url", "wechat_open_api_base_url",
+                                "weibo_open_api_base_url", "asset_base_url"}) {
+            settings.set(key, Value(outsideBaseURL()));
+        }
+        settings.set("avatar_upload_url", Value(outsideBaseURL() + "/upload/image"));
+        settings.set("queue_service_base_url", Value(outsideBaseURL() + "/queue/"));
+        settings.set("film_service_host", Value("localhost"));
+
+        UIApplication::sharedApplication()->setDelegate(delegate);
+        delegate->setWindow(driver.window());
+        database = std::make_shared<Sqlite3Helper>("plumora.sqlite");
+        ASSERT_TRUE(database->openDatabase());
+        delegate->setSqlite3Helper(database);
+        // On a network, as a phone in use is: a failure is the service's, not the connection's.
+        delegate->setNetworkStatus(1);
+    }
+
+    void TearDown() override {
+        // Requests still on their way end before the stand-ins stop, so none fails into a callback.
+        KZRequestEngine::sharedRequestQueue().cancelAllOperations();
+        driver.runUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 0; });
+        service.stop();
+        outside.stop();
+        // Whatever the test drove, nothing went off the service's hosts with the member's session.
+        for (const auto& r : outside.requests()) {
+            if (!r.header("Host").starts_with("localhost")) continue;
+            const auto traces = sessionTraces(r);
+            EXPECT_TRUE(traces.empty()) << r.method << " " << r.target << " carries\n" << joined(traces);
+        }
+    }
+
+    // What of the member's session a request shows: every "x-http-" header by name, and where the
+    // member's token appears at all (a header, the agent among them, the address, the body).
+    static std::vector<std::string> sessionTraces(const StandInRequest& r) {
+        std::vector<std::string> found;
+        for (const auto& [name, value] : r.headers) {
+            if (NSString::hasPrefix(NSString::lowercaseString(name), "x-http-")) found.push_back("header " + name);
+            else if (value.find(kMemberToken) != std::string::npos) found.push_back("token in header " + name);
+        }
+        if (r.target.find(kMemberToken) != std::string::npos) found.push_back("token in the address");
+        if (r.body.find(kMemberToken) != std::string::npos) found.push_back("token in the body");
+        return found;
+    }
+    static std::string joined(const std::vector<std::string>& lines) {
+        std::string text;
+        for (const auto& line : lines) text += line + "\n";
+        return text;
+    }
+
+    // The outside stand-in under a host name that is not the service's.
+    std::string outsideBaseURL() const { return "http://localhost:" + std::to_string(outside.port()); }
+    Addresses addresses() const { return {service.baseURL(), outsideBaseURL()}; }
+
+    // The app's shell with a plain root on its one tab, in the driver's window; the delegate owns it.
+    std::shared_ptr<UINavigationController> showShell() {
+        shell = make<UITabbarController_iPhone>();
+        auto stack = make<UINavigationController>(&UINavigationController::initWithRootViewController,
+                                                  make<BaseViewController_iPhone>());
+        shell->setViewControllers({stack});
+        for (auto setIndex : {&UITabbarController_iPhone::setTabbarIndexHome, &UITabbarController_iPhone::setTabbarIndexCoupon,
+                              &UITabbarController_iPhone::setTabbarIndexShoppingCart, &UITabbarController_iPhone::setTabbarIndexMy,
+                              &UITabbarController_iPhone::setTabbarIndexEvent})
+            ((*shell).*setIndex)(UITabbarController_iPhone::kNoTab);
+        delegate->setTabBarController(shell);
+        driver.showController(shell);
+        return stack;
+    }
+
+    // A member signed in, as the session keeps one, with the token in the pages' agent as the launch
+    // puts it there.
+    static void signIn(long long userId = 42, const std::string& token = kMemberToken) {
+        NSUserDefaults::standardUserDefaults()->setPersistentDomain(
+            Value::dictionary({{"user_id", Value(userId)}, {"access_token", Value(token)}, {"phone", Value("13800138000")}}),
+            "user");
+        const std::string agent = make<UIWebView>()->stringByEvaluatingJavaScriptFromString("navigator.userAgent");
+        NSUserDefaults::standardUserDefaults()->registerDefaults(
+            Value::dictionary({{"UserAgent", Value(agent + SessionRecord::userAgentToken())}}));
+    }
+
+    // Lets the app's requests go out and come back, and the clock run on, until both stand-ins have
+    // heard nothing new for a while, hold no answer back and the request queue is empty: what a screen
+    // does unprompted has then been done. An answer held on the clock is let go by the clock moving on.
+    void settle(double clockStep = 0.5, int quietRounds = 3) {
+        size_t heard = SIZE_MAX;
+        for (int quiet = 0, round = 0; quiet < quietRounds && round < 60; ++round) {
+            // Pictures download on queues of their own, off the main thread.
+            driver.runUntil([this] {
+                if (heldAnswers() > 0) return true;
+                if (KZRequestEngine::sharedRequestQueue().operationCount() != 0 || DispatchQueue::backgroundWorkCount() != 0)
+                    return false;
+                for (const auto& page : driver.findAll<UIWebView>())
+                    if (page->isLoading()) return false;
+                return true;
+            }, 3.0);
+            driver.pump(clockStep);
+            const size_t now = service.requestCount() + outside.requestCount();
+            quiet = now == heard && heldAnswers() == 0 ? quiet + 1 : 0;
+            heard = now;
+        }
+    }
+    size_t heldAnswers() const { return service.heldReplies() + outside.heldReplies(); }
+
+    // Whether a loading view, the app's wait box or the kit's is on screen anywhere.
+    bool loadingOnScreen() const {
+        for (const auto& view : driver.findAll<PointerLoadingView>())
+            if (driver.isOnScreen(view)) return true;
+        for (const auto& view : driver.findAll<KZProgressHUD>())
+            if (driver.isOnScreen(view)) return true;
+        return false;
+    }
+    static bool touchesBlocked() { return UIApplication::sharedApplication()->isIgnoringInteractionEvents(); }
+
+    TestHome home;
+    ServiceStandIn service;
+    ServiceStandIn outside;
+    std::shared_ptr<ManualClock> clock = ManualClock::installNew();
+    UIDriver driver;
+    std::shared_ptr<AppDelegate_iPhone> delegate = make<AppDelegate_iPhone>();
+    std::shared_ptr<Sqlite3Helper> database;
+    std::shared_ptr<UITabbarController_iPhone> shell;
+};
