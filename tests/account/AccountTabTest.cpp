@@ -10,7 +10,9 @@
 #include "platform/graphics/UIFont.h"
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UINavigationController.h"
 #include "tests/account/SignInFixture.h"
+#include "tests/core/SavedScreen.h"
 
 namespace {
 
@@ -65,6 +67,13 @@ TEST_F(AccountTabTest, SignedOutEveryMemberActionAsksForTheLoginFirst) {
     EXPECT_DOUBLE_EQ(avatar.origin.x, 124);
     EXPECT_DOUBLE_EQ(avatar.size.width, 72);
     EXPECT_DOUBLE_EQ(avatar.origin.y, tab->tableView()->tableHeaderView()->bounds().size.height / 2 - 55);
+    // "Log in/Sign up" is wider than the button's usual 80 points: the button grows around the centre.
+    const auto& login = *tab->loginButton();
+    EXPECT_EQ(title(tab->loginButton()), localized("Login") + "/" + localized("SignIn"));
+    EXPECT_GE(login.frame().size.width, 80);
+    EXPECT_GE(login.titleLabel()->frame().size.width, login.titleLabel()->sizeThatFits(CGSizeMake(1e4, 28)).width);
+    EXPECT_DOUBLE_EQ(CGRectGetMidX(login.frame()), 160);
+    EXPECT_DOUBLE_EQ(login.frame().origin.y, CGRectGetMaxY(avatar) + 10);
 
     struct Case {
         const char* what;
@@ -135,6 +144,25 @@ TEST_F(AccountTabTest, SignedInShowsTheProfileAndTheCounts) {
     ASSERT_TRUE(waitUntil([&] { return tab->messageCountLabel()->text() == "3"; }));
     EXPECT_DOUBLE_EQ(tab->messageCountLabel()->font()->pointSize(), 8);
     EXPECT_EQ(standIn.requestsTo("order/status_stat").size(), orderAsks);
+}
+
+TEST_F(AccountTabTest, AsARootScreenThereIsNoBackButtonAndTheButtonsSitInQuarters) {
+    tab = make<AccountViewController_iPhone>();
+    driver.showController(make<UINavigationController>(&UINavigationController::initWithRootViewController,
+                                                       std::static_pointer_cast<UIViewController>(tab)));
+    settle();
+    EXPECT_FALSE(tab->backButton()->superview()) << "the tab bar's own instance has nowhere to go back to";
+    EXPECT_TRUE(tab->messageButton()->superview());
+
+    const double orderCentres[] = {40, 120, 200, 280};
+    for (size_t i = 0; i < tab->orderButtons().size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_LT(i, std::size(orderCentres));
+        EXPECT_DOUBLE_EQ(CGRectGetMidX(SavedScreen::frameOf(tab->orderButtons()[i])), orderCentres[i]);
+        if (i < tab->couponButtons().size())
+            EXPECT_DOUBLE_EQ(CGRectGetMidX(SavedScreen::frameOf(tab->couponButtons()[i])), orderCentres[i]);
+    }
+    EXPECT_EQ(tab->couponButtons().size(), 3u);
 }
 
 TEST_F(AccountTabTest, IdentityWithBothValuesIsKeptForTheMember) {
