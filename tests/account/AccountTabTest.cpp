@@ -1,5 +1,7 @@
 #include "account/AccountViewController_iPhone.h"
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "account/SessionRecord.h"
 #include "common/WebViewController_iPhone.h"
 #include "platform/graphics/UIFont.h"
+#include "platform/graphics/UIImage.h"
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UINavigationController.h"
@@ -163,6 +166,42 @@ TEST_F(AccountTabTest, AsARootScreenThereIsNoBackButtonAndTheButtonsSitInQuarter
             EXPECT_DOUBLE_EQ(CGRectGetMidX(SavedScreen::frameOf(tab->couponButtons()[i])), orderCentres[i]);
     }
     EXPECT_EQ(tab->couponButtons().size(), 3u);
+}
+
+TEST_F(AccountTabTest, TheAvatarShowsTheMembersPictureAndAFailedOneKeepsThePlaceholder) {
+    // A dark blue picture against the light grey placeholder: the avatar's middle tells which one shows.
+    std::ifstream file("resources/images/sign_bg-568@2x.png", std::ios::binary);
+    const std::string picture((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(picture.empty());
+    standIn.on("/pictures/member.png", [&](const StandInRequest&) { return Reply::bytes(picture, "image/png"); });
+    standIn.on("/pictures/gone.png", [](const StandInRequest&) { return Reply::status(404); });
+
+    struct Case {
+        const char* path;
+        bool loads;
+    };
+    for (const Case& c : {Case{"/pictures/gone.png", false}, Case{"/pictures/member.png", true}}) {
+        SCOPED_TRACE(c.path);
+        standIn.clearRequests();
+        answer("member/fetch/profile", std::string(R"({"code":200,"profile":{"headimgurl":")") + standIn.baseURL() +
+                                           c.path + R"("}})");
+        signIn();
+        openTab();
+        ASSERT_TRUE(waitForRequests(c.path));
+        const auto placeholder = tab->avatarButton()->imageForState(UIControlStateNormal);
+        EXPECT_EQ(driver.runUntil([&] { return tab->avatarButton()->imageForState(UIControlStateNormal) != placeholder; }, 3.0),
+                  c.loads);
+        settle();
+        ASSERT_TRUE(tab->avatarButton()->imageForState(UIControlStateNormal));
+        SavedScreen shot(driver.savePNG(std::string("account_tab_avatar_") + (c.loads ? "loaded" : "failed")));
+        ASSERT_TRUE(shot.loaded());
+        const CGRect avatar = SavedScreen::frameOf(tab->avatarButton());
+        const Pixel middle = shot.at(CGRectGetMidX(avatar), CGRectGetMidY(avatar) - 20);
+        if (c.loads) EXPECT_LT(middle.red, 100);
+        else EXPECT_GT(middle.red, 150);
+        homeStack()->popViewControllerAnimated(false);
+        settle();
+    }
 }
 
 TEST_F(AccountTabTest, IdentityWithBothValuesIsKeptForTheMember) {
