@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "KZLibraries/KZButton.h"
+#include "account/ProfileViewController_iPhone.h"
 #include "account/SessionRecord.h"
 #include "common/WebViewController_iPhone.h"
 #include "platform/graphics/UIFont.h"
@@ -201,6 +202,42 @@ TEST_F(AccountTabTest, TheAvatarShowsTheMembersPictureAndAFailedOneKeepsThePlace
         else EXPECT_GT(middle.red, 150);
         homeStack()->popViewControllerAnimated(false);
         settle();
+    }
+}
+
+TEST_F(AccountTabTest, BackFromTheProfileReloadsItOnlyAfterASave) {
+    Class::registerClass<ProfileViewController_iPhone>("ProfileViewController_iPhone");
+    answer("member/modify/profile", R"({"code":200})");
+    signIn();
+    openTab();
+    ASSERT_TRUE(waitUntil([&] { return !tab->profileData().isNil(); }));
+    struct Case {
+        const char* what;
+        bool save;
+        size_t fetches;
+    };
+    size_t fetches = standIn.requestsTo("member/fetch/profile").size();
+    for (const Case& c : {Case{"only viewed", false, 0}, Case{"gender saved", true, 1}}) {
+        SCOPED_TRACE(c.what);
+        tab->avatarButtonAction(*tab->avatarButton());
+        settle();
+        const auto profile = topAs<ProfileViewController_iPhone>();
+        ASSERT_TRUE(profile);
+        EXPECT_EQ(profile->profileData()["nickname"].stringValue(), localized("XiaoPimbo")) << "the tab's own dictionary";
+        if (c.save) {
+            profile->saveProfile("", nullptr, 2);
+            ASSERT_TRUE(waitUntil([&] { return profile->isNeedRefresh(); }));
+            EXPECT_EQ(tab->profileData()["gender"].integerValue(), 2) << "the saved gender shows in the tab's dictionary";
+        }
+        profile->backButtonAction(nullptr);
+        settle();
+        EXPECT_EQ(top(), tab);
+        driver.runUntil([] { return false; }, 0.3);
+        // A save asks again (the appearance that follows the refresh may ask a second time).
+        if (c.fetches == 0) EXPECT_EQ(standIn.requestsTo("member/fetch/profile").size(), fetches);
+        else EXPECT_GE(standIn.requestsTo("member/fetch/profile").size(), fetches + c.fetches);
+        fetches = standIn.requestsTo("member/fetch/profile").size();
+        ASSERT_TRUE(waitUntil([&] { return !tab->profileData().isNil(); }));
     }
 }
 
