@@ -150,7 +150,7 @@ TEST_F(AccountTabTest, SignedInShowsTheProfileAndTheCounts) {
     EXPECT_EQ(standIn.requestsTo("order/status_stat").size(), orderAsks);
 }
 
-TEST_F(AccountTabTest, AsARootScreenThereIsNoBackButtonAndTheButtonsSitInQuarters) {
+TEST_F(AccountTabTest, AsARootScreenThereIsNoBackButtonTheButtonsSitInQuartersAndTheHeaderStretches) {
     tab = make<AccountViewController_iPhone>();
     driver.showController(make<UINavigationController>(&UINavigationController::initWithRootViewController,
                                                        std::static_pointer_cast<UIViewController>(tab)));
@@ -167,6 +167,23 @@ TEST_F(AccountTabTest, AsARootScreenThereIsNoBackButtonAndTheButtonsSitInQuarter
             EXPECT_DOUBLE_EQ(CGRectGetMidX(SavedScreen::frameOf(tab->couponButtons()[i])), orderCentres[i]);
     }
     EXPECT_EQ(tab->couponButtons().size(), 3u);
+
+    // Pulled down, the picture grows upwards and the buttons stay; scrolled up, the buttons go with it.
+    const double headerHeight = tab->tableView()->tableHeaderView()->bounds().size.height;
+    struct Case {
+        double offset;
+        double pictureTop;
+        double buttonShift;
+    };
+    for (const Case& c : {Case{-50, -50, 0}, Case{30, 0, -30}, Case{0, 0, 0}}) {
+        SCOPED_TRACE(c.offset);
+        tab->tableView()->setContentOffset(CGPointMake(0, c.offset));
+        const CGRect picture = tab->avatarBgView()->frame();
+        EXPECT_DOUBLE_EQ(picture.origin.y, c.pictureTop);
+        EXPECT_DOUBLE_EQ(picture.size.height, headerHeight - c.pictureTop);
+        EXPECT_DOUBLE_EQ(tab->messageButton()->transform().ty, c.buttonShift);
+        EXPECT_DOUBLE_EQ(tab->backButton()->transform().ty, c.buttonShift);
+    }
 }
 
 TEST_F(AccountTabTest, TheAvatarShowsTheMembersPictureAndAFailedOneKeepsThePlaceholder) {
