@@ -1,5 +1,8 @@
 #include "account/AccountTableViewCell_iPhone.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "common/StyleGuide_iPhone.h"
 #include "platform/foundation/Class.h"
 #include "platform/graphics/CGGeometry.h"
@@ -48,6 +51,9 @@ void AccountTableViewCell_iPhone::initWithStyle(UITableViewCellStyle style, std:
     itemTitleLabel_->setBackgroundColor(UIColor::clearColor());
     itemTitleLabel_->setFont(itemTitleFont_);
     itemTitleLabel_->setTextColor(itemTitleColor_);
+    // Rows taller than the 44 points the cell is made with (the profile's avatar row) keep the title
+    // and subtitle on their middle line rather than near the top.
+    itemTitleLabel_->setAutoresizingMask(UIViewAutoresizingFlexibleHeight);
     content->addSubview(itemTitleLabel_);
 
     const CGRect title = itemTitleLabel_->frame();
@@ -59,7 +65,7 @@ void AccountTableViewCell_iPhone::initWithStyle(UITableViewCellStyle style, std:
     itemSubTitleLabel_->setFont(itemSubTitleFont_);
     itemSubTitleLabel_->setTextColor(itemSubTitleColor_);
     itemSubTitleLabel_->setBackgroundColor(UIColor::clearColor());
-    itemSubTitleLabel_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    itemSubTitleLabel_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     content->addSubview(itemSubTitleLabel_);
 
     setShowAccessoryDisclosureIndicator(true);
@@ -74,11 +80,13 @@ void AccountTableViewCell_iPhone::setItemTitle(const std::string& title) {
     if (title == itemTitle_) return;
     itemTitle_ = title;
     itemTitleLabel_->setText(itemTitle_);
+    fitTitle();
 }
 
 void AccountTableViewCell_iPhone::setItemTitleFont(std::shared_ptr<UIFont> font) {
     itemTitleFont_ = std::move(font);
     itemTitleLabel_->setFont(itemTitleFont_);
+    fitTitle();
 }
 
 void AccountTableViewCell_iPhone::setItemTitleColor(std::shared_ptr<UIColor> color) {
@@ -120,4 +128,18 @@ void AccountTableViewCell_iPhone::applyArrow(bool show) {
     itemSubTitleLabel_->setFrame(CGRectMake(CGRectGetMaxX(title), title.origin.y,
                                             contentView()->bounds().size.width - CGRectGetMaxX(title) - gap,
                                             title.size.height));
+}
+
+void AccountTableViewCell_iPhone::fitTitle() {
+    // Titles longer than the usual hundred points (some languages' words are) take room from the
+    // subtitle, whose right edge stays where the arrow switch put it.
+    const CGRect title = itemTitleLabel_->frame();
+    const CGRect subtitle = itemSubTitleLabel_->frame();
+    const double rightEdge = CGRectGetMaxX(subtitle);
+    const double needed = std::ceil(itemTitleLabel_->sizeThatFits(CGSizeMake(1e4, title.size.height)).width);
+    const double width = std::clamp(needed, kTitleWidth, std::max(kTitleWidth, rightEdge - title.origin.x));
+    if (width == title.size.width) return;
+    itemTitleLabel_->setFrame(CGRectMake(title.origin.x, title.origin.y, width, title.size.height));
+    const double left = title.origin.x + width;
+    itemSubTitleLabel_->setFrame(CGRectMake(left, subtitle.origin.y, std::max(0.0, rightEdge - left), subtitle.size.height));
 }

@@ -12,8 +12,9 @@ class UIImageView;
 class UILabel;
 
 // A menu row of the account screens: a small icon, a title, a right-aligned subtitle filling the rest
-// of the row and, unless switched off, a disclosure arrow. Laid out once when made; only the arrow
-// switch moves the subtitle afterwards. Made with make(); main thread only.
+// of the row and, unless switched off, a disclosure arrow. Laid out once when made; afterwards only the
+// arrow switch moves the subtitle, and a title wider than its 100 points pushes the subtitle's left edge
+// over so the title is never cut short. Made with make(); main thread only.
 class AccountTableViewCell_iPhone : public BaseTableViewCell_iPhone {
 public:
     static constexpr double kIconSize = 20;
@@ -46,6 +47,7 @@ public:
 
 private:
     void applyArrow(bool show);
+    void fitTitle();
 
     std::shared_ptr<UIImage> itemImage_;
     std::string itemTitle_;

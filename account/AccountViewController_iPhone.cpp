@@ -1,6 +1,7 @@
 #include "account/AccountViewController_iPhone.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "KZLibraries/Additions/UIView+KZLibraries.h"
 #include "KZLibraries/KZButton.h"
@@ -53,6 +54,7 @@ constexpr const char* kOrderCellIdentifier = "accountOrderCellIdentifier";
 constexpr const char* kCouponCellIdentifier = "accountCouponCellIdentifier";
 constexpr double kRowHeight = 44;
 constexpr double kButtonRowHeight = 50;
+constexpr double kLoginButtonWidth = 80;
 
 std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
 
@@ -185,10 +187,14 @@ void AccountViewController_iPhone::buildHeader() {
     header->addSubview(nickNameLabel_);
 
     loginButton_ = UIButton::buttonWithType(UIButtonType::Custom);
-    loginButton_->setFrame(CGRectMake((width - 80) / 2, CGRectGetMaxY(avatar) + 10, 80, 28));
     loginButton_->setTitle(NSString::stringWithFormat("%@/%@", localized("Login"), localized("SignIn")),
                            UIControlStateNormal);
     loginButton_->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
+    // Eighty points hold the two short words of the original; a longer title widens the button around
+    // its centre instead of being cut short.
+    const double loginWidth =
+        std::max(kLoginButtonWidth, std::ceil(loginButton_->sizeThatFits(CGSizeMake(width, 28)).width) + 16);
+    loginButton_->setFrame(CGRectMake((width - loginWidth) / 2, CGRectGetMaxY(avatar) + 10, loginWidth, 28));
     loginButton_->setTitleColor(StyleGuide_iPhone::lightTextColor(), UIControlStateNormal);
     loginButton_->layer()->setBorderWidth(1);
     loginButton_->layer()->setBorderColor(StyleGuide_iPhone::lightTextColor());

@@ -197,6 +197,10 @@ std::shared_ptr<UITableViewCell> ManageAddressViewController_iPhone::cellForRowA
         cell->setSelectionStyle(UITableViewCellSelectionStyle::None);
         cell->textLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
         cell->textLabel()->setTextColor(StyleGuide_iPhone::darkTextColor());
+        // The 160-point fields leave the titles little room; a long one ("* " and the street's) shrinks
+        // a little rather than losing its end.
+        cell->textLabel()->setAdjustsFontSizeToFitWidth(true);
+        cell->textLabel()->setMinimumScaleFactor(0.7);
     }
     const NSInteger row = indexPath.row();
     static const char* const plainTitles[] = {"ConsigneeName", "MobileNumber", "AreaIn", "AddressDetail"};

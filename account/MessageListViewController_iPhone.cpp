@@ -308,6 +308,8 @@ std::shared_ptr<UITableViewCell> MessageListViewController_iPhone::cellForRowAtI
     auto cell = std::dynamic_pointer_cast<MessageListTableViewCell_iPhone>(tableView.dequeueReusableCellWithIdentifier(kCellIdentifier));
     if (!cell) {
         cell = make<MessageListTableViewCell_iPhone>(&UITableViewCell::initWithStyle, UITableViewCellStyle::Default, kCellIdentifier);
+        // Each message is its own section, so its line runs edge to edge whatever the table's default.
+        cell->setSeparatorInset(UIEdgeInsets{});
     }
     cell->setMessageInfo(dataSource_[static_cast<NSUInteger>(indexPath.section())]);
     return cell;

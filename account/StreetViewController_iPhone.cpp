@@ -199,6 +199,7 @@ std::shared_ptr<UITableViewCell> StreetViewController_iPhone::cellForRowAtIndexP
         cell->setBackgroundColor(UIColor::whiteColor());
         cell->contentView()->setBackgroundColor(UIColor::whiteColor());
         cell->setSelectionStyle(UITableViewCellSelectionStyle::Gray);
+        cell->setSeparatorInset(UIEdgeInsetsMake(0, 0, 0, 0));
         auto title = rowLabel(kTitleLabelTag, StyleGuide_iPhone::normalFontStyle(), StyleGuide_iPhone::darkTextColor());
         title->setFrame(CGRectMake(kTextInset, kTitleTop, width, kLineHeight));
         cell->contentView()->addSubview(title);

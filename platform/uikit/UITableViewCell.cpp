@@ -232,6 +232,11 @@ void UITableViewCell::setSeparator(bool shown, std::shared_ptr<UIColor> color, U
     layoutIfNeeded();
 }
 
+void UITableViewCell::setSeparatorInset(UIEdgeInsets insets) {
+    ownSeparatorInset_ = insets;
+    setNeedsLayout();
+}
+
 void UITableViewCell::showDeleteConfirmation(const std::string& title, std::function<void()> onTap) {
     hideDeleteConfirmation();
     deleteButton_ = make<UIButton>();
@@ -278,8 +283,8 @@ void UITableViewCell::layoutSubviews() {
         contentWidth -= size.width + kMargin + kAccessoryGap;
     }
     contentView_->setFrame(CGRectMake(contentLeft, 0, contentWidth, b.size.height - separatorHeight));
-    separator_->setFrame(CGRectMake(separatorInsets_.left, b.size.height - hairline,
-                                    b.size.width - separatorInsets_.left - separatorInsets_.right, hairline));
+    const UIEdgeInsets inset = separatorInset();
+    separator_->setFrame(CGRectMake(inset.left, b.size.height - hairline, b.size.width - inset.left - inset.right, hairline));
     if (deleteButton_) bringSubviewToFront(deleteButton_);
     layoutStyleViews(contentView_->bounds());
 }

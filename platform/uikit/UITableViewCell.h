@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/graphics/UIEdgeInsets.h"
@@ -72,6 +73,11 @@ public:
     bool showingDeleteConfirmation() const { return deleteButton_ != nullptr; }
     const std::shared_ptr<UIButton>& deleteConfirmationButton() const { return deleteButton_; }
 
+    // The separator under the row runs between these insets. Until the cell is given its own, it takes
+    // the table's for the row it shows; once set, the cell's own win over the table's.
+    UIEdgeInsets separatorInset() const { return ownSeparatorInset_.value_or(separatorInsets_); }
+    void setSeparatorInset(UIEdgeInsets insets);
+
     void layoutSubviews() override;
 
 private:
@@ -103,5 +109,6 @@ private:
     bool editing_ = false;
     std::shared_ptr<UIView> separator_;
     UIEdgeInsets separatorInsets_;
+    std::optional<UIEdgeInsets> ownSeparatorInset_;
     std::shared_ptr<UIButton> deleteButton_;
 };

@@ -1,16 +1,22 @@
 #include "account/AccountViewController_iPhone.h"
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "KZLibraries/KZButton.h"
+#include "account/ProfileViewController_iPhone.h"
 #include "account/SessionRecord.h"
 #include "common/WebViewController_iPhone.h"
 #include "platform/graphics/UIFont.h"
+#include "platform/graphics/UIImage.h"
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UINavigationController.h"
 #include "tests/account/SignInFixture.h"
+#include "tests/core/SavedScreen.h"
 
 namespace {
 
@@ -65,6 +71,13 @@ TEST_F(AccountTabTest, SignedOutEveryMemberActionAsksForTheLoginFirst) {
     EXPECT_DOUBLE_EQ(avatar.origin.x, 124);
     EXPECT_DOUBLE_EQ(avatar.size.width, 72);
     EXPECT_DOUBLE_EQ(avatar.origin.y, tab->tableView()->tableHeaderView()->bounds().size.height / 2 - 55);
+    // "Log in/Sign up" is wider than the button's usual 80 points: the button grows around the centre.
+    const auto& login = *tab->loginButton();
+    EXPECT_EQ(title(tab->loginButton()), localized("Login") + "/" + localized("SignIn"));
+    EXPECT_GE(login.frame().size.width, 80);
+    EXPECT_GE(login.titleLabel()->frame().size.width, login.titleLabel()->sizeThatFits(CGSizeMake(1e4, 28)).width);
+    EXPECT_DOUBLE_EQ(CGRectGetMidX(login.frame()), 160);
+    EXPECT_DOUBLE_EQ(login.frame().origin.y, CGRectGetMaxY(avatar) + 10);
 
     struct Case {
         const char* what;
@@ -135,6 +148,114 @@ TEST_F(AccountTabTest, SignedInShowsTheProfileAndTheCounts) {
     ASSERT_TRUE(waitUntil([&] { return tab->messageCountLabel()->text() == "3"; }));
     EXPECT_DOUBLE_EQ(tab->messageCountLabel()->font()->pointSize(), 8);
     EXPECT_EQ(standIn.requestsTo("order/status_stat").size(), orderAsks);
+}
+
+TEST_F(AccountTabTest, AsARootScreenThereIsNoBackButtonTheButtonsSitInQuartersAndTheHeaderStretches) {
+    tab = make<AccountViewController_iPhone>();
+    driver.showController(make<UINavigationController>(&UINavigationController::initWithRootViewController,
+                                                       std::static_pointer_cast<UIViewController>(tab)));
+    settle();
+    EXPECT_FALSE(tab->backButton()->superview()) << "the tab bar's own instance has nowhere to go back to";
+    EXPECT_TRUE(tab->messageButton()->superview());
+
+    const double orderCentres[] = {40, 120, 200, 280};
+    for (size_t i = 0; i < tab->orderButtons().size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_LT(i, std::size(orderCentres));
+        EXPECT_DOUBLE_EQ(CGRectGetMidX(SavedScreen::frameOf(tab->orderButtons()[i])), orderCentres[i]);
+        if (i < tab->couponButtons().size())
+            EXPECT_DOUBLE_EQ(CGRectGetMidX(SavedScreen::frameOf(tab->couponButtons()[i])), orderCentres[i]);
+    }
+    EXPECT_EQ(tab->couponButtons().size(), 3u);
+
+    // Pulled down, the picture grows upwards and the buttons stay; scrolled up, the buttons go with it.
+    const double headerHeight = tab->tableView()->tableHeaderView()->bounds().size.height;
+    struct Case {
+        double offset;
+        double pictureTop;
+        double buttonShift;
+    };
+    for (const Case& c : {Case{-50, -50, 0}, Case{30, 0, -30}, Case{0, 0, 0}}) {
+        SCOPED_TRACE(c.offset);
+        tab->tableView()->setContentOffset(CGPointMake(0, c.offset));
+        const CGRect picture = tab->avatarBgView()->frame();
+        EXPECT_DOUBLE_EQ(picture.origin.y, c.pictureTop);
+        EXPECT_DOUBLE_EQ(picture.size.height, headerHeight - c.pictureTop);
+        EXPECT_DOUBLE_EQ(tab->messageButton()->transform().ty, c.buttonShift);
+        EXPECT_DOUBLE_EQ(tab->backButton()->transform().ty, c.buttonShift);
+    }
+}
+
+TEST_F(AccountTabTest, TheAvatarShowsTheMembersPictureAndAFailedOneKeepsThePlaceholder) {
+    // A dark blue picture against the light grey placeholder: the avatar's middle tells which one shows.
+    std::ifstream file("resources/images/sign_bg-568@2x.png", std::ios::binary);
+    const std::string picture((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(picture.empty());
+    standIn.on("/pictures/member.png", [&](const StandInRequest&) { return Reply::bytes(picture, "image/png"); });
+    standIn.on("/pictures/gone.png", [](const StandInRequest&) { return Reply::status(404); });
+
+    struct Case {
+        const char* path;
+        bool loads;
+    };
+    for (const Case& c : {Case{"/pictures/gone.png", false}, Case{"/pictures/member.png", true}}) {
+        SCOPED_TRACE(c.path);
+        standIn.clearRequests();
+        answer("member/fetch/profile", std::string(R"({"code":200,"profile":{"headimgurl":")") + standIn.baseURL() +
+                                           c.path + R"("}})");
+        signIn();
+        openTab();
+        ASSERT_TRUE(waitForRequests(c.path));
+        const auto placeholder = tab->avatarButton()->imageForState(UIControlStateNormal);
+        EXPECT_EQ(driver.runUntil([&] { return tab->avatarButton()->imageForState(UIControlStateNormal) != placeholder; }, 3.0),
+                  c.loads);
+        settle();
+        ASSERT_TRUE(tab->avatarButton()->imageForState(UIControlStateNormal));
+        SavedScreen shot(driver.savePNG(std::string("account_tab_avatar_") + (c.loads ? "loaded" : "failed")));
+        ASSERT_TRUE(shot.loaded());
+        const CGRect avatar = SavedScreen::frameOf(tab->avatarButton());
+        const Pixel middle = shot.at(CGRectGetMidX(avatar), CGRectGetMidY(avatar) - 20);
+        if (c.loads) EXPECT_LT(middle.red, 100);
+        else EXPECT_GT(middle.red, 150);
+        homeStack()->popViewControllerAnimated(false);
+        settle();
+    }
+}
+
+TEST_F(AccountTabTest, BackFromTheProfileReloadsItOnlyAfterASave) {
+    Class::registerClass<ProfileViewController_iPhone>("ProfileViewController_iPhone");
+    answer("member/modify/profile", R"({"code":200})");
+    signIn();
+    openTab();
+    ASSERT_TRUE(waitUntil([&] { return !tab->profileData().isNil(); }));
+    struct Case {
+        const char* what;
+        bool save;
+        size_t fetches;
+    };
+    size_t fetches = standIn.requestsTo("member/fetch/profile").size();
+    for (const Case& c : {Case{"only viewed", false, 0}, Case{"gender saved", true, 1}}) {
+        SCOPED_TRACE(c.what);
+        tab->avatarButtonAction(*tab->avatarButton());
+        settle();
+        const auto profile = topAs<ProfileViewController_iPhone>();
+        ASSERT_TRUE(profile);
+        EXPECT_EQ(profile->profileData()["nickname"].stringValue(), localized("XiaoPimbo")) << "the tab's own dictionary";
+        if (c.save) {
+            profile->saveProfile("", nullptr, 2);
+            ASSERT_TRUE(waitUntil([&] { return profile->isNeedRefresh(); }));
+            EXPECT_EQ(tab->profileData()["gender"].integerValue(), 2) << "the saved gender shows in the tab's dictionary";
+        }
+        profile->backButtonAction(nullptr);
+        settle();
+        EXPECT_EQ(top(), tab);
+        driver.runUntil([] { return false; }, 0.3);
+        // A save asks again (the appearance that follows the refresh may ask a second time).
+        if (c.fetches == 0) EXPECT_EQ(standIn.requestsTo("member/fetch/profile").size(), fetches);
+        else EXPECT_GE(standIn.requestsTo("member/fetch/profile").size(), fetches + c.fetches);
+        fetches = standIn.requestsTo("member/fetch/profile").size();
+        ASSERT_TRUE(waitUntil([&] { return !tab->profileData().isNil(); }));
+    }
 }
 
 TEST_F(AccountTabTest, IdentityWithBothValuesIsKeptForTheMember) {

@@ -70,4 +70,37 @@ TEST(AccountTableViewCellTest, PropertiesReachTheLabelsAtOnce) {
     EXPECT_DOUBLE_EQ(iconFrame.origin.y + 10, cell->contentView()->bounds().size.height / 2);
 }
 
+TEST(AccountTableViewCellTest, LongTitlesPushTheSubtitleOverInsteadOfBeingCut) {
+    struct Case {
+        const char* title;
+        bool arrow;
+    };
+    // Short titles keep the usual hundred points; the longer ones of the account tab and the profile
+    // (and a bolder font) take what they need, with or without the arrow, and give it back on reuse.
+    for (const Case& c : {Case{"Orders", true}, Case{"Customer service", true}, Case{"Real-name check", false},
+                          Case{"Mailing addresses", true}}) {
+        SCOPED_TRACE(c.title);
+        const auto cell = makeCell();
+        cell->setShowAccessoryDisclosureIndicator(c.arrow);
+        const double gap = subtitleGap(*cell);
+        cell->setItemTitle(c.title);
+        const auto& title = *cell->itemTitleLabel();
+        const double needed = title.sizeThatFits(CGSizeMake(1e4, title.frame().size.height)).width;
+        EXPECT_GE(title.frame().size.width, needed);
+        EXPECT_GE(title.frame().size.width, AccountTableViewCell_iPhone::kTitleWidth);
+        EXPECT_DOUBLE_EQ(cell->itemSubTitleLabel()->frame().origin.x, CGRectGetMaxX(title.frame()));
+        EXPECT_DOUBLE_EQ(subtitleGap(*cell), gap);
+
+        cell->setItemTitleFont(StyleGuide_iPhone::titleFontStyle());
+        EXPECT_GE(title.frame().size.width, title.sizeThatFits(CGSizeMake(1e4, title.frame().size.height)).width);
+        EXPECT_DOUBLE_EQ(subtitleGap(*cell), gap);
+
+        cell->setItemTitleFont(StyleGuide_iPhone::normalFontStyle());
+        cell->setItemTitle("VIP");
+        EXPECT_DOUBLE_EQ(title.frame().size.width, AccountTableViewCell_iPhone::kTitleWidth);
+        EXPECT_DOUBLE_EQ(cell->itemSubTitleLabel()->frame().origin.x, CGRectGetMaxX(title.frame()));
+        EXPECT_DOUBLE_EQ(subtitleGap(*cell), gap);
+    }
+}
+
 }  // namespace

@@ -128,10 +128,20 @@ TEST_F(AddressEditorTest, TheProvinceListIsFetchedUnlessTodaysUsableCopyIsStored
 }
 
 TEST_F(AddressEditorTest, AnEmptyProvinceListIsNeitherKeptNorStoredAndTheAreaRowAsksAgain) {
-    answer("get_province_list", R"({"code":200,"data":[]})");
-    open();
-    EXPECT_EQ(editor->provinceList().count(), 0u);
-    EXPECT_FALSE(NSFileManager::defaultManager().fileExistsAtPath(ProvinceListCache::path()));
+    // An empty list, or none at all, reads as nothing to keep.
+    for (const char* reply : {R"({"code":200,"data":{"id":31}})", R"({"code":200,"data":"Shanghai"})",
+                              R"({"code":200,"data":null})", R"({"code":200})", R"({"code":200,"data":[]})"}) {
+        SCOPED_TRACE(reply);
+        if (editor) {
+            homeStack()->popViewControllerAnimated(false);
+            settle();
+        }
+        answer("get_province_list", reply);
+        open();
+        EXPECT_EQ(editor->provinceList().count(), 0u);
+        EXPECT_FALSE(NSFileManager::defaultManager().fileExistsAtPath(ProvinceListCache::path()));
+        EXPECT_FALSE(editor->loadingView());
+    }
 
     answer("get_province_list", kProvinces);
     editor->didSelectRowAtIndexPath(*editor->tableView(), NSIndexPath::indexPathForRow(2, 0));

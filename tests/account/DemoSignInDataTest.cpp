@@ -42,6 +42,38 @@ TEST(DemoSignInDataTest, TheDemoServiceAnswersTheSignInRequests) {
     EXPECT_FALSE(login["member"]["store_code"]);
 }
 
+TEST(DemoSignInDataTest, TheDemoServiceAnswersEveryRequestOfTheAccountScreens) {
+    struct Case {
+        const char* path;
+        long long success;
+    };
+    // The asset server's uploads succeed with 0, the service's requests with 200.
+    for (const Case& c : {Case{"/v2.1/member/fetch/profile", 200}, Case{"/v2.1/member/modify/profile", 200},
+                          Case{"/v2.1/member/modify/push", 200}, Case{"/v2.1/member/modify/pwd", 200},
+                          Case{"/v2.1/member/logout", 200}, Case{"/v2.1/member/identity", 200},
+                          Case{"/v2.1/member/fetch/address", 200}, Case{"/v2.1/member/set/address", 200},
+                          Case{"/v2.1/member/delete/address", 200}, Case{"/v2.1/member/add/address", 200},
+                          Case{"/v2.1/member/edit/address", 200}, Case{"/v2.1/plumora/match/merchant/storecode", 200},
+                          Case{"/v2.1/plumora/get_province_list", 200}, Case{"/v2.1/plumora/message_list_v2", 200},
+                          Case{"/v2.1/plumora/message_read", 200}, Case{"/v2.1/plumora/message_delete", 200},
+                          Case{"/v2.1/plumora/message_clear", 200}, Case{"/v2.1/plumora/message_count_v2", 200},
+                          Case{"/v2.1/plumora/customer/signin/history/today", 200},
+                          Case{"/v2.1/plumora/customer/signin", 200}, Case{"/upload/idcard", 0}, Case{"/upload/image", 0}}) {
+        SCOPED_TRACE(c.path);
+        const Value reply = replyFor(c.path);
+        ASSERT_TRUE(reply.isDictionary());
+        EXPECT_EQ(reply["code"].longLongValue(), c.success);
+    }
+    // The member's picture and the uploaded one are pictures the demo service holds.
+    const std::string prefix = "{service}/pictures/";
+    for (const std::string& address : {replyFor("/v2.1/member/fetch/profile")["profile"]["headimgurl"].stringValue(),
+                                       replyFor("/upload/image")["assetsUrl"].stringValue()}) {
+        SCOPED_TRACE(address);
+        ASSERT_EQ(address.rfind(prefix, 0), 0u);
+        EXPECT_FALSE(readFile("demo/pictures/" + address.substr(prefix.size())).empty());
+    }
+}
+
 TEST(DemoSignInDataTest, TheDemoStoresFileTheirCitiesUnderLettersAndHash) {
     const Value stores = replyFor("/v2.1/plumora/mall/list");
     EXPECT_GT(stores["hotmalles"].count(), 0u);

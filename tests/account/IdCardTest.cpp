@@ -1,6 +1,8 @@
 #include "account/IdCardViewController_iPhone.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "account/ProfileViewController_iPhone.h"
 #include "common/AlertView_iPhone.h"
 #include "platform/device/ALAssetsLibrary.h"
+#include "platform/foundation/NSPathUtilities.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/CAShapeLayer.h"
 #include "platform/uikit/NSIndexPath.h"
@@ -257,6 +260,16 @@ TEST_F(IdCardTest, ANewBackAloneUploadsTheBackAndTheNumberGoesNowhereElse) {
         }
     }
     for (const Value& entry : LocalAnalytics::entries()) EXPECT_EQ(entry.description().find(kNumber), std::string::npos);
+    // The photo lived in memory only: no JPEG anywhere in the app's home (caches, image cache, tmp).
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(NSHomeDirectory())) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        char head[3] = {};
+        in.read(head, 3);
+        EXPECT_FALSE(in.gcount() == 3 && static_cast<unsigned char>(head[0]) == 0xFF &&
+                     static_cast<unsigned char>(head[1]) == 0xD8 && static_cast<unsigned char>(head[2]) == 0xFF)
+            << entry.path();
+    }
 }
 
 TEST_F(IdCardTest, AnUploadReplyForAnotherSideOrRefusedStopsTheChainAndKeepsThePictures) {

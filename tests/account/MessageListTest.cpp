@@ -315,6 +315,15 @@ TEST_F(MessageListTest, RowsTellWhenAMessageCame) {
     const CGRect icon = SavedScreen::frameOf(unread->iconView());
     EXPECT_DOUBLE_EQ(icon.origin.x, 16);
     EXPECT_DOUBLE_EQ(icon.size.width, 50);
+    // The row's line runs from the very left edge, not from the table's usual inset.
+    const CGRect row = SavedScreen::frameOf(unread);
+    for (const double x : {0.5, 10.0, 150.0}) {
+        SCOPED_TRACE(x);
+        const Pixel line = shot.at(x, CGRectGetMaxY(row) - 0.25);
+        EXPECT_NEAR(line.red, 217, 3);
+        EXPECT_NEAR(line.blue, 217, 3);
+    }
+    EXPECT_DOUBLE_EQ(unread->separatorInset().left, 0);
 }
 
 TEST_F(MessageListTest, OnlyASwipeOnTheLeftHalfGoesBack) {

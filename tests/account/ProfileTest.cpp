@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "KZLibraries/KZImageView.h"
 #include "account/AccountTableViewCell_iPhone.h"
 #include "account/IdCardViewController_iPhone.h"
 #include "account/NickNameViewController_iPhone.h"
@@ -17,6 +18,7 @@
 #include "platform/uikit/UIImagePickerController.h"
 #include "platform/uikit/UITableView.h"
 #include "tests/account/SignInFixture.h"
+#include "tests/core/SavedScreen.h"
 
 namespace {
 
@@ -70,6 +72,12 @@ TEST_F(ProfileTest, AGenderChoiceSendsTheGenderAloneAndShowsIt) {
     EXPECT_EQ(row(1, 1)->itemSubTitle(), "ShanghaiPudong1 Bund Rd") << "a municipality is named once";
     EXPECT_EQ(row(3, 0)->itemSubTitle(), "13800138000");
     driver.savePNG("account_profile");
+    // The avatar row is taller than the others: its title stays level with the picture.
+    const auto avatarRow = std::dynamic_pointer_cast<AccountTableViewCell_iPhone>(
+        screen->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)));
+    ASSERT_TRUE(avatarRow);
+    EXPECT_NEAR(CGRectGetMidY(SavedScreen::frameOf(avatarRow->itemTitleLabel())),
+                CGRectGetMidY(SavedScreen::frameOf(screen->avatarView())), 1);
 
     screen->didSelectRowAtIndexPath(*screen->tableView(), NSIndexPath::indexPathForRow(2, 0));
     ASSERT_TRUE(chooseInSheet(localized("Female")));

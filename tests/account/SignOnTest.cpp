@@ -7,6 +7,7 @@
 
 #include "KZLibraries/KZLabel.h"
 #include "platform/foundation/NSString.h"
+#include "platform/graphics/UIImage.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIScreen.h"
 #include "tests/account/SignInFixture.h"
@@ -58,6 +59,10 @@ TEST_F(SignOnTest, AnEndedActivityShowsItsTitleOrTheDefaultAndNoStatusLine) {
         EXPECT_DOUBLE_EQ(panel.size.width, 204);
         EXPECT_DOUBLE_EQ(panel.size.height, 64);
         EXPECT_DOUBLE_EQ(CGRectGetMaxY(screen->backgroundView()->frame()), screen->view()->bounds().size.height);
+        // The tall phone's own picture (504 points high), not the shorter default one.
+        ASSERT_TRUE(screen->backgroundView()->image());
+        EXPECT_EQ(screen->backgroundView()->image()->size(), UIImage::imageNamed("sign_bg-568")->size());
+        EXPECT_NE(screen->backgroundView()->image()->size(), UIImage::imageNamed("sign_bg")->size());
     }
 }
 

@@ -188,6 +188,20 @@ TEST_F(TableViewTest, AsksCountsAndHeightsBeforeCellsAndMakesCellsOnlyForTheRows
     EXPECT_EQ(rows->log.size(), asked);
 }
 
+TEST_F(TableViewTest, ACellsOwnSeparatorInsetWinsOverTheTables) {
+    auto table = makeTable();
+    table->layoutIfNeeded();
+    const auto own = table->cellForRowAtIndexPath({0, 0});
+    const auto other = table->cellForRowAtIndexPath({1, 0});
+    EXPECT_EQ(other->separatorInset().left, 15) << "until set, a cell takes the table's";
+    own->setSeparatorInset(UIEdgeInsets{});
+
+    table->setSeparatorInset(UIEdgeInsets{0, 30, 0, 0});
+    table->reloadData();
+    table->layoutIfNeeded();
+    for (const auto& cell : table->visibleCells()) EXPECT_EQ(cell->separatorInset().left, cell == own ? 0 : 30);
+}
+
 TEST_F(TableViewTest, ScrollingReusesTheCellsThatLeftTheView) {
     auto table = makeTable();
     table->layoutIfNeeded();
