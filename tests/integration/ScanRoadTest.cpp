@@ -11,6 +11,11 @@
 #include "orders/CashViewController_iPhone.h"
 #include "orders/GoodsSKUView_iPhone.h"
 #include "orders/OrderConfirmViewController_iPhone.h"
+#include "orders/OrderDetailViewController_iPhone.h"
+#include "orders/OrderRecord.h"
+#include "orders/OrdersViewController_iPhone.h"
+#include "orders/ReasonPickerView_iPhone.h"
+#include "orders/RefundViewController_iPhone.h"
 #include "orders/PaymentSucceedViewController_iPhone.h"
 #include "orders/ShoppingCartViewController_iPhone.h"
 #include "platform/clients/LocalAlipay.h"
@@ -25,6 +30,7 @@
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UITextField.h"
 #include "tests/integration/BuyRoadDriving.h"
 
 namespace {
@@ -125,11 +131,14 @@ protected:
                 "out_trade_no":"NO1","subject":"Linen shirt","body":"","notify_url":"http://api.molvane.example/notify",
                 "amount":"388.00"}})");
         });
-        // Unpaid until a client has paid.
-        service.on("plumora/order/detail", [this](const StandInRequest& r) {
-            return StandInReply::json(R"({"code":200,"order":{"order_id":")" + r.parameters["order_id"] +
-                                      R"(","order_status":)" + (paid ? "2" : "1") + "}}");
+        // The order as the service keeps it: unpaid until a client has paid, then as it moves on.
+        service.on("plumora/order/detail", [this](const StandInRequest&) {
+            return StandInReply::json(R"({"code":200,"order":)" + order() + "}");
         });
+        service.on("plumora/order/list", [this](const StandInRequest&) {
+            return StandInReply::json(R"({"code":200,"order":[)" + order() + "]}");
+        });
+        answer("plumora/order/return_apply", R"({"code":200,"message":"Request received"})");
         ASSERT_TRUE(WXApi::registerApp(Settings::shared().string("wechat_app_id"), "Plumora"));
         // The clients bring their answers back to the running app, as the phone does.
         ReturnToApplication::setOpener([this](const NSURL& url, const std::string& source) {
@@ -150,6 +159,20 @@ protected:
     std::string cartSku;
     std::string cartQuantity;
     bool paid = false;
+    NSInteger statusAfterPayment = OrderRecord::kWaitingForDelivery;
+
+    std::string order() const {
+        const NSInteger status = paid ? statusAfterPayment : OrderRecord::kWaitingForPayment;
+        return R"({"order_id":501,"order_no":"NO1","sub_order_no":"SUB1","order_status":)" + std::to_string(status) +
+               R"(,"source":"platform","total_pay_amount":"388.00","freight":"10.00","coupon_amount":"20.00",
+                 "delivery_way":0,"delivery_day":3,"consignee_name":"Li Lei","mobile_phone_number":"13912345678",
+                 "delivery_address":"Wensan Road 8, Hangzhou","is_need_invoice":false,"created_at":"2016-12-25 10:00:00",
+                 "goods":[{"goods_id":1024,"sku_code":"A02","quantity":2,"product_name":"Linen shirt","sale_price":"199.00",
+                           "source":"platform","merchant_name":"Linen House","attribute":"size:L"}]})";
+    }
+    bool showsStatus(NSInteger status) const {
+        return driver.find(ViewQuery::text(localized(OrderRecord::statusTextKey(status)))) != nullptr;
+    }
 
     // Moves the clock a frame at a time until done (frames are read on other threads meanwhile).
     bool framesUntil(const std::function<bool()>& done, int frames = 300) {
@@ -177,6 +200,7 @@ protected:
     }
     std::shared_ptr<CashViewController_iPhone> roadToCashier(const std::shared_ptr<HomeViewController_iPhone>& home,
                                                              const char* shots);
+    void fromSuccessToRefund();
 };
 
 // The road as far as the cashier, every request checked on the way.
@@ -316,9 +340,91 @@ TEST_F(ScanRoadTest, ALabelInTheCameraLeadsThroughTheCartToTheCashierAndEachClie
         ASSERT_TRUE(std::dynamic_pointer_cast<PaymentSucceedViewController_iPhone>(top())) << top()->className();
         EXPECT_FALSE(touchesBlocked());
         EXPECT_FALSE(loadingOnScreen());
+        if (&c == cases) {
+            driver.savePNG("scan-road-06-paid");
+            fromSuccessToRefund();
+        }
         tabStack(0)->popToRootViewControllerAnimated(false);
         settle();
     }
+}
+
+// The success page's order → its detail; once delivered and received, a refund is applied for and the
+// order's detail shows it in refund.
+void ScanRoadTest::fromSuccessToRefund() {
+    ASSERT_TRUE(driver.tapText(localized("ViewOrder")));
+    driver.pump(1);
+    settle();
+    auto list = std::dynamic_pointer_cast<OrdersViewController_iPhone>(top());
+    ASSERT_TRUE(list) << top()->className();
+    EXPECT_EQ(list->state(), OrderRecord::kWaitingForDelivery);
+    const auto listed = service.requestsTo("plumora/order/list");
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(listed.back().parameters["order_status"], "2");
+    EXPECT_EQ(listed.back().parameters["page_index"], "0");
+
+    const auto openOrder = [&] {
+        service.clearRequests();
+        const auto row = list->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
+        EXPECT_TRUE(row && driver.tap(row));
+        driver.pump(1);
+        settle();
+        const auto detail = std::dynamic_pointer_cast<OrderDetailViewController_iPhone>(top());
+        EXPECT_TRUE(detail) << top()->className();
+        const auto asked = service.requestsTo("plumora/order/detail");
+        EXPECT_EQ(asked.size(), 1u);
+        if (!asked.empty()) {
+            EXPECT_EQ(asked[0].parameters["order_id"], "501");
+        }
+        return detail;
+    };
+    auto detail = openOrder();
+    ASSERT_TRUE(detail);
+    EXPECT_TRUE(showsStatus(OrderRecord::kWaitingForDelivery));
+    driver.savePNG("scan-road-07-order");
+    ASSERT_TRUE(tapBack());
+
+    // Delivered and received: the completed order offers its refund.
+    statusAfterPayment = OrderRecord::kCompleted;
+    detail = openOrder();
+    ASSERT_TRUE(detail);
+    ASSERT_TRUE(driver.isOnScreen(detail->refundButton()));
+    ASSERT_TRUE(driver.tap(detail->refundButton()));
+    driver.pump(1);
+    const auto refund = std::dynamic_pointer_cast<RefundViewController_iPhone>(top());
+    ASSERT_TRUE(refund) << top()->className();
+    ASSERT_TRUE(driver.tap(refund->refundReasonTextfield()));
+    driver.pump(0.6);
+    const auto picker = driver.find<ReasonPickerView_iPhone>();
+    ASSERT_TRUE(picker);
+    const auto reason = picker->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0));
+    ASSERT_TRUE(reason && driver.tap(reason));
+    ASSERT_TRUE(driver.tap(picker->confirmButton()));
+    driver.pump(0.6);
+    driver.savePNG("scan-road-08-refund");
+    statusAfterPayment = OrderRecord::kInRefunding;
+    ASSERT_TRUE(driver.tap(refund->submitButton()));
+    driver.pump(1);
+    settle();
+    const auto applied = service.requestsTo("plumora/order/return_apply");
+    ASSERT_EQ(applied.size(), 1u);
+    // The second reason of the sheet.
+    EXPECT_EQ(applied[0].parameterText, "user_id=42&access_token=T0K3N-of-the-member&order_id=501&return_type=2");
+
+    // Back on the list of orders waiting for delivery; the order's detail shows it in refund.
+    // The scanned goods lies under the list, so a fresh list stands on it.
+    list = std::dynamic_pointer_cast<OrdersViewController_iPhone>(top());
+    ASSERT_TRUE(list) << top()->className();
+    EXPECT_EQ(list->state(), OrderRecord::kWaitingForDelivery);
+    EXPECT_EQ(tabStack(0)->viewControllers().size(), 3u);
+    EXPECT_TRUE(tabStack(0)->viewControllers()[1]->isMemberOfClass("GoodsDetailViewController_iPhone"));
+    detail = openOrder();
+    ASSERT_TRUE(detail);
+    EXPECT_TRUE(showsStatus(OrderRecord::kInRefunding));
+    EXPECT_FALSE(detail->refundButton()->superview());
+    driver.savePNG("scan-road-09-in-refund");
+    EXPECT_FALSE(touchesBlocked());
+    EXPECT_FALSE(loadingOnScreen());
 }
 
 }  // namespace
