@@ -9,6 +9,8 @@
 #include "goods/GoodsDetailViewController_iPhone.h"
 #include "goods/QRDetectViewController_iPhone.h"
 #include "orders/CashViewController_iPhone.h"
+#include "orders/InvoiceViewController_iPhone.h"
+#include "orders/UsedCouponListView_iPhone.h"
 #include "orders/GoodsSKUView_iPhone.h"
 #include "orders/OrderConfirmViewController_iPhone.h"
 #include "orders/OrderDetailViewController_iPhone.h"
@@ -30,6 +32,8 @@
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UISwitch.h"
+#include "platform/uikit/UITableViewCellContentView.h"
 #include "platform/uikit/UITextField.h"
 #include "tests/integration/BuyRoadDriving.h"
 
@@ -113,12 +117,13 @@ protected:
             "merchant_code":"M3","merchant_name":"Linen House","shipping_tpye":["51","53"],
             "goods":[{"goods_id":1024,"selected_sku_code":"A02","quantity":2,"sale_price":"199.00","source":"platform",
                       "product_name":"Linen shirt","attribute":"size:L"}],
-            "onlineCoupons":[{"type":"cash","key_no":20,"coupon_code":"CP20","name":"20 off","describe":"cash 20","isCheck":1}]}]})");
+            "onlineCoupons":[{"type":"cash","key_no":5,"coupon_code":"CP5","name":"5 off","describe":"cash 5","isCheck":0},
+                             {"type":"cash","key_no":20,"coupon_code":"CP20","name":"20 off","describe":"cash 20","isCheck":1}]}]})");
         answer("member/fetch/address", R"({"code":200,"address":[{"member_address_id":11,"is_default":1,"name":"Li Lei",
             "phone":"13912345678","province":"Zhejiang","city":"Hangzhou","area":"Xihu","street":"Wensan Road",
             "detail":" 8","area_code":100}]})");
         answer("plumora/order/freight", R"({"code":200,"merchant_freight":{"3":"10.00"},"total_freight":"10.00"})");
-        answer("plumora/order/add", R"({"code":200,"order_no":"NO1","sub_order_no":"SUB1","total_pay_amount":"388.00",
+        answer("plumora/order/add", R"({"code":200,"order_no":"NO1","sub_order_no":"SUB1","total_pay_amount":"403.00",
             "has_hwht_order":0,"order_items":[{"order_id":501}]})");
         // Each client's sandbox order, as the service makes them.
         service.on("plumora/order/pay", [](const StandInRequest& r) {
@@ -201,6 +206,7 @@ protected:
     std::shared_ptr<CashViewController_iPhone> roadToCashier(const std::shared_ptr<HomeViewController_iPhone>& home,
                                                              const char* shots);
     void fromSuccessToRefund();
+    void chooseDeliveryCouponAndInvoice(const std::shared_ptr<OrderConfirmViewController_iPhone>& confirm);
 };
 
 // The road as far as the cashier, every request checked on the way.
@@ -266,6 +272,10 @@ std::shared_ptr<CashViewController_iPhone> ScanRoadTest::roadToCashier(const std
     EXPECT_EQ(service.requestsTo("member/fetch/address").size(), 1u);
     const auto freight = service.requestsTo("plumora/order/freight");
     EXPECT_FALSE(freight.empty());
+    EXPECT_EQ(confirm->totalLabel()->text(), "\uFFE5" "388");
+    chooseDeliveryCouponAndInvoice(confirm);
+    EXPECT_EQ(confirm->totalLabel()->text(), "\uFFE5" "403") << "the smaller coupon";
+    shot("04b-confirmation-chosen");
     EXPECT_TRUE(driver.tap(confirm->paymentButton()));
     driver.pump(1);
     settle();
@@ -276,7 +286,13 @@ std::shared_ptr<CashViewController_iPhone> ScanRoadTest::roadToCashier(const std
         EXPECT_EQ(p["goods_code"], "1024_A02_2");
         EXPECT_EQ(p["delivery_address_id"], "11");
         EXPECT_EQ(p["merchant_freight"], R"({"3":"10.00"})");
-        EXPECT_EQ(p["online_coupons[3][promo_no]"], "CP20");
+        EXPECT_EQ(p["delivery_way"], "0");
+        EXPECT_EQ(p["delivery_day"], "3");
+        EXPECT_EQ(p["online_coupons[3][promo_no]"], "CP5");
+        EXPECT_EQ(p["online_coupons[3][par_value]"], "5");
+        EXPECT_EQ(p["is_need_invoice"], "1");
+        EXPECT_EQ(p["invoice_title"], "Dorvinth Ltd");
+        EXPECT_EQ(p["invoice_content_type"], "3");
     }
     const auto cashier = std::dynamic_pointer_cast<CashViewController_iPhone>(top());
     EXPECT_TRUE(cashier) << top()->className();
@@ -285,6 +301,57 @@ std::shared_ptr<CashViewController_iPhone> ScanRoadTest::roadToCashier(const std
     }
     shot("05-cashier");
     return cashier;
+}
+
+// The confirmation's rows, as a person goes through them: the delivery way, the smaller coupon, and a
+// company invoice for household goods.
+void ScanRoadTest::chooseDeliveryCouponAndInvoice(const std::shared_ptr<OrderConfirmViewController_iPhone>& confirm) {
+    // A row of the confirmation, brought into view and tapped.
+    const auto tapRow = [&](NSInteger section, NSInteger row) {
+        confirm->tableView()->scrollToRowAtIndexPath(NSIndexPath(row, section), UITableViewScrollPosition::Middle, false);
+        driver.runUntilIdle();
+        const auto cell = confirm->tableView()->cellForRowAtIndexPath(NSIndexPath(row, section));
+        return cell && driver.tap(cell);
+    };
+    // Every group ships to pickup points too, so the way is asked by a sheet: home delivery kept.
+    ASSERT_TRUE(tapRow(0, 0));
+    driver.pump(0.5);
+    ASSERT_TRUE(driver.find(ViewQuery::text(localized("SelfDelivery"))));
+    ASSERT_TRUE(driver.pressAlertButton(localized("HomeDelivery")));
+    driver.pump(0.5);
+    ASSERT_EQ(top(), confirm);
+
+    // The shop's coupon row, under its one goods and two more rows.
+    ASSERT_TRUE(driver.find(ViewQuery::text("cash 20").within(confirm->view())));
+    ASSERT_TRUE(tapRow(2, 4));
+    driver.pump(0.6);
+    const auto panel = confirm->usedCouponListView();
+    ASSERT_TRUE(panel && !panel->isHidden());
+    const auto smaller = panel->tableView()->cellForRowAtIndexPath(NSIndexPath(0, 0));
+    ASSERT_TRUE(smaller && driver.tap(smaller));
+    ASSERT_TRUE(driver.tap(panel->closeButton()));
+    driver.pump(0.6);
+
+    ASSERT_TRUE(tapRow(3, 0));
+    driver.pump(1);
+    const auto form = std::dynamic_pointer_cast<InvoiceViewController_iPhone>(top());
+    ASSERT_TRUE(form) << top()->className();
+    ASSERT_TRUE(driver.tap(form->needInvoiceSwitch()));
+    driver.pump(0.35);
+    ASSERT_TRUE(driver.tap(form->invoiceTitleTextField()));
+    form->invoiceTitleTextField()->setText("");
+    ASSERT_TRUE(driver.type("Dorvinth Ltd"));
+    form->view()->endEditing(true);
+    driver.pump(0.5);
+    form->tableView()->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(3, 2), UITableViewScrollPosition::Middle, false);
+    driver.runUntilIdle();
+    const auto household = form->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(3, 2));
+    ASSERT_TRUE(household);
+    ASSERT_TRUE(driver.tap(household->contentView()->viewWithTag(InvoiceViewController_iPhone::kRadioButtonTag)));
+    ASSERT_TRUE(driver.tap(ViewQuery::text(localized("Confirm")).within(form->view())));
+    driver.pump(1);
+    ASSERT_EQ(top(), confirm);
+    settle();
 }
 
 // Scan → goods → SKU → cart → confirmation → cashier, paid by each client in turn. Before paying, the
