@@ -123,4 +123,29 @@ TEST_F(SearchRoadTest, AWordFromTheHomeFieldListsItsGoodsAndLeadsTheHistoryNextT
     EXPECT_FALSE(touchesBlocked());
 }
 
+// Leaving the list while its search is still on its way: the answer, when it comes, reaches no freed
+// screen, and nothing is left blocking or turning.
+TEST_F(SearchRoadTest, AListLeftWhileItsSearchIsOnItsWayHearsNothingMore) {
+    home = showTabs();
+    ASSERT_TRUE(home);
+    service.on("plumora/searchv11/search", [](const StandInRequest&) {
+        return StandInReply::json(R"({"code":200,"total":1,"matches":[{"goods_id":31,"goods_name":"Late"}]})").delayedOnClock(5);
+    });
+    ASSERT_TRUE(beginSearch());
+    driver.type("boots");
+    driver.pressReturn();
+    driver.pump(UIViewController::kTransitionDuration);
+    std::weak_ptr<UIViewController> list = top();
+    ASSERT_TRUE(list.lock()->isMemberOfClass("GoodsListViewController_iPhone"));
+    ASSERT_TRUE(driver.runUntil([this] { return service.heldReplies() == 1; }));
+    ASSERT_TRUE(tapBack());
+    EXPECT_EQ(top(), home);
+    EXPECT_TRUE(list.expired()) << "the list went with its back";
+    EXPECT_EQ(KZRequestEngine::sharedRequestQueue().operationCount(), 0u) << "its search went with it";
+    driver.pump(6);
+    settle();
+    EXPECT_FALSE(touchesBlocked());
+    EXPECT_FALSE(loadingOnScreen());
+}
+
 }  // namespace
