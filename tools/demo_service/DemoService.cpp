@@ -13,6 +13,7 @@
 
 #include "platform/foundation/AtomicFile.h"
 #include "tools/demo_service/DemoKeys.h"
+#include "tools/demo_service/DemoQRCodes.h"
 
 namespace {
 
@@ -192,6 +193,7 @@ StandInReply DemoService::answer(const StandInRequest& request) const {
     if (path.starts_with("/pages/")) return fileReply("pages", path.substr(7));
     if (path == "/bbc/app.html") return fileReply("pages", "merchant.html");
     if (path.starts_with(kQueuePath)) return queueReply(request);
+    if (auto qr = DemoQRCodes::reply(request)) return *qr;
 
     const StandInParameters& parameters = request.sealed ? request.parameters : request.queryParameters;
     if (payments_) payments_->requestArrived(path, parameters);
