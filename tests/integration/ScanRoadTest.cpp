@@ -269,9 +269,17 @@ std::shared_ptr<CashViewController_iPhone> ScanRoadTest::roadToCashier(const std
     EXPECT_TRUE(confirm) << top()->className();
     if (!confirm) return nullptr;
     shot("04-confirmation");
-    EXPECT_EQ(service.requestsTo("member/fetch/address").size(), 1u);
+    const auto addresses = service.requestsTo("member/fetch/address");
+    EXPECT_EQ(addresses.size(), 1u);
+    if (!addresses.empty()) {
+        EXPECT_EQ(addresses[0].parameterText, "member_id=42&address_type=0");
+    }
+    // The freight of the default address's area.
     const auto freight = service.requestsTo("plumora/order/freight");
     EXPECT_FALSE(freight.empty());
+    if (!freight.empty()) {
+        EXPECT_EQ(freight.back().parameterText, "area_id=100&goods_code=1024_A02_2&delivery_way=0");
+    }
     EXPECT_EQ(confirm->totalLabel()->text(), "\uFFE5" "388");
     chooseDeliveryCouponAndInvoice(confirm);
     EXPECT_EQ(confirm->totalLabel()->text(), "\uFFE5" "403") << "the smaller coupon";
