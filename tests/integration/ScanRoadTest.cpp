@@ -119,7 +119,7 @@ protected:
                       "product_name":"Linen shirt","attribute":"size:L"}],
             "onlineCoupons":[{"type":"cash","key_no":5,"coupon_code":"CP5","name":"5 off","describe":"cash 5","isCheck":0},
                              {"type":"cash","key_no":20,"coupon_code":"CP20","name":"20 off","describe":"cash 20","isCheck":1}]}]})");
-        answer("member/fetch/address", R"({"code":200,"address":[{"member_address_id":11,"is_default":1,"name":"Li Lei",
+        answer("member/fetch/address", R"({"code":200,"address":[{"member_address_id":11,"is_default":2,"name":"Li Lei",
             "phone":"13912345678","province":"Zhejiang","city":"Hangzhou","area":"Xihu","street":"Wensan Road",
             "detail":" 8","area_code":100}]})");
         answer("plumora/order/freight", R"({"code":200,"merchant_freight":{"3":"10.00"},"total_freight":"10.00"})");
