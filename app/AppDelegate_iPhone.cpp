@@ -63,6 +63,7 @@ constexpr double kLinkRoutingDelay = 1.0;
 // The push kind that only shows its text; and the tag of the alert that offers to open a push.
 constexpr NSInteger kPlainMessagePush = 3;
 constexpr NSInteger kPushAlertTag = 200;
+constexpr NSInteger kVersionAlertTag = 999;
 
 // The navigation bars' background: a white level, and the bar's height with and without the status
 // bar behind it.
@@ -429,8 +430,9 @@ void AppDelegate_iPhone::processPageTransitionInfo() {
 
 void AppDelegate_iPhone::showPushAlert(const Value& payload, NSInteger kind) {
     if (tipsAlertView_) {
-        // A version alert keeps the slot; the push stays pending.
-        if (tipsAlertView_->tag() != kPushAlertTag) return;
+        // A version alert keeps the slot; the push stays pending. A plain message's alert (no tag) is
+        // replaced like a push alert: held for good, it would keep every later push from asking.
+        if (tipsAlertView_->tag() == kVersionAlertTag) return;
         tipsAlertView_->setDelegate({});
         tipsAlertView_->dismiss();
         tipsAlertView_.reset();

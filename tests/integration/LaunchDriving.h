@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "KZLibraries/Additions/NSString+KZLibraries.h"
 #include "KZLibraries/KZButton.h"
+#include "account/SessionRecord.h"
 #include "app/AppDelegate_iPhone.h"
 #include "app/UITabbarController_iPhone.h"
 #include "app/WelcomeView_iPhone.h"
@@ -88,6 +90,20 @@ protected:
     }
 
     static std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
+    static Value store() { return Value::dictionary({{"mall_id", Value("88")}, {"name", Value("Riverside")}}); }
+    // A member signed in with a store bound, who chose that store for the coupons and an address for
+    // quick delivery: the screens of every tab open straight to their content.
+    void memberWithStore() {
+        signIn();
+        ASSERT_TRUE(SessionRecord::bindStore("88"));
+        const auto defaults = NSUserDefaults::standardUserDefaults();
+        defaults->setObject(store(), "lastChooseStoreForCoupon");
+        defaults->setObject(Value::dictionary({{"title", Value("Riverside Rd")}, {"store_code", Value("88")}, {"mall_id", Value("88")}}),
+                            "lastChooseAddressInfoForTavio");
+        // The card page's one-time guide was seen: it stays in the window until tapped, over any screen.
+        defaults->setBool(true, "hasGuideShowed");
+    }
+
     std::shared_ptr<UITabbarController_iPhone> appShell() const { return steps->tabBarController(); }
     std::shared_ptr<UINavigationController> selectedStack() const {
         const auto shell = appShell();
@@ -112,11 +128,12 @@ protected:
     bool openAppURL(const std::string& query) {
         return UIApplication::sharedApplication()->deliverOpenURL(*NSURL::URLWithString("molvane-plumora://" + query));
     }
-    // A push the phone hands over in that application state.
+    // A push the phone hands over in that application state; its alert text is the payload's message.
     void receivePush(const std::string& lumen, UIApplicationState state) {
         UIApplication::sharedApplication()->setApplicationState(state);
+        const std::string alert = KZLibraries::jsonObject(lumen)["message"].stringValue();
         UIApplication::sharedApplication()->deliverRemoteNotification(Value::dictionary(
-            {{"aps", Value::dictionary({{"alert", Value("news")}})}, {"lumen", Value(lumen)}}));
+            {{"aps", Value::dictionary({{"alert", Value(alert)}})}, {"lumen", Value(lumen)}}));
         UIApplication::sharedApplication()->setApplicationState(UIApplicationState::Active);
     }
 
