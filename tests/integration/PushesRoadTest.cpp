@@ -175,4 +175,45 @@ TEST_F(PushesRoadTest, APlainMessageOnlyAlertsAndAnUnknownCouponListOpensNothing
     EXPECT_FALSE(touchesBlocked());
 }
 
+// A push that takes every tab back to its root while the screen a link opened still waits for its
+// first answer: the screen goes (at the latest once its answer came), and the late answer reaches no
+// freed screen and leaves nothing over the push's screen.
+TEST_F(PushesRoadTest, APushPopsScreensWhoseRequestsStillRun) {
+    const struct {
+        const char* link;
+        const char* path;
+    } cases[] = {
+        {"type=order_detail&order_id=5", "order/detail"},
+        {"type=good&goods_id=12", "goods/detail"},
+        {"type=merchant&merchant_id=15", "plumora/merchant"},
+        {"type=my_coupon_list", "coupon/my_coupon_list_v2"},
+        {"type=lottery&lottery_id=3", "lottery/activity"},
+        {"type=card", "member/fetch/cardinfo"},
+        {"type=coupon&coupon_source=offline&cp_id=C-1", "coupon/coupon_detail_v2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        backHome();
+        service.on(c.path, [](const StandInRequest&) {
+            return StandInReply::json(R"({"code":200,"message":"late"})").delayedOnClock(3);
+        });
+        ASSERT_TRUE(openAppURL(c.link));
+        driver.pump(1.0);
+        ASSERT_TRUE(service.waitForHeldReplies(1)) << "the screen waits for its answer";
+        const std::weak_ptr<UIViewController> opened = topScreen();
+        ASSERT_EQ(selectedStack()->viewControllers().size(), 2u);
+
+        receivePush(R"({"type":5,"message":"Card"})", UIApplicationState::Inactive);
+        driver.pump(1.0);
+        driver.pump(0.5);
+        driver.pump(3.0);   // the late answers come back
+        settle();
+        EXPECT_TRUE(opened.expired()) << "gone once its answer came";
+        service.removeHandler(c.path);
+        EXPECT_TRUE(topScreen()->isMemberOfClass("VipCardsViewController_iPhone"));
+        EXPECT_FALSE(touchesBlocked());
+        EXPECT_FALSE(loadingOnScreen());
+    }
+}
+
 }  // namespace
