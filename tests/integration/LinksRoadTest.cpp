@@ -217,7 +217,8 @@ TEST_F(LinksRoadTest, EveryLinkTypeReachesItsTargetByEveryWayIn) {
              EXPECT_TRUE(first->viewControllers().front()->isMemberOfClass("GoodTasteListViewController_iPhone"));
          }},
         {"type=interface&source=3", Ends::Nothing, nullptr, nullptr},
-        {"type=message", Ends::Screen, "MessageListViewController_iPhone", nullptr},
+        {"type=message", Ends::Screen, "MessageListViewController_iPhone", nullptr, "message_list_v2",
+         "user_id=42&access_token=T0K3N-of-the-member&page_index=0&page_size=10"},
         {"type=close", Ends::Nothing, nullptr, nullptr},
         {"type=Home", Ends::Nothing, nullptr, nullptr},
         {"type=no_such_type&goods_id=1", Ends::Nothing, nullptr, nullptr},

@@ -98,7 +98,8 @@ TEST_F(PushesRoadTest, EachKindOpensItsScreenOnItsTab) {
          "user_id=42&access_token=T0K3N-of-the-member&list_type=timeouting&coupon_source=online&page_index=0"},
         {R"({"type":5,"message":"Card"})", Tab::My, "VipCardsViewController_iPhone", nullptr, "member/fetch/cardinfo",
          "member_id=42"},
-        {R"({"type":6,"message":"Messages"})", Tab::Home, "MessageListViewController_iPhone", nullptr},
+        {R"({"type":6,"message":"Messages"})", Tab::Home, "MessageListViewController_iPhone", nullptr, "message_list_v2",
+         "user_id=42&access_token=T0K3N-of-the-member&page_index=0&page_size=10"},
     };
     for (const bool active : {false, true}) {
         for (const auto& c : cases) {
