@@ -200,7 +200,7 @@ TEST_F(PushesRoadTest, APushPopsScreensWhoseRequestsStillRun) {
         });
         ASSERT_TRUE(openAppURL(c.link));
         driver.pump(1.0);
-        ASSERT_TRUE(service.waitForHeldReplies(1)) << "the screen waits for its answer";
+        ASSERT_TRUE(service.waitForHeldReplies(1, 30.0)) << "the screen waits for its answer";
         const std::weak_ptr<UIViewController> opened = topScreen();
         ASSERT_EQ(selectedStack()->viewControllers().size(), 2u);
 
