@@ -200,18 +200,18 @@ TEST_F(PushesRoadTest, APushPopsScreensWhoseRequestsStillRun) {
         });
         ASSERT_TRUE(openAppURL(c.link));
         driver.pump(1.0);
-        ASSERT_TRUE(service.waitForHeldReplies(1, 30.0)) << "the screen waits for its answer";
+        ASSERT_TRUE(driver.runUntil([this] { return service.heldReplies() == 1; }, 30.0)) << "the screen waits for its answer";
         const std::weak_ptr<UIViewController> opened = topScreen();
         ASSERT_EQ(selectedStack()->viewControllers().size(), 2u);
 
-        receivePush(R"({"type":5,"message":"Card"})", UIApplicationState::Inactive);
+        receivePush(R"({"type":6,"message":"Messages"})", UIApplicationState::Inactive);
         driver.pump(1.0);
         driver.pump(0.5);
         driver.pump(3.0);   // the late answers come back
         settle();
         EXPECT_TRUE(opened.expired()) << "gone once its answer came";
         service.removeHandler(c.path);
-        EXPECT_TRUE(topScreen()->isMemberOfClass("VipCardsViewController_iPhone"));
+        EXPECT_TRUE(topScreen()->isMemberOfClass("MessageListViewController_iPhone"));
         EXPECT_FALSE(touchesBlocked());
         EXPECT_FALSE(loadingOnScreen());
     }
