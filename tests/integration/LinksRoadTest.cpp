@@ -1,0 +1,303 @@
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "common/WebViewController_iPhone.h"
+#include "coupons/CouponDetailBaseViewController_iPhone.h"
+#include "coupons/WheelViewController_iPhone.h"
+#include "coupons/WillInvalidCouponListViewController_iPhone.h"
+#include "goods/BrandGoodsListViewController_iPhone.h"
+#include "goods/CategoriesViewController_iPhone.h"
+#include "goods/GoodsDetailViewController_iPhone.h"
+#include "goods/HaiTaoViewController_iPhone.h"
+#include "goods/ThemesViewController_iPhone.h"
+#include "home/HomeViewController_iPhone.h"
+#include "home/FourImageTextModuleView_iPhone.h"
+#include "orders/GoodsSKUView_iPhone.h"
+#include "orders/OrderDetailViewController_iPhone.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/uikit/UITableView.h"
+#include "stores/MerchantHomeViewController_iPhone.h"
+#include "tests/integration/LaunchDriving.h"
+
+namespace {
+
+template <class Screen>
+const Screen& as(const UIViewController& screen) {
+    return dynamic_cast<const Screen&>(screen);
+}
+
+// How a link reaches the app.
+enum class Arrival { URL, WebPage, HomeModule };
+const char* nameOf(Arrival arrival) {
+    switch (arrival) {
+        case Arrival::URL: return "an opened URL";
+        case Arrival::WebPage: return "a link in a web page";
+        case Arrival::HomeModule: return "a home module's picture";
+    }
+    return "?";
+}
+
+// Where a link must end: a screen on top of the selected tab's stack, a tab selected at its root, the
+// add-to-cart sheet over the shell, or nothing opened at all.
+enum class Ends { Screen, Tab, Sheet, Nothing };
+
+class LinksRoadTest : public LaunchedAppFixture {
+protected:
+    void SetUp() override {
+        LaunchedAppFixture::SetUp();
+        service.on("wap/page/fetch", [this](const StandInRequest&) {
+            // The home page: a banner under the bar, then one module whose one picture carries the link
+            // of the case.
+            return StandInReply::json(R"({"code":200,"pageinfo":{"modules":[{"type":"pic:2","data":{"pictures":[{"pic_name":"banner"}]}},)"
+                                      R"({"type":"pic:4","data":{"pictures":[{"pic_name":"link","urlParam":")" + homeLink + R"("}]}}]}})");
+        });
+        outside.on("/links.html", [this](const StandInRequest&) {
+            return StandInReply::text(R"(<html><head><title>Links</title></head><body><a href=")" + serviceLink(pageLink) +
+                                          R"(">Go</a></body></html>)",
+                                      "text/html");
+        });
+        // The wheel takes its id from the activity that comes back.
+        service.on("lottery/activity", [](const StandInRequest& r) {
+            return StandInReply::json(R"({"code":200,"lottery_id":)" + std::string(r.parameters["lottery_id"]) + "}");
+        });
+        // A sheet to add a goods to the cart shows only for goods with specifications to choose.
+        service.on("goods/detail", [](const StandInRequest& r) {
+            const std::string id = r.parameters["goods_id"];
+            return StandInReply::json(R"({"code":200,"goods":{"goods_id":)" + (id.empty() ? "0" : id) +
+                                      R"(,"goods_name":"Linen shirt","sku":[{"sku_code":"R-S","sku_num":3,"sale_price":"59.9",)"
+                                      R"("skuspec_data":"color:red;size:S;"}]}})");
+        });
+        memberWithStore();
+        launchToIdle();
+        // Located near that store once started.
+        NSUserDefaults::standardUserDefaults()->setPersistentDomain(store(), "nearest_store");
+    }
+
+    // The link arrives the given way, from the home tab's root; the page it is in (a web page) stays
+    // under whatever it opens.
+    void arrive(Arrival arrival, const std::string& query) {
+        switch (arrival) {
+            case Arrival::URL:
+                ASSERT_TRUE(openAppURL(query));
+                break;
+            case Arrival::WebPage: {
+                pageLink = query;
+                auto page = make<WebViewController_iPhone>();
+                page->setLinkUrl(outsideBaseURL() + "/links.html");
+                page->setHidesBottomBarWhenPushed(true);
+                selectedStack()->pushViewController(page, false);
+                settle();
+                ASSERT_TRUE(page->webView()->clickLinkWithText("Go")) << "the page loaded with its link";
+                break;
+            }
+            case Arrival::HomeModule: {
+                homeLink = query;
+                const auto home = std::dynamic_pointer_cast<HomeViewController_iPhone>(topScreen());
+                ASSERT_TRUE(home);
+                // Pulled down, the home page comes again with the case's module.
+                driver.drag(home->tableView(), CGPointMake(0, 150), 6);
+                driver.pump(0.5);
+                settle();
+                driver.pump(1.6);
+                const auto module = driver.find<FourImageTextModuleView_iPhone>();
+                ASSERT_TRUE(module) << driver.describe();
+                ASSERT_EQ(module->imageButtonList().size(), 1u);
+                ASSERT_TRUE(driver.tap(module->imageButtonList().front())) << driver.describe();
+                break;
+            }
+        }
+        driver.pump(UIViewController::kTransitionDuration);
+    }
+
+    std::string homeLink;
+    std::string pageLink;
+};
+
+// Every type of link, by each of the three ways links come in, opens its real target with the link's
+// fields; types that lead nowhere open nothing.
+TEST_F(LinksRoadTest, EveryLinkTypeReachesItsTargetByEveryWayIn) {
+    const std::string sale = outsideBaseURL() + "/sale.html";
+    const std::string saleEscaped = "http%3A%2F%2Flocalhost%3A" + std::to_string(outside.port()) + "%2Fsale.html";
+    const std::string film = outsideBaseURL() + "/film.html";
+    const std::string filmEscaped = "http%3A%2F%2Flocalhost%3A" + std::to_string(outside.port()) + "%2Ffilm.html";
+    const auto shell = appShell();
+    const struct {
+        std::string query;
+        Ends ends;
+        const char* className;   // the screen on top, or the tab's root screen
+        std::function<void(const UIViewController&)> check;
+        // The service path the target asks first, and the parameters it sends.
+        const char* asks = nullptr;
+        const char* parameters = nullptr;
+    } cases[] = {
+        {"type=home", Ends::Tab, "HomeViewController_iPhone", nullptr},
+        {"type=coupon_list", Ends::Tab, "CouponListViewController_iPhone", nullptr},
+        {"type=cart", Ends::Screen, "ShoppingCartViewController_iPhone", nullptr},
+        {"type=my", Ends::Tab, "AccountViewController_iPhone", nullptr},
+        {"type=good&goods_id=12&source_id=3&source=ht&merchant_id=7", Ends::Screen, "GoodsDetailViewController_iPhone",
+         [](const UIViewController& s) {
+             const auto& goods = as<GoodsDetailViewController_iPhone>(s);
+             EXPECT_EQ(goods.goodsId(), 12);
+             EXPECT_EQ(goods.sourceId(), 3);
+             EXPECT_EQ(goods.source(), "ht");
+             EXPECT_EQ(goods.merchantId(), 7);
+         },
+         "goods/detail", "goods_id=12&user_id=42&access_token=T0K3N-of-the-member"},
+        {"type=theme&theme_id=5&title=%E6%98%A5%E5%AD%A3", Ends::Screen, "ThemesViewController_iPhone",
+         [](const UIViewController& s) {
+             EXPECT_EQ(as<ThemesViewController_iPhone>(s).themeId(), 5);
+             EXPECT_EQ(s.title(), "春季") << "titles are decoded";
+         }, "plumora/themes", "page_index=0&theme_id=5&sort=sort_totalsales_desc"},
+        {"type=brand_street&title=Brands", Ends::Screen, "BrandViewController_iPhone",
+         [](const UIViewController& s) { EXPECT_EQ(s.title(), "Brands"); }, "brandstreet/list", ""},
+        {"type=category&category_id=31&is_index_cate=1&title=Shoes&sort=new", Ends::Screen, "CategoriesViewController_iPhone",
+         [](const UIViewController& s) {
+             EXPECT_EQ(as<CategoriesViewController_iPhone>(s).categoryId(), 31);
+             EXPECT_EQ(s.title(), "Shoes");
+         }, "plumora/categories", "page_index=0&category_id=31&is_index_cate=1&sort=sort_totalsales_desc&type=category"},
+        {"type=brand&brand_id=4&store_id=9&title=Acme", Ends::Screen, "BrandGoodsListViewController_iPhone",
+         [](const UIViewController& s) {
+             EXPECT_EQ(as<BrandGoodsListViewController_iPhone>(s).brandId(), 4);
+             EXPECT_EQ(as<BrandGoodsListViewController_iPhone>(s).storeId(), 9);
+         }, "brandstreet/goodslist", "brand_id=4&page_index=0&sort=sort_totalsales_desc"},
+        {"type=link&content=" + saleEscaped + "&title=Sale", Ends::Screen, "WebViewController_iPhone",
+         [sale](const UIViewController& s) {
+             EXPECT_EQ(as<WebViewController_iPhone>(s).linkUrl(), sale);
+             EXPECT_EQ(as<WebViewController_iPhone>(s).titleString(), "Sale");
+         }},
+        {"type=link&content=" + saleEscaped + "&title=Overseas&position=APP_HWG", Ends::Screen, "HaiTaoViewController_iPhone",
+         [sale](const UIViewController& s) { EXPECT_EQ(as<HaiTaoViewController_iPhone>(s).linkString(), sale); }},
+        {"type=image&content=" + saleEscaped + "&title=Poster", Ends::Screen, "WebViewController_iPhone",
+         [sale](const UIViewController& s) {
+             EXPECT_EQ(as<WebViewController_iPhone>(s).linkUrl(), sale);
+             EXPECT_EQ(as<WebViewController_iPhone>(s).titleString(), "Poster");
+         }},
+        {"type=sign", Ends::Screen, "SignOnViewController_iPhone", nullptr, "customer/signin/history/today", "user_id=42&access_token=T0K3N-of-the-member"},
+        {"type=card", Ends::Screen, "VipCardsViewController_iPhone", nullptr, "member/fetch/cardinfo", "member_id=42"},
+        {"type=all_category", Ends::Screen, "ClassificationViewController_iPhone", nullptr, "goods_category/toplist", ""},
+        {"type=STORE", Ends::Screen, "TavioViewController_iPhone", nullptr, "merchant/rang/all", ""},
+        {"type=add_cart&goods_id=31", Ends::Sheet, "GoodsSKUView_iPhone", nullptr, "goods/detail", "goods_id=31&user_id=42&access_token=T0K3N-of-the-member"},
+        {"type=coupon&coupon_source=offline&cp_id=C-1", Ends::Screen, "CouponDetailViewController_iPhone",
+         [](const UIViewController& s) { EXPECT_EQ(as<CouponDetailBaseViewController_iPhone>(s).couponId(), "C-1"); }, "coupon/coupon_detail_v2", "user_id=42&cp_id=C-1&order_id=&cp_code=&coupon_source=offline"},
+        {"type=coupon&coupon_source=shanghu&cp_id=77", Ends::Screen, "NearbyCouponDetailViewController_iPhone",
+         [](const UIViewController& s) { EXPECT_EQ(as<CouponDetailBaseViewController_iPhone>(s).couponId(), "77"); }, "coupon/coupon_detail_v2", "user_id=42&cp_id=77&order_id=&cp_code=&coupon_source=shanghu"},
+        {"type=coupon&coupon_source=online&cp_id=78", Ends::Nothing, nullptr, nullptr},
+        {"type=lottery&lottery_id=3", Ends::Screen, "WheelViewController_iPhone",
+         [](const UIViewController& s) {
+             EXPECT_EQ(as<WheelViewController_iPhone>(s).wheelId(), 3);
+             EXPECT_EQ(as<WheelViewController_iPhone>(s).storeCode(), "88");
+         }, "lottery/activity", "user_id=42&access_token=T0K3N-of-the-member&lottery_id=3&mall_id=88"},
+        {"type=wifi", Ends::Screen, "WebViewController_iPhone",
+         [this](const UIViewController& s) {
+             EXPECT_EQ(as<WebViewController_iPhone>(s).linkUrl(), outsideBaseURL() + "/wifi.html");
+         }},
+        {"type=order_detail&order_id=201612250001234", Ends::Screen, "OrderDetailViewController_iPhone",
+         [](const UIViewController& s) { EXPECT_EQ(as<OrderDetailViewController_iPhone>(s).orderId(), "201612250001234"); }, "order/detail", "user_id=42&access_token=T0K3N-of-the-member&order_id=201612250001234"},
+        {"type=my_coupon_list", Ends::Screen, "MyCouponListViewController_iPhone", nullptr, "coupon/my_coupon_list_v2", "user_id=42&access_token=T0K3N-of-the-member&list_type=all&coupon_source=offline&page_index=0"},
+        {"type=will_invalid_coupon&listType=2", Ends::Screen, "WillInvalidCouponListViewController_iPhone",
+         [](const UIViewController& s) { EXPECT_EQ(as<WillInvalidCouponListViewController_iPhone>(s).listType(), 2); }, "coupon/my_coupon_list_v2", "user_id=42&access_token=T0K3N-of-the-member&list_type=timeouting&coupon_source=online&page_index=0"},
+        {"type=merchant&merchant_id=15", Ends::Screen, "MerchantHomeViewController_iPhone",
+         [](const UIViewController& s) { EXPECT_EQ(as<MerchantHomeViewController_iPhone>(s).merchantId(), 15); }, "plumora/merchant", "merchant_id=15&page_index=0&sort=sort_totalsales_desc&keyword="},
+        {"type=interface&source=1&content=" + filmEscaped, Ends::Screen, "WebViewController_iPhone",
+         [film](const UIViewController& s) {
+             const auto& page = as<WebViewController_iPhone>(s);
+             EXPECT_TRUE(page.isFilmPages());
+             EXPECT_TRUE(page.linkUrl().starts_with(film + "?data=")) << page.linkUrl();
+             EXPECT_NE(page.linkUrl().find("13800138000"), std::string::npos) << "the member's phone goes along";
+         }},
+        {"type=interface&source=2", Ends::Screen, "UITabbarController_iPhone",
+         [](const UIViewController& s) {
+             const auto& queue = as<UITabbarController_iPhone>(s);
+             ASSERT_EQ(queue.viewControllers().size(), 2u);
+             const auto first = std::dynamic_pointer_cast<UINavigationController>(queue.viewControllers()[0]);
+             ASSERT_TRUE(first);
+             EXPECT_TRUE(first->viewControllers().front()->isMemberOfClass("GoodTasteListViewController_iPhone"));
+         }},
+        {"type=interface&source=3", Ends::Nothing, nullptr, nullptr},
+        {"type=message", Ends::Screen, "MessageListViewController_iPhone", nullptr, "message_list_v2",
+         "user_id=42&access_token=T0K3N-of-the-member&page_index=0&page_size=10"},
+        {"type=close", Ends::Nothing, nullptr, nullptr},
+        {"type=Home", Ends::Nothing, nullptr, nullptr},
+        {"type=no_such_type&goods_id=1", Ends::Nothing, nullptr, nullptr},
+    };
+    for (const Arrival arrival : {Arrival::URL, Arrival::WebPage, Arrival::HomeModule}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(nameOf(arrival)) + ": " + c.query);
+            service.clearRequests();
+            const auto startStack = selectedStack();
+            arrive(arrival, c.query);
+            if (HasFatalFailure()) return;
+            const auto before = startStack->viewControllers();
+            settle();
+            switch (c.ends) {
+                case Ends::Screen: {
+                    const auto top = topScreen();
+                    ASSERT_TRUE(top->isMemberOfClass(c.className)) << top->className();
+                    EXPECT_TRUE(top->hidesBottomBarWhenPushed());
+                    EXPECT_EQ(selectedStack(), startStack) << "pushed on the tab it came from";
+                    if (c.check) c.check(*top);
+                    break;
+                }
+                case Ends::Tab:
+                    EXPECT_EQ(selectedStack()->viewControllers().size(), 1u);
+                    EXPECT_TRUE(topScreen()->isMemberOfClass(c.className)) << topScreen()->className();
+                    break;
+                case Ends::Sheet: {
+                    const auto sku = driver.find<GoodsSKUView_iPhone>();
+                    ASSERT_TRUE(sku);
+                    EXPECT_EQ(sku->goodsId(), 31);
+                    EXPECT_TRUE(sku->isAddToShoppingCart());
+                    EXPECT_EQ(sku->superview(), shell->view());
+                    sku->removeFromSuperview();
+                    break;
+                }
+                case Ends::Nothing:
+                    EXPECT_EQ(selectedStack(), startStack);
+                    EXPECT_EQ(selectedStack()->viewControllers(), before) << "nothing opened";
+                    EXPECT_EQ(steps->pageTransitionIndex(), 0);
+                    break;
+            }
+            if (c.asks) {
+                const auto asked = service.requestsTo(c.asks);
+                ASSERT_FALSE(asked.empty());
+                EXPECT_EQ(asked.front().parameterText, c.parameters);
+            }
+            EXPECT_FALSE(touchesBlocked());
+            EXPECT_FALSE(loadingOnScreen());
+            backHome();
+        }
+    }
+}
+
+// While the queueing section is on top, a link in one of its pages opens its screen inside the
+// section's selected tab. (A URL or a push goes through the last start-up step, which first takes
+// every tab back to its root, the section with it.)
+TEST_F(LinksRoadTest, ALinkWhileTheQueueingSectionIsOnTopPushesInsideIt) {
+    ASSERT_TRUE(openAppURL("type=interface&source=2"));
+    settle();
+    const auto queue = std::dynamic_pointer_cast<UITabbarController_iPhone>(topScreen());
+    ASSERT_TRUE(queue);
+    const auto inner = std::dynamic_pointer_cast<UINavigationController>(queue->selectedViewController());
+    ASSERT_TRUE(inner);
+    const size_t outerDepth = selectedStack()->viewControllers().size();
+
+    pageLink = "type=merchant&merchant_id=15";
+    auto page = make<WebViewController_iPhone>();
+    page->setLinkUrl(outsideBaseURL() + "/links.html");
+    inner->pushViewController(page, false);
+    settle();
+    ASSERT_TRUE(page->webView()->clickLinkWithText("Go"));
+    settle();
+    EXPECT_EQ(selectedStack()->viewControllers().size(), outerDepth) << "the app's own stack keeps the section on top";
+    EXPECT_EQ(selectedStack()->topViewController(), queue);
+    const auto merchant = std::dynamic_pointer_cast<MerchantHomeViewController_iPhone>(inner->topViewController());
+    ASSERT_TRUE(merchant) << inner->topViewController()->className();
+    EXPECT_EQ(merchant->merchantId(), 15);
+    EXPECT_EQ(inner->viewControllers().size(), 3u);
+    EXPECT_FALSE(touchesBlocked());
+}
+
+}  // namespace
