@@ -5,6 +5,7 @@
 #include "KZLibraries/KZImageView.h"
 #include "account/AccountTableViewCell_iPhone.h"
 #include "account/AccountViewController_iPhone.h"
+#include "account/IdCardViewController_iPhone.h"
 #include "account/LoginFormControls.h"
 #include "account/ModifyPasswordViewController_iPhone.h"
 #include "account/NickNameViewController_iPhone.h"
@@ -216,6 +217,19 @@ void ProfileViewController_iPhone::didSelectRowAtIndexPath(UITableView& tableVie
         sheet->showInView(view());
         return;
     }
+    if (section == 1 && row == 0) {
+        // A copy of the identity, and only a whole one: the ID-card screen files photo addresses into it.
+        auto identity = Value::mutableDictionary();
+        if (identityComplete()) {
+            for (const char* key : {"id_photo_head", "id_photo_tail", "idno", "full_name"})
+                identity.setObject(Value(textOf(authData_[key])), key);
+        }
+        const auto idCard = make<IdCardViewController_iPhone>();
+        idCard->setIdCardInfo(identity);
+        idCard->setDelegate(self);
+        pushScreen(idCard);
+        return;
+    }
     if (section == 0 && row == 1) {
         const auto nick = make<NickNameViewController_iPhone>();
         nick->setCurrentNickName(textOf(profileData_["nickname"]));
@@ -287,6 +301,17 @@ void ProfileViewController_iPhone::didFinishPickingMediaWithInfo(UIImagePickerCo
 void ProfileViewController_iPhone::imagePickerControllerDidCancel(UIImagePickerController& picker) {
     picker.dismissViewControllerAnimated(true);
     UIApplication::sharedApplication()->setStatusBarStyle(UIStatusBarStyle::Default);
+}
+
+void ProfileViewController_iPhone::didValidateWithName(IdCardViewController_iPhone& /*controller*/, const std::string& name,
+                                                       const std::string& idCardNo, const std::string& frontPhotoUrl,
+                                                       const std::string& backPhotoUrl) {
+    isNeedRefresh_ = true;
+    authData_.setObject(Value(name), "full_name");
+    authData_.setObject(Value(idCardNo), "idno");
+    authData_.setObject(Value(frontPhotoUrl), "id_photo_head");
+    authData_.setObject(Value(backPhotoUrl), "id_photo_tail");
+    tableView_->reloadData();
 }
 
 void ProfileViewController_iPhone::didModifyWithNickName(NickNameViewController_iPhone& /*controller*/,

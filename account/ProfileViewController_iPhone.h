@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "account/IdCardViewController_iPhoneDelegate.h"
 #include "account/NickNameViewController_iPhoneDelegate.h"
 #include "account/ProfileScreen.h"
 #include "common/AddressViewController_iPhoneDelegate.h"
@@ -23,6 +24,7 @@ class UITableView;
 class ProfileViewController_iPhone : public BaseViewController_iPhone,
                                      public ProfileScreen,
                                      public AddressViewController_iPhoneDelegate,
+                                     public IdCardViewController_iPhoneDelegate,
                                      public UITableViewDataSource,
                                      public UITableViewDelegate,
                                      public UIActionSheetDelegate,
@@ -40,6 +42,11 @@ public:
     void setAuthData(const Value& authData) override { authData_ = authData; }
     void setAddressData(const Value& addressData) override { addressData_ = addressData; }
     const Value& profileData() const { return profileData_; }
+    const Value& authData() const { return authData_; }
+
+    // The identity the ID-card screen had accepted goes into the account tab's own dictionary.
+    void didValidateWithName(IdCardViewController_iPhone& controller, const std::string& name, const std::string& idCardNo,
+                             const std::string& frontPhotoUrl, const std::string& backPhotoUrl) override;
 
     // nickName empty and gender 0 mean unchanged; a picture is uploaded first.
     void saveProfile(const std::string& nickName, const std::shared_ptr<UIImage>& avatar, NSInteger gender);

@@ -67,9 +67,9 @@ public:
     const std::string& couponId() const { return couponId_; }
     void setCouponId(const std::string& couponId) override { couponId_ = couponId; }
     const std::string& orderId() const { return orderId_; }
-    void setOrderId(const std::string& orderId) { orderId_ = orderId; }
+    void setOrderId(const std::string& orderId) override { orderId_ = orderId; }
     const std::string& couponCode() const { return couponCode_; }
-    void setCouponCode(const std::string& couponCode) { couponCode_ = couponCode; }
+    void setCouponCode(const std::string& couponCode) override { couponCode_ = couponCode; }
 
     // The state of the last successful reply.
     NSInteger couponState() const;

@@ -22,6 +22,7 @@
 #include "coupons/CouponRecord.h"
 #include "coupons/CouponScreens.h"
 #include "platform/clients/AnalyticsClient.h"
+#include "platform/clients/APIResponse.h"
 #include "platform/clients/QQApiInterface.h"
 #include "platform/clients/QQApiNewsObject.h"
 #include "platform/clients/SendMessageToQQReq.h"
@@ -138,6 +139,8 @@ void InviteViewController_iPhone::loadView() {
     rulesLabel_->setFont(StyleGuide_iPhone::summaryFontStyle());
     rulesLabel_->setTextColor(StyleGuide_iPhone::lightTextColor());
     rulesLabel_->setUserInteractionEnabled(false);
+    // Wrapped at words, as its height is measured; the kit's label would cut words by characters.
+    rulesLabel_->setLineBreakMode(NSLineBreakMode::ByWordWrapping);
     scrollView_->addSubview(rulesLabel_);
 
     shareButton_ = UIButton::buttonWithType(UIButtonType::Custom);
@@ -394,4 +397,13 @@ void InviteViewController_iPhone::tencentDidLogin() {
     defaults->setPersistentDomain(session, "tencent");
     defaults->synchronize();
     share();
+}
+
+void InviteViewController_iPhone::didResponse(TCAPIRequest& /*request*/, const APIResponse& response) {
+    if (response.retCode() != 0 || response.detailRetCode() != 0) {
+        TipsHUD_iPhone::showWithTips(localized(response.seq() == kRepeatShareSequence ? "RepeatShareFailed" : "ShareFailed"),
+                                     TipsHUD_iPhone::kTipsTypeError);
+        return;
+    }
+    TipsHUD_iPhone::showWithTips(localized("ShareSucceed"), TipsHUD_iPhone::kTipsTypeSuccess);
 }

@@ -5,6 +5,7 @@
 
 #include "common/BaseViewController_iPhone.h"
 #include "common/ShareContentView_iPhoneDelegate.h"
+#include "platform/clients/TCAPIRequestDelegate.h"
 #include "platform/clients/TencentSessionDelegate.h"
 #include "platform/foundation/Value.h"
 
@@ -20,8 +21,11 @@ class UIScrollView;
 // Made with make(); main thread only.
 class InviteViewController_iPhone : public BaseViewController_iPhone,
                                     public ShareContentView_iPhoneDelegate,
-                                    public TencentSessionDelegate {
+                                    public TencentSessionDelegate,
+                                    public TCAPIRequestDelegate {
 public:
+    // The sequence number of QQ's answer that tells the link was shared already.
+    static constexpr long long kRepeatShareSequence = 1003;
     static constexpr double kFailureHold = 2.0;
     static constexpr CGFloat kQRFrameSide = 140;
     static constexpr CGFloat kMinimumRulesHeight = 15;
@@ -39,6 +43,8 @@ public:
     // goes out once the sign-in is back, and the session is kept for the next time.
     void tencentDidLogin() override;
     const std::shared_ptr<TencentOAuth>& tencentAuth() const { return tencentAuth_; }
+    // QQ's answer to a request of its open interface: a success or failure tip.
+    void didResponse(TCAPIRequest& request, const APIResponse& response) override;
     void shareToSinaFromWBAPI();
     void sinaRequestDidFinish(const Value& result);
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "KZLibraries/KZScrollViewDelegate.h"
+#include "app/CouponListTypeScreen.h"
 #include "common/BaseViewController_iPhone.h"
 #include "coupons/CouponListPaging.h"
 #include "platform/uikit/UITableViewDataSource.h"
@@ -24,7 +25,8 @@ class UITableView;
 class MyCouponListViewController_iPhone : public BaseViewController_iPhone,
                                           public UITableViewDataSource,
                                           public UITableViewDelegate,
-                                          public KZScrollViewDelegate {
+                                          public KZScrollViewDelegate,
+                                          public CouponListTypeScreen {
 public:
     static constexpr NSInteger kFilterTagBase = 1200;
     static constexpr NSInteger kFilterSeparatorTag = 1111;
@@ -48,7 +50,7 @@ public:
 
     // The tab to open on (0 Store, 1 Nearby, 2 Online), set before the view loads.
     int32_t listType() const { return listType_; }
-    void setListType(int32_t listType) { listType_ = listType; }
+    void setListType(int64_t listType) override { listType_ = static_cast<int32_t>(listType); }
 
     void refreshData();
     void loadData();

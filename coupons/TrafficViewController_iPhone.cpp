@@ -138,13 +138,14 @@ void TrafficViewController_iPhone::loadView() {
                                UIControlEventTouchUpInside);
         backgroundImageView_->addSubview(openButton_);
     } else {
-        const CGFloat fieldWidth = pictureWidth * 0.56;
-        const CGFloat x = pictureWidth * 0.2;
-        CGFloat y = pictureHeight * 0.63;
+        // Whole points: a stretched ground drawn from a fraction of a pixel shows its seams.
+        const CGFloat fieldWidth = std::round(pictureWidth * 0.56);
+        const CGFloat x = std::round(pictureWidth * 0.2);
+        CGFloat y = std::round(pictureHeight * 0.63);
         phoneNumberTextField_ = giftField(CGRectMake(x, y, fieldWidth, 36), "TrafficMobilePlaceholder", "traffic_bt_white01",
                                           8, UIReturnKeyType::Next);
         y += 36 + 8;
-        const CGFloat codeWidth = fieldWidth / 2 + 10;
+        const CGFloat codeWidth = std::round(fieldWidth / 2) + 10;
         codeTextField_ = giftField(CGRectMake(x, y, codeWidth, 36), "TrafficCodePlaceholder", "traffic_bt_white02", 5,
                                    UIReturnKeyType::Done);
         for (const auto& field : {phoneNumberTextField_, codeTextField_}) {
@@ -490,6 +491,8 @@ void TrafficViewController_iPhone::showSuccessView() {
     successLabel_->setFont(StyleGuide_iPhone::normalFontStyle());
     successLabel_->setTextColor(StyleGuide_iPhone::lightTextColor());
     successLabel_->setTextAlignment(NSTextAlignment::Center);
+    // Words stay whole (the kit's label would cut them by characters); the height is measured so too.
+    successLabel_->setLineBreakMode(NSLineBreakMode::ByWordWrapping);
     successLabel_->setText(text);
     const std::u16string units = NSString::utf16(text);
     const std::u16string congratulation = NSString::utf16(localized("CongratulationTrafficSuccess"));

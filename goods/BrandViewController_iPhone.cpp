@@ -48,6 +48,14 @@ std::string textOf(const Value& value) {
     return value.isString() ? value.stringValue() : value.isNumber() ? value.description() : std::string();
 }
 
+Value recordsOf(const Value& list) {
+    Value records = Value::mutableArray();
+    for (const Value& item : list.allValues()) {
+        if (item.isDictionary()) records.addObject(item);
+    }
+    return records;
+}
+
 CGFloat screenWidth() { return UIScreen::mainScreen()->bounds().size.width; }
 
 std::shared_ptr<UITableViewCell> emptyCell() {
@@ -145,6 +153,10 @@ void BrandViewController_iPhone::handleReply(const Value& reply) {
                 if (first.isNil()) first = street;
                 Value record = street.isMutable() ? street : street.mutableCopy();
                 record.setObject(Value(street == first ? 1 : 0), "is_expand");
+                // Only records can be shown as logos or banners and opened; their tags count records.
+                for (const char* key : {"brandlist", "banners"}) {
+                    if (record[key].isArray()) record.setObject(recordsOf(record[key]), key);
+                }
                 brandCateList_.addObject(record);
             }
         }

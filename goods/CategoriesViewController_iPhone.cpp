@@ -27,6 +27,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSString.h"
+#include "platform/graphics/NSStringDrawing.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/CALayer.h"
@@ -80,6 +81,15 @@ std::shared_ptr<UITabBarController> tabBarShell() {
     return window ? std::dynamic_pointer_cast<UITabBarController>(window->rootViewController()) : nullptr;
 }
 
+
+// The arrow right of the Filter title: 30 points in, as for the two-character title it was drawn
+// for, or just clear of a longer title, which it would otherwise cover.
+CGFloat filterArrowInset(const UIButton& button) {
+    const auto image = button.imageForState(UIControlStateNormal);
+    const CGFloat arrow = image ? image->size().width : 0;
+    const CGFloat title = sizeWithFont(button.titleForState(UIControlStateNormal).value_or(""), button.titleLabel()->font()).width;
+    return std::max<CGFloat>(30, std::ceil(arrow + title - 5 + 1));
+}
 }  // namespace
 
 CategoriesViewController_iPhone::~CategoriesViewController_iPhone() {
@@ -159,7 +169,8 @@ void CategoriesViewController_iPhone::loadView() {
     filterButton_->setTitleColor(StyleGuide_iPhone::redTextColor(), UIControlStateSelected);
     filterButton_->setImage(UIImage::imageNamed("icon_arrow_down_default"), UIControlStateNormal);
     filterButton_->setTitleEdgeInsets(UIEdgeInsets{0, -5, 0, 5});
-    filterButton_->setImageEdgeInsets(UIEdgeInsets{0, 30, 0, -30});
+    const CGFloat arrowInset = filterArrowInset(*filterButton_);
+    filterButton_->setImageEdgeInsets(UIEdgeInsets{0, arrowInset, 0, -arrowInset});
     filterButton_->addTarget(weakSelf, [weakSelf](UIControl& sender) {
         if (const auto screen = weakSelf.lock()) screen->filterButtonAction(sender);
     }, UIControlEventTouchUpInside);
@@ -335,9 +346,11 @@ void CategoriesViewController_iPhone::handleReply(NSInteger page, const Value& r
     const Value pagination = reply["pagination"];
     if (pagination.isDictionary() && pagination["page_index"]) pageIndex_ = std::max<NSInteger>(pagination["page_index"].integerValue(), 0);
     const bool hasNext = pagination["has_next"].integerValue() != 0;
-    KZLibraries::setPullUpShowMoreEnabled(*tableView_, hasNext);
     tableView_->reloadData();
-    tableView_->setTableFooterView(!hasNext && hasGoods() ? noMoreView() : emptyView(0.01));
+    tableView_->setTableFooterView(emptyView(0.01));
+    // After the new rows: the show-more row goes under the content as it now stands.
+    KZLibraries::setPullUpShowMoreEnabled(*tableView_, hasNext);
+    if (!hasNext && hasGoods()) tableView_->setTableFooterView(noMoreView());
     if (!hasGoods()) updateFooter();
     isLoading_ = false;
 }
@@ -421,6 +434,7 @@ void CategoriesViewController_iPhone::updateFooter() {
     reload->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
     reload->setTitle(localized("Reload"), UIControlStateNormal);
     reload->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
+    reload->setTitleColor(StyleGuide_iPhone::highlightedDarkTextColor(), UIControlStateHighlighted);
     reload->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_default"), UIControlStateNormal);
     reload->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_pressed"), UIControlStateHighlighted);
     const std::weak_ptr<CategoriesViewController_iPhone> weakSelf = sharedAs<CategoriesViewController_iPhone>();

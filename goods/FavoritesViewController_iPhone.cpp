@@ -219,8 +219,7 @@ void FavoritesViewController_iPhone::didDismissWithButtonIndex(AlertView_iPhone&
 }
 
 void FavoritesViewController_iPhone::removeFavorite(int64_t goodsId) {
-    ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"));
-    progressShown_ = true;
+    progressBox_ = ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"))->contentView();
     const std::weak_ptr<FavoritesViewController_iPhone> weakSelf = sharedAs<FavoritesViewController_iPhone>();
     auto api = std::make_shared<GoodsApi>();
     api->collectGoods(
@@ -255,9 +254,11 @@ void FavoritesViewController_iPhone::handleRemoval(int64_t goodsId, const Value&
 
 // Only the box this screen showed; a later one of another screen stays.
 void FavoritesViewController_iPhone::dismissProgress() {
-    if (!progressShown_) return;
-    progressShown_ = false;
-    ProgressHUD_iPhone::dismissSharedHUD();
+    const auto box = progressBox_.lock();
+    progressBox_.reset();
+    // A box of a later showing is another screen's wait.
+    const auto hud = ProgressHUD_iPhone::sharedHUD();
+    if (box && hud->superview() && hud->contentView() == box) hud->dismiss();
 }
 
 // Goods and the empty state.

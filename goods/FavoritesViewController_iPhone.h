@@ -80,6 +80,7 @@ private:
     bool needsRefresh_ = false;
     bool observing_ = false;
     // The wait box shown for a removal, until this screen dismisses it.
-    bool progressShown_ = false;
+    // The content box of the wait box as shown for a removal; the shared box makes a new one at every showing.
+    std::weak_ptr<UIView> progressBox_;
     std::shared_ptr<UITableView> tableView_;
 };

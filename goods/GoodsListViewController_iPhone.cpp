@@ -91,6 +91,15 @@ NSInteger applicationSourceType() {
     return delegate ? delegate->goodsSourceType() : 1;
 }
 
+
+// The arrow right of the Filter title: 30 points in, as for the two-character title it was drawn
+// for, or just clear of a longer title, which it would otherwise cover.
+CGFloat filterArrowInset(const UIButton& button) {
+    const auto image = button.imageForState(UIControlStateNormal);
+    const CGFloat arrow = image ? image->size().width : 0;
+    const CGFloat title = sizeWithFont(button.titleForState(UIControlStateNormal).value_or(""), button.titleLabel()->font()).width;
+    return std::max<CGFloat>(30, std::ceil(arrow + title - 5 + 1));
+}
 }  // namespace
 
 GoodsListViewController_iPhone::~GoodsListViewController_iPhone() {
@@ -157,7 +166,8 @@ void GoodsListViewController_iPhone::loadView() {
     filterButton_ = barButton("Filter", 0);
     filterButton_->setImage(UIImage::imageNamed("icon_arrow_down_default"), UIControlStateNormal);
     filterButton_->setTitleEdgeInsets(UIEdgeInsets{0, -5, 0, 5});
-    filterButton_->setImageEdgeInsets(UIEdgeInsets{0, 30, 0, -30});
+    const CGFloat arrowInset = filterArrowInset(*filterButton_);
+    filterButton_->setImageEdgeInsets(UIEdgeInsets{0, arrowInset, 0, -arrowInset});
     filterButton_->addTarget(weakSelf, [weakSelf](UIControl& sender) {
         if (const auto screen = weakSelf.lock()) screen->filterButtonAction(sender);
     }, UIControlEventTouchUpInside);

@@ -295,9 +295,11 @@ void ThemesViewController_iPhone::handleReply(NSInteger page, const Value& reply
     const Value pagination = reply["pagination"];
     if (pagination.isDictionary() && pagination["page_index"]) pageIndex_ = std::max<NSInteger>(pagination["page_index"].integerValue(), 0);
     const bool hasNext = pagination["has_next"].integerValue() != 0;
-    KZLibraries::setPullUpShowMoreEnabled(*tableView_, hasNext);
     tableView_->reloadData();
-    tableView_->setTableFooterView(!hasNext && hasGoods() ? noMoreView() : emptyView(0.01));
+    tableView_->setTableFooterView(emptyView(0.01));
+    // After the new rows: the show-more row goes under the content as it now stands.
+    KZLibraries::setPullUpShowMoreEnabled(*tableView_, hasNext);
+    if (!hasNext && hasGoods()) tableView_->setTableFooterView(noMoreView());
     if (!hasGoods()) updateFooter();
     isLoading_ = false;
 }
@@ -339,6 +341,7 @@ void ThemesViewController_iPhone::updateFooter() {
     reload->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
     reload->setTitle(localized("Reload"), UIControlStateNormal);
     reload->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
+    reload->setTitleColor(StyleGuide_iPhone::highlightedDarkTextColor(), UIControlStateHighlighted);
     reload->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_default"), UIControlStateNormal);
     reload->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_pressed"), UIControlStateHighlighted);
     const std::weak_ptr<ThemesViewController_iPhone> weakSelf = sharedAs<ThemesViewController_iPhone>();

@@ -781,7 +781,20 @@ void OrderConfirmViewController_iPhone::keyboardWillShowFromRect(CGRect /*fromRe
             frame.size.height = height;
             t->setFrame(frame);
         }
-    }, nullptr);
+    }, [table](bool) {
+        // The remark sits at the foot of the order: bring the row being typed into above the keyboard.
+        const auto t = table.lock();
+        const auto w = t ? t->window() : nullptr;
+        const auto editing = w ? std::dynamic_pointer_cast<UIView>(w->firstResponder()) : nullptr;
+        if (!editing) return;
+        for (const auto& path : t->indexPathsForVisibleRows()) {
+            const auto cell = t->cellForRowAtIndexPath(path);
+            if (cell && editing->isDescendantOfView(cell)) {
+                t->scrollToRowAtIndexPath(path, UITableViewScrollPosition::None, true);
+                return;
+            }
+        }
+    });
 }
 
 void OrderConfirmViewController_iPhone::keyboardWillHideFromRect(CGRect /*fromRect*/, CGRect /*toRect*/, double duration,

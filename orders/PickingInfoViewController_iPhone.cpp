@@ -397,8 +397,12 @@ std::shared_ptr<UITableViewCell> PickingInfoViewController_iPhone::cellForRowAtI
         cell->selectButton()->setSelected(row - kFormRows == currentSelectedIndex_);
         return cell;
     }
+    if (formCells_.empty()) formCells_.resize(kFormRows);
+    auto& kept = formCells_[static_cast<size_t>(row)];
+    if (kept) return kept;
     auto cell = make<BaseTableViewCell_iPhone>(&BaseTableViewCell_iPhone::initWithStyle, UITableViewCellStyle::Default,
                                                std::string(kFormCellIdentifier));
+    kept = cell;
     cell->setBackgroundColor(UIColor::whiteColor());
     cell->setSelectionStyle(UITableViewCellSelectionStyle::None);
     cell->textLabel()->setFont(StyleGuide_iPhone::normalFontStyle());

@@ -86,4 +86,7 @@ private:
     std::weak_ptr<PickingInfoViewController_iPhoneDelegate> delegate_;
     Value pickingInfo_;
     std::string storeCode_;
+    // The rows of the two fields and the filter buttons, one each: a field or button has one superview,
+    // so a second row made for the same place would take it away from the row on the screen.
+    std::vector<std::shared_ptr<UITableViewCell>> formCells_;
 };

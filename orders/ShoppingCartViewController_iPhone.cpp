@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "KZLibraries/Additions/UIScrollView+KZLibraries.h"
 #include "KZLibraries/Additions/UIView+KZLibraries.h"
 #include "KZLibraries/KZRequestOperation.h"
 #include "app/AppDelegate.h"
@@ -12,6 +13,7 @@
 #include "common/AlertView_iPhone.h"
 #include "common/BaseTableViewCell_iPhone.h"
 #include "common/OrderConfirmScreen.h"
+#include "common/PullDownRefreshView_iPhone.h"
 #include "common/ProgressHUD_iPhone.h"
 #include "common/ScreenMaker.h"
 #include "common/StyleGuide_iPhone.h"
@@ -22,6 +24,7 @@
 #include "orders/GoodsSKUView_iPhone.h"
 #include "orders/MoneyText.h"
 #include "orders/OrderApi.h"
+#include "orders/OverLayerView.h"
 #include "orders/ShoppingCartNotifications.h"
 #include "orders/ShoppingCartRecord.h"
 #include "orders/ShoppingCartTableViewCell_iPhone.h"
@@ -39,6 +42,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIPanGestureRecognizer.h"
 #include "platform/uikit/UITabBarController.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCellContentView.h"
@@ -113,6 +117,9 @@ void ShoppingCartViewController_iPhone::loadView() {
     tableView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     tableView_->setDataSource(me);
     tableView_->setDelegate(me);
+    KZLibraries::setRefreshClass(*tableView_, PullDownRefreshView_iPhone::kClassName);
+    KZLibraries::setNetworkRequiredToRefresh(*tableView_, true);
+    KZLibraries::setPullDownRefreshEnabled(*tableView_, true);
     tableView_->setHidden(true);
     view()->addSubview(tableView_);
 
@@ -148,6 +155,10 @@ void ShoppingCartViewController_iPhone::loadView() {
     totalTitleLabel_ = barLabel(CGRectMake(right(*selectAllButton_) + 10, 9, 30, 14), StyleGuide_iPhone::normalFontStyle(),
                                 StyleGuide_iPhone::darkTextColor());
     totalTitleLabel_->setText(localized("Total"));
+    // 30 points hold the two characters of the home language; a longer title widens to its text.
+    CGRect titleFrame = totalTitleLabel_->frame();
+    titleFrame.size.width = std::max<CGFloat>(30, std::ceil(sizeWithFont(totalTitleLabel_->text(), totalTitleLabel_->font()).width));
+    totalTitleLabel_->setFrame(titleFrame);
     operationContainer_->addSubview(totalTitleLabel_);
     totalLabel_ = barLabel(CGRectMake(right(*totalTitleLabel_), 7, width - right(*totalTitleLabel_) - 100, 16),
                            StyleGuide_iPhone::titleFontStyle(), StyleGuide_iPhone::redTextColor());
@@ -212,6 +223,9 @@ void ShoppingCartViewController_iPhone::viewDidLoad() {
 void ShoppingCartViewController_iPhone::viewWillAppear(bool animated) {
     BaseViewController_iPhone::viewWillAppear(animated);
     if (const auto navigation = navigationController()) navigation->setNavigationBarHidden(false, animated);
+    if (const auto delegate = AppDelegate::sharedAppDelegate()) {
+        if (const auto overlay = std::dynamic_pointer_cast<OverLayerView>(delegate->overLayerView())) overlay->hide();
+    }
     if (isNeedRefresh_) refreshData();
 }
 
@@ -307,6 +321,7 @@ void ShoppingCartViewController_iPhone::refreshData() {
             self->hideLoading();
             if (reply["code"].integerValue() != 200) {
                 showError(reply);
+                KZLibraries::refreshCompleted(*self->tableView_);
                 self->tableView_->setHidden(false);
                 self->isLoading_ = false;
                 return;
@@ -330,6 +345,7 @@ void ShoppingCartViewController_iPhone::refreshData() {
             self->isEditAllMode_ = false;
             self->couponExpandInfo_.clear();
             self->tableView_->reloadData();
+            KZLibraries::refreshCompleted(*self->tableView_);
             self->checkOperationStatus();
             self->layoutOperationContainer();
             self->updateEditButton();
@@ -341,9 +357,28 @@ void ShoppingCartViewController_iPhone::refreshData() {
             const auto self = me.lock();
             if (!self) return;
             self->hideLoading();
+            KZLibraries::refreshCompleted(*self->tableView_);
             self->tableView_->setHidden(false);
             self->isLoading_ = false;
         });
+}
+
+std::optional<bool> ShoppingCartViewController_iPhone::scrollViewIsLoading(UIScrollView& /*scrollView*/) { return isLoading_; }
+
+void ShoppingCartViewController_iPhone::scrollViewDidRefresh(UIScrollView& /*scrollView*/) { refreshData(); }
+
+void ShoppingCartViewController_iPhone::scrollViewDidScroll(UIScrollView& scrollView) {
+    KZLibraries::detectScrolling(scrollView);
+    if (tipsView_) pinTipsStrip();
+}
+
+void ShoppingCartViewController_iPhone::scrollViewDidEndDragging(UIScrollView& scrollView, bool /*willDecelerate*/) {
+    KZLibraries::detectDragging(scrollView);
+}
+
+bool ShoppingCartViewController_iPhone::gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) {
+    if (!dynamic_cast<UIPanGestureRecognizer*>(&recognizer) || !tableView_) return true;
+    return recognizer.locationInView(tableView_).x < tableView_->bounds().size.width / 2;
 }
 
 void ShoppingCartViewController_iPhone::updateEditButton() {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "KZLibraries/KZScrollViewDelegate.h"
 #include "common/BaseViewController_iPhone.h"
 #include "common/MoneyAmount.h"
 #include "orders/GoodsSKUView_iPhoneDelegate.h"
@@ -31,6 +32,7 @@ class UITableView;
 class ShoppingCartViewController_iPhone : public BaseViewController_iPhone,
                                           public UITableViewDataSource,
                                           public UITableViewDelegate,
+                                          public KZScrollViewDelegate,
                                           public ShoppingCartTableViewCell_iPhoneDelegate,
                                           public GoodsSKUView_iPhoneDelegate {
 public:
@@ -77,6 +79,14 @@ public:
     std::optional<CGFloat> heightForFooterInSection(UITableView& tableView, NSInteger section) override;
     std::shared_ptr<UIView> viewForFooterInSection(UITableView& tableView, NSInteger section) override;
     void didSelectRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath) override;
+
+    // The pull-down refresh reloads the cart; scrolling keeps the tips strip on the bar.
+    std::optional<bool> scrollViewIsLoading(UIScrollView& scrollView) override;
+    void scrollViewDidRefresh(UIScrollView& scrollView) override;
+    void scrollViewDidScroll(UIScrollView& scrollView) override;
+    void scrollViewDidEndDragging(UIScrollView& scrollView, bool willDecelerate) override;
+    // The swipe back starts only in the table's left half, leaving the right to the rows' delete swipe.
+    bool gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) override;
 
     // The rows' reports.
     void didChangeQuantityAtIndexPath(ShoppingCartTableViewCell_iPhone& cell, const NSIndexPath& indexPath) override;

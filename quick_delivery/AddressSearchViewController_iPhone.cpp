@@ -8,6 +8,7 @@
 #include "KZLibraries/Additions/UIView+KZLibraries.h"
 #include "KZLibraries/KZRequestOperation.h"
 #include "common/StyleGuide_iPhone.h"
+#include "common/UIImage+Addition.h"
 #include "common/UIBarButtonItem+Addition.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/NSBundle.h"
@@ -84,7 +85,7 @@ void AddressSearchViewController_iPhone::loadView() {
     searchTextField_ = make<UITextField>(&UITextField::initWithFrame,
                                          CGRectMake(kFieldInset, kFieldTop, b.size.width - 2 * kFieldInset, kFieldHeight));
     searchTextField_->setBackgroundColor(UIColor::whiteColor());
-    searchTextField_->setBackground(UIImage::imageNamed("eidt_bg"));
+    searchTextField_->setBackground(Addition::resizeableImageNamed("eidt_bg"));
     searchTextField_->layer()->setCornerRadius(2);
     searchTextField_->setPlaceholder(localized("SearchTavioAddressPlaceholder"));
     searchTextField_->setFont(StyleGuide_iPhone::normalFontStyle());
@@ -491,6 +492,7 @@ void AddressSearchViewController_iPhone::didSelectRowAtIndexPath(UITableView& ta
             alert->setAlertViewType(0);
             alert->setMessage(localized("CanNotDeliveryTipsForTavioMode"));
             alert->addButtonWithTitle(localized("Confirm"));
+            alert->setCancelButtonIndex(0);
             alert->show();
             return;
         }

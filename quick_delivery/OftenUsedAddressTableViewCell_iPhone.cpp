@@ -24,7 +24,7 @@ void OftenUsedAddressTableViewCell_iPhone::initWithStyle(UITableViewCellStyle st
     BaseTableViewCell_iPhone::initWithStyle(style, std::move(reuseIdentifier));
     setBackgroundColor(UIColor::whiteColor());
     auto selected = make<UIView>(&UIView::initWithFrame, bounds());
-    selected->setBackgroundColor(StyleGuide_iPhone::highlightedLightTextColor());
+    selected->setBackgroundColor(StyleGuide_iPhone::highlightBackgroundColor());
     setSelectedBackgroundView(selected);
     addressLabel_ = make<UILabel>(&UILabel::initWithFrame, CGRectZero);
     addressLabel_->setFont(StyleGuide_iPhone::summaryFontStyle());

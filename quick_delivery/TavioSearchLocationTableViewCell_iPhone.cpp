@@ -28,7 +28,7 @@ void TavioSearchLocationTableViewCell_iPhone::initWithStyle(UITableViewCellStyle
     BaseTableViewCell_iPhone::initWithStyle(style, std::move(reuseIdentifier));
     setBackgroundColor(UIColor::whiteColor());
     auto selected = make<UIView>(&UIView::initWithFrame, bounds());
-    selected->setBackgroundColor(StyleGuide_iPhone::highlightedLightTextColor());
+    selected->setBackgroundColor(StyleGuide_iPhone::highlightBackgroundColor());
     setSelectedBackgroundView(selected);
 
     iconView_ = make<UIImageView>(&UIImageView::initWithImage, UIImage::imageNamed("icon_gps"));
@@ -52,6 +52,7 @@ void TavioSearchLocationTableViewCell_iPhone::initWithStyle(UITableViewCellStyle
     locationButton_->titleLabel()->setFont(StyleGuide_iPhone::summaryFontStyle());
     locationButton_->setBackgroundColor(UIColor::whiteColor());
     locationButton_->setTitleColor(StyleGuide_iPhone::redTextColor(), UIControlStateNormal);
+    locationButton_->setTitleColor(StyleGuide_iPhone::highlightedRedTextColor(), UIControlStateHighlighted);
     locationButton_->layer()->setBorderColor(StyleGuide_iPhone::redTextColor());
     locationButton_->layer()->setBorderWidth(0.5);
     locationButton_->layer()->setCornerRadius(kButtonHeight / 2);

@@ -16,6 +16,7 @@
 #include "common/ScanningScreen.h"
 #include "common/ScreenMaker.h"
 #include "common/StyleGuide_iPhone.h"
+#include "common/UIImage+Addition.h"
 #include "common/WebViewController_iPhone.h"
 #include "common/UIBarButtonItem+Addition.h"
 #include "goods/SearchHistoryDao.h"
@@ -138,7 +139,7 @@ void TavioViewController_iPhone::loadView() {
 
     searchTextField_ = make<UITextField>(&UITextField::initWithFrame,
                                          CGRectMake(10, 7, b.size.width - kScanButtonWidth - 10, kStripHeight - 14));
-    searchTextField_->setBackground(UIImage::imageNamed("eidt_bg"));
+    searchTextField_->setBackground(Addition::resizeableImageNamed("eidt_bg"));
     searchTextField_->setPlaceholder(localized("SearchGoodsAndStoresPlaceholder"));
     searchTextField_->setFont(StyleGuide_iPhone::normalFontStyle());
     searchTextField_->setContentVerticalAlignment(UIControlContentVerticalAlignment::Center);
@@ -434,6 +435,7 @@ void TavioViewController_iPhone::refreshData() {
                         alert->setTag(kUnsupportedAlertTag);
                         alert->addButtonWithTitle(textOf(texts["unsuportTavioTipsGoShopBtn"]));
                         alert->addButtonWithTitle(textOf(texts["unsuportTavioTipsChangeAddBtn"]));
+                        alert->setCancelButtonIndex(0);
                         alert->show();
                         self->alertView_ = alert;
                     }

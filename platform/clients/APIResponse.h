@@ -4,9 +4,12 @@
 
 #include "platform/foundation/Value.h"
 
-// QQ's answer to a request of its open interface (the user's profile).
+// QQ's answer to a request of its open interface (the user's profile, a TCAPIRequest).
 class APIResponse {
 public:
+    // The sequence number of the request answered.
+    long long seq() const { return seq_; }
+    void setSeq(long long seq) { seq_ = seq; }
     // 0 when the request succeeded.
     int retCode() const { return retCode_; }
     void setRetCode(int retCode) { retCode_ = retCode; }
@@ -19,6 +22,7 @@ public:
     void setJsonResponse(Value jsonResponse) { jsonResponse_ = std::move(jsonResponse); }
 
 private:
+    long long seq_ = 0;
     int retCode_ = 0;
     int detailRetCode_ = 0;
     std::string errorMsg_;

@@ -1,5 +1,6 @@
 #include "platform/clients/LocalQQ.h"
 
+#include "platform/clients/TCAPIRequest.h"
 #include "platform/foundation/NSString.h"
 
 LocalQQ::State& LocalQQ::state() {
@@ -20,7 +21,9 @@ void LocalQQ::setAccount(std::string accessToken, std::string openId, double exp
 void LocalQQ::setUserInfo(Value userInfo) { state().userInfo = std::move(userInfo); }
 void LocalQQ::setShareResult(std::string result) { state().shareResult = std::move(result); }
 std::vector<QQAuthorization> LocalQQ::authorizations() { return state().authorizations; }
+void LocalQQ::setApiAnswer(QQApiAnswer answer) { state().apiAnswer = std::move(answer); }
 std::vector<QQShare> LocalQQ::shares() { return state().shares; }
+std::vector<std::shared_ptr<TCAPIRequest>> LocalQQ::apiRequests() { return state().apiRequests; }
 const std::string& LocalQQ::registeredAppId() { return state().appId; }
 void LocalQQ::reset() { state() = State(); }
 

@@ -7,6 +7,7 @@
 #include "platform/clients/SendMessageToQQReq.h"
 #include "platform/foundation/Value.h"
 
+class TCAPIRequest;
 class TencentOAuth;
 
 // How the user answers QQ's sign-in.
@@ -15,6 +16,14 @@ enum class QQLoginAnswer { Success, Cancel, Failure, NoNetwork };
 struct QQAuthorization {
     std::vector<std::string> permissions;
     bool inSafari = false;
+};
+
+// How QQ's open interface answers a TCAPIRequest.
+struct QQApiAnswer {
+    int retCode = 0;
+    int detailRetCode = 0;
+    std::string errorMsg;
+    Value jsonResponse = Value::dictionary({{"ret", 0}});
 };
 
 struct QQShare {
@@ -35,9 +44,11 @@ public:
     // The profile's JSON object.
     static void setUserInfo(Value userInfo);
     static void setShareResult(std::string result);
+    static void setApiAnswer(QQApiAnswer answer);
 
     static std::vector<QQAuthorization> authorizations();
     static std::vector<QQShare> shares();
+    static std::vector<std::shared_ptr<TCAPIRequest>> apiRequests();
     static const std::string& registeredAppId();
     static void reset();
 
@@ -55,6 +66,8 @@ private:
         std::string shareResult = "0";
         std::vector<QQAuthorization> authorizations;
         std::vector<QQShare> shares;
+        QQApiAnswer apiAnswer;
+        std::vector<std::shared_ptr<TCAPIRequest>> apiRequests;
         std::string appId;
         std::weak_ptr<TencentOAuth> authorizing;   // the session waiting for QQ's answer
     };

@@ -63,6 +63,23 @@ bool TencentOAuth::getUserInfo() {
     return true;
 }
 
+bool TencentOAuth::sendAPIRequest(const std::shared_ptr<TCAPIRequest>& request,
+                                  std::weak_ptr<TCAPIRequestDelegate> callback) {
+    if (!request || !isSessionValid()) return false;
+    auto& qq = LocalQQ::state();
+    qq.apiRequests.push_back(request);
+    DispatchQueue::main()->async([request, callback = std::move(callback), answer = qq.apiAnswer] {
+        APIResponse response;
+        response.setSeq(request->seq());
+        response.setRetCode(answer.retCode);
+        response.setDetailRetCode(answer.detailRetCode);
+        response.setErrorMsg(answer.errorMsg);
+        response.setJsonResponse(answer.jsonResponse);
+        if (auto listener = callback.lock()) listener->didResponse(*request, response);
+    });
+    return true;
+}
+
 bool TencentOAuth::iphoneQQInstalled() { return LocalQQ::state().installed; }
 
 bool TencentOAuth::HandleOpenURL(const NSURL& url) {

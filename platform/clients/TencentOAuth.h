@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/clients/TCAPIRequest.h"
+#include "platform/clients/TCAPIRequestDelegate.h"
 #include "platform/clients/TencentSessionDelegate.h"
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSURL.h"
@@ -41,6 +43,9 @@ public:
     bool authorize(const std::vector<std::string>& permissions, bool inSafari);
     // The profile, to the delegate's getUserInfoResponse; NO without a valid session.
     bool getUserInfo();
+    // A request of QQ's open interface; its answer goes to the callback later on the main queue (not
+    // while this call runs). NO without a valid session or a request.
+    bool sendAPIRequest(const std::shared_ptr<TCAPIRequest>& request, std::weak_ptr<TCAPIRequestDelegate> callback);
 
     static bool iphoneQQInstalled();
     // YES when the URL is QQ's answer to a sign-in.

@@ -188,9 +188,16 @@ CGSize AVCaptureDevice::frameSize() const {
 }
 
 void AVCaptureDevice::setFrames(const std::vector<std::shared_ptr<UIImage>>& images) {
+    // A picture listed again is the same frame again, its pixels held once: a long scene that comes
+    // back to the same few pictures costs no more than those pictures.
     std::vector<Frame> frames;
-    for (const auto& image : images)
-        if (image) frames.push_back(frameOf(image));
+    std::map<const UIImage*, Frame> made;
+    for (const auto& image : images) {
+        if (!image) continue;
+        auto [found, isNew] = made.try_emplace(image.get());
+        if (isNew) found->second = frameOf(image);
+        frames.push_back(found->second);
+    }
     std::lock_guard lock(mutex_);
     frames_ = std::move(frames);
     cursor_ = 0;
@@ -199,10 +206,12 @@ void AVCaptureDevice::setFrames(const std::vector<std::shared_ptr<UIImage>>& ima
 
 bool AVCaptureDevice::setFrameFiles(const std::vector<std::string>& paths) {
     std::vector<std::shared_ptr<UIImage>> images;
+    std::map<std::string, std::shared_ptr<UIImage>> loaded;
     for (const auto& path : paths) {
-        auto image = UIImage::imageWithContentsOfFile(path);
+        auto& image = loaded[path];
+        if (!image) image = UIImage::imageWithContentsOfFile(path);
         if (!image) return false;
-        images.push_back(std::move(image));
+        images.push_back(image);
     }
     setFrames(images);
     return true;

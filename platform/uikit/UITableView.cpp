@@ -10,6 +10,7 @@
 #include "platform/uikit/UISwipeGestureRecognizer.h"
 #include "platform/uikit/UITableViewDataSource.h"
 #include "platform/uikit/UITableViewDelegate.h"
+#include "platform/uikit/UIWindow.h"
 
 namespace {
 
@@ -592,8 +593,13 @@ void UITableView::tile() {
         }
     }
 
+    // The cell that holds the text being edited stays out of reuse while it is out of sight, as a shrinking
+    // table (the keyboard coming up) would otherwise take the field away from under the typing.
+    const auto w = window();
+    const auto editing = w ? std::dynamic_pointer_cast<UIView>(w->firstResponder()) : nullptr;
     for (auto it = visible_.begin(); it != visible_.end();) {
-        if (std::binary_search(wanted.begin(), wanted.end(), it->first)) {
+        if (std::binary_search(wanted.begin(), wanted.end(), it->first) ||
+            (editing && editing->isDescendantOfView(it->second))) {
             ++it;
             continue;
         }

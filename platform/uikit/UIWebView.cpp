@@ -190,6 +190,15 @@ std::optional<NSURLRequest> UIWebView::redirectWillLoad(uint64_t load, const NSU
     return request;
 }
 
+// Loading the address already shown (a page asked again, or a link to itself) takes the place of the
+// current entry, as a reload does, instead of adding one to go back to.
+bool UIWebView::isSameAsCurrent(const Page& page) const {
+    if (current_ < 0 || page.html || history_[current_].html || page.request.HTTPMethod() != "GET") return false;
+    const auto& shown = history_[current_].request.URL();
+    const auto& asked = page.request.URL();
+    return shown && asked && shown->absoluteString() == asked->absoluteString();
+}
+
 void UIWebView::pageArrived(uint64_t load, const std::string& body, const std::optional<NSURL>& finalURL,
                             const std::string& encoding) {
     if (load != load_ || !pending_) return;
@@ -202,7 +211,7 @@ void UIWebView::pageArrived(uint64_t load, const std::string& body, const std::o
     if (navigation.historyIndex) {
         current_ = *navigation.historyIndex;
         history_[current_] = navigation.page;
-    } else if (navigation.type == UIWebViewNavigationType::Reload && current_ >= 0) {
+    } else if ((navigation.type == UIWebViewNavigationType::Reload || isSameAsCurrent(navigation.page)) && current_ >= 0) {
         history_[current_] = navigation.page;
     } else {
         history_.resize(current_ + 1);

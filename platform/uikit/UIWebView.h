@@ -110,6 +110,7 @@ private:
     };
 
     void navigate(Navigation navigation);
+    bool isSameAsCurrent(const Page& page) const;
     // The request a redirect of the load leads to, when the delegate lets it go on; nothing stops.
     std::optional<NSURLRequest> redirectWillLoad(uint64_t load, const NSURLRequest& request);
     void pageArrived(uint64_t load, const std::string& body, const std::optional<NSURL>& finalURL,

@@ -53,6 +53,31 @@ def guide_pointer(cr):
     cr.fill()
     rounded_rect(cr, 60, 22, 220, 44, 8)
     cr.fill()
+    # In the bubble, without words so that it reads in any language: a card, an arrow, and the card
+    # joined to the account by a plus.
+    gold = GRADES["jin"][1]
+    rounded_rect(cr, 112, 30, 42, 28, 4)
+    cr.set_source_rgb(*GRADES["jin"][0])
+    cr.fill()
+    cr.set_source_rgb(*gold)
+    cr.rectangle(112, 36, 42, 5)
+    cr.fill()
+    cr.set_line_width(3)
+    cr.move_to(164, 44)
+    cr.line_to(186, 44)
+    cr.stroke()
+    cr.move_to(192, 44)
+    cr.line_to(183, 38)
+    cr.line_to(183, 50)
+    cr.close_path()
+    cr.fill()
+    cr.set_source_rgb(0.86, 0.16, 0.16)
+    cr.arc(212, 44, 12, 0, 6.283185307179586)
+    cr.fill()
+    cr.set_source_rgb(*WHITE)
+    cr.rectangle(205, 42.5, 14, 3)
+    cr.rectangle(210.5, 37, 3, 14)
+    cr.fill()
 
 
 def grey_button(cr):

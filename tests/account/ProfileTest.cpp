@@ -4,6 +4,7 @@
 #include <string>
 
 #include "account/AccountTableViewCell_iPhone.h"
+#include "account/IdCardViewController_iPhone.h"
 #include "account/NickNameViewController_iPhone.h"
 #include "common/AlertView_iPhone.h"
 #include "common/StyleGuide_iPhone.h"
@@ -24,7 +25,6 @@ protected:
     void SetUp() override {
         SignInFixture::SetUp();
         Settings::shared().set("avatar_upload_url", Value(standIn.url("/upload/image")));
-        Class::registerClass<LinkTarget<"IdCardViewController_iPhone">>("IdCardViewController_iPhone");
     }
     std::shared_ptr<ProfileViewController_iPhone> open(int loginType, const Value& identity = Value::mutableDictionary()) {
         defaults()->setPersistentDomain(Value::dictionary({{"user_id", Value("4711")},
@@ -108,6 +108,35 @@ TEST_F(ProfileTest, AnIncompleteIdentityAsksForVerificationInRed) {
     const auto cell = row(0, 1);
     EXPECT_EQ(cell->itemSubTitle(), localized("ValidateNow"));
     EXPECT_TRUE(cell->itemSubTitleColor()->isEqual(*StyleGuide_iPhone::redTextColor()));
+    screen->didSelectRowAtIndexPath(*screen->tableView(), NSIndexPath::indexPathForRow(0, 1));
+    settle();
+    const auto idCard = topAs<IdCardViewController_iPhone>();
+    ASSERT_TRUE(idCard);
+    EXPECT_EQ(idCard->idCardInfo().count(), 0u) << "a partial identity is not handed on";
+}
+
+TEST_F(ProfileTest, TheIdCardScreenGetsACopyOfAWholeIdentityAndReportsBackIntoIt) {
+    const Value identity = Value::mutableDictionary({{"full_name", Value("Ann Lee")}, {"idno", Value(110105194912310021LL)},
+                                                     {"id_photo_head", Value("f.jpg")}, {"id_photo_tail", Value("b.jpg")}});
+    open(6, identity);
+    EXPECT_EQ(row(0, 1)->itemSubTitle(), "Ann Lee");
+    screen->didSelectRowAtIndexPath(*screen->tableView(), NSIndexPath::indexPathForRow(0, 1));
+    settle();
+    const auto idCard = topAs<IdCardViewController_iPhone>();
+    ASSERT_TRUE(idCard);
+    EXPECT_TRUE(idCard->hidesBottomBarWhenPushed());
+    EXPECT_EQ(idCard->idCardInfo()["idno"], Value("110105194912310021")) << "the number as text";
+    EXPECT_EQ(idCard->idCardInfo()["id_photo_tail"], Value("b.jpg"));
+    Value handedOn = idCard->idCardInfo();
+    handedOn.removeObjectForKey("id_photo_tail");
+    EXPECT_EQ(identity["id_photo_tail"], Value("b.jpg")) << "the screen edits its own copy";
+
+    ASSERT_EQ(idCard->delegate().get(), static_cast<IdCardViewController_iPhoneDelegate*>(screen.get()));
+    idCard->delegate()->didValidateWithName(*idCard, "Bo Chen", "11010519491231002X", "f2.jpg", "b2.jpg");
+    EXPECT_TRUE(screen->isNeedRefresh());
+    EXPECT_EQ(identity["full_name"], Value("Bo Chen"));
+    EXPECT_EQ(identity["id_photo_head"], Value("f2.jpg"));
+    EXPECT_EQ(row(0, 1)->itemSubTitle(), "Bo Chen");
 }
 
 TEST_F(ProfileTest, AnAvatarUploadsThenSavesItsAddressAndA200UploadFails) {

@@ -51,6 +51,7 @@ public:
     void setWheelId(int64_t wheelId) override { received.setObject(Value(wheelId), "setWheelId"); }
     void setStoreCode(const std::string& storeCode) override { received.setObject(Value(storeCode), "setStoreCode"); }
     void setOrderId(const std::string& orderId) override { received.setObject(Value(orderId), "setOrderId"); }
+    void setCouponCode(const std::string& couponCode) override { received.setObject(Value(couponCode), "setCouponCode"); }
     void setListType(int64_t listType) override { received.setObject(Value(listType), "setListType"); }
 
     Value received = Value::mutableDictionary();

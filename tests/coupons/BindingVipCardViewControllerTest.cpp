@@ -152,7 +152,16 @@ TEST_F(BindingVipCardTest, ABindingSendsNoNameThenPopsAndTheCardPageReloads) {
     driver.pump(1);
     const auto form = topAs<BindingVipCardViewController_iPhone>();
     ASSERT_TRUE(form);
-    driver.savePNG("vip-card-binding-form");
+    {
+        // White fields edged in 0xDADADA, the red bind button under them.
+        const SavedScreen shot(driver.savePNG("vip-card-binding-form"));
+        ASSERT_TRUE(shot.loaded());
+        const CGRect name = SavedScreen::frameOf(form->userNameTextField());
+        EXPECT_TRUE(isColourNear(shot.at(CGRectGetMidX(name), CGRectGetMinY(name) + 0.25), 0xDADADA, 24));
+        EXPECT_TRUE(isColourNear(shot.at(CGRectGetMaxX(name) - 4, CGRectGetMidY(name)), 0xFFFFFF, 8));
+        const CGRect bind = SavedScreen::frameOf(form->bindingButton());
+        EXPECT_TRUE(isColourNear(shot.at(CGRectGetMinX(bind) + 6, CGRectGetMidY(bind)), 0xFE2C22, 24));
+    }
 
     answerJSON(kBind, R"({"code":500,"message":"Card not found"})");
     fill(form, "Li Lei", " 880011 ", " 13800138000 ", " 4321 ");

@@ -11,8 +11,10 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIScrollView.h"
+#include "platform/clients/APIResponse.h"
 #include "platform/clients/LocalQQ.h"
 #include "platform/clients/ReturnToApplication.h"
+#include "platform/clients/TCAPIRequest.h"
 #include "platform/clients/TencentOAuth.h"
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSString.h"
@@ -204,6 +206,37 @@ TEST_F(InviteQQTest, AStoredValidSessionSharesAtOnceAndARefusedSignInSharesNothi
     EXPECT_EQ(LocalQQ::authorizations().size(), 1u);
     driver.pump(1);
     EXPECT_TRUE(LocalQQ::shares().empty());
+}
+
+TEST_F(InviteQQTest, QQsAnswerToAnOpenInterfaceRequestTellsHowTheShareWent) {
+    LocalQQ::setAccount("qq-token", "qq-open", 3600);
+    const auto screen = shareToQQ();
+    ASSERT_TRUE(driver.runUntil([] { return !LocalQQ::shares().empty(); }));
+    ASSERT_TRUE(screen->tencentAuth() && screen->tencentAuth()->isSessionValid());
+    struct Case {
+        int retCode;
+        int detailRetCode;
+        long long seq;
+        const char* tip;
+    };
+    for (const Case& c : std::vector<Case>{
+             {0, 0, 1003, "Shared"},
+             {0, 0, 1, "Shared"},
+             {1, 0, 1003, "Already shared"},
+             {0, 7, 1003, "Already shared"},
+             {1, 0, 1, "Sharing failed"},
+             {0, 100030, 1002, "Sharing failed"},
+         }) {
+        SCOPED_TRACE(c.seq);
+        TipsHUD_iPhone::resetForTesting();
+        LocalQQ::setApiAnswer({c.retCode, c.detailRetCode, "", Value()});
+        const auto request = TCAPIRequest::requestWithURL("https://openmobile.qq.com/api/share/add_share", Value::dictionary(), c.seq);
+        ASSERT_TRUE(screen->tencentAuth()->sendAPIRequest(request, std::weak_ptr<TCAPIRequestDelegate>(screen)));
+        // The answer never arrives while the request is being sent.
+        EXPECT_EQ(tipText(), "");
+        driver.runUntilIdle();
+        EXPECT_EQ(tipText(), c.tip);
+    }
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "KZLibraries/KZImageView.h"
 #include "coupons/MyPrizesTableViewCell_iPhone.h"
 #include "coupons/MyPrizesViewController_iPhone.h"
 #include "coupons/PrizeDetailViewController_iPhone.h"
 #include "platform/uikit/NSIndexPath.h"
+#include "platform/graphics/UIImage.h"
 #include "platform/uikit/UILabel.h"
 #include "tests/coupons/CouponScreenFixture.h"
 
@@ -52,6 +54,33 @@ TEST_F(MyPrizesTest, EachPrizeIsASectionAndOpensItsDetail) {
     EXPECT_EQ(detail->logId(), 9007199254740993LL);
     ASSERT_EQ(standIn.requestsTo(kDetail).size(), 1u);
     EXPECT_EQ(standIn.requestsTo(kDetail)[0].parameters["log_id"], "9007199254740993");
+}
+
+TEST_F(MyPrizesTest, APictureThatFailsToLoadKeepsThePlaceholder) {
+    standIn.on("/pictures/missing.png", [](const StandInRequest&) { return Reply::status(404); });
+    standIn.on("/pictures/broken.png", [](const StandInRequest&) { return Reply::bytes("not a picture", "image/png"); });
+    answerJSON(kMyPrizes, R"({"code":200,"awards":[{"log_id":1,"img":")" + standIn.url("/pictures/missing.png") +
+                              R"("},{"log_id":2,"img":")" + standIn.url("/pictures/broken.png") +
+                              R"("},{"log_id":3,"img":")" + standIn.url("/qr/code.png") + R"("}]})");
+    const auto screen = showList();
+    waitForPictures();
+    const auto placeholder = UIImage::imageNamed("no_picture");
+    ASSERT_TRUE(placeholder);
+    for (NSInteger section = 0; section < 3; ++section) {
+        SCOPED_TRACE(section);
+        const auto cell = std::dynamic_pointer_cast<MyPrizesTableViewCell_iPhone>(
+            screen->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, section)));
+        ASSERT_TRUE(cell);
+        const auto shown = cell->pictureView()->image();
+        ASSERT_TRUE(shown) << "never left empty";
+        if (section < 2) {
+            EXPECT_EQ(shown->size().width, placeholder->size().width);
+            EXPECT_EQ(shown->size().height, placeholder->size().height);
+        } else {
+            EXPECT_NE(shown->size().width, placeholder->size().width) << "the loaded picture in place of the placeholder";
+            EXPECT_EQ(shown->size().width * shown->scale(), 118) << "its 59-point thumbnail";
+        }
+    }
 }
 
 TEST_F(MyPrizesTest, OddOrFailedRepliesLeaveTheListAndOneRequestRunsAtATime) {

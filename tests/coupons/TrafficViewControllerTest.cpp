@@ -17,6 +17,7 @@
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIWebView.h"
 #include "tests/coupons/CouponScreenFixture.h"
 #include "tests/core/LinkTargets.h"
 #include "tests/core/SavedScreen.h"
@@ -162,6 +163,8 @@ TEST_F(TrafficTest, TheCodeButtonCountsDownAndComesBackWhenRefused) {
 TEST_F(TrafficTest, AFormSignInWithoutAStoreChoosesOneThenCompletes) {
     answerJSON(kGift, R"({"code":200,"result":{"phone_no":"13700137000","password":"p4ss",)"
                       R"("userinfo":{"code":200,"member_id":9007199254740993,"token":"newtok","phone":"13700137000"}}})");
+    // The agent of the signed-out launch; the completion names the new member in it.
+    defaults()->registerDefaults(Value::dictionary({{"UserAgent", Value(UIWebView::defaultUserAgent() + " Lumenbay(null/null/null/iOS)")}}));
     const auto page = present("");
     fillForm(page, "13700137000", "123456");
     page->takePhoneTrafficButtonAction(*page->takeButton());
@@ -190,12 +193,45 @@ TEST_F(TrafficTest, AFormSignInWithoutAStoreChoosesOneThenCompletes) {
     EXPECT_EQ(SessionRecord::storeCode(), "M7");
     EXPECT_FALSE(SessionRecord::shouldClearUserInfo());
     EXPECT_EQ(analyticsEvents(), std::vector<std::string>{"EVENT_SIGN_IN"});
+    EXPECT_EQ(defaults()->stringForKey("UserAgent").value_or(""),
+              UIWebView::defaultUserAgent() + " Lumenbay(9007199254740993/newtok/13700137000/iOS)");
     driver.pump(1.5);
     EXPECT_EQ(pageNavigation->topViewController(), page);
     EXPECT_FALSE(ignoringTouches());
     ASSERT_TRUE(page->successLabel());
     EXPECT_NE(page->successLabel()->text().find("p4ss"), std::string::npos) << "the new account's password";
-    driver.savePNG("traffic-success-panel");
+    {
+        // The panel: the rectangle in the red text colour around the text, the yellow Come in under it.
+        const SavedScreen shot(driver.savePNG("traffic-success-panel"));
+        ASSERT_TRUE(shot.loaded());
+        const CGRect text = SavedScreen::frameOf(page->successLabel());
+        EXPECT_TRUE(isColourNear(shot.at(CGRectGetMinX(text) - 5, CGRectGetMidY(text)), 0xFE2C22, 24));
+        const auto comeIn = driver.find<UIButton>(ViewQuery::text(localized("ComeIn")));
+        ASSERT_TRUE(comeIn);
+        const CGRect button = SavedScreen::frameOf(comeIn);
+        EXPECT_DOUBLE_EQ(button.origin.y, CGRectGetMaxY(text) + 10);
+        EXPECT_TRUE(isColourNear(shot.at(CGRectGetMinX(button) + 8, CGRectGetMidY(button)), 0xFFCC00, 24));
+    }
+}
+
+TEST_F(TrafficTest, AFormSignInThatBringsAStoreCompletesAtOnce) {
+    answerJSON(kGift, R"({"code":200,"result":{"phone_no":"13700137000","password":"p4ss",)"
+                      R"("userinfo":{"code":200,"member_id":88,"token":"newtok","phone":"13700137000","store_code":"S9"}}})");
+    const auto page = present("");
+    fillForm(page, "13700137000", "123456");
+    page->takePhoneTrafficButtonAction(*page->takeButton());
+    waitForRequests();
+    EXPECT_EQ(SessionRecord::userId(), 88);
+    EXPECT_EQ(SessionRecord::storeCode(), "S9");
+    EXPECT_FALSE(SessionRecord::shouldClearUserInfo()) << "a member with a store is kept at the next launch";
+    EXPECT_EQ(pageNavigation->topViewController(), page) << "no store to choose";
+    EXPECT_TRUE(standIn.requestsTo(kBindStore).empty());
+    EXPECT_EQ(logins, 1);
+    EXPECT_EQ(analyticsEvents(), std::vector<std::string>{"EVENT_SIGN_IN"});
+    ASSERT_TRUE(page->successLabel());
+    EXPECT_NE(page->successLabel()->text().find("p4ss"), std::string::npos);
+    driver.pump(1.1);
+    EXPECT_FALSE(ignoringTouches());
 }
 
 TEST_F(TrafficTest, RepliesThatSignNobodyIn) {
@@ -234,7 +270,16 @@ TEST_F(TrafficTest, ARefusedGiftLeavesTheFormAndClosingMovesTheChainOn) {
     waitForRequests();
     EXPECT_EQ(tipText(), "Campaign over");
     EXPECT_FALSE(page->isTakeTrafficSuccess());
-    driver.savePNG("traffic-form");
+    {
+        // The form on the campaign picture: white fields, the yellow take button.
+        const SavedScreen shot(driver.savePNG("traffic-form"));
+        ASSERT_TRUE(shot.loaded());
+        const CGRect take = SavedScreen::frameOf(page->takeButton());
+        EXPECT_TRUE(isColourNear(shot.at(CGRectGetMinX(take) + 8, CGRectGetMidY(take)), 0xFFCC00, 24));
+        const CGRect code = SavedScreen::frameOf(page->codeButton());
+        EXPECT_TRUE(isColourNear(shot.at(CGRectGetMinX(code) + 6, CGRectGetMinY(code) + 6), 0xFFFFFF, 8));
+        EXPECT_TRUE(isColourNear(shot.at(CGRectGetMinX(code) - 2.5, CGRectGetMidY(code)), 0xCC1A28, 48)) << "the picture between";
+    }
 
     delegate->setPageTransitionIndex(5);
     page->closeButtonAction(*page->closeButton());
@@ -318,6 +363,11 @@ TEST_F(TrafficTest, TheStartUpChainPresentsThePageAtStepFiveAndGoesOnWhenItClose
     EXPECT_EQ(page->phoneNumber(), "13800138000");
     EXPECT_TRUE(page->isOneTapMode());
     EXPECT_EQ(app->pageTransitionIndex(), 5);
+    // The shell stays in sight behind the page, darkened by its backdrop.
+    const SavedScreen over(driver.savePNG("traffic-over-the-shell"));
+    ASSERT_TRUE(over.loaded());
+    const Pixel aside = over.at(8, 300);
+    EXPECT_LT(aside.red + aside.green + aside.blue, 3 * 90) << "the backdrop darkens what lies behind";
     page->closeButtonAction(*page->closeButton());
     driver.pump(2);
     EXPECT_FALSE(shell->presentedViewController());

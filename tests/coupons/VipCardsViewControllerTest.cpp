@@ -119,7 +119,15 @@ TEST_F(VipCardsTest, WithoutACardThePageOffersBindingAndTheGuideOnlyOnce) {
         ASSERT_TRUE(guide()) << "the first offer of binding lays the guide over the window";
         EXPECT_TRUE(NSUserDefaults::standardUserDefaults()->boolForKey("hasGuideShowed"));
         if (std::string(reply).find("[1,2]") != std::string::npos) {
-            driver.savePNG("vip-card-none");
+            // The empty card's picture with no strip across it, under the guide's 70 % black.
+            const SavedScreen shot(driver.savePNG("vip-card-none"));
+            ASSERT_TRUE(shot.loaded());
+            const CGRect card = SavedScreen::frameOf(screen->cardBgView());
+            const Pixel above = shot.at(CGRectGetMidX(card) - 60, CGRectGetMaxY(card) - 46);
+            const Pixel low = shot.at(CGRectGetMidX(card) - 60, CGRectGetMaxY(card) - 37);
+            EXPECT_NEAR(low.red, above.red, 6);
+            EXPECT_NEAR(low.green, above.green, 6);
+            EXPECT_LT(above.red, 255 * 0.3 + 8) << "darkened by the guide";
         }
         ASSERT_TRUE(driver.tap(guide()));
         driver.runUntilIdle();

@@ -126,6 +126,25 @@ TEST_F(BrandGoodsListTest, SortButtonsSendTheirCodesAndTurnThePriceTriangle) {
     }
 }
 
+TEST_F(BrandGoodsListTest, ANewSortDropsTheListStillOnItsWay) {
+    const auto screen = show();
+    // The rising-price list is slow; the newest one answers at once with other goods.
+    standIn.on(kGoodsList, [](const StandInRequest& request) {
+        if (request.parameters["sort"] == "sort_price_asc") return Reply::json(brandPage(0, 2, false)).delayedOnClock(5);
+        return Reply::json(brandPage(1, 3, false));
+    });
+    ASSERT_TRUE(driver.tap(screen->priceButton()));
+    ASSERT_TRUE(standIn.waitForHeldReplies(1));
+    ASSERT_TRUE(driver.tap(screen->newestButton()));
+    settle();
+    driver.pump(6);
+    settle();
+    EXPECT_EQ(standIn.requestsTo(kGoodsList).size(), 3u);
+    ASSERT_EQ(screen->goodsList().count(), 3u) << "the late reply of the dropped request is not shown";
+    EXPECT_EQ(screen->goodsList()[0]["goods_id"].longLongValue(), 9000000100LL);
+    EXPECT_FALSE(screen->isLoading());
+}
+
 TEST_F(BrandGoodsListTest, PagesComeThreeAndAHalfScreensBeforeTheEnd) {
     answerGoods(40, true);
     const auto screen = show();

@@ -271,6 +271,29 @@ TEST_F(BrandStreetTest, AFailedReloadKeepsTheListQuietlyAndOddRepliesShowNothing
     // The one street left: open, with the banner row and the spacer only.
     EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 2);
     EXPECT_DOUBLE_EQ(rowHeight(screen, 0, 0), 8);
+
+    // Brands and banners that are not records are left out; the records' odd values show nothing.
+    standIn.on(kBrandList, [](const StandInRequest&) {
+        return Reply::json(R"({"code":200,"streetlist":[{"brandlist":[1,{"brand_logo":5,"brand_id":"77"}],
+                                                          "banners":[2,{"cover_url":9,"banner_id":null}]}]})");
+    });
+    screen->refreshData();
+    settle();
+    ASSERT_EQ(screen->tableView()->numberOfRowsInSection(0), 3);
+    const auto banner = driver.find<KZBannerView>();
+    ASSERT_TRUE(banner);
+    EXPECT_EQ(banner->dataSource().size(), 1u);
+    const auto row = logoRow(screen, 1, 0);
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(row->firstBrandButton()->isHidden());
+    EXPECT_TRUE(row->secondBrandButton()->isHidden());
+    const auto navigation = screen->navigationController();
+    ASSERT_TRUE(driver.tap(row->firstBrandButton()));
+    driver.pump(1);
+    const auto page = std::dynamic_pointer_cast<RecordingBrandPage>(navigation->topViewController());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->brandId, 77);
+    EXPECT_EQ(page->storeId, 0);
 }
 
 TEST_F(BrandStreetTest, TheStreetShowsLogosThreeARowAndTheFooterMark) {
@@ -279,10 +302,18 @@ TEST_F(BrandStreetTest, TheStreetShowsLogosThreeARowAndTheFooterMark) {
     const auto placeholder = UIImage::imageNamed("image_shopping_default")->bgraPixels();
     EXPECT_TRUE(driver.runUntil([&] {
         driver.pump(0.5);
-        const auto cell = std::dynamic_pointer_cast<BrandListTableViewCell_iPhone>(
-            screen->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(3, 0)));
-        const auto logo = cell ? cell->firstBrandButton()->imageForState(UIControlStateNormal) : nullptr;
-        return screen->headerViewOfStreet(0)->image() && logo && logo->bgraPixels() != placeholder;
+        // Every logo of the rows looked at below, each arriving on its own.
+        for (const NSInteger r : {1, 3}) {
+            const auto cell = std::dynamic_pointer_cast<BrandListTableViewCell_iPhone>(
+                screen->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(r, 0)));
+            if (!cell) return false;
+            for (const auto& button : {cell->firstBrandButton(), cell->secondBrandButton(), cell->thirdBrandButton()}) {
+                if (r == 3 && button != cell->firstBrandButton()) break;
+                const auto logo = button->imageForState(UIControlStateNormal);
+                if (!logo || logo->bgraPixels() == placeholder) return false;
+            }
+        }
+        return screen->headerViewOfStreet(0)->image() != nullptr;
     }, 10));
     driver.pump(1);
     const std::string path = driver.savePNG("brand-street");

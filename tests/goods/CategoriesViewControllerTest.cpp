@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "KZLibraries/Additions/UIScrollView+KZLibraries.h"
 #include "KZLibraries/KZRequestEngine.h"
 #include "common/BaseViewController_iPhone.h"
 #include "common/ProgressHUD_iPhone.h"
@@ -105,12 +106,31 @@ TEST_F(CategoriesTest, TheLinkSendsItsValuesAndSubCategoriesSwitchTheIndexFlag) 
     EXPECT_EQ(last()["sort"], "sort_totalsales_desc") << "the named parameter wins over the link's";
     EXPECT_EQ(last()["type"], "category");
     EXPECT_FALSE(screen->filterButton()->isHidden());
+    screen->filterButton()->layoutIfNeeded();
+    EXPECT_GE(CGRectGetMinX(screen->filterButton()->imageView()->frame()), CGRectGetMaxX(screen->filterButton()->titleLabel()->frame()))
+        << "the arrow clear of the title";
     EXPECT_DOUBLE_EQ(screen->tableView()->rectForHeaderInSection(0).size.height, 128);
+    const auto showMore = KZLibraries::showMoreView(*screen->tableView());
+    ASSERT_TRUE(showMore);
+    EXPECT_DOUBLE_EQ(showMore->frame().origin.y, screen->tableView()->contentSize().height) << "under the goods, not over the banner";
 
     ASSERT_TRUE(driver.tap(screen->filterButton()));
     driver.pump(0.5);
     const auto sheet = screen->filterView();
     ASSERT_TRUE(sheet);
+    {
+        // The banner on top, the sort bar under it and the sheet dropped from the bar's bottom edge.
+        const SavedScreen shot(driver.savePNG("category-list-drop-down"));
+        ASSERT_TRUE(shot.loaded());
+        const CGRect bar = SavedScreen::frameOf(screen->sortBar());
+        EXPECT_NEAR(bar.origin.y, 64 + 128, 0.5);
+        EXPECT_NEAR(SavedScreen::frameOf(sheet->containerView()).origin.y, CGRectGetMaxY(bar), 0.5);
+        EXPECT_GT(shot.count(SavedScreen::frameOf(screen->salesButton()),
+                             [](const Pixel& p) { return p.red > 200 && p.green < 110 && p.blue < 110; }),
+                  20);
+        EXPECT_TRUE(isWhitePixel(shot.at(200, CGRectGetMaxY(bar) + 17))) << "the first sub-category row";
+        EXPECT_LT(shot.at(160, CGRectGetMaxY(bar) + 280 + 40).red, 200) << "dimmed under the sheet";
+    }
     sheet->rightTableView()->delegate()->didSelectRowAtIndexPath(*sheet->rightTableView(), NSIndexPath::indexPathForRow(1, 0));
     driver.pump(0.5);
     settle();

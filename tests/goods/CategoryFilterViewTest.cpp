@@ -93,6 +93,19 @@ TEST_F(SideFilterPanelTest, ThePinsStartAtTheEndsOfTheScaleAndSnapToItsSteps) {
     EXPECT_EQ(panel->hotBrand(), "");
 }
 
+TEST_F(SideFilterPanelTest, AReleasedPinGlidesToItsStepInAQuarterSecond) {
+    const CGFloat step = stepCentre(1) - stepCentre(0);
+    const CGPoint from = pinCentre(panel->leftPin());
+    ASSERT_TRUE(driver.dragTouch(onScreen(from), onScreen(CGPointMake(stepCentre(0) + 0.6 * step, from.y)), 0.3, 12));
+    EXPECT_NEAR(midX(panel->leftPin()), stepCentre(1), 1);
+    const auto gliding = [&] { return !panel->leftPin()->layer()->animationKeys().empty(); };
+    ASSERT_TRUE(gliding());
+    driver.pump(0.2);
+    EXPECT_TRUE(gliding()) << "still on its way";
+    driver.pump(0.035);
+    EXPECT_FALSE(gliding());
+}
+
 TEST_F(SideFilterPanelTest, ADraggedPinStopsBeforeTheOtherWhileMoving) {
     const CGPoint from = pinCentre(panel->leftPin());
     // Held, not released: the pin stays where the finger last was allowed.
@@ -126,20 +139,28 @@ TEST_F(SideFilterPanelTest, ShowingFadesThenSlidesAndClosingSlidesThenFadesAway)
     screen->view()->addSubview(fresh);
     EXPECT_DOUBLE_EQ(fresh->alpha(), 0);
     EXPECT_DOUBLE_EQ(fresh->containerView()->frame().origin.y, 568);
+    const auto sliding = [&] { return !fresh->containerView()->layer()->animationKeys().empty(); };
     fresh->show();
     EXPECT_DOUBLE_EQ(fresh->alpha(), 1);
     EXPECT_DOUBLE_EQ(fresh->containerView()->frame().origin.y, 568) << "the sheet waits for the fade";
-    driver.pump(CategoryFilterView_iPhone::kFadeDuration);
+    driver.pump(0.08);
+    EXPECT_DOUBLE_EQ(fresh->containerView()->frame().origin.y, 568) << "a fade of 0.1 s";
+    driver.pump(0.04);
     EXPECT_DOUBLE_EQ(fresh->containerView()->frame().origin.y, 568 - 350);
-    driver.pump(CategoryFilterView_iPhone::kSlideDuration);
+    driver.pump(0.26);
+    EXPECT_TRUE(sliding()) << "a slide of 0.3 s";
+    driver.pump(0.04);
+    EXPECT_FALSE(sliding());
 
     ASSERT_TRUE(driver.tap(fresh->closeButton()));
     EXPECT_DOUBLE_EQ(fresh->containerView()->frame().origin.y, 568);
     EXPECT_DOUBLE_EQ(fresh->alpha(), 1) << "the fade waits for the slide";
-    driver.pump(CategoryFilterView_iPhone::kSlideDuration);
+    driver.pump(0.28);
+    EXPECT_DOUBLE_EQ(fresh->alpha(), 1) << "a slide of 0.3 s";
+    driver.pump(0.04);
     EXPECT_DOUBLE_EQ(fresh->alpha(), 0);
     EXPECT_NE(fresh->superview(), nullptr);
-    driver.pump(CategoryFilterView_iPhone::kFadeDuration);
+    driver.pump(0.1);
     EXPECT_EQ(fresh->superview(), nullptr);
 
     // Confirm closes it the same way; the close button answers a touch just outside its picture.

@@ -13,8 +13,10 @@
 #include "goods/GoodsBlockInfoView_iPhone.h"
 #include "goods/GoodsInfoTableViewCell_iPhone.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/graphics/UIImage.h"
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UITableView.h"
@@ -126,12 +128,13 @@ TEST_F(FavoritesTest, RemovalAsksFirstAndDropsTheFirstMatchingGoodsOnSuccessOnly
         StandInReply reply;
         size_t left;
         const char* tip;   // the tip shown, nothing when empty
+        int tipType;
     };
     const Case cases[] = {
-        {"cancelled", "Cancel", Reply::json(R"({"code":200,"message":"Removed"})"), 3, ""},
-        {"removed", "Confirm", Reply::json(R"({"code":200,"message":"Removed"})"), 2, "Removed"},
-        {"refused", "Confirm", Reply::json(R"({"code":501,"message":"Not yours"})"), 3, "Not yours"},
-        {"unreachable", "Confirm", Reply::closeConnection(), 3, ""},
+        {"cancelled", "Cancel", Reply::json(R"({"code":200,"message":"Removed"})"), 3, "", 0},
+        {"removed", "Confirm", Reply::json(R"({"code":200,"message":"Removed"})"), 2, "Removed", TipsHUD_iPhone::kTipsTypeSuccess},
+        {"refused", "Confirm", Reply::json(R"({"code":501,"message":"Not yours"})"), 3, "Not yours", TipsHUD_iPhone::kTipsTypeError},
+        {"unreachable", "Confirm", Reply::closeConnection(), 3, "", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,6 +159,10 @@ TEST_F(FavoritesTest, RemovalAsksFirstAndDropsTheFirstMatchingGoodsOnSuccessOnly
         }
         if (*c.tip) {
             EXPECT_EQ(tip(), c.tip);
+            const auto icon = TipsHUD_iPhone::sharedHUD()->iconImageView();
+            const auto expected = UIImage::imageNamed(TipsHUD_iPhone::iconNameForType(c.tipType));
+            ASSERT_TRUE(icon && icon->image() && expected);
+            EXPECT_EQ(icon->image()->bgraPixels(), expected->bgraPixels()) << "the tip's icon";
         }
         driver.pump(3);
         EXPECT_FALSE(ProgressHUD_iPhone::sharedHUD()->superview());
@@ -167,24 +174,30 @@ TEST_F(FavoritesTest, RemovalAsksFirstAndDropsTheFirstMatchingGoodsOnSuccessOnly
     }
 }
 
-TEST_F(FavoritesTest, TheScreenGoingAwayEndsItsWaitBox) {
-    answer({9000000001LL});
-    standIn.on(kCancel, [](const StandInRequest&) { return Reply::json(R"({"code":200})"); });
-    {
-        const auto screen = show();
-        ASSERT_TRUE(driver.tap(row(screen, 0)->leftGoodsView()->operationButton()));
-        driver.pump(0.5);
-        ASSERT_TRUE(pressAlert("Confirm"));
-        driver.pump(0.5);
-        ASSERT_TRUE(ProgressHUD_iPhone::sharedHUD()->superview());
-        navigation->popToRootViewControllerAnimated(false);
-        navigation.reset();
-        driver.showController(::make<BaseViewController_iPhone>());
+TEST_F(FavoritesTest, TheScreenGoingAwayEndsItsOwnWaitBoxOnly) {
+    for (const bool anotherWaits : {false, true}) {
+        SCOPED_TRACE(anotherWaits ? "another screen's wait shown since" : "its own wait");
+        answer({9000000001LL});
+        standIn.on(kCancel, [](const StandInRequest&) { return Reply::json(R"({"code":200})"); });
+        {
+            const auto screen = show();
+            ASSERT_TRUE(driver.tap(row(screen, 0)->leftGoodsView()->operationButton()));
+            driver.pump(0.5);
+            ASSERT_TRUE(pressAlert("Confirm"));
+            driver.pump(0.5);
+            ASSERT_TRUE(ProgressHUD_iPhone::sharedHUD()->superview());
+            if (anotherWaits) ProgressHUD_iPhone::showWithTips("Paying");
+            navigation->popToRootViewControllerAnimated(false);
+            navigation.reset();
+            driver.showController(::make<BaseViewController_iPhone>());
+        }
+        driver.pump(1);
+        settle();
+        EXPECT_EQ(ProgressHUD_iPhone::sharedHUD()->superview() != nullptr, anotherWaits);
+        ProgressHUD_iPhone::dismissSharedHUD();
+        driver.pump(1);
+        EXPECT_TRUE(touchesFree());
     }
-    driver.pump(1);
-    EXPECT_FALSE(ProgressHUD_iPhone::sharedHUD()->superview());
-    EXPECT_TRUE(touchesFree());
-    settle();
 }
 
 TEST_F(FavoritesTest, AnEmptyListInvitesToLookAroundOrOfflineToReload) {

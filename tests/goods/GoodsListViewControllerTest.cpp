@@ -212,6 +212,9 @@ TEST_F(GoodsListTest, TheFilterSendsItsFirstKeyUntilACategoryIsChosen) {
     for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(sorts[i]->frame().origin.x, xs[i]);
     EXPECT_DOUBLE_EQ(screen->filterButton()->frame().origin.x, 244);
     EXPECT_DOUBLE_EQ(CGRectGetMaxX(screen->filterButton()->frame()), 320);
+    screen->filterButton()->layoutIfNeeded();
+    EXPECT_GE(CGRectGetMinX(screen->filterButton()->imageView()->frame()), CGRectGetMaxX(screen->filterButton()->titleLabel()->frame()))
+        << "the arrow clear of the title";
     ASSERT_TRUE(driver.tap(screen->priceButton()));
     settle();
     EXPECT_EQ(lastParameter("itemsource"), "k1");

@@ -7,6 +7,7 @@
 #include "app/PageManager.h"
 #include "goods/HaiTaoViewController_iPhone.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSURLRequest.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIWebView.h"
 #include "tests/core/WebScreenFixture.h"
@@ -83,7 +84,9 @@ TEST_F(OverseasPageTest, PullingDownLoadsThePageAgainButNotWhileItLoads) {
     pullDown(page);
     ASSERT_TRUE(waitForPage(page));
     ASSERT_EQ(standIn.requestsTo("/hwg.html").size(), 2u) << "asked again, past any cached copy";
+    EXPECT_EQ(page->webView()->request().cachePolicy(), NSURLRequestReloadIgnoringLocalCacheData);
     EXPECT_FALSE(page->webView()->isLoading());
+    EXPECT_FALSE(page->webView()->canGoBack()) << "the page asked again is no page to go back to";
 
     // While the page is still on its way, a pull starts nothing.
     standIn.on("/hwg.html", [](const StandInRequest&) {

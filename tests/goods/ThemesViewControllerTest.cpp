@@ -99,6 +99,9 @@ TEST_F(ThemesTest, PagesComeFourScreensBeforeTheEndAndSortsAreSent) {
     EXPECT_EQ(screen->navigationItem()->title(), "Winter");
     EXPECT_EQ(screen->themesList().count(), 40u);
     EXPECT_EQ(screen->tableView()->tableHeaderView(), std::static_pointer_cast<UIView>(screen->bannerView()));
+    const auto showMore = KZLibraries::showMoreView(*screen->tableView());
+    ASSERT_TRUE(showMore);
+    EXPECT_DOUBLE_EQ(showMore->frame().origin.y, screen->tableView()->contentSize().height) << "under the goods, not over the banner";
     const double xs[] = {35, 130, 225};
     const std::shared_ptr<UIButton> sorts[] = {screen->salesButton(), screen->newestButton(), screen->priceButton()};
     for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(sorts[i]->frame().origin.x, xs[i]);

@@ -20,6 +20,7 @@
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITextField.h"
 #include "tests/goods/SavedScreen.h"
@@ -92,6 +93,22 @@ TEST_F(OrderConfirmTest, NoGroupsShowOneEmptySectionAndAZeroTotal) {
     confirm->paymentButtonAction(*confirm->paymentButton());
     EXPECT_EQ(tipText(), localized("PleaseFirstlySelectGoods"));
     EXPECT_EQ(requestsTo(kSubmit).size(), 0u);
+}
+
+TEST_F(OrderConfirmTest, AGroupOfNothingButItsMerchantIsShownAndTappedSafely) {
+    answerAddresses({address(11, 100)});
+    answerFreight(Value::mutableDictionary({{"5", "2"}}), Value(2));
+    const auto confirm = showConfirm({Value::mutableDictionary({{"merchant_id", 5}, {"onlineCoupons", "none"}})});
+    EXPECT_FALSE(confirm->enableToSelfDelivery()) << "no shipping kinds, no pickup";
+    const auto table = confirm->tableView();
+    ASSERT_EQ(table->numberOfSections(), 4);
+    EXPECT_EQ(table->numberOfRowsInSection(2), 6) << "header, tip, pickup note, coupon, freight, total";
+    for (NSInteger row = 0; row < 6; ++row) {
+        ASSERT_TRUE(cellAt(confirm, 2, row));
+        confirm->didSelectRowAtIndexPath(*table, NSIndexPath(row, 2));
+    }
+    EXPECT_FALSE(confirm->usedCouponListView()) << "no coupons to pick";
+    EXPECT_EQ(confirm->totalLabel()->text(), kYen + "2");
 }
 
 // Loading the address and the freight
@@ -248,6 +265,53 @@ TEST_F(OrderConfirmTest, TheCouponPickerReportsTheChoiceIntoItsGroup) {
     EXPECT_TRUE(texts(cellAt(confirm, 2, 4)).empty());
     EXPECT_EQ(*confirm->tableView()->delegate()->heightForRowAtIndexPath(*confirm->tableView(), NSIndexPath(4, 2)),
               OrderConfirmViewController_iPhone::kNothing);
+}
+
+TEST_F(OrderConfirmTest, LeavingTheScreenClosesTheCouponPickerWithItsWorkingChoice) {
+    answerAddresses({address(11, 100)});
+    answerFreight(Value::mutableDictionary(), Value(0));
+    const auto confirm = showConfirm({group(3, {goods(1, "A", 1, Value(100))},
+                                            list({coupon("cash", Value(5), "X", 1), coupon("cash", Value(20), "Y")}))});
+    EXPECT_EQ(confirm->totalLabel()->text(), kYen + "95");
+    tapRow(confirm, 2, 4);
+    const auto panel = confirm->usedCouponListView();
+    ASSERT_TRUE(panel);
+    ASSERT_FALSE(panel->isHidden());
+    // A tap in the panel only moves the mark; the screen going away is what reports it.
+    panel->didSelectRowAtIndexPath(*panel->tableView(), NSIndexPath(1, 0));
+    EXPECT_EQ(confirm->dataSource()[0]["selectedCouponIndex"].integerValue(), 0);
+    navigation->pushViewController(make<BaseViewController_iPhone>(), false);
+    driver.pump(0.6);
+    EXPECT_TRUE(panel->isHidden());
+    EXPECT_EQ(confirm->dataSource()[0]["selectedCouponIndex"].integerValue(), 1);
+    EXPECT_EQ(confirm->totalLabel()->text(), kYen + "80");
+}
+
+TEST_F(OrderConfirmTest, TheTableEndsAboveTheKeyboardAndGrowsBackToTheBar) {
+    answerAddresses({address(11, 100)});
+    answerFreight(Value::mutableDictionary(), Value(0));
+    const auto confirm = showConfirm({group(3, {goods(1, "A", 1, Value(100))})});
+    const auto table = confirm->tableView();
+    const CGFloat resting = confirm->view()->bounds().size.height - 49;
+    EXPECT_EQ(table->frame().size.height, resting);
+    // The remark row of the closing section builds the remark field.
+    ASSERT_TRUE(cellAt(confirm, 3, 2));
+    ASSERT_TRUE(confirm->remarkTextField());
+    ASSERT_TRUE(driver.tap(confirm->remarkTextField()));
+    driver.pump(0.5);
+    const CGFloat keyboardTop =
+        confirm->view()->convertPointFromView(UIKeyboard::sharedKeyboard()->shownFrame().origin, nullptr).y;
+    EXPECT_LT(keyboardTop, resting);
+    EXPECT_DOUBLE_EQ(table->frame().size.height, keyboardTop - table->frame().origin.y);
+    // The remark keeps its keyboard and is brought up above it.
+    const auto field = confirm->remarkTextField();
+    EXPECT_TRUE(field->isFirstResponder());
+    const CGRect shown = table->convertRectFromView(field->bounds(), field);
+    EXPECT_LE(CGRectGetMaxY(shown), CGRectGetMaxY(table->bounds()));
+    EXPECT_GE(shown.origin.y, table->bounds().origin.y);
+    ASSERT_TRUE(driver.pressReturn());
+    driver.pump(0.5);
+    EXPECT_EQ(table->frame().size.height, resting);
 }
 
 // Delivery way
@@ -754,6 +818,14 @@ TEST_F(OrderConfirmTest, BuyingBlocksTouchesUntilTheReplyAndOpensTheCouponCashie
     EXPECT_EQ(tipText(), "Sold out");
     app.endIgnoringInteractionEvents();
     EXPECT_FALSE(ignoring());
+
+    // A lost connection lets touches go as well, and the user may buy again.
+    standIn.on(kBuy, [](const StandInRequest&) { return Reply::closeConnection(); });
+    confirm->submitButtonAction(*confirm->paymentButton());
+    EXPECT_TRUE(ignoring());
+    settle();
+    EXPECT_FALSE(ignoring());
+    EXPECT_EQ(top<OrderConfirmViewController_iPhone>(), confirm);
 
     int couponChanges = 0;
     int cartChanges = 0;

@@ -5,8 +5,10 @@
 
 #include "orders/PickingInfoViewController_iPhone.h"
 
+#include "KZLibraries/Additions/NSDate+KZLibraries.h"
 #include "orders/ItemPickerView_iPhone.h"
 #include "orders/PickingInfoViewController_iPhoneDelegate.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UITableView.h"
@@ -153,6 +155,35 @@ TEST_F(PickingInfoTest, ChecksAndFiltersInOrder) {
     EXPECT_EQ(listener->saved["address"].stringValue(), "") << "a point without an id";
     EXPECT_EQ(listener->saved["type"].integerValue(), 1);
     EXPECT_EQ(listener->saved["area_code"].integerValue(), 330);
+}
+
+TEST_F(PickingInfoTest, WithinTheFirstTwentyDaysAnyMobileIsTaken) {
+    ManualClock::installNew(KZLibraries::dateFromString("2016-05-10 12:00:00", "yyyy-MM-dd HH:mm:ss")->timeIntervalSince1970);
+    const auto screen = open();
+    screen->didSelectRowAtIndexPath(*screen->tableView(), NSIndexPath(3, 0));
+    screen->pickingNameTextField()->setText("Li");
+    screen->mobileTextField()->setText(" 8 ");
+    screen->saveButtonAction(*screen->storeTypeButton());
+    ASSERT_TRUE(listener->saved.isDictionary());
+    EXPECT_EQ(listener->saved["mobile"].stringValue(), "8");
+}
+
+TEST_F(PickingInfoTest, TheFieldsOnTheScreenTakeTheTyping) {
+    const auto screen = open();
+    // Choosing a point reloads the rows; the fields stay in the rows on the screen.
+    ASSERT_TRUE(driver.tap(screen->tableView()->cellForRowAtIndexPath(NSIndexPath(3, 0))));
+    EXPECT_EQ(screen->currentSelectedIndex(), 0);
+    for (const auto& field : {screen->pickingNameTextField(), screen->mobileTextField()}) {
+        EXPECT_EQ(field->window(), screen->view()->window());
+        ASSERT_TRUE(driver.tap(field));
+        driver.pump(0.5);
+        EXPECT_TRUE(field->isFirstResponder());
+        ASSERT_TRUE(driver.type(field == screen->mobileTextField() ? "13800138000" : "Li"));
+    }
+    screen->saveButtonAction(*screen->storeTypeButton());
+    ASSERT_TRUE(listener->saved.isDictionary());
+    EXPECT_EQ(listener->saved["name"].stringValue(), "Li");
+    EXPECT_EQ(listener->saved["mobile"].stringValue(), "13800138000");
 }
 
 TEST_F(PickingInfoTest, UnequalListsAndAStoredRecordOfOtherShapesNeverCrash) {

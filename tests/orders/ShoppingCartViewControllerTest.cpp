@@ -1,3 +1,4 @@
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,13 +10,16 @@
 #include "app/LinkedGoodsScreen.h"
 #include "common/AlertView_iPhone.h"
 #include "common/BaseViewController_iPhone.h"
+#include "coupons/TakeCouponListView_iPhone.h"
 #include "orders/GoodsSKUView_iPhone.h"
 #include "orders/ShoppingCartNotifications.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/graphics/NSStringDrawing.h"
 #include "orders/ShoppingCartTableViewCell_iPhone.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIPanGestureRecognizer.h"
 #include "platform/uikit/UITableView.h"
 #include "tests/goods/SavedScreen.h"
 #include "tests/orders/CartRecords.h"
@@ -116,6 +120,27 @@ TEST_F(ShoppingCartScreenTest, ALoadSelectsEveryValidGoodsAndAddsUpExactly) {
         EXPECT_EQ(cart->settleButton()->isEnabled(), c.enabled);
         navigation->popToRootViewControllerAnimated(false);
     }
+}
+
+TEST_F(ShoppingCartScreenTest, ASignedOutCartIsAskedForAndEveryLoadSelectsTheValidGoodsAgain) {
+    defaults()->removePersistentDomainForName("user");
+    delegate->signedIn = false;
+    const auto cart = cartWith(cartReply({group(7, "Dorvinth", {item(1, "A", 9, "2", 1), item(2, "B", 9, "3", 1)})}));
+    EXPECT_EQ(standIn.requestsTo(kListPath).back().parameterText, "user_id=0&cartType=mall");
+    cart->didSelectRowAtIndexPath(*row(cart, 0, 1), NSIndexPath(1, 0));
+    EXPECT_EQ(cart->selectedCodeList(), std::vector<std::string>{"2_B"});
+    EXPECT_EQ(cart->totalLabel()->text(), "￥3");
+
+    // Signing in marks the cart; the next appearance loads the member's cart with every valid goods chosen.
+    signIn(42, "t0k3n");
+    NSNotificationCenter::defaultCenter().postNotificationName("applicationLoginStateDidChangeNotificationName", nullptr);
+    EXPECT_TRUE(cart->isNeedRefresh());
+    navigation->pushViewController(make<UIViewController>(), false);
+    navigation->popViewControllerAnimated(false);
+    ASSERT_TRUE(waitUntil([&] { return !cart->isNeedRefresh(); }));
+    EXPECT_EQ(standIn.requestsTo(kListPath).back().parameterText, "user_id=42&access_token=t0k3n&cartType=mall");
+    EXPECT_EQ(cart->selectedCodeList(), (std::vector<std::string>{"1_A", "2_B"}));
+    EXPECT_EQ(cart->totalLabel()->text(), "￥5");
 }
 
 TEST_F(ShoppingCartScreenTest, SettlingSendsTheGoodsCodeAndOpensConfirmation) {
@@ -249,6 +274,20 @@ TEST_F(ShoppingCartScreenTest, SameSkuAndQuantitySendNothingAndARefusedAddDropsT
     ASSERT_TRUE(waitUntil([&] { return tipText() == "Sold out"; }));
     EXPECT_EQ(cart->dataSource()[0]["goods"].count(), 1u);
     EXPECT_EQ(cart->dataSource()[0]["goods"][0]["goods_id"].integerValue(), 2);
+
+    // A reload under the open chooser leaves it nothing to change: no request, no crash.
+    cart->didPressSpecificationAtIndexPath(*row(cart, 0, 1), NSIndexPath(1, 0));
+    Value stale = cart->dataSource()[0]["goods"][0].mutableCopy();
+    stale.setObject(Value(5), "quantity");
+    answer(kListPath, cartReply({}));
+    cart->refreshData();
+    ASSERT_TRUE(waitUntil([&] { return !cart->isLoading(); }));
+    auto late = make<GoodsSKUView_iPhone>(&GoodsSKUView_iPhone::initWithFrame, CGRectMake(0, 0, 320, 568));
+    late->setGoodsInfo(stale);
+    cart->goodsSKUViewDidConfirmOperation(*late);
+    driver.runUntilIdle();
+    EXPECT_TRUE(standIn.requestsTo(kUpdatePath).empty());
+    EXPECT_EQ(standIn.requestsTo(kDeletePath).size(), 1u);
 }
 
 TEST_F(ShoppingCartScreenTest, TheCartAndTheEmptyCartAsDrawn) {
@@ -269,6 +308,16 @@ TEST_F(ShoppingCartScreenTest, TheCartAndTheEmptyCartAsDrawn) {
               int(strip.size.width * strip.size.height))
         << "the tips strip above the bar";
     EXPECT_LE(CGRectGetMaxY(strip), CGRectGetMinY(bar) + 0.5);
+    // The bar's title is whole, and the amount starts after it.
+    bool titled = false;
+    for (const auto& label : driver.findAll<UILabel>(cart->operationContainer())) {
+        if (label->text() != localized("Total")) continue;
+        titled = true;
+        EXPECT_GE(label->frame().size.width, std::ceil(sizeWithFont(label->text(), label->font()).width));
+        EXPECT_GE(cart->totalLabel()->frame().origin.x, CGRectGetMaxX(label->frame()));
+        EXPECT_LE(CGRectGetMaxX(cart->totalLabel()->frame()), cart->settleButton()->frame().origin.x);
+    }
+    EXPECT_TRUE(titled);
     navigation->popToRootViewControllerAnimated(false);
 
     const auto empty = cartWith(cartReply({}));
@@ -278,6 +327,77 @@ TEST_F(ShoppingCartScreenTest, TheCartAndTheEmptyCartAsDrawn) {
     ASSERT_TRUE(emptyShot.loaded());
     const CGRect page = empty->view()->convertRectToView(empty->view()->bounds(), nullptr);
     EXPECT_GT(emptyShot.count(page, [](const Pixel& p) { return isColour(p, 0xFE2C22, 40); }), 300) << "the red look-around button";
+}
+
+// The swipe back asks where the finger went down.
+class PanAt : public UIPanGestureRecognizer {
+public:
+    explicit PanAt(CGPoint point) : point_(point) {}
+    CGPoint locationInView(const std::shared_ptr<UIView>&) const override { return point_; }
+
+private:
+    CGPoint point_;
+};
+
+TEST_F(ShoppingCartScreenTest, PullingDownReloadsAndScrollingKeepsTheTipsOnTheBar) {
+    std::vector<Value> goods;
+    for (int i = 1; i <= 8; ++i) goods.push_back(item(i, "A", 9, "2", 1));
+    const auto cart = cartWith(cartReply({group(7, "Dorvinth", goods)}, "Free delivery over 99"));
+    const auto table = cart->tableView();
+    const size_t loads = standIn.requestsTo(kListPath).size();
+
+    driver.pump(1);   // the push of the screen holds touches until it ends
+    ASSERT_TRUE(driver.dragTouch(CGPointMake(160, 150), CGPointMake(160, 400), 0.3));
+    driver.pump(0.5);
+    ASSERT_TRUE(waitUntil([&] { return standIn.requestsTo(kListPath).size() == loads + 1 && !cart->isLoading(); }));
+    driver.pump(1);
+    EXPECT_EQ(table->contentInset().top, 0) << "the refresh ends with the reply";
+    EXPECT_EQ(table->contentOffset().y, 0);
+
+    for (const CGFloat offset : {CGFloat(120), CGFloat(260)}) {
+        table->setContentOffset(CGPointMake(0, offset));
+        driver.runUntilIdle();
+        EXPECT_EQ(CGRectGetMaxY(cart->tipsView()->frame()), table->bounds().size.height + offset);
+    }
+
+    EXPECT_TRUE(cart->gestureRecognizerShouldBegin(*std::make_shared<PanAt>(CGPointMake(100, 300))));
+    EXPECT_FALSE(cart->gestureRecognizerShouldBegin(*std::make_shared<PanAt>(CGPointMake(200, 300))));
+}
+
+TEST_F(ShoppingCartScreenTest, TheTakeCouponSheetOpensForItsGroupAndTheTipsStripFitsItsText) {
+    const auto cart = cartWith(cartReply({group(4294967297LL, "Dorvinth", {item(1, "A", 9, "2", 1)}, true),
+                                          group(8, "Corner Shop", {item(2, "B", 9, "3", 1)})},
+                                         "Free delivery"));
+    EXPECT_EQ(cart->tipsLabel()->textAlignment(), NSTextAlignment::Center) << "one line";
+    const auto takeButton = [&](NSInteger section) -> std::shared_ptr<UIButton> {
+        cart->tableView()->layoutIfNeeded();
+        for (const auto& button : driver.findAll<UIButton>(cart->tableView()->cellForRowAtIndexPath(NSIndexPath(0, section)))) {
+            if (button->titleForState(UIControlStateNormal) == localized("TakeCoupon")) return button;
+        }
+        return nullptr;
+    };
+    EXPECT_FALSE(takeButton(1)) << "a group without coupons offers none";
+    driver.pump(1);
+    ASSERT_TRUE(driver.tap(takeButton(0)));
+    driver.pump(0.5);
+    const auto sheet = cart->couponListView();
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(sheet->isHidden());
+    EXPECT_EQ(sheet->merchantId(), 4294967297LL);
+    EXPECT_EQ(sheet->dataSource().count(), 1u);
+
+    // Leaving the cart puts the sheet away.
+    navigation->pushViewController(make<UIViewController>(), false);
+    driver.pump(1);
+    EXPECT_TRUE(sheet->isHidden());
+    navigation->popViewControllerAnimated(false);
+
+    answer(kListPath, cartReply({group(8, "Corner Shop", {item(2, "B", 9, "3", 1)})},
+                                "Orders placed before six in the evening reach you the same day; later ones the next morning"));
+    cart->refreshData();
+    ASSERT_TRUE(waitUntil([&] { return !cart->isLoading(); }));
+    driver.pump(0.5);
+    EXPECT_EQ(cart->tipsLabel()->textAlignment(), NSTextAlignment::Left) << "two lines";
 }
 
 TEST_F(ShoppingCartScreenTest, ARefusedLoadKeepsTheCartAndTheReloadMark) {

@@ -187,6 +187,11 @@ TEST_F(AddressSearchTest, AnotherCodeOrABodyThatIsNoObjectKeepsTheResults) {
         type(std::string("k") + reply);
         EXPECT_EQ(screen->searchList().count(), 1u);
     }
+    // With results present, focusing the field again asks for nothing.
+    const size_t asked = matches().size();
+    screen->textFieldShouldBeginEditing(*screen->searchTextField());
+    settle();
+    EXPECT_EQ(matches().size(), asked);
 }
 
 TEST_F(AddressSearchTest, NothingFoundForAKeywordShowsTheNotice) {

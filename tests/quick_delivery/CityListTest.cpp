@@ -7,6 +7,7 @@
 #include "common/BaseViewController_iPhone.h"
 #include "platform/foundation/Clock.h"
 #include "platform/uikit/CALayer.h"
+#include "platform/uikit/CATransition.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
@@ -14,6 +15,7 @@
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCell.h"
 #include "quick_delivery/CityListViewController_iPhone.h"
+#include "tests/core/SavedScreen.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/ui/UIDriver.h"
 
@@ -76,17 +78,32 @@ TEST_F(CityListTest, TitleRowsAndTheirHeight) {
         ASSERT_TRUE(nameless);
         EXPECT_EQ(nameless->textLabel()->text(), "");
     }
-    driver.savePNG("quick_delivery_city_list");
+    // The rows' names in dark text, the red close cross on the left of the bar.
+    const SavedScreen shot(driver.savePNG("quick_delivery_city_list"));
+    ASSERT_TRUE(shot.loaded());
+    auto& shown = *list->tableView();
+    const auto isRed = [](const Pixel& p) { return p.red > 200 && p.green < 110 && p.blue < 110; };
+    EXPECT_GT(shot.count(SavedScreen::frameOf(shown.cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0))->textLabel()),
+                         isDarkTextPixel),
+              40);
+    EXPECT_GT(shot.count(SavedScreen::frameOf(list->navigationItem()->leftBarButtonItem()->customView()), isRed), 10);
 }
 
 TEST_F(CityListTest, APickIsReportedBeforeTheListClosesWithItsReveal) {
     open("上海市", Value::JSONObjectWithData(kCities));
+    stack->view()->layer()->removeAllAnimations();
     ASSERT_TRUE(driver.tap(list->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0))));
     ASSERT_EQ(picks->picks.size(), 1u);
     EXPECT_EQ(picks->picks[0]["city_code"].integerValue(), 440300);
     EXPECT_TRUE(picks->listStillShown[0]);
     EXPECT_EQ(stack->viewControllers().back(), root);
-    EXPECT_FALSE(stack->view()->layer()->animationKeys().empty()) << "the reveal runs on the navigation's layer";
+    const auto keys = stack->view()->layer()->animationKeys();
+    ASSERT_EQ(keys.size(), 1u) << "the reveal runs on the navigation's layer";
+    const auto reveal = std::dynamic_pointer_cast<CATransition>(stack->view()->layer()->animationForKey(keys[0]));
+    ASSERT_TRUE(reveal);
+    EXPECT_EQ(reveal->type(), kCATransitionReveal);
+    EXPECT_EQ(reveal->subtype(), kCATransitionFromBottom);
+    EXPECT_DOUBLE_EQ(reveal->duration(), 0.5);
 }
 
 TEST_F(CityListTest, TheCloseButtonReportsNothingAndAnEmptyListOffersNothing) {

@@ -15,7 +15,10 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UILabel.h"
 #include "quick_delivery/NearByAddressListViewController_iPhone.h"
+#include "quick_delivery/TavioAddressTableViewCell_iPhone.h"
+#include "tests/core/SavedScreen.h"
 #include "tests/support/ServiceStandIn.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/ui/UIDriver.h"
@@ -95,6 +98,7 @@ TEST_F(NearByAddressListTest, WithoutAPositionNothingIsAskedUntilOneIsKept) {
     replies["0"] = kFirstPage;
     open();
     EXPECT_TRUE(pagesAsked().empty());
+    EXPECT_TRUE(delegate->locationEnabled()) << "the location updates were restarted";
     delegate->placeAt(CLLocationCoordinate2D{31.2397, 121.4998});
     NSNotificationCenter::defaultCenter().postNotificationName(NSUserDefaultsDidChangeNotification);
     settle();
@@ -107,7 +111,19 @@ TEST_F(NearByAddressListTest, PagesFollowHasNextAndAFailedPageIsAskedAgain) {
     replies["0"] = kFirstPage;
     open();
     ASSERT_EQ(list->addressList().count(), 2u);
-    driver.savePNG("quick_delivery_nearby_list");
+    {
+        // The first row: its area in dark text on the left, its store in red on the right.
+        const SavedScreen shot(driver.savePNG("quick_delivery_nearby_list"));
+        ASSERT_TRUE(shot.loaded());
+        auto cell = std::dynamic_pointer_cast<TavioAddressTableViewCell_iPhone>(
+            list->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)));
+        ASSERT_TRUE(cell);
+        const CGRect row = SavedScreen::frameOf(cell);
+        EXPECT_DOUBLE_EQ(row.size.height, 55);
+        const auto isRed = [](const Pixel& p) { return p.red > 200 && p.green < 110 && p.blue < 110; };
+        EXPECT_GT(shot.count(CGRectMake(CGRectGetMaxX(row) - 90, row.origin.y, 90, row.size.height), isRed), 40);
+        EXPECT_GT(shot.count(SavedScreen::frameOf(cell->nameLabel()), isDarkTextPixel), 40);
+    }
     list->loadNextPage();   // page 1 fails with another code
     settle();
     EXPECT_EQ(list->addressList().count(), 2u);
@@ -147,6 +163,34 @@ TEST_F(NearByAddressListTest, ARefreshWhileLoadingDoesNothingAndAnEmptyFirstPage
     EXPECT_EQ(pagesAsked().size(), 1u);
     EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 0);
     EXPECT_GT(list->heightForFooterInSection(*list->tableView(), 0).value_or(0), 100);
+    // The notice sits in the middle of the empty list.
+    const SavedScreen shot(driver.savePNG("quick_delivery_nearby_empty"));
+    ASSERT_TRUE(shot.loaded());
+    const CGRect middle = SavedScreen::frameOf(list->view());
+    EXPECT_GT(shot.count(CGRectMake(middle.origin.x + 20, CGRectGetMidY(middle) - 60, middle.size.width - 40, 120), isDarkTextPixel), 100);
+    EXPECT_EQ(shot.count(CGRectMake(middle.origin.x, CGRectGetMaxY(middle) - 100, middle.size.width, 90), isDarkTextPixel), 0);
+}
+
+TEST_F(NearByAddressListTest, RecordsAndPagesOfAWrongTypeShowNothingAndEndTheLoad) {
+    delegate->placeAt(CLLocationCoordinate2D{31.2397, 121.4998});
+    struct Case {
+        const char* reply;
+        NSInteger rows;
+    } cases[] = {
+        {R"({"code":200,"rang":{"area":"金桥"},"pagination":[0,1]})", 0},
+        {R"({"code":200,"rang":[1,"x",null],"pagination":"next"})", 0},
+        {R"({"code":"200","rang":[{"area":"金桥"}],"pagination":{"page_index":"x","has_next":"1"}})", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        replies["0"] = c.reply;
+        standIn.clearRequests();
+        open();
+        EXPECT_FALSE(list->isLoading());
+        EXPECT_FALSE(list->tableView()->isHidden());
+        EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), c.rows);
+        EXPECT_EQ(list->pageIndex(), 0u);
+    }
 }
 
 TEST_F(NearByAddressListTest, APickIsReportedAndTheListStays) {

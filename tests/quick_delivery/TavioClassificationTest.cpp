@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "KZLibraries/KZBannerInfo.h"
+#include "KZLibraries/Additions/UIImage+KZLibraries.h"
 #include "KZLibraries/KZBannerView.h"
+#include "KZLibraries/KZImageView.h"
+#include "platform/graphics/UIColor.h"
 #include "goods/SearchHistoryDao.h"
 #include "goods/SearchPromptView_iPhone.h"
 #include "platform/clients/LocalAnalytics.h"
+#include "platform/graphics/UIImage.h"
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UICollectionView.h"
 #include "platform/uikit/UICollectionViewFlowLayout.h"
@@ -30,6 +34,13 @@ protected:
     void SetUp() override {
         WebScreenFixture::SetUp();
         Settings::shared().set("asset_base_url", Value(standIn.baseURL() + "/assets"));
+        // The four banner pictures on the asset server, all red, so that a loaded one shows.
+        const NSData red = UIImagePNGRepresentation(KZLibraries::imageWithSolidColor(UIColor::redColor(), CGSizeMake(64, 24), 1));
+        for (int i = 1; i <= 4; ++i) {
+            standIn.on("/assets/images/tavio/banner_" + std::to_string(i) + ".jpg", [red](const StandInRequest&) {
+                return Reply::bytes(std::string(red.begin(), red.end()), "image/png");
+            });
+        }
         standIn.on("searchv11/match", [](const StandInRequest&) { return Reply::json(R"({"code":200,"matches":[]})"); });
         shell = showShell({make<BaseViewController_iPhone>()});
         screen = make<TavioClassificationViewController_iPhone>();
@@ -67,12 +78,16 @@ TEST_F(TavioClassificationTest, OddPicksHideTheBannerEvenOnesBringItBackAndTheSi
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->nameLabel()->text(), "Citrus 2");
 
-    // The banner above the grid shows its failed picture and dots; the chosen main row its red bar.
+    // The banner above the grid shows its picture from the asset server; the chosen main row its red bar.
+    ASSERT_TRUE(driver.runUntil([&] { return !standIn.requestsTo("/assets/images/tavio/banner_1.jpg").empty(); }));
+    ASSERT_TRUE(driver.runUntil([] { return KZImageView::downloadQueue()->operationCount() == 0; }));
+    driver.runUntilIdle();
     const SavedScreen shot(driver.savePNG("tavio-classification"));
     ASSERT_TRUE(shot.loaded());
     const CGRect banner = SavedScreen::frameOf(screen->bannerView());
     EXPECT_NEAR(banner.origin.y, 64 + 4, 0.5);
-    EXPECT_GT(shot.count(banner, [](const Pixel& p) { return !isWhitePixel(p); }), 1000);
+    const auto isRed = [](const Pixel& p) { return p.red > 200 && p.green < 110 && p.blue < 110; };
+    EXPECT_GT(shot.count(banner, isRed), banner.size.width * banner.size.height) << "the picture fills the banner";
     const CGRect row0 = SavedScreen::frameOf(screen->mainTableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)));
     const Pixel bar = shot.at(row0.origin.x + 2, CGRectGetMidY(row0));
     EXPECT_TRUE(bar.red > 200 && bar.green < 90 && bar.blue < 90);

@@ -36,6 +36,8 @@
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIWindow.h"
 #include "quick_delivery/AddressSearchScreen.h"
+#include "quick_delivery/AddressSearchViewController_iPhone.h"
+#include "quick_delivery/NearByAddressListViewController_iPhone.h"
 #include "quick_delivery/TavioShoppingCartOperationView_iPhone.h"
 #include "quick_delivery/TavioViewController_iPhone.h"
 #include "service/Sqlite3Helper.h"
@@ -307,6 +309,8 @@ TEST_F(TavioHomeTest, UnsupportedStoreAlertFollowsTheServerAndLeavesTouchesFree)
     auto alert = screen->unsupportedAlert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->tag(), TavioViewController_iPhone::kUnsupportedAlertTag);
+    EXPECT_EQ(alert->alertViewType(), 0);
+    EXPECT_EQ(alert->cancelButtonIndex(), 0) << "go-shopping is the cancel button";
     EXPECT_EQ(alert->title(), "");
     EXPECT_EQ(alert->numberOfButtons(), 2);
     driver.savePNG("quick_delivery_home_alert");
@@ -335,6 +339,83 @@ TEST_F(TavioHomeTest, UnsupportedStoreAlertFollowsTheServerAndLeavesTouchesFree)
     settle();
     EXPECT_FALSE(screen->unsupportedAlert());
     EXPECT_FALSE(UIApplication::sharedApplication()->isIgnoringInteractionEvents());
+}
+
+TEST_F(TavioHomeTest, TheWaitsAfterTheAlertEndOnlyTheirOwnBlocks) {
+    NSUserDefaults::standardUserDefaults()->setObject(Value::JSONObjectWithData(R"({"area":"金桥","mall_id":"12"})"),
+                                                      TavioViewController_iPhone::kLastChooseAddressKey);
+    answerJSON(kPage, R"({"code":200,"pageinfo":{"modules":[]}})");
+    open();
+    const auto alert = screen->unsupportedAlert();
+    ASSERT_TRUE(alert);
+    // Someone else blocks touches across both waits: its block must outlive them.
+    const auto app = UIApplication::sharedApplication();
+    app->beginIgnoringInteractionEvents();
+    alert->dismissWithButtonIndex(1);
+    driver.runUntilIdle();
+    driver.pump(TavioViewController_iPhone::kAfterAlertDelay + 1.0);
+    const auto search = std::dynamic_pointer_cast<RecordingAddressSearch>(top());
+    ASSERT_TRUE(search);
+    EXPECT_TRUE(ignoringTouches());
+    stack->popViewControllerAnimated(false);
+    screen->addressSearchViewControllerDidCancel(*search);
+    driver.pump(TavioViewController_iPhone::kAlertAgainDelay + 1.0);
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_TRUE(ignoringTouches());
+    app->endIgnoringInteractionEvents();
+    EXPECT_FALSE(ignoringTouches()) << "the waits left nothing of their own behind";
+}
+
+TEST_F(TavioHomeTest, TheLocatedAddressInTheSearchSwitchesTheStoreOnlyWithin500) {
+    Class::registerClass<AddressSearchViewController_iPhone>("AddressSearchViewController_iPhone");
+    delegate->placeAt(CLLocationCoordinate2D{31.2397, 121.4998});
+    struct Case {
+        const char* distance;
+        bool switches;
+    } cases[] = {{"500", true}, {"500.1", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.distance);
+        NSUserDefaults::standardUserDefaults()->removeObjectForKey(TavioViewController_iPhone::kLastChooseAddressKey);
+        answerJSON("/v2.1/plumora/merchant/rang/near",
+                   std::string(R"({"code":200,"rang":[{"area":"金桥","street":"碧波路 690 号","mall_id":12,"store_name":"金桥店",)") +
+                       R"("city_code":"310100","distance":)" + c.distance + "}]}");
+        standIn.clearRequests();
+        // No store anywhere: the search opens by itself once the cities are in.
+        open();
+        driver.pump(TavioViewController_iPhone::kOpenSearchDelay + 1.0);
+        settle();
+        const auto search = std::dynamic_pointer_cast<AddressSearchViewController_iPhone>(top());
+        ASSERT_TRUE(search);
+        ASSERT_EQ(search->nearByController()->addressList().count(), 1u);
+        search->didSelectRowAtIndexPath(*search->tableView(), NSIndexPath::indexPathForRow(0, 0));
+        settle();
+        if (c.switches) {
+            EXPECT_EQ(top(), screen);
+            EXPECT_EQ(screen->storeCode(), "12");
+            EXPECT_EQ(screen->addressTitle(), "碧波路 690 号");
+            EXPECT_EQ(screen->storeNameLabel()->text(), "金桥店");
+            const auto pages = standIn.requestsTo(kPage);
+            ASSERT_EQ(pages.size(), 1u);
+            EXPECT_EQ(pages[0].parameters["mall_id"], "12");
+            EXPECT_EQ(standIn.requestsTo(kFlush).size(), 1u);
+            const Value saved = NSUserDefaults::standardUserDefaults()->objectForKey(TavioViewController_iPhone::kLastChooseAddressKey);
+            EXPECT_EQ(TavioViewController_iPhone::storeCodeForInfo(saved), "12") << "the next opening has the store";
+        } else {
+            EXPECT_EQ(top(), search) << "the search stays";
+            const auto refusal = driver.find<AlertView_iPhone>();
+            ASSERT_TRUE(refusal);
+            EXPECT_EQ(refusal->message(), localized("CanNotDeliveryTipsForTavioMode"));
+            EXPECT_EQ(refusal->alertViewType(), 0);
+            EXPECT_EQ(refusal->cancelButtonIndex(), 0);
+            EXPECT_TRUE(screen->storeCode().empty());
+            EXPECT_TRUE(standIn.requestsTo(kPage).empty());
+            refusal->dismissWithButtonIndex(0);
+            driver.pump(1.0);
+        }
+        stack.reset();
+        screen.reset();
+        driver.runUntilIdle();
+    }
 }
 
 TEST_F(TavioHomeTest, TouchBlockEndsWhenTheScreenGoesDuringTheDelay) {

@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 
 constexpr double kProgramTime = 180;
 
-// The goods lists tour (tools/tours/goods-lists.tour) run by the plumora program against the demo
-// service, with nobody signed in.
+// The goods lists tour (tools/tours/goods-lists.tour) and the scan tour (tools/tours/scan.tour) run by
+// the plumora program against the demo service, with nobody signed in.
 class GoodsListsTourTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -35,8 +35,8 @@ protected:
         settings = ready->substr(settingsAt + 10);
     }
 
-    int runTour() {
-        const std::string tour = fs::path(PLUMORA_DEMO_DIRECTORY).parent_path() / "tools" / "tours" / "goods-lists.tour";
+    int runTour(const std::string& name = "goods-lists") {
+        const std::string tour = fs::path(PLUMORA_DEMO_DIRECTORY).parent_path() / "tools" / "tours" / (name + ".tour");
         app = std::make_unique<ChildProcess>(
             std::vector<std::string>{PLUMORA_PROGRAM, "--tour", tour, "--shots", shots},
             std::map<std::string, std::string>{{"PLUMORA_HOME", home.path() + "/app"},
@@ -102,4 +102,26 @@ TEST_F(GoodsListsTourTest, TheTourSearchesOpensTheTreeACategoryAndATheme) {
     const auto scrolled = picture(fs::path(shots) / "lists-07-category-scrolled.png");
     ASSERT_NE(scrolled, nullptr);
     EXPECT_GT(count(*scrolled, CGRectMake(0, 64, 80, 34), red), 20);
+}
+
+TEST_F(GoodsListsTourTest, TheScanTourReadsTheLabelAndTheScannerAgainReachesItsHistory) {
+    ASSERT_EQ(runTour("scan"), 0) << app->standardError() << app->standardOutput();
+    const auto white = [](const Pixel& p) { return p.red > 245 && p.green > 245 && p.blue > 245; };
+    const auto dark = [](const Pixel& p) { return p.red < 90 && p.green < 90 && p.blue < 90; };
+    // The scanner: the camera's shelf through the window, dimmed above and below it.
+    const auto scanner = picture(fs::path(shots) / "30-scanner.png");
+    ASSERT_NE(scanner, nullptr);
+    EXPECT_GT(count(*scanner, CGRectMake(0, 440, 320, 100), dark), 30000);
+    EXPECT_EQ(count(*scanner, CGRectMake(40, 150, 240, 200), dark), 0);
+    // The goods the label names, in place of the scanner.
+    const auto goods = picture(fs::path(shots) / "31-scanned-goods.png");
+    ASSERT_NE(goods, nullptr);
+    EXPECT_EQ(count(*goods, CGRectMake(0, 440, 320, 60), dark), 0);
+    // The scanner's history: one row, its picture and texts on white, nothing under it.
+    const auto history = picture(fs::path(shots) / "32-scan-history.png");
+    ASSERT_NE(history, nullptr);
+    EXPECT_GT(count(*history, CGRectMake(20, 76, 72, 72), [&](const Pixel& p) { return !white(p); }), 5000);
+    EXPECT_GT(count(*history, CGRectMake(104, 76, 180, 30), dark), 200) << "the goods name";
+    EXPECT_EQ(count(*history, CGRectMake(0, 170, 320, 380), [&](const Pixel& p) { return !white(p) && p.red < 200; }), 0)
+        << "a single row";
 }

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 constexpr double kProgramTime = 180;
 
 // The quick-delivery tour (tools/tours/quick-delivery.tour) run by the plumora program against the demo
-// service, on a phone placed where the demo's device settings say, with no one signed in.
+// service, on a phone placed where the demo's device settings say, with no one signed in until settling.
 class QuickDeliveryTourTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -79,10 +79,11 @@ protected:
 
 }  // namespace
 
-TEST_F(QuickDeliveryTourTest, TheTourFindsTheStoreThatDeliversToATypedAddress) {
+TEST_F(QuickDeliveryTourTest, TheTourFindsTheStoreThatDeliversToATypedAddressAndSettlesItsCart) {
     ASSERT_EQ(runTour(), 0) << app->standardError() << app->standardOutput();
     for (const char* name : {"30-home-end", "31-address-search", "32-nearby", "33-city-list", "34-shenzhen-ranges",
-                             "35-typed-address", "36-store-page", "37-store-page-scrolled", "38-cart-panel", "39-store-search"})
+                             "35-typed-address", "36-store-page", "37-store-page-scrolled", "38-store-search", "39-store-goods", "40-added-to-cart",
+                             "41-cart-panel", "42-login", "43-order-confirmation"})
         EXPECT_TRUE(fs::exists(fs::path(shots) / (std::string(name) + ".png"))) << name;
 
     const auto red = [](const Pixel& p) { return p.red > 200 && p.green < 110 && p.blue < 110; };
@@ -109,8 +110,21 @@ TEST_F(QuickDeliveryTourTest, TheTourFindsTheStoreThatDeliversToATypedAddress) {
     EXPECT_GT(count(*page, CGRectMake(130, 325, 180, 30), dark), 60);
     EXPECT_GT(count(*page, CGRectMake(5, 520, 50, 45), red), 200);
     // Searching the store: the field in the bar with its cancel button, the store's hot words below.
-    const auto prompt = picture(fs::path(shots) / "39-store-search.png");
+    const auto prompt = picture(fs::path(shots) / "38-store-search.png");
     ASSERT_NE(prompt, nullptr);
     EXPECT_GT(count(*prompt, CGRectMake(262, 30, 40, 24), dark), 30);
     EXPECT_GT(count(*prompt, CGRectMake(16, 146, 270, 80), dark), 150);
+    // The cart panel holds the store's goods, chosen, with their total in red.
+    const auto panel = picture(fs::path(shots) / "41-cart-panel.png");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_GT(count(*panel, CGRectMake(114, 325, 100, 16), dark), 60);
+    EXPECT_GT(count(*panel, CGRectMake(16, 350, 16, 16), red), 40);
+    EXPECT_GT(count(*panel, CGRectMake(105, 532, 55, 20), red), 60);
+    // Settled: the order confirmation lists the store's parcel with its goods' pictures and the submit button.
+    const auto teal = [](const Pixel& p) { return p.green > 120 && p.red < 100; };
+    const auto confirmation = picture(fs::path(shots) / "43-order-confirmation.png");
+    ASSERT_NE(confirmation, nullptr);
+    EXPECT_GT(count(*confirmation, CGRectMake(41, 242, 42, 18), dark), 40);
+    EXPECT_GT(count(*confirmation, CGRectMake(20, 290, 50, 50), teal), 200);
+    EXPECT_GT(count(*confirmation, CGRectMake(228, 530, 75, 25), red), 800);
 }

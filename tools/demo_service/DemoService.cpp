@@ -17,6 +17,8 @@
 namespace {
 
 constexpr size_t kMostCompletions = 10;
+constexpr size_t kShelfFrames = 45;
+constexpr int kCameraGlances = 20;
 
 int64_t secondsNow() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -156,10 +158,17 @@ void DemoService::stop() {
 
 std::string DemoService::appSettings() const {
     const std::string base = baseURL();
-    // The camera looks along a shelf for a second and a half, then at a goods' bar code label.
+    // The camera looks along a shelf for a second and a half, then glances at a goods' bar code label,
+    // and again, so that a person who has scanned can open the scanner once more and reach its history
+    // before the label comes round; after the last glance it stays on the label.
     const auto pictures = std::filesystem::absolute(std::filesystem::path(options_.demoDirectory) / "pictures");
-    std::vector<std::string> cameraFrames(45, (pictures / "scan-shelf.png").string());
-    cameraFrames.push_back((pictures / "scan-code.png").string());
+    const std::string shelf = (pictures / "scan-shelf.png").string();
+    const std::string label = (pictures / "scan-code.png").string();
+    std::vector<std::string> cameraFrames;
+    for (int glance = 0; glance < kCameraGlances; ++glance) {
+        cameraFrames.insert(cameraFrames.end(), kShelfFrames, shelf);
+        cameraFrames.push_back(label);
+    }
     nlohmann::ordered_json settings = {
         {"service_base_url", base + kVersionPath},
         {"server_public_key", publicKeyHex()},

@@ -6,6 +6,7 @@
 #include "ClientsTestFixture.h"
 #include "platform/clients/APIResponse.h"
 #include "platform/clients/SendAuthReq.h"
+#include "platform/clients/TCAPIRequest.h"
 #include "platform/clients/SendMessageToWXReq.h"
 #include "platform/clients/WBAuthorizeRequest.h"
 #include "platform/clients/WBHttpRequest.h"
@@ -79,6 +80,46 @@ TEST_F(SocialClientsTest, AQQSessionExpiresAndOnlyAValidOneFetchesTheProfile) {
     clock->advance(61);
     EXPECT_FALSE(session->isSessionValid());
     EXPECT_FALSE(session->getUserInfo());
+}
+
+struct QQApiCallback : TCAPIRequestDelegate {
+    void didResponse(TCAPIRequest& request, const APIResponse& response) override {
+        heard.push_back({request.apiURL(), response.seq(), response.retCode(), response.detailRetCode()});
+    }
+    struct Heard {
+        std::string url;
+        long long seq;
+        int retCode;
+        int detailRetCode;
+        bool operator==(const Heard&) const = default;
+    };
+    std::vector<Heard> heard;
+};
+
+TEST_F(SocialClientsTest, AnOpenInterfaceRequestNeedsASessionAndItsAnswerCarriesItsSequenceLater) {
+    LocalQQ::setAccount("QQTOKEN", "QQOPENID", 60);
+    auto session = std::make_shared<TencentOAuth>("8025326970", std::make_shared<QQSession>());
+    auto callback = std::make_shared<QQApiCallback>();
+    const auto request = TCAPIRequest::requestWithURL("https://openmobile.qq.com/api/share/add_share", Value::dictionary(), 1003);
+    EXPECT_FALSE(session->sendAPIRequest(request, callback)) << "not signed in";
+    session->authorize({"add_share"}, false);
+    loop.runUntilIdle();
+    EXPECT_FALSE(session->sendAPIRequest(nullptr, callback));
+
+    LocalQQ::setApiAnswer({0, 100030, "", Value()});
+    ASSERT_TRUE(session->sendAPIRequest(request, callback));
+    EXPECT_TRUE(callback->heard.empty()) << "never during the call";
+    loop.runUntilIdle();
+    EXPECT_EQ(callback->heard, (std::vector<QQApiCallback::Heard>{{"https://openmobile.qq.com/api/share/add_share", 1003, 0, 100030}}));
+    EXPECT_EQ(LocalQQ::apiRequests().size(), 1u);
+
+    // A listener gone before the answer hears nothing, and nothing breaks.
+    ASSERT_TRUE(session->sendAPIRequest(TCAPIRequest::requestWithURL("u", Value(), 2), callback));
+    callback.reset();
+    loop.runUntilIdle();
+
+    clock->advance(61);
+    EXPECT_FALSE(session->sendAPIRequest(request, std::make_shared<QQApiCallback>())) << "the session ran out";
 }
 
 TEST_F(SocialClientsTest, QQSignInNeedsTheApplicationUnlessInTheBrowser) {

@@ -423,11 +423,20 @@ TEST_F(CameraTest, ThePreviewShowsTheFrameInViewAsItsGravitySays) {
 }
 
 TEST_F(CameraTest, TheBackCameraMayShowPicturesNamedInTheSettings) {
-    Settings::shared().set("camera_frames", Value::array({blueFile}));
+    // A scene that comes back to a picture shows it again from the pixels it already holds.
+    Settings::shared().set("camera_frames", Value::array({blueFile, redFile, blueFile, blueFile}));
     AVCaptureDevice::reset();
-    auto frame = back()->nextFrame();
-    ASSERT_TRUE(frame);
-    EXPECT_EQ(firstPixel(frame->sampleBuffer), blue);
+    std::vector<AVCaptureDevice::Frame> frames;
+    for (int i = 0; i < 5; ++i) {
+        auto frame = back()->nextFrame();
+        ASSERT_TRUE(frame);
+        frames.push_back(*frame);
+    }
+    const BGRA expected[] = {blue, red, blue, blue, blue};
+    for (size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(firstPixel(frames[i].sampleBuffer), expected[i]) << i;
+    EXPECT_EQ(frames[0].sampleBuffer.data, frames[2].sampleBuffer.data);
+    EXPECT_EQ(frames[0].image, frames[3].image);
+    EXPECT_NE(frames[0].sampleBuffer.data, frames[1].sampleBuffer.data);
     EXPECT_EQ(back()->frameSize(), CGSizeMake(6, 3));
     EXPECT_FALSE(AVCaptureDevice::devices()[1]->nextFrame());
 }

@@ -16,6 +16,7 @@
 #include "platform/uikit/UITableViewCellContentView.h"
 #include "platform/uikit/UITableViewDataSource.h"
 #include "platform/uikit/UITableViewDelegate.h"
+#include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIWindow.h"
 
 namespace {
@@ -216,6 +217,36 @@ TEST_F(TableViewTest, ScrollingReusesTheCellsThatLeftTheView) {
     table->layoutIfNeeded();
     EXPECT_NE(table->dequeueReusableCellWithIdentifier("row"), nullptr);
     EXPECT_EQ(table->dequeueReusableCellWithIdentifier("nothing"), nullptr);
+}
+
+TEST_F(TableViewTest, TheCellBeingTypedIntoStaysOutOfReuseUntilTheTypingEnds) {
+    auto table = makeTable();
+    table->layoutIfNeeded();
+    const auto cell = table->cellForRowAtIndexPath({12, 0});
+    ASSERT_TRUE(cell);
+    auto field = make<UITextField>(&UITextField::initWithFrame, CGRectMake(10, 5, 200, 30));
+    cell->contentView()->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+
+    // The keyboard coming up shrinks the table over the row.
+    table->setFrame(CGRectMake(0, 0, 320, 300));
+    table->layoutIfNeeded();
+    EXPECT_TRUE(field->isFirstResponder());
+    EXPECT_EQ(field->window(), window);
+    EXPECT_EQ(CountedCell::reused, 0);
+    table->scrollToRowAtIndexPath({12, 0}, UITableViewScrollPosition::None, false);
+    EXPECT_EQ(table->cellForRowAtIndexPath({12, 0}), cell) << "the same cell comes back into view";
+    EXPECT_EQ(cell->frame(), CGRectMake(0, 528, 320, 44));
+
+    // Typing over, a cell out of sight goes back to the queue as any other.
+    table->setContentOffset(CGPointMake(0, 0));
+    table->layoutIfNeeded();
+    EXPECT_EQ(table->cellForRowAtIndexPath({12, 0}), cell) << "kept while the field edits";
+    field->resignFirstResponder();
+    table->setNeedsLayout();
+    table->layoutIfNeeded();
+    EXPECT_EQ(table->cellForRowAtIndexPath({12, 0}), nullptr);
+    EXPECT_EQ(cell->superview(), nullptr);
 }
 
 TEST_F(TableViewTest, ARegisteredClassMakesCellsWhenTheQueueIsEmpty) {

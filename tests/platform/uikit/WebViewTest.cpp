@@ -293,6 +293,10 @@ TEST_F(WebViewTest, LinksAskTheDelegateFirstAndLoadOnlyWhenAllowed) {
     EXPECT_EQ(standIn.requestsTo("/shop/b.html").size(), 3u);
     EXPECT_TRUE(webView->canGoBack());
     EXPECT_FALSE(webView->canGoForward()) << "a reload adds no page";
+    // Asking for the page shown once more takes its place as well: back still leads to the one before.
+    webView->loadRequest(NSURLRequest(NSURL::URLWithString(url("/shop/b.html"))));
+    ASSERT_TRUE(finishLoading());
+    EXPECT_EQ(standIn.requestsTo("/shop/b.html").size(), 4u);
     webView->goBack();
     ASSERT_TRUE(finishLoading());
     EXPECT_EQ(evaluate("document.title"), "A");

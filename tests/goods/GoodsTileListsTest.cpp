@@ -1,0 +1,254 @@
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "KZLibraries/KZRequestEngine.h"
+#include "common/BadgeButton.h"
+#include "common/BaseViewController_iPhone.h"
+#include "goods/CategoriesViewController_iPhone.h"
+#include "goods/GoodsBlockInfoView_iPhone.h"
+#include "goods/GoodsInfoTableViewCell_iPhone.h"
+#include "goods/GoodsListViewController_iPhone.h"
+#include "goods/ThemesInfoTableViewCell_iPhone.h"
+#include "goods/ThemesViewController_iPhone.h"
+#include "orders/GoodsSKUView_iPhone.h"
+#include "orders/ShoppingCartNotifications.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/uikit/NSIndexPath.h"
+#include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINavigationItem.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/uikit/UITableView.h"
+#include "tests/core/WebScreenFixture.h"
+#include "tests/support/ui/UIDriver.h"
+
+// What the keyword, category and theme lists share: the tiles' cart buttons, the mall's cart badge and
+// the quick-delivery cart bar.
+namespace {
+
+// A goods with a 64-bit id, one without an id and one with id 0, all in stock.
+const std::string kGoods =
+    R"([{"goods_id":"9000000001","goods_name":"Kettle","sale_price":"12.50","total_stock":5},)"
+    R"({"goods_name":"No id","sale_price":"3.00","total_stock":5},)"
+    R"({"goods_id":0,"goods_name":"Zero","sale_price":"4.00","total_stock":5}])";
+
+struct ListCase {
+    const char* name;
+    const char* path;
+    std::string reply;
+    NSInteger goodsSection;
+    std::function<std::shared_ptr<BaseViewController_iPhone>()> make;
+    std::function<std::shared_ptr<UITableView>(const std::shared_ptr<BaseViewController_iPhone>&)> table;
+};
+
+// Sales, Newest and Price of a list's sort bar.
+template <class Screen>
+std::vector<std::shared_ptr<UIButton>> sortButtons(const std::shared_ptr<BaseViewController_iPhone>& screen) {
+    const auto list = std::dynamic_pointer_cast<Screen>(screen);
+    return {list->salesButton(), list->newestButton(), list->priceButton()};
+}
+
+std::vector<ListCase> listCases() {
+    const std::string paged = R"(,"pagination":{"page_index":0,"has_next":0}})";
+    return {
+        {"keyword list", "/v2.1/plumora/searchv11/search", R"({"code":200,"total":3,"matches":)" + kGoods + "}", 0,
+         [] {
+             auto screen = make<GoodsListViewController_iPhone>();
+             screen->setKeyword("kettle");
+             return std::static_pointer_cast<BaseViewController_iPhone>(screen);
+         },
+         [](const std::shared_ptr<BaseViewController_iPhone>& screen) {
+             return std::dynamic_pointer_cast<GoodsListViewController_iPhone>(screen)->tableView();
+         }},
+        {"category list", "/v2.1/plumora/categories", R"({"code":200,"goodses":)" + kGoods + paged, 1,
+         [] {
+             auto screen = make<CategoriesViewController_iPhone>();
+             screen->setCategoryId(7);
+             return std::static_pointer_cast<BaseViewController_iPhone>(screen);
+         },
+         [](const std::shared_ptr<BaseViewController_iPhone>& screen) {
+             return std::dynamic_pointer_cast<CategoriesViewController_iPhone>(screen)->tableView();
+         }},
+        {"theme list", "/v2.1/plumora/themes", R"({"code":200,"goodses":)" + kGoods + paged, 0,
+         [] {
+             auto screen = make<ThemesViewController_iPhone>();
+             screen->setThemeId(9);
+             return std::static_pointer_cast<BaseViewController_iPhone>(screen);
+         },
+         [](const std::shared_ptr<BaseViewController_iPhone>& screen) {
+             return std::dynamic_pointer_cast<ThemesViewController_iPhone>(screen)->tableView();
+         }},
+    };
+}
+
+class GoodsTileListsTest : public WebScreenFixture {
+protected:
+    void SetUp() override {
+        WebScreenFixture::SetUp();
+        delegate->setWindow(driver.window());
+        delegate->setNetworkStatus(2);
+        delegate->setGoodsSourceType(1);
+        for (const auto& c : listCases()) {
+            const std::string reply = c.reply;
+            standIn.on(c.path, [reply](const StandInRequest&) { return Reply::json(reply); });
+        }
+    }
+    std::shared_ptr<BaseViewController_iPhone> show(const ListCase& c) {
+        if (!shell) shell = showShell({make<BaseViewController_iPhone>()});
+        auto screen = c.make();
+        push(stackOf(shell, 0), screen);
+        EXPECT_TRUE(driver.runUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 0; }));
+        driver.runUntilIdle();
+        driver.pump(1);
+        return screen;
+    }
+    void leave() {
+        stackOf(shell, 0)->popToRootViewControllerAnimated(false);
+        driver.pump(1);
+    }
+    // The goods tile at a position of the list (two to a row, left first).
+    static std::shared_ptr<GoodsBlockInfoView_iPhone> tile(const std::shared_ptr<UITableView>& table, NSInteger section,
+                                                           NSInteger position) {
+        const auto cell = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(position / 2, section));
+        if (const auto goods = std::dynamic_pointer_cast<GoodsInfoTableViewCell_iPhone>(cell))
+            return position % 2 ? goods->rightGoodsView() : goods->leftGoodsView();
+        if (const auto theme = std::dynamic_pointer_cast<ThemesInfoTableViewCell_iPhone>(cell))
+            return position % 2 ? theme->rightGoodsView() : theme->leftGoodsView();
+        return nullptr;
+    }
+    std::vector<std::shared_ptr<GoodsSKUView_iPhone>> sheets() const {
+        std::vector<std::shared_ptr<GoodsSKUView_iPhone>> found;
+        for (const auto& view : shell->view()->subviews())
+            if (auto sheet = std::dynamic_pointer_cast<GoodsSKUView_iPhone>(view)) found.push_back(sheet);
+        return found;
+    }
+
+    std::shared_ptr<UITabbarController_iPhone> shell;
+};
+
+TEST_F(GoodsTileListsTest, OnlyAGoodsWithAnIdOpensTheChooserOfItsCart) {
+    for (const auto& c : listCases()) {
+        SCOPED_TRACE(c.name);
+        const auto screen = show(c);
+        const auto table = c.table(screen);
+        ASSERT_EQ(table->numberOfRowsInSection(c.goodsSection), 2);
+        const struct {
+            NSInteger position;
+            int64_t opened;   // 0: no chooser
+        } taps[] = {{1, 0}, {2, 0}, {0, 9000000001LL}};
+        for (const auto& t : taps) {
+            SCOPED_TRACE(t.position);
+            table->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(t.position / 2, c.goodsSection),
+                                          UITableViewScrollPosition::Bottom, false);
+            driver.runUntilIdle();
+            const auto goods = tile(table, c.goodsSection, t.position);
+            ASSERT_TRUE(goods);
+            ASSERT_TRUE(driver.tap(goods->operationButton()));
+            driver.pump(0.5);
+            const auto opened = sheets();
+            if (t.opened == 0) {
+                EXPECT_TRUE(opened.empty());
+                continue;
+            }
+            ASSERT_EQ(opened.size(), 1u);
+            EXPECT_EQ(opened[0]->goodsId(), t.opened);
+            EXPECT_TRUE(opened[0]->isAddToShoppingCart());
+            for (const auto& sheet : opened) sheet->removeFromSuperview();
+        }
+        EXPECT_EQ(stackOf(shell, 0)->topViewController(), screen) << "the cart button opens no goods";
+        leave();
+    }
+}
+
+TEST_F(GoodsTileListsTest, TheMallCountsTheCartAndQuickDeliveryShowsItsBarOverAShorterTable) {
+    // The category list has its own test of the same; here the keyword and theme lists.
+    for (const auto& c : listCases()) {
+        if (std::string(c.name) == "category list") continue;
+        SCOPED_TRACE(c.name);
+        delegate->setGoodsSourceType(1);
+        delegate->setCartNumInfo(Value::dictionary({{"cart_num_mall", 3}}));
+        {
+            const auto screen = show(c);
+            const auto items = screen->navigationItem()->rightBarButtonItems();
+            ASSERT_EQ(items.size(), 1u);
+            const auto badge = std::dynamic_pointer_cast<BadgeButton>(items[0]->customView());
+            ASSERT_TRUE(badge);
+            EXPECT_EQ(badge->badgeValue(), "3");
+            delegate->setCartNumInfo(Value::dictionary({{"cart_num_mall", 12}}));
+            NSNotificationCenter::defaultCenter().postNotificationName(userShoppingCartDidChangeNotificationName, nullptr);
+            driver.runUntilIdle();
+            EXPECT_EQ(badge->badgeValue(), "12");
+            EXPECT_FALSE(RecordingCartBar::shared()->shown);
+            leave();
+        }
+        delegate->setGoodsSourceType(2);
+        const auto screen = show(c);
+        EXPECT_TRUE(screen->navigationItem()->rightBarButtonItems().empty()) << "no badge in quick delivery";
+        EXPECT_TRUE(RecordingCartBar::shared()->shown);
+        const auto table = c.table(screen);
+        const CGFloat full = screen->view()->bounds().size.height;
+        EXPECT_DOUBLE_EQ(table->frame().size.height, full - 50);
+        push(stackOf(shell, 0), make<BaseViewController_iPhone>());
+        driver.pump(1);
+        EXPECT_FALSE(RecordingCartBar::shared()->shown);
+        EXPECT_DOUBLE_EQ(table->frame().size.height, full);
+        leave();
+    }
+}
+
+}  // namespace
+
+TEST_F(GoodsTileListsTest, TheCategoryAndThemeSortBarsSendTheirKeysAndThePriceArrowFollows) {
+    // The keyword list has its own test of the same bar.
+    const std::function<std::vector<std::shared_ptr<UIButton>>(const std::shared_ptr<BaseViewController_iPhone>&)> bars[] = {
+        sortButtons<CategoriesViewController_iPhone>, sortButtons<ThemesViewController_iPhone>};
+    const auto cases = listCases();
+    for (size_t i = 1; i < cases.size(); ++i) {
+        const ListCase& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const auto screen = show(c);
+        const auto buttons = bars[i - 1](screen);
+        const auto& sales = buttons[0];
+        const auto& newest = buttons[1];
+        const auto& price = buttons[2];
+        const auto sent = [&] { return standIn.requestsTo(c.path).size(); };
+        const auto shows = [&](const char* name) {
+            const auto image = price->imageForState(UIControlStateNormal);
+            return image && image->bgraPixels() == UIImage::imageNamed(name)->bgraPixels();
+        };
+        EXPECT_TRUE(sales->isSelected());
+        ASSERT_EQ(sent(), 1u);
+        ASSERT_TRUE(driver.tap(sales));
+        driver.pump(1);
+        EXPECT_EQ(sent(), 1u) << "sorted by sales already";
+        const struct {
+            std::shared_ptr<UIButton> button;
+            const char* sort;
+            const char* arrow;
+        } taps[] = {
+            {price, "sort_price_asc", "icon_triangle_selected_up"},
+            {price, "sort_price_desc", "icon_triangle_selected_down"},
+            {price, "sort_price_asc", "icon_triangle_selected_up"},
+            {newest, "sort_time_desc", "icon_triangle_default"},
+            {sales, "sort_totalsales_desc", "icon_triangle_default"},
+        };
+        size_t expected = 1;
+        for (const auto& t : taps) {
+            SCOPED_TRACE(t.sort);
+            ASSERT_TRUE(driver.tap(t.button));
+            EXPECT_TRUE(driver.runUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 0; }));
+            driver.pump(1);
+            ASSERT_EQ(sent(), ++expected);
+            EXPECT_EQ(standIn.requestsTo(c.path).back().parameters["sort"], t.sort);
+            EXPECT_EQ(standIn.requestsTo(c.path).back().parameters["page_index"], "0");
+            EXPECT_TRUE(shows(t.arrow));
+            for (const auto& button : buttons) EXPECT_EQ(button->isSelected(), button == t.button);
+        }
+        leave();
+    }
+}
