@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -6,10 +7,13 @@
 
 #include "app/UITabbarController_iPhone.h"
 #include "common/WebViewController_iPhone.h"
+#include "coupons/CouponDetailBaseViewController_iPhone.h"
 #include "coupons/VipCardsViewController_iPhone.h"
 #include "coupons/WheelViewController_iPhone.h"
 #include "coupons/WillInvalidCouponListViewController_iPhone.h"
 #include "orders/OrderDetailViewController_iPhone.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UITableView.h"
 #include "tests/integration/AccountDriving.h"
 
 namespace {
@@ -98,6 +102,74 @@ TEST_F(SignInRequiredTest, EachMembersLinkAsksForLoginSendsNothingAndOpensOnceSi
         settle();
         EXPECT_FALSE(touchesBlocked());
         EXPECT_FALSE(loadingOnScreen());
+    }
+}
+
+// The coupon detail's guarded buttons: taking the coupon and the member's own coupons. Signed out,
+// each asks for login and sends nothing; signed in, login goes back to the detail, which shows the
+// coupon as the member sees it (it asks again as the member), and the same button does its work.
+TEST_F(SignInRequiredTest, TheCouponDetailsGuardedButtonsAskForLoginThenWorkAsTheMember) {
+    constexpr const char* kDetail = "coupon/coupon_detail_v2";
+    constexpr const char* kTake = "coupon/receive_coupon_v2";
+    // A gold-card coupon: everybody may look, a member with a gold card may take it.
+    service.on(kDetail, [](const StandInRequest& r) {
+        const bool member = r.parameters["user_id"] == std::to_string(kMemberId);
+        return StandInReply::json(std::string(R"({"code":200,"cp_id":12,"cp_type":"fullred","cp_title":"Spring treat",)") +
+                                  R"("amount":20,"cp_totals":100,"cp_geted_number":40,"cp_join_card_type":"3","my_card_type":)" +
+                                  (member ? "3" : "0") + "}");
+    });
+    const struct {
+        const char* name;
+        std::shared_ptr<UIButton> (*button)(CouponDetailBaseViewController_iPhone&);
+        std::function<void(const std::shared_ptr<CouponDetailBaseViewController_iPhone>&)> reached;
+    } cases[] = {
+        {"take", [](CouponDetailBaseViewController_iPhone& s) { return s.takeButton(); },
+         [this](const auto&) {
+             ASSERT_TRUE(driver.runUntil([&] { return !service.requestsTo(kTake).empty(); }));
+             EXPECT_EQ(service.requestsTo(kTake).at(0).parameters["user_id"], std::to_string(kMemberId));
+         }},
+        {"my coupons", [](CouponDetailBaseViewController_iPhone& s) { return s.couponButton(); },
+         [this](const auto&) { EXPECT_TRUE(top()->isMemberOfClass("MyCouponListViewController_iPhone")) << top()->className(); }},
+    };
+    const auto stack = showShell();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NSUserDefaults::standardUserDefaults()->removePersistentDomainForName("user");
+        service.clearRequests();
+        ASSERT_TRUE(openLink("type=coupon&coupon_source=offline&cp_id=12"));
+        settle();
+        const auto detail = topAs<CouponDetailBaseViewController_iPhone>();
+        ASSERT_TRUE(detail) << top()->className();
+        EXPECT_EQ(service.requestsTo(kDetail).at(0).parameters["user_id"], "0");
+        const auto table = detail->tableView();
+        table->setContentOffset(CGPointMake(0, std::max<CGFloat>(table->contentSize().height - table->bounds().size.height, 0)));
+        driver.runUntilIdle();
+        const size_t before = service.requestCount();
+
+        ASSERT_TRUE(driver.tap(c.button(*detail)));
+        driver.pump(UIViewController::kTransitionDuration);
+        settle();
+        ASSERT_TRUE(top()->isMemberOfClass("LoginViewController_iPhone")) << top()->className();
+        EXPECT_EQ(service.requestCount(), before) << "nothing is asked for a member nobody is";
+
+        signInWithPassword();
+        settle();
+        ASSERT_EQ(top(), detail);
+        const auto asked = service.requestsTo(kDetail);
+        ASSERT_EQ(asked.size(), 2u) << "the detail shows the coupon as the member sees it";
+        EXPECT_EQ(asked[1].parameters["user_id"], std::to_string(kMemberId));
+        EXPECT_EQ(detail->couponState(), 0);
+        EXPECT_TRUE(service.requestsTo(kTake).empty()) << "the take waits for the member's own tap";
+
+        table->setContentOffset(CGPointMake(0, std::max<CGFloat>(table->contentSize().height - table->bounds().size.height, 0)));
+        driver.runUntilIdle();
+        ASSERT_TRUE(driver.tap(c.button(*detail)));
+        driver.pump(UIViewController::kTransitionDuration);
+        c.reached(detail);
+        settle();
+        EXPECT_FALSE(touchesBlocked());
+        stack->popToRootViewControllerAnimated(false);
+        settle();
     }
 }
 
