@@ -173,4 +173,45 @@ TEST_F(SignInRequiredTest, TheCouponDetailsGuardedButtonsAskForLoginThenWorkAsTh
     }
 }
 
+// An expired session in the middle of a road: the screen stays two seconds with touches held, then
+// every tab goes back to its root and login comes up; once signed in again, the road goes on.
+TEST_F(SignInRequiredTest, AnExpiredSessionEndsInLoginAfterTwoSecondsAndTheRoadGoesOnAfterSigningIn) {
+    constexpr const char* kMine = "coupon/my_coupon_list_v2";
+    service.on(kMine, [](const StandInRequest& r) {
+        return StandInReply::json(r.parameters["user_id"] == std::to_string(kMemberId) ? R"({"code":200,"coupons":[]})"
+                                                                                        : R"({"code":10003,"message":"Expired"})");
+    });
+    signIn(42, "0LD-T0K3N");
+    const auto stack = showShell();
+    const auto root = stack->topViewController();
+    ASSERT_TRUE(openLink("type=my_coupon_list"));
+    const auto list = top();
+    ASSERT_TRUE(list->isMemberOfClass("MyCouponListViewController_iPhone")) << list->className();
+    ASSERT_TRUE(driver.runUntil([&] { return !service.requestsTo(kMine).empty(); }));
+    driver.runUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 0; });
+
+    driver.pump(1.9);
+    EXPECT_EQ(top(), list) << "the member sees the screen they were on for a while";
+    EXPECT_TRUE(touchesBlocked());
+    driver.pump(0.2 + UIViewController::kTransitionDuration);
+    ASSERT_TRUE(top()->isMemberOfClass("LoginViewController_iPhone")) << top()->className();
+    EXPECT_EQ(stack->viewControllers().size(), 2u) << "the tab went back to its root first";
+    EXPECT_FALSE(SessionRecord::isSignedIn());
+    EXPECT_FALSE(touchesBlocked());
+
+    signInWithPassword();
+    settle();
+    EXPECT_EQ(top(), root);
+    ASSERT_TRUE(openLink("type=my_coupon_list"));
+    ASSERT_TRUE(top()->isMemberOfClass("MyCouponListViewController_iPhone")) << top()->className();
+    settle();
+    const auto asked = service.requestsTo(kMine);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].parameters["access_token"], "0LD-T0K3N");
+    EXPECT_EQ(asked[1].parameters["access_token"], kMemberToken);
+    EXPECT_FALSE(touchesBlocked());
+    EXPECT_FALSE(loadingOnScreen());
+    EXPECT_TRUE(top()->isMemberOfClass("MyCouponListViewController_iPhone")) << "no second logout: " << top()->className();
+}
+
 }  // namespace
