@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -52,6 +53,16 @@ protected:
     template <class T>
     std::shared_ptr<T> topAs() const {
         return std::dynamic_pointer_cast<T>(top());
+    }
+
+    // Runs the loop, network included, and the clock on in quarter seconds, until the condition
+    // holds or the clock has run the seconds given.
+    bool waitFor(const std::function<bool()>& done, double clockSeconds = 10.0) {
+        for (double ran = 0; ran <= clockSeconds; ran += 0.25) {
+            if (driver.runUntil(done, 0.5)) return true;
+            driver.pump(0.25);
+        }
+        return done();
     }
 
     // Types into the field as a person does: a tap to focus, then the keys.
