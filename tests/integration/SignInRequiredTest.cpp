@@ -11,7 +11,10 @@
 #include "coupons/VipCardsViewController_iPhone.h"
 #include "coupons/WheelViewController_iPhone.h"
 #include "coupons/WillInvalidCouponListViewController_iPhone.h"
+#include "goods/GoodsDetailViewController_iPhone.h"
 #include "orders/OrderDetailViewController_iPhone.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UITableView.h"
 #include "tests/integration/AccountDriving.h"
@@ -171,6 +174,56 @@ TEST_F(SignInRequiredTest, TheCouponDetailsGuardedButtonsAskForLoginThenWorkAsTh
         stack->popToRootViewControllerAnimated(false);
         settle();
     }
+}
+
+// The goods favourite: signed out, login and nothing sent; signed in, the goods comes back as the
+// member sees it (already a favourite), and the same button takes it off the favourites rather than
+// adding it a second time.
+TEST_F(SignInRequiredTest, TheGoodsFavouriteAsksForLoginThenActsOnTheMembersOwnState) {
+    service.on("goods/detail", [](const StandInRequest& r) {
+        const bool member = r.parameters["user_id"] == std::to_string(kMemberId);
+        return StandInReply::json(std::string(R"({"code":200,"goods":{"goods_id":12,"goods_name":"Linen shirt",)") +
+                                  R"("sale_price":"199.00","sku":[{"sku_num":3,"sale_price":"199.00"}],"is_favorited":)" +
+                                  (member ? "1" : "0") + "}}");
+    });
+    const auto favourite = [this] {
+        const auto button = driver.findTag(GoodsDetailViewController_iPhone::kFavoritesItemTag);
+        const auto label = std::dynamic_pointer_cast<UILabel>(driver.findTag(GoodsDetailViewController_iPhone::kFavoritesLabelTag));
+        return std::make_pair(button, label ? label->text() : std::string());
+    };
+    const auto localized = [](const char* key) { return NSBundle::mainBundle()->localizedStringForKey(key, ""); };
+    showShell();
+    ASSERT_TRUE(openLink("type=good&goods_id=12"));
+    settle();
+    const auto goods = topAs<GoodsDetailViewController_iPhone>();
+    ASSERT_TRUE(goods) << top()->className();
+    ASSERT_TRUE(favourite().first);
+    EXPECT_EQ(favourite().second, localized("Favorites"));
+    const size_t before = service.requestCount();
+
+    ASSERT_TRUE(driver.tap(favourite().first));
+    driver.pump(UIViewController::kTransitionDuration);
+    settle();
+    ASSERT_TRUE(top()->isMemberOfClass("LoginViewController_iPhone")) << top()->className();
+    EXPECT_EQ(service.requestCount(), before) << "nothing is asked for a member nobody is";
+
+    signInWithPassword();
+    settle();
+    ASSERT_EQ(top(), goods);
+    const auto asked = service.requestsTo("goods/detail");
+    ASSERT_EQ(asked.size(), 2u) << "the goods shows itself as the member sees it";
+    EXPECT_EQ(asked[1].parameters["user_id"], std::to_string(kMemberId));
+    EXPECT_EQ(favourite().second, localized("Cancel")) << "already one of the member's favourites";
+
+    ASSERT_TRUE(driver.tap(favourite().first));
+    ASSERT_TRUE(waitFor([&] { return !service.requestsTo("favorite/add").empty() || !service.requestsTo("favorite/cancel").empty(); }));
+    EXPECT_TRUE(service.requestsTo("favorite/add").empty());
+    const auto taken = service.requestsTo("favorite/cancel");
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].parameters["goods_id"], "12");
+    EXPECT_EQ(taken[0].parameters["user_id"], std::to_string(kMemberId));
+    settle();
+    EXPECT_FALSE(touchesBlocked());
 }
 
 // An expired session in the middle of a road: the screen stays two seconds with touches held, then
