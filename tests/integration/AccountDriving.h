@@ -46,6 +46,18 @@ protected:
         service.on(path, [json](const StandInRequest&) { return StandInReply::json(json); });
     }
 
+    // The app's shell with two tabs, each a plain root, the second selected: where the member is when
+    // something asks for a login. The delegate owns it.
+    std::shared_ptr<UINavigationController> showShellOnSecondTab() {
+        showShell();
+        auto second = make<UINavigationController>(&UINavigationController::initWithRootViewController,
+                                                   make<BaseViewController_iPhone>());
+        shell->setViewControllers({shell->viewControllers().front(), second});
+        shell->setSelectedIndex(1);
+        driver.runUntilIdle();
+        return second;
+    }
+
     std::shared_ptr<UINavigationController> selectedStack() const {
         return std::dynamic_pointer_cast<UINavigationController>(shell->selectedViewController());
     }

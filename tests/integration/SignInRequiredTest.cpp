@@ -79,7 +79,7 @@ TEST_F(SignInRequiredTest, EachMembersLinkAsksForLoginSendsNothingAndOpensOnceSi
              EXPECT_TRUE(page->linkUrl().starts_with(filmPage + "?data=")) << page->linkUrl();
          }},
     };
-    const auto stack = showShell();
+    const auto stack = showShellOnSecondTab();
     const auto asking = stack->topViewController();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.link);
@@ -91,7 +91,7 @@ TEST_F(SignInRequiredTest, EachMembersLinkAsksForLoginSendsNothingAndOpensOnceSi
         ASSERT_TRUE(openLink(c.link));
         settle();
         ASSERT_TRUE(top()->isMemberOfClass("LoginViewController_iPhone")) << top()->className();
-        EXPECT_EQ(selectedStack(), stack);
+        EXPECT_EQ(selectedStack(), stack) << "login comes up on the tab in use";
         EXPECT_EQ(heard(), before) << "nothing is asked for a member nobody is";
 
         signInWithPassword();
