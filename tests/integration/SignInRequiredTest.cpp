@@ -13,6 +13,7 @@
 #include "coupons/WillInvalidCouponListViewController_iPhone.h"
 #include "goods/GoodsDetailViewController_iPhone.h"
 #include "orders/OrderDetailViewController_iPhone.h"
+#include "orders/ShoppingCartViewController_iPhone.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIButton.h"
@@ -222,6 +223,53 @@ TEST_F(SignInRequiredTest, TheGoodsFavouriteAsksForLoginThenActsOnTheMembersOwnS
     ASSERT_EQ(taken.size(), 1u);
     EXPECT_EQ(taken[0].parameters["goods_id"], "12");
     EXPECT_EQ(taken[0].parameters["user_id"], std::to_string(kMemberId));
+    settle();
+    EXPECT_FALSE(touchesBlocked());
+}
+
+// Settling the cart: the cart a device keeps before anybody signs in is settled only by a member.
+// Signed out, login and nothing sent; signed in, the cart shows the member's, and settling sends its
+// goods and opens the order confirmation.
+TEST_F(SignInRequiredTest, SettlingTheCartAsksForLoginThenSettlesTheMembersCart) {
+    constexpr const char* kList = "cart/list";
+    constexpr const char* kSplit = "order/split_parcel";
+    service.on(kList, [](const StandInRequest&) {
+        return StandInReply::json(
+            R"({"code":200,"cart":[{"merchant_id":7,"merchant_name":"Dorvinth","goods":[{"goods_id":11,"selected_sku_code":"A",)"
+            R"("sku":[{"sku_code":"A","sku_num":3,"sale_price":"2","sku_name":"Goods A","images":[]}],"quantity":2,)"
+            R"("limit_buy_min_number":0,"limit_buy_max_number":0,"marketable":1,"is_deleted":0}]}]})");
+    });
+    answer(kSplit, R"({"code":200,"result":[{"merchant_id":7}],"tips":"One parcel"})");
+    showShell();
+    ASSERT_TRUE(openLink("type=cart"));
+    settle();
+    const auto cart = topAs<ShoppingCartViewController_iPhone>();
+    ASSERT_TRUE(cart) << top()->className();
+    EXPECT_EQ(service.requestsTo(kList).at(0).parameterText, "user_id=0&cartType=mall");
+    ASSERT_TRUE(cart->settleButton()->isEnabled());
+    const size_t before = service.requestCount();
+
+    ASSERT_TRUE(driver.tap(cart->settleButton()));
+    driver.pump(UIViewController::kTransitionDuration);
+    settle();
+    ASSERT_TRUE(top()->isMemberOfClass("LoginViewController_iPhone")) << top()->className();
+    EXPECT_EQ(service.requestCount(), before) << "nothing is asked for a member nobody is";
+
+    signInWithPassword();
+    settle();
+    ASSERT_EQ(top(), cart);
+    const auto listed = service.requestsTo(kList);
+    ASSERT_GE(listed.size(), 2u) << "the cart shows the member's own";
+    EXPECT_EQ(listed.back().parameterText, std::string("user_id=4711&access_token=") + kMemberToken + "&cartType=mall");
+    EXPECT_TRUE(service.requestsTo(kSplit).empty()) << "settling waits for the member's own tap";
+
+    ASSERT_TRUE(cart->settleButton()->isEnabled());
+    ASSERT_TRUE(driver.tap(cart->settleButton()));
+    ASSERT_TRUE(waitFor([&] { return top()->isMemberOfClass("OrderConfirmViewController_iPhone"); })) << top()->className();
+    const auto split = service.requestsTo(kSplit);
+    ASSERT_EQ(split.size(), 1u);
+    EXPECT_EQ(split[0].parameters["user_id"], std::to_string(kMemberId));
+    EXPECT_EQ(split[0].parameters["goods_code"], "11_A_2");
     settle();
     EXPECT_FALSE(touchesBlocked());
 }
