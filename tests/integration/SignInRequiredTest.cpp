@@ -115,32 +115,41 @@ TEST_F(SignInRequiredTest, EachMembersLinkAsksForLoginSendsNothingAndOpensOnceSi
 TEST_F(SignInRequiredTest, TheCouponDetailsGuardedButtonsAskForLoginThenWorkAsTheMember) {
     constexpr const char* kDetail = "coupon/coupon_detail_v2";
     constexpr const char* kTake = "coupon/receive_coupon_v2";
-    // A gold-card coupon: everybody may look, a member with a gold card may take it.
+    // A gold-card coupon (12): everybody may look, a member with a gold card may take it. A coupon
+    // sold for cash (13): bought through the order confirmation.
     service.on(kDetail, [](const StandInRequest& r) {
         const bool member = r.parameters["user_id"] == std::to_string(kMemberId);
-        return StandInReply::json(std::string(R"({"code":200,"cp_id":12,"cp_type":"fullred","cp_title":"Spring treat",)") +
-                                  R"("amount":20,"cp_totals":100,"cp_geted_number":40,"cp_join_card_type":"3","my_card_type":)" +
-                                  (member ? "3" : "0") + "}");
+        const bool sold = r.parameters["cp_id"] == "13";
+        return StandInReply::json(std::string(R"({"code":200,"cp_id":)") + (sold ? "13" : "12") +
+                                  R"(,"cp_type":")" + (sold ? "cash" : "fullred") + R"(","is_need_buy":)" + (sold ? "1" : "0") +
+                                  R"(,"cp_title":"Spring treat","amount":20,"cp_totals":100,"cp_geted_number":40,)"
+                                  R"("cp_join_card_type":"3","my_card_type":)" + (member ? "3" : "0") + "}");
     });
     const struct {
         const char* name;
+        const char* couponId;
         std::shared_ptr<UIButton> (*button)(CouponDetailBaseViewController_iPhone&);
         std::function<void(const std::shared_ptr<CouponDetailBaseViewController_iPhone>&)> reached;
     } cases[] = {
-        {"take", [](CouponDetailBaseViewController_iPhone& s) { return s.takeButton(); },
+        {"take", "12", [](CouponDetailBaseViewController_iPhone& s) { return s.takeButton(); },
          [this](const auto&) {
              ASSERT_TRUE(driver.runUntil([&] { return !service.requestsTo(kTake).empty(); }));
              EXPECT_EQ(service.requestsTo(kTake).at(0).parameters["user_id"], std::to_string(kMemberId));
          }},
-        {"my coupons", [](CouponDetailBaseViewController_iPhone& s) { return s.couponButton(); },
+        {"my coupons", "12", [](CouponDetailBaseViewController_iPhone& s) { return s.couponButton(); },
          [this](const auto&) { EXPECT_TRUE(top()->isMemberOfClass("MyCouponListViewController_iPhone")) << top()->className(); }},
+        {"purchase", "13", [](CouponDetailBaseViewController_iPhone& s) { return s.takeButton(); },
+         [this](const auto&) {
+             EXPECT_TRUE(top()->isMemberOfClass("OrderConfirmViewController_iPhone")) << top()->className();
+             EXPECT_TRUE(service.requestsTo(kTake).empty()) << "a coupon sold is bought, not taken";
+         }},
     };
     const auto stack = showShell();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         NSUserDefaults::standardUserDefaults()->removePersistentDomainForName("user");
         service.clearRequests();
-        ASSERT_TRUE(openLink("type=coupon&coupon_source=offline&cp_id=12"));
+        ASSERT_TRUE(openLink(std::string("type=coupon&coupon_source=offline&cp_id=") + c.couponId));
         settle();
         const auto detail = topAs<CouponDetailBaseViewController_iPhone>();
         ASSERT_TRUE(detail) << top()->className();
