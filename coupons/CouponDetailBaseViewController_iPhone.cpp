@@ -122,6 +122,11 @@ void CouponDetailBaseViewController_iPhone::viewDidLoad() {
     center.addObserver(self, kUserCouponsDidChangeNotificationName, nullptr, [weakSelf](const NSNotification&) {
         if (const auto screen = weakSelf.lock()) screen->couponDidChanged();
     });
+    // What the coupon is to the member (taken, bought, the card level) comes with the member's id:
+    // a login asked for by this screen's own buttons comes back to a coupon shown as to nobody.
+    center.addObserver(self, applicationLoginStateDidChangeNotificationName, nullptr, [weakSelf](const NSNotification&) {
+        if (const auto screen = weakSelf.lock()) screen->refreshData();
+    });
 }
 
 void CouponDetailBaseViewController_iPhone::viewWillAppear(bool animated) {

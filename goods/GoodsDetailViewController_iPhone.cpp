@@ -8,6 +8,7 @@
 #include "KZLibraries/Additions/UIScrollView+KZLibraries.h"
 #include "KZLibraries/KZBannerInfo.h"
 #include "KZLibraries/KZBannerView.h"
+#include "app/AppDelegate.h"
 #include "KZLibraries/KZRequestOperation.h"
 #include "KZLibraries/KZView.h"
 #include "account/SessionRecord.h"
@@ -297,6 +298,11 @@ void GoodsDetailViewController_iPhone::viewDidLoad() {
                        [this](const NSNotification& notification) { shoppingCartDidChange(notification); });
     center.addObserver(shared_from_this(), kSinaRequestDidFinishNotificationName, nullptr,
                        [this](const NSNotification& notification) { sinaRequestDidFinish(notification); });
+    // The goods comes with what it is to the member (a favourite or not): a login asked for by this
+    // screen's own buttons comes back to goods shown as to nobody, so it is asked for again.
+    center.addObserver(shared_from_this(), applicationLoginStateDidChangeNotificationName, nullptr, [this](const NSNotification&) {
+        if (!isLoading_ && (goodsId_ > 0 || (sourceId_ > 0 && !source_.empty() && merchantId_ > 0))) loadData();
+    });
     observing_ = true;
 }
 

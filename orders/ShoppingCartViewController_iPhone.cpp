@@ -256,6 +256,9 @@ void ShoppingCartViewController_iPhone::userShoppingCartDidChange(const NSNotifi
 
 void ShoppingCartViewController_iPhone::applicationLoginStateDidChange(const NSNotification& /*notification*/) {
     isNeedRefresh_ = true;
+    // A login the cart asked for ends with the cart coming back into view before the news arrives:
+    // the cart on screen becomes the member's at once, not at its next appearance.
+    if (isViewLoaded() && view()->window()) refreshData();
 }
 
 // Records
