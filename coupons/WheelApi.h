@@ -12,11 +12,12 @@ class WheelApi : public BaseModel {
 public:
     // "lottery/activity". The position goes as "lo" and "la" only when both coordinates are known
     // (neither is 0).
-    void wheelInfo(int64_t userId, const std::string& accessToken, int64_t wheelId, const std::string& storeCode,
-                   double longitude, double latitude, ResponseBlock resonse, FailureBlock failure);
+    std::shared_ptr<KZRequestOperation> wheelInfo(int64_t userId, const std::string& accessToken, int64_t wheelId,
+                                                  const std::string& storeCode, double longitude, double latitude,
+                                                  ResponseBlock resonse, FailureBlock failure);
     // "lottery/lottery": one draw.
-    void wheelAction(int64_t userId, const std::string& accessToken, int64_t wheelId, ResponseBlock resonse,
-                     FailureBlock failure);
+    std::shared_ptr<KZRequestOperation> wheelAction(int64_t userId, const std::string& accessToken, int64_t wheelId,
+                                                    ResponseBlock resonse, FailureBlock failure);
     // "lottery/myaward": the prizes won.
     void myPrizes(int64_t userId, const std::string& accessToken, ResponseBlock resonse, FailureBlock failure);
     // "lottery/award_detail": one won prize, by the id of its draw.

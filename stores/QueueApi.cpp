@@ -27,9 +27,11 @@ std::string cityName(const std::string& cname) {
 
 }  // namespace
 
-void QueueApi::nearQueueInfoWithMaster(const std::optional<std::string>& master, CLLocationCoordinate2D coordinate,
-                                       int32_t page, int32_t pageSize, const std::string& cname,
-                                       const std::string& searchName, ResponseBlock resonse, FailureBlock failure) {
+std::shared_ptr<KZRequestOperation> QueueApi::nearQueueInfoWithMaster(const std::optional<std::string>& master,
+                                                                      CLLocationCoordinate2D coordinate, int32_t page,
+                                                                      int32_t pageSize, const std::string& cname,
+                                                                      const std::string& searchName, ResponseBlock resonse,
+                                                                      FailureBlock failure) {
     Value fields = Value::mutableDictionary();
     fields.setObject(Value(NSString::stringWithFormat("%f", coordinate.latitude)), "lat");
     fields.setObject(Value(NSString::stringWithFormat("%f", coordinate.longitude)), "lng");
@@ -38,7 +40,7 @@ void QueueApi::nearQueueInfoWithMaster(const std::optional<std::string>& master,
     if (pageSize >= 1) fields.setObject(Value(NSString::stringWithFormat("%d", pageSize)), "pageSize");
     if (!cname.empty()) fields.setObject(Value(cityName(cname)), "cname");
     if (!searchName.empty()) fields.setObject(Value(searchName), "search");
-    post("queue/near/", fields, std::move(resonse), std::move(failure));
+    return post("queue/near/", fields, std::move(resonse), std::move(failure));
 }
 
 void QueueApi::shopDetailWithSid(const std::string& sid, ResponseBlock resonse, FailureBlock failure) {
@@ -91,7 +93,8 @@ Value QueueApi::formatResponseData(const NSData& data) {
     return KZLibraries::jsonObject(*decoded);
 }
 
-void QueueApi::post(const std::string& path, Value fields, ResponseBlock resonse, FailureBlock failure) {
+std::shared_ptr<KZRequestOperation> QueueApi::post(const std::string& path, Value fields, ResponseBlock resonse,
+                                                   FailureBlock failure) {
     // One reading of the clock for both, so the digest always matches the stamp sent beside it.
     const int64_t t = wholeSeconds(timestamp());
     fields.setObject(Value(Settings::shared().string("queue_service_token")), "token");
@@ -100,7 +103,7 @@ void QueueApi::post(const std::string& path, Value fields, ResponseBlock resonse
 
     auto engine = KZRequestEngine::engine();
     engine->responseParser()->setForamt(2);
-    engine->post(
+    return engine->post(
         urlStringWithPath(path), fields,
         [self = std::static_pointer_cast<QueueApi>(shared_from_this()), resonse = std::move(resonse)](
             const std::shared_ptr<KZRequestOperation>&, const Value& body) {

@@ -22,8 +22,8 @@ void StoreApi::storeList(ResponseBlock response, FailureBlock failure) {
     requestWithUrl(urlStringWithPath("mall/list"), Value(), std::move(response), std::move(failure));
 }
 
-void StoreApi::cityList(ResponseBlock response, FailureBlock failure) {
-    requestWithUrl(urlStringWithPath("merchant/rang/all"), Value(), std::move(response), std::move(failure));
+std::shared_ptr<KZRequestOperation> StoreApi::cityList(ResponseBlock response, FailureBlock failure) {
+    return requestWithUrl(urlStringWithPath("merchant/rang/all"), Value(), std::move(response), std::move(failure));
 }
 
 std::shared_ptr<KZRequestOperation> StoreApi::nearByAddressList(double latitude, double longitude,
