@@ -39,15 +39,15 @@ std::shared_ptr<KZRequestOperation> WheelApi::wheelAction(int64_t userId, const 
     return requestWithUrl(urlStringWithPath("lottery/lottery"), params, std::move(resonse), std::move(failure));
 }
 
-void WheelApi::myPrizes(int64_t userId, const std::string& accessToken, ResponseBlock resonse,
-                        FailureBlock failure) {
-    requestWithUrl(urlStringWithPath("lottery/myaward"), memberParameters(userId, accessToken), std::move(resonse),
+std::shared_ptr<KZRequestOperation> WheelApi::myPrizes(int64_t userId, const std::string& accessToken,
+                                                       ResponseBlock resonse, FailureBlock failure) {
+    return requestWithUrl(urlStringWithPath("lottery/myaward"), memberParameters(userId, accessToken), std::move(resonse),
                    std::move(failure));
 }
 
-void WheelApi::prizeDetail(int64_t userId, const std::string& accessToken, int64_t logId, ResponseBlock resonse,
-                           FailureBlock failure) {
+std::shared_ptr<KZRequestOperation> WheelApi::prizeDetail(int64_t userId, const std::string& accessToken,
+                                                          int64_t logId, ResponseBlock resonse, FailureBlock failure) {
     Value params = memberParameters(userId, accessToken);
     params.setObject(Value(NSString::stringWithFormat("%lld", logId)), "log_id");
-    requestWithUrl(urlStringWithPath("lottery/award_detail"), params, std::move(resonse), std::move(failure));
+    return requestWithUrl(urlStringWithPath("lottery/award_detail"), params, std::move(resonse), std::move(failure));
 }

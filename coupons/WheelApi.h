@@ -19,8 +19,9 @@ public:
     std::shared_ptr<KZRequestOperation> wheelAction(int64_t userId, const std::string& accessToken, int64_t wheelId,
                                                     ResponseBlock resonse, FailureBlock failure);
     // "lottery/myaward": the prizes won.
-    void myPrizes(int64_t userId, const std::string& accessToken, ResponseBlock resonse, FailureBlock failure);
+    std::shared_ptr<KZRequestOperation> myPrizes(int64_t userId, const std::string& accessToken, ResponseBlock resonse,
+                                                 FailureBlock failure);
     // "lottery/award_detail": one won prize, by the id of its draw.
-    void prizeDetail(int64_t userId, const std::string& accessToken, int64_t logId, ResponseBlock resonse,
-                     FailureBlock failure);
+    std::shared_ptr<KZRequestOperation> prizeDetail(int64_t userId, const std::string& accessToken, int64_t logId,
+                                                    ResponseBlock resonse, FailureBlock failure);
 };

@@ -43,10 +43,11 @@ std::shared_ptr<KZRequestOperation> QueueApi::nearQueueInfoWithMaster(const std:
     return post("queue/near/", fields, std::move(resonse), std::move(failure));
 }
 
-void QueueApi::shopDetailWithSid(const std::string& sid, ResponseBlock resonse, FailureBlock failure) {
+std::shared_ptr<KZRequestOperation> QueueApi::shopDetailWithSid(const std::string& sid, ResponseBlock resonse,
+                                                                FailureBlock failure) {
     Value fields = Value::mutableDictionary();
     fields.setObject(Value(sid), "sid");
-    post("queue/detail/", fields, std::move(resonse), std::move(failure));
+    return post("queue/detail/", fields, std::move(resonse), std::move(failure));
 }
 
 void QueueApi::reqQueueCodeWithSid(const std::string& sid, const std::string& /*orderId*/, const std::string& phone,
@@ -59,11 +60,13 @@ void QueueApi::reqQueueCodeWithSid(const std::string& sid, const std::string& /*
     post("queue/req/", fields, std::move(resonse), std::move(failure));
 }
 
-void QueueApi::userQueueInfoWithOrderId(const std::string& /*orderId*/, const std::string& /*serialId*/,
-                                        const std::string& phone, ResponseBlock resonse, FailureBlock failure) {
+std::shared_ptr<KZRequestOperation> QueueApi::userQueueInfoWithOrderId(const std::string& /*orderId*/,
+                                                                       const std::string& /*serialId*/,
+                                                                       const std::string& phone, ResponseBlock resonse,
+                                                                       FailureBlock failure) {
     Value fields = Value::mutableDictionary();
     if (!phone.empty()) fields.setObject(Value(phone), "m");
-    post("queue/user/", fields, std::move(resonse), std::move(failure));
+    return post("queue/user/", fields, std::move(resonse), std::move(failure));
 }
 
 void QueueApi::cancelQueueWithOrderId(const std::optional<std::string>& orderId,

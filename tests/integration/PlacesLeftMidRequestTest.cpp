@@ -1,9 +1,16 @@
+#include <functional>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "app/PageManager.h"
+#include "coupons/CouponListViewController_iPhone.h"
+#include "coupons/MyPrizesViewController_iPhone.h"
+#include "coupons/PrizeDetailViewController_iPhone.h"
+#include "stores/GoodTasteDetailViewController_iPhone.h"
+#include "stores/MyQueueViewController_iPhone.h"
+#include "stores/StoreListViewController_iPhone.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "quick_delivery/TavioShoppingCartOperationView_iPhone.h"
 #include "tests/integration/PlacesDriving.h"
@@ -12,6 +19,9 @@
 namespace {
 
 class PlacesLeftMidRequestTest : public PlacesDriving {
+public:
+    using PlacesDriving::stack;
+
 protected:
     void SetUp() override {
         PlacesDriving::SetUp();
@@ -29,26 +39,56 @@ protected:
 // Each screen of these roads left by its back button while its first request is still out: the screen
 // goes at once, its request goes with it, and the late answer reaches nothing.
 TEST_F(PlacesLeftMidRequestTest, AScreenLeftWhileItsFirstRequestRunsIsFreedAndItsRequestEnds) {
+    // A screen opened by its link, or pushed as the screen before it pushes it.
+    const auto link = [](Value info) {
+        return [info](PlacesLeftMidRequestTest&) { PageManager::sharedManager()->processSpecialLinkWithInfo(info); };
+    };
+    const auto pushed = [](std::function<std::shared_ptr<UIViewController>()> makeScreen) {
+        return [makeScreen](PlacesLeftMidRequestTest& test) {
+            auto screen = makeScreen();
+            screen->setHidesBottomBarWhenPushed(true);
+            test.stack->pushViewController(screen, true);
+        };
+    };
     const struct {
-        Value link;
+        const char* name;
+        std::function<void(PlacesLeftMidRequestTest&)> open;
         bool outside;      // the request goes to the queueing service
         const char* path;  // the request held
     } cases[] = {
-        {Value::dictionary({{"type", Value("card")}}), false, "member/fetch/cardinfo"},
-        {Value::dictionary({{"type", Value("lottery")}, {"lottery_id", Value("77")}}), false, "lottery/activity"},
-        {Value::dictionary({{"type", Value("merchant")}, {"merchant_id", Value("15")}}), false, "plumora/merchant"},
-        {Value::dictionary({{"type", Value("store")}}), false, "merchant/rang/all"},
-        {Value::dictionary({{"type", Value("interface")}, {"source", Value("2")}}), true, "/queue/queue/near/"},
+        {"card", link(Value::dictionary({{"type", Value("card")}})), false, "member/fetch/cardinfo"},
+        {"wheel", link(Value::dictionary({{"type", Value("lottery")}, {"lottery_id", Value("77")}})), false, "lottery/activity"},
+        {"prizes", pushed([] { return make<MyPrizesViewController_iPhone>(); }), false, "lottery/myaward"},
+        {"prize", pushed([] {
+             auto prize = make<PrizeDetailViewController_iPhone>();
+             prize->setLogId(4294967297);
+             return prize;
+         }),
+         false, "lottery/award_detail"},
+        {"coupon tab", pushed([] { return make<CouponListViewController_iPhone>(); }), false, "coupon/coupon_list_v2"},
+        {"store chooser", pushed([] { return make<StoreListViewController_iPhone>(); }), false, "mall/list"},
+        {"merchant", link(Value::dictionary({{"type", Value("merchant")}, {"merchant_id", Value("15")}})), false, "plumora/merchant"},
+        {"quick delivery", link(Value::dictionary({{"type", Value("store")}})), false, "merchant/rang/all"},
+        {"restaurants", link(Value::dictionary({{"type", Value("interface")}, {"source", Value("2")}})), true, "/queue/queue/near/"},
+        {"restaurant", pushed([] {
+             auto restaurant = make<GoodTasteDetailViewController_iPhone>();
+             restaurant->setShopQueueInfo(Value::dictionary({{"sid", Value("8801")}, {"name", Value("Yang's")}}));
+             return restaurant;
+         }),
+         true, "/queue/queue/detail/"},
+        {"my numbers", pushed([] { return make<MyQueueViewController_iPhone>(); }), true, "/queue/queue/user/"},
     };
+    NSUserDefaults::standardUserDefaults()->setObject(Value::dictionary({{"mall_id", Value("M-7")}, {"name", Value("Furong")}}),
+                                                      "lastChooseStoreForCoupon");
     stack = showShell();
     const auto root = stack->topViewController();
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.link.description());
+        SCOPED_TRACE(c.name);
         ServiceStandIn& holder = c.outside ? outside : service;
         service.setFallback([](const StandInRequest&) { return StandInReply::json(R"({"code":200})"); });
         holder.on(c.path, [](const StandInRequest&) { return StandInReply::json(R"({"code":200})").delayedOnClock(30); });
 
-        PageManager::sharedManager()->processSpecialLinkWithInfo(c.link);
+        c.open(*this);
         driver.pump(UIViewController::kTransitionDuration);
         // Some screens ask once their page or the shell has settled: a little time on the clock.
         for (int step = 0; step < 20 && holder.heldReplies() == 0; ++step) {
