@@ -10,6 +10,8 @@
 #include "coupons/PrizeDetailViewController_iPhone.h"
 #include "stores/GoodTasteDetailViewController_iPhone.h"
 #include "stores/MyQueueViewController_iPhone.h"
+#include "platform/uikit/UITextField.h"
+#include "quick_delivery/AddressSearchViewController_iPhone.h"
 #include "stores/StoreListViewController_iPhone.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "quick_delivery/TavioShoppingCartOperationView_iPhone.h"
@@ -20,6 +22,7 @@ namespace {
 
 class PlacesLeftMidRequestTest : public PlacesDriving {
 public:
+    using PlacesDriving::driver;
     using PlacesDriving::stack;
 
 protected:
@@ -77,6 +80,19 @@ TEST_F(PlacesLeftMidRequestTest, AScreenLeftWhileItsFirstRequestRunsIsFreedAndIt
          }),
          true, "/queue/queue/detail/"},
         {"my numbers", pushed([] { return make<MyQueueViewController_iPhone>(); }), true, "/queue/queue/user/"},
+        // A request the user starts by typing. (A card binding is left to finish: its answer tells the
+        // member the outcome and takes the shared wait box down, whether the form is still there or not.)
+        {"address search",
+         [](PlacesLeftMidRequestTest& test) {
+             auto search = make<AddressSearchViewController_iPhone>();
+             search->setAvailableCities(Value::JSONObjectWithData(R"([{"city":"上海市","city_code":"310100","province_code":"31"}])"));
+             search->setSelectedIndex(0);
+             test.stack->pushViewController(search, false);
+             test.driver.pump(1);
+             test.driver.tap(search->searchTextField());
+             test.driver.type("张");
+         },
+         false, "plumora/match/merchant/rang/31/310100/%E5%BC%A0"},
     };
     NSUserDefaults::standardUserDefaults()->setObject(Value::dictionary({{"mall_id", Value("M-7")}, {"name", Value("Furong")}}),
                                                       "lastChooseStoreForCoupon");
