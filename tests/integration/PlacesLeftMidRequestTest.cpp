@@ -39,7 +39,7 @@ protected:
     }
 };
 
-// Each screen of these roads left by its back button while its first request is still out: the screen
+// Each screen of these roads popped off its stack while its first request is still out: the screen
 // goes at once, its request goes with it, and the late answer reaches nothing.
 TEST_F(PlacesLeftMidRequestTest, AScreenLeftWhileItsFirstRequestRunsIsFreedAndItsRequestEnds) {
     // A screen opened by its link, or pushed as the screen before it pushes it.
