@@ -569,16 +569,19 @@ void CouponListViewController_iPhone::load(NSInteger index, CouponListPaging::Ti
     const auto at = [](const Value& list, NSInteger i) { return i >= 0 ? list[static_cast<NSUInteger>(i)] : Value(); };
     switch (index) {
     case kStoreTab:
-        api->couponList(store, "offline", sortText(state.sortState), at(state.categoryList, state.categoryIndex)["cate_id"].integerValue(),
-                        CouponRecord::textOf(at(state.filterList, state.filterIndex)["key"]), "", ticket.page, response, failure);
+        requests_.add(api->couponList(store, "offline", sortText(state.sortState),
+                                      at(state.categoryList, state.categoryIndex)["cate_id"].integerValue(),
+                                      CouponRecord::textOf(at(state.filterList, state.filterIndex)["key"]), "", ticket.page,
+                                      response, failure));
         break;
     case kNearbyTab:
-        api->couponList(store, "shanghu", sortText(state.sortState), 0,
-                        CouponRecord::textOf(at(state.categoryList, state.categoryIndex)["key"]), "", ticket.page, response, failure);
+        requests_.add(api->couponList(store, "shanghu", sortText(state.sortState), 0,
+                                      CouponRecord::textOf(at(state.categoryList, state.categoryIndex)["key"]), "", ticket.page,
+                                      response, failure));
         break;
     default:
-        api->onlineCouponList(CouponRecord::textOf(at(state.categoryList, state.categoryIndex)["index"]), sortText(state.sortState),
-                              ticket.page, response, failure);
+        requests_.add(api->onlineCouponList(CouponRecord::textOf(at(state.categoryList, state.categoryIndex)["index"]),
+                                            sortText(state.sortState), ticket.page, response, failure));
         break;
     }
 }

@@ -10,6 +10,7 @@
 #include "KZLibraries/KZBannerViewDelegate.h"
 #include "KZLibraries/KZScrollViewDelegate.h"
 #include "common/BaseViewController_iPhone.h"
+#include "common/ScreenRequests.h"
 #include "common/TouchBlock.h"
 #include "coupons/CouponListPaging.h"
 #include "goods/FilterViewDelegate_iPhone.h"
@@ -170,4 +171,6 @@ private:
     TouchBlock takeBlock_;
     TouchBlock chooserBlock_;
     TouchBlock refreshBlock_;
+    // What the screen asked for itself: whatever is still out ends when the screen goes.
+    ScreenRequests requests_;
 };

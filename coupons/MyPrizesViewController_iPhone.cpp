@@ -77,7 +77,7 @@ void MyPrizesViewController_iPhone::refreshData() {
         self->isLoading_ = false;
     };
     auto api = std::make_shared<WheelApi>();
-    api->myPrizes(
+    requests_.add(api->myPrizes(
         SessionRecord::userId(), SessionRecord::accessToken(),
         [weakSelf, api, finish](const Value& reply) {
             const auto self = weakSelf.lock();
@@ -92,7 +92,7 @@ void MyPrizesViewController_iPhone::refreshData() {
             }
             finish();
         },
-        [api, finish](const NSError&) { finish(); });
+        [api, finish](const NSError&) { finish(); }));
 }
 
 NSInteger MyPrizesViewController_iPhone::prizeCount() const {

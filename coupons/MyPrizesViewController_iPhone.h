@@ -5,6 +5,7 @@
 
 #include "KZLibraries/KZScrollViewDelegate.h"
 #include "common/BaseViewController_iPhone.h"
+#include "common/ScreenRequests.h"
 #include "platform/uikit/UITableViewDataSource.h"
 #include "platform/uikit/UITableViewDelegate.h"
 
@@ -50,4 +51,6 @@ private:
     Value dataSource_;
     bool isLoading_ = false;
     std::shared_ptr<UITableView> tableView_;
+    // What the screen asked for itself: whatever is still out ends when the screen goes.
+    ScreenRequests requests_;
 };

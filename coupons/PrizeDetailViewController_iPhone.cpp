@@ -85,7 +85,7 @@ bool PrizeDetailViewController_iPhone::backButtonAction(UIControl* sender) {
 void PrizeDetailViewController_iPhone::refreshData() {
     const std::weak_ptr<PrizeDetailViewController_iPhone> weakSelf = sharedAs<PrizeDetailViewController_iPhone>();
     auto api = std::make_shared<WheelApi>();
-    api->prizeDetail(
+    requests_.add(api->prizeDetail(
         SessionRecord::userId(), SessionRecord::accessToken(), logId_,
         [weakSelf, api](const Value& reply) {
             const auto self = weakSelf.lock();
@@ -101,7 +101,7 @@ void PrizeDetailViewController_iPhone::refreshData() {
         },
         [weakSelf, api](const NSError&) {
             if (const auto self = weakSelf.lock()) self->hideLoading();
-        });
+        }));
 }
 
 NSInteger PrizeDetailViewController_iPhone::numberOfSectionsInTableView(UITableView& /*tableView*/) { return 1; }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "common/BaseViewController_iPhone.h"
+#include "common/ScreenRequests.h"
 #include "platform/uikit/UITableViewDataSource.h"
 #include "platform/uikit/UITableViewDelegate.h"
 
@@ -46,4 +47,6 @@ private:
     int64_t logId_ = 0;
     Value prizeInfo_;
     std::shared_ptr<UITableView> tableView_;
+    // What the screen asked for itself: whatever is still out ends when the screen goes.
+    ScreenRequests requests_;
 };

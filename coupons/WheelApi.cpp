@@ -19,7 +19,7 @@ bool isKnown(double coordinate) { return coordinate != 0 && std::isfinite(coordi
 
 }  // namespace
 
-void WheelApi::wheelInfo(int64_t userId, const std::string& accessToken, int64_t wheelId,
+std::shared_ptr<KZRequestOperation> WheelApi::wheelInfo(int64_t userId, const std::string& accessToken, int64_t wheelId,
                          const std::string& storeCode, double longitude, double latitude, ResponseBlock resonse,
                          FailureBlock failure) {
     Value params = memberParameters(userId, accessToken);
@@ -29,25 +29,25 @@ void WheelApi::wheelInfo(int64_t userId, const std::string& accessToken, int64_t
         params.setObject(Value(NSString::stringWithFormat("%f", longitude)), "lo");
         params.setObject(Value(NSString::stringWithFormat("%f", latitude)), "la");
     }
-    requestWithUrl(urlStringWithPath("lottery/activity"), params, std::move(resonse), std::move(failure));
+    return requestWithUrl(urlStringWithPath("lottery/activity"), params, std::move(resonse), std::move(failure));
 }
 
-void WheelApi::wheelAction(int64_t userId, const std::string& accessToken, int64_t wheelId, ResponseBlock resonse,
+std::shared_ptr<KZRequestOperation> WheelApi::wheelAction(int64_t userId, const std::string& accessToken, int64_t wheelId, ResponseBlock resonse,
                            FailureBlock failure) {
     Value params = memberParameters(userId, accessToken);
     params.setObject(Value(NSString::stringWithFormat("%lld", wheelId)), "lottery_id");
-    requestWithUrl(urlStringWithPath("lottery/lottery"), params, std::move(resonse), std::move(failure));
+    return requestWithUrl(urlStringWithPath("lottery/lottery"), params, std::move(resonse), std::move(failure));
 }
 
-void WheelApi::myPrizes(int64_t userId, const std::string& accessToken, ResponseBlock resonse,
-                        FailureBlock failure) {
-    requestWithUrl(urlStringWithPath("lottery/myaward"), memberParameters(userId, accessToken), std::move(resonse),
+std::shared_ptr<KZRequestOperation> WheelApi::myPrizes(int64_t userId, const std::string& accessToken,
+                                                       ResponseBlock resonse, FailureBlock failure) {
+    return requestWithUrl(urlStringWithPath("lottery/myaward"), memberParameters(userId, accessToken), std::move(resonse),
                    std::move(failure));
 }
 
-void WheelApi::prizeDetail(int64_t userId, const std::string& accessToken, int64_t logId, ResponseBlock resonse,
-                           FailureBlock failure) {
+std::shared_ptr<KZRequestOperation> WheelApi::prizeDetail(int64_t userId, const std::string& accessToken,
+                                                          int64_t logId, ResponseBlock resonse, FailureBlock failure) {
     Value params = memberParameters(userId, accessToken);
     params.setObject(Value(NSString::stringWithFormat("%lld", logId)), "log_id");
-    requestWithUrl(urlStringWithPath("lottery/award_detail"), params, std::move(resonse), std::move(failure));
+    return requestWithUrl(urlStringWithPath("lottery/award_detail"), params, std::move(resonse), std::move(failure));
 }

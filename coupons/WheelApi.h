@@ -12,14 +12,16 @@ class WheelApi : public BaseModel {
 public:
     // "lottery/activity". The position goes as "lo" and "la" only when both coordinates are known
     // (neither is 0).
-    void wheelInfo(int64_t userId, const std::string& accessToken, int64_t wheelId, const std::string& storeCode,
-                   double longitude, double latitude, ResponseBlock resonse, FailureBlock failure);
+    std::shared_ptr<KZRequestOperation> wheelInfo(int64_t userId, const std::string& accessToken, int64_t wheelId,
+                                                  const std::string& storeCode, double longitude, double latitude,
+                                                  ResponseBlock resonse, FailureBlock failure);
     // "lottery/lottery": one draw.
-    void wheelAction(int64_t userId, const std::string& accessToken, int64_t wheelId, ResponseBlock resonse,
-                     FailureBlock failure);
+    std::shared_ptr<KZRequestOperation> wheelAction(int64_t userId, const std::string& accessToken, int64_t wheelId,
+                                                    ResponseBlock resonse, FailureBlock failure);
     // "lottery/myaward": the prizes won.
-    void myPrizes(int64_t userId, const std::string& accessToken, ResponseBlock resonse, FailureBlock failure);
+    std::shared_ptr<KZRequestOperation> myPrizes(int64_t userId, const std::string& accessToken, ResponseBlock resonse,
+                                                 FailureBlock failure);
     // "lottery/award_detail": one won prize, by the id of its draw.
-    void prizeDetail(int64_t userId, const std::string& accessToken, int64_t logId, ResponseBlock resonse,
-                     FailureBlock failure);
+    std::shared_ptr<KZRequestOperation> prizeDetail(int64_t userId, const std::string& accessToken, int64_t logId,
+                                                    ResponseBlock resonse, FailureBlock failure);
 };

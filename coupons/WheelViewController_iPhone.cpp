@@ -223,7 +223,7 @@ void WheelViewController_iPhone::refreshData() {
     CLLocationCoordinate2D position{};
     if (const auto delegate = AppDelegate::sharedAppDelegate()) position = delegate->currentCoordinate();
     auto api = std::make_shared<WheelApi>();
-    api->wheelInfo(
+    requests_.add(api->wheelInfo(
         SessionRecord::userId(), SessionRecord::accessToken(), wheelId_, storeCode_, position.longitude, position.latitude,
         [weakSelf, api](const Value& reply) {
             const auto self = weakSelf.lock();
@@ -270,7 +270,7 @@ void WheelViewController_iPhone::refreshData() {
         },
         [weakSelf, api](const NSError&) {
             if (const auto self = weakSelf.lock()) self->switchButton_->setEnabled(false);
-        });
+        }));
 }
 
 void WheelViewController_iPhone::refreshTimesLabel() {
@@ -421,7 +421,7 @@ void WheelViewController_iPhone::switchButtonAction(UIControl& /*sender*/) {
     });
     pickResult_ = -1;
     auto api = std::make_shared<WheelApi>();
-    api->wheelAction(
+    requests_.add(api->wheelAction(
         SessionRecord::userId(), SessionRecord::accessToken(), wheelId_,
         [weakSelf, api](const Value& reply) {
             const auto self = weakSelf.lock();
@@ -443,7 +443,7 @@ void WheelViewController_iPhone::switchButtonAction(UIControl& /*sender*/) {
             if (!self) return;
             self->logString_.clear();
             self->pickResult_ = 0;
-        });
+        }));
 }
 
 void WheelViewController_iPhone::startTween(int fromAngle, int toAngle, int tweenType, std::function<void()> completed) {

@@ -6,6 +6,7 @@
 
 #include "app/WheelScreen.h"
 #include "common/BaseViewController_iPhone.h"
+#include "common/ScreenRequests.h"
 #include "common/TouchBlock.h"
 #include "platform/foundation/Value.h"
 
@@ -137,4 +138,6 @@ private:
     std::shared_ptr<UIButton> rulesButton_;
     std::shared_ptr<KZLabel> timesLabel_;
     std::shared_ptr<KZLabel> recordLabel_;
+    // What the screen asked for itself: whatever is still out ends when the screen goes.
+    ScreenRequests requests_;
 };

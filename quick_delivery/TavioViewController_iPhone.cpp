@@ -371,7 +371,7 @@ void TavioViewController_iPhone::matchCity() {
 
 void TavioViewController_iPhone::loadCityList() {
     const std::weak_ptr<TavioViewController_iPhone> weakSelf = sharedAs<TavioViewController_iPhone>();
-    std::make_shared<StoreApi>()->cityList(
+    requests_.add(std::make_shared<StoreApi>()->cityList(
         [weakSelf](const Value& reply) {
             auto self = weakSelf.lock();
             if (!self || reply["code"].integerValue() != 200) return;
@@ -387,7 +387,7 @@ void TavioViewController_iPhone::loadCityList() {
                 if (self && self->navigationController()) self->addressButtonAction();
             });
         },
-        [](const NSError&) {});
+        [](const NSError&) {}));
 }
 
 // The store page.

@@ -6,6 +6,7 @@
 
 #include "KZLibraries/KZScrollViewDelegate.h"
 #include "common/BaseViewController_iPhone.h"
+#include "common/ScreenRequests.h"
 #include "common/StoreHomeScreen.h"
 #include "common/TouchBlock.h"
 #include "goods/SearchPromptView_iPhoneDelegate.h"
@@ -174,4 +175,6 @@ private:
     // by its own step or when the screen goes.
     TouchBlock alertTouchBlock_;
     TouchBlock refreshTouchBlock_;
+    // What the screen asked for itself: whatever is still out ends when the screen goes.
+    ScreenRequests requests_;
 };

@@ -209,7 +209,7 @@ bool GoodTasteDetailViewController_iPhone::backButtonAction(UIControl* sender) {
 void GoodTasteDetailViewController_iPhone::refreshData() {
     showLoading();
     const std::weak_ptr<GoodTasteDetailViewController_iPhone> weakSelf = sharedAs<GoodTasteDetailViewController_iPhone>();
-    std::make_shared<QueueApi>()->shopDetailWithSid(
+    requests_.add(std::make_shared<QueueApi>()->shopDetailWithSid(
         merchantId_,
         [weakSelf](const Value& reply) {
             const auto self = weakSelf.lock();
@@ -238,7 +238,7 @@ void GoodTasteDetailViewController_iPhone::refreshData() {
         },
         [weakSelf](const NSError&) {
             if (auto self = weakSelf.lock()) self->hideLoading();
-        });
+        }));
 }
 
 void GoodTasteDetailViewController_iPhone::showShopInfo(const Value& info) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/BaseViewController_iPhone.h"
+#include "common/ScreenRequests.h"
 #include "common/TouchBlock.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/UITableViewDataSource.h"
@@ -105,4 +106,6 @@ private:
     // Held from a take-a-number request until its answer, and after a number was given until the
     // screen closes.
     TouchBlock touchBlock_;
+    // What the screen asked for itself: whatever is still out ends when the screen goes.
+    ScreenRequests requests_;
 };

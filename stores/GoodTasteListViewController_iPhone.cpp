@@ -294,7 +294,7 @@ void GoodTasteListViewController_iPhone::nearbyQueueRequestWithCity(const std::o
     awaitedPage_ = page;
 
     const std::weak_ptr<GoodTasteListViewController_iPhone> weakSelf = sharedAs<GoodTasteListViewController_iPhone>();
-    std::make_shared<QueueApi>()->nearQueueInfoWithMaster(
+    requests_.add(std::make_shared<QueueApi>()->nearQueueInfoWithMaster(
         std::nullopt, at, static_cast<int32_t>(std::min<NSUInteger>(page, INT32_MAX)), kPageSize, cname.value_or(""),
         searchText(),
         [weakSelf, request, page](const Value& reply) {
@@ -302,7 +302,7 @@ void GoodTasteListViewController_iPhone::nearbyQueueRequestWithCity(const std::o
         },
         [weakSelf, request, page](const NSError&) {
             if (auto self = weakSelf.lock()) self->handleFailure(request, page);
-        });
+        }));
 }
 
 void GoodTasteListViewController_iPhone::handleReply(uint64_t request, NSUInteger page, const Value& reply) {

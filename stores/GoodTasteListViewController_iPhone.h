@@ -7,6 +7,7 @@
 
 #include "KZLibraries/KZScrollViewDelegate.h"
 #include "common/BaseViewController_iPhone.h"
+#include "common/ScreenRequests.h"
 #include "platform/device/CLLocation.h"
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/Value.h"
@@ -132,4 +133,6 @@ private:
     std::shared_ptr<UIView> searchPromptView_;
     std::shared_ptr<UIButton> cityButton_;
     std::shared_ptr<CLGeocoder> geocoder_;
+    // What the screen asked for itself: whatever is still out ends when the screen goes.
+    ScreenRequests requests_;
 };

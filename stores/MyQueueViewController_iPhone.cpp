@@ -124,7 +124,7 @@ void MyQueueViewController_iPhone::refreshData() {
     if (phone.empty()) return;
     isLoading_ = true;
     const std::weak_ptr<MyQueueViewController_iPhone> weakSelf = sharedAs<MyQueueViewController_iPhone>();
-    std::make_shared<QueueApi>()->userQueueInfoWithOrderId(
+    requests_.add(std::make_shared<QueueApi>()->userQueueInfoWithOrderId(
         std::string(), std::string(), phone,
         [weakSelf](const Value& reply) {
             const auto self = weakSelf.lock();
@@ -148,7 +148,7 @@ void MyQueueViewController_iPhone::refreshData() {
             self->isLoading_ = false;
             KZLibraries::refreshCompleted(*self->tableView_);
             self->tableView_->reloadData();
-        });
+        }));
 }
 
 // Giving a number back.

@@ -4,6 +4,7 @@
 
 #include "KZLibraries/KZScrollViewDelegate.h"
 #include "common/BaseViewController_iPhone.h"
+#include "common/ScreenRequests.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/UITableViewDataSource.h"
 #include "platform/uikit/UITableViewDelegate.h"
@@ -64,4 +65,6 @@ private:
     bool isLoading_ = false;
     bool observing_ = false;
     std::shared_ptr<UITableView> tableView_;
+    // What the screen asked for itself: whatever is still out ends when the screen goes.
+    ScreenRequests requests_;
 };

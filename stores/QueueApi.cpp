@@ -27,9 +27,11 @@ std::string cityName(const std::string& cname) {
 
 }  // namespace
 
-void QueueApi::nearQueueInfoWithMaster(const std::optional<std::string>& master, CLLocationCoordinate2D coordinate,
-                                       int32_t page, int32_t pageSize, const std::string& cname,
-                                       const std::string& searchName, ResponseBlock resonse, FailureBlock failure) {
+std::shared_ptr<KZRequestOperation> QueueApi::nearQueueInfoWithMaster(const std::optional<std::string>& master,
+                                                                      CLLocationCoordinate2D coordinate, int32_t page,
+                                                                      int32_t pageSize, const std::string& cname,
+                                                                      const std::string& searchName, ResponseBlock resonse,
+                                                                      FailureBlock failure) {
     Value fields = Value::mutableDictionary();
     fields.setObject(Value(NSString::stringWithFormat("%f", coordinate.latitude)), "lat");
     fields.setObject(Value(NSString::stringWithFormat("%f", coordinate.longitude)), "lng");
@@ -38,13 +40,14 @@ void QueueApi::nearQueueInfoWithMaster(const std::optional<std::string>& master,
     if (pageSize >= 1) fields.setObject(Value(NSString::stringWithFormat("%d", pageSize)), "pageSize");
     if (!cname.empty()) fields.setObject(Value(cityName(cname)), "cname");
     if (!searchName.empty()) fields.setObject(Value(searchName), "search");
-    post("queue/near/", fields, std::move(resonse), std::move(failure));
+    return post("queue/near/", fields, std::move(resonse), std::move(failure));
 }
 
-void QueueApi::shopDetailWithSid(const std::string& sid, ResponseBlock resonse, FailureBlock failure) {
+std::shared_ptr<KZRequestOperation> QueueApi::shopDetailWithSid(const std::string& sid, ResponseBlock resonse,
+                                                                FailureBlock failure) {
     Value fields = Value::mutableDictionary();
     fields.setObject(Value(sid), "sid");
-    post("queue/detail/", fields, std::move(resonse), std::move(failure));
+    return post("queue/detail/", fields, std::move(resonse), std::move(failure));
 }
 
 void QueueApi::reqQueueCodeWithSid(const std::string& sid, const std::string& /*orderId*/, const std::string& phone,
@@ -57,11 +60,13 @@ void QueueApi::reqQueueCodeWithSid(const std::string& sid, const std::string& /*
     post("queue/req/", fields, std::move(resonse), std::move(failure));
 }
 
-void QueueApi::userQueueInfoWithOrderId(const std::string& /*orderId*/, const std::string& /*serialId*/,
-                                        const std::string& phone, ResponseBlock resonse, FailureBlock failure) {
+std::shared_ptr<KZRequestOperation> QueueApi::userQueueInfoWithOrderId(const std::string& /*orderId*/,
+                                                                       const std::string& /*serialId*/,
+                                                                       const std::string& phone, ResponseBlock resonse,
+                                                                       FailureBlock failure) {
     Value fields = Value::mutableDictionary();
     if (!phone.empty()) fields.setObject(Value(phone), "m");
-    post("queue/user/", fields, std::move(resonse), std::move(failure));
+    return post("queue/user/", fields, std::move(resonse), std::move(failure));
 }
 
 void QueueApi::cancelQueueWithOrderId(const std::optional<std::string>& orderId,
@@ -91,7 +96,8 @@ Value QueueApi::formatResponseData(const NSData& data) {
     return KZLibraries::jsonObject(*decoded);
 }
 
-void QueueApi::post(const std::string& path, Value fields, ResponseBlock resonse, FailureBlock failure) {
+std::shared_ptr<KZRequestOperation> QueueApi::post(const std::string& path, Value fields, ResponseBlock resonse,
+                                                   FailureBlock failure) {
     // One reading of the clock for both, so the digest always matches the stamp sent beside it.
     const int64_t t = wholeSeconds(timestamp());
     fields.setObject(Value(Settings::shared().string("queue_service_token")), "token");
@@ -100,7 +106,7 @@ void QueueApi::post(const std::string& path, Value fields, ResponseBlock resonse
 
     auto engine = KZRequestEngine::engine();
     engine->responseParser()->setForamt(2);
-    engine->post(
+    return engine->post(
         urlStringWithPath(path), fields,
         [self = std::static_pointer_cast<QueueApi>(shared_from_this()), resonse = std::move(resonse)](
             const std::shared_ptr<KZRequestOperation>&, const Value& body) {

@@ -21,19 +21,23 @@ class QueueApi : public BaseModel {
 public:
     // "queue/near/". The position always goes ("%f"); the master when given; the page from 0 on and the
     // page size from 1 on; a city name cut before its first "市"; the search text when not empty.
-    void nearQueueInfoWithMaster(const std::optional<std::string>& master, CLLocationCoordinate2D coordinate,
-                                 int32_t page, int32_t pageSize, const std::string& cname,
-                                 const std::string& searchName, ResponseBlock resonse, FailureBlock failure);
+    std::shared_ptr<KZRequestOperation> nearQueueInfoWithMaster(const std::optional<std::string>& master,
+                                                                CLLocationCoordinate2D coordinate, int32_t page,
+                                                                int32_t pageSize, const std::string& cname,
+                                                                const std::string& searchName, ResponseBlock resonse,
+                                                                FailureBlock failure);
     // "queue/detail/": one restaurant and its queue types.
-    void shopDetailWithSid(const std::string& sid, ResponseBlock resonse, FailureBlock failure);
+    std::shared_ptr<KZRequestOperation> shopDetailWithSid(const std::string& sid, ResponseBlock resonse,
+                                                          FailureBlock failure);
     // "queue/req/": a number for the member at the restaurant; empty values are left out. The order id
     // and type are accepted and not sent.
     void reqQueueCodeWithSid(const std::string& sid, const std::string& orderId, const std::string& phone,
                              const std::string& peoples, const std::string& type, ResponseBlock resonse,
                              FailureBlock failure);
     // "queue/user/": the member's numbers, by mobile number. The ids are accepted and not sent.
-    void userQueueInfoWithOrderId(const std::string& orderId, const std::string& serialId, const std::string& phone,
-                                  ResponseBlock resonse, FailureBlock failure);
+    std::shared_ptr<KZRequestOperation> userQueueInfoWithOrderId(const std::string& orderId, const std::string& serialId,
+                                                                 const std::string& phone, ResponseBlock resonse,
+                                                                 FailureBlock failure);
     // "queue/cancel/": gives a number back, by the ids its record carries.
     void cancelQueueWithOrderId(const std::optional<std::string>& orderId, const std::optional<std::string>& serialId,
                                 ResponseBlock resonse, FailureBlock failure);
@@ -49,5 +53,6 @@ public:
     static Value formatResponseData(const NSData& data);
 
 private:
-    void post(const std::string& path, Value fields, ResponseBlock resonse, FailureBlock failure);
+    std::shared_ptr<KZRequestOperation> post(const std::string& path, Value fields, ResponseBlock resonse,
+                                             FailureBlock failure);
 };

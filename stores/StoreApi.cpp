@@ -18,12 +18,12 @@ std::shared_ptr<KZRequestOperation> StoreApi::nearestStore(double longitude, dou
     return requestWithUrl(urlStringWithPath("mall/position"), params, std::move(response), std::move(failure));
 }
 
-void StoreApi::storeList(ResponseBlock response, FailureBlock failure) {
-    requestWithUrl(urlStringWithPath("mall/list"), Value(), std::move(response), std::move(failure));
+std::shared_ptr<KZRequestOperation> StoreApi::storeList(ResponseBlock response, FailureBlock failure) {
+    return requestWithUrl(urlStringWithPath("mall/list"), Value(), std::move(response), std::move(failure));
 }
 
-void StoreApi::cityList(ResponseBlock response, FailureBlock failure) {
-    requestWithUrl(urlStringWithPath("merchant/rang/all"), Value(), std::move(response), std::move(failure));
+std::shared_ptr<KZRequestOperation> StoreApi::cityList(ResponseBlock response, FailureBlock failure) {
+    return requestWithUrl(urlStringWithPath("merchant/rang/all"), Value(), std::move(response), std::move(failure));
 }
 
 std::shared_ptr<KZRequestOperation> StoreApi::nearByAddressList(double latitude, double longitude,

@@ -18,9 +18,9 @@ public:
     std::shared_ptr<KZRequestOperation> nearestStore(double longitude, double latitude, ResponseBlock response,
                                                      FailureBlock failure);
     // "mall/list": "hotmalles" and the city groups "mallgroups".
-    void storeList(ResponseBlock response, FailureBlock failure);
+    std::shared_ptr<KZRequestOperation> storeList(ResponseBlock response, FailureBlock failure);
     // "merchant/rang/all": the cities with delivery ranges under "rang".
-    void cityList(ResponseBlock response, FailureBlock failure);
+    std::shared_ptr<KZRequestOperation> cityList(ResponseBlock response, FailureBlock failure);
     // "merchant/rang/near": one page of delivery addresses near the point. Its caller reads the reply
     // as the delegate of the returned operation.
     std::shared_ptr<KZRequestOperation> nearByAddressList(double latitude, double longitude, NSUInteger pageIndex,

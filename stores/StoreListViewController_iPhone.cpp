@@ -148,7 +148,7 @@ void StoreListViewController_iPhone::viewDidLoad() {
 
 void StoreListViewController_iPhone::refreshData() {
     const std::weak_ptr<StoreListViewController_iPhone> weakSelf = sharedAs<StoreListViewController_iPhone>();
-    std::make_shared<StoreApi>()->storeList(
+    requests_.add(std::make_shared<StoreApi>()->storeList(
         [weakSelf](const Value& reply) {
             const auto self = weakSelf.lock();
             if (!self) return;
@@ -171,7 +171,7 @@ void StoreListViewController_iPhone::refreshData() {
         },
         [weakSelf](const NSError&) {
             if (const auto self = weakSelf.lock()) self->hideLoading();
-        });
+        }));
 }
 
 void StoreListViewController_iPhone::groupStoreList(const Value& cityGroups) {

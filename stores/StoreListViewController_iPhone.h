@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/BaseViewController_iPhone.h"
+#include "common/ScreenRequests.h"
 #include "platform/uikit/UITableViewDataSource.h"
 #include "platform/uikit/UITableViewDelegate.h"
 #include "stores/StoreListView_iPhoneDelegate.h"
@@ -105,4 +106,6 @@ private:
     std::shared_ptr<NSTimer> hideTipsTimer_;
     std::weak_ptr<StoreListViewController_iPhoneDelegate> delegate_;
     bool observingDefaults_ = false;
+    // What the screen asked for itself: whatever is still out ends when the screen goes.
+    ScreenRequests requests_;
 };
