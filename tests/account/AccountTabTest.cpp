@@ -163,8 +163,9 @@ TEST_F(AccountTabTest, AsARootScreenThereIsNoBackButtonTheButtonsSitInQuartersAn
         SCOPED_TRACE(i);
         ASSERT_LT(i, std::size(orderCentres));
         EXPECT_DOUBLE_EQ(CGRectGetMidX(SavedScreen::frameOf(tab->orderButtons()[i])), orderCentres[i]);
-        if (i < tab->couponButtons().size())
+        if (i < tab->couponButtons().size()) {
             EXPECT_DOUBLE_EQ(CGRectGetMidX(SavedScreen::frameOf(tab->couponButtons()[i])), orderCentres[i]);
+        }
     }
     EXPECT_EQ(tab->couponButtons().size(), 3u);
 

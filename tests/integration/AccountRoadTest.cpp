@@ -277,7 +277,9 @@ TEST_F(AccountRoadTest, TheProfileNicknameAndAddressesThenLogout) {
     auto editor = topAs<ManageAddressViewController_iPhone>();
     ASSERT_TRUE(editor) << top()->className();
     ASSERT_TRUE(typeInto(editor->nameTextField(), "Cai"));
-    if (editor->mobileTextField()->text().empty()) ASSERT_TRUE(typeInto(editor->mobileTextField(), kPhone));
+    if (editor->mobileTextField()->text().empty()) {
+        ASSERT_TRUE(typeInto(editor->mobileTextField(), kPhone));
+    }
     EXPECT_EQ(editor->mobileTextField()->text(), kPhone);
     tapRow(editor->tableView(), 2, 0);
     for (const char* place : {"Jiangsu", "Suzhou", "Gusu"}) {

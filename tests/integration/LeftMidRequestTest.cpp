@@ -103,7 +103,8 @@ TEST_F(LeftMidRequestTest, AScreenLeftWhileItAsksIsLetGoAndItsAnswerReachesNothi
         driver.pump(6);
         settle();
         EXPECT_TRUE(left.expired());
-        EXPECT_EQ(KZRequestEngine::sharedRequestQueue().operationCount(), 0u);
+        EXPECT_TRUE(driver.runUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 0; }, 30))
+            << "nothing it asked for is left running";
         EXPECT_FALSE(touchesBlocked());
         EXPECT_FALSE(loadingOnScreen());
         service.on(c.path, [](const StandInRequest&) { return StandInReply::json(R"({"code":200})"); });

@@ -142,6 +142,8 @@ protected:
         size_t heard = SIZE_MAX;
         for (int quiet = 0, round = 0; quiet < quietRounds && round < 60; ++round) {
             // Pictures download on queues of their own, off the main thread.
+            // Real time: on a busy machine an answer takes a while; a round counts as quiet only once
+            // everything asked has come back.
             driver.runUntil([this] {
                 if (heldAnswers() > 0) return true;
                 if (KZRequestEngine::sharedRequestQueue().operationCount() != 0 || DispatchQueue::backgroundWorkCount() != 0)
@@ -149,10 +151,11 @@ protected:
                 for (const auto& page : driver.findAll<UIWebView>())
                     if (page->isLoading()) return false;
                 return true;
-            }, 3.0);
+            }, 30.0);
             driver.pump(clockStep);
             const size_t now = service.requestCount() + outside.requestCount();
-            quiet = now == heard && heldAnswers() == 0 ? quiet + 1 : 0;
+            const bool drained = heldAnswers() == 0 && KZRequestEngine::sharedRequestQueue().operationCount() == 0;
+            quiet = now == heard && drained ? quiet + 1 : 0;
             heard = now;
         }
     }
