@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "KZLibraries/KZImageCache.h"
+#include "common/CustomerServiceViewController_iPhone.h"
 #include "common/WebViewController_iPhone.h"
 #include "coupons/RefundDetailViewController_iPhone.h"
 #include "goods/GoodsDetailViewController_iPhone.h"
@@ -25,12 +26,16 @@ namespace {
 
 // How long a held request may wait for its answer here: the app's own 45 s would hold every test.
 constexpr double kTimeOutLimit = 0.4;
+// A late answer, on the clock; whoever waits for one waits in real time no longer than this.
+constexpr double kAnswerDelay = 2.0;
+constexpr double kLateAnswerTimeOutLimit = 10.0;
 
 // The five ways a request goes wrong, each made from the answer a working service would give.
 struct Fault {
     const char* name;
     std::function<StandInReply(const StandInReply& normal)> reply;
-    bool offline = false;   // the phone knows it has no network
+    bool offline = false;          // the phone knows it has no network
+    bool leftWhileWaiting = false; // the user goes back before the answer comes
 };
 const Fault kFaults[] = {
     {"ServerError",
@@ -47,6 +52,8 @@ const Fault kFaults[] = {
      }},
     {"Reset", [](const StandInReply&) { return StandInReply::closeConnection(); }},
     {"Offline", [](const StandInReply&) { return StandInReply::closeConnection(); }, true},
+    // The answer comes a while later on the clock, after the screen has gone.
+    {"LeftWhileWaiting", [](const StandInReply& normal) { return normal.delayedOnClock(kAnswerDelay); }, false, true},
 };
 
 // What a screen shows when its first request fails while the phone is off the network: the
@@ -64,6 +71,7 @@ struct Screen {
     const char* faultedPathPrefix = "";
     std::function<void(UIViewController&, const WholeAppFixture::Addresses&)> open = nullptr;
     std::function<void()> before = nullptr;   // what the app holds before the screen is made
+    double lingers = 0;                       // how long it outlives leaving the screen, by design
 };
 
 const Screen kScreens[] = {
@@ -89,7 +97,7 @@ const Screen kScreens[] = {
     {"OrdersViewController_iPhone", Reload},
     {"OrderDetailViewController_iPhone", Reload},
     // With a store chosen, or the tab covers itself with the store chooser.
-    {"CouponListViewController_iPhone", Reload, "", nullptr,
+    {"CouponListViewController_iPhone", Reload, "/v2.1/plumora/coupon/coupon_list", nullptr,
      [] {
          NSUserDefaults::standardUserDefaults()->setPersistentDomain(
              Value::dictionary({{"mall_id", Value("1001")}, {"name", Value("Riverside")}}), "nearest_store");
@@ -119,6 +127,19 @@ const Screen kScreens[] = {
                                 {"store_code", Value("S-1024")}, {"store_name", Value("金桥店")}}),
              "nearest_store");
      }},
+    // The chat lives on a while, for a member who comes back to it.
+    {"CustomerServiceViewController_iPhone", Quiet, "/chat/", nullptr, nullptr, CustomerServiceViewController_iPhone::kLingerDuration},
+    {"SignOnViewController_iPhone", Quiet},
+    {"ManageAddressViewController_iPhone", Quiet},
+    {"StreetViewController_iPhone", Quiet},
+    {"OrderConfirmViewController_iPhone", Quiet},
+    {"PickingInfoViewController_iPhone", Quiet},
+    {"CouponDetailViewController_iPhone", Quiet},
+    {"NearbyCouponDetailViewController_iPhone", Quiet},
+    {"InviteViewController_iPhone", Quiet},
+    {"PrizeDetailViewController_iPhone", Quiet},
+    {"GoodTasteDetailViewController_iPhone", Quiet},
+    {"AddressSearchViewController_iPhone", Quiet},
     // The asset server's pictures, and a picture of the service's data.
     {"TavioClassificationViewController_iPhone", Quiet, "/images/"},
     {"BrandViewController_iPhone", Quiet, "/pictures/"},
@@ -201,13 +222,13 @@ protected:
         return count;
     }
 
-    std::shared_ptr<UIViewController> open(const std::shared_ptr<UINavigationController>& stack) {
+    std::shared_ptr<UIViewController> open(const std::shared_ptr<UINavigationController>& stack, bool settles = true) {
         const Screen& screen = GetParam().screen;
         if (screen.before) screen.before();
         auto controller = NSClassFromString(screen.name)->makeAs<UIViewController>();
         if (screen.open) screen.open(*controller, addresses());
         stack->pushViewController(controller, false);
-        settle();
+        if (settles) settle();
         return controller;
     }
 
@@ -244,7 +265,23 @@ TEST_P(FaultedScreensTest, FailsAndRecovers) {
         std::lock_guard lock(mutex);
         armed = true;
     }
-    auto screen = open(stack);
+    std::shared_ptr<UIViewController> screen;
+    if (c.fault.leftWhileWaiting) {
+        // Back before the answer: the screen goes at once, and its answer, when it comes, reaches
+        // nothing of it.
+        NSURLConnection::setTimeoutIntervalLimit(kLateAnswerTimeOutLimit);
+        std::weak_ptr<UIViewController> gone = open(stack, false);
+        ASSERT_TRUE(driver.runUntil([this] { return !faulted().empty() && service.heldReplies() + outside.heldReplies() > 0; }))
+            << c.screen.name << " sent nothing to fault";
+        stack->popViewControllerAnimated(false);
+        driver.pump(kAnswerDelay + 1);
+        settle();
+        if (c.screen.lingers > 0) driver.pump(c.screen.lingers);
+        EXPECT_TRUE(gone.expired()) << c.screen.name << " outlived its going";
+        NSURLConnection::setTimeoutIntervalLimit(kTimeOutLimit);
+    } else {
+        screen = open(stack);
+    }
 
     const std::vector<std::string> paths = faulted();
     ASSERT_FALSE(paths.empty()) << c.screen.name << " sent nothing to fault";
@@ -269,7 +306,7 @@ TEST_P(FaultedScreensTest, FailsAndRecovers) {
         ASSERT_TRUE(driver.tap(reload));
         settle();
     } else {
-        stack->popViewControllerAnimated(false);
+        if (screen) stack->popViewControllerAnimated(false);
         settle();
         screen = open(stack);
     }
