@@ -10,6 +10,7 @@
 #include "KZLibraries/KZImageCache.h"
 #include "common/CustomerServiceViewController_iPhone.h"
 #include "common/WebViewController_iPhone.h"
+#include "coupons/CouponDetailViewController_iPhone.h"
 #include "coupons/RefundDetailViewController_iPhone.h"
 #include "goods/GoodsDetailViewController_iPhone.h"
 #include "platform/foundation/Class.h"
@@ -140,7 +141,13 @@ const Screen kScreens[] = {
     {"PrizeDetailViewController_iPhone", Quiet},
     {"GoodTasteDetailViewController_iPhone", Quiet},
     {"AddressSearchViewController_iPhone", Quiet},
-    // The asset server's pictures, and a picture of the service's data.
+    // The asset server: a coupon's QR text, its pictures; and a picture of the service's data.
+    {"CouponDetailViewController_iPhone", Quiet, "/qrcode",
+     [](UIViewController& screen, const WholeAppFixture::Addresses&) {
+         auto& detail = dynamic_cast<CouponDetailViewController_iPhone&>(screen);
+         detail.setCouponId("501");
+         detail.setCouponCode("CP501-0001");
+     }},
     {"TavioClassificationViewController_iPhone", Quiet, "/images/"},
     {"BrandViewController_iPhone", Quiet, "/pictures/"},
 };
@@ -182,7 +189,9 @@ protected:
 
     StandInReply answer(const StandInRequest& r) {
         StandInReply normal = demo.answer(r);
-        // The asset server's pictures are not in the demo's data: any picture of the right kind does.
+        // The asset server is not the demo's: its QR text names one of the demo's pictures, and any
+        // picture of the right kind stands for its own.
+        if (r.path == "/qrcode") normal = StandInReply::text("/pictures/banner-1.png");
         if (r.path.starts_with("/images/")) {
             StandInRequest picture = r;
             picture.path = "/pictures/banner-1.png";
@@ -331,6 +340,7 @@ INSTANTIATE_TEST_SUITE_P(EveryAskingScreen, FaultedScreensTest, ::testing::Value
                              std::string name = info.param.screen.name;
                              const std::string prefix = info.param.screen.faultedPathPrefix;
                              if (prefix == "/pictures/" || prefix == "/images/") name += "_Pictures";
+                             if (prefix == "/qrcode") name += "_QrText";
                              return name + "_" + info.param.fault.name;
                          });
 
