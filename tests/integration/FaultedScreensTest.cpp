@@ -26,7 +26,8 @@
 namespace {
 
 // How long a held request may wait for its answer here: the app's own 45 s would hold every test.
-constexpr double kTimeOutLimit = 0.4;
+// Only while the screen opens, and long enough that no request answered at once meets it.
+constexpr double kTimeOutLimit = 1.0;
 // A late answer, on the clock; whoever waits for one waits in real time no longer than this.
 constexpr double kAnswerDelay = 2.0;
 constexpr double kLateAnswerTimeOutLimit = 10.0;
@@ -37,6 +38,7 @@ struct Fault {
     std::function<StandInReply(const StandInReply& normal)> reply;
     bool offline = false;          // the phone knows it has no network
     bool leftWhileWaiting = false; // the user goes back before the answer comes
+    double timeOutLimit = 0;       // the longest wait of the screen's requests, 0 for their own
 };
 const Fault kFaults[] = {
     {"ServerError",
@@ -45,7 +47,8 @@ const Fault kFaults[] = {
                                    "text/html; charset=utf-8", 500);
      }},
     // Held on the clock far past any time-out; only the app's own time-out ends the wait.
-    {"HeldPastTimeOut", [](const StandInReply& normal) { return normal.delayedOnClock(24 * 3600); }},
+    {"HeldPastTimeOut", [](const StandInReply& normal) { return normal.delayedOnClock(24 * 3600); }, false, false,
+     kTimeOutLimit},
     {"CutShort", [](const StandInReply& normal) { return normal.cutShort(); }},
     {"NotJSON",
      [](const StandInReply&) {
@@ -54,7 +57,8 @@ const Fault kFaults[] = {
     {"Reset", [](const StandInReply&) { return StandInReply::closeConnection(); }},
     {"Offline", [](const StandInReply&) { return StandInReply::closeConnection(); }, true},
     // The answer comes a while later on the clock, after the screen has gone.
-    {"LeftWhileWaiting", [](const StandInReply& normal) { return normal.delayedOnClock(kAnswerDelay); }, false, true},
+    {"LeftWhileWaiting", [](const StandInReply& normal) { return normal.delayedOnClock(kAnswerDelay); }, false, true,
+     kLateAnswerTimeOutLimit},
 };
 
 // What a screen shows when its first request fails while the phone is off the network: the
@@ -179,7 +183,6 @@ protected:
         settings.set("queue_service_secret", Value(DemoService::kQueueSecret));
         service.setFallback([this](const StandInRequest& r) { return answer(r); });
         outside.setFallback([this](const StandInRequest& r) { return answer(r); });
-        NSURLConnection::setTimeoutIntervalLimit(kTimeOutLimit);
     }
     void TearDown() override {
         WholeAppFixture::TearDown();
@@ -274,11 +277,11 @@ TEST_P(FaultedScreensTest, FailsAndRecovers) {
         std::lock_guard lock(mutex);
         armed = true;
     }
+    NSURLConnection::setTimeoutIntervalLimit(c.fault.timeOutLimit);
     std::shared_ptr<UIViewController> screen;
     if (c.fault.leftWhileWaiting) {
         // Back before the answer: the screen goes at once, and its answer, when it comes, reaches
         // nothing of it.
-        NSURLConnection::setTimeoutIntervalLimit(kLateAnswerTimeOutLimit);
         std::weak_ptr<UIViewController> gone = open(stack, false);
         ASSERT_TRUE(driver.runUntil([this] { return !faulted().empty() && service.heldReplies() + outside.heldReplies() > 0; }))
             << c.screen.name << " sent nothing to fault";
@@ -287,7 +290,6 @@ TEST_P(FaultedScreensTest, FailsAndRecovers) {
         settle();
         if (c.screen.lingers > 0) driver.pump(c.screen.lingers);
         EXPECT_TRUE(gone.expired()) << c.screen.name << " outlived its going";
-        NSURLConnection::setTimeoutIntervalLimit(kTimeOutLimit);
     } else {
         screen = open(stack);
     }
@@ -309,6 +311,7 @@ TEST_P(FaultedScreensTest, FailsAndRecovers) {
 
     // The service works again: the screen's own "Reload", or the screen opened anew.
     disarm();
+    NSURLConnection::setTimeoutIntervalLimit(0);
     if (c.fault.offline) delegate->setNetworkStatus(1);
     const size_t asked = requestsTo(paths);
     if (reload) {
