@@ -1,5 +1,7 @@
 #include "platform/foundation/CurlTransfer.h"
 
+#include "platform/foundation/NSURLConnection.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -49,6 +51,7 @@ std::optional<NSError> CurlTransfer::open(const std::string& defaultUserAgent) {
     if (!handle_) return errorWithCode(NSURLErrorUnknown);
 
     double seconds = request_.timeoutInterval() > 0 ? request_.timeoutInterval() : 60.0;
+    if (const double limit = NSURLConnection::timeoutIntervalLimit(); limit > 0) seconds = std::min(seconds, limit);
     idleTimeout_ = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     touch();
 

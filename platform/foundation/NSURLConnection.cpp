@@ -1,6 +1,7 @@
 #include "platform/foundation/NSURLConnection.h"
 
 #include <algorithm>
+#include <atomic>
 #include <curl/curl.h>
 #include <mutex>
 
@@ -380,3 +381,16 @@ void NSURLConnection::resetDefaultUserAgent() {
     std::lock_guard lock(userAgentMutex());
     installedUserAgent().reset();
 }
+
+// --- Time-out limit ---------------------------------------------------------------------------------
+
+namespace {
+std::atomic<double>& installedTimeoutLimit() {
+    static std::atomic<double> limit{0};
+    return limit;
+}
+}  // namespace
+
+double NSURLConnection::timeoutIntervalLimit() { return installedTimeoutLimit().load(); }
+
+void NSURLConnection::setTimeoutIntervalLimit(double seconds) { installedTimeoutLimit().store(std::max(0.0, seconds)); }

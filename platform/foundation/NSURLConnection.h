@@ -64,6 +64,12 @@ public:
     // Back to the agent made from the main bundle, made again on next use (the bundle may have moved).
     static void resetDefaultUserAgent();
 
+    // The longest any request waits without progress, whatever its own time-out asks; 0 (the default)
+    // leaves every request its own. Lets a test see a stalled peer time out in a moment rather than in
+    // the app's 45 s. Taken when a request starts; callable from any thread.
+    static double timeoutIntervalLimit();
+    static void setTimeoutIntervalLimit(double seconds);
+
 private:
     void begin();
     void stop();

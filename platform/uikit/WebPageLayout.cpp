@@ -149,7 +149,7 @@ struct WebPageLayout::Page : std::enable_shared_from_this<Page> {
 WebPageLayout::WebPageLayout(const WebDocument& document, std::string userAgent, Changed changed, WebPageLimits limits)
     : page_(std::make_shared<Page>(std::move(changed), limits)) {
     page_->resources = std::make_shared<WebPageResources>(
-        std::move(userAgent), limits, [weak = std::weak_ptr<Page>(page_)](WebPageResources::Kind kind, const std::string& url) {
+        std::move(userAgent), document.URL(), limits, [weak = std::weak_ptr<Page>(page_)](WebPageResources::Kind kind, const std::string& url) {
             if (auto page = weak.lock()) page->arrived(kind, url);
         });
     page_->container = std::make_unique<WebPageContainer>(document.URL(), page_->resources, limits);

@@ -9,8 +9,21 @@
 #include "platform/foundation/NSURLRequest.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/UIImage.h"
+#include "platform/uikit/UIWebView.h"
 
 namespace {
+
+// Scheme, host and port, in lower case, the port the scheme's own when none is written; empty for
+// an address that is not a web one.
+std::string originOf(const std::optional<NSURL>& url) {
+    if (!url || url->host().empty()) return "";
+    std::string scheme = url->scheme(), host = url->host();
+    for (auto* text : {&scheme, &host})
+        std::transform(text->begin(), text->end(), text->begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (scheme != "http" && scheme != "https") return "";
+    const int port = url->port().value_or(scheme == "https" ? 443 : 80);
+    return scheme + "://" + host + ":" + std::to_string(port);
+}
 
 bool isWebURL(const std::optional<NSURL>& url) {
     if (!url) return false;
@@ -62,8 +75,10 @@ private:
     NSData body_;
 };
 
-WebPageResources::WebPageResources(std::string userAgent, const WebPageLimits& limits, Arrived arrived)
-    : userAgent_(std::move(userAgent)), limits_(limits), arrived_(std::move(arrived)),
+WebPageResources::WebPageResources(std::string userAgent, std::string pageURL, const WebPageLimits& limits,
+                                   Arrived arrived)
+    : userAgent_(std::move(userAgent)), pageOrigin_(originOf(NSURL::URLWithString(pageURL))), limits_(limits),
+      arrived_(std::move(arrived)),
       pixelsLeft_(limits.imagePixels ? limits.imagePixels : 2 * ImageCodec::maximumPixels()) {}
 
 WebPageResources::~WebPageResources() {
@@ -96,7 +111,8 @@ WebPageResources::Entry* WebPageResources::find(const std::string& url, Kind kin
     Entry& entry = entries_[url];
     entry.kind = kind;
     NSURLRequest request(address);
-    request.setValue(userAgent_, "User-Agent");
+    const std::string origin = originOf(address);
+    request.setValue(!origin.empty() && origin == pageOrigin_ ? userAgent_ : UIWebView::defaultUserAgent(), "User-Agent");
     const size_t limit = kind == Kind::Image ? limits_.imageBytes : limits_.styleSheetBytes;
     entry.connection = NSURLConnection::connectionWithRequest(request, std::make_shared<Load>(weak_from_this(), url, limit));
     return &entry;

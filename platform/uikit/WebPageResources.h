@@ -13,7 +13,10 @@ class UIImage;
 
 // The pictures and style sheets of one shown page. Each is loaded once, the first time the page asks
 // for it, over HTTP or HTTPS on the main run loop (answered from the URL cache where its policy
-// allows), with the web view's user agent; a picture is decoded on a global queue and comes back to
+// allows), with the web view's user agent when it comes from the page's own origin and the phone's
+// plain web agent otherwise (an agent the app registered may carry its member's session, which is
+// for the app's own pages, not for whoever serves their pictures; a page from a string has no
+// origin); a picture is decoded on a global queue and comes back to
 // the main thread. Only a 2xx answer counts, and only within the page's limits: a resource past
 // them, one that fails or does not decode, and one of any other scheme stay absent, and the page
 // draws without them. Letting the resources go cancels what is still loading.
@@ -23,7 +26,7 @@ public:
     // Told on the main thread, once for each resource that has arrived.
     using Arrived = std::function<void(Kind kind, const std::string& url)>;
 
-    WebPageResources(std::string userAgent, const WebPageLimits& limits, Arrived arrived);
+    WebPageResources(std::string userAgent, std::string pageURL, const WebPageLimits& limits, Arrived arrived);
     ~WebPageResources();
     WebPageResources(const WebPageResources&) = delete;
     WebPageResources& operator=(const WebPageResources&) = delete;
@@ -53,6 +56,7 @@ private:
     void failed(const std::string& url);
 
     std::string userAgent_;
+    std::string pageOrigin_;   // "scheme://host:port", empty for a page of no address
     WebPageLimits limits_;
     Arrived arrived_;
     uint64_t pixelsLeft_ = 0;

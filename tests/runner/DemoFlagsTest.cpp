@@ -57,4 +57,19 @@ TEST_F(DemoFlagsTest, AFlagThatIsNotATextIsAMistakeInTheData) {
     EXPECT_NE(error.find("\"flag\""), std::string::npos);
 }
 
+TEST_F(DemoFlagsTest, AFaultTheServiceDoesNotKnowIsAMistakeInTheData) {
+    for (const char* fault : {R"("half")", "1", R"("")"}) {
+        write("routes.json", std::string(R"({"replies": [{"path": "/v2.1/a", "fault": )") + fault +
+                                 R"(, "file": "replies/allowed.json"}]})");
+        std::string error;
+        EXPECT_FALSE(DemoData::load(directory.string(), error)) << fault;
+        EXPECT_NE(error.find("\"fault\""), std::string::npos) << error;
+    }
+    write("routes.json", R"({"replies": [{"path": "/v2.1/a", "fault": "reset", "file": "replies/allowed.json"}]})");
+    std::string error;
+    const auto data = DemoData::load(directory.string(), error);
+    ASSERT_TRUE(data) << error;
+    EXPECT_EQ(data->routeFor("/v2.1/a", StandInParameters())->fault, "reset");
+}
+
 }  // namespace

@@ -210,6 +210,28 @@ TEST_F(DemoServiceTest, CompletesTheTypedWordFromItsSearchWords) {
 }
 
 // Every picture and page that a reply or a page of the demo names is one the service has.
+// The search words of the faults tour get their answers wrong, each its own way; the service goes on
+// answering everything else.
+TEST_F(DemoServiceTest, TheFaultedSearchWordsGetTheirAnswersWrong) {
+    auto search = [&](const std::string& word) { return post("/v2.1/plumora/searchv11/search", "keyword=" + word + "&source=1"); };
+    const auto serverError = search("故障 服务器出错");
+    ASSERT_TRUE(serverError);
+    EXPECT_EQ(serverError->status, 500);
+    EXPECT_EQ(serverError->body.find('{'), std::string::npos);
+
+    const auto notJSON = search("故障 不是JSON");
+    ASSERT_TRUE(notJSON);
+    EXPECT_EQ(notJSON->status, 200);
+    EXPECT_EQ(notJSON->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_EQ(notJSON->body.find('{'), std::string::npos);
+
+    // Half of a reply: the client sees the connection end before the length it was promised.
+    EXPECT_FALSE(search("故障 回复半截"));
+    EXPECT_FALSE(search("故障 连接断开"));
+
+    EXPECT_EQ(reply("/v2.1/plumora/searchv11/search", "keyword=围巾&source=1")["code"].integerValue(), 200);
+}
+
 TEST_F(DemoServiceTest, EveryPictureAndPageTheDemoNamesIsThere) {
     namespace fs = std::filesystem;
     const std::regex named(R"(\{service\}/(pictures|pages)/([A-Za-z0-9._-]+))");

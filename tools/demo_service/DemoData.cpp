@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -77,6 +78,14 @@ std::optional<DemoData> DemoData::load(const std::string& directory, std::string
                 }
                 route.parameters.emplace_back(name, value.get<std::string>());
             }
+        }
+        if (entry.contains("fault")) {
+            static const std::set<std::string> kFaults = {"server-error", "not-json", "cut-short", "reset"};
+            if (!isText(entry["fault"]) || !kFaults.contains(entry["fault"].get<std::string>())) {
+                error = where + ": \"fault\" is none of server-error, not-json, cut-short, reset";
+                return std::nullopt;
+            }
+            route.fault = entry["fault"].get<std::string>();
         }
         route.completions = entry.contains("completions");
         const auto& file = route.completions ? entry["completions"] : entry["file"];

@@ -35,6 +35,10 @@ public:
         std::string file;          // as routes.json names it, for the log
         nlohmann::ordered_json reply;      // the reply; the search words for completions
         bool completions = false;
+        // How the answer goes wrong, for showing a screen's failure: "server-error" (500 with a page),
+        // "not-json" (a page for the JSON), "cut-short" (the file's reply, half sent) or "reset" (the
+        // connection closed unanswered); empty for the file's reply as it stands.
+        std::string fault;
     };
 
     // Nothing, with error naming the file and what is wrong, when the data cannot be used.

@@ -216,7 +216,16 @@ StandInReply DemoService::answer(const StandInRequest& request) const {
 
     const StandInParameters& parameters = request.sealed ? request.parameters : request.queryParameters;
     if (payments_) payments_->requestArrived(path, parameters);
-    if (const auto* route = data_ ? data_->routeFor(path, parameters) : nullptr) return routeReply(*route, parameters);
+    if (const auto* route = data_ ? data_->routeFor(path, parameters) : nullptr) {
+        if (route->fault == "server-error")
+            return StandInReply::text("<html><body><h1>500 Internal Server Error</h1></body></html>\n",
+                                      "text/html; charset=utf-8", 500);
+        if (route->fault == "not-json")
+            return StandInReply::text("<html><body>服务器繁忙，请稍后再试</body></html>\n", "text/html; charset=utf-8");
+        if (route->fault == "reset") return StandInReply::closeConnection();
+        if (route->fault == "cut-short") return routeReply(*route, parameters).cutShort();
+        return routeReply(*route, parameters);
+    }
     noteUnanswered(request.method + " " + request.path);
     if (path.starts_with(std::string(kVersionPath) + "/")) return envelope(404, "演示服务暂无此项数据");
     return StandInReply::text("not found\n", "text/plain; charset=utf-8", 404);

@@ -512,6 +512,38 @@ TEST_F(URLLoadingTest, ASilentServerTimesOutAfterTheRequestsInterval) {
     EXPECT_LT(elapsed, 5.0);
 }
 
+// The limit shortens a longer interval of the request's own, on both ways of loading, and never
+// lengthens a shorter one; 0 gives every request its own again.
+TEST_F(URLLoadingTest, TheTimeOutLimitCutsLongerIntervalsShort) {
+    standIn.on("/silent", [](const StandInRequest&) { return StandInReply::text("late").delayedRealTime(30); });
+    NSURLConnection::setTimeoutIntervalLimit(0.3);
+    NSURLRequest request = requestFor("/silent");
+    request.setTimeoutInterval(45);
+    auto began = std::chrono::steady_clock::now();
+    auto recorder = load(request);
+    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    ASSERT_TRUE(recorder->error);
+    EXPECT_EQ(recorder->error->code(), NSURLErrorTimedOut);
+    EXPECT_LT(elapsed, 5.0);
+
+    std::optional<NSHTTPURLResponse> response;
+    std::optional<NSError> error;
+    EXPECT_FALSE(NSURLConnection::sendSynchronousRequest(request, &response, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), NSURLErrorTimedOut);
+
+    NSURLConnection::setTimeoutIntervalLimit(5);
+    request.setTimeoutInterval(0.3);
+    began = std::chrono::steady_clock::now();
+    recorder = load(request);
+    elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    ASSERT_TRUE(recorder->error);
+    EXPECT_EQ(recorder->error->code(), NSURLErrorTimedOut);
+    EXPECT_LT(elapsed, 2.0);
+    NSURLConnection::setTimeoutIntervalLimit(0);
+    EXPECT_EQ(NSURLConnection::timeoutIntervalLimit(), 0);
+}
+
 TEST_F(URLLoadingTest, ABodyThatKeepsMovingOutlastsTheInterval) {
     ChunkServer server;
     server.setPieces(5);

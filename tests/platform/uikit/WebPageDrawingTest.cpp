@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/NSUserDefaults.h"
+
 #include "UIKitTestFixture.h"
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/TextLayout.h"
@@ -395,6 +397,37 @@ TEST_F(WebPageDrawingTest, StyleSheetsAndPicturesArriveLaterAndThePageIsDrawnAnd
     EXPECT_EQ(standIn.requestsTo("/shop/css/more.css").size(), 1u);
     ASSERT_EQ(standIn.requestsTo("/shop/pictures/tall.png").size(), 1u);
     EXPECT_EQ(standIn.requestsTo("/shop/pictures/tall.png")[0].header("User-Agent"), UIWebView::defaultUserAgent());
+}
+
+// An agent the app registered goes with the page's pictures from the page's own origin only: those
+// of another host or port, and every picture of a page made from a string, go with the plain agent.
+TEST_F(WebPageDrawingTest, PicturesFromElsewhereGoWithThePlainAgent) {
+    const std::string registered = UIWebView::defaultUserAgent() + " Lumenbay(7/secret/139/iOS)";
+    NSUserDefaults::standardUserDefaults()->registerDefaults(Value::dictionary({{"UserAgent", Value(registered)}}));
+    ServiceStandIn elsewhere;
+    elsewhere.start();
+    for (const char* path : {"/own.png", "/other.png", "/from-string.png"}) {
+        servePicture(path, CGSizeMake(10, 10), UIColor::colorWithHex(0x00AA44));
+        elsewhere.on(path, [png = pngOf(CGSizeMake(10, 10), UIColor::colorWithHex(0x00AA44))](const StandInRequest&) {
+            return Reply::bytes(png, "image/png");
+        });
+    }
+    // The same machine under another name is another origin, as another port is.
+    const std::string otherHost = "http://localhost:" + std::to_string(standIn.port());
+    serve("/page.html", "<html><body><img src='/own.png'><img src='" + otherHost + "/other.png'><img src='" +
+                            elsewhere.url("/other.png") + "'></body></html>");
+    load("/page.html");
+    ASSERT_TRUE(settle([&] { return standIn.requestsTo("/other.png").size() == 1 && elsewhere.requestsTo("/other.png").size() == 1; }));
+    ASSERT_TRUE(settle([&] { return standIn.requestsTo("/own.png").size() == 1; }));
+    EXPECT_EQ(standIn.requestsTo("/page.html").at(0).header("User-Agent"), registered);
+    EXPECT_EQ(standIn.requestsTo("/own.png").at(0).header("User-Agent"), registered);
+    EXPECT_EQ(standIn.requestsTo("/other.png").at(0).header("User-Agent"), UIWebView::defaultUserAgent());
+    EXPECT_EQ(elsewhere.requestsTo("/other.png").at(0).header("User-Agent"), UIWebView::defaultUserAgent());
+
+    webView->loadHTMLString("<html><body><img src='" + url("/from-string.png") + "'></body></html>", std::nullopt);
+    ASSERT_TRUE(settle([&] { return standIn.requestsTo("/from-string.png").size() == 1; }));
+    EXPECT_EQ(standIn.requestsTo("/from-string.png").at(0).header("User-Agent"), UIWebView::defaultUserAgent());
+    elsewhere.stop();
 }
 
 // A layout straight from a page, at the default viewport, with the given limits.

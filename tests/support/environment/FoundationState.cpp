@@ -22,6 +22,7 @@ void resetFoundation() {
     NSTimeZone::resetSystemTimeZone();
     NSURLCache::setSharedURLCache(nullptr);
     NSURLConnection::resetDefaultUserAgent();
+    NSURLConnection::setTimeoutIntervalLimit(0);
     // Both read their files in the home the test environment has just installed.
     NSUserDefaults::resetStandardUserDefaults();
     KeychainItemStore::resetShared();

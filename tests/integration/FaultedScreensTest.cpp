@@ -1,0 +1,350 @@
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "KZLibraries/KZImageCache.h"
+#include "common/CustomerServiceViewController_iPhone.h"
+#include "common/WebViewController_iPhone.h"
+#include "coupons/CouponDetailViewController_iPhone.h"
+#include "coupons/RefundDetailViewController_iPhone.h"
+#include "goods/GoodsDetailViewController_iPhone.h"
+#include "platform/foundation/Class.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSURLConnection.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIViewController.h"
+#include "tests/integration/WholeAppFixture.h"
+#include "tests/support/StandInReply.h"
+#include "tools/demo_service/DemoService.h"
+
+namespace {
+
+// How long a held request may wait for its answer here: the app's own 45 s would hold every test.
+// Only while the screen opens, and long enough that no request answered at once meets it.
+constexpr double kTimeOutLimit = 1.0;
+// A late answer, on the clock; whoever waits for one waits in real time no longer than this.
+constexpr double kAnswerDelay = 2.0;
+constexpr double kLateAnswerTimeOutLimit = 10.0;
+
+// The five ways a request goes wrong, each made from the answer a working service would give.
+struct Fault {
+    const char* name;
+    std::function<StandInReply(const StandInReply& normal)> reply;
+    bool offline = false;          // the phone knows it has no network
+    bool leftWhileWaiting = false; // the user goes back before the answer comes
+    double timeOutLimit = 0;       // the longest wait of the screen's requests, 0 for their own
+};
+const Fault kFaults[] = {
+    {"ServerError",
+     [](const StandInReply&) {
+         return StandInReply::text("<html><body><h1>500 Internal Server Error</h1></body></html>",
+                                   "text/html; charset=utf-8", 500);
+     }},
+    // Held on the clock far past any time-out; only the app's own time-out ends the wait.
+    {"HeldPastTimeOut", [](const StandInReply& normal) { return normal.delayedOnClock(24 * 3600); }, false, false,
+     kTimeOutLimit},
+    {"CutShort", [](const StandInReply& normal) { return normal.cutShort(); }},
+    {"NotJSON",
+     [](const StandInReply&) {
+         return StandInReply::text("<html><body>服务器繁忙，请稍后再试</body></html>", "text/html; charset=utf-8");
+     }},
+    {"Reset", [](const StandInReply&) { return StandInReply::closeConnection(); }},
+    {"Offline", [](const StandInReply&) { return StandInReply::closeConnection(); }, true},
+    // The answer comes a while later on the clock, after the screen has gone.
+    {"LeftWhileWaiting", [](const StandInReply& normal) { return normal.delayedOnClock(kAnswerDelay); }, false, true,
+     kLateAnswerTimeOutLimit},
+};
+
+// What a screen shows when its first request fails while the phone is off the network: the
+// no-network state with its "Reload", or nothing more than the empty screen. On a network, a failed
+// first request is the service's, and no screen claims the network is gone; loading screens ignore a
+// transport failure and a reply without a code, so the screen is left empty as it was.
+enum class Offline { ShowsReload, Quiet };
+constexpr Offline Reload = Offline::ShowsReload, Quiet = Offline::Quiet;
+
+// Which request of the screen's is faulted: its first of all, or its first whose path starts so (the
+// queueing service, the asset server, a picture).
+struct Screen {
+    const char* name;
+    Offline offline;
+    const char* faultedPathPrefix = "";
+    std::function<void(UIViewController&, const WholeAppFixture::Addresses&)> open = nullptr;
+    std::function<void()> before = nullptr;   // what the app holds before the screen is made
+    double lingers = 0;                       // how long it outlives leaving the screen, by design
+};
+
+const Screen kScreens[] = {
+    {"WebViewController_iPhone", Quiet, "/pages/",
+     [](UIViewController& screen, const WholeAppFixture::Addresses& at) {
+         dynamic_cast<WebViewController_iPhone&>(screen).setLinkUrl(at.outside + "/pages/spring.html");
+     }},
+    {"HomeViewController_iPhone", Quiet},
+    {"GoodsListViewController_iPhone", Reload},
+    {"GoodsDetailViewController_iPhone", Reload, "",
+     [](UIViewController& screen, const WholeAppFixture::Addresses&) {
+         dynamic_cast<GoodsDetailViewController_iPhone&>(screen).setGoodsId(1001);
+     }},
+    {"ClassificationViewController_iPhone", Quiet},
+    {"CategoriesViewController_iPhone", Reload},
+    {"ThemesViewController_iPhone", Reload},
+    {"BrandViewController_iPhone", Quiet},
+    {"BrandGoodsListViewController_iPhone", Reload},
+    {"FavoritesViewController_iPhone", Reload},
+    {"AccountViewController_iPhone", Quiet},
+    {"AddressViewController_iPhone", Reload},
+    {"ShoppingCartViewController_iPhone", Reload},
+    {"OrdersViewController_iPhone", Reload},
+    {"OrderDetailViewController_iPhone", Reload},
+    // With a store chosen, or the tab covers itself with the store chooser.
+    {"CouponListViewController_iPhone", Reload, "/v2.1/plumora/coupon/coupon_list", nullptr,
+     [] {
+         NSUserDefaults::standardUserDefaults()->setPersistentDomain(
+             Value::dictionary({{"mall_id", Value("1001")}, {"name", Value("Riverside")}}), "nearest_store");
+     }},
+    {"StoreListViewController_iPhone", Quiet},
+    {"MyCouponListViewController_iPhone", Reload},
+    // No empty-state picture at all.
+    {"WillInvalidCouponListViewController_iPhone", Quiet},
+    {"RefundDetailViewController_iPhone", Quiet, "",
+     [](UIViewController& screen, const WholeAppFixture::Addresses&) {
+         auto& refund = dynamic_cast<RefundDetailViewController_iPhone&>(screen);
+         refund.setOrderId("201612250001234");
+         refund.setCouponCode("C-88");
+     }},
+    {"VipCardsViewController_iPhone", Quiet},
+    {"WheelViewController_iPhone", Quiet},
+    {"MyPrizesViewController_iPhone", Reload},
+    {"MerchantHomeViewController_iPhone", Reload},
+    {"GoodTasteListViewController_iPhone", Reload},
+    {"MyQueueViewController_iPhone", Reload, "/queue/"},
+    {"TavioViewController_iPhone", Quiet, "/v2.1/plumora/merchant/",
+     [](UIViewController&, const WholeAppFixture::Addresses&) {
+         NSUserDefaults::standardUserDefaults()->setPersistentDomain(
+             Value::dictionary({{"province_name", Value("上海市")}, {"province_code", Value("310000")},
+                                {"city_name", Value("上海市")}, {"city_code", Value("310100")},
+                                {"district_name", Value("浦东新区")}, {"district_code", Value("310115")},
+                                {"store_code", Value("S-1024")}, {"store_name", Value("金桥店")}}),
+             "nearest_store");
+     }},
+    // The chat lives on a while, for a member who comes back to it.
+    {"CustomerServiceViewController_iPhone", Quiet, "/chat/", nullptr, nullptr, CustomerServiceViewController_iPhone::kLingerDuration},
+    {"SignOnViewController_iPhone", Quiet},
+    {"ManageAddressViewController_iPhone", Quiet},
+    {"StreetViewController_iPhone", Quiet},
+    {"OrderConfirmViewController_iPhone", Quiet},
+    {"PickingInfoViewController_iPhone", Quiet},
+    {"CouponDetailViewController_iPhone", Quiet},
+    {"NearbyCouponDetailViewController_iPhone", Quiet},
+    {"InviteViewController_iPhone", Quiet},
+    {"PrizeDetailViewController_iPhone", Quiet},
+    {"GoodTasteDetailViewController_iPhone", Quiet},
+    {"AddressSearchViewController_iPhone", Quiet},
+    // The asset server: a coupon's QR text, its pictures; and a picture of the service's data.
+    {"CouponDetailViewController_iPhone", Quiet, "/qrcode",
+     [](UIViewController& screen, const WholeAppFixture::Addresses&) {
+         auto& detail = dynamic_cast<CouponDetailViewController_iPhone&>(screen);
+         detail.setCouponId("501");
+         detail.setCouponCode("CP501-0001");
+     }},
+    {"TavioClassificationViewController_iPhone", Quiet, "/images/"},
+    {"BrandViewController_iPhone", Quiet, "/pictures/"},
+};
+
+struct FaultCase {
+    Screen screen;
+    Fault fault;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.screen.name << " " << c.fault.name; }
+
+std::vector<FaultCase> faultCases() {
+    std::vector<FaultCase> cases;
+    for (const Screen& screen : kScreens)
+        for (const Fault& fault : kFaults) cases.push_back({screen, fault});
+    return cases;
+}
+
+// Both stand-ins answer as the demo service does (its pictures and pages moved to the outside
+// stand-in, so that every request of the app is seen here), but for the one request a case faults.
+class FaultedScreensTest : public WholeAppFixture, public ::testing::WithParamInterface<FaultCase> {
+protected:
+    void SetUp() override {
+        WholeAppFixture::SetUp();
+        std::string error;
+        ASSERT_TRUE(demo.start(error)) << error;
+        Settings& settings = Settings::shared();
+        settings.set("queue_service_token", Value(DemoService::kQueueToken));
+        settings.set("queue_service_secret", Value(DemoService::kQueueSecret));
+        service.setFallback([this](const StandInRequest& r) { return answer(r); });
+        outside.setFallback([this](const StandInRequest& r) { return answer(r); });
+    }
+    void TearDown() override {
+        WholeAppFixture::TearDown();
+        NSURLConnection::setTimeoutIntervalLimit(0);
+        demo.stop();
+    }
+
+    StandInReply answer(const StandInRequest& r) {
+        StandInReply normal = demo.answer(r);
+        // The asset server is not the demo's: its QR text names one of the demo's pictures, and any
+        // picture of the right kind stands for its own.
+        if (r.path == "/qrcode") normal = StandInReply::text("/pictures/banner-1.png");
+        if (r.path.starts_with("/images/")) {
+            StandInRequest picture = r;
+            picture.path = "/pictures/banner-1.png";
+            normal = demo.answer(picture);
+        }
+        if (normal.contentType().starts_with("application/json") || normal.contentType().starts_with("text/html")) {
+            std::string body = normal.body();
+            const std::string from = demo.baseURL(), to = outsideBaseURL();
+            for (size_t at = body.find(from); at != std::string::npos; at = body.find(from, at + to.size()))
+                body.replace(at, from.size(), to);
+            normal = StandInReply::text(body, normal.contentType(), normal.statusCode());
+        }
+        std::lock_guard lock(mutex);
+        // Off the network nothing gets through; otherwise one request fails.
+        const bool offline = GetParam().fault.offline;
+        if (armed && (offline || faultedPaths.empty()) && r.path.starts_with(GetParam().screen.faultedPathPrefix)) {
+            faultedPaths.push_back(r.path);
+            return GetParam().fault.reply(normal);
+        }
+        return normal;
+    }
+    std::vector<std::string> faulted() {
+        std::lock_guard lock(mutex);
+        return faultedPaths;
+    }
+    void disarm() {
+        std::lock_guard lock(mutex);
+        armed = false;
+    }
+    size_t requestsTo(const std::string& path) const {
+        return service.requestsTo(path).size() + outside.requestsTo(path).size();
+    }
+    // How often any of the paths was asked.
+    size_t requestsTo(const std::vector<std::string>& paths) const {
+        size_t count = 0;
+        for (const auto& path : paths) count += requestsTo(path);
+        return count;
+    }
+
+    std::shared_ptr<UIViewController> open(const std::shared_ptr<UINavigationController>& stack, bool settles = true) {
+        const Screen& screen = GetParam().screen;
+        if (screen.before) screen.before();
+        auto controller = NSClassFromString(screen.name)->makeAs<UIViewController>();
+        if (screen.open) screen.open(*controller, addresses());
+        stack->pushViewController(controller, false);
+        if (settles) settle();
+        return controller;
+    }
+
+    std::shared_ptr<UIView> reloadOnScreen() const {
+        const std::string reloadTitle = NSBundle::mainBundle()->localizedStringForKey("Reload", std::string());
+        for (const auto& button : driver.findAll<UIButton>())
+            if (button->titleForState(UIControlStateNormal) == reloadTitle && driver.isOnScreen(button))
+                return button;
+        return nullptr;
+    }
+    bool isPicture() const {
+        const std::string prefix = GetParam().screen.faultedPathPrefix;
+        return prefix == "/pictures/" || prefix == "/images/";
+    }
+    std::shared_ptr<UIImage> cachedPicture(const std::string& path) const {
+        return KZImageCache::sharedImageCache()->imageFromDiskCacheForKey(outsideBaseURL() + path);
+    }
+
+    DemoService demo{{PLUMORA_DEMO_DIRECTORY, home.path() + "/demo-service"}};
+    std::mutex mutex;
+    bool armed = false;
+    std::vector<std::string> faultedPaths;
+};
+
+// The screen's request fails; the screen lets go of touches and of its loading view, shows the
+// no-network state only when the phone is off the network, and works again once the service does.
+TEST_P(FaultedScreensTest, FailsAndRecovers) {
+    const FaultCase& c = GetParam();
+    signIn();
+    const auto stack = showShell();
+    settle();
+    if (c.fault.offline) delegate->setNetworkStatus(0);
+    {
+        std::lock_guard lock(mutex);
+        armed = true;
+    }
+    NSURLConnection::setTimeoutIntervalLimit(c.fault.timeOutLimit);
+    std::shared_ptr<UIViewController> screen;
+    if (c.fault.leftWhileWaiting) {
+        // Back before the answer: the screen goes at once, and its answer, when it comes, reaches
+        // nothing of it.
+        std::weak_ptr<UIViewController> gone = open(stack, false);
+        ASSERT_TRUE(driver.runUntil([this] { return !faulted().empty() && service.heldReplies() + outside.heldReplies() > 0; }))
+            << c.screen.name << " sent nothing to fault";
+        stack->popViewControllerAnimated(false);
+        driver.pump(kAnswerDelay + 1);
+        settle();
+        if (c.screen.lingers > 0) driver.pump(c.screen.lingers);
+        EXPECT_TRUE(gone.expired()) << c.screen.name << " outlived its going";
+    } else {
+        screen = open(stack);
+    }
+
+    const std::vector<std::string> paths = faulted();
+    ASSERT_FALSE(paths.empty()) << c.screen.name << " sent nothing to fault";
+    const std::string& path = paths.front();
+    EXPECT_FALSE(loadingOnScreen()) << driver.describe();
+    EXPECT_FALSE(touchesBlocked());
+    const auto reload = reloadOnScreen();
+    driver.savePNG(std::string("faulted-") + c.fault.name + "-" + c.screen.name);
+    if (c.fault.offline && c.screen.offline == Reload) {
+        EXPECT_NE(reload, nullptr) << path << "\n" << driver.describe();
+    } else {
+        EXPECT_EQ(reload, nullptr) << path << "\n" << driver.describe();
+    }
+    // A picture that did not come whole is not kept as the picture.
+    if (isPicture() && requestsTo(path) == 1) EXPECT_EQ(cachedPicture(path), nullptr) << path;
+
+    // The service works again: the screen's own "Reload", or the screen opened anew.
+    disarm();
+    NSURLConnection::setTimeoutIntervalLimit(0);
+    if (c.fault.offline) delegate->setNetworkStatus(1);
+    const size_t asked = requestsTo(paths);
+    if (reload) {
+        ASSERT_TRUE(driver.tap(reload));
+        settle();
+    } else {
+        if (screen) stack->popViewControllerAnimated(false);
+        settle();
+        screen = open(stack);
+    }
+    if (isPicture()) {
+        // Another view of the same picture may have had it whole meanwhile; either way it is there now.
+        EXPECT_NE(cachedPicture(path), nullptr) << path;
+    } else {
+        EXPECT_GT(requestsTo(paths), asked) << path << " was not asked again";
+    }
+    EXPECT_EQ(reloadOnScreen(), nullptr) << driver.describe();
+    EXPECT_FALSE(loadingOnScreen()) << driver.describe();
+    EXPECT_FALSE(touchesBlocked());
+    driver.savePNG(std::string("recovered-") + c.fault.name + "-" + c.screen.name);
+
+    stack->popViewControllerAnimated(false);
+    settle();
+    EXPECT_FALSE(touchesBlocked());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryAskingScreen, FaultedScreensTest, ::testing::ValuesIn(faultCases()),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) {
+                             std::string name = info.param.screen.name;
+                             const std::string prefix = info.param.screen.faultedPathPrefix;
+                             if (prefix == "/pictures/" || prefix == "/images/") name += "_Pictures";
+                             if (prefix == "/qrcode") name += "_QrText";
+                             return name + "_" + info.param.fault.name;
+                         });
+
+}  // namespace
