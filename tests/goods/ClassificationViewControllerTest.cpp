@@ -76,10 +76,15 @@ protected:
         settle();
         return screen;
     }
+    // A reply may start the next request (the sub list after the top list): settled once nothing is
+    // on its way after the loop has run on.
     void settle() {
-        EXPECT_TRUE(driver.runUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 0; }));
-        driver.runUntilIdle();
-        driver.pump(1);
+        for (int round = 0; round < 10; ++round) {
+            EXPECT_TRUE(driver.runUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 0; }, 30));
+            driver.runUntilIdle();
+            driver.pump(1);
+            if (KZRequestEngine::sharedRequestQueue().operationCount() == 0) break;
+        }
     }
     std::shared_ptr<UIViewController> top() const { return stackOf(shell, 0)->topViewController(); }
     std::shared_ptr<SubClassificationTableViewCell_iPhone> gridRow(const std::shared_ptr<ClassificationViewController_iPhone>& screen,

@@ -240,6 +240,15 @@ protected:
         auto controller = NSClassFromString(screen.name)->makeAs<UIViewController>();
         if (screen.open) screen.open(*controller, addresses());
         stack->pushViewController(controller, false);
+        // A request held past its time-out ends only by the app's own time-out, in real time: the
+        // settling below moves the clock on held answers and would not wait for it.
+        if (settles && GetParam().fault.timeOutLimit > 0)
+            driver.runUntil([this] {
+                if (KZRequestEngine::sharedRequestQueue().operationCount() != 0) return false;
+                for (const auto& page : driver.findAll<UIWebView>())
+                    if (page->isLoading()) return false;
+                return true;
+            }, 30);
         if (settles) settle();
         return controller;
     }
@@ -307,7 +316,9 @@ TEST_P(FaultedScreensTest, FailsAndRecovers) {
         EXPECT_EQ(reload, nullptr) << path << "\n" << driver.describe();
     }
     // A picture that did not come whole is not kept as the picture.
-    if (isPicture() && requestsTo(path) == 1) EXPECT_EQ(cachedPicture(path), nullptr) << path;
+    if (isPicture() && requestsTo(path) == 1) {
+        EXPECT_EQ(cachedPicture(path), nullptr) << path;
+    }
 
     // The service works again: the screen's own "Reload", or the screen opened anew.
     disarm();

@@ -37,6 +37,7 @@ struct TourSetup {
 
 const std::vector<TourSetup> kSetups = {
     {"coupons.tour", "", true},
+    {"launch.tour", "gift", false},
     {"membership-gift.tour", "gift", false},
     {"stores.tour", "", true},
 };
