@@ -10,7 +10,6 @@
 #include "KZLibraries/KZRequestOperation.h"
 #include "account/SessionRecord.h"
 #include "app/AppDelegate.h"
-#include "app/LinkedGoodsScreen.h"
 #include "common/BadgeButton.h"
 #include "common/GoodsListScreen.h"
 #include "common/PopoverView.h"
@@ -21,12 +20,12 @@
 #include "common/UIImage+Addition.h"
 #include "common/WebViewController_iPhone.h"
 #include "goods/GoodsBlockInfoView_iPhone.h"
+#include "goods/GoodsTileActions.h"
 #include "goods/GoodsInfoTableViewCell_iPhone.h"
 #include "goods/SearchHistoryDao.h"
 #include "goods/SearchHistoryEntity.h"
 #include "goods/SearchPromptView_iPhone.h"
 #include "home/HomeApi.h"
-#include "orders/GoodsSKUView_iPhone.h"
 #include "orders/ShoppingCartNotifications.h"
 #include "platform/clients/AnalyticsClient.h"
 #include "platform/foundation/Class.h"
@@ -91,12 +90,6 @@ std::string sortKey(NSInteger status) {
 NSInteger shoppingMode() {
     const auto delegate = AppDelegate::sharedAppDelegate();
     return delegate ? delegate->goodsSourceType() : 0;
-}
-
-std::shared_ptr<UITabBarController> tabBarShell() {
-    const auto delegate = AppDelegate::sharedAppDelegate();
-    const auto window = delegate ? delegate->window() : nullptr;
-    return window ? std::dynamic_pointer_cast<UITabBarController>(window->rootViewController()) : nullptr;
 }
 
 std::shared_ptr<UIWindow> applicationWindow() {
@@ -561,29 +554,11 @@ void BrandGoodsListViewController_iPhone::changePriceSortButtonStatus() {
 }
 
 void BrandGoodsListViewController_iPhone::didSelectGoodsWithData(GoodsInfoTableViewCell_iPhone& /*cell*/, const Value& goodsData) {
-    const int64_t goodsId = goodsData.isDictionary() ? goodsData["goods_id"].longLongValue() : 0;
-    const auto navigation = navigationController();
-    if (!navigation) return;
-    const auto detail = makeScreenNamed("GoodsDetailViewController_iPhone");
-    if (!detail) return;
-    if (auto* goods = dynamic_cast<LinkedGoodsScreen*>(detail.get())) goods->setGoodsId(goodsId);
-    detail->setHidesBottomBarWhenPushed(true);
-    navigation->pushViewController(detail, true);
+    GoodsTileActions::openGoodsDetail(*this, goodsData);
 }
 
 void BrandGoodsListViewController_iPhone::addToCartButtonAction(UIControl& sender) {
-    // A tag past the list (a tile of a list since replaced) names no goods.
-    const NSInteger position = sender.tag();
-    if (position < 0 || static_cast<NSUInteger>(position) >= goodsList_.count()) return;
-    const int64_t goodsId = goodsList_[static_cast<NSUInteger>(position)]["goods_id"].longLongValue();
-    const auto shell = tabBarController() ? tabBarController() : tabBarShell();
-    const auto navigation = navigationController();
-    if (!shell || !navigation) return;
-    auto sheet = make<GoodsSKUView_iPhone>(&GoodsSKUView_iPhone::initWithFrame, navigation->view()->bounds());
-    sheet->setGoodsId(goodsId);
-    sheet->setIsAddToShoppingCart(true);
-    shell->view()->addSubview(sheet);
-    sheet->show();
+    GoodsTileActions::showAddToCartSheet(*this, goodsList_, sender.tag());
 }
 
 // Search.

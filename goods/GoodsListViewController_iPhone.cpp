@@ -6,7 +6,6 @@
 #include "KZLibraries/Additions/UIScrollView+KZLibraries.h"
 #include "KZLibraries/KZRequestOperation.h"
 #include "app/AppDelegate.h"
-#include "app/LinkedGoodsScreen.h"
 #include "common/BadgeButton.h"
 #include "common/PopoverView.h"
 #include "common/PullDownRefreshView_iPhone.h"
@@ -18,9 +17,9 @@
 #include "goods/FilterView_iPhone.h"
 #include "goods/GoodsApi.h"
 #include "goods/GoodsBlockInfoView_iPhone.h"
+#include "goods/GoodsTileActions.h"
 #include "goods/GoodsInfoTableViewCell_iPhone.h"
 #include "goods/GoodsTileRow.h"
-#include "orders/GoodsSKUView_iPhone.h"
 #include "orders/ShoppingCartNotifications.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/NSBundle.h"
@@ -73,12 +72,6 @@ std::shared_ptr<UIButton> barButton(const std::string& title, NSInteger tag) {
     button->setTitleColor(StyleGuide_iPhone::redTextColor(), UIControlStateSelected);
     button->setExclusiveTouch(true);
     return button;
-}
-
-std::shared_ptr<UITabBarController> tabBarShell() {
-    const auto delegate = AppDelegate::sharedAppDelegate();
-    const auto window = delegate ? delegate->window() : nullptr;
-    return window ? std::dynamic_pointer_cast<UITabBarController>(window->rootViewController()) : nullptr;
 }
 
 std::shared_ptr<UIWindow> applicationWindow() {
@@ -456,30 +449,11 @@ void GoodsListViewController_iPhone::filterViewDidDismiss(FilterView_iPhone& /*f
 // Goods.
 
 void GoodsListViewController_iPhone::didSelectGoodsWithData(GoodsInfoTableViewCell_iPhone& /*cell*/, const Value& goodsData) {
-    // Without an id the detail screen would wait for ever for a goods it cannot ask for.
-    const int64_t goodsId = goodsData.isDictionary() ? goodsData["goods_id"].longLongValue() : 0;
-    const auto navigation = navigationController();
-    if (goodsId <= 0 || !navigation) return;
-    const auto named = NSClassFromString("GoodsDetailViewController_iPhone");
-    const auto detail = named ? named->makeAs<UIViewController>() : nullptr;
-    if (!detail) return;
-    if (auto* goods = dynamic_cast<LinkedGoodsScreen*>(detail.get())) goods->setGoodsId(goodsId);
-    detail->setHidesBottomBarWhenPushed(true);
-    navigation->pushViewController(detail, true);
+    GoodsTileActions::openGoodsDetail(*this, goodsData);
 }
 
 void GoodsListViewController_iPhone::addToCartButtonAction(UIControl& sender) {
-    const NSInteger position = sender.tag();
-    if (!goodsList_ || position < 0 || static_cast<NSUInteger>(position) >= goodsList_.count()) return;
-    const int64_t goodsId = goodsList_[static_cast<NSUInteger>(position)]["goods_id"].longLongValue();
-    const auto shell = tabBarController() ? tabBarController() : tabBarShell();
-    const auto navigation = navigationController();
-    if (goodsId <= 0 || !shell || !navigation) return;
-    auto sheet = make<GoodsSKUView_iPhone>(&GoodsSKUView_iPhone::initWithFrame, navigation->view()->bounds());
-    sheet->setGoodsId(goodsId);
-    sheet->setIsAddToShoppingCart(true);
-    shell->view()->addSubview(sheet);
-    sheet->show();
+    GoodsTileActions::showAddToCartSheet(*this, goodsList_, sender.tag());
 }
 
 // Table.

@@ -8,7 +8,6 @@
 #include "KZLibraries/KZBannerView.h"
 #include "KZLibraries/KZRequestOperation.h"
 #include "app/AppDelegate.h"
-#include "app/LinkedGoodsScreen.h"
 #include "app/PageManager.h"
 #include "common/BadgeButton.h"
 #include "common/PopoverView.h"
@@ -18,9 +17,9 @@
 #include "common/UIBarButtonItem+Addition.h"
 #include "common/UIImage+Addition.h"
 #include "goods/GoodsBlockInfoView_iPhone.h"
+#include "goods/GoodsTileActions.h"
 #include "goods/ThemesInfoTableViewCell_iPhone.h"
 #include "home/HomeApi.h"
-#include "orders/GoodsSKUView_iPhone.h"
 #include "orders/ShoppingCartNotifications.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/NSBundle.h"
@@ -70,12 +69,6 @@ std::string sortKey(NSInteger status) {
 NSInteger applicationSourceType() {
     const auto delegate = AppDelegate::sharedAppDelegate();
     return delegate ? delegate->goodsSourceType() : 1;
-}
-
-std::shared_ptr<UITabBarController> tabBarShell() {
-    const auto delegate = AppDelegate::sharedAppDelegate();
-    const auto window = delegate ? delegate->window() : nullptr;
-    return window ? std::dynamic_pointer_cast<UITabBarController>(window->rootViewController()) : nullptr;
 }
 
 }  // namespace
@@ -379,30 +372,11 @@ void ThemesViewController_iPhone::sortButtonAction(UIControl& sender) {
 }
 
 void ThemesViewController_iPhone::didSelectGoodsWithData(ThemesInfoTableViewCell_iPhone& /*cell*/, const Value& goodsData) {
-    // Without an id the detail screen would wait for ever for a goods it cannot ask for.
-    const int64_t goodsId = goodsData.isDictionary() ? goodsData["goods_id"].longLongValue() : 0;
-    const auto navigation = navigationController();
-    if (goodsId <= 0 || !navigation) return;
-    const auto named = NSClassFromString("GoodsDetailViewController_iPhone");
-    const auto detail = named ? named->makeAs<UIViewController>() : nullptr;
-    if (!detail) return;
-    if (auto* goods = dynamic_cast<LinkedGoodsScreen*>(detail.get())) goods->setGoodsId(goodsId);
-    detail->setHidesBottomBarWhenPushed(true);
-    navigation->pushViewController(detail, true);
+    GoodsTileActions::openGoodsDetail(*this, goodsData);
 }
 
 void ThemesViewController_iPhone::addToCartButtonAction(UIControl& sender) {
-    const NSInteger position = sender.tag();
-    if (!themesList_ || position < 0 || static_cast<NSUInteger>(position) >= themesList_.count()) return;
-    const int64_t goodsId = themesList_[static_cast<NSUInteger>(position)]["goods_id"].longLongValue();
-    const auto shell = tabBarController() ? tabBarController() : tabBarShell();
-    const auto navigation = navigationController();
-    if (goodsId <= 0 || !shell || !navigation) return;
-    auto sheet = make<GoodsSKUView_iPhone>(&GoodsSKUView_iPhone::initWithFrame, navigation->view()->bounds());
-    sheet->setGoodsId(goodsId);
-    sheet->setIsAddToShoppingCart(true);
-    shell->view()->addSubview(sheet);
-    sheet->show();
+    GoodsTileActions::showAddToCartSheet(*this, themesList_, sender.tag());
 }
 
 void ThemesViewController_iPhone::didSelectBannerAtIndex(KZBannerView& bannerView, NSInteger index) {
