@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/foundation/Class.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIApplicationDelegate.h"
@@ -96,9 +97,18 @@ private:
 // The delegate, and with it the app's windows and screens, goes while the process's services are
 // still there: left to the end of the process, it would be let go after some of them, which its
 // teardown still calls.
+// Real seconds the program waits at its end for work on other threads.
+constexpr double kBackgroundWorkAtExit = 5.0;
+
 void endRun(UIApplication& application) {
     application.setDelegate(nullptr);
-    NSRunLoop::mainRunLoop().runUntilIdle();
+    NSRunLoop& loop = NSRunLoop::mainRunLoop();
+    loop.runUntilIdle();
+    // The pool's threads are detached: work still running on them (a picture being hashed into the disk
+    // cache) would meet the libraries' exit clean-up. Let it end first, within a bound, answering the
+    // hops it makes to the main queue meanwhile.
+    loop.runUntil([] { return DispatchQueue::backgroundWorkCount() == 0; }, kBackgroundWorkAtExit);
+    loop.runUntilIdle();
 }
 
 }  // namespace
