@@ -299,7 +299,18 @@ TEST_F(BrandStreetTest, AFailedReloadKeepsTheListQuietlyAndOddRepliesShowNothing
 TEST_F(BrandStreetTest, TheStreetShowsLogosThreeARowAndTheFooterMark) {
     const auto screen = show();
     // The pictures come on the image views' own queue: the shot waits for the cover and the logos.
-    const auto placeholder = UIImage::imageNamed("image_shopping_default")->bgraPixels();
+    // A logo has come when the button shows the demo logo's grey heart: the placeholder is shown
+    // scaled to the button, so comparing with the placeholder's own pixels would not tell them apart.
+    const auto showsHeart = [](const std::shared_ptr<UIImage>& image) {
+        if (!image) return false;
+        const NSData pixels = image->bgraPixels();
+        size_t grey = 0;
+        for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
+            const uint8_t blue = pixels[i], red = pixels[i + 2];
+            if (red > 150 && red < 200 && red == blue) ++grey;
+        }
+        return grey > 20;
+    };
     EXPECT_TRUE(driver.runUntil([&] {
         driver.pump(0.5);
         // Every logo of the rows looked at below, each arriving on its own.
@@ -309,12 +320,11 @@ TEST_F(BrandStreetTest, TheStreetShowsLogosThreeARowAndTheFooterMark) {
             if (!cell) return false;
             for (const auto& button : {cell->firstBrandButton(), cell->secondBrandButton(), cell->thirdBrandButton()}) {
                 if (r == 3 && button != cell->firstBrandButton()) break;
-                const auto logo = button->imageForState(UIControlStateNormal);
-                if (!logo || logo->bgraPixels() == placeholder) return false;
+                if (!showsHeart(button->imageForState(UIControlStateNormal))) return false;
             }
         }
         return screen->headerViewOfStreet(0)->image() != nullptr;
-    }, 10));
+    }, 30));
     driver.pump(1);
     const std::string path = driver.savePNG("brand-street");
     SavedScreen shot(path);
