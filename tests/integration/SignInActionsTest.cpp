@@ -176,6 +176,7 @@ TEST_P(SignInActionsTest, AsksForLoginSendsNothingThenWorksAsTheMember) {
     EXPECT_EQ(heard(), before) << "nothing is asked for a member nobody is";
     if (action.turnedAway) action.turnedAway(*this, *asking);
     EXPECT_FALSE(touchesBlocked());
+    driver.savePNG(std::string("signin-action-login-") + action.name);
 
     signInWithPassword();
     settle();
