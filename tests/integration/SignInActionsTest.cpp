@@ -19,6 +19,7 @@
 #include "goods/GoodsDetailViewController_iPhone.h"
 #include "home/HomeViewController_iPhone.h"
 #include "orders/GoodsSKUView_iPhone.h"
+#include "platform/foundation/NSBundle.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UICollectionView.h"
@@ -54,6 +55,8 @@ struct GuardedAction {
     std::function<void(SignInActionsTest&, UIViewController&)> showsMember;
     // Where the same tap leads once signed in.
     std::function<void(SignInActionsTest&, UIViewController&)> reached;
+    // The request the tap sends, when it sends one: it waits for the member's own tap.
+    const char* sends = nullptr;
 };
 
 void PrintTo(const GuardedAction& action, std::ostream* out) { *out << action.name; }
@@ -182,6 +185,9 @@ TEST_P(SignInActionsTest, AsksForLoginSendsNothingThenWorksAsTheMember) {
     settle();
     ASSERT_EQ(top(), asking) << "login closes back to the screen that asked: " << top()->className();
     if (action.showsMember) action.showsMember(*this, *asking);
+    if (action.sends) {
+        EXPECT_TRUE(service.requestsTo(action.sends).empty()) << "the tap is not replayed by itself";
+    }
 
     action.act(*this, *asking);
     driver.pump(UIViewController::kTransitionDuration);
@@ -247,7 +253,7 @@ std::vector<GuardedAction> SignInActionsTest::actions() {
              EXPECT_EQ(split["user_id"], kMember);
              EXPECT_EQ(split["goods_code"], "12_L_1");
              t.expectOnTop("OrderConfirmViewController_iPhone");
-         }},
+         }, "order/split_parcel"},
         {"TakeCouponSheet", goodsDetail,
          [](Test& t, UIViewController& screen) { t.takeFromTheGoodsCouponSheet(dynamic_cast<GoodsDetailViewController_iPhone&>(screen)); },
          [](Test& t, UIViewController&) {
@@ -263,7 +269,7 @@ std::vector<GuardedAction> SignInActionsTest::actions() {
              EXPECT_EQ(take["member_id"], kMember);
              EXPECT_EQ(take["merchant_id"], "301");
              EXPECT_EQ(take["template_id"], "9001");
-         }},
+         }, "coupon/online/receive"},
         {"MerchantHomeCouponTake",
          [](Test& t) {
              t.answer("plumora/merchant",
@@ -285,14 +291,14 @@ std::vector<GuardedAction> SignInActionsTest::actions() {
              EXPECT_EQ(take["member_id"], kMember);
              EXPECT_EQ(take["access_token"], kMemberToken);
              EXPECT_EQ(take["template_id"], "9000000001");
-         }},
+         }, "coupon/online/receive"},
         {"CouponListTake", couponTab, tapCouponRow(0), nullptr, couponTabShowsMember,
          [](Test& t, UIViewController&) {
              t.waitForRequestTo("coupon/receive_coupon_v2");
              EXPECT_EQ(t.service.requestsTo("coupon/receive_coupon_v2").at(0).parameterText,
                        "user_id=" + kMember + "&access_token=" + kMemberToken + "&cp_id=12&source=offline");
              t.driver.pump(3);   // the coupon's flight
-         }},
+         }, "coupon/receive_coupon_v2"},
         {"CouponListPurchase", couponTab, tapCouponRow(1), nullptr, couponTabShowsMember,
          [](Test& t, UIViewController&) {
              t.settle();
@@ -330,7 +336,7 @@ std::vector<GuardedAction> SignInActionsTest::actions() {
              EXPECT_EQ(take["user_id"], kMember);
              EXPECT_EQ(take["cp_id"], "12");
              t.driver.pump(3);
-         }},
+         }, "coupon/receive_coupon_v2"},
         {"QuickDeliverySettle",
          [](Test& t) {
              NSUserDefaults::standardUserDefaults()->setPersistentDomain(
@@ -370,7 +376,7 @@ std::vector<GuardedAction> SignInActionsTest::actions() {
              EXPECT_EQ(split["goods_code"], "2101_E10_1");
              EXPECT_EQ(split["store_code"], "3001");
              t.expectOnTop("OrderConfirmViewController_iPhone");
-         }},
+         }, "plumora/order/split_parcel"},
         {"HomeMessages",
          [](Test& t) {
              t.answer("message_count_v2", R"({"code":200,"num":3})");
@@ -431,7 +437,7 @@ std::vector<GuardedAction> SignInActionsTest::actions() {
              EXPECT_EQ(asked["member_id"], kMember);
              EXPECT_EQ(asked["enable_app_push"], "1");
              EXPECT_TRUE(dynamic_cast<SettingsViewController_iPhone&>(screen).pushSwitch()->isOn());
-         }},
+         }, "member/modify/push"},
     };
     return all;
 }
@@ -462,6 +468,61 @@ GuardedAction SignInActionsTest::accountAction(const char* name, std::function<v
                 t.expectOnTop(target);
                 if (check) check(t);
             }};
+}
+
+// The longest way through login: an SMS code for a member with neither a password nor a store. The
+// password is skipped and a store chosen on the way; login still closes back to the screen that asked,
+// with nothing of the way left on the stack, and the action works as the member.
+class SignInActionsLongRoadTest : public SignInActionsTest {
+protected:
+    static GuardedAction actionNamed(const std::string& name) {
+        for (const auto& action : actions())
+            if (action.name == name) return action;
+        ADD_FAILURE() << name;
+        return {};
+    }
+};
+
+TEST_F(SignInActionsLongRoadTest, APasswordSkippedAndAStoreChosenOnTheWayStillEndOnTheScreenThatAsked) {
+    std::string reply = loginReply("");
+    reply.replace(reply.find(R"("isSetPwd":0)"), 12, R"("isSetPwd":1)");
+    answer("member/fast/login", reply);
+    answer("member/sms/captcha", R"({"code":200})");
+    answer("mall/list", R"({"code":200,"hotmalles":[{"mall_id":"S-11","name":"Riverside"},{"mall_id":"S-12","name":"Harbour"}]})");
+    answer("member/bind/storecode", R"({"code":200})");
+    const GuardedAction action = actionNamed("CouponListTake");
+    const auto stack = showShellOnSecondTab();
+    signOut();
+    const auto asking = action.open(*this);
+    ASSERT_TRUE(asking);
+    action.act(*this, *asking);
+    driver.pump(UIViewController::kTransitionDuration);
+    settle();
+    const auto login = topAs<LoginViewController_iPhone>();
+    ASSERT_TRUE(login) << top()->className();
+
+    ASSERT_TRUE(typeInto(login->userNameTextField(), kPhone));
+    ASSERT_TRUE(driver.tap(login->codeButton()));
+    ASSERT_TRUE(waitFor([&] { return !service.requestsTo("member/sms/captcha").empty(); }));
+    ASSERT_TRUE(typeInto(login->codeTextField(), "135790"));
+    ASSERT_TRUE(driver.tap(login->loginButton()));
+    ASSERT_TRUE(waitFor([&] { return top()->isMemberOfClass("SettingPasswordViewController_iPhone"); })) << top()->className();
+    driver.pump(UIViewController::kTransitionDuration);
+    ASSERT_TRUE(driver.tapText(NSBundle::mainBundle()->localizedStringForKey("Skip", "") + "~"));
+    ASSERT_TRUE(waitFor([&] { return top()->isMemberOfClass("StoreListViewController_iPhone"); })) << top()->className();
+    settle();
+    ASSERT_TRUE(driver.tapText("Harbour"));
+    ASSERT_TRUE(waitFor([&] { return top() == asking; })) << top()->className();
+    EXPECT_EQ(service.requestsTo("member/bind/storecode").at(0).parameterText, "member_id=4711&store_code=S-12");
+    EXPECT_EQ(stack->viewControllers().size(), 2u) << "nothing of the way in is left";
+    settle();
+    action.showsMember(*this, *asking);
+
+    action.act(*this, *asking);
+    action.reached(*this, *asking);
+    settle();
+    EXPECT_FALSE(touchesBlocked());
+    EXPECT_FALSE(loadingOnScreen());
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryGuardedAction, SignInActionsTest, ::testing::ValuesIn(SignInActionsTest::actions()),
