@@ -40,8 +40,6 @@ namespace {
 
 class SignInActionsTest;
 
-const std::string kMember = std::to_string(4711);
-
 // One button or row that only a member may use, on the screen that holds it.
 struct GuardedAction {
     const char* name;
@@ -66,6 +64,9 @@ public:
     static std::vector<GuardedAction> actions();
 
 protected:
+    // The member's id as the requests carry it.
+    static inline const std::string kMember = std::to_string(kMemberId);
+
     void SetUp() override {
         AccountDriving::SetUp();
         TavioShoppingCartOperationView_iPhone::resetForTesting();
@@ -157,7 +158,6 @@ protected:
     static GuardedAction accountAction(const char* name, std::function<void(SignInActionsTest&, AccountViewController_iPhone&)> tap,
                                        const char* target, std::function<void(SignInActionsTest&)> check = nullptr);
 };
-
 
 // Every guarded action: signed out, the login screen comes up on the tab in use and nothing is asked
 // of the service; signed in through it, login closes back to the screen that asked, which shows the
