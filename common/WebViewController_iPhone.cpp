@@ -684,12 +684,7 @@ void WebViewController_iPhone::shoppingCartDidChange(const NSNotification& /*not
 void WebViewController_iPhone::shareButtonAction(UIControl* /*sender*/) {
     const auto shell = tabBarShell();
     const auto host = shell ? shell->view() : applicationWindow();
-    if (!host) return;
-    auto panel = make<ShareContentView_iPhone>(&ShareContentView_iPhone::initWithFrame, host->bounds());
-    panel->setDelegate(std::weak_ptr<ShareContentView_iPhoneDelegate>(sharedAs<WebViewController_iPhone>()));
-    panel->setDisableIndexSets(ShareContentView_iPhone::standardDisableIndexSets());
-    host->addSubview(panel);
-    panel->show();
+    if (host) ShareContentView_iPhone::showOver(*host, std::weak_ptr<ShareContentView_iPhoneDelegate>(sharedAs<WebViewController_iPhone>()));
 }
 
 void WebViewController_iPhone::didSelectItemWithIndex(ShareContentView_iPhone& shareContentView, NSInteger index) {
