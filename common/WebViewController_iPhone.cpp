@@ -13,6 +13,7 @@
 #include "common/ProgressHUD_iPhone.h"
 #include "common/QuickDeliveryCartBar.h"
 #include "common/ShareContentView_iPhone.h"
+#include "common/ShareMessages.h"
 #include "common/StoreHomeScreen.h"
 #include "common/StoredTencentSession.h"
 #include "common/StyleGuide_iPhone.h"
@@ -25,19 +26,13 @@
 #include "goods/SearchPromptView_iPhone.h"
 #include "platform/clients/APIResponse.h"
 #include "platform/clients/AnalyticsClient.h"
-#include "platform/clients/QQApiInterface.h"
 #include "platform/clients/QQApiNewsObject.h"
-#include "platform/clients/SendMessageToQQReq.h"
-#include "platform/clients/SendMessageToWXReq.h"
 #include "platform/clients/TencentOAuth.h"
 #include "platform/clients/WBAuthorizeRequest.h"
 #include "platform/clients/WBHttpRequest.h"
 #include "platform/clients/WBImageObject.h"
 #include "platform/clients/WBMessageObject.h"
 #include "platform/clients/WBSendMessageToWeiboRequest.h"
-#include "platform/clients/WXApi.h"
-#include "platform/clients/WXMediaMessage.h"
-#include "platform/clients/WXWebpageObject.h"
 #include "platform/clients/WeiboSDK.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -725,34 +720,17 @@ void WebViewController_iPhone::share() {
     switch (shareIndex_) {
         case ShareContentView_iPhone::WechatFriends:
         case ShareContentView_iPhone::WechatFriendsCircle: {
-            auto page = WXWebpageObject::object();
-            page->setWebpageUrl(linkUrl_);
-            auto message = WXMediaMessage::message();
-            message->setTitle(title);
-            message->setDescription(text);
-            message->setThumbData(thumbnail());
-            message->setMediaObject(page);
-            auto request = std::make_shared<SendMessageToWXReq>();
-            request->setBText(false);
-            request->setMessage(message);
             const bool friends = shareIndex_ == ShareContentView_iPhone::WechatFriends;
-            request->setScene(friends ? WXSceneSession : WXSceneTimeline);
-            WXApi::sendReq(request);
+            ShareMessages::sendWechatPage(linkUrl_, title, text, thumbnail(), friends);
             AnalyticsClient::event(friends ? "EVENT_SHARE_LINKS_TO_WECHAT_FRIENDS"
                                            : "EVENT_SHARE_LINKS_TO_WECHAT_FRIENDS_CIRCLE");
             break;
         }
         case ShareContentView_iPhone::QQFriends:
         case ShareContentView_iPhone::QZone: {
-            auto news = QQApiNewsObject::objectWithURL(linkUrl_, title, text, UIImageJPEGRepresentation(picture, kPreviewQuality));
-            news->setTargetContentType(QQApiURLTargetTypeNews);
-            const auto request = SendMessageToQQReq::reqWithContent(news);
             const bool friends = shareIndex_ == ShareContentView_iPhone::QQFriends;
-            if (friends) {
-                QQApiInterface::sendReq(request);
-            } else {
-                QQApiInterface::SendReqToQZone(request);
-            }
+            ShareMessages::sendQQNews(QQApiNewsObject::objectWithURL(linkUrl_, title, text, UIImageJPEGRepresentation(picture, kPreviewQuality)),
+                                      friends);
             AnalyticsClient::event(friends ? "EVENT_SHARE_LINKS_TO_QQ_FRIENDS" : "EVENT_SHARE_LINKS_TO_QZONE");
             break;
         }

@@ -14,6 +14,7 @@
 #include "app/AppDelegate_iPhone.h"
 #include "common/ProgressHUD_iPhone.h"
 #include "common/ShareContentView_iPhone.h"
+#include "common/ShareMessages.h"
 #include "common/StoredTencentSession.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/TipsHUD_iPhone.h"
@@ -23,14 +24,8 @@
 #include "coupons/CouponScreens.h"
 #include "platform/clients/AnalyticsClient.h"
 #include "platform/clients/APIResponse.h"
-#include "platform/clients/QQApiInterface.h"
 #include "platform/clients/QQApiNewsObject.h"
-#include "platform/clients/SendMessageToQQReq.h"
-#include "platform/clients/SendMessageToWXReq.h"
 #include "platform/clients/TencentOAuth.h"
-#include "platform/clients/WXApi.h"
-#include "platform/clients/WXMediaMessage.h"
-#include "platform/clients/WXWebpageObject.h"
 #include "platform/clients/WeiboSDK.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -262,20 +257,9 @@ void InviteViewController_iPhone::share() {
     switch (shareIndex_) {
     case ShareContentView_iPhone::WechatFriends:
     case ShareContentView_iPhone::WechatFriendsCircle: {
-        auto page = WXWebpageObject::object();
-        page->setWebpageUrl(shareUrlString_);
-        auto message = WXMediaMessage::message();
-        message->setTitle(shareTitleString_);
-        message->setDescription(shareDescString_);
-        if (icon) message->setThumbData(jpegOf(icon, kThumbnailSize, 0.3));
-        message->setMediaObject(page);
-        auto request = std::make_shared<SendMessageToWXReq>();
-        request->setBText(false);
-        request->setMessage(message);
         const bool friends = shareIndex_ == ShareContentView_iPhone::WechatFriends;
-        request->setScene(friends ? WXSceneSession : WXSceneTimeline);
         AnalyticsClient::event(friends ? "EVENT_SHARE_INVITE_TO_WECHAT_FRIENDS" : "EVENT_SHARE_INVITE_TO_WECHAT_FRIENDS_CIRCLE");
-        WXApi::sendReq(request);
+        ShareMessages::sendWechatPage(shareUrlString_, shareTitleString_, shareDescString_, jpegOf(icon, kThumbnailSize, 0.3), friends);
         break;
     }
     case ShareContentView_iPhone::QQFriends:
@@ -285,15 +269,9 @@ void InviteViewController_iPhone::share() {
             if (isSharing_) return;
         }
         auto news = QQApiNewsObject::objectWithURL(shareUrlString_, shareTitleString_, shareDescString_, "");
-        news->setTargetContentType(QQApiURLTargetTypeNews);
         if (icon) news->setPreviewImageData(jpegOf(icon, std::nullopt, 0.5));
-        const auto request = SendMessageToQQReq::reqWithContent(news);
         const bool friends = shareIndex_ == ShareContentView_iPhone::QQFriends;
-        if (friends) {
-            QQApiInterface::sendReq(request);
-        } else {
-            QQApiInterface::SendReqToQZone(request);
-        }
+        ShareMessages::sendQQNews(news, friends);
         AnalyticsClient::event(friends ? "EVENT_SHARE_INVITE_TO_QQ_FRIENDS" : "EVENT_SHARE_INVITE_TO_QZONE");
         break;
     }

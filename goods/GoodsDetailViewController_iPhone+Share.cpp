@@ -6,20 +6,15 @@
 #include "common/ProgressHUD_iPhone.h"
 #include "common/StoredTencentSession.h"
 #include "common/ShareContentView_iPhone.h"
+#include "common/ShareMessages.h"
 #include "common/TipsHUD_iPhone.h"
 #include "common/WeiboShare.h"
 #include "goods/GoodsDetailViewController_iPhone+Helpers.h"
 #include "goods/GoodsDetailViewController_iPhone.h"
 #include "platform/clients/APIResponse.h"
 #include "platform/clients/AnalyticsClient.h"
-#include "platform/clients/QQApiInterface.h"
 #include "platform/clients/QQApiNewsObject.h"
-#include "platform/clients/SendMessageToQQReq.h"
-#include "platform/clients/SendMessageToWXReq.h"
 #include "platform/clients/TencentOAuth.h"
-#include "platform/clients/WXApi.h"
-#include "platform/clients/WXMediaMessage.h"
-#include "platform/clients/WXWebpageObject.h"
 #include "platform/clients/WeiboSDK.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSDate.h"
@@ -84,33 +79,15 @@ void GoodsDetailViewController_iPhone::share() {
     switch (shareIndex_) {
         case ShareContentView_iPhone::WechatFriends:
         case ShareContentView_iPhone::WechatFriendsCircle: {
-            auto page = WXWebpageObject::object();
-            page->setWebpageUrl(link);
-            auto message = WXMediaMessage::message();
-            message->setTitle(title);
-            message->setDescription("");
-            message->setThumbData(thumbnailOf(picture));
-            message->setMediaObject(page);
-            auto request = std::make_shared<SendMessageToWXReq>();
-            request->setBText(false);
-            request->setMessage(message);
             const bool friends = shareIndex_ == ShareContentView_iPhone::WechatFriends;
-            request->setScene(friends ? WXSceneSession : WXSceneTimeline);
             AnalyticsClient::event(friends ? "EVENT_SHARE_GOODS_TO_WECHAT_FRIENDS" : "EVENT_SHARE_GOODS_TO_WECHAT_FRIENDS_CIRCLE");
-            WXApi::sendReq(request);
+            ShareMessages::sendWechatPage(link, title, "", thumbnailOf(picture), friends);
             break;
         }
         case ShareContentView_iPhone::QQFriends:
         case ShareContentView_iPhone::QZone: {
-            auto news = QQApiNewsObject::objectWithURL(link, title, "", pictureURL);
-            news->setTargetContentType(QQApiURLTargetTypeNews);
-            const auto request = SendMessageToQQReq::reqWithContent(news);
             const bool friends = shareIndex_ == ShareContentView_iPhone::QQFriends;
-            if (friends) {
-                QQApiInterface::sendReq(request);
-            } else {
-                QQApiInterface::SendReqToQZone(request);
-            }
+            ShareMessages::sendQQNews(QQApiNewsObject::objectWithURL(link, title, "", pictureURL), friends);
             AnalyticsClient::event(friends ? "EVENT_SHARE_GOODS_TO_QQ_FRIENDS" : "EVENT_SHARE_GOODS_TO_QZONE");
             break;
         }
