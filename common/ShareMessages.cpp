@@ -1,5 +1,7 @@
 #include "common/ShareMessages.h"
 
+#include "common/TipsHUD_iPhone.h"
+#include "platform/clients/APIResponse.h"
 #include "platform/clients/QQApiInterface.h"
 #include "platform/clients/QQApiNewsObject.h"
 #include "platform/clients/SendMessageToQQReq.h"
@@ -7,6 +9,7 @@
 #include "platform/clients/WXApi.h"
 #include "platform/clients/WXMediaMessage.h"
 #include "platform/clients/WXWebpageObject.h"
+#include "platform/foundation/NSBundle.h"
 
 namespace ShareMessages {
 
@@ -34,6 +37,15 @@ void sendQQNews(const std::shared_ptr<QQApiNewsObject>& news, bool friends) {
     } else {
         QQApiInterface::SendReqToQZone(request);
     }
+}
+
+void showQQAnswer(const APIResponse& response, bool repeatedShare) {
+    const auto localized = [](const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); };
+    if (response.retCode() != 0 || response.detailRetCode() != 0) {
+        TipsHUD_iPhone::showWithTips(localized(repeatedShare ? "RepeatShareFailed" : "ShareFailed"), TipsHUD_iPhone::kTipsTypeError);
+        return;
+    }
+    TipsHUD_iPhone::showWithTips(localized("ShareSucceed"), TipsHUD_iPhone::kTipsTypeSuccess);
 }
 
 }  // namespace ShareMessages

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/Value.h"
 
+class APIResponse;
 class QQApiNewsObject;
 
 // The messages every sharing screen sends alike to WeChat and QQ: a web page with its title, words
@@ -18,5 +19,9 @@ void sendWechatPage(const std::string& link, const std::string& title, const std
 
 // Sends the news, as news, to QQ friends (friends) or to QZone.
 void sendQQNews(const std::shared_ptr<QQApiNewsObject>& news, bool friends);
+
+// Tells by a tip how a share through QQ's open interface went: shared, or failed, as "already shared"
+// for the answer to the repeated share's request.
+void showQQAnswer(const APIResponse& response, bool repeatedShare);
 
 }  // namespace ShareMessages

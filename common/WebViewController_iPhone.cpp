@@ -829,10 +829,5 @@ void WebViewController_iPhone::tencentDidLogin() {
 }
 
 void WebViewController_iPhone::didResponse(NSInteger requestSequence, const APIResponse& response) {
-    if (response.retCode() != 0 || response.detailRetCode() != 0) {
-        TipsHUD_iPhone::showWithTips(localized(requestSequence == kRepeatShareSequence ? "RepeatShareFailed" : "ShareFailed"),
-                                     TipsHUD_iPhone::kTipsTypeError);
-        return;
-    }
-    TipsHUD_iPhone::showWithTips(localized("ShareSucceed"), TipsHUD_iPhone::kTipsTypeSuccess);
+    ShareMessages::showQQAnswer(response, requestSequence == kRepeatShareSequence);
 }

@@ -315,10 +315,5 @@ void InviteViewController_iPhone::tencentDidLogin() {
 }
 
 void InviteViewController_iPhone::didResponse(TCAPIRequest& /*request*/, const APIResponse& response) {
-    if (response.retCode() != 0 || response.detailRetCode() != 0) {
-        TipsHUD_iPhone::showWithTips(localized(response.seq() == kRepeatShareSequence ? "RepeatShareFailed" : "ShareFailed"),
-                                     TipsHUD_iPhone::kTipsTypeError);
-        return;
-    }
-    TipsHUD_iPhone::showWithTips(localized("ShareSucceed"), TipsHUD_iPhone::kTipsTypeSuccess);
+    ShareMessages::showQQAnswer(response, response.seq() == kRepeatShareSequence);
 }

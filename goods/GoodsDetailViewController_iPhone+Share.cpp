@@ -147,10 +147,5 @@ void GoodsDetailViewController_iPhone::tencentDidNotLogin(bool /*cancelled*/) {}
 void GoodsDetailViewController_iPhone::tencentDidNotNetWork() {}
 
 void GoodsDetailViewController_iPhone::didResponse(NSInteger requestSequence, const APIResponse& response) {
-    if (response.retCode() != 0 || response.detailRetCode() != 0) {
-        TipsHUD_iPhone::showWithTips(localized(requestSequence == kRepeatShareSequence ? "RepeatShareFailed" : "ShareFailed"),
-                                     TipsHUD_iPhone::kTipsTypeError);
-        return;
-    }
-    TipsHUD_iPhone::showWithTips(localized("ShareSucceed"), TipsHUD_iPhone::kTipsTypeSuccess);
+    ShareMessages::showQQAnswer(response, requestSequence == kRepeatShareSequence);
 }
