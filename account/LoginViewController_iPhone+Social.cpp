@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr const char* kTencentDomain = "tencent";
 constexpr const char* kSinaDomain = "sina";
 constexpr const char* kWeChatDomain = "wechat";
 
@@ -82,15 +81,7 @@ void LoginViewController_iPhone::qqLoginButtonAction(UIControl& /*sender*/) {
 
 void LoginViewController_iPhone::tencentDidLogin() {
     if (!tencentAuth_) return;
-    Value domain = Value::mutableDictionary();
-    setIfPresent(domain, "access_token", tencentAuth_->accessToken());
-    setIfPresent(domain, "open_id", tencentAuth_->openId());
-    if (const auto& expiry = tencentAuth_->expirationDate())
-        domain.setObject(Value(NSString::stringWithFormat("%f", expiry->timeIntervalSince1970)), "expiration_date");
-    setIfPresent(domain, "local_app_id", tencentAuth_->localAppId());
-    setIfPresent(domain, "redirect_uri", tencentAuth_->redirectURI());
-    defaults()->setPersistentDomain(domain, kTencentDomain);
-    defaults()->synchronize();
+    StoredTencentSession::keep(*tencentAuth_);
     tencentAuth_->getUserInfo();
 }
 

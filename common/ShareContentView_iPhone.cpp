@@ -69,6 +69,14 @@ std::set<NSInteger> ShareContentView_iPhone::standardDisableIndexSets() {
     return disabled;
 }
 
+void ShareContentView_iPhone::showOver(UIView& host, const std::weak_ptr<ShareContentView_iPhoneDelegate>& delegate) {
+    auto panel = make<ShareContentView_iPhone>(&ShareContentView_iPhone::initWithFrame, host.bounds());
+    panel->setDelegate(delegate);
+    panel->setDisableIndexSets(standardDisableIndexSets());
+    host.addSubview(panel);
+    panel->show();
+}
+
 void ShareContentView_iPhone::initWithFrame(CGRect frame) {
     UIView::initWithFrame(frame);
     setBackgroundColor(UIColor::colorWithWhite(0, 0.3));

@@ -40,6 +40,9 @@ public:
     // saving to the phone always; the QQ targets when QQ is missing or too old for its interface, the
     // WeChat ones likewise.
     static std::set<NSInteger> standardDisableIndexSets();
+    // What every sharing screen does with it: made over the whole host (the tab shell's view),
+    // reporting to the delegate, the standard targets left out, added and shown.
+    static void showOver(UIView& host, const std::weak_ptr<ShareContentView_iPhoneDelegate>& delegate);
 
     // The frame is the whole screen over which the sheet lies.
     void initWithFrame(CGRect frame) override;

@@ -2,6 +2,7 @@
 
 #include "platform/clients/TencentOAuth.h"
 #include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSString.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Value.h"
@@ -21,6 +22,22 @@ std::shared_ptr<TencentOAuth> makeClient(std::weak_ptr<TencentSessionDelegate> d
     if (stored["redirect_uri"]) client->setRedirectURI(stored["redirect_uri"].stringValue());
     client->setAppId(appId);
     return client;
+}
+
+void keep(const TencentOAuth& client) {
+    Value session = Value::mutableDictionary();
+    const auto keepText = [&](const char* key, const std::string& value) {
+        if (!value.empty()) session.setObject(Value(value), key);
+    };
+    keepText("access_token", client.accessToken());
+    keepText("open_id", client.openId());
+    if (const auto& expiry = client.expirationDate())
+        session.setObject(Value(NSString::stringWithFormat("%f", expiry->timeIntervalSince1970)), "expiration_date");
+    keepText("local_app_id", client.localAppId());
+    keepText("redirect_uri", client.redirectURI());
+    const auto defaults = NSUserDefaults::standardUserDefaults();
+    defaults->setPersistentDomain(session, "tencent");
+    defaults->synchronize();
 }
 
 }  // namespace StoredTencentSession

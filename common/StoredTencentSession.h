@@ -12,4 +12,8 @@ namespace StoredTencentSession {
 
 std::shared_ptr<TencentOAuth> makeClient(std::weak_ptr<TencentSessionDelegate> delegate);
 
+// Stores the session a client signed in with in place of the one stored, each key only when the client
+// has it, the expiry as seconds since 1970 in text.
+void keep(const TencentOAuth& client);
+
 }  // namespace StoredTencentSession

@@ -13,6 +13,7 @@
 #include "common/ProgressHUD_iPhone.h"
 #include "common/QuickDeliveryCartBar.h"
 #include "common/ShareContentView_iPhone.h"
+#include "common/ShareMessages.h"
 #include "common/StoreHomeScreen.h"
 #include "common/StoredTencentSession.h"
 #include "common/StyleGuide_iPhone.h"
@@ -25,19 +26,13 @@
 #include "goods/SearchPromptView_iPhone.h"
 #include "platform/clients/APIResponse.h"
 #include "platform/clients/AnalyticsClient.h"
-#include "platform/clients/QQApiInterface.h"
 #include "platform/clients/QQApiNewsObject.h"
-#include "platform/clients/SendMessageToQQReq.h"
-#include "platform/clients/SendMessageToWXReq.h"
 #include "platform/clients/TencentOAuth.h"
 #include "platform/clients/WBAuthorizeRequest.h"
 #include "platform/clients/WBHttpRequest.h"
 #include "platform/clients/WBImageObject.h"
 #include "platform/clients/WBMessageObject.h"
 #include "platform/clients/WBSendMessageToWeiboRequest.h"
-#include "platform/clients/WXApi.h"
-#include "platform/clients/WXMediaMessage.h"
-#include "platform/clients/WXWebpageObject.h"
 #include "platform/clients/WeiboSDK.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -684,12 +679,7 @@ void WebViewController_iPhone::shoppingCartDidChange(const NSNotification& /*not
 void WebViewController_iPhone::shareButtonAction(UIControl* /*sender*/) {
     const auto shell = tabBarShell();
     const auto host = shell ? shell->view() : applicationWindow();
-    if (!host) return;
-    auto panel = make<ShareContentView_iPhone>(&ShareContentView_iPhone::initWithFrame, host->bounds());
-    panel->setDelegate(std::weak_ptr<ShareContentView_iPhoneDelegate>(sharedAs<WebViewController_iPhone>()));
-    panel->setDisableIndexSets(ShareContentView_iPhone::standardDisableIndexSets());
-    host->addSubview(panel);
-    panel->show();
+    if (host) ShareContentView_iPhone::showOver(*host, std::weak_ptr<ShareContentView_iPhoneDelegate>(sharedAs<WebViewController_iPhone>()));
 }
 
 void WebViewController_iPhone::didSelectItemWithIndex(ShareContentView_iPhone& shareContentView, NSInteger index) {
@@ -730,34 +720,17 @@ void WebViewController_iPhone::share() {
     switch (shareIndex_) {
         case ShareContentView_iPhone::WechatFriends:
         case ShareContentView_iPhone::WechatFriendsCircle: {
-            auto page = WXWebpageObject::object();
-            page->setWebpageUrl(linkUrl_);
-            auto message = WXMediaMessage::message();
-            message->setTitle(title);
-            message->setDescription(text);
-            message->setThumbData(thumbnail());
-            message->setMediaObject(page);
-            auto request = std::make_shared<SendMessageToWXReq>();
-            request->setBText(false);
-            request->setMessage(message);
             const bool friends = shareIndex_ == ShareContentView_iPhone::WechatFriends;
-            request->setScene(friends ? WXSceneSession : WXSceneTimeline);
-            WXApi::sendReq(request);
+            ShareMessages::sendWechatPage(linkUrl_, title, text, thumbnail(), friends);
             AnalyticsClient::event(friends ? "EVENT_SHARE_LINKS_TO_WECHAT_FRIENDS"
                                            : "EVENT_SHARE_LINKS_TO_WECHAT_FRIENDS_CIRCLE");
             break;
         }
         case ShareContentView_iPhone::QQFriends:
         case ShareContentView_iPhone::QZone: {
-            auto news = QQApiNewsObject::objectWithURL(linkUrl_, title, text, UIImageJPEGRepresentation(picture, kPreviewQuality));
-            news->setTargetContentType(QQApiURLTargetTypeNews);
-            const auto request = SendMessageToQQReq::reqWithContent(news);
             const bool friends = shareIndex_ == ShareContentView_iPhone::QQFriends;
-            if (friends) {
-                QQApiInterface::sendReq(request);
-            } else {
-                QQApiInterface::SendReqToQZone(request);
-            }
+            ShareMessages::sendQQNews(QQApiNewsObject::objectWithURL(linkUrl_, title, text, UIImageJPEGRepresentation(picture, kPreviewQuality)),
+                                      friends);
             AnalyticsClient::event(friends ? "EVENT_SHARE_LINKS_TO_QQ_FRIENDS" : "EVENT_SHARE_LINKS_TO_QZONE");
             break;
         }
@@ -856,10 +829,5 @@ void WebViewController_iPhone::tencentDidLogin() {
 }
 
 void WebViewController_iPhone::didResponse(NSInteger requestSequence, const APIResponse& response) {
-    if (response.retCode() != 0 || response.detailRetCode() != 0) {
-        TipsHUD_iPhone::showWithTips(localized(requestSequence == kRepeatShareSequence ? "RepeatShareFailed" : "ShareFailed"),
-                                     TipsHUD_iPhone::kTipsTypeError);
-        return;
-    }
-    TipsHUD_iPhone::showWithTips(localized("ShareSucceed"), TipsHUD_iPhone::kTipsTypeSuccess);
+    ShareMessages::showQQAnswer(response, requestSequence == kRepeatShareSequence);
 }

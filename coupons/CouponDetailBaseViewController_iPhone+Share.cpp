@@ -4,29 +4,18 @@
 
 #include "KZLibraries/Additions/NSString+KZLibraries.h"
 #include "KZLibraries/Additions/UIImage+KZLibraries.h"
-#include "app/AppDelegate_iPhone.h"
-#include "app/UITabbarController_iPhone.h"
 #include "common/ProgressHUD_iPhone.h"
 #include "common/StoredTencentSession.h"
 #include "common/ShareContentView_iPhone.h"
+#include "common/ShareMessages.h"
 #include "common/TipsHUD_iPhone.h"
+#include "common/WeiboShare.h"
 #include "coupons/CouponDetailBaseViewController_iPhone.h"
 #include "coupons/CouponRecord.h"
 #include "coupons/CouponScreens.h"
 #include "platform/clients/AnalyticsClient.h"
-#include "platform/clients/QQApiInterface.h"
 #include "platform/clients/QQApiNewsObject.h"
-#include "platform/clients/SendMessageToQQReq.h"
-#include "platform/clients/SendMessageToWXReq.h"
 #include "platform/clients/TencentOAuth.h"
-#include "platform/clients/WBAuthorizeRequest.h"
-#include "platform/clients/WBHttpRequest.h"
-#include "platform/clients/WBImageObject.h"
-#include "platform/clients/WBMessageObject.h"
-#include "platform/clients/WBSendMessageToWeiboRequest.h"
-#include "platform/clients/WXApi.h"
-#include "platform/clients/WXMediaMessage.h"
-#include "platform/clients/WXWebpageObject.h"
 #include "platform/clients/WeiboSDK.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSDate.h"
@@ -36,7 +25,6 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/Settings.h"
 #include "platform/graphics/UIImage.h"
-#include "platform/uikit/UIWindow.h"
 
 namespace {
 
@@ -73,16 +61,8 @@ std::string CouponDetailBaseViewController_iPhone::sharePictureAddress() const {
 
 void CouponDetailBaseViewController_iPhone::shareButtonAction(UIControl& /*sender*/) {
     // Over the whole tab shell; without one, over the window.
-    std::shared_ptr<UIView> host;
-    if (const auto running = AppDelegate_iPhone::sharedAppDelegate(); running && running->tabBarController())
-        host = running->tabBarController()->view();
-    if (const auto delegate = AppDelegate::sharedAppDelegate(); !host && delegate) host = delegate->window();
-    if (!host) return;
-    auto panel = make<ShareContentView_iPhone>(&ShareContentView_iPhone::initWithFrame, host->bounds());
-    panel->setDelegate(std::weak_ptr<ShareContentView_iPhoneDelegate>(sharedAs<CouponDetailBaseViewController_iPhone>()));
-    panel->setDisableIndexSets(ShareContentView_iPhone::standardDisableIndexSets());
-    host->addSubview(panel);
-    panel->show();
+    if (const auto host = CouponScreens::shellView())
+        ShareContentView_iPhone::showOver(*host, std::weak_ptr<ShareContentView_iPhoneDelegate>(sharedAs<CouponDetailBaseViewController_iPhone>()));
 }
 
 void CouponDetailBaseViewController_iPhone::didSelectItemWithIndex(ShareContentView_iPhone& shareContentView, NSInteger index) {
@@ -141,60 +121,33 @@ void CouponDetailBaseViewController_iPhone::sendShare() {
     switch (shareIndex_) {
     case ShareContentView_iPhone::WechatFriends:
     case ShareContentView_iPhone::WechatFriendsCircle: {
-        auto page = WXWebpageObject::object();
-        page->setWebpageUrl(link);
-        auto message = WXMediaMessage::message();
-        message->setTitle(title);
-        message->setDescription(description);
-        if (picture) message->setThumbData(jpegOf(picture, kThumbnailSize, kThumbnailQuality));
-        message->setMediaObject(page);
-        auto request = std::make_shared<SendMessageToWXReq>();
-        request->setBText(false);
-        request->setMessage(message);
         const bool friends = shareIndex_ == ShareContentView_iPhone::WechatFriends;
-        request->setScene(friends ? WXSceneSession : WXSceneTimeline);
         AnalyticsClient::event(friends ? "EVENT_SHARE_COUPONS_TO_WECHAT_FRIENDS" : "EVENT_SHARE_COUPONS_TO_WECHAT_FRIENDS_CIRCLE");
-        WXApi::sendReq(request);
+        ShareMessages::sendWechatPage(link, title, description, jpegOf(picture, kThumbnailSize, kThumbnailQuality), friends);
         break;
     }
     case ShareContentView_iPhone::QQFriends:
     case ShareContentView_iPhone::QZone: {
         auto news = QQApiNewsObject::objectWithURL(link, title, description, sharePictureAddress());
-        news->setTargetContentType(QQApiURLTargetTypeNews);
         if (picture) news->setPreviewImageData(jpegOf(picture, kPreviewSize, kPreviewQuality));
-        const auto request = SendMessageToQQReq::reqWithContent(news);
         const bool friends = shareIndex_ == ShareContentView_iPhone::QQFriends;
-        if (friends) {
-            QQApiInterface::sendReq(request);
-        } else {
-            QQApiInterface::SendReqToQZone(request);
-        }
+        ShareMessages::sendQQNews(news, friends);
         AnalyticsClient::event(friends ? "EVENT_SHARE_COUPONS_TO_QQ_FRIENDS" : "EVENT_SHARE_COUPONS_TO_QZONE");
         break;
     }
     case ShareContentView_iPhone::SinaWeibo: {
         const std::string text = NSString::stringWithFormat("%@\n%@%@", title, description, link);
         if (WeiboSDK::isWeiboAppInstalled()) {
-            auto message = WBMessageObject::message();
-            message->setText(text);
-            if (picture) {
-                auto image = WBImageObject::object();
-                image->setImageData(jpegOf(picture, kThumbnailSize, kThumbnailQuality));
-                message->setImageObject(image);
-            }
             isSharing_ = true;
-            WeiboSDK::sendRequest(WBSendMessageToWeiboRequest::requestWithMessage(message));
+            WeiboShare::sendToApp(text, jpegOf(picture, kThumbnailSize, kThumbnailQuality));
         } else {
             sinaShareInfo_ = Value::mutableDictionary({{"content", Value(text)}});
             if (const std::string address = sharePictureAddress(); !address.empty()) {
                 if (const auto escaped = KZLibraries::utf8StringEncoding(address)) sinaShareInfo_.setObject(Value(*escaped), "image");
             }
-            if (!NSUserDefaults::standardUserDefaults()->persistentDomainForName("sina")) {
-                auto authorize = WBAuthorizeRequest::request();
-                authorize->setRedirectURI(Settings::shared().string("weibo_redirect_uri"));
-                authorize->setScope("all");
+            if (!WeiboShare::hasSession()) {
                 isSharing_ = true;
-                WeiboSDK::sendRequest(authorize);
+                WeiboShare::askToSignIn();
                 return;
             }
             shareToSinaFromWBAPI();
@@ -208,42 +161,12 @@ void CouponDetailBaseViewController_iPhone::sendShare() {
 }
 
 void CouponDetailBaseViewController_iPhone::shareToSinaFromWBAPI() {
-    ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"));
-    const Value sina = NSUserDefaults::standardUserDefaults()->persistentDomainForName("sina");
-    Value params = Value::mutableDictionary({
-        {"source", Value(Settings::shared().string("weibo_app_key"))},
-        {"access_token", Value(sina["access_token"].stringValue())},
-        {"status", Value(sinaShareInfo_["content"].stringValue())},
-    });
-    if (sinaShareInfo_["image"]) params.setObject(Value(sinaShareInfo_["image"].stringValue()), "url");
-    params.setObject(Value("0"), "visible");
+    WeiboShare::post(sinaShareInfo_, ProgressHUD_iPhone::dismissSharedHUD);
     sinaShareInfo_ = Value();
-    WBHttpRequest::requestWithURL(Settings::shared().string("weibo_open_api_base_url") + "/2/statuses/upload_url_text.json",
-                                  "POST", params, DispatchQueue::main(),
-                                  [](WBHttpRequest&, const Value&, const std::optional<NSError>& error) {
-                                      ProgressHUD_iPhone::dismissSharedHUD();
-                                      TipsHUD_iPhone::showWithTips(localized(error ? "ShareFailed" : "ShareSucceed"),
-                                                                   error ? TipsHUD_iPhone::kTipsTypeError
-                                                                         : TipsHUD_iPhone::kTipsTypeSuccess);
-                                  });
 }
 
 void CouponDetailBaseViewController_iPhone::sinaRequestDidFinish(const Value& result) {
     if (!isSharing_) return;
     isSharing_ = false;
-    const std::string method = result["method"].stringValue();
-    const bool succeeded = result["code"].stringValue() == "1";
-    if (method == "auth") {
-        if (!succeeded || !sinaShareInfo_) return;
-        Value sina = Value::mutableDictionary();
-        if (result["access_token"]) sina.setObject(Value(result["access_token"].stringValue()), "access_token");
-        if (result["user_id"]) sina.setObject(Value(result["user_id"].stringValue()), "open_id");
-        const auto defaults = NSUserDefaults::standardUserDefaults();
-        defaults->setPersistentDomain(sina, "sina");
-        defaults->synchronize();
-        shareToSinaFromWBAPI();
-    } else if (method == "send") {
-        TipsHUD_iPhone::showWithTips(localized(succeeded ? "ShareSucceed" : "ShareFailed"),
-                                     succeeded ? TipsHUD_iPhone::kTipsTypeSuccess : TipsHUD_iPhone::kTipsTypeError);
-    }
+    if (WeiboShare::answered(result, static_cast<bool>(sinaShareInfo_))) shareToSinaFromWBAPI();
 }

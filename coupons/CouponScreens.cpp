@@ -1,6 +1,8 @@
 #include "coupons/CouponScreens.h"
 
 #include "app/AppDelegate.h"
+#include "app/AppDelegate_iPhone.h"
+#include "app/UITabbarController_iPhone.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/UIBarButtonItem+Addition.h"
 #include "common/UIImage+Addition.h"
@@ -12,6 +14,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIWindow.h"
 
 namespace CouponScreens {
 
@@ -89,6 +92,13 @@ std::shared_ptr<UIView> emptyListView(CGRect frame, bool reachable, const EmptyL
     }, UIControlEventTouchUpInside);
     view->addSubview(button);
     return view;
+}
+
+std::shared_ptr<UIView> shellView() {
+    if (const auto running = AppDelegate_iPhone::sharedAppDelegate(); running && running->tabBarController())
+        return running->tabBarController()->view();
+    if (const auto delegate = AppDelegate::sharedAppDelegate()) return delegate->window();
+    return nullptr;
 }
 
 }  // namespace CouponScreens

@@ -43,6 +43,10 @@ std::shared_ptr<UIView> emptyListView(CGRect frame, bool reachable, const EmptyL
 // Whether the application delegate says the network can be reached.
 bool isNetworkReachable();
 
+// What a sheet over the whole screen lies on: the tab shell's view, else the window; null before the
+// application has either.
+std::shared_ptr<UIView> shellView();
+
 }  // namespace CouponScreens
 
 namespace CouponScreens {

@@ -12,30 +12,20 @@
 #include "account/ProfileApi.h"
 #include "account/SessionRecord.h"
 #include "app/AppDelegate_iPhone.h"
-#include "app/UITabbarController_iPhone.h"
 #include "common/ProgressHUD_iPhone.h"
 #include "common/ShareContentView_iPhone.h"
+#include "common/ShareMessages.h"
 #include "common/StoredTencentSession.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/TipsHUD_iPhone.h"
+#include "common/WeiboShare.h"
 #include "common/UIImage+Addition.h"
 #include "coupons/CouponRecord.h"
 #include "coupons/CouponScreens.h"
 #include "platform/clients/AnalyticsClient.h"
 #include "platform/clients/APIResponse.h"
-#include "platform/clients/QQApiInterface.h"
 #include "platform/clients/QQApiNewsObject.h"
-#include "platform/clients/SendMessageToQQReq.h"
-#include "platform/clients/SendMessageToWXReq.h"
 #include "platform/clients/TencentOAuth.h"
-#include "platform/clients/WBAuthorizeRequest.h"
-#include "platform/clients/WBHttpRequest.h"
-#include "platform/clients/WBImageObject.h"
-#include "platform/clients/WBMessageObject.h"
-#include "platform/clients/WBSendMessageToWeiboRequest.h"
-#include "platform/clients/WXApi.h"
-#include "platform/clients/WXMediaMessage.h"
-#include "platform/clients/WXWebpageObject.h"
 #include "platform/clients/WeiboSDK.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -54,7 +44,6 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIScrollView.h"
-#include "platform/uikit/UIWindow.h"
 
 namespace {
 
@@ -247,16 +236,8 @@ void InviteViewController_iPhone::shareButtonAction(UIControl& /*sender*/) {
         TipsHUD_iPhone::showWithTips(localized("FetchInviteInfoFailed"), TipsHUD_iPhone::kTipsTypeError);
         return;
     }
-    std::shared_ptr<UIView> host;
-    if (const auto running = AppDelegate_iPhone::sharedAppDelegate(); running && running->tabBarController())
-        host = running->tabBarController()->view();
-    if (const auto delegate = AppDelegate::sharedAppDelegate(); !host && delegate) host = delegate->window();
-    if (!host) return;
-    auto panel = make<ShareContentView_iPhone>(&ShareContentView_iPhone::initWithFrame, host->bounds());
-    panel->setDelegate(std::weak_ptr<ShareContentView_iPhoneDelegate>(sharedAs<InviteViewController_iPhone>()));
-    panel->setDisableIndexSets(ShareContentView_iPhone::standardDisableIndexSets());
-    host->addSubview(panel);
-    panel->show();
+    if (const auto host = CouponScreens::shellView())
+        ShareContentView_iPhone::showOver(*host, std::weak_ptr<ShareContentView_iPhoneDelegate>(sharedAs<InviteViewController_iPhone>()));
 }
 
 void InviteViewController_iPhone::didSelectItemWithIndex(ShareContentView_iPhone& shareContentView, NSInteger index) {
@@ -276,20 +257,9 @@ void InviteViewController_iPhone::share() {
     switch (shareIndex_) {
     case ShareContentView_iPhone::WechatFriends:
     case ShareContentView_iPhone::WechatFriendsCircle: {
-        auto page = WXWebpageObject::object();
-        page->setWebpageUrl(shareUrlString_);
-        auto message = WXMediaMessage::message();
-        message->setTitle(shareTitleString_);
-        message->setDescription(shareDescString_);
-        if (icon) message->setThumbData(jpegOf(icon, kThumbnailSize, 0.3));
-        message->setMediaObject(page);
-        auto request = std::make_shared<SendMessageToWXReq>();
-        request->setBText(false);
-        request->setMessage(message);
         const bool friends = shareIndex_ == ShareContentView_iPhone::WechatFriends;
-        request->setScene(friends ? WXSceneSession : WXSceneTimeline);
         AnalyticsClient::event(friends ? "EVENT_SHARE_INVITE_TO_WECHAT_FRIENDS" : "EVENT_SHARE_INVITE_TO_WECHAT_FRIENDS_CIRCLE");
-        WXApi::sendReq(request);
+        ShareMessages::sendWechatPage(shareUrlString_, shareTitleString_, shareDescString_, jpegOf(icon, kThumbnailSize, 0.3), friends);
         break;
     }
     case ShareContentView_iPhone::QQFriends:
@@ -299,37 +269,21 @@ void InviteViewController_iPhone::share() {
             if (isSharing_) return;
         }
         auto news = QQApiNewsObject::objectWithURL(shareUrlString_, shareTitleString_, shareDescString_, "");
-        news->setTargetContentType(QQApiURLTargetTypeNews);
         if (icon) news->setPreviewImageData(jpegOf(icon, std::nullopt, 0.5));
-        const auto request = SendMessageToQQReq::reqWithContent(news);
         const bool friends = shareIndex_ == ShareContentView_iPhone::QQFriends;
-        if (friends) {
-            QQApiInterface::sendReq(request);
-        } else {
-            QQApiInterface::SendReqToQZone(request);
-        }
+        ShareMessages::sendQQNews(news, friends);
         AnalyticsClient::event(friends ? "EVENT_SHARE_INVITE_TO_QQ_FRIENDS" : "EVENT_SHARE_INVITE_TO_QZONE");
         break;
     }
     case ShareContentView_iPhone::SinaWeibo: {
         if (WeiboSDK::isWeiboAppInstalled()) {
-            auto message = WBMessageObject::message();
-            message->setText(shareUrlString_);
-            if (icon) {
-                auto image = WBImageObject::object();
-                image->setImageData(jpegOf(icon, kThumbnailSize, 0.3));
-                message->setImageObject(image);
-            }
             isSharing_ = true;
-            WeiboSDK::sendRequest(WBSendMessageToWeiboRequest::requestWithMessage(message));
+            WeiboShare::sendToApp(shareUrlString_, jpegOf(icon, kThumbnailSize, 0.3));
         } else {
             sinaShareInfo_ = Value::mutableDictionary({{"content", Value(shareUrlString_)}});
-            if (!NSUserDefaults::standardUserDefaults()->persistentDomainForName("sina")) {
-                auto authorize = WBAuthorizeRequest::request();
-                authorize->setRedirectURI(Settings::shared().string("weibo_redirect_uri"));
-                authorize->setScope("all");
+            if (!WeiboShare::hasSession()) {
                 isSharing_ = true;
-                WeiboSDK::sendRequest(authorize);
+                WeiboShare::askToSignIn();
                 return;
             }
             shareToSinaFromWBAPI();
@@ -343,67 +297,23 @@ void InviteViewController_iPhone::share() {
 }
 
 void InviteViewController_iPhone::shareToSinaFromWBAPI() {
-    ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"));
-    const Value sina = NSUserDefaults::standardUserDefaults()->persistentDomainForName("sina");
-    Value params = Value::mutableDictionary({
-        {"source", Value(Settings::shared().string("weibo_app_key"))},
-        {"access_token", Value(sina["access_token"].stringValue())},
-        {"status", Value(sinaShareInfo_["content"].stringValue())},
-        {"visible", Value("0")},
-    });
+    WeiboShare::post(sinaShareInfo_, ProgressHUD_iPhone::dismissSharedHUD);
     sinaShareInfo_ = Value();
-    WBHttpRequest::requestWithURL(Settings::shared().string("weibo_open_api_base_url") + "/2/statuses/upload_url_text.json",
-                                  "POST", params, DispatchQueue::main(),
-                                  [](WBHttpRequest&, const Value&, const std::optional<NSError>& error) {
-                                      ProgressHUD_iPhone::dismissSharedHUD();
-                                      TipsHUD_iPhone::showWithTips(localized(error ? "ShareFailed" : "ShareSucceed"),
-                                                                   error ? TipsHUD_iPhone::kTipsTypeError
-                                                                         : TipsHUD_iPhone::kTipsTypeSuccess);
-                                  });
 }
 
 void InviteViewController_iPhone::sinaRequestDidFinish(const Value& result) {
     if (!isSharing_) return;
     isSharing_ = false;
-    const std::string method = result["method"].stringValue();
-    const bool succeeded = result["code"].stringValue() == "1";
-    if (method == "auth") {
-        if (!succeeded || !sinaShareInfo_) return;
-        Value sina = Value::mutableDictionary();
-        if (result["access_token"]) sina.setObject(Value(result["access_token"].stringValue()), "access_token");
-        if (result["user_id"]) sina.setObject(Value(result["user_id"].stringValue()), "open_id");
-        const auto defaults = NSUserDefaults::standardUserDefaults();
-        defaults->setPersistentDomain(sina, "sina");
-        defaults->synchronize();
-        shareToSinaFromWBAPI();
-    } else if (method == "send") {
-        TipsHUD_iPhone::showWithTips(localized(succeeded ? "ShareSucceed" : "ShareFailed"),
-                                     succeeded ? TipsHUD_iPhone::kTipsTypeSuccess : TipsHUD_iPhone::kTipsTypeError);
-    }
+    if (WeiboShare::answered(result, static_cast<bool>(sinaShareInfo_))) shareToSinaFromWBAPI();
 }
 
 void InviteViewController_iPhone::tencentDidLogin() {
     if (!isSharing_ || !tencentAuth_) return;
     isSharing_ = false;
-    Value session = Value::mutableDictionary();
-    if (!tencentAuth_->accessToken().empty()) session.setObject(Value(tencentAuth_->accessToken()), "access_token");
-    if (!tencentAuth_->openId().empty()) session.setObject(Value(tencentAuth_->openId()), "open_id");
-    if (const auto& expiry = tencentAuth_->expirationDate()) {
-        session.setObject(Value(NSString::stringWithFormat("%f", expiry->timeIntervalSince1970)), "expiration_date");
-    }
-    if (!tencentAuth_->localAppId().empty()) session.setObject(Value(tencentAuth_->localAppId()), "local_app_id");
-    if (!tencentAuth_->redirectURI().empty()) session.setObject(Value(tencentAuth_->redirectURI()), "redirect_uri");
-    const auto defaults = NSUserDefaults::standardUserDefaults();
-    defaults->setPersistentDomain(session, "tencent");
-    defaults->synchronize();
+    StoredTencentSession::keep(*tencentAuth_);
     share();
 }
 
 void InviteViewController_iPhone::didResponse(TCAPIRequest& /*request*/, const APIResponse& response) {
-    if (response.retCode() != 0 || response.detailRetCode() != 0) {
-        TipsHUD_iPhone::showWithTips(localized(response.seq() == kRepeatShareSequence ? "RepeatShareFailed" : "ShareFailed"),
-                                     TipsHUD_iPhone::kTipsTypeError);
-        return;
-    }
-    TipsHUD_iPhone::showWithTips(localized("ShareSucceed"), TipsHUD_iPhone::kTipsTypeSuccess);
+    ShareMessages::showQQAnswer(response, response.seq() == kRepeatShareSequence);
 }

@@ -6,24 +6,15 @@
 #include "common/ProgressHUD_iPhone.h"
 #include "common/StoredTencentSession.h"
 #include "common/ShareContentView_iPhone.h"
+#include "common/ShareMessages.h"
 #include "common/TipsHUD_iPhone.h"
+#include "common/WeiboShare.h"
 #include "goods/GoodsDetailViewController_iPhone+Helpers.h"
 #include "goods/GoodsDetailViewController_iPhone.h"
 #include "platform/clients/APIResponse.h"
 #include "platform/clients/AnalyticsClient.h"
-#include "platform/clients/QQApiInterface.h"
 #include "platform/clients/QQApiNewsObject.h"
-#include "platform/clients/SendMessageToQQReq.h"
-#include "platform/clients/SendMessageToWXReq.h"
 #include "platform/clients/TencentOAuth.h"
-#include "platform/clients/WBAuthorizeRequest.h"
-#include "platform/clients/WBHttpRequest.h"
-#include "platform/clients/WBImageObject.h"
-#include "platform/clients/WBMessageObject.h"
-#include "platform/clients/WBSendMessageToWeiboRequest.h"
-#include "platform/clients/WXApi.h"
-#include "platform/clients/WXMediaMessage.h"
-#include "platform/clients/WXWebpageObject.h"
 #include "platform/clients/WeiboSDK.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSDate.h"
@@ -50,13 +41,8 @@ NSData thumbnailOf(const std::shared_ptr<UIImage>& picture) {
 }  // namespace
 
 void GoodsDetailViewController_iPhone::shareButtonAction(UIControl* /*sender*/) {
-    const auto host = shellView();
-    if (!host) return;
-    auto panel = make<ShareContentView_iPhone>(&ShareContentView_iPhone::initWithFrame, host->bounds());
-    panel->setDelegate(std::weak_ptr<ShareContentView_iPhoneDelegate>(sharedAs<GoodsDetailViewController_iPhone>()));
-    panel->setDisableIndexSets(ShareContentView_iPhone::standardDisableIndexSets());
-    host->addSubview(panel);
-    panel->show();
+    if (const auto host = shellView())
+        ShareContentView_iPhone::showOver(*host, std::weak_ptr<ShareContentView_iPhoneDelegate>(sharedAs<GoodsDetailViewController_iPhone>()));
 }
 
 void GoodsDetailViewController_iPhone::didSelectItemWithIndex(ShareContentView_iPhone& shareContentView, NSInteger index) {
@@ -93,60 +79,32 @@ void GoodsDetailViewController_iPhone::share() {
     switch (shareIndex_) {
         case ShareContentView_iPhone::WechatFriends:
         case ShareContentView_iPhone::WechatFriendsCircle: {
-            auto page = WXWebpageObject::object();
-            page->setWebpageUrl(link);
-            auto message = WXMediaMessage::message();
-            message->setTitle(title);
-            message->setDescription("");
-            message->setThumbData(thumbnailOf(picture));
-            message->setMediaObject(page);
-            auto request = std::make_shared<SendMessageToWXReq>();
-            request->setBText(false);
-            request->setMessage(message);
             const bool friends = shareIndex_ == ShareContentView_iPhone::WechatFriends;
-            request->setScene(friends ? WXSceneSession : WXSceneTimeline);
             AnalyticsClient::event(friends ? "EVENT_SHARE_GOODS_TO_WECHAT_FRIENDS" : "EVENT_SHARE_GOODS_TO_WECHAT_FRIENDS_CIRCLE");
-            WXApi::sendReq(request);
+            ShareMessages::sendWechatPage(link, title, "", thumbnailOf(picture), friends);
             break;
         }
         case ShareContentView_iPhone::QQFriends:
         case ShareContentView_iPhone::QZone: {
-            auto news = QQApiNewsObject::objectWithURL(link, title, "", pictureURL);
-            news->setTargetContentType(QQApiURLTargetTypeNews);
-            const auto request = SendMessageToQQReq::reqWithContent(news);
             const bool friends = shareIndex_ == ShareContentView_iPhone::QQFriends;
-            if (friends) {
-                QQApiInterface::sendReq(request);
-            } else {
-                QQApiInterface::SendReqToQZone(request);
-            }
+            ShareMessages::sendQQNews(QQApiNewsObject::objectWithURL(link, title, "", pictureURL), friends);
             AnalyticsClient::event(friends ? "EVENT_SHARE_GOODS_TO_QQ_FRIENDS" : "EVENT_SHARE_GOODS_TO_QZONE");
             break;
         }
         case ShareContentView_iPhone::SinaWeibo: {
             const std::string status = NSString::stringWithFormat("%@\n%@", title, link);
             if (WeiboSDK::isWeiboAppInstalled()) {
-                auto message = WBMessageObject::message();
-                message->setText(status);
-                if (picture) {
-                    auto image = WBImageObject::object();
-                    image->setImageData(thumbnailOf(picture));
-                    message->setImageObject(image);
-                }
                 isSharing_ = true;
-                WeiboSDK::sendRequest(WBSendMessageToWeiboRequest::requestWithMessage(message));
+                WeiboShare::sendToApp(status, picture ? thumbnailOf(picture) : NSData());
             } else {
                 sinaShareInfo_ = Value::mutableDictionary({{"content", Value(status)}});
                 if (!pictureURL.empty()) {
                     if (const auto encoded = KZLibraries::utf8StringEncoding(pictureURL))
                         sinaShareInfo_.setObject(Value(*encoded), "image");
                 }
-                if (!NSUserDefaults::standardUserDefaults()->persistentDomainForName("sina")) {
-                    auto authorize = WBAuthorizeRequest::request();
-                    authorize->setRedirectURI(Settings::shared().string("weibo_redirect_uri"));
-                    authorize->setScope("all");
+                if (!WeiboShare::hasSession()) {
                     isSharing_ = true;
-                    WeiboSDK::sendRequest(authorize);
+                    WeiboShare::askToSignIn();
                     return;
                 }
                 shareToSinaFromWBAPI();
@@ -159,69 +117,28 @@ void GoodsDetailViewController_iPhone::share() {
 }
 
 void GoodsDetailViewController_iPhone::shareToSinaFromWBAPI() {
-    ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"));
     progressShown_ = true;
-    const Value sina = NSUserDefaults::standardUserDefaults()->persistentDomainForName("sina");
-    Value params = Value::mutableDictionary({
-        {"source", Value(Settings::shared().string("weibo_app_key"))},
-        {"access_token", Value(sina["access_token"].stringValue())},
-        {"status", Value(sinaShareInfo_["content"].stringValue())},
-    });
-    if (sinaShareInfo_["image"]) params.setObject(Value(sinaShareInfo_["image"].stringValue()), "url");
-    params.setObject(Value("0"), "visible");
-    sinaShareInfo_ = Value();
     const std::weak_ptr<GoodsDetailViewController_iPhone> weakSelf = sharedAs<GoodsDetailViewController_iPhone>();
-    WBHttpRequest::requestWithURL(Settings::shared().string("weibo_open_api_base_url") + "/2/statuses/upload_url_text.json",
-                                  "POST", params, DispatchQueue::main(),
-                                  [weakSelf](WBHttpRequest&, const Value&, const std::optional<NSError>& error) {
-                                      if (const auto self = weakSelf.lock()) {
-                                          self->dismissProgress();
-                                      } else {
-                                          ProgressHUD_iPhone::dismissSharedHUD();
-                                      }
-                                      TipsHUD_iPhone::showWithTips(localized(error ? "ShareFailed" : "ShareSucceed"),
-                                                                   error ? TipsHUD_iPhone::kTipsTypeError
-                                                                         : TipsHUD_iPhone::kTipsTypeSuccess);
-                                  });
+    WeiboShare::post(sinaShareInfo_, [weakSelf] {
+        if (const auto self = weakSelf.lock()) {
+            self->dismissProgress();
+        } else {
+            ProgressHUD_iPhone::dismissSharedHUD();
+        }
+    });
+    sinaShareInfo_ = Value();
 }
 
 void GoodsDetailViewController_iPhone::sinaRequestDidFinish(const NSNotification& notification) {
     if (!isSharing_) return;
     isSharing_ = false;
-    const Value& result = notification.userInfo;
-    const std::string method = result["method"].stringValue();
-    const NSInteger code = result["code"].integerValue();
-    if (method == "auth") {
-        if (code != 1 || !sinaShareInfo_) return;
-        Value sina = Value::mutableDictionary();
-        if (result["access_token"]) sina.setObject(Value(result["access_token"].stringValue()), "access_token");
-        if (result["user_id"]) sina.setObject(Value(result["user_id"].stringValue()), "open_id");
-        const auto defaults = NSUserDefaults::standardUserDefaults();
-        defaults->setPersistentDomain(sina, "sina");
-        defaults->synchronize();
-        shareToSinaFromWBAPI();
-    } else if (method == "send") {
-        TipsHUD_iPhone::showWithTips(localized(code == 1 ? "ShareSucceed" : "ShareFailed"),
-                                     code == 1 ? TipsHUD_iPhone::kTipsTypeSuccess : TipsHUD_iPhone::kTipsTypeError);
-    }
+    if (WeiboShare::answered(notification.userInfo, static_cast<bool>(sinaShareInfo_))) shareToSinaFromWBAPI();
 }
 
 void GoodsDetailViewController_iPhone::tencentDidLogin() {
     if (!isSharing_ || !tencentAuth_) return;
     isSharing_ = false;
-    const auto& auth = *tencentAuth_;
-    Value stored = Value::mutableDictionary();
-    const auto keep = [&](const char* key, const std::string& value) {
-        if (!value.empty()) stored.setObject(Value(value), key);
-    };
-    keep("access_token", auth.accessToken());
-    keep("open_id", auth.openId());
-    if (auth.expirationDate()) keep("expiration_date", NSString::stringWithFormat("%f", auth.expirationDate()->timeIntervalSince1970));
-    keep("local_app_id", auth.localAppId());
-    keep("redirect_uri", auth.redirectURI());
-    const auto defaults = NSUserDefaults::standardUserDefaults();
-    defaults->setPersistentDomain(stored, "tencent");
-    defaults->synchronize();
+    StoredTencentSession::keep(*tencentAuth_);
     share();
 }
 
@@ -230,10 +147,5 @@ void GoodsDetailViewController_iPhone::tencentDidNotLogin(bool /*cancelled*/) {}
 void GoodsDetailViewController_iPhone::tencentDidNotNetWork() {}
 
 void GoodsDetailViewController_iPhone::didResponse(NSInteger requestSequence, const APIResponse& response) {
-    if (response.retCode() != 0 || response.detailRetCode() != 0) {
-        TipsHUD_iPhone::showWithTips(localized(requestSequence == kRepeatShareSequence ? "RepeatShareFailed" : "ShareFailed"),
-                                     TipsHUD_iPhone::kTipsTypeError);
-        return;
-    }
-    TipsHUD_iPhone::showWithTips(localized("ShareSucceed"), TipsHUD_iPhone::kTipsTypeSuccess);
+    ShareMessages::showQQAnswer(response, requestSequence == kRepeatShareSequence);
 }

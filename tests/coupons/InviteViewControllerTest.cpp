@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "KZLibraries/KZLabel.h"
+#include "app/AppDelegate_iPhone.h"
 #include "common/ShareContentView_iPhone.h"
 #include "coupons/InviteViewController_iPhone.h"
 #include "platform/graphics/UIImage.h"
@@ -13,10 +14,15 @@
 #include "platform/uikit/UIScrollView.h"
 #include "platform/clients/APIResponse.h"
 #include "platform/clients/LocalQQ.h"
+#include "platform/clients/LocalWeibo.h"
 #include "platform/clients/ReturnToApplication.h"
 #include "platform/clients/TCAPIRequest.h"
 #include "platform/clients/TencentOAuth.h"
+#include "platform/clients/WBAuthorizeRequest.h"
+#include "platform/clients/WBHttpRequest.h"
+#include "platform/clients/WeiboSDK.h"
 #include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/Settings.h"
 #include "tests/coupons/CouponScreenFixture.h"
@@ -84,6 +90,34 @@ TEST_F(InviteTest, TheCampaignShowsItsQRCodeRulesAndSharePanel) {
     ASSERT_TRUE(driver.tap(screen->shareButton()));
     driver.pump(1);
     EXPECT_TRUE(driver.find<ShareContentView_iPhone>());
+}
+
+// Without the Weibo app: signed in to Weibo first, then the link alone is posted, with no picture
+// address, and the session kept.
+TEST_F(InviteTest, WeiboWithoutItsAppSignsInThenPostsTheLinkAlone) {
+    WeiboSDK::registerApp(Settings::shared().string("weibo_app_key"));
+    LocalWeibo::setInstalled(false);
+    Settings::shared().set("weibo_open_api_base_url", Value("https://weibo.example"));
+    answerJSON(kInvitation, R"({"code":200,"share_title":"Come shopping","url":"https://invite.example/app"})");
+    const auto screen = showInvite();
+    auto panel = make<ShareContentView_iPhone>(&ShareContentView_iPhone::initWithFrame, CGRectMake(0, 0, 320, 568));
+    screen->didSelectItemWithIndex(*panel, ShareContentView_iPhone::SinaWeibo);
+    ASSERT_EQ(LocalWeibo::sentRequests().size(), 1u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<WBAuthorizeRequest>(LocalWeibo::sentRequests()[0]));
+    EXPECT_TRUE(LocalWeibo::httpRequests().empty());
+
+    NSNotificationCenter::defaultCenter().postNotificationName(
+        sinaRequestDidFinishNotificationName, nullptr,
+        Value::dictionary({{"method", "auth"}, {"code", "1"}, {"user_id", "u77"}, {"access_token", "wb-token"}}));
+    driver.pump(0.5);
+    const auto posts = LocalWeibo::httpRequests();
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0]->params()["status"].stringValue(), screen->shareUrlString());
+    EXPECT_EQ(posts[0]->params()["access_token"].stringValue(), "wb-token");
+    EXPECT_FALSE(posts[0]->params()["url"]) << "the invitation has no picture address";
+    EXPECT_EQ(defaults()->persistentDomainForName("sina")["open_id"].stringValue(), "u77");
+    EXPECT_EQ(tipText(), localized("ShareSucceed"));
+    EXPECT_FALSE(screen->isSharing());
 }
 
 TEST_F(InviteTest, WithoutATitleRulesOrAWebAddressThePageStillStandsButSharesNothing) {

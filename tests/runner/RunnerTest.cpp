@@ -1,79 +1,24 @@
-#include <filesystem>
 #include <fstream>
-#include <map>
-#include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "platform/graphics/CGContext.h"
-#include "platform/graphics/UIImage.h"
-#include "tests/runner/ChildProcess.h"
-#include "tests/support/TestHome.h"
-#include "tests/support/ui/PixelReading.h"
+#include "tests/runner/TourFixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// Generous: the programs are built with the sanitizers, and the machine may be busy.
-constexpr double kProgramTime = 120;
-
-// The demo service and the plumora program started as scripts/run starts them: the service on a free
-// port with a data folder of its own, the app in a fresh home with the service's settings, no display.
-class RunnerTest : public ::testing::Test {
+// The demo service and the plumora program started as scripts/run starts them, with tours written
+// here or none at all.
+class RunnerTest : public TourFixture {
 protected:
-    void SetUp() override {
-        service = std::make_unique<ChildProcess>(
-            std::vector<std::string>{PLUMORA_DEMO_SERVICE_PROGRAM, "--data", home.path() + "/demo-service", "--demo",
-                                     PLUMORA_DEMO_DIRECTORY},
-            std::map<std::string, std::string>{});
-        ASSERT_TRUE(service->started());
-        const auto ready = service->readLine(kProgramTime);
-        ASSERT_TRUE(ready) << service->standardError();
-        const std::string prefix = "listening on ";
-        const size_t settingsAt = ready->find(" settings ");
-        ASSERT_TRUE(ready->starts_with(prefix) && settingsAt != std::string::npos) << *ready;
-        settings = ready->substr(settingsAt + 10);
-    }
-
-    // Runs plumora with the arguments to its end; its exit status.
-    int runApp(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& extra = {}) {
-        std::vector<std::string> argv{PLUMORA_PROGRAM};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        std::map<std::string, std::string> environment{{"PLUMORA_HOME", home.path() + "/app"},
-                                                       {"PLUMORA_SETTINGS", settings},
-                                                       {"PLUMORA_SCREENSHOTS", ""},
-                                                       {"DISPLAY", ""},
-                                                       {"WAYLAND_DISPLAY", ""}};
-        for (const auto& [name, value] : extra) environment[name] = value;
-        app = std::make_unique<ChildProcess>(argv, environment);
-        EXPECT_TRUE(app->started());
-        const auto status = app->waitForExit(kProgramTime);
-        EXPECT_TRUE(status) << "the app did not end";
-        return status.value_or(-1);
-    }
+    RunnerTest() : TourFixture(120) {}
 
     std::string writeTour(const std::string& text) const {
         const std::string path = home.path() + "/test.tour";
         std::ofstream(path) << text;
         return path;
     }
-
-    static std::unique_ptr<CGContext> picture(const fs::path& path) {
-        const auto image = UIImage::imageWithContentsOfFile(path.string());
-        if (!image) return nullptr;
-        const CGSize pixels = CGSizeMake(image->size().width * image->scale(), image->size().height * image->scale());
-        auto context = std::make_unique<CGContext>(pixels, true, 1);
-        context->drawImage(*image, CGRectMake(0, 0, pixels.width, pixels.height));
-        return context;
-    }
-
-    TestHome home;
-    std::unique_ptr<ChildProcess> service;
-    std::unique_ptr<ChildProcess> app;
-    std::string settings;
-    std::string shots = home.path() + "/shots";
 };
 
 // The first launch: the start-up chain with the welcome pages and the pop-up advert, then the home page.
@@ -95,9 +40,9 @@ shot home
 TEST_F(RunnerTest, ATourShowsTheHomePageWithThePicturesOfTheDemoService) {
     ASSERT_EQ(runApp({"--tour", writeTour(kToHome), "--shots", shots}), 0) << app->standardError();
     EXPECT_NE(app->standardOutput().find("tour done: 2 shots in " + shots), std::string::npos) << app->standardOutput();
-    EXPECT_TRUE(fs::exists(fs::path(shots) / "shell.png"));
+    EXPECT_TRUE(hasShot("shell"));
 
-    const auto page = picture(fs::path(shots) / "home.png");
+    const auto page = shot("home");
     ASSERT_TRUE(page);
     ASSERT_EQ(page->pixelWidth(), 640u) << "320 points at scale 2";
     ASSERT_EQ(page->pixelHeight(), 1136u);
@@ -113,8 +58,8 @@ TEST_F(RunnerTest, ALineThatFindsNothingStopsTheTourNamingIt) {
     EXPECT_NE(app->standardError().find("line 2 (tap \"没有这个按钮\"): nothing on the screen shows this text"),
               std::string::npos)
         << app->standardError();
-    EXPECT_FALSE(fs::exists(fs::path(shots) / "never.png")) << "the tour stops at the line";
-    EXPECT_TRUE(fs::exists(fs::path(shots) / "failed.png")) << "the screen at that moment";
+    EXPECT_FALSE(hasShot("never")) << "the tour stops at the line";
+    EXPECT_TRUE(hasShot("failed")) << "the screen at that moment";
 
     EXPECT_EQ(runApp({"--tour", writeTour("wait 1\ntap at 160 9999\n"), "--shots", shots}), 1);
     EXPECT_NE(app->standardError().find("line 2 (tap at 160 9999): nothing on the screen takes a touch there"),
@@ -129,10 +74,10 @@ TEST_F(RunnerTest, WithoutArgumentsOrDisplayTheDefaultTourWritesItsScreenshots) 
     ASSERT_EQ(runApp({}, {{"PLUMORA_SCREENSHOTS", shots}}), 0) << app->standardError();
     for (const char* name : {"01-splash", "02-welcome", "03-advert", "04-home", "05-web-page", "06-home-scrolled",
                              "07-search", "08-search-words"}) {
-        EXPECT_TRUE(fs::exists(fs::path(shots) / (std::string(name) + ".png"))) << name;
+        EXPECT_TRUE(hasShot(name)) << name;
     }
     // The brand module's picture opened the service's spring page, drawn: its red picture under the title.
-    const auto page = picture(fs::path(shots) / "05-web-page.png");
+    const auto page = shot("05-web-page");
     ASSERT_TRUE(page);
     EXPECT_TRUE(near(pixelAt(*page, 40, 300), Pixel{230, 85, 88, 255}, 8)) << pixelAt(*page, 40, 300);
     EXPECT_TRUE(near(pixelAt(*page, 60, 480), Pixel{225, 80, 83, 255}, 8)) << pixelAt(*page, 60, 480);
@@ -158,31 +103,30 @@ TEST_F(RunnerTest, WithoutArgumentsOrDisplayTheDefaultTourWritesItsScreenshots) 
         {"15-restaurants", CGRectMake(0, 130, 120, 870), {253, 238, 223, 255}, 4000, "the first restaurant's picture"},
     };
     for (const auto& region : regions) {
-        const auto shot = picture(fs::path(shots) / (std::string(region.shot) + ".png"));
-        ASSERT_TRUE(shot) << region.shot;
-        const NSData pixels = shot->bgraPixels();
-        int count = 0;
+        const auto picture = shot(region.shot);
+        ASSERT_TRUE(picture) << region.shot;
+        const NSData pixels = picture->bgraPixels();
+        int matching = 0;
         for (auto y = size_t(region.pixels.origin.y); y < size_t(CGRectGetMaxY(region.pixels)); ++y)
             for (auto x = size_t(region.pixels.origin.x); x < size_t(CGRectGetMaxX(region.pixels)); ++x)
-                count += near(pixelAt(pixels, shot->pixelWidth(), x, y), region.colour, 12);
-        EXPECT_GE(count, region.atLeast) << region.shot << ": " << region.what;
+                matching += near(pixelAt(pixels, picture->pixelWidth(), x, y), region.colour, 12);
+        EXPECT_GE(matching, region.atLeast) << region.shot << ": " << region.what;
     }
 }
 
 TEST_F(RunnerTest, TheGoodsDetailTourShowsAGoodsOfTheDemoItsDetailsItsShareAndItsDeliveryPicker) {
-    const std::string tour = std::string(PLUMORA_DEMO_DIRECTORY) + "/../tools/tours/goods-detail.tour";
-    ASSERT_EQ(runApp({"--tour", tour, "--shots", shots}), 0) << app->standardError();
+    ASSERT_EQ(runTour("goods-detail.tour"), 0) << app->standardError();
     for (const char* name : {"01-goods-first-area", "02-goods", "04-picture-details", "05-parameters", "07-share",
                              "08-delivery-picker"}) {
-        EXPECT_TRUE(fs::exists(fs::path(shots) / (std::string(name) + ".png"))) << name;
+        EXPECT_TRUE(hasShot(name)) << name;
     }
     // The goods: the bar's yellow add-to-cart button from x 124 and the red buy-now one from x 222.
-    const auto goods = picture(fs::path(shots) / "02-goods.png");
+    const auto goods = shot("02-goods");
     ASSERT_TRUE(goods);
     EXPECT_TRUE(near(pixelAt(*goods, 2 * 150, 2 * 540), Pixel{255, 209, 41, 255}, 24)) << pixelAt(*goods, 2 * 150, 2 * 540);
     EXPECT_TRUE(near(pixelAt(*goods, 2 * 250, 2 * 540), Pixel{254, 44, 34, 255}, 24)) << pixelAt(*goods, 2 * 250, 2 * 540);
     // The picture details: the chosen title of the menu in its colour, left of the parameters' dark one.
-    const auto details = picture(fs::path(shots) / "04-picture-details.png");
+    const auto details = shot("04-picture-details");
     ASSERT_TRUE(details);
     const NSData pixels = details->bgraPixels();
     int chosen = 0;

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/graphics/CGContext.h"
+#include "platform/graphics/UIImage.h"
+#include "tests/runner/ChildProcess.h"
+#include "tests/support/TestHome.h"
+#include "tests/support/ui/PixelReading.h"
+
+// The demo service and the plumora program started as scripts/run starts them: the service on a free
+// port with a data folder of its own, the app in a fresh home with the service's settings and no
+// display; then the shots the app wrote, read back as pictures whose points a test counts.
+//
+//     class CouponsTourTest : public TourFixture {
+//         void SetUp() override { TourFixture::SetUp(); signInDemoMember(); }
+//     };
+//     TEST_F(CouponsTourTest, ...) { ASSERT_EQ(runTour("coupons.tour"), 0) << app->standardError(); ... }
+class TourFixture : public ::testing::Test {
+public:
+    // The tours of tools/tours.
+    static std::filesystem::path toursDirectory() {
+        return std::filesystem::path(PLUMORA_DEMO_DIRECTORY).parent_path() / "tools" / "tours";
+    }
+
+protected:
+    // The time the programs get to be ready and to end, in real time: generous, they are built with the
+    // sanitizers and the machine may be busy.
+    explicit TourFixture(double programTime = 180) : programTime_(programTime) {}
+
+    // The demo service without flags; a test that starts it otherwise overrides this.
+    void SetUp() override { startService(); }
+
+    // Starts the demo service program with these variables added to (or, when empty, taken from) the
+    // environment, and keeps the settings file it names on its first line for the app.
+    void startService(const std::map<std::string, std::string>& environment = {}) {
+        service = std::make_unique<ChildProcess>(
+            std::vector<std::string>{PLUMORA_DEMO_SERVICE_PROGRAM, "--data", home.path() + "/demo-service", "--demo",
+                                     PLUMORA_DEMO_DIRECTORY},
+            environment);
+        ASSERT_TRUE(service->started());
+        const auto ready = service->readLine(programTime_);
+        ASSERT_TRUE(ready) << service->standardError();
+        const size_t settingsAt = ready->find(" settings ");
+        ASSERT_TRUE(ready->starts_with("listening on ") && settingsAt != std::string::npos) << *ready;
+        settings = ready->substr(settingsAt + 10);
+    }
+
+    // The demo member's session (with the mobile number the queueing section needs) and the store last
+    // chosen on the coupon tab, as the app keeps them in its defaults (the app's own domain is named
+    // after its bundle identifier): the home of the tours that begin signed in.
+    void signInDemoMember() const {
+        const std::filesystem::path preferences = std::filesystem::path(appHome()) / "Library" / "Preferences";
+        std::filesystem::create_directories(preferences);
+        std::ofstream(preferences / "defaults.json") << kMemberDefaults;
+    }
+
+    // Runs plumora with the arguments to its end; its exit status (-1 when it did not end in time).
+    int runApp(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& extra = {}) {
+        std::vector<std::string> argv{PLUMORA_PROGRAM};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        std::map<std::string, std::string> environment{{"PLUMORA_HOME", appHome()},
+                                                       {"PLUMORA_SETTINGS", settings},
+                                                       {"PLUMORA_SCREENSHOTS", ""},
+                                                       {"DISPLAY", ""},
+                                                       {"WAYLAND_DISPLAY", ""}};
+        for (const auto& [name, value] : extra) environment[name] = value;
+        app = std::make_unique<ChildProcess>(argv, environment);
+        EXPECT_TRUE(app->started());
+        const auto status = app->waitForExit(programTime_);
+        EXPECT_TRUE(status) << "the app did not end";
+        return status.value_or(-1);
+    }
+
+    // Runs a tour of tools/tours (its file name) with its shots into `shots`; the app's exit status.
+    int runTour(const std::string& file) { return runApp({"--tour", (toursDirectory() / file).string(), "--shots", shots}); }
+
+    std::string appHome() const { return home.path() + "/app"; }
+
+    bool hasShot(const std::string& name) const { return std::filesystem::exists(shotPath(name)); }
+
+    // A shot the app wrote, drawn at its pixel size; null when there is none.
+    std::unique_ptr<CGContext> shot(const std::string& name) const {
+        const auto image = UIImage::imageWithContentsOfFile(shotPath(name));
+        if (!image) return nullptr;
+        const CGSize pixels = CGSizeMake(image->size().width * image->scale(), image->size().height * image->scale());
+        auto context = std::make_unique<CGContext>(pixels, true, 1);
+        context->drawImage(*image, CGRectMake(0, 0, pixels.width, pixels.height));
+        return context;
+    }
+
+    // The pixels of a rectangle of a shot (in points of the 320 × 568 screen at scale 2) that pass.
+    template <class Test>
+    static int count(const CGContext& picture, CGRect rect, Test test) {
+        const NSData pixels = picture.bgraPixels();
+        const size_t width = static_cast<size_t>(picture.size().width);
+        int n = 0;
+        for (int y = static_cast<int>(rect.origin.y * 2); y < static_cast<int>(CGRectGetMaxY(rect) * 2); ++y)
+            for (int x = static_cast<int>(rect.origin.x * 2); x < static_cast<int>(CGRectGetMaxX(rect) * 2); ++x)
+                n += test(pixelAt(pixels, width, static_cast<size_t>(x), static_cast<size_t>(y))) ? 1 : 0;
+        return n;
+    }
+
+    TestHome home;
+    std::unique_ptr<ChildProcess> service;
+    std::unique_ptr<ChildProcess> app;
+    std::string settings;
+    std::string shots = home.path() + "/shots";
+
+private:
+    std::string shotPath(const std::string& name) const { return shots + "/" + name + ".png"; }
+
+    static constexpr const char* kMemberDefaults = R"({"format": "plumora-plist", "version": 1, "root": {"dictionary": {
+  "user": {"dictionary": {"user_id": {"integer": 20170518}, "access_token": {"string": "demo-member-token"},
+                          "phone": {"string": "13800138000"}, "store_code": {"string": "S001"}}},
+  "com.cn.molvanecn.plumora": {"dictionary": {
+    "lastChooseStoreForCoupon": {"dictionary": {"mall_id": {"string": "S001"}, "name": {"string": "港湾城店"}}}}}}}})";
+
+    double programTime_;
+};
