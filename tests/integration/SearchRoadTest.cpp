@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -67,9 +68,11 @@ TEST_F(SearchRoadTest, AWordFromTheHomeFieldListsItsGoodsAndLeadsTheHistoryNextT
              const auto asked = service.requestsTo("plumora/searchv11/match");
              // The home's prompt keeps the shopping mode of its making: none yet on a first launch.
              EXPECT_FALSE(asked.empty());
-             if (!asked.empty()) {
-                 EXPECT_EQ(asked.back().parameterText, "keyword=sil&source=0");
-             }
+             // Each letter replaces the request before it; one dropped after it was sent may still reach
+             // the service after the next, so the whole word is looked for among them, not last.
+             EXPECT_TRUE(std::any_of(asked.begin(), asked.end(), [](const auto& request) {
+                 return request.parameterText == "keyword=sil&source=0";
+             }));
              const auto row = driver.find(ViewQuery::text("silk scarf"));
              return row && driver.tap(row);
          },
