@@ -7,7 +7,6 @@
 #include "KZLibraries/Additions/NSString+KZLibraries.h"
 #include "KZLibraries/Additions/UIScrollView+KZLibraries.h"
 #include "KZLibraries/KZImageView.h"
-#include "KZLibraries/KZRequestOperation.h"
 #include "account/SessionRecord.h"
 #include "app/AppDelegate.h"
 #include "common/BadgeButton.h"
@@ -19,8 +18,9 @@
 #include "common/UIBarButtonItem+Addition.h"
 #include "common/UIImage+Addition.h"
 #include "common/WebViewController_iPhone.h"
-#include "goods/GoodsBlockInfoView_iPhone.h"
+#include "goods/GoodsListStateView.h"
 #include "goods/GoodsTileActions.h"
+#include "goods/GoodsTileRow.h"
 #include "goods/GoodsInfoTableViewCell_iPhone.h"
 #include "goods/SearchHistoryDao.h"
 #include "goods/SearchHistoryEntity.h"
@@ -57,12 +57,9 @@ namespace {
     Class::registerClass<BrandGoodsListViewController_iPhone>("BrandGoodsListViewController_iPhone");
 
 const std::string kCellIdentifier = "brandGoodCellIdentifier";
-constexpr CGFloat kSortButtonWidth = 60;
 constexpr CGFloat kLogoSize = 50;
 constexpr CGFloat kBarButtonWidening = 6;
 constexpr double kSearchPromptFadeDuration = 0.2;
-// Paging starts this many table heights before the end of the list.
-constexpr CGFloat kPagingDistance = 3.5;
 constexpr NSInteger kMallMode = 1;
 // The "more" menu's own rows.
 constexpr NSInteger kSearchMenuRow = 0;
@@ -79,12 +76,6 @@ std::shared_ptr<UIView> emptyView(CGFloat height) {
     auto view = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 1, height));
     view->setBackgroundColor(UIColor::clearColor());
     return view;
-}
-
-std::string sortKey(NSInteger status) {
-    static const char* const kKeys[] = {"sort_time_desc", "sort_time_asc",        "sort_price_desc",
-                                        "sort_price_asc", "sort_totalsales_desc", "sort_totalsales_asc"};
-    return status >= 0 && status <= 5 ? kKeys[status] : kKeys[4];
 }
 
 NSInteger shoppingMode() {
@@ -128,7 +119,7 @@ void widen(UIView& view, CGFloat by) {
 
 BrandGoodsListViewController_iPhone::~BrandGoodsListViewController_iPhone() {
     if (observing_) NSNotificationCenter::defaultCenter().removeObserver(this);
-    dropRequest();
+    paging_.dropRequest();
     if (webView_) {
         webView_->scrollView()->removeObserver(this);
         webView_->setDelegate({});
@@ -192,33 +183,14 @@ void BrandGoodsListViewController_iPhone::loadView() {
     KZLibraries::setPullDownRefreshEnabled(*tableView_, true);
     view()->addSubview(tableView_);
 
-    sortBar_ = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, b.size.width, kSortBarHeight));
-    sortBar_->setBackgroundColor(UIColor::whiteColor());
-    sortBar_->layer()->setBorderWidth(0.5);
-    sortBar_->layer()->setBorderColor(StyleGuide_iPhone::highlightBackgroundColor());
-    const CGFloat gap = std::ceil((b.size.width - 3 * kSortButtonWidth) / 4);
-    CGFloat x = gap;
-    const std::pair<const char*, NSInteger> titles[] = {{"Sales", kSalesButtonTag}, {"Newest", kNewestButtonTag}, {"Price", kPriceButtonTag}};
-    for (const auto& [title, tag] : titles) {
-        auto button = UIButton::buttonWithType(UIButtonType::Custom);
-        button->setTag(tag);
-        button->setFrame(CGRectMake(x, 0, kSortButtonWidth, kSortBarHeight));
-        button->setTitle(localized(title), UIControlStateNormal);
-        button->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
-        button->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
-        button->setTitleColor(StyleGuide_iPhone::highlightedDarkTextColor(), UIControlStateHighlighted);
-        button->setTitleColor(StyleGuide_iPhone::redTextColor(), UIControlStateSelected);
-        button->setExclusiveTouch(true);
-        button->addTarget(weakSelf, [weakSelf](UIControl& sender) {
+    sortBar_ = std::make_shared<GoodsSortBar>(
+        b.size.width, GoodsSortBar::Style{UIColor::whiteColor(), StyleGuide_iPhone::normalFontStyle()}, weakSelf,
+        [weakSelf](UIControl& sender) {
             if (const auto screen = weakSelf.lock()) screen->sortButtonAction(sender);
-        }, UIControlEventTouchUpInside);
-        sortBar_->addSubview(button);
-        x += kSortButtonWidth + gap;
-        (tag == kSalesButtonTag ? salesButton_ : tag == kNewestButtonTag ? newestButton_ : priceButton_) = button;
-    }
-    priceButton_->setImage(UIImage::imageNamed("icon_triangle_default"), UIControlStateNormal);
-    priceButton_->setTitleEdgeInsets(UIEdgeInsets{0, -10, 0, 10});
-    priceButton_->setImageEdgeInsets(UIEdgeInsets{0, 35, 0, -35});
+        });
+    paging_.setLoadPage([weakSelf] {
+        if (const auto screen = weakSelf.lock()) screen->loadData();
+    });
 
     searchContainer_ = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, b.size.width, WebViewController_iPhone::kSearchContainerHeight));
     searchContainer_->setBackgroundColor(UIColor::clearColor());
@@ -253,9 +225,6 @@ void BrandGoodsListViewController_iPhone::viewDidLoad() {
     const auto self = sharedAs<BrandGoodsListViewController_iPhone>();
     const std::weak_ptr<BrandGoodsListViewController_iPhone> weakSelf = self;
     loadNavigationItems();
-    sortStatus_ = 4;
-    priceSortStatus_ = 0;
-    salesButton_->setSelected(true);
     showLoading();
     refreshData();
     setViewForScrollingToTop(tableView_);
@@ -369,48 +338,33 @@ bool BrandGoodsListViewController_iPhone::gestureRecognizerShouldBegin(UIGesture
 
 // Requests.
 
-void BrandGoodsListViewController_iPhone::dropRequest() {
-    if (!requestOperation_) return;
-    requestOperation_->setDelegate({});
-    if (requestOperation_->isExecuting()) requestOperation_->cancel();
-    requestOperation_.reset();
-}
-
 void BrandGoodsListViewController_iPhone::refreshData() {
-    pageIndex_ = 0;
+    paging_.resetPage();
     loadWebView();
     loadData();
 }
 
 void BrandGoodsListViewController_iPhone::loadData() {
-    dropRequest();
-    isLoading_ = true;
-    const NSInteger page = pageIndex_;
+    const NSInteger page = paging_.beginLoading();
     const std::weak_ptr<BrandGoodsListViewController_iPhone> weakSelf = sharedAs<BrandGoodsListViewController_iPhone>();
     auto api = std::make_shared<HomeApi>();
-    requestOperation_ = api->brandGoodsList(
-        brandId_, page, sortKey(sortStatus_),
+    paging_.setRequest(api->brandGoodsList(
+        brandId_, page, sortBar_->sortKey(),
         [weakSelf, api, page](const Value& reply) {
             if (const auto screen = weakSelf.lock()) screen->handleReply(page, reply);
         },
         [weakSelf, api, page](const NSError&) {
             if (const auto screen = weakSelf.lock()) screen->handleFailure(page);
-        });
-}
-
-void BrandGoodsListViewController_iPhone::completeRefresh(NSInteger page) {
-    if (page == 0) KZLibraries::refreshCompleted(*tableView_);
-    else KZLibraries::showMoreCompleted(*tableView_);
+        }));
 }
 
 void BrandGoodsListViewController_iPhone::handleReply(NSInteger page, const Value& reply) {
-    requestOperation_.reset();
+    paging_.forgetRequest();
     hideLoading();
     if (reply["code"].integerValue() != 200) {
         tableView_->reloadData();
-        completeRefresh(page);
-        pageIndex_ = std::max<NSInteger>(pageIndex_ - 1, 0);
-        isLoading_ = false;
+        GoodsListPaging::completeLoading(*tableView_, page);
+        paging_.pageDidFail();
         return;
     }
     // The header gone for the no-network state comes back with the goods.
@@ -433,26 +387,24 @@ void BrandGoodsListViewController_iPhone::handleReply(NSInteger page, const Valu
         }
     }
     tableView_->reloadData();
-    completeRefresh(page);
-    tableView_->setTableFooterView(emptyView(0.01));
+    GoodsListPaging::completeLoading(*tableView_, page);
     const Value pagination = reply["pagination"];
-    if (pagination.isDictionary() && pagination["page_index"]) pageIndex_ = std::max<NSInteger>(pagination["page_index"].integerValue(), 0);
+    paging_.takePageIndex(pagination);
     const bool hasNext = pagination.isDictionary() && pagination["has_next"].integerValue() != 0;
-    KZLibraries::setPullUpShowMoreEnabled(*tableView_, hasNext);
+    GoodsListPaging::setHasNextPage(*tableView_, hasNext);
     if (!hasNext && hasGoods()) tableView_->setTableFooterView(noMoreView());
-    isLoading_ = false;
+    paging_.endLoading();
     tableView_->setHidden(false);
 }
 
 void BrandGoodsListViewController_iPhone::handleFailure(NSInteger page) {
-    requestOperation_.reset();
+    paging_.forgetRequest();
     hideLoading();
     tableView_->reloadData();
     // Offline with nothing to show: the no-network state takes the whole page.
     if (isOffline() && !hasGoods()) tableView_->setTableHeaderView(emptyView(0.01));
-    completeRefresh(page);
-    pageIndex_ = std::max<NSInteger>(pageIndex_ - 1, 0);
-    isLoading_ = false;
+    GoodsListPaging::completeLoading(*tableView_, page);
+    paging_.pageDidFail();
     // A first load that failed would otherwise leave a blank page: the table carries the way to retry.
     tableView_->setHidden(false);
 }
@@ -520,38 +472,10 @@ void BrandGoodsListViewController_iPhone::fitHeaderToPage(CGFloat pageHeight, bo
 // Sorting and goods.
 
 void BrandGoodsListViewController_iPhone::sortButtonAction(UIControl& sender) {
-    for (const auto& button : {salesButton_, newestButton_, priceButton_}) button->setSelected(button.get() == &sender);
-    switch (sender.tag()) {
-        case kNewestButtonTag:
-            if (sortStatus_ == 0) return;
-            priceSortStatus_ = 0;
-            sortStatus_ = 0;
-            break;
-        case kSalesButtonTag:
-            if (sortStatus_ == 4) return;
-            priceSortStatus_ = 0;
-            sortStatus_ = 4;
-            break;
-        case kPriceButtonTag:
-            if (priceSortStatus_ == 0 || priceSortStatus_ == 2) {
-                priceSortStatus_ = 1;
-                sortStatus_ = 3;
-            } else {
-                priceSortStatus_ = 2;
-                sortStatus_ = 2;
-            }
-            break;
-        default: return;
-    }
-    changePriceSortButtonStatus();
-    refreshData();
+    if (sortBar_->sortButtonTouched(sender)) refreshData();
 }
 
-void BrandGoodsListViewController_iPhone::changePriceSortButtonStatus() {
-    static const char* const kTriangles[] = {"icon_triangle_default", "icon_triangle_selected_up", "icon_triangle_selected_down"};
-    const NSInteger status = priceSortStatus_ >= 0 && priceSortStatus_ <= 2 ? priceSortStatus_ : 0;
-    priceButton_->setImage(UIImage::imageNamed(kTriangles[status]), UIControlStateNormal);
-}
+void BrandGoodsListViewController_iPhone::changePriceSortButtonStatus() { sortBar_->changePriceSortButtonStatus(); }
 
 void BrandGoodsListViewController_iPhone::didSelectGoodsWithData(GoodsInfoTableViewCell_iPhone& /*cell*/, const Value& goodsData) {
     GoodsTileActions::openGoodsDetail(*this, goodsData);
@@ -688,24 +612,10 @@ std::shared_ptr<UITableViewCell> BrandGoodsListViewController_iPhone::cellForRow
     const std::weak_ptr<BrandGoodsListViewController_iPhone> weakSelf = self;
     cell->setSelectionStyle(UITableViewCellSelectionStyle::None);
     cell->setDelegate(std::weak_ptr<GoodsInfoTableViewCell_iPhoneDelegate>(self));
-    const NSUInteger first = static_cast<NSUInteger>(std::max<NSInteger>(indexPath.row(), 0)) * 2;
-    const std::shared_ptr<GoodsBlockInfoView_iPhone> tiles[] = {cell->leftGoodsView(), cell->rightGoodsView()};
-    for (NSUInteger i = 0; i < 2; ++i) {
-        const auto& tile = tiles[i];
-        if (!tile) continue;
-        const Value goods = goodsList_[first + i];
-        tile->setHidden(goods.isNil());
-        if (goods.isNil()) continue;
-        tile->setGoodsData(goods);
-        if (const auto& add = tile->operationButton()) {
-            add->setTag(static_cast<NSInteger>(first + i));
-            if (add->allTargets().empty()) {
-                add->addTarget(weakSelf, [weakSelf](UIControl& sender) {
-                    if (const auto screen = weakSelf.lock()) screen->addToCartButtonAction(sender);
-                }, UIControlEventTouchUpInside);
-            }
-        }
-    }
+    GoodsTileRow::showGoods({cell->leftGoodsView(), cell->rightGoodsView()}, goodsList_,
+                            static_cast<NSUInteger>(std::max<NSInteger>(indexPath.row(), 0)) * 2, weakSelf, [weakSelf](UIControl& sender) {
+                                if (const auto screen = weakSelf.lock()) screen->addToCartButtonAction(sender);
+                            });
     return cell;
 }
 
@@ -718,7 +628,7 @@ std::optional<CGFloat> BrandGoodsListViewController_iPhone::heightForHeaderInSec
 }
 
 std::shared_ptr<UIView> BrandGoodsListViewController_iPhone::viewForHeaderInSection(UITableView&, NSInteger) {
-    return hasGoods() ? sortBar_ : emptyView(0.01);
+    return hasGoods() ? sortBar_->view() : emptyView(0.01);
 }
 
 std::optional<CGFloat> BrandGoodsListViewController_iPhone::heightForFooterInSection(UITableView&, NSInteger) {
@@ -731,55 +641,18 @@ std::shared_ptr<UIView> BrandGoodsListViewController_iPhone::viewForFooterInSect
 
 // The empty list offline offers to load again.
 std::shared_ptr<UIView> BrandGoodsListViewController_iPhone::noNetworkView() {
-    const CGFloat width = view()->bounds().size.width;
-    const CGFloat height = view()->bounds().size.height;
-    auto footer = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, width, height));
-    footer->setBackgroundColor(UIColor::clearColor());
-    auto picture = make<UIImageView>(&UIImageView::initWithImage, UIImage::imageNamed("image_noloading"));
-    picture->setCenter(CGPointMake(width / 2, height / 2 - 80));
-    footer->addSubview(picture);
-    auto label = make<UILabel>(&UILabel::initWithFrame, CGRectMake(0, 0, picture->frame().size.width + 140, 34));
-    label->setBackgroundColor(UIColor::clearColor());
-    label->setFont(StyleGuide_iPhone::normalFontStyle());
-    label->setTextColor(StyleGuide_iPhone::darkTextColor());
-    label->setTextAlignment(NSTextAlignment::Center);
-    label->setText(localized("NoNetworkTip"));
-    label->setCenter(CGPointMake(width / 2, CGRectGetMaxY(picture->frame()) + 27));
-    footer->addSubview(label);
-    auto reload = UIButton::buttonWithType(UIButtonType::Custom);
-    reload->setFrame(CGRectMake((width - 160) / 2, CGRectGetMaxY(label->frame()) + 10, 160, 26));
-    reload->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
-    reload->setTitle(localized("Reload"), UIControlStateNormal);
-    reload->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
-    reload->setTitleColor(StyleGuide_iPhone::highlightedDarkTextColor(), UIControlStateHighlighted);
-    reload->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_default"), UIControlStateNormal);
-    reload->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_pressed"), UIControlStateHighlighted);
     const std::weak_ptr<BrandGoodsListViewController_iPhone> weakSelf = sharedAs<BrandGoodsListViewController_iPhone>();
-    reload->addTarget(weakSelf, [weakSelf](UIControl&) {
+    return GoodsListStateView::noNetworkView(view()->bounds().size, weakSelf, [weakSelf](UIControl&) {
         if (const auto screen = weakSelf.lock()) screen->refreshData();
-    }, UIControlEventTouchUpInside);
-    footer->addSubview(reload);
-    return footer;
+    });
 }
 
 // Scrolling.
 
-void BrandGoodsListViewController_iPhone::scrollViewDidScroll(UIScrollView& scrollView) {
-    KZLibraries::detectScrolling(scrollView);
-    const CGFloat height = scrollView.bounds().size.height;
-    if (!isLoading_ && KZLibraries::pullUpShowMoreEnabled(scrollView) &&
-        scrollView.contentOffset().y >= scrollView.contentSize().height - kPagingDistance * height) {
-        ++pageIndex_;
-        loadData();
-    }
-}
+void BrandGoodsListViewController_iPhone::scrollViewDidScroll(UIScrollView& scrollView) { paging_.scrollViewDidScroll(scrollView); }
 
 void BrandGoodsListViewController_iPhone::scrollViewDidEndDragging(UIScrollView& scrollView, bool) { KZLibraries::detectDragging(scrollView); }
 
 void BrandGoodsListViewController_iPhone::scrollViewDidRefresh(UIScrollView&) { refreshData(); }
 
-void BrandGoodsListViewController_iPhone::scrollViewDidShowMore(UIScrollView&) {
-    if (isLoading_) return;
-    ++pageIndex_;
-    loadData();
-}
+void BrandGoodsListViewController_iPhone::scrollViewDidShowMore(UIScrollView&) { paging_.showMore(); }

@@ -261,7 +261,7 @@ void CategoriesViewController_iPhone::handleReply(NSInteger page, const Value& r
     GoodsListPaging::setHasNextPage(*tableView_, hasNext);
     if (!hasNext && hasGoods()) tableView_->setTableFooterView(noMoreView());
     if (!hasGoods()) updateFooter();
-    paging_.pageDidLoad();
+    paging_.endLoading();
 }
 
 void CategoriesViewController_iPhone::handleFailure(NSInteger page) {

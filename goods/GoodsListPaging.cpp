@@ -62,7 +62,4 @@ void GoodsListPaging::setHasNextPage(UITableView& tableView, bool hasNext) {
     KZLibraries::setPullUpShowMoreEnabled(tableView, hasNext);
 }
 
-void GoodsListPaging::pageDidFail() {
-    pageIndex_ = std::max<NSInteger>(pageIndex_ - 1, 0);
-    isLoading_ = false;
-}
+void GoodsListPaging::stepBackPage() { pageIndex_ = std::max<NSInteger>(pageIndex_ - 1, 0); }

@@ -32,6 +32,8 @@ public:
 
     // From the first page.
     void refresh();
+    // The first page is the one to ask, for a screen that loads more than the list before it.
+    void resetPage() { pageIndex_ = 0; }
     // The next page, unless one is under way.
     void showMore();
     // Passes the scrolling on to the pull-down header and asks the next page near the end.
@@ -52,10 +54,15 @@ public:
     // After the page's rows: the show-more footer as far as there is a next page, under a blank table
     // footer (the screen puts its no-more line there when the list has ended).
     static void setHasNextPage(UITableView& tableView, bool hasNext);
-    // The page is shown.
-    void pageDidLoad() { isLoading_ = false; }
+    // The page's answer is dealt with: another may be asked.
+    void endLoading() { isLoading_ = false; }
     // The page failed: the next try asks it again.
-    void pageDidFail();
+    void stepBackPage();
+    // Both, as a failed page that leaves the table as it was ends.
+    void pageDidFail() {
+        stepBackPage();
+        endLoading();
+    }
 
 private:
     CGFloat prefetchDistance_;

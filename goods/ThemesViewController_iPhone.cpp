@@ -235,7 +235,7 @@ void ThemesViewController_iPhone::handleReply(NSInteger page, const Value& reply
     GoodsListPaging::setHasNextPage(*tableView_, hasNext);
     if (!hasNext && hasGoods()) tableView_->setTableFooterView(noMoreView());
     if (!hasGoods()) updateFooter();
-    paging_.pageDidLoad();
+    paging_.endLoading();
 }
 
 void ThemesViewController_iPhone::handleFailure(NSInteger page) {
