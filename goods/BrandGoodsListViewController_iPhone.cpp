@@ -11,13 +11,13 @@
 #include "app/AppDelegate.h"
 #include "common/BadgeButton.h"
 #include "common/GoodsListScreen.h"
-#include "common/PopoverView.h"
 #include "common/PullDownRefreshView_iPhone.h"
 #include "common/ScreenMaker.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/UIBarButtonItem+Addition.h"
 #include "common/UIImage+Addition.h"
 #include "common/WebViewController_iPhone.h"
+#include "goods/GoodsListCart.h"
 #include "goods/GoodsListStateView.h"
 #include "goods/GoodsTileActions.h"
 #include "goods/GoodsTileRow.h"
@@ -40,7 +40,6 @@
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
-#include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINavigationItem.h"
@@ -298,22 +297,10 @@ void BrandGoodsListViewController_iPhone::loadSearchItems() {
 }
 
 void BrandGoodsListViewController_iPhone::updateShoppingCartQuantity() {
-    if (!isViewLoaded()) return;
-    const auto delegate = AppDelegate::sharedAppDelegate();
-    const long count = delegate ? static_cast<long>(delegate->cartNumInfo()["cart_num_mall"].integerValue()) : 0;
-    for (const auto& item : navigationItem()->rightBarButtonItems()) {
-        if (auto badge = std::dynamic_pointer_cast<BadgeButton>(item->customView())) {
-            badge->setBadgeValue(NSString::stringWithFormat("%ld", count));
-            return;
-        }
-    }
+    if (isViewLoaded()) GoodsListCart::updateCartBadge(*navigationItem());
 }
 
-void BrandGoodsListViewController_iPhone::cartButtonAction(UIControl& /*sender*/) {
-    // The base acts on the row alone; a popover is needed only to say which menu asked.
-    const auto popover = popoverView() ? popoverView() : make<PopoverView>(&PopoverView::initWithFrame, CGRectZero);
-    BaseViewController_iPhone::didSelectRowAtIndex(*popover, kRowShoppingCart);
-}
+void BrandGoodsListViewController_iPhone::cartButtonAction(UIControl& /*sender*/) { GoodsListCart::openShoppingCart(*this); }
 
 NSInteger BrandGoodsListViewController_iPhone::numberOfRowsInPopoverView(PopoverView& /*popoverView*/) { return 3; }
 

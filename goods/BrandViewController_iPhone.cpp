@@ -3,17 +3,16 @@
 #include <cmath>
 
 #include "KZLibraries/Additions/UIScrollView+KZLibraries.h"
-#include "KZLibraries/KZBannerInfo.h"
 #include "KZLibraries/KZBannerView.h"
 #include "KZLibraries/KZButton.h"
 #include "app/BrandGoodsScreen.h"
-#include "app/PageManager.h"
 #include "common/BaseTableViewCell_iPhone.h"
 #include "common/PullDownRefreshView_iPhone.h"
 #include "common/ScreenMaker.h"
 #include "common/UIBarButtonItem+Addition.h"
 #include "goods/BrandHeaderView_iPhone.h"
 #include "goods/BrandListTableViewCell_iPhone.h"
+#include "goods/GoodsListBanners.h"
 #include "home/HomeApi.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/NSBundle.h"
@@ -43,10 +42,6 @@ constexpr CGFloat kHeaderRatio = 0.28;
 constexpr CGFloat kFooterHeight = 100;
 
 std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
-std::string textOf(const Value& value) {
-    return value.isString() ? value.stringValue() : value.isNumber() ? value.description() : std::string();
-}
 
 Value recordsOf(const Value& list) {
     Value records = Value::mutableArray();
@@ -279,17 +274,7 @@ std::shared_ptr<UITableViewCell> BrandViewController_iPhone::cellForRowAtIndexPa
             banner->setDelegate(std::weak_ptr<KZBannerViewDelegate>(self));
             cell->contentView()->addSubview(banner);
         }
-        std::vector<std::shared_ptr<KZBannerInfo>> infos;
-        for (const Value& record : street["banners"].allValues()) {
-            if (!record.isDictionary()) continue;
-            auto info = std::make_shared<KZBannerInfo>();
-            if (record["title"]) info->setTitleString(textOf(record["title"]));
-            if (record["cover_url"]) info->setImageUrl(textOf(record["cover_url"]));
-            info->setIdString(std::to_string(record["banner_id"].longLongValue()));
-            info->setUserInfo(record);
-            infos.push_back(std::move(info));
-        }
-        banner->setDataSource(std::move(infos));
+        banner->setDataSource(GoodsListBanners::bannersWithRecords(street["banners"]));
         return cell;
     }
 
@@ -349,14 +334,7 @@ void BrandViewController_iPhone::brandButtonAction(UIControl& sender) {
 }
 
 void BrandViewController_iPhone::didSelectBannerAtIndex(KZBannerView& bannerView, NSInteger index) {
-    const auto& banners = bannerView.dataSource();
-    if (index < 0 || static_cast<size_t>(index) >= banners.size() || !banners[static_cast<size_t>(index)]) return;
-    Value link = banners[static_cast<size_t>(index)]->userInfo().mutableCopy();
-    if (!link.isDictionary()) return;
-    const std::string type = textOf(link["type"]);
-    if (type == "theme") link.setObject(Value(link["content"].longLongValue()), "theme_id");
-    if (type == "category") link.setObject(Value(link["content"].longLongValue()), "category_id");
-    PageManager::sharedManager()->processSpecialLinkWithInfo(link);
+    GoodsListBanners::openBannerAtIndex(bannerView, index);
 }
 
 // Scrolling.

@@ -7,14 +7,11 @@
 #include "KZLibraries/KZBannerInfo.h"
 #include "KZLibraries/KZBannerView.h"
 #include "app/AppDelegate.h"
-#include "common/BadgeButton.h"
-#include "common/PopoverView.h"
 #include "common/PullDownRefreshView_iPhone.h"
-#include "common/QuickDeliveryCartBar.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/UIBarButtonItem+Addition.h"
-#include "common/UIImage+Addition.h"
 #include "goods/GoodsListBanners.h"
+#include "goods/GoodsListCart.h"
 #include "goods/GoodsListStateView.h"
 #include "goods/GoodsTileActions.h"
 #include "goods/GoodsTileRow.h"
@@ -25,16 +22,11 @@
 #include "platform/foundation/Class.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
-#include "platform/foundation/NSString.h"
-#include "platform/graphics/NSStringDrawing.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
-#include "platform/uikit/CALayer.h"
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
-#include "platform/uikit/UIImageView.h"
-#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UITabBarController.h"
@@ -47,8 +39,6 @@ namespace {
     Class::registerClass<CategoriesViewController_iPhone>("CategoriesViewController_iPhone");
 
 const std::string kCellIdentifier = "categoryCellIdentifier";
-constexpr CGFloat kCartBarHeight = 50;
-constexpr NSInteger kRowShoppingCart = 0;
 
 std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
 
@@ -135,17 +125,9 @@ void CategoriesViewController_iPhone::viewDidLoad() {
     item->setLeftBarButtonItems(back ? std::vector<std::shared_ptr<UIBarButtonItem>>{back}
                                      : std::vector<std::shared_ptr<UIBarButtonItem>>{});
     if (applicationSourceType() == 1) {
-        if (const auto image = UIImage::imageNamed("icon_nav_shopcar")) {
-            auto cart = make<BadgeButton>(&BadgeButton::initWithFrame, CGRectMake(0, 0, image->size().width, image->size().height));
-            cart->setImage(image, UIControlStateNormal);
-            cart->setExclusiveTouch(true);
-            cart->setBadgeRect(CGRectMake(cart->frame().size.width - 4, -8, 14, 14));
-            cart->addTarget(weakSelf, [weakSelf](UIControl& sender) {
-                if (const auto screen = weakSelf.lock()) screen->cartButtonAction(sender);
-            }, UIControlEventTouchUpInside);
-            item->setRightBarButtonItems({Addition::barButtonItemWithCustomView(cart)}, false);
-            updateCartBadge();
-        }
+        GoodsListCart::addCartButton(*item, weakSelf, [weakSelf](UIControl& sender) {
+            if (const auto screen = weakSelf.lock()) screen->cartButtonAction(sender);
+        });
     }
     subCategoryId_ = categoryId_;
     showLoading();
@@ -164,47 +146,22 @@ void CategoriesViewController_iPhone::viewDidAppear(bool animated) {
         updateCartBadge();
         return;
     }
-    if (const auto bar = QuickDeliveryCartBar::shareShoppingCart()) {
-        const std::weak_ptr<CategoriesViewController_iPhone> weakSelf = sharedAs<CategoriesViewController_iPhone>();
-        bar->showWithAnimationBlock([weakSelf] {
-            const auto screen = weakSelf.lock();
-            if (!screen) return;
-            CGRect frame = screen->view()->bounds();
-            frame.size.height -= kCartBarHeight;
-            screen->tableView_->setFrame(frame);
-        });
-    }
+    GoodsListCart::showCartBar(view(), tableView_);
 }
 
 void CategoriesViewController_iPhone::viewWillDisappear(bool animated) {
     BaseViewController_iPhone::viewWillDisappear(animated);
     if (filterView_ && !filterView_->isHidden()) filterView_->dismiss();
     if (applicationSourceType() != 2) return;
-    if (const auto bar = QuickDeliveryCartBar::shareShoppingCart()) {
-        const std::weak_ptr<CategoriesViewController_iPhone> weakSelf = sharedAs<CategoriesViewController_iPhone>();
-        bar->hideWithAnimationBlock([weakSelf] {
-            if (const auto screen = weakSelf.lock()) screen->tableView_->setFrame(screen->view()->bounds());
-        });
-    }
+    GoodsListCart::hideCartBar(view(), tableView_);
 }
 
 void CategoriesViewController_iPhone::updateCartBadge() {
     if (applicationSourceType() != 1 || !isViewLoaded()) return;
-    const auto delegate = AppDelegate::sharedAppDelegate();
-    const long count = delegate ? static_cast<long>(delegate->cartNumInfo()["cart_num_mall"].integerValue()) : 0;
-    for (const auto& item : navigationItem()->rightBarButtonItems()) {
-        if (auto badge = std::dynamic_pointer_cast<BadgeButton>(item->customView())) {
-            badge->setBadgeValue(NSString::stringWithFormat("%ld", count));
-            return;
-        }
-    }
+    GoodsListCart::updateCartBadge(*navigationItem());
 }
 
-void CategoriesViewController_iPhone::cartButtonAction(UIControl& /*sender*/) {
-    // The base acts on the row alone; a popover is needed only to say which menu asked.
-    const auto popover = popoverView() ? popoverView() : make<PopoverView>(&PopoverView::initWithFrame, CGRectZero);
-    BaseViewController_iPhone::didSelectRowAtIndex(*popover, kRowShoppingCart);
-}
+void CategoriesViewController_iPhone::cartButtonAction(UIControl& /*sender*/) { GoodsListCart::openShoppingCart(*this); }
 
 // Requests.
 

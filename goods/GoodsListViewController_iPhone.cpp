@@ -5,16 +5,13 @@
 
 #include "KZLibraries/Additions/UIScrollView+KZLibraries.h"
 #include "app/AppDelegate.h"
-#include "common/BadgeButton.h"
-#include "common/PopoverView.h"
 #include "common/PullDownRefreshView_iPhone.h"
-#include "common/QuickDeliveryCartBar.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/TipsHUD_iPhone.h"
 #include "common/UIBarButtonItem+Addition.h"
-#include "common/UIImage+Addition.h"
 #include "goods/FilterView_iPhone.h"
 #include "goods/GoodsApi.h"
+#include "goods/GoodsListCart.h"
 #include "goods/GoodsListStateView.h"
 #include "goods/GoodsTileActions.h"
 #include "goods/GoodsInfoTableViewCell_iPhone.h"
@@ -23,7 +20,6 @@
 #include "platform/foundation/Class.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
-#include "platform/foundation/NSString.h"
 #include "platform/graphics/NSStringDrawing.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
@@ -31,8 +27,6 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
-#include "platform/uikit/UIImageView.h"
-#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UITabBarController.h"
@@ -47,8 +41,6 @@ namespace {
 const std::string kCellIdentifier = "goodsListIdentifier";
 constexpr CGFloat kTileTextHeight = 85;
 constexpr CGFloat kRowGap = 8;
-constexpr CGFloat kCartBarHeight = 50;
-constexpr NSInteger kRowShoppingCart = 0;
 
 std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
 
@@ -138,17 +130,9 @@ void GoodsListViewController_iPhone::viewDidLoad() {
     item->setLeftBarButtonItems(back ? std::vector<std::shared_ptr<UIBarButtonItem>>{back}
                                      : std::vector<std::shared_ptr<UIBarButtonItem>>{});
     if (isMallMode()) {
-        if (const auto image = UIImage::imageNamed("icon_nav_shopcar")) {
-            auto cart = make<BadgeButton>(&BadgeButton::initWithFrame, CGRectMake(0, 0, image->size().width, image->size().height));
-            cart->setImage(image, UIControlStateNormal);
-            cart->setExclusiveTouch(true);
-            cart->setBadgeRect(CGRectMake(cart->frame().size.width - 4, -8, 14, 14));
-            cart->addTarget(weakSelf, [weakSelf](UIControl& sender) {
-                if (const auto screen = weakSelf.lock()) screen->cartButtonAction(sender);
-            }, UIControlEventTouchUpInside);
-            item->setRightBarButtonItems({Addition::barButtonItemWithCustomView(cart)}, false);
-            updateCartBadge();
-        }
+        GoodsListCart::addCartButton(*item, weakSelf, [weakSelf](UIControl& sender) {
+            if (const auto screen = weakSelf.lock()) screen->cartButtonAction(sender);
+        });
     }
     categoryIndex_ = 0;
     showLoading();
@@ -169,16 +153,7 @@ void GoodsListViewController_iPhone::viewWillAppear(bool animated) {
 void GoodsListViewController_iPhone::viewDidAppear(bool animated) {
     BaseViewController_iPhone::viewDidAppear(animated);
     if (applicationSourceType() == 2) {
-        if (const auto bar = QuickDeliveryCartBar::shareShoppingCart()) {
-            const std::weak_ptr<GoodsListViewController_iPhone> weakSelf = sharedAs<GoodsListViewController_iPhone>();
-            bar->showWithAnimationBlock([weakSelf] {
-                const auto screen = weakSelf.lock();
-                if (!screen) return;
-                CGRect frame = screen->view()->bounds();
-                frame.size.height -= kCartBarHeight;
-                screen->tableView_->setFrame(frame);
-            });
-        }
+        GoodsListCart::showCartBar(view(), tableView_);
         return;
     }
     updateCartBadge();
@@ -187,33 +162,17 @@ void GoodsListViewController_iPhone::viewDidAppear(bool animated) {
 void GoodsListViewController_iPhone::viewWillDisappear(bool animated) {
     BaseViewController_iPhone::viewWillDisappear(animated);
     if (applicationSourceType() == 2) {
-        if (const auto bar = QuickDeliveryCartBar::shareShoppingCart()) {
-            const std::weak_ptr<GoodsListViewController_iPhone> weakSelf = sharedAs<GoodsListViewController_iPhone>();
-            bar->hideWithAnimationBlock([weakSelf] {
-                if (const auto screen = weakSelf.lock()) screen->tableView_->setFrame(screen->view()->bounds());
-            });
-        }
+        GoodsListCart::hideCartBar(view(), tableView_);
     }
     if (filterView_ && !filterView_->isHidden()) filterView_->dismiss();
 }
 
 void GoodsListViewController_iPhone::updateCartBadge() {
     if (!isMallMode() || !isViewLoaded()) return;
-    const auto delegate = AppDelegate::sharedAppDelegate();
-    const long count = delegate ? static_cast<long>(delegate->cartNumInfo()["cart_num_mall"].integerValue()) : 0;
-    for (const auto& item : navigationItem()->rightBarButtonItems()) {
-        if (auto badge = std::dynamic_pointer_cast<BadgeButton>(item->customView())) {
-            badge->setBadgeValue(NSString::stringWithFormat("%ld", count));
-            return;
-        }
-    }
+    GoodsListCart::updateCartBadge(*navigationItem());
 }
 
-void GoodsListViewController_iPhone::cartButtonAction(UIControl& /*sender*/) {
-    // The base acts on the row alone; a popover is needed only to say which menu asked.
-    const auto popover = popoverView() ? popoverView() : make<PopoverView>(&PopoverView::initWithFrame, CGRectZero);
-    BaseViewController_iPhone::didSelectRowAtIndex(*popover, kRowShoppingCart);
-}
+void GoodsListViewController_iPhone::cartButtonAction(UIControl& /*sender*/) { GoodsListCart::openShoppingCart(*this); }
 
 // Requests.
 
