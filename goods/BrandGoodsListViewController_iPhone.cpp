@@ -7,30 +7,25 @@
 #include "KZLibraries/Additions/NSString+KZLibraries.h"
 #include "KZLibraries/Additions/UIScrollView+KZLibraries.h"
 #include "KZLibraries/KZImageView.h"
-#include "account/SessionRecord.h"
 #include "app/AppDelegate.h"
 #include "common/BadgeButton.h"
-#include "common/GoodsListScreen.h"
 #include "common/PullDownRefreshView_iPhone.h"
-#include "common/ScreenMaker.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/UIBarButtonItem+Addition.h"
 #include "common/UIImage+Addition.h"
 #include "common/WebViewController_iPhone.h"
 #include "goods/GoodsListCart.h"
 #include "goods/GoodsListStateView.h"
+#include "goods/GoodsSearchField.h"
 #include "goods/GoodsTileActions.h"
 #include "goods/GoodsTileRow.h"
 #include "goods/GoodsInfoTableViewCell_iPhone.h"
-#include "goods/SearchHistoryDao.h"
-#include "goods/SearchHistoryEntity.h"
 #include "goods/SearchPromptView_iPhone.h"
 #include "home/HomeApi.h"
 #include "orders/ShoppingCartNotifications.h"
 #include "platform/clients/AnalyticsClient.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/NSBundle.h"
-#include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/Settings.h"
@@ -40,6 +35,7 @@
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINavigationItem.h"
@@ -58,7 +54,6 @@ namespace {
 const std::string kCellIdentifier = "brandGoodCellIdentifier";
 constexpr CGFloat kLogoSize = 50;
 constexpr CGFloat kBarButtonWidening = 6;
-constexpr double kSearchPromptFadeDuration = 0.2;
 constexpr NSInteger kMallMode = 1;
 // The "more" menu's own rows.
 constexpr NSInteger kSearchMenuRow = 0;
@@ -95,11 +90,6 @@ CGFloat pageDimension(const std::string& text) {
     const double value = std::strtod(begin, &end);
     if (end == begin || !std::isfinite(value) || value < 0) return 0;
     return static_cast<CGFloat>(value);
-}
-
-std::string withoutSlashes(std::string text) {
-    text.erase(std::remove(text.begin(), text.end(), '/'), text.end());
-    return text;
 }
 
 bool isWebAddress(const std::optional<NSURL>& url) {
@@ -191,28 +181,11 @@ void BrandGoodsListViewController_iPhone::loadView() {
         if (const auto screen = weakSelf.lock()) screen->loadData();
     });
 
-    searchContainer_ = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, b.size.width, WebViewController_iPhone::kSearchContainerHeight));
-    searchContainer_->setBackgroundColor(UIColor::clearColor());
-    searchTextField_ = make<UITextField>(&UITextField::initWithFrame,
-                                         CGRectMake(10, 0, b.size.width - 20, WebViewController_iPhone::kSearchContainerHeight));
-    searchTextField_->setBackgroundColor(UIColor::whiteColor());
-    searchTextField_->setBackground(Addition::resizeableImageNamed("eidt_bg"));
-    searchTextField_->layer()->setCornerRadius(2);
-    searchTextField_->setPlaceholder(localized("SearchPlaceholder"));
-    searchTextField_->setFont(StyleGuide_iPhone::normalFontStyle());
-    searchTextField_->setContentVerticalAlignment(UIControlContentVerticalAlignment::Center);
-    searchTextField_->setDelegate(std::weak_ptr<UITextFieldDelegate>(self));
-    searchTextField_->setAutocapitalizationType(UITextAutocapitalizationType::None);
-    searchTextField_->setAutocorrectionType(UITextAutocorrectionType::No);
-    searchTextField_->setClearButtonMode(UITextFieldViewMode::WhileEditing);
-    searchTextField_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
-    searchTextField_->setLeftView(make<UIImageView>(&UIImageView::initWithImage, UIImage::imageNamed("icon_nav_search")));
-    searchTextField_->setLeftViewMode(UITextFieldViewMode::Always);
-    searchTextField_->setReturnKeyType(UIReturnKeyType::Search);
-    searchTextField_->addTarget(weakSelf, [weakSelf](UIControl& sender) {
+    auto field = GoodsSearchField::makeField(b.size.width, std::weak_ptr<UITextFieldDelegate>(self), weakSelf, [weakSelf](UIControl& sender) {
         if (const auto screen = weakSelf.lock()) screen->searchTextDidChanged(sender);
-    }, UIControlEventEditingChanged);
-    searchContainer_->addSubview(searchTextField_);
+    });
+    searchContainer_ = std::move(field.container);
+    searchTextField_ = std::move(field.textField);
 
     searchPromptView_ = make<SearchPromptView_iPhone>(&SearchPromptView_iPhone::initWithFrame, b);
     searchPromptView_->setGoodsSourceType(shoppingMode());
@@ -489,13 +462,7 @@ std::string BrandGoodsListViewController_iPhone::trimmedSearchText() const { ret
 
 bool BrandGoodsListViewController_iPhone::textFieldShouldBeginEditing(UITextField& /*textField*/) {
     loadSearchItems();
-    searchPromptView_->refreshData();
-    searchPromptView_->setKeyword(trimmedSearchText());
-    searchPromptView_->setAlpha(0);
-    view()->addSubview(searchPromptView_);
-    const auto prompt = searchPromptView_;
-    UIView::animateWithDuration(kSearchPromptFadeDuration, 0, UIViewAnimationOptionCurveEaseOut,
-                                [prompt] { prompt->setAlpha(1); }, nullptr);
+    GoodsSearchField::showPrompt(*view(), searchPromptView_, trimmedSearchText());
     return true;
 }
 
@@ -511,8 +478,9 @@ bool BrandGoodsListViewController_iPhone::textFieldShouldClear(UITextField& /*te
 
 bool BrandGoodsListViewController_iPhone::textFieldShouldReturn(UITextField& textField) {
     if (&textField != searchTextField_.get()) return false;
-    const std::string keyword = withoutSlashes(trimmedSearchText());
-    if (!keyword.empty()) {
+    const std::string keyword = GoodsSearchField::withoutSlashes(trimmedSearchText());
+    // Slashes and blanks alone are no keyword.
+    if (!KZLibraries::trim(keyword).empty()) {
         searchTextField_->resignFirstResponder();
         searchWithKeyword(keyword);
         AnalyticsClient::event("EVENT_SEARCH_GOODS");
@@ -525,57 +493,22 @@ void BrandGoodsListViewController_iPhone::textFieldDidEndEditing(UITextField& /*
     removeSearchPrompt();
 }
 
-void BrandGoodsListViewController_iPhone::removeSearchPrompt() {
-    const auto prompt = searchPromptView_;
-    if (!prompt->superview()) return;
-    const std::weak_ptr<SearchPromptView_iPhone> weakPrompt = prompt;
-    UIView::animateWithDuration(
-        kSearchPromptFadeDuration, 0, UIViewAnimationOptionCurveEaseIn, [prompt] { prompt->setAlpha(0); },
-        [weakPrompt](bool) {
-            // Unless editing began again meanwhile and brought it back.
-            if (auto fading = weakPrompt.lock(); fading && fading->alpha() == 0) fading->removeFromSuperview();
-        });
-}
+void BrandGoodsListViewController_iPhone::removeSearchPrompt() { GoodsSearchField::dismissPrompt(searchPromptView_); }
 
 void BrandGoodsListViewController_iPhone::searchPromptViewDidSelect(SearchPromptView_iPhone& searchPromptView) {
-    const std::string keyword = withoutSlashes(searchPromptView.keyword());
+    const std::string keyword = GoodsSearchField::withoutSlashes(searchPromptView.keyword());
     // A word of slashes alone is no keyword.
     if (!KZLibraries::trim(keyword).empty()) searchWithKeyword(keyword);
     searchTextField_->resignFirstResponder();
 }
 
 void BrandGoodsListViewController_iPhone::searchWithKeyword(const std::string& keyword) {
-    auto entry = std::make_shared<SearchHistoryEntity>();
-    entry->setUserId(SessionRecord::userId());
-    entry->setContent(keyword);
-    entry->setDate(NSString::stringWithFormat("%f", NSDate::date().timeIntervalSince1970 * 1000));
-    SearchHistoryDao::dao()->insertSearchHistory(entry);
-
-    const auto navigation = navigationController();
-    const auto list = makeScreenNamed("GoodsListViewController_iPhone");
-    if (list && navigation) {
-        if (auto* screen = dynamic_cast<GoodsListScreen*>(list.get())) {
-            screen->setKeyword(keyword);
-            screen->setGoodsSourceType(shoppingMode());
-        }
-        list->setHidesBottomBarWhenPushed(true);
-        navigation->pushViewController(list, true);
-    }
+    GoodsSearchField::searchWithKeyword(*this, keyword, std::nullopt, shoppingMode());
     searchTextField_->setText("");
 }
 
 void BrandGoodsListViewController_iPhone::resizeSearchPrompt(CGRect keyboardFrame, double duration, NSInteger curve) {
-    const CGRect keyboard = view()->convertRectFromView(keyboardFrame, applicationWindow());
-    const auto prompt = searchPromptView_;
-    const CGFloat height = std::max<CGFloat>(keyboard.origin.y - prompt->frame().origin.y, 0);
-    UIView::animateWithDuration(duration, 0,
-                                UIViewAnimationOptionBeginFromCurrentState | static_cast<UIViewAnimationOptions>(curve) << 16,
-                                [prompt, height] {
-                                    CGRect frame = prompt->frame();
-                                    frame.size.height = height;
-                                    prompt->setFrame(frame);
-                                },
-                                nullptr);
+    GoodsSearchField::fitPromptAboveKeyboard(*view(), searchPromptView_, keyboardFrame, applicationWindow(), duration, curve);
 }
 
 void BrandGoodsListViewController_iPhone::keyboardWillShowFromRect(CGRect /*fromRect*/, CGRect toRect, double duration, NSInteger curve) {
