@@ -157,19 +157,10 @@ void BrandGoodsListViewController_iPhone::loadView() {
     webView_->setDelegate(std::weak_ptr<UIWebViewDelegate>(self));
     headerView_->addSubview(webView_);
 
-    tableView_ = make<UITableView>(&UITableView::initWithFrameStyle, b, UITableViewStyle::Plain);
-    tableView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    tableView_->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
-    tableView_->setBackgroundColor(UIColor::clearColor());
-    tableView_->setAllowsSelection(false);
+    tableView_ = GoodsListPaging::makeTableView(b, std::weak_ptr<UITableViewDataSource>(self), std::weak_ptr<UITableViewDelegate>(self));
     tableView_->setHidden(true);
-    tableView_->setDataSource(std::weak_ptr<UITableViewDataSource>(self));
-    tableView_->setDelegate(std::weak_ptr<UITableViewDelegate>(self));
     tableView_->registerClass<GoodsInfoTableViewCell_iPhone>(kCellIdentifier);
     tableView_->setTableHeaderView(headerView_);
-    KZLibraries::setRefreshClass(*tableView_, PullDownRefreshView_iPhone::kClassName);
-    KZLibraries::setNetworkRequiredToRefresh(*tableView_, true);
-    KZLibraries::setPullDownRefreshEnabled(*tableView_, true);
     view()->addSubview(tableView_);
 
     sortBar_ = std::make_shared<GoodsSortBar>(

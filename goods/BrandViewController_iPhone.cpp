@@ -13,6 +13,7 @@
 #include "goods/BrandHeaderView_iPhone.h"
 #include "goods/BrandListTableViewCell_iPhone.h"
 #include "goods/GoodsListBanners.h"
+#include "goods/GoodsListPaging.h"
 #include "home/HomeApi.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/NSBundle.h"
@@ -73,19 +74,10 @@ void BrandViewController_iPhone::loadView() {
     const CGRect b = view()->bounds();
     const auto self = sharedAs<BrandViewController_iPhone>();
 
-    tableView_ = make<UITableView>(&UITableView::initWithFrameStyle, b, UITableViewStyle::Plain);
-    tableView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    tableView_->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
+    tableView_ = GoodsListPaging::makeTableView(b, std::weak_ptr<UITableViewDataSource>(self), std::weak_ptr<UITableViewDelegate>(self));
     tableView_->setSeparatorInset(UIEdgeInsetsZero);
-    tableView_->setBackgroundColor(UIColor::clearColor());
-    tableView_->setAllowsSelection(false);
     tableView_->setHidden(true);
-    tableView_->setDataSource(std::weak_ptr<UITableViewDataSource>(self));
-    tableView_->setDelegate(std::weak_ptr<UITableViewDelegate>(self));
     tableView_->registerClass<BrandListTableViewCell_iPhone>(kListIdentifier);
-    KZLibraries::setRefreshClass(*tableView_, PullDownRefreshView_iPhone::kClassName);
-    KZLibraries::setNetworkRequiredToRefresh(*tableView_, true);
-    KZLibraries::setPullDownRefreshEnabled(*tableView_, true);
 
     auto footer = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, b.size.width, kFooterHeight));
     footer->setBackgroundColor(UIColor::colorWithHex(0xF9F9F9));

@@ -78,26 +78,11 @@ void CategoriesViewController_iPhone::loadView() {
     const auto self = sharedAs<CategoriesViewController_iPhone>();
     const std::weak_ptr<CategoriesViewController_iPhone> weakSelf = self;
 
-    tableView_ = make<UITableView>(&UITableView::initWithFrameStyle, b, UITableViewStyle::Plain);
-    tableView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    tableView_->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
-    tableView_->setBackgroundColor(UIColor::clearColor());
-    tableView_->setAllowsSelection(false);
-    tableView_->setDataSource(std::weak_ptr<UITableViewDataSource>(self));
-    tableView_->setDelegate(std::weak_ptr<UITableViewDelegate>(self));
+    tableView_ = GoodsListPaging::makeTableView(b, std::weak_ptr<UITableViewDataSource>(self), std::weak_ptr<UITableViewDelegate>(self));
     tableView_->registerClass<GoodsInfoTableViewCell_iPhone>(kCellIdentifier);
-    KZLibraries::setRefreshClass(*tableView_, PullDownRefreshView_iPhone::kClassName);
-    KZLibraries::setNetworkRequiredToRefresh(*tableView_, true);
-    KZLibraries::setPullDownRefreshEnabled(*tableView_, true);
     view()->addSubview(tableView_);
 
-    bannerView_ = make<KZBannerView>(&UIView::initWithFrame, CGRectMake(0, 0, b.size.width, std::round(b.size.width * 0.4)));
-    bannerView_->setPageIndicatorImageName("icon_banner_default");
-    bannerView_->setPageIndicatorHighlightedImageName("icon_banner_selected");
-    bannerView_->setLoadFailedImageName("no_picture");
-    bannerView_->setLoadFailedContentMode(UIViewContentMode::Center);
-    bannerView_->setPageControlEnabled(false);
-    bannerView_->setDelegate(std::weak_ptr<KZBannerViewDelegate>(self));
+    bannerView_ = GoodsListBanners::makeBannerView(CGRectMake(0, 0, b.size.width, std::round(b.size.width * 0.4)), std::weak_ptr<KZBannerViewDelegate>(self));
 
     sortBar_ = std::make_shared<GoodsSortBar>(
         b.size.width, GoodsSortBar::Style{StyleGuide_iPhone::themeBackgroundColor(), StyleGuide_iPhone::normalFontStyle()}, weakSelf,

@@ -5,6 +5,7 @@
 #include "KZLibraries/KZBannerInfo.h"
 #include "KZLibraries/KZBannerView.h"
 #include "app/PageManager.h"
+#include "platform/foundation/Make.h"
 
 namespace {
 
@@ -15,6 +16,17 @@ std::string textOf(const Value& value) {
 }  // namespace
 
 namespace GoodsListBanners {
+
+std::shared_ptr<KZBannerView> makeBannerView(CGRect frame, const std::weak_ptr<KZBannerViewDelegate>& delegate) {
+    auto bannerView = make<KZBannerView>(&UIView::initWithFrame, frame);
+    bannerView->setPageIndicatorImageName("icon_banner_default");
+    bannerView->setPageIndicatorHighlightedImageName("icon_banner_selected");
+    bannerView->setLoadFailedImageName("no_picture");
+    bannerView->setLoadFailedContentMode(UIViewContentMode::Center);
+    bannerView->setPageControlEnabled(false);
+    bannerView->setDelegate(delegate);
+    return bannerView;
+}
 
 std::vector<std::shared_ptr<KZBannerInfo>> bannersWithRecords(const Value& records) {
     std::vector<std::shared_ptr<KZBannerInfo>> banners;

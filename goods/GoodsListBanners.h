@@ -5,14 +5,19 @@
 
 #include "platform/foundation/NSObjCRuntime.h"
 #include "platform/foundation/Value.h"
+#include "platform/graphics/CGGeometry.h"
 
 class KZBannerInfo;
 class KZBannerView;
+class KZBannerViewDelegate;
 
 // What the goods lists' banners share: the banner records of a reply made into the banner view's
 // pictures, and a touched banner opened as the link it carries. Main thread only.
 namespace GoodsListBanners {
 
+// The banner view of the goods screens: the dots of the banner images, the no-picture mark centred for a
+// picture that did not come, and no page control.
+std::shared_ptr<KZBannerView> makeBannerView(CGRect frame, const std::weak_ptr<KZBannerViewDelegate>& delegate);
 // One picture per record that is a dictionary ("banner_id", "title", "cover_url"); the record rides
 // along as the link.
 std::vector<std::shared_ptr<KZBannerInfo>> bannersWithRecords(const Value& records);

@@ -4,12 +4,28 @@
 
 #include "KZLibraries/Additions/UIScrollView+KZLibraries.h"
 #include "KZLibraries/KZRequestOperation.h"
+#include "common/PullDownRefreshView_iPhone.h"
 #include "platform/foundation/Make.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/uikit/UITableView.h"
 
 GoodsListPaging::~GoodsListPaging() { dropRequest(); }
+
+std::shared_ptr<UITableView> GoodsListPaging::makeTableView(CGRect frame, const std::weak_ptr<UITableViewDataSource>& dataSource,
+                                                            const std::weak_ptr<UITableViewDelegate>& delegate) {
+    auto tableView = make<UITableView>(&UITableView::initWithFrameStyle, frame, UITableViewStyle::Plain);
+    tableView->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    tableView->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
+    tableView->setBackgroundColor(UIColor::clearColor());
+    tableView->setAllowsSelection(false);
+    tableView->setDataSource(dataSource);
+    tableView->setDelegate(delegate);
+    KZLibraries::setRefreshClass(*tableView, PullDownRefreshView_iPhone::kClassName);
+    KZLibraries::setNetworkRequiredToRefresh(*tableView, true);
+    KZLibraries::setPullDownRefreshEnabled(*tableView, true);
+    return tableView;
+}
 
 void GoodsListPaging::refresh() {
     pageIndex_ = 0;

@@ -9,6 +9,8 @@
 class KZRequestOperation;
 class UIScrollView;
 class UITableView;
+class UITableViewDataSource;
+class UITableViewDelegate;
 class Value;
 
 // The pages of a goods list, asked one at a time: which page is asked, whether one is under way and
@@ -23,6 +25,11 @@ public:
     ~GoodsListPaging();
     GoodsListPaging(const GoodsListPaging&) = delete;
     GoodsListPaging& operator=(const GoodsListPaging&) = delete;
+
+    // The table a goods list pages in: plain, without separators or selection, on a clear ground, and
+    // with the pull-down header, which asks only while the network is there.
+    static std::shared_ptr<UITableView> makeTableView(CGRect frame, const std::weak_ptr<UITableViewDataSource>& dataSource,
+                                                      const std::weak_ptr<UITableViewDelegate>& delegate);
 
     // Asks for pageIndex(): the screen's own load.
     void setLoadPage(std::function<void()> loadPage) { loadPage_ = std::move(loadPage); }

@@ -71,26 +71,11 @@ void ThemesViewController_iPhone::loadView() {
     const auto self = sharedAs<ThemesViewController_iPhone>();
     const std::weak_ptr<ThemesViewController_iPhone> weakSelf = self;
 
-    tableView_ = make<UITableView>(&UITableView::initWithFrameStyle, b, UITableViewStyle::Plain);
-    tableView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    tableView_->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
-    tableView_->setBackgroundColor(UIColor::clearColor());
-    tableView_->setAllowsSelection(false);
-    tableView_->setDataSource(std::weak_ptr<UITableViewDataSource>(self));
-    tableView_->setDelegate(std::weak_ptr<UITableViewDelegate>(self));
+    tableView_ = GoodsListPaging::makeTableView(b, std::weak_ptr<UITableViewDataSource>(self), std::weak_ptr<UITableViewDelegate>(self));
     tableView_->registerClass<ThemesInfoTableViewCell_iPhone>(kCellIdentifier);
-    KZLibraries::setRefreshClass(*tableView_, PullDownRefreshView_iPhone::kClassName);
-    KZLibraries::setNetworkRequiredToRefresh(*tableView_, true);
-    KZLibraries::setPullDownRefreshEnabled(*tableView_, true);
     view()->addSubview(tableView_);
 
-    bannerView_ = make<KZBannerView>(&UIView::initWithFrame, CGRectMake(0, 0, b.size.width, std::round(b.size.width * 0.4)));
-    bannerView_->setPageIndicatorImageName("icon_banner_default");
-    bannerView_->setPageIndicatorHighlightedImageName("icon_banner_selected");
-    bannerView_->setLoadFailedImageName("no_picture");
-    bannerView_->setLoadFailedContentMode(UIViewContentMode::Center);
-    bannerView_->setPageControlEnabled(false);
-    bannerView_->setDelegate(std::weak_ptr<KZBannerViewDelegate>(self));
+    bannerView_ = GoodsListBanners::makeBannerView(CGRectMake(0, 0, b.size.width, std::round(b.size.width * 0.4)), std::weak_ptr<KZBannerViewDelegate>(self));
     tableView_->setTableHeaderView(bannerView_);
 
     sortBar_ = std::make_shared<GoodsSortBar>(
