@@ -7,30 +7,25 @@
 #include "KZLibraries/Additions/NSString+KZLibraries.h"
 #include "KZLibraries/Additions/UIScrollView+KZLibraries.h"
 #include "KZLibraries/KZImageView.h"
-#include "KZLibraries/KZRequestOperation.h"
-#include "account/SessionRecord.h"
 #include "app/AppDelegate.h"
 #include "common/BadgeButton.h"
-#include "common/GoodsListScreen.h"
-#include "common/PopoverView.h"
 #include "common/PullDownRefreshView_iPhone.h"
-#include "common/ScreenMaker.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/UIBarButtonItem+Addition.h"
 #include "common/UIImage+Addition.h"
 #include "common/WebViewController_iPhone.h"
-#include "goods/GoodsBlockInfoView_iPhone.h"
+#include "goods/GoodsListCart.h"
+#include "goods/GoodsListStateView.h"
+#include "goods/GoodsSearchField.h"
 #include "goods/GoodsTileActions.h"
+#include "goods/GoodsTileRow.h"
 #include "goods/GoodsInfoTableViewCell_iPhone.h"
-#include "goods/SearchHistoryDao.h"
-#include "goods/SearchHistoryEntity.h"
 #include "goods/SearchPromptView_iPhone.h"
 #include "home/HomeApi.h"
 #include "orders/ShoppingCartNotifications.h"
 #include "platform/clients/AnalyticsClient.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/NSBundle.h"
-#include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/Settings.h"
@@ -57,12 +52,8 @@ namespace {
     Class::registerClass<BrandGoodsListViewController_iPhone>("BrandGoodsListViewController_iPhone");
 
 const std::string kCellIdentifier = "brandGoodCellIdentifier";
-constexpr CGFloat kSortButtonWidth = 60;
 constexpr CGFloat kLogoSize = 50;
 constexpr CGFloat kBarButtonWidening = 6;
-constexpr double kSearchPromptFadeDuration = 0.2;
-// Paging starts this many table heights before the end of the list.
-constexpr CGFloat kPagingDistance = 3.5;
 constexpr NSInteger kMallMode = 1;
 // The "more" menu's own rows.
 constexpr NSInteger kSearchMenuRow = 0;
@@ -79,12 +70,6 @@ std::shared_ptr<UIView> emptyView(CGFloat height) {
     auto view = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 1, height));
     view->setBackgroundColor(UIColor::clearColor());
     return view;
-}
-
-std::string sortKey(NSInteger status) {
-    static const char* const kKeys[] = {"sort_time_desc", "sort_time_asc",        "sort_price_desc",
-                                        "sort_price_asc", "sort_totalsales_desc", "sort_totalsales_asc"};
-    return status >= 0 && status <= 5 ? kKeys[status] : kKeys[4];
 }
 
 NSInteger shoppingMode() {
@@ -107,11 +92,6 @@ CGFloat pageDimension(const std::string& text) {
     return static_cast<CGFloat>(value);
 }
 
-std::string withoutSlashes(std::string text) {
-    text.erase(std::remove(text.begin(), text.end(), '/'), text.end());
-    return text;
-}
-
 bool isWebAddress(const std::optional<NSURL>& url) {
     if (!url) return false;
     const std::string scheme = NSString::lowercaseString(url->scheme());
@@ -128,7 +108,7 @@ void widen(UIView& view, CGFloat by) {
 
 BrandGoodsListViewController_iPhone::~BrandGoodsListViewController_iPhone() {
     if (observing_) NSNotificationCenter::defaultCenter().removeObserver(this);
-    dropRequest();
+    paging_.dropRequest();
     if (webView_) {
         webView_->scrollView()->removeObserver(this);
         webView_->setDelegate({});
@@ -177,71 +157,26 @@ void BrandGoodsListViewController_iPhone::loadView() {
     webView_->setDelegate(std::weak_ptr<UIWebViewDelegate>(self));
     headerView_->addSubview(webView_);
 
-    tableView_ = make<UITableView>(&UITableView::initWithFrameStyle, b, UITableViewStyle::Plain);
-    tableView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    tableView_->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
-    tableView_->setBackgroundColor(UIColor::clearColor());
-    tableView_->setAllowsSelection(false);
+    tableView_ = GoodsListPaging::makeTableView(b, std::weak_ptr<UITableViewDataSource>(self), std::weak_ptr<UITableViewDelegate>(self));
     tableView_->setHidden(true);
-    tableView_->setDataSource(std::weak_ptr<UITableViewDataSource>(self));
-    tableView_->setDelegate(std::weak_ptr<UITableViewDelegate>(self));
     tableView_->registerClass<GoodsInfoTableViewCell_iPhone>(kCellIdentifier);
     tableView_->setTableHeaderView(headerView_);
-    KZLibraries::setRefreshClass(*tableView_, PullDownRefreshView_iPhone::kClassName);
-    KZLibraries::setNetworkRequiredToRefresh(*tableView_, true);
-    KZLibraries::setPullDownRefreshEnabled(*tableView_, true);
     view()->addSubview(tableView_);
 
-    sortBar_ = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, b.size.width, kSortBarHeight));
-    sortBar_->setBackgroundColor(UIColor::whiteColor());
-    sortBar_->layer()->setBorderWidth(0.5);
-    sortBar_->layer()->setBorderColor(StyleGuide_iPhone::highlightBackgroundColor());
-    const CGFloat gap = std::ceil((b.size.width - 3 * kSortButtonWidth) / 4);
-    CGFloat x = gap;
-    const std::pair<const char*, NSInteger> titles[] = {{"Sales", kSalesButtonTag}, {"Newest", kNewestButtonTag}, {"Price", kPriceButtonTag}};
-    for (const auto& [title, tag] : titles) {
-        auto button = UIButton::buttonWithType(UIButtonType::Custom);
-        button->setTag(tag);
-        button->setFrame(CGRectMake(x, 0, kSortButtonWidth, kSortBarHeight));
-        button->setTitle(localized(title), UIControlStateNormal);
-        button->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
-        button->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
-        button->setTitleColor(StyleGuide_iPhone::highlightedDarkTextColor(), UIControlStateHighlighted);
-        button->setTitleColor(StyleGuide_iPhone::redTextColor(), UIControlStateSelected);
-        button->setExclusiveTouch(true);
-        button->addTarget(weakSelf, [weakSelf](UIControl& sender) {
+    sortBar_ = std::make_shared<GoodsSortBar>(
+        b.size.width, GoodsSortBar::Style{UIColor::whiteColor(), StyleGuide_iPhone::normalFontStyle()}, weakSelf,
+        [weakSelf](UIControl& sender) {
             if (const auto screen = weakSelf.lock()) screen->sortButtonAction(sender);
-        }, UIControlEventTouchUpInside);
-        sortBar_->addSubview(button);
-        x += kSortButtonWidth + gap;
-        (tag == kSalesButtonTag ? salesButton_ : tag == kNewestButtonTag ? newestButton_ : priceButton_) = button;
-    }
-    priceButton_->setImage(UIImage::imageNamed("icon_triangle_default"), UIControlStateNormal);
-    priceButton_->setTitleEdgeInsets(UIEdgeInsets{0, -10, 0, 10});
-    priceButton_->setImageEdgeInsets(UIEdgeInsets{0, 35, 0, -35});
+        });
+    paging_.setLoadPage([weakSelf] {
+        if (const auto screen = weakSelf.lock()) screen->loadData();
+    });
 
-    searchContainer_ = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, b.size.width, WebViewController_iPhone::kSearchContainerHeight));
-    searchContainer_->setBackgroundColor(UIColor::clearColor());
-    searchTextField_ = make<UITextField>(&UITextField::initWithFrame,
-                                         CGRectMake(10, 0, b.size.width - 20, WebViewController_iPhone::kSearchContainerHeight));
-    searchTextField_->setBackgroundColor(UIColor::whiteColor());
-    searchTextField_->setBackground(Addition::resizeableImageNamed("eidt_bg"));
-    searchTextField_->layer()->setCornerRadius(2);
-    searchTextField_->setPlaceholder(localized("SearchPlaceholder"));
-    searchTextField_->setFont(StyleGuide_iPhone::normalFontStyle());
-    searchTextField_->setContentVerticalAlignment(UIControlContentVerticalAlignment::Center);
-    searchTextField_->setDelegate(std::weak_ptr<UITextFieldDelegate>(self));
-    searchTextField_->setAutocapitalizationType(UITextAutocapitalizationType::None);
-    searchTextField_->setAutocorrectionType(UITextAutocorrectionType::No);
-    searchTextField_->setClearButtonMode(UITextFieldViewMode::WhileEditing);
-    searchTextField_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
-    searchTextField_->setLeftView(make<UIImageView>(&UIImageView::initWithImage, UIImage::imageNamed("icon_nav_search")));
-    searchTextField_->setLeftViewMode(UITextFieldViewMode::Always);
-    searchTextField_->setReturnKeyType(UIReturnKeyType::Search);
-    searchTextField_->addTarget(weakSelf, [weakSelf](UIControl& sender) {
+    auto field = GoodsSearchField::makeField(b.size.width, std::weak_ptr<UITextFieldDelegate>(self), weakSelf, [weakSelf](UIControl& sender) {
         if (const auto screen = weakSelf.lock()) screen->searchTextDidChanged(sender);
-    }, UIControlEventEditingChanged);
-    searchContainer_->addSubview(searchTextField_);
+    });
+    searchContainer_ = std::move(field.container);
+    searchTextField_ = std::move(field.textField);
 
     searchPromptView_ = make<SearchPromptView_iPhone>(&SearchPromptView_iPhone::initWithFrame, b);
     searchPromptView_->setGoodsSourceType(shoppingMode());
@@ -253,9 +188,6 @@ void BrandGoodsListViewController_iPhone::viewDidLoad() {
     const auto self = sharedAs<BrandGoodsListViewController_iPhone>();
     const std::weak_ptr<BrandGoodsListViewController_iPhone> weakSelf = self;
     loadNavigationItems();
-    sortStatus_ = 4;
-    priceSortStatus_ = 0;
-    salesButton_->setSelected(true);
     showLoading();
     refreshData();
     setViewForScrollingToTop(tableView_);
@@ -329,22 +261,10 @@ void BrandGoodsListViewController_iPhone::loadSearchItems() {
 }
 
 void BrandGoodsListViewController_iPhone::updateShoppingCartQuantity() {
-    if (!isViewLoaded()) return;
-    const auto delegate = AppDelegate::sharedAppDelegate();
-    const long count = delegate ? static_cast<long>(delegate->cartNumInfo()["cart_num_mall"].integerValue()) : 0;
-    for (const auto& item : navigationItem()->rightBarButtonItems()) {
-        if (auto badge = std::dynamic_pointer_cast<BadgeButton>(item->customView())) {
-            badge->setBadgeValue(NSString::stringWithFormat("%ld", count));
-            return;
-        }
-    }
+    if (isViewLoaded()) GoodsListCart::updateCartBadge(*navigationItem());
 }
 
-void BrandGoodsListViewController_iPhone::cartButtonAction(UIControl& /*sender*/) {
-    // The base acts on the row alone; a popover is needed only to say which menu asked.
-    const auto popover = popoverView() ? popoverView() : make<PopoverView>(&PopoverView::initWithFrame, CGRectZero);
-    BaseViewController_iPhone::didSelectRowAtIndex(*popover, kRowShoppingCart);
-}
+void BrandGoodsListViewController_iPhone::cartButtonAction(UIControl& /*sender*/) { GoodsListCart::openShoppingCart(*this); }
 
 NSInteger BrandGoodsListViewController_iPhone::numberOfRowsInPopoverView(PopoverView& /*popoverView*/) { return 3; }
 
@@ -369,48 +289,33 @@ bool BrandGoodsListViewController_iPhone::gestureRecognizerShouldBegin(UIGesture
 
 // Requests.
 
-void BrandGoodsListViewController_iPhone::dropRequest() {
-    if (!requestOperation_) return;
-    requestOperation_->setDelegate({});
-    if (requestOperation_->isExecuting()) requestOperation_->cancel();
-    requestOperation_.reset();
-}
-
 void BrandGoodsListViewController_iPhone::refreshData() {
-    pageIndex_ = 0;
+    paging_.resetPage();
     loadWebView();
     loadData();
 }
 
 void BrandGoodsListViewController_iPhone::loadData() {
-    dropRequest();
-    isLoading_ = true;
-    const NSInteger page = pageIndex_;
+    const NSInteger page = paging_.beginLoading();
     const std::weak_ptr<BrandGoodsListViewController_iPhone> weakSelf = sharedAs<BrandGoodsListViewController_iPhone>();
     auto api = std::make_shared<HomeApi>();
-    requestOperation_ = api->brandGoodsList(
-        brandId_, page, sortKey(sortStatus_),
+    paging_.setRequest(api->brandGoodsList(
+        brandId_, page, sortBar_->sortKey(),
         [weakSelf, api, page](const Value& reply) {
             if (const auto screen = weakSelf.lock()) screen->handleReply(page, reply);
         },
         [weakSelf, api, page](const NSError&) {
             if (const auto screen = weakSelf.lock()) screen->handleFailure(page);
-        });
-}
-
-void BrandGoodsListViewController_iPhone::completeRefresh(NSInteger page) {
-    if (page == 0) KZLibraries::refreshCompleted(*tableView_);
-    else KZLibraries::showMoreCompleted(*tableView_);
+        }));
 }
 
 void BrandGoodsListViewController_iPhone::handleReply(NSInteger page, const Value& reply) {
-    requestOperation_.reset();
+    paging_.forgetRequest();
     hideLoading();
     if (reply["code"].integerValue() != 200) {
         tableView_->reloadData();
-        completeRefresh(page);
-        pageIndex_ = std::max<NSInteger>(pageIndex_ - 1, 0);
-        isLoading_ = false;
+        GoodsListPaging::completeLoading(*tableView_, page);
+        paging_.pageDidFail();
         return;
     }
     // The header gone for the no-network state comes back with the goods.
@@ -433,26 +338,24 @@ void BrandGoodsListViewController_iPhone::handleReply(NSInteger page, const Valu
         }
     }
     tableView_->reloadData();
-    completeRefresh(page);
-    tableView_->setTableFooterView(emptyView(0.01));
+    GoodsListPaging::completeLoading(*tableView_, page);
     const Value pagination = reply["pagination"];
-    if (pagination.isDictionary() && pagination["page_index"]) pageIndex_ = std::max<NSInteger>(pagination["page_index"].integerValue(), 0);
+    paging_.takePageIndex(pagination);
     const bool hasNext = pagination.isDictionary() && pagination["has_next"].integerValue() != 0;
-    KZLibraries::setPullUpShowMoreEnabled(*tableView_, hasNext);
+    GoodsListPaging::setHasNextPage(*tableView_, hasNext);
     if (!hasNext && hasGoods()) tableView_->setTableFooterView(noMoreView());
-    isLoading_ = false;
+    paging_.endLoading();
     tableView_->setHidden(false);
 }
 
 void BrandGoodsListViewController_iPhone::handleFailure(NSInteger page) {
-    requestOperation_.reset();
+    paging_.forgetRequest();
     hideLoading();
     tableView_->reloadData();
     // Offline with nothing to show: the no-network state takes the whole page.
     if (isOffline() && !hasGoods()) tableView_->setTableHeaderView(emptyView(0.01));
-    completeRefresh(page);
-    pageIndex_ = std::max<NSInteger>(pageIndex_ - 1, 0);
-    isLoading_ = false;
+    GoodsListPaging::completeLoading(*tableView_, page);
+    paging_.pageDidFail();
     // A first load that failed would otherwise leave a blank page: the table carries the way to retry.
     tableView_->setHidden(false);
 }
@@ -520,38 +423,10 @@ void BrandGoodsListViewController_iPhone::fitHeaderToPage(CGFloat pageHeight, bo
 // Sorting and goods.
 
 void BrandGoodsListViewController_iPhone::sortButtonAction(UIControl& sender) {
-    for (const auto& button : {salesButton_, newestButton_, priceButton_}) button->setSelected(button.get() == &sender);
-    switch (sender.tag()) {
-        case kNewestButtonTag:
-            if (sortStatus_ == 0) return;
-            priceSortStatus_ = 0;
-            sortStatus_ = 0;
-            break;
-        case kSalesButtonTag:
-            if (sortStatus_ == 4) return;
-            priceSortStatus_ = 0;
-            sortStatus_ = 4;
-            break;
-        case kPriceButtonTag:
-            if (priceSortStatus_ == 0 || priceSortStatus_ == 2) {
-                priceSortStatus_ = 1;
-                sortStatus_ = 3;
-            } else {
-                priceSortStatus_ = 2;
-                sortStatus_ = 2;
-            }
-            break;
-        default: return;
-    }
-    changePriceSortButtonStatus();
-    refreshData();
+    if (sortBar_->sortButtonTouched(sender)) refreshData();
 }
 
-void BrandGoodsListViewController_iPhone::changePriceSortButtonStatus() {
-    static const char* const kTriangles[] = {"icon_triangle_default", "icon_triangle_selected_up", "icon_triangle_selected_down"};
-    const NSInteger status = priceSortStatus_ >= 0 && priceSortStatus_ <= 2 ? priceSortStatus_ : 0;
-    priceButton_->setImage(UIImage::imageNamed(kTriangles[status]), UIControlStateNormal);
-}
+void BrandGoodsListViewController_iPhone::changePriceSortButtonStatus() { sortBar_->changePriceSortButtonStatus(); }
 
 void BrandGoodsListViewController_iPhone::didSelectGoodsWithData(GoodsInfoTableViewCell_iPhone& /*cell*/, const Value& goodsData) {
     GoodsTileActions::openGoodsDetail(*this, goodsData);
@@ -578,13 +453,7 @@ std::string BrandGoodsListViewController_iPhone::trimmedSearchText() const { ret
 
 bool BrandGoodsListViewController_iPhone::textFieldShouldBeginEditing(UITextField& /*textField*/) {
     loadSearchItems();
-    searchPromptView_->refreshData();
-    searchPromptView_->setKeyword(trimmedSearchText());
-    searchPromptView_->setAlpha(0);
-    view()->addSubview(searchPromptView_);
-    const auto prompt = searchPromptView_;
-    UIView::animateWithDuration(kSearchPromptFadeDuration, 0, UIViewAnimationOptionCurveEaseOut,
-                                [prompt] { prompt->setAlpha(1); }, nullptr);
+    GoodsSearchField::showPrompt(*view(), searchPromptView_, trimmedSearchText());
     return true;
 }
 
@@ -600,8 +469,9 @@ bool BrandGoodsListViewController_iPhone::textFieldShouldClear(UITextField& /*te
 
 bool BrandGoodsListViewController_iPhone::textFieldShouldReturn(UITextField& textField) {
     if (&textField != searchTextField_.get()) return false;
-    const std::string keyword = withoutSlashes(trimmedSearchText());
-    if (!keyword.empty()) {
+    const std::string keyword = GoodsSearchField::withoutSlashes(trimmedSearchText());
+    // Slashes and blanks alone are no keyword.
+    if (!KZLibraries::trim(keyword).empty()) {
         searchTextField_->resignFirstResponder();
         searchWithKeyword(keyword);
         AnalyticsClient::event("EVENT_SEARCH_GOODS");
@@ -614,57 +484,22 @@ void BrandGoodsListViewController_iPhone::textFieldDidEndEditing(UITextField& /*
     removeSearchPrompt();
 }
 
-void BrandGoodsListViewController_iPhone::removeSearchPrompt() {
-    const auto prompt = searchPromptView_;
-    if (!prompt->superview()) return;
-    const std::weak_ptr<SearchPromptView_iPhone> weakPrompt = prompt;
-    UIView::animateWithDuration(
-        kSearchPromptFadeDuration, 0, UIViewAnimationOptionCurveEaseIn, [prompt] { prompt->setAlpha(0); },
-        [weakPrompt](bool) {
-            // Unless editing began again meanwhile and brought it back.
-            if (auto fading = weakPrompt.lock(); fading && fading->alpha() == 0) fading->removeFromSuperview();
-        });
-}
+void BrandGoodsListViewController_iPhone::removeSearchPrompt() { GoodsSearchField::dismissPrompt(searchPromptView_); }
 
 void BrandGoodsListViewController_iPhone::searchPromptViewDidSelect(SearchPromptView_iPhone& searchPromptView) {
-    const std::string keyword = withoutSlashes(searchPromptView.keyword());
+    const std::string keyword = GoodsSearchField::withoutSlashes(searchPromptView.keyword());
     // A word of slashes alone is no keyword.
     if (!KZLibraries::trim(keyword).empty()) searchWithKeyword(keyword);
     searchTextField_->resignFirstResponder();
 }
 
 void BrandGoodsListViewController_iPhone::searchWithKeyword(const std::string& keyword) {
-    auto entry = std::make_shared<SearchHistoryEntity>();
-    entry->setUserId(SessionRecord::userId());
-    entry->setContent(keyword);
-    entry->setDate(NSString::stringWithFormat("%f", NSDate::date().timeIntervalSince1970 * 1000));
-    SearchHistoryDao::dao()->insertSearchHistory(entry);
-
-    const auto navigation = navigationController();
-    const auto list = makeScreenNamed("GoodsListViewController_iPhone");
-    if (list && navigation) {
-        if (auto* screen = dynamic_cast<GoodsListScreen*>(list.get())) {
-            screen->setKeyword(keyword);
-            screen->setGoodsSourceType(shoppingMode());
-        }
-        list->setHidesBottomBarWhenPushed(true);
-        navigation->pushViewController(list, true);
-    }
+    GoodsSearchField::searchWithKeyword(*this, keyword, std::nullopt, shoppingMode());
     searchTextField_->setText("");
 }
 
 void BrandGoodsListViewController_iPhone::resizeSearchPrompt(CGRect keyboardFrame, double duration, NSInteger curve) {
-    const CGRect keyboard = view()->convertRectFromView(keyboardFrame, applicationWindow());
-    const auto prompt = searchPromptView_;
-    const CGFloat height = std::max<CGFloat>(keyboard.origin.y - prompt->frame().origin.y, 0);
-    UIView::animateWithDuration(duration, 0,
-                                UIViewAnimationOptionBeginFromCurrentState | static_cast<UIViewAnimationOptions>(curve) << 16,
-                                [prompt, height] {
-                                    CGRect frame = prompt->frame();
-                                    frame.size.height = height;
-                                    prompt->setFrame(frame);
-                                },
-                                nullptr);
+    GoodsSearchField::fitPromptAboveKeyboard(*view(), searchPromptView_, keyboardFrame, applicationWindow(), duration, curve);
 }
 
 void BrandGoodsListViewController_iPhone::keyboardWillShowFromRect(CGRect /*fromRect*/, CGRect toRect, double duration, NSInteger curve) {
@@ -688,24 +523,10 @@ std::shared_ptr<UITableViewCell> BrandGoodsListViewController_iPhone::cellForRow
     const std::weak_ptr<BrandGoodsListViewController_iPhone> weakSelf = self;
     cell->setSelectionStyle(UITableViewCellSelectionStyle::None);
     cell->setDelegate(std::weak_ptr<GoodsInfoTableViewCell_iPhoneDelegate>(self));
-    const NSUInteger first = static_cast<NSUInteger>(std::max<NSInteger>(indexPath.row(), 0)) * 2;
-    const std::shared_ptr<GoodsBlockInfoView_iPhone> tiles[] = {cell->leftGoodsView(), cell->rightGoodsView()};
-    for (NSUInteger i = 0; i < 2; ++i) {
-        const auto& tile = tiles[i];
-        if (!tile) continue;
-        const Value goods = goodsList_[first + i];
-        tile->setHidden(goods.isNil());
-        if (goods.isNil()) continue;
-        tile->setGoodsData(goods);
-        if (const auto& add = tile->operationButton()) {
-            add->setTag(static_cast<NSInteger>(first + i));
-            if (add->allTargets().empty()) {
-                add->addTarget(weakSelf, [weakSelf](UIControl& sender) {
-                    if (const auto screen = weakSelf.lock()) screen->addToCartButtonAction(sender);
-                }, UIControlEventTouchUpInside);
-            }
-        }
-    }
+    GoodsTileRow::showGoods({cell->leftGoodsView(), cell->rightGoodsView()}, goodsList_,
+                            static_cast<NSUInteger>(std::max<NSInteger>(indexPath.row(), 0)) * 2, weakSelf, [weakSelf](UIControl& sender) {
+                                if (const auto screen = weakSelf.lock()) screen->addToCartButtonAction(sender);
+                            });
     return cell;
 }
 
@@ -718,7 +539,7 @@ std::optional<CGFloat> BrandGoodsListViewController_iPhone::heightForHeaderInSec
 }
 
 std::shared_ptr<UIView> BrandGoodsListViewController_iPhone::viewForHeaderInSection(UITableView&, NSInteger) {
-    return hasGoods() ? sortBar_ : emptyView(0.01);
+    return hasGoods() ? sortBar_->view() : emptyView(0.01);
 }
 
 std::optional<CGFloat> BrandGoodsListViewController_iPhone::heightForFooterInSection(UITableView&, NSInteger) {
@@ -731,55 +552,18 @@ std::shared_ptr<UIView> BrandGoodsListViewController_iPhone::viewForFooterInSect
 
 // The empty list offline offers to load again.
 std::shared_ptr<UIView> BrandGoodsListViewController_iPhone::noNetworkView() {
-    const CGFloat width = view()->bounds().size.width;
-    const CGFloat height = view()->bounds().size.height;
-    auto footer = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, width, height));
-    footer->setBackgroundColor(UIColor::clearColor());
-    auto picture = make<UIImageView>(&UIImageView::initWithImage, UIImage::imageNamed("image_noloading"));
-    picture->setCenter(CGPointMake(width / 2, height / 2 - 80));
-    footer->addSubview(picture);
-    auto label = make<UILabel>(&UILabel::initWithFrame, CGRectMake(0, 0, picture->frame().size.width + 140, 34));
-    label->setBackgroundColor(UIColor::clearColor());
-    label->setFont(StyleGuide_iPhone::normalFontStyle());
-    label->setTextColor(StyleGuide_iPhone::darkTextColor());
-    label->setTextAlignment(NSTextAlignment::Center);
-    label->setText(localized("NoNetworkTip"));
-    label->setCenter(CGPointMake(width / 2, CGRectGetMaxY(picture->frame()) + 27));
-    footer->addSubview(label);
-    auto reload = UIButton::buttonWithType(UIButtonType::Custom);
-    reload->setFrame(CGRectMake((width - 160) / 2, CGRectGetMaxY(label->frame()) + 10, 160, 26));
-    reload->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
-    reload->setTitle(localized("Reload"), UIControlStateNormal);
-    reload->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
-    reload->setTitleColor(StyleGuide_iPhone::highlightedDarkTextColor(), UIControlStateHighlighted);
-    reload->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_default"), UIControlStateNormal);
-    reload->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_pressed"), UIControlStateHighlighted);
     const std::weak_ptr<BrandGoodsListViewController_iPhone> weakSelf = sharedAs<BrandGoodsListViewController_iPhone>();
-    reload->addTarget(weakSelf, [weakSelf](UIControl&) {
+    return GoodsListStateView::noNetworkView(view()->bounds().size, weakSelf, [weakSelf](UIControl&) {
         if (const auto screen = weakSelf.lock()) screen->refreshData();
-    }, UIControlEventTouchUpInside);
-    footer->addSubview(reload);
-    return footer;
+    });
 }
 
 // Scrolling.
 
-void BrandGoodsListViewController_iPhone::scrollViewDidScroll(UIScrollView& scrollView) {
-    KZLibraries::detectScrolling(scrollView);
-    const CGFloat height = scrollView.bounds().size.height;
-    if (!isLoading_ && KZLibraries::pullUpShowMoreEnabled(scrollView) &&
-        scrollView.contentOffset().y >= scrollView.contentSize().height - kPagingDistance * height) {
-        ++pageIndex_;
-        loadData();
-    }
-}
+void BrandGoodsListViewController_iPhone::scrollViewDidScroll(UIScrollView& scrollView) { paging_.scrollViewDidScroll(scrollView); }
 
 void BrandGoodsListViewController_iPhone::scrollViewDidEndDragging(UIScrollView& scrollView, bool) { KZLibraries::detectDragging(scrollView); }
 
 void BrandGoodsListViewController_iPhone::scrollViewDidRefresh(UIScrollView&) { refreshData(); }
 
-void BrandGoodsListViewController_iPhone::scrollViewDidShowMore(UIScrollView&) {
-    if (isLoading_) return;
-    ++pageIndex_;
-    loadData();
-}
+void BrandGoodsListViewController_iPhone::scrollViewDidShowMore(UIScrollView&) { paging_.showMore(); }

@@ -9,6 +9,8 @@
 #include "app/BrandGoodsScreen.h"
 #include "common/BaseViewController_iPhone.h"
 #include "goods/GoodsInfoTableViewCell_iPhoneDelegate.h"
+#include "goods/GoodsListPaging.h"
+#include "goods/GoodsSortBar.h"
 #include "goods/SearchPromptView_iPhoneDelegate.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/UITableViewDataSource.h"
@@ -17,7 +19,6 @@
 #include "platform/uikit/UIWebViewDelegate.h"
 
 class KZImageView;
-class KZRequestOperation;
 class SearchPromptView_iPhone;
 class UIButton;
 class UILabel;
@@ -41,12 +42,14 @@ class BrandGoodsListViewController_iPhone : public BaseViewController_iPhone,
                                             public UITextFieldDelegate,
                                             public UIWebViewDelegate {
 public:
-    static constexpr NSInteger kNewestButtonTag = 501;
-    static constexpr NSInteger kSalesButtonTag = 502;
-    static constexpr NSInteger kPriceButtonTag = 503;
-    static constexpr CGFloat kSortBarHeight = 34;
+    static constexpr NSInteger kNewestButtonTag = GoodsSortBar::kNewestButtonTag;
+    static constexpr NSInteger kSalesButtonTag = GoodsSortBar::kSalesButtonTag;
+    static constexpr NSInteger kPriceButtonTag = GoodsSortBar::kPriceButtonTag;
+    static constexpr CGFloat kSortBarHeight = GoodsSortBar::kHeight;
     static constexpr CGFloat kPictureHeight = 100;
     static constexpr double kRequestTimeout = 45;
+    // Paging starts this many table heights before the end of the list.
+    static constexpr CGFloat kPagingDistance = 3.5;
 
     ~BrandGoodsListViewController_iPhone() override;
     void loadView() override;
@@ -90,7 +93,7 @@ public:
     void scrollViewDidEndDragging(UIScrollView& scrollView, bool willDecelerate) override;
     void scrollViewDidRefresh(UIScrollView& scrollView) override;
     void scrollViewDidShowMore(UIScrollView& scrollView) override;
-    std::optional<bool> scrollViewIsLoading(UIScrollView& /*scrollView*/) override { return isLoading_; }
+    std::optional<bool> scrollViewIsLoading(UIScrollView& /*scrollView*/) override { return paging_.isLoading(); }
 
     // The search field and the prompt.
     bool textFieldShouldBeginEditing(UITextField& textField) override;
@@ -116,27 +119,25 @@ public:
     bool gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) override;
 
     const Value& goodsList() const { return goodsList_; }
-    NSInteger pageIndex() const { return pageIndex_; }
-    NSInteger sortStatus() const { return sortStatus_; }
-    NSInteger priceSortStatus() const { return priceSortStatus_; }
-    bool isLoading() const { return isLoading_; }
+    NSInteger pageIndex() const { return paging_.pageIndex(); }
+    NSInteger sortStatus() const { return sortBar_ ? sortBar_->sortStatus() : GoodsSortBar::kSortTotalSalesDesc; }
+    NSInteger priceSortStatus() const { return sortBar_ ? sortBar_->priceSortStatus() : 0; }
+    bool isLoading() const { return paging_.isLoading(); }
     const std::shared_ptr<UITableView>& tableView() const { return tableView_; }
     const std::shared_ptr<UIView>& headerView() const { return headerView_; }
     const std::shared_ptr<KZImageView>& logoImageView() const { return logoImageView_; }
     const std::shared_ptr<UILabel>& brandNameLabel() const { return brandNameLabel_; }
     const std::shared_ptr<UIWebView>& webView() const { return webView_; }
-    const std::shared_ptr<UIView>& sortBar() const { return sortBar_; }
-    const std::shared_ptr<UIButton>& salesButton() const { return salesButton_; }
-    const std::shared_ptr<UIButton>& newestButton() const { return newestButton_; }
-    const std::shared_ptr<UIButton>& priceButton() const { return priceButton_; }
+    std::shared_ptr<UIView> sortBar() const { return sortBar_ ? sortBar_->view() : nullptr; }
+    std::shared_ptr<UIButton> salesButton() const { return sortBar_ ? sortBar_->salesButton() : nullptr; }
+    std::shared_ptr<UIButton> newestButton() const { return sortBar_ ? sortBar_->newestButton() : nullptr; }
+    std::shared_ptr<UIButton> priceButton() const { return sortBar_ ? sortBar_->priceButton() : nullptr; }
     const std::shared_ptr<UITextField>& searchTextField() const { return searchTextField_; }
     const std::shared_ptr<SearchPromptView_iPhone>& searchPromptView() const { return searchPromptView_; }
 
 private:
     void handleReply(NSInteger page, const Value& reply);
     void handleFailure(NSInteger page);
-    void completeRefresh(NSInteger page);
-    void dropRequest();
     // The header ends 8 below a page that has a height, else 1 below the picture's edge.
     void fitHeaderToPage(CGFloat pageHeight, bool hasHeight);
     void contentSizeDidChange();
@@ -150,22 +151,15 @@ private:
     int64_t brandId_ = 0;
     int64_t storeId_ = 0;
     Value goodsList_ = Value::mutableArray();
-    NSInteger pageIndex_ = 0;
-    NSInteger sortStatus_ = 4;
-    NSInteger priceSortStatus_ = 0;
-    bool isLoading_ = false;
+    GoodsListPaging paging_{kPagingDistance};
     bool observing_ = false;
-    std::shared_ptr<KZRequestOperation> requestOperation_;
 
     std::shared_ptr<UITableView> tableView_;
     std::shared_ptr<UIView> headerView_;
     std::shared_ptr<KZImageView> logoImageView_;
     std::shared_ptr<UILabel> brandNameLabel_;
     std::shared_ptr<UIWebView> webView_;
-    std::shared_ptr<UIView> sortBar_;
-    std::shared_ptr<UIButton> salesButton_;
-    std::shared_ptr<UIButton> newestButton_;
-    std::shared_ptr<UIButton> priceButton_;
+    std::shared_ptr<GoodsSortBar> sortBar_;
     std::shared_ptr<UIView> searchContainer_;
     std::shared_ptr<UITextField> searchTextField_;
     std::shared_ptr<SearchPromptView_iPhone> searchPromptView_;

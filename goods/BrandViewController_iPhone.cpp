@@ -3,17 +3,17 @@
 #include <cmath>
 
 #include "KZLibraries/Additions/UIScrollView+KZLibraries.h"
-#include "KZLibraries/KZBannerInfo.h"
 #include "KZLibraries/KZBannerView.h"
 #include "KZLibraries/KZButton.h"
 #include "app/BrandGoodsScreen.h"
-#include "app/PageManager.h"
 #include "common/BaseTableViewCell_iPhone.h"
 #include "common/PullDownRefreshView_iPhone.h"
 #include "common/ScreenMaker.h"
 #include "common/UIBarButtonItem+Addition.h"
 #include "goods/BrandHeaderView_iPhone.h"
 #include "goods/BrandListTableViewCell_iPhone.h"
+#include "goods/GoodsListBanners.h"
+#include "goods/GoodsListPaging.h"
 #include "home/HomeApi.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/NSBundle.h"
@@ -43,10 +43,6 @@ constexpr CGFloat kHeaderRatio = 0.28;
 constexpr CGFloat kFooterHeight = 100;
 
 std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
-std::string textOf(const Value& value) {
-    return value.isString() ? value.stringValue() : value.isNumber() ? value.description() : std::string();
-}
 
 Value recordsOf(const Value& list) {
     Value records = Value::mutableArray();
@@ -78,19 +74,10 @@ void BrandViewController_iPhone::loadView() {
     const CGRect b = view()->bounds();
     const auto self = sharedAs<BrandViewController_iPhone>();
 
-    tableView_ = make<UITableView>(&UITableView::initWithFrameStyle, b, UITableViewStyle::Plain);
-    tableView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    tableView_->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
+    tableView_ = GoodsListPaging::makeTableView(b, std::weak_ptr<UITableViewDataSource>(self), std::weak_ptr<UITableViewDelegate>(self));
     tableView_->setSeparatorInset(UIEdgeInsetsZero);
-    tableView_->setBackgroundColor(UIColor::clearColor());
-    tableView_->setAllowsSelection(false);
     tableView_->setHidden(true);
-    tableView_->setDataSource(std::weak_ptr<UITableViewDataSource>(self));
-    tableView_->setDelegate(std::weak_ptr<UITableViewDelegate>(self));
     tableView_->registerClass<BrandListTableViewCell_iPhone>(kListIdentifier);
-    KZLibraries::setRefreshClass(*tableView_, PullDownRefreshView_iPhone::kClassName);
-    KZLibraries::setNetworkRequiredToRefresh(*tableView_, true);
-    KZLibraries::setPullDownRefreshEnabled(*tableView_, true);
 
     auto footer = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, b.size.width, kFooterHeight));
     footer->setBackgroundColor(UIColor::colorWithHex(0xF9F9F9));
@@ -279,17 +266,7 @@ std::shared_ptr<UITableViewCell> BrandViewController_iPhone::cellForRowAtIndexPa
             banner->setDelegate(std::weak_ptr<KZBannerViewDelegate>(self));
             cell->contentView()->addSubview(banner);
         }
-        std::vector<std::shared_ptr<KZBannerInfo>> infos;
-        for (const Value& record : street["banners"].allValues()) {
-            if (!record.isDictionary()) continue;
-            auto info = std::make_shared<KZBannerInfo>();
-            if (record["title"]) info->setTitleString(textOf(record["title"]));
-            if (record["cover_url"]) info->setImageUrl(textOf(record["cover_url"]));
-            info->setIdString(std::to_string(record["banner_id"].longLongValue()));
-            info->setUserInfo(record);
-            infos.push_back(std::move(info));
-        }
-        banner->setDataSource(std::move(infos));
+        banner->setDataSource(GoodsListBanners::bannersWithRecords(street["banners"]));
         return cell;
     }
 
@@ -349,14 +326,7 @@ void BrandViewController_iPhone::brandButtonAction(UIControl& sender) {
 }
 
 void BrandViewController_iPhone::didSelectBannerAtIndex(KZBannerView& bannerView, NSInteger index) {
-    const auto& banners = bannerView.dataSource();
-    if (index < 0 || static_cast<size_t>(index) >= banners.size() || !banners[static_cast<size_t>(index)]) return;
-    Value link = banners[static_cast<size_t>(index)]->userInfo().mutableCopy();
-    if (!link.isDictionary()) return;
-    const std::string type = textOf(link["type"]);
-    if (type == "theme") link.setObject(Value(link["content"].longLongValue()), "theme_id");
-    if (type == "category") link.setObject(Value(link["content"].longLongValue()), "category_id");
-    PageManager::sharedManager()->processSpecialLinkWithInfo(link);
+    GoodsListBanners::openBannerAtIndex(bannerView, index);
 }
 
 // Scrolling.

@@ -11,6 +11,8 @@
 #include "goods/CategoriesFilterViewDelegate_iPhone.h"
 #include "common/BaseViewController_iPhone.h"
 #include "goods/GoodsInfoTableViewCell_iPhoneDelegate.h"
+#include "goods/GoodsListPaging.h"
+#include "goods/GoodsSortBar.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/UITableViewDataSource.h"
 #include "platform/uikit/UITableViewDelegate.h"
@@ -18,7 +20,6 @@
 class CategoriesFilterView_iPhone;
 class KZBannerInfo;
 class KZBannerView;
-class KZRequestOperation;
 class UIButton;
 class UITableView;
 
@@ -35,10 +36,10 @@ class CategoriesViewController_iPhone : public BaseViewController_iPhone,
                                     public KZScrollViewDelegate,
                                     public KZBannerViewDelegate {
 public:
-    static constexpr NSInteger kNewestButtonTag = 501;
-    static constexpr NSInteger kSalesButtonTag = 502;
-    static constexpr NSInteger kPriceButtonTag = 503;
-    static constexpr CGFloat kSortBarHeight = 34;
+    static constexpr NSInteger kNewestButtonTag = GoodsSortBar::kNewestButtonTag;
+    static constexpr NSInteger kSalesButtonTag = GoodsSortBar::kSalesButtonTag;
+    static constexpr NSInteger kPriceButtonTag = GoodsSortBar::kPriceButtonTag;
+    static constexpr CGFloat kSortBarHeight = GoodsSortBar::kHeight;
 
     ~CategoriesViewController_iPhone() override;
     void loadView() override;
@@ -76,28 +77,26 @@ public:
     void scrollViewDidEndDragging(UIScrollView& scrollView, bool willDecelerate) override;
     void scrollViewDidRefresh(UIScrollView& scrollView) override;
     void scrollViewDidShowMore(UIScrollView& scrollView) override;
-    std::optional<bool> scrollViewIsLoading(UIScrollView& /*scrollView*/) override { return isLoading_; }
+    std::optional<bool> scrollViewIsLoading(UIScrollView& /*scrollView*/) override { return paging_.isLoading(); }
 
     const Value& categoriesList() const { return categoriesList_; }
-    NSInteger pageIndex() const { return pageIndex_; }
-    bool isLoading() const { return isLoading_; }
+    NSInteger pageIndex() const { return paging_.pageIndex(); }
+    bool isLoading() const { return paging_.isLoading(); }
     const std::shared_ptr<UITableView>& tableView() const { return tableView_; }
     const std::shared_ptr<KZBannerView>& bannerView() const { return bannerView_; }
-    const std::shared_ptr<UIView>& sortBar() const { return sortBar_; }
-    const std::shared_ptr<UIButton>& salesButton() const { return salesButton_; }
-    const std::shared_ptr<UIButton>& newestButton() const { return newestButton_; }
-    const std::shared_ptr<UIButton>& priceButton() const { return priceButton_; }
-    const std::shared_ptr<UIButton>& filterButton() const { return filterButton_; }
+    std::shared_ptr<UIView> sortBar() const { return sortBar_ ? sortBar_->view() : nullptr; }
+    std::shared_ptr<UIButton> salesButton() const { return sortBar_ ? sortBar_->salesButton() : nullptr; }
+    std::shared_ptr<UIButton> newestButton() const { return sortBar_ ? sortBar_->newestButton() : nullptr; }
+    std::shared_ptr<UIButton> priceButton() const { return sortBar_ ? sortBar_->priceButton() : nullptr; }
+    std::shared_ptr<UIButton> filterButton() const { return sortBar_ ? sortBar_->filterButton() : nullptr; }
     const std::shared_ptr<CategoriesFilterView_iPhone>& filterView() const { return filterView_; }
 
 private:
     void handleReply(NSInteger page, const Value& reply);
     void handleFailure(NSInteger page);
-    void dropRequest();
     void updateCartBadge();
     void updateFooter();
     bool hasGoods() const { return categoriesList_ && categoriesList_.count() > 0; }
-    void layoutWithoutFilter();
 
     int64_t categoryId_ = 0;
     int64_t isIndexCate_ = 0;
@@ -107,19 +106,12 @@ private:
     Value categoriesList_;
     Value subcatesList_;
     std::vector<std::shared_ptr<KZBannerInfo>> bannerList_;
-    NSInteger sortStatus_ = 4;
-    NSInteger priceSortStatus_ = 0;
-    NSInteger pageIndex_ = 0;
-    bool isLoading_ = false;
+    // The next page is asked three and a half table heights before the end.
+    GoodsListPaging paging_{3.5};
     bool observing_ = false;
-    std::shared_ptr<KZRequestOperation> requestOperation_;
 
     std::shared_ptr<UITableView> tableView_;
     std::shared_ptr<KZBannerView> bannerView_;
-    std::shared_ptr<UIView> sortBar_;
-    std::shared_ptr<UIButton> salesButton_;
-    std::shared_ptr<UIButton> newestButton_;
-    std::shared_ptr<UIButton> priceButton_;
-    std::shared_ptr<UIButton> filterButton_;
+    std::shared_ptr<GoodsSortBar> sortBar_;
     std::shared_ptr<CategoriesFilterView_iPhone> filterView_;
 };

@@ -16,6 +16,7 @@
 #include "common/WebViewController_iPhone.h"
 #include "goods/CategoriesViewController_iPhone.h"
 #include "goods/CategorySearchField.h"
+#include "goods/GoodsListBanners.h"
 #include "goods/GoodsRecordReading.h"
 #include "goods/MainClassificationTableViewCell_iPhone.h"
 #include "goods/SearchPromptView_iPhone.h"
@@ -113,13 +114,7 @@ void ClassificationViewController_iPhone::loadView() {
     const CGFloat bannerWidth = subTableView_->bounds().size.width - 2 * kBannerInset;
     const CGFloat bannerHeight = std::round(bannerWidth * 0.4);
     bannerContainer_ = emptyView(subTableView_->bounds().size.width, bannerHeight + kBannerInset);
-    bannerView_ = make<KZBannerView>(&UIView::initWithFrame, CGRectMake(kBannerInset, kBannerInset, bannerWidth, bannerHeight));
-    bannerView_->setPageIndicatorImageName("icon_banner_default");
-    bannerView_->setPageIndicatorHighlightedImageName("icon_banner_selected");
-    bannerView_->setLoadFailedImageName("no_picture");
-    bannerView_->setLoadFailedContentMode(UIViewContentMode::Center);
-    bannerView_->setPageControlEnabled(false);
-    bannerView_->setDelegate(std::weak_ptr<KZBannerViewDelegate>(self));
+    bannerView_ = GoodsListBanners::makeBannerView(CGRectMake(kBannerInset, kBannerInset, bannerWidth, bannerHeight), std::weak_ptr<KZBannerViewDelegate>(self));
     bannerContainer_->addSubview(bannerView_);
 
     searchTitleView_ = CategorySearchField::makeTitleView(b.size.width, std::weak_ptr<UITextFieldDelegate>(self), searchTextField_);

@@ -18,6 +18,7 @@
 #include "goods/GoodsApi.h"
 #include "goods/GoodsBlockInfoView_iPhone.h"
 #include "goods/GoodsInfoTableViewCell_iPhone.h"
+#include "goods/GoodsListStateView.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -26,8 +27,6 @@
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
-#include "platform/uikit/UIImageView.h"
-#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UITableView.h"
@@ -38,8 +37,6 @@ namespace {
 
 const std::string kCellIdentifier = "favoritesCellIdentifier";
 const std::string kFavoritesDidChangeNotificationName = "userFavoritesDidChangeNotificationName";
-// Paging starts this many table heights before the end of the list.
-constexpr CGFloat kPagingDistance = 3.5;
 constexpr NSInteger kLastTabIndex = 4;
 
 std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
@@ -48,16 +45,6 @@ std::shared_ptr<UIView> emptyView(CGFloat height) {
     auto view = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 1, height));
     view->setBackgroundColor(UIColor::clearColor());
     return view;
-}
-
-std::shared_ptr<UILabel> stateLabel(CGFloat width, const std::string& key) {
-    auto label = make<UILabel>(&UIView::initWithFrame, CGRectMake(0, 0, width, 34));
-    label->setBackgroundColor(UIColor::clearColor());
-    label->setFont(StyleGuide_iPhone::normalFontStyle());
-    label->setTextColor(StyleGuide_iPhone::darkTextColor());
-    label->setTextAlignment(NSTextAlignment::Center);
-    label->setText(localized(key));
-    return label;
 }
 
 }  // namespace
@@ -75,19 +62,14 @@ FavoritesViewController_iPhone::~FavoritesViewController_iPhone() {
 void FavoritesViewController_iPhone::loadView() {
     BaseViewController_iPhone::loadView();
     const auto self = sharedAs<FavoritesViewController_iPhone>();
-    tableView_ = make<UITableView>(&UITableView::initWithFrameStyle, view()->bounds(), UITableViewStyle::Plain);
-    tableView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    tableView_->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
-    tableView_->setBackgroundColor(UIColor::clearColor());
-    tableView_->setAllowsSelection(false);
+    tableView_ = GoodsListPaging::makeTableView(view()->bounds(), std::weak_ptr<UITableViewDataSource>(self), std::weak_ptr<UITableViewDelegate>(self));
     tableView_->setHidden(true);
-    tableView_->setDataSource(std::weak_ptr<UITableViewDataSource>(self));
-    tableView_->setDelegate(std::weak_ptr<UITableViewDelegate>(self));
     tableView_->registerClass<GoodsInfoTableViewCell_iPhone>(kCellIdentifier);
-    KZLibraries::setRefreshClass(*tableView_, PullDownRefreshView_iPhone::kClassName);
-    KZLibraries::setNetworkRequiredToRefresh(*tableView_, true);
-    KZLibraries::setPullDownRefreshEnabled(*tableView_, true);
     view()->addSubview(tableView_);
+    const std::weak_ptr<FavoritesViewController_iPhone> weakSelf = self;
+    paging_.setLoadPage([weakSelf] {
+        if (const auto screen = weakSelf.lock()) screen->loadData();
+    });
 }
 
 void FavoritesViewController_iPhone::viewDidLoad() {
@@ -129,14 +111,12 @@ void FavoritesViewController_iPhone::favoritesDidChangedNotification(const NSNot
 // The list.
 
 void FavoritesViewController_iPhone::refreshData() {
-    if (isLoading_) return;
-    pageIndex_ = 0;
-    loadData();
+    if (paging_.isLoading()) return;
+    paging_.refresh();
 }
 
 void FavoritesViewController_iPhone::loadData() {
-    isLoading_ = true;
-    const NSInteger page = pageIndex_;
+    const NSInteger page = paging_.beginLoading();
     const std::weak_ptr<FavoritesViewController_iPhone> weakSelf = sharedAs<FavoritesViewController_iPhone>();
     auto api = std::make_shared<GoodsApi>();
     api->collectionGoodsList(
@@ -147,11 +127,6 @@ void FavoritesViewController_iPhone::loadData() {
         [weakSelf, api, page](const NSError&) {
             if (const auto screen = weakSelf.lock()) screen->handleFailure(page);
         });
-}
-
-void FavoritesViewController_iPhone::completeRefresh(NSInteger page) {
-    if (page == 0) KZLibraries::refreshCompleted(*tableView_);
-    else KZLibraries::showMoreCompleted(*tableView_);
 }
 
 void FavoritesViewController_iPhone::handleReply(NSInteger page, const Value& reply) {
@@ -166,31 +141,30 @@ void FavoritesViewController_iPhone::handleReply(NSInteger page, const Value& re
             }
         }
         tableView_->reloadData();
-        completeRefresh(page);
-        tableView_->setTableFooterView(emptyView(0.01));
+        GoodsListPaging::completeLoading(*tableView_, page);
         const Value pagination = reply["pagination"];
-        if (pagination.isDictionary() && pagination["page_index"]) pageIndex_ = std::max<NSInteger>(pagination["page_index"].integerValue(), 0);
+        paging_.takePageIndex(pagination);
         const bool hasNext = pagination.isDictionary() && pagination["has_next"].integerValue() != 0;
-        KZLibraries::setPullUpShowMoreEnabled(*tableView_, hasNext);
+        GoodsListPaging::setHasNextPage(*tableView_, hasNext);
         if (!hasNext && goodsList_.count() > 0) tableView_->setTableFooterView(noMoreView());
     } else {
         const Value message = reply["message"];
         TipsHUD_iPhone::showWithTips(message.isString() ? message.stringValue() : std::string(), TipsHUD_iPhone::kTipsTypeError);
         tableView_->reloadData();
-        completeRefresh(page);
-        pageIndex_ = std::max<NSInteger>(pageIndex_ - 1, 0);
+        GoodsListPaging::completeLoading(*tableView_, page);
+        paging_.stepBackPage();
     }
     tableView_->setHidden(false);
-    isLoading_ = false;
+    paging_.endLoading();
 }
 
 void FavoritesViewController_iPhone::handleFailure(NSInteger page) {
     hideLoading();
     tableView_->reloadData();
-    completeRefresh(page);
-    pageIndex_ = std::max<NSInteger>(pageIndex_ - 1, 0);
+    GoodsListPaging::completeLoading(*tableView_, page);
+    paging_.stepBackPage();
     tableView_->setHidden(false);
-    isLoading_ = false;
+    paging_.endLoading();
 }
 
 // Removing.
@@ -294,42 +268,28 @@ bool FavoritesViewController_iPhone::isReachable() const {
 }
 
 std::shared_ptr<UIView> FavoritesViewController_iPhone::emptyStateView(bool reachable) {
-    const CGFloat width = view()->bounds().size.width;
-    const CGFloat height = view()->bounds().size.height;
+    const CGSize size = view()->bounds().size;
     const std::weak_ptr<FavoritesViewController_iPhone> weakSelf = sharedAs<FavoritesViewController_iPhone>();
-    auto footer = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, width, height));
-    footer->setBackgroundColor(UIColor::clearColor());
-    auto picture = make<UIImageView>(&UIImageView::initWithImage, UIImage::imageNamed(reachable ? "icon_favorites_default" : "image_noloading"));
-    picture->setCenter(CGPointMake(width / 2, height / 2 - (reachable ? 60 : 80)));
-    footer->addSubview(picture);
-    auto label = stateLabel(reachable ? width - 60 : picture->frame().size.width + 140, reachable ? "NoFavoritesYet" : "NoNetworkTip");
-    label->setCenter(CGPointMake(width / 2, CGRectGetMaxY(picture->frame()) + 27));
-    footer->addSubview(label);
+    if (!reachable) {
+        return GoodsListStateView::noNetworkView(size, weakSelf, [weakSelf](UIControl&) {
+            if (const auto screen = weakSelf.lock()) screen->refreshData();
+        });
+    }
+    GoodsListStateView state(size, "icon_favorites_default", 60);
+    const auto& label = state.addText("NoFavoritesYet", size.width - 60);
     auto button = UIButton::buttonWithType(UIButtonType::Custom);
     button->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
-    if (reachable) {
-        button->setFrame(CGRectMake(0, 0, 100, 30));
-        button->setCenter(CGPointMake(width / 2, CGRectGetMaxY(label->frame()) + 25));
-        button->setTitle(localized("LookAround"), UIControlStateNormal);
-        button->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
-        button->setBackgroundImage(Addition::resizeableImageNamed("bt_red_default"), UIControlStateNormal);
-        button->setBackgroundImage(Addition::resizeableImageNamed("bt_red_pressed"), UIControlStateHighlighted);
-        button->addTarget(weakSelf, [weakSelf](UIControl& sender) {
-            if (const auto screen = weakSelf.lock()) screen->lookAroundButtonAction(sender);
-        }, UIControlEventTouchUpInside);
-    } else {
-        button->setFrame(CGRectMake((width - 160) / 2, CGRectGetMaxY(label->frame()) + 10, 160, 26));
-        button->setTitle(localized("Reload"), UIControlStateNormal);
-        button->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
-        button->setTitleColor(StyleGuide_iPhone::highlightedDarkTextColor(), UIControlStateHighlighted);
-        button->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_default"), UIControlStateNormal);
-        button->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_pressed"), UIControlStateHighlighted);
-        button->addTarget(weakSelf, [weakSelf](UIControl&) {
-            if (const auto screen = weakSelf.lock()) screen->refreshData();
-        }, UIControlEventTouchUpInside);
-    }
-    footer->addSubview(button);
-    return footer;
+    button->setFrame(CGRectMake(0, 0, 100, 30));
+    button->setCenter(CGPointMake(size.width / 2, CGRectGetMaxY(label->frame()) + 25));
+    button->setTitle(localized("LookAround"), UIControlStateNormal);
+    button->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
+    button->setBackgroundImage(Addition::resizeableImageNamed("bt_red_default"), UIControlStateNormal);
+    button->setBackgroundImage(Addition::resizeableImageNamed("bt_red_pressed"), UIControlStateHighlighted);
+    button->addTarget(weakSelf, [weakSelf](UIControl& sender) {
+        if (const auto screen = weakSelf.lock()) screen->lookAroundButtonAction(sender);
+    }, UIControlEventTouchUpInside);
+    state.view()->addSubview(button);
+    return state.view();
 }
 
 // Table.
@@ -391,22 +351,10 @@ std::shared_ptr<UIView> FavoritesViewController_iPhone::viewForFooterInSection(U
 
 // Scrolling.
 
-void FavoritesViewController_iPhone::scrollViewDidScroll(UIScrollView& scrollView) {
-    KZLibraries::detectScrolling(scrollView);
-    const CGFloat height = scrollView.bounds().size.height;
-    if (!isLoading_ && KZLibraries::pullUpShowMoreEnabled(scrollView) &&
-        scrollView.contentOffset().y >= scrollView.contentSize().height - kPagingDistance * height) {
-        ++pageIndex_;
-        loadData();
-    }
-}
+void FavoritesViewController_iPhone::scrollViewDidScroll(UIScrollView& scrollView) { paging_.scrollViewDidScroll(scrollView); }
 
 void FavoritesViewController_iPhone::scrollViewDidEndDragging(UIScrollView& scrollView, bool) { KZLibraries::detectDragging(scrollView); }
 
 void FavoritesViewController_iPhone::scrollViewDidRefresh(UIScrollView&) { refreshData(); }
 
-void FavoritesViewController_iPhone::scrollViewDidShowMore(UIScrollView&) {
-    if (isLoading_) return;
-    ++pageIndex_;
-    loadData();
-}
+void FavoritesViewController_iPhone::scrollViewDidShowMore(UIScrollView&) { paging_.showMore(); }

@@ -7,6 +7,7 @@
 #include "KZLibraries/KZScrollViewDelegate.h"
 #include "common/BaseViewController_iPhone.h"
 #include "goods/GoodsInfoTableViewCell_iPhoneDelegate.h"
+#include "goods/GoodsListPaging.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/UITableViewDataSource.h"
 #include "platform/uikit/UITableViewDelegate.h"
@@ -56,18 +57,17 @@ public:
     void scrollViewDidEndDragging(UIScrollView& scrollView, bool willDecelerate) override;
     void scrollViewDidRefresh(UIScrollView& scrollView) override;
     void scrollViewDidShowMore(UIScrollView& scrollView) override;
-    std::optional<bool> scrollViewIsLoading(UIScrollView& /*scrollView*/) override { return isLoading_; }
+    std::optional<bool> scrollViewIsLoading(UIScrollView& /*scrollView*/) override { return paging_.isLoading(); }
 
     const Value& goodsList() const { return goodsList_; }
-    NSInteger pageIndex() const { return pageIndex_; }
-    bool isLoading() const { return isLoading_; }
+    NSInteger pageIndex() const { return paging_.pageIndex(); }
+    bool isLoading() const { return paging_.isLoading(); }
     bool needsRefresh() const { return needsRefresh_; }
     const std::shared_ptr<UITableView>& tableView() const { return tableView_; }
 
 private:
     void handleReply(NSInteger page, const Value& reply);
     void handleFailure(NSInteger page);
-    void completeRefresh(NSInteger page);
     void removeFavorite(int64_t goodsId);
     void handleRemoval(int64_t goodsId, const Value& reply);
     void dismissProgress();
@@ -75,8 +75,8 @@ private:
     bool isReachable() const;
 
     Value goodsList_ = Value::mutableArray();
-    NSInteger pageIndex_ = 0;
-    bool isLoading_ = false;
+    // The next page is asked three and a half table heights before the end.
+    GoodsListPaging paging_{3.5};
     bool needsRefresh_ = false;
     bool observing_ = false;
     // The wait box shown for a removal, until this screen dismisses it.

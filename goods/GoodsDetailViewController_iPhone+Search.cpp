@@ -2,21 +2,16 @@
 #include <algorithm>
 
 #include "KZLibraries/Additions/NSString+KZLibraries.h"
-#include "account/SessionRecord.h"
-#include "common/GoodsListScreen.h"
 #include "common/PopoverView.h"
 #include "common/ScanningScreen.h"
-#include "common/ScreenMaker.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/UIBarButtonItem+Addition.h"
 #include "common/UIButton+Addition.h"
 #include "goods/GoodsDetailViewController_iPhone+Helpers.h"
 #include "goods/GoodsDetailViewController_iPhone.h"
-#include "goods/SearchHistoryDao.h"
-#include "goods/SearchHistoryEntity.h"
+#include "goods/GoodsSearchField.h"
 #include "goods/SearchPromptView_iPhone.h"
 #include "platform/clients/AnalyticsClient.h"
-#include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSString.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
@@ -32,17 +27,11 @@ using namespace GoodsDetailHelpers;
 namespace {
 
 constexpr CGFloat kBarButtonWidening = 6;
-constexpr double kSearchPromptFadeDuration = 0.2;
 
 void widen(UIView& view, CGFloat by) {
     CGRect frame = view.frame();
     frame.size.width += by;
     view.setFrame(frame);
-}
-
-std::string withoutSlashes(std::string text) {
-    text.erase(std::remove(text.begin(), text.end(), '/'), text.end());
-    return text;
 }
 
 }  // namespace
@@ -105,13 +94,7 @@ std::string GoodsDetailViewController_iPhone::trimmedSearchText() const { return
 
 bool GoodsDetailViewController_iPhone::textFieldShouldBeginEditing(UITextField& /*textField*/) {
     loadSearchItems();
-    searchPromptView_->refreshData();
-    searchPromptView_->setKeyword(trimmedSearchText());
-    searchPromptView_->setAlpha(0);
-    view()->addSubview(searchPromptView_);
-    const auto prompt = searchPromptView_;
-    UIView::animateWithDuration(kSearchPromptFadeDuration, 0, UIViewAnimationOptionCurveEaseOut,
-                                [prompt] { prompt->setAlpha(1); }, nullptr);
+    GoodsSearchField::showPrompt(*view(), searchPromptView_, trimmedSearchText());
     return true;
 }
 
@@ -128,7 +111,7 @@ bool GoodsDetailViewController_iPhone::textFieldShouldClear(UITextField& /*textF
 bool GoodsDetailViewController_iPhone::textFieldShouldReturn(UITextField& textField) {
     if (&textField != searchTextField_.get()) return false;
     // Slashes and blanks alone are no keyword.
-    const std::string keyword = KZLibraries::trim(withoutSlashes(trimmedSearchText()));
+    const std::string keyword = KZLibraries::trim(GoodsSearchField::withoutSlashes(trimmedSearchText()));
     if (!keyword.empty()) {
         searchTextField_->resignFirstResponder();
         searchWithKeyword(keyword);
@@ -142,72 +125,28 @@ void GoodsDetailViewController_iPhone::textFieldDidEndEditing(UITextField& /*tex
     removeSearchPrompt();
 }
 
-void GoodsDetailViewController_iPhone::removeSearchPrompt() {
-    const auto prompt = searchPromptView_;
-    if (!prompt->superview()) return;
-    const std::weak_ptr<SearchPromptView_iPhone> weakPrompt = prompt;
-    UIView::animateWithDuration(
-        kSearchPromptFadeDuration, 0, UIViewAnimationOptionCurveEaseIn, [prompt] { prompt->setAlpha(0); },
-        [weakPrompt](bool) {
-            // Unless editing began again meanwhile and brought it back.
-            if (auto fading = weakPrompt.lock(); fading && fading->alpha() == 0) fading->removeFromSuperview();
-        });
-}
+void GoodsDetailViewController_iPhone::removeSearchPrompt() { GoodsSearchField::dismissPrompt(searchPromptView_); }
 
 void GoodsDetailViewController_iPhone::searchPromptViewDidSelect(SearchPromptView_iPhone& searchPromptView) {
-    searchWithKeyword(withoutSlashes(searchPromptView.keyword()));
+    const std::string keyword = GoodsSearchField::withoutSlashes(searchPromptView.keyword());
+    // A word of slashes and blanks alone is no keyword.
+    if (!KZLibraries::trim(keyword).empty()) searchWithKeyword(keyword);
     searchTextField_->resignFirstResponder();
 }
 
 void GoodsDetailViewController_iPhone::searchWithKeyword(const std::string& keyword) {
-    auto entry = std::make_shared<SearchHistoryEntity>();
-    entry->setUserId(SessionRecord::userId());
-    entry->setContent(keyword);
-    entry->setDate(NSString::stringWithFormat("%f", NSDate::date().timeIntervalSince1970 * 1000));
-    SearchHistoryDao::dao()->insertSearchHistory(entry);
-
-    const auto navigation = navigationController();
-    const auto list = makeScreenNamed("GoodsListViewController_iPhone");
-    if (list && navigation) {
-        if (auto* screen = dynamic_cast<GoodsListScreen*>(list.get())) {
-            screen->setKeyword(keyword);
-            screen->setStoreCode(goodsDict_["store_code"].stringValue());
-            screen->setGoodsSourceType(shoppingMode());
-        }
-        list->setHidesBottomBarWhenPushed(true);
-        navigation->pushViewController(list, true);
-    }
+    GoodsSearchField::searchWithKeyword(*this, keyword, goodsDict_["store_code"].stringValue(), shoppingMode());
     searchTextField_->setText("");
 }
 
 void GoodsDetailViewController_iPhone::keyboardWillShowFromRect(CGRect /*fromRect*/, CGRect toRect, double duration,
                                                                 NSInteger curve) {
-    const CGRect keyboard = view()->convertRectFromView(toRect, applicationWindow());
-    const auto prompt = searchPromptView_;
-    const CGFloat height = std::max<CGFloat>(keyboard.origin.y - prompt->frame().origin.y, 0);
-    UIView::animateWithDuration(duration, 0,
-                                UIViewAnimationOptionBeginFromCurrentState | static_cast<UIViewAnimationOptions>(curve) << 16,
-                                [prompt, height] {
-                                    CGRect frame = prompt->frame();
-                                    frame.size.height = height;
-                                    prompt->setFrame(frame);
-                                },
-                                nullptr);
+    GoodsSearchField::fitPromptAboveKeyboard(*view(), searchPromptView_, toRect, applicationWindow(), duration, curve);
 }
 
 void GoodsDetailViewController_iPhone::keyboardWillHideFromRect(CGRect /*fromRect*/, CGRect toRect, double duration,
                                                                 NSInteger curve) {
-    const CGRect keyboard = view()->convertRectFromView(toRect, applicationWindow());
-    const auto prompt = searchPromptView_;
-    const CGFloat height = std::max<CGFloat>(keyboard.origin.y - prompt->frame().origin.y, 0);
-    UIView::animateWithDuration(duration, 0,
-                                UIViewAnimationOptionBeginFromCurrentState | static_cast<UIViewAnimationOptions>(curve) << 16,
-                                [prompt, height] {
-                                    CGRect frame = prompt->frame();
-                                    frame.size.height = height;
-                                    prompt->setFrame(frame);
-                                },
-                                nullptr);
+    GoodsSearchField::fitPromptAboveKeyboard(*view(), searchPromptView_, toRect, applicationWindow(), duration, curve);
 }
 
 bool GoodsDetailViewController_iPhone::gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) {

@@ -21,6 +21,7 @@
 #include "goods/GoodsApi.h"
 #include "goods/GoodsDetailModuleView_iPhone.h"
 #include "goods/GoodsDetailViewController_iPhone+Helpers.h"
+#include "goods/GoodsSearchField.h"
 #include "goods/GoodsInfoModel.h"
 #include "goods/PreviewImageView_iPhone.h"
 #include "goods/SearchPromptView_iPhone.h"
@@ -137,29 +138,12 @@ void GoodsDetailViewController_iPhone::loadView() {
     }
 
     const std::weak_ptr<GoodsDetailViewController_iPhone> weakSelf = sharedAs<GoodsDetailViewController_iPhone>();
-    searchContainer_ = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, bounds.size.width, 30));
-    searchContainer_->setBackgroundColor(UIColor::clearColor());
-    searchTextField_ = make<UITextField>(&UITextField::initWithFrame, CGRectMake(10, 0, bounds.size.width - 20, 30));
-    searchTextField_->setBackgroundColor(UIColor::whiteColor());
-    searchTextField_->setBackground(Addition::resizeableImageNamed("eidt_bg"));
-    searchTextField_->layer()->setCornerRadius(2);
-    searchTextField_->setPlaceholder(localized("SearchPlaceholder"));
-    searchTextField_->setFont(StyleGuide_iPhone::normalFontStyle());
-    searchTextField_->setContentVerticalAlignment(UIControlContentVerticalAlignment::Center);
-    searchTextField_->setDelegate(std::weak_ptr<UITextFieldDelegate>(weakSelf.lock()));
-    searchTextField_->setAutocapitalizationType(UITextAutocapitalizationType::None);
-    searchTextField_->setAutocorrectionType(UITextAutocorrectionType::No);
-    searchTextField_->setClearButtonMode(UITextFieldViewMode::WhileEditing);
-    searchTextField_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
-    searchTextField_->setLeftView(make<UIImageView>(&UIImageView::initWithImage, UIImage::imageNamed("icon_nav_search")));
-    searchTextField_->setLeftViewMode(UITextFieldViewMode::Always);
-    searchTextField_->setReturnKeyType(UIReturnKeyType::Search);
-    searchTextField_->addTarget(
-        weakSelf, [weakSelf](UIControl& sender) {
-            if (auto self = weakSelf.lock()) self->searchTextDidChanged(sender);
-        },
-        UIControlEventEditingChanged);
-    searchContainer_->addSubview(searchTextField_);
+    auto field = GoodsSearchField::makeField(bounds.size.width, std::weak_ptr<UITextFieldDelegate>(weakSelf.lock()), weakSelf,
+                                             [weakSelf](UIControl& sender) {
+                                                 if (auto self = weakSelf.lock()) self->searchTextDidChanged(sender);
+                                             });
+    searchContainer_ = std::move(field.container);
+    searchTextField_ = std::move(field.textField);
 
     searchPromptView_ = make<SearchPromptView_iPhone>(&SearchPromptView_iPhone::initWithFrame, bounds);
     searchPromptView_->setDelegate(std::weak_ptr<SearchPromptView_iPhoneDelegate>(weakSelf.lock()));

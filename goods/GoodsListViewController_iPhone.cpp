@@ -4,19 +4,15 @@
 #include <cmath>
 
 #include "KZLibraries/Additions/UIScrollView+KZLibraries.h"
-#include "KZLibraries/KZRequestOperation.h"
 #include "app/AppDelegate.h"
-#include "common/BadgeButton.h"
-#include "common/PopoverView.h"
 #include "common/PullDownRefreshView_iPhone.h"
-#include "common/QuickDeliveryCartBar.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/TipsHUD_iPhone.h"
 #include "common/UIBarButtonItem+Addition.h"
-#include "common/UIImage+Addition.h"
 #include "goods/FilterView_iPhone.h"
 #include "goods/GoodsApi.h"
-#include "goods/GoodsBlockInfoView_iPhone.h"
+#include "goods/GoodsListCart.h"
+#include "goods/GoodsListStateView.h"
 #include "goods/GoodsTileActions.h"
 #include "goods/GoodsInfoTableViewCell_iPhone.h"
 #include "goods/GoodsTileRow.h"
@@ -24,7 +20,6 @@
 #include "platform/foundation/Class.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
-#include "platform/foundation/NSString.h"
 #include "platform/graphics/NSStringDrawing.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
@@ -32,8 +27,6 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
-#include "platform/uikit/UIImageView.h"
-#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UITabBarController.h"
@@ -46,11 +39,8 @@ namespace {
     Class::registerClass<GoodsListViewController_iPhone>("GoodsListViewController_iPhone");
 
 const std::string kCellIdentifier = "goodsListIdentifier";
-constexpr CGFloat kSortButtonWidth = 60;
 constexpr CGFloat kTileTextHeight = 85;
 constexpr CGFloat kRowGap = 8;
-constexpr CGFloat kCartBarHeight = 50;
-constexpr NSInteger kRowShoppingCart = 0;
 
 std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
 
@@ -60,18 +50,6 @@ std::shared_ptr<UIView> emptyView(CGFloat height) {
     auto view = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 1, height));
     view->setBackgroundColor(UIColor::clearColor());
     return view;
-}
-
-std::shared_ptr<UIButton> barButton(const std::string& title, NSInteger tag) {
-    auto button = UIButton::buttonWithType(UIButtonType::Custom);
-    button->setTag(tag);
-    button->setTitle(localized(title), UIControlStateNormal);
-    button->titleLabel()->setFont(StyleGuide_iPhone::summaryFontStyle());
-    button->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
-    button->setTitleColor(StyleGuide_iPhone::highlightedDarkTextColor(), UIControlStateHighlighted);
-    button->setTitleColor(StyleGuide_iPhone::redTextColor(), UIControlStateSelected);
-    button->setExclusiveTouch(true);
-    return button;
 }
 
 std::shared_ptr<UIWindow> applicationWindow() {
@@ -84,20 +62,11 @@ NSInteger applicationSourceType() {
     return delegate ? delegate->goodsSourceType() : 1;
 }
 
-
-// The arrow right of the Filter title: 30 points in, as for the two-character title it was drawn
-// for, or just clear of a longer title, which it would otherwise cover.
-CGFloat filterArrowInset(const UIButton& button) {
-    const auto image = button.imageForState(UIControlStateNormal);
-    const CGFloat arrow = image ? image->size().width : 0;
-    const CGFloat title = sizeWithFont(button.titleForState(UIControlStateNormal).value_or(""), button.titleLabel()->font()).width;
-    return std::max<CGFloat>(30, std::ceil(arrow + title - 5 + 1));
-}
 }  // namespace
 
 GoodsListViewController_iPhone::~GoodsListViewController_iPhone() {
     if (observing_) NSNotificationCenter::defaultCenter().removeObserver(this);
-    dropRequest();
+    paging_.dropRequest();
     if (tableView_) {
         tableView_->setDelegate({});
         tableView_->setDataSource({});
@@ -106,12 +75,6 @@ GoodsListViewController_iPhone::~GoodsListViewController_iPhone() {
         filterView_->setDelegate({});
         filterView_->removeFromSuperview();
     }
-}
-
-std::string GoodsListViewController_iPhone::sortKey(NSInteger sortState) {
-    static const char* const kKeys[] = {"sort_time_desc",  "sort_time_asc",        "sort_price_desc",
-                                        "sort_price_asc",  "sort_totalsales_desc", "sort_totalsales_asc"};
-    return sortState >= 0 && sortState <= 5 ? kKeys[sortState] : kKeys[4];
 }
 
 void GoodsListViewController_iPhone::init() {
@@ -127,73 +90,23 @@ void GoodsListViewController_iPhone::loadView() {
     const auto self = sharedAs<GoodsListViewController_iPhone>();
     const std::weak_ptr<GoodsListViewController_iPhone> weakSelf = self;
 
-    tableView_ = make<UITableView>(&UITableView::initWithFrameStyle, b, UITableViewStyle::Plain);
-    tableView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    tableView_->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
-    tableView_->setBackgroundColor(UIColor::clearColor());
-    tableView_->setAllowsSelection(false);
+    tableView_ = GoodsListPaging::makeTableView(b, std::weak_ptr<UITableViewDataSource>(self), std::weak_ptr<UITableViewDelegate>(self));
     tableView_->setHidden(true);
-    tableView_->setDataSource(std::weak_ptr<UITableViewDataSource>(self));
-    tableView_->setDelegate(std::weak_ptr<UITableViewDelegate>(self));
     tableView_->registerClass<GoodsInfoTableViewCell_iPhone>(kCellIdentifier);
-    KZLibraries::setRefreshClass(*tableView_, PullDownRefreshView_iPhone::kClassName);
-    KZLibraries::setNetworkRequiredToRefresh(*tableView_, true);
-    KZLibraries::setPullDownRefreshEnabled(*tableView_, true);
     view()->addSubview(tableView_);
 
-    const CGFloat width = b.size.width;
-    sortBar_ = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, width, kSortBarHeight));
-    sortBar_->setBackgroundColor(StyleGuide_iPhone::themeBackgroundColor());
-    salesButton_ = barButton("Sales", kSalesButtonTag);
-    newestButton_ = barButton("Newest", kNewestButtonTag);
-    priceButton_ = barButton("Price", kPriceButtonTag);
-    priceButton_->setImage(UIImage::imageNamed("icon_triangle_default"), UIControlStateNormal);
-    priceButton_->setTitleEdgeInsets(UIEdgeInsets{0, -10, 0, 10});
-    priceButton_->setImageEdgeInsets(UIEdgeInsets{0, 35, 0, -35});
-    for (const auto& button : {salesButton_, newestButton_, priceButton_}) {
-        button->addTarget(weakSelf, [weakSelf](UIControl& sender) {
+    sortBar_ = std::make_shared<GoodsSortBar>(
+        b.size.width,
+        GoodsSortBar::Style{StyleGuide_iPhone::themeBackgroundColor(), StyleGuide_iPhone::summaryFontStyle(), false}, weakSelf,
+        [weakSelf](UIControl& sender) {
             if (const auto screen = weakSelf.lock()) screen->sortButtonAction(sender);
-        }, UIControlEventTouchUpInside);
-        sortBar_->addSubview(button);
-    }
-    filterButton_ = barButton("Filter", 0);
-    filterButton_->setImage(UIImage::imageNamed("icon_arrow_down_default"), UIControlStateNormal);
-    filterButton_->setTitleEdgeInsets(UIEdgeInsets{0, -5, 0, 5});
-    const CGFloat arrowInset = filterArrowInset(*filterButton_);
-    filterButton_->setImageEdgeInsets(UIEdgeInsets{0, arrowInset, 0, -arrowInset});
-    filterButton_->addTarget(weakSelf, [weakSelf](UIControl& sender) {
+        });
+    sortBar_->addFilterButton(weakSelf, [weakSelf](UIControl& sender) {
         if (const auto screen = weakSelf.lock()) screen->filterButtonAction(sender);
-    }, UIControlEventTouchUpInside);
-    filterDivider_ = make<UIView>(&UIView::initWithFrame, CGRectZero);
-    filterDivider_->setBackgroundColor(StyleGuide_iPhone::highlightBackgroundColor());
-    filterDivider_->setUserInteractionEnabled(false);
-    filterButton_->addSubview(filterDivider_);
-    sortBar_->addSubview(filterButton_);
-    layoutSortButtons(true);
-}
-
-void GoodsListViewController_iPhone::layoutSortButtons(bool withFilter) {
-    const CGFloat width = sortBar_->bounds().size.width;
-    const std::shared_ptr<UIButton> sorts[] = {salesButton_, newestButton_, priceButton_};
-    if (withFilter) {
-        const CGFloat gap = std::ceil((width - 240) / 5);
-        CGFloat x = gap;
-        for (const auto& button : sorts) {
-            button->setFrame(CGRectMake(x, 0, kSortButtonWidth, kSortBarHeight));
-            x += kSortButtonWidth + gap;
-        }
-        filterButton_->setFrame(CGRectMake(x, 0, kSortButtonWidth + gap, kSortBarHeight));
-        filterDivider_->setFrame(CGRectMake(0, 5, 0.5, kSortBarHeight - 10));
-        return;
-    }
-    filterButton_->setHidden(true);
-    const CGFloat gap = std::ceil((width - 180) / 4);
-    CGFloat x = gap;
-    for (const auto& button : sorts) {
-        button->setFrame(CGRectMake(x, 0, kSortButtonWidth, kSortBarHeight));
-        button->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
-        x += kSortButtonWidth + gap;
-    }
+    });
+    paging_.setLoadPage([weakSelf] {
+        if (const auto screen = weakSelf.lock()) screen->loadData();
+    });
 }
 
 void GoodsListViewController_iPhone::viewDidLoad() {
@@ -208,21 +121,10 @@ void GoodsListViewController_iPhone::viewDidLoad() {
     item->setLeftBarButtonItems(back ? std::vector<std::shared_ptr<UIBarButtonItem>>{back}
                                      : std::vector<std::shared_ptr<UIBarButtonItem>>{});
     if (isMallMode()) {
-        if (const auto image = UIImage::imageNamed("icon_nav_shopcar")) {
-            auto cart = make<BadgeButton>(&BadgeButton::initWithFrame, CGRectMake(0, 0, image->size().width, image->size().height));
-            cart->setImage(image, UIControlStateNormal);
-            cart->setExclusiveTouch(true);
-            cart->setBadgeRect(CGRectMake(cart->frame().size.width - 4, -8, 14, 14));
-            cart->addTarget(weakSelf, [weakSelf](UIControl& sender) {
-                if (const auto screen = weakSelf.lock()) screen->cartButtonAction(sender);
-            }, UIControlEventTouchUpInside);
-            item->setRightBarButtonItems({Addition::barButtonItemWithCustomView(cart)}, false);
-            updateCartBadge();
-        }
+        GoodsListCart::addCartButton(*item, weakSelf, [weakSelf](UIControl& sender) {
+            if (const auto screen = weakSelf.lock()) screen->cartButtonAction(sender);
+        });
     }
-    sortState_ = 4;
-    priceSortState_ = 0;
-    salesButton_->setSelected(true);
     categoryIndex_ = 0;
     showLoading();
     refreshData();
@@ -242,16 +144,7 @@ void GoodsListViewController_iPhone::viewWillAppear(bool animated) {
 void GoodsListViewController_iPhone::viewDidAppear(bool animated) {
     BaseViewController_iPhone::viewDidAppear(animated);
     if (applicationSourceType() == 2) {
-        if (const auto bar = QuickDeliveryCartBar::shareShoppingCart()) {
-            const std::weak_ptr<GoodsListViewController_iPhone> weakSelf = sharedAs<GoodsListViewController_iPhone>();
-            bar->showWithAnimationBlock([weakSelf] {
-                const auto screen = weakSelf.lock();
-                if (!screen) return;
-                CGRect frame = screen->view()->bounds();
-                frame.size.height -= kCartBarHeight;
-                screen->tableView_->setFrame(frame);
-            });
-        }
+        GoodsListCart::showCartBar(view(), tableView_);
         return;
     }
     updateCartBadge();
@@ -260,73 +153,37 @@ void GoodsListViewController_iPhone::viewDidAppear(bool animated) {
 void GoodsListViewController_iPhone::viewWillDisappear(bool animated) {
     BaseViewController_iPhone::viewWillDisappear(animated);
     if (applicationSourceType() == 2) {
-        if (const auto bar = QuickDeliveryCartBar::shareShoppingCart()) {
-            const std::weak_ptr<GoodsListViewController_iPhone> weakSelf = sharedAs<GoodsListViewController_iPhone>();
-            bar->hideWithAnimationBlock([weakSelf] {
-                if (const auto screen = weakSelf.lock()) screen->tableView_->setFrame(screen->view()->bounds());
-            });
-        }
+        GoodsListCart::hideCartBar(view(), tableView_);
     }
     if (filterView_ && !filterView_->isHidden()) filterView_->dismiss();
 }
 
 void GoodsListViewController_iPhone::updateCartBadge() {
     if (!isMallMode() || !isViewLoaded()) return;
-    const auto delegate = AppDelegate::sharedAppDelegate();
-    const long count = delegate ? static_cast<long>(delegate->cartNumInfo()["cart_num_mall"].integerValue()) : 0;
-    for (const auto& item : navigationItem()->rightBarButtonItems()) {
-        if (auto badge = std::dynamic_pointer_cast<BadgeButton>(item->customView())) {
-            badge->setBadgeValue(NSString::stringWithFormat("%ld", count));
-            return;
-        }
-    }
+    GoodsListCart::updateCartBadge(*navigationItem());
 }
 
-void GoodsListViewController_iPhone::cartButtonAction(UIControl& /*sender*/) {
-    // The base acts on the row alone; a popover is needed only to say which menu asked.
-    const auto popover = popoverView() ? popoverView() : make<PopoverView>(&PopoverView::initWithFrame, CGRectZero);
-    BaseViewController_iPhone::didSelectRowAtIndex(*popover, kRowShoppingCart);
-}
+void GoodsListViewController_iPhone::cartButtonAction(UIControl& /*sender*/) { GoodsListCart::openShoppingCart(*this); }
 
 // Requests.
 
-void GoodsListViewController_iPhone::dropRequest() {
-    if (!operation_) return;
-    operation_->setDelegate({});
-    if (operation_->isExecuting()) operation_->cancel();
-    operation_.reset();
-}
-
-void GoodsListViewController_iPhone::refreshData() {
-    pageIndex_ = 0;
-    loadData();
-}
+void GoodsListViewController_iPhone::refreshData() { paging_.refresh(); }
 
 void GoodsListViewController_iPhone::loadData() {
-    dropRequest();
-    isLoading_ = true;
+    const NSInteger page = paging_.beginLoading();
     std::string category;
     if (categoryIndex_ >= 0 && static_cast<NSUInteger>(categoryIndex_) < categoryList_.count())
         category = textOf(categoryList_[static_cast<NSUInteger>(categoryIndex_)]["key"]);
-    const NSInteger page = pageIndex_;
     const std::weak_ptr<GoodsListViewController_iPhone> weakSelf = sharedAs<GoodsListViewController_iPhone>();
     auto api = std::make_shared<GoodsApi>();
-    operation_ = api->seachGoods(
-        keyword_, static_cast<NSInteger>(goodsSourceType_), category, storeCode_, sortKey(sortState_), page, kPageSize,
+    paging_.setRequest(api->seachGoods(
+        keyword_, static_cast<NSInteger>(goodsSourceType_), category, storeCode_, sortBar_->sortKey(), page, kPageSize,
         [weakSelf, api, page](const Value& reply) {
             if (const auto screen = weakSelf.lock()) screen->handleReply(page, reply);
         },
         [weakSelf, api, page](const NSError&) {
             if (const auto screen = weakSelf.lock()) screen->handleFailure(page);
-        });
-}
-
-void GoodsListViewController_iPhone::completeLoading(NSInteger page) {
-    if (page == 0) {
-        KZLibraries::refreshCompleted(*tableView_);
-    } else {
-        KZLibraries::showMoreCompleted(*tableView_);
-    }
+        }));
 }
 
 void GoodsListViewController_iPhone::handleReply(NSInteger page, const Value& reply) {
@@ -337,71 +194,41 @@ void GoodsListViewController_iPhone::handleReply(NSInteger page, const Value& re
         const bool hasFilter = filter.isArray() && filter.count() > 0;
         if (hasFilter) {
             categoryList_.addObjectsFromArray(filter);
-        } else if (!filterButton_->isHidden()) {
-            layoutSortButtons(false);
+        } else if (!sortBar_->filterButton()->isHidden()) {
+            sortBar_->hideFilterButton();
         }
         if (!goodsList_) goodsList_ = Value::mutableArray();
         if (page == 0) goodsList_.removeAllObjects();
         const Value matches = reply["matches"];
         if (matches.isArray()) goodsList_.addObjectsFromArray(matches);
         tableView_->reloadData();
-        completeLoading(page);
-        tableView_->setTableFooterView(emptyView(0.01));
-        const long long total = reply["total"].longLongValue();
-        if (static_cast<long long>(page) * kPageSize + kPageSize < total) {
-            KZLibraries::setPullUpShowMoreEnabled(*tableView_, true);
-        } else {
-            KZLibraries::setPullUpShowMoreEnabled(*tableView_, false);
-            if (goodsList_.count() > 0) tableView_->setTableFooterView(noMoreView());
-        }
+        GoodsListPaging::completeLoading(*tableView_, page);
+        // The search answers with its total: a next page as long as this one ends short of it.
+        const bool hasNext = static_cast<long long>(page) * kPageSize + kPageSize < reply["total"].longLongValue();
+        GoodsListPaging::setHasNextPage(*tableView_, hasNext);
+        if (!hasNext && goodsList_.count() > 0) tableView_->setTableFooterView(noMoreView());
     } else {
         TipsHUD_iPhone::showWithTips(textOf(reply["message"]), TipsHUD_iPhone::kTipsTypeError);
-        completeLoading(page);
-        pageIndex_ = std::max<NSInteger>(pageIndex_ - 1, 0);
+        GoodsListPaging::completeLoading(*tableView_, page);
+        paging_.stepBackPage();
     }
     tableView_->setHidden(false);
-    isLoading_ = false;
+    paging_.endLoading();
 }
 
 void GoodsListViewController_iPhone::handleFailure(NSInteger page) {
     hideLoading();
-    completeLoading(page);
-    pageIndex_ = std::max<NSInteger>(pageIndex_ - 1, 0);
+    GoodsListPaging::completeLoading(*tableView_, page);
+    paging_.stepBackPage();
     tableView_->reloadData();
     tableView_->setHidden(false);
-    isLoading_ = false;
+    paging_.endLoading();
 }
 
 // Sorting and the filter.
 
 void GoodsListViewController_iPhone::sortButtonAction(UIControl& sender) {
-    for (const auto& button : {salesButton_, newestButton_, priceButton_})
-        button->setSelected(button.get() == &sender);
-    switch (sender.tag()) {
-    case kNewestButtonTag:
-        if (sortState_ == 0) return;
-        priceSortState_ = 0;
-        sortState_ = 0;
-        break;
-    case kSalesButtonTag:
-        if (sortState_ == 4) return;
-        priceSortState_ = 0;
-        sortState_ = 4;
-        break;
-    case kPriceButtonTag:
-        if (priceSortState_ == 0 || priceSortState_ == 2) {
-            priceSortState_ = 1;
-            sortState_ = 3;
-        } else {
-            priceSortState_ = 2;
-            sortState_ = 2;
-        }
-        break;
-    default: return;
-    }
-    static const char* const kTriangles[] = {"icon_triangle_default", "icon_triangle_selected_up", "icon_triangle_selected_down"};
-    priceButton_->setImage(UIImage::imageNamed(kTriangles[priceSortState_]), UIControlStateNormal);
-    refreshData();
+    if (sortBar_->sortButtonTouched(sender)) refreshData();
 }
 
 void GoodsListViewController_iPhone::filterButtonAction(UIControl& sender) {
@@ -421,10 +248,10 @@ void GoodsListViewController_iPhone::filterButtonAction(UIControl& sender) {
     filterView_->setTouchPointY(pointY);
     if (filterView_->isHidden()) {
         filterView_->show();
-        filterButton_->setImage(UIImage::imageNamed("icon_arrow_up_default"), UIControlStateNormal);
+        sortBar_->filterButton()->setImage(UIImage::imageNamed("icon_arrow_up_default"), UIControlStateNormal);
     } else {
         filterView_->dismiss();
-        filterButton_->setImage(UIImage::imageNamed("icon_arrow_down_default"), UIControlStateNormal);
+        sortBar_->filterButton()->setImage(UIImage::imageNamed("icon_arrow_down_default"), UIControlStateNormal);
     }
 }
 
@@ -434,16 +261,16 @@ void GoodsListViewController_iPhone::didSelectWithCategoryIndex(FilterView_iPhon
     const auto& names = filterView.categoryList();
     const std::string title =
         categoryIndex >= 0 && static_cast<size_t>(categoryIndex) < names.size() ? names[static_cast<size_t>(categoryIndex)] : std::string();
-    filterButton_->setTitle(title, UIControlStateNormal);
-    filterButton_->setImage(UIImage::imageNamed("icon_arrow_down_default"), UIControlStateNormal);
-    const CGFloat titleWidth = sizeWithFont(title, filterButton_->titleLabel()->font()).width;
-    filterButton_->setTitleEdgeInsets(UIEdgeInsets{0, -10, 0, 10});
-    filterButton_->setImageEdgeInsets(UIEdgeInsets{0, titleWidth + 5, 0, -(titleWidth + 5)});
+    sortBar_->filterButton()->setTitle(title, UIControlStateNormal);
+    sortBar_->filterButton()->setImage(UIImage::imageNamed("icon_arrow_down_default"), UIControlStateNormal);
+    const CGFloat titleWidth = sizeWithFont(title, sortBar_->filterButton()->titleLabel()->font()).width;
+    sortBar_->filterButton()->setTitleEdgeInsets(UIEdgeInsets{0, -10, 0, 10});
+    sortBar_->filterButton()->setImageEdgeInsets(UIEdgeInsets{0, titleWidth + 5, 0, -(titleWidth + 5)});
     refreshData();
 }
 
 void GoodsListViewController_iPhone::filterViewDidDismiss(FilterView_iPhone& /*filterView*/) {
-    filterButton_->setImage(UIImage::imageNamed("icon_arrow_down_default"), UIControlStateNormal);
+    sortBar_->filterButton()->setImage(UIImage::imageNamed("icon_arrow_down_default"), UIControlStateNormal);
 }
 
 // Goods.
@@ -469,24 +296,10 @@ std::shared_ptr<UITableViewCell> GoodsListViewController_iPhone::cellForRowAtInd
     cell->setSelectionStyle(UITableViewCellSelectionStyle::None);
     cell->setDelegate(std::weak_ptr<GoodsInfoTableViewCell_iPhoneDelegate>(sharedAs<GoodsListViewController_iPhone>()));
     const std::weak_ptr<GoodsListViewController_iPhone> weakSelf = sharedAs<GoodsListViewController_iPhone>();
-    const NSUInteger first = static_cast<NSUInteger>(std::max<NSInteger>(indexPath.row(), 0)) * 2;
-    const std::shared_ptr<GoodsBlockInfoView_iPhone> tiles[] = {cell->leftGoodsView(), cell->rightGoodsView()};
-    for (NSUInteger i = 0; i < 2; ++i) {
-        const auto& tile = tiles[i];
-        if (!tile) continue;
-        const Value goods = goodsList_[first + i];
-        tile->setHidden(goods.isNil());
-        if (goods.isNil()) continue;
-        tile->setGoodsData(goods);
-        if (const auto& add = tile->operationButton()) {
-            add->setTag(static_cast<NSInteger>(first + i));
-            if (add->allTargets().empty()) {
-                add->addTarget(weakSelf, [weakSelf](UIControl& sender) {
-                    if (const auto screen = weakSelf.lock()) screen->addToCartButtonAction(sender);
-                }, UIControlEventTouchUpInside);
-            }
-        }
-    }
+    GoodsTileRow::showGoods({cell->leftGoodsView(), cell->rightGoodsView()}, goodsList_,
+                            static_cast<NSUInteger>(std::max<NSInteger>(indexPath.row(), 0)) * 2, weakSelf, [weakSelf](UIControl& sender) {
+                                if (const auto screen = weakSelf.lock()) screen->addToCartButtonAction(sender);
+                            });
     return cell;
 }
 
@@ -496,7 +309,7 @@ std::optional<CGFloat> GoodsListViewController_iPhone::heightForRowAtIndexPath(U
 
 std::optional<CGFloat> GoodsListViewController_iPhone::heightForHeaderInSection(UITableView&, NSInteger) { return kSortBarHeight; }
 
-std::shared_ptr<UIView> GoodsListViewController_iPhone::viewForHeaderInSection(UITableView&, NSInteger) { return sortBar_; }
+std::shared_ptr<UIView> GoodsListViewController_iPhone::viewForHeaderInSection(UITableView&, NSInteger) { return sortBar_->view(); }
 
 std::optional<CGFloat> GoodsListViewController_iPhone::heightForFooterInSection(UITableView& tableView, NSInteger) {
     if (goodsList_ && goodsList_.count() > 0) return 0.01;
@@ -509,52 +322,22 @@ std::shared_ptr<UIView> GoodsListViewController_iPhone::viewForFooterInSection(U
 }
 
 std::shared_ptr<UIView> GoodsListViewController_iPhone::emptyStateView(CGFloat height) {
-    const CGFloat width = tableView_->bounds().size.width;
-    auto view = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, width, height));
-    view->setBackgroundColor(UIColor::clearColor());
+    const CGSize size = CGSizeMake(tableView_->bounds().size.width, height);
     const auto delegate = AppDelegate::sharedAppDelegate();
-    const bool reachable = delegate && delegate->networkStatus() != 0;
-    const auto picture = UIImage::imageNamed(reachable ? "icon_nosearch" : "image_noloading");
-    auto pictureView = make<UIImageView>(&UIImageView::initWithImage, picture);
-    pictureView->setCenter(CGPointMake(width / 2, height / 2 - (reachable ? 60 : 80)));
-    view->addSubview(pictureView);
-    const CGFloat pictureWidth = pictureView->frame().size.width;
-    auto label = make<UILabel>(&UILabel::initWithFrame, CGRectMake(0, 0, pictureWidth + (reachable ? 150 : 140), 34));
-    label->setBackgroundColor(UIColor::clearColor());
-    label->setFont(StyleGuide_iPhone::normalFontStyle());
-    label->setTextColor(StyleGuide_iPhone::darkTextColor());
-    label->setTextAlignment(NSTextAlignment::Center);
-    label->setText(localized(reachable ? "NoResultSearched" : "NoNetworkTip"));
-    label->setCenter(CGPointMake(width / 2, CGRectGetMaxY(pictureView->frame()) + 27));
-    view->addSubview(label);
-    if (reachable) return view;
-    auto reload = UIButton::buttonWithType(UIButtonType::Custom);
-    reload->setFrame(CGRectMake((width - 160) / 2, CGRectGetMaxY(label->frame()) + 10, 160, 26));
-    reload->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
-    reload->setTitle(localized("Reload"), UIControlStateNormal);
-    reload->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
-    reload->setTitleColor(StyleGuide_iPhone::highlightedDarkTextColor(), UIControlStateHighlighted);
-    reload->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_default"), UIControlStateNormal);
-    reload->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_pressed"), UIControlStateHighlighted);
-    const std::weak_ptr<GoodsListViewController_iPhone> weakSelf = sharedAs<GoodsListViewController_iPhone>();
-    reload->addTarget(weakSelf, [weakSelf](UIControl&) {
-        if (const auto screen = weakSelf.lock()) screen->refreshData();
-    }, UIControlEventTouchUpInside);
-    view->addSubview(reload);
-    return view;
+    if (!delegate || delegate->networkStatus() == 0) {
+        const std::weak_ptr<GoodsListViewController_iPhone> weakSelf = sharedAs<GoodsListViewController_iPhone>();
+        return GoodsListStateView::noNetworkView(size, weakSelf, [weakSelf](UIControl&) {
+            if (const auto screen = weakSelf.lock()) screen->refreshData();
+        });
+    }
+    GoodsListStateView state(size, "icon_nosearch", 60);
+    state.addText("NoResultSearched", state.pictureView()->frame().size.width + 150);
+    return state.view();
 }
 
 // Scrolling.
 
-void GoodsListViewController_iPhone::scrollViewDidScroll(UIScrollView& scrollView) {
-    KZLibraries::detectScrolling(scrollView);
-    const CGFloat height = scrollView.bounds().size.height;
-    if (!isLoading_ && KZLibraries::pullUpShowMoreEnabled(scrollView) &&
-        scrollView.contentOffset().y >= scrollView.contentSize().height - height - 2.5 * height) {
-        ++pageIndex_;
-        loadData();
-    }
-}
+void GoodsListViewController_iPhone::scrollViewDidScroll(UIScrollView& scrollView) { paging_.scrollViewDidScroll(scrollView); }
 
 void GoodsListViewController_iPhone::scrollViewDidEndDragging(UIScrollView& scrollView, bool /*willDecelerate*/) {
     KZLibraries::detectDragging(scrollView);
@@ -562,8 +345,4 @@ void GoodsListViewController_iPhone::scrollViewDidEndDragging(UIScrollView& scro
 
 void GoodsListViewController_iPhone::scrollViewDidRefresh(UIScrollView& /*scrollView*/) { refreshData(); }
 
-void GoodsListViewController_iPhone::scrollViewDidShowMore(UIScrollView& /*scrollView*/) {
-    if (isLoading_) return;
-    ++pageIndex_;
-    loadData();
-}
+void GoodsListViewController_iPhone::scrollViewDidShowMore(UIScrollView& /*scrollView*/) { paging_.showMore(); }

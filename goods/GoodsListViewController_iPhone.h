@@ -10,12 +10,13 @@
 #include "common/GoodsListScreen.h"
 #include "goods/FilterViewDelegate_iPhone.h"
 #include "goods/GoodsInfoTableViewCell_iPhoneDelegate.h"
+#include "goods/GoodsListPaging.h"
+#include "goods/GoodsSortBar.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/UITableViewDataSource.h"
 #include "platform/uikit/UITableViewDelegate.h"
 
 class FilterView_iPhone;
-class KZRequestOperation;
 class UIButton;
 class UITableView;
 
@@ -32,10 +33,10 @@ class GoodsListViewController_iPhone : public BaseViewController_iPhone,
                                        public FilterViewDelegate_iPhone {
 public:
     static constexpr NSInteger kPageSize = 20;
-    static constexpr NSInteger kNewestButtonTag = 501;
-    static constexpr NSInteger kSalesButtonTag = 502;
-    static constexpr NSInteger kPriceButtonTag = 503;
-    static constexpr CGFloat kSortBarHeight = 34;
+    static constexpr NSInteger kNewestButtonTag = GoodsSortBar::kNewestButtonTag;
+    static constexpr NSInteger kSalesButtonTag = GoodsSortBar::kSalesButtonTag;
+    static constexpr NSInteger kPriceButtonTag = GoodsSortBar::kPriceButtonTag;
+    static constexpr CGFloat kSortBarHeight = GoodsSortBar::kHeight;
 
     ~GoodsListViewController_iPhone() override;
     void init() override;
@@ -61,7 +62,7 @@ public:
     void addToCartButtonAction(UIControl& sender);
     void cartButtonAction(UIControl& sender);
 
-    static std::string sortKey(NSInteger sortState);
+    static std::string sortKey(NSInteger sortState) { return GoodsSortBar::sortKey(sortState); }
 
     void didSelectGoodsWithData(GoodsInfoTableViewCell_iPhone& cell, const Value& goodsData) override;
     void didSelectWithCategoryIndex(FilterView_iPhone& filterView, NSInteger categoryIndex, NSInteger filterIndex) override;
@@ -79,26 +80,23 @@ public:
     void scrollViewDidEndDragging(UIScrollView& scrollView, bool willDecelerate) override;
     void scrollViewDidRefresh(UIScrollView& scrollView) override;
     void scrollViewDidShowMore(UIScrollView& scrollView) override;
-    std::optional<bool> scrollViewIsLoading(UIScrollView& /*scrollView*/) override { return isLoading_; }
+    std::optional<bool> scrollViewIsLoading(UIScrollView& /*scrollView*/) override { return paging_.isLoading(); }
 
-    NSInteger pageIndex() const { return pageIndex_; }
-    NSInteger sortState() const { return sortState_; }
+    NSInteger pageIndex() const { return paging_.pageIndex(); }
+    NSInteger sortState() const { return sortBar_ ? sortBar_->sortStatus() : GoodsSortBar::kSortTotalSalesDesc; }
     NSInteger categoryIndex() const { return categoryIndex_; }
-    bool isLoading() const { return isLoading_; }
+    bool isLoading() const { return paging_.isLoading(); }
     const std::shared_ptr<UITableView>& tableView() const { return tableView_; }
-    const std::shared_ptr<UIView>& sortBar() const { return sortBar_; }
-    const std::shared_ptr<UIButton>& salesButton() const { return salesButton_; }
-    const std::shared_ptr<UIButton>& newestButton() const { return newestButton_; }
-    const std::shared_ptr<UIButton>& priceButton() const { return priceButton_; }
-    const std::shared_ptr<UIButton>& filterButton() const { return filterButton_; }
+    std::shared_ptr<UIView> sortBar() const { return sortBar_ ? sortBar_->view() : nullptr; }
+    std::shared_ptr<UIButton> salesButton() const { return sortBar_ ? sortBar_->salesButton() : nullptr; }
+    std::shared_ptr<UIButton> newestButton() const { return sortBar_ ? sortBar_->newestButton() : nullptr; }
+    std::shared_ptr<UIButton> priceButton() const { return sortBar_ ? sortBar_->priceButton() : nullptr; }
+    std::shared_ptr<UIButton> filterButton() const { return sortBar_ ? sortBar_->filterButton() : nullptr; }
     const std::shared_ptr<FilterView_iPhone>& filterView() const { return filterView_; }
 
 private:
     void handleReply(NSInteger page, const Value& reply);
     void handleFailure(NSInteger page);
-    void completeLoading(NSInteger page);
-    void dropRequest();
-    void layoutSortButtons(bool withFilter);
     void updateCartBadge();
     bool isMallMode() const;
     std::shared_ptr<UIView> emptyStateView(CGFloat height);
@@ -110,19 +108,11 @@ private:
 
     Value categoryList_ = Value::mutableArray();
     NSInteger categoryIndex_ = 0;
-    NSInteger pageIndex_ = 0;
-    NSInteger priceSortState_ = 0;
-    NSInteger sortState_ = 4;
-    bool isLoading_ = false;
+    // The next page is asked three and a half table heights before the end.
+    GoodsListPaging paging_{3.5};
     bool observing_ = false;
-    std::shared_ptr<KZRequestOperation> operation_;
 
     std::shared_ptr<UITableView> tableView_;
-    std::shared_ptr<UIView> sortBar_;
-    std::shared_ptr<UIButton> salesButton_;
-    std::shared_ptr<UIButton> newestButton_;
-    std::shared_ptr<UIButton> priceButton_;
-    std::shared_ptr<UIButton> filterButton_;
-    std::shared_ptr<UIView> filterDivider_;
+    std::shared_ptr<GoodsSortBar> sortBar_;
     std::shared_ptr<FilterView_iPhone> filterView_;
 };

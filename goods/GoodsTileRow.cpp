@@ -28,4 +28,21 @@ Value goodsDataOfButton(const UIControl& button, const Tiles& tiles) {
     return tile ? tile->goodsData() : Value();
 }
 
+void showGoods(const Tiles& tiles, const Value& list, NSUInteger first, const std::weak_ptr<void>& target,
+               const UIControl::Action& addToCart) {
+    const std::shared_ptr<GoodsBlockInfoView_iPhone> shown[] = {tiles.left, tiles.right};
+    for (NSUInteger i = 0; i < 2; ++i) {
+        const auto& tile = shown[i];
+        if (!tile) continue;
+        const Value goods = list[first + i];
+        tile->setHidden(goods.isNil());
+        if (goods.isNil()) continue;
+        tile->setGoodsData(goods);
+        if (const auto& add = tile->operationButton()) {
+            add->setTag(static_cast<NSInteger>(first + i));
+            if (add->allTargets().empty()) add->addTarget(target, addToCart, UIControlEventTouchUpInside);
+        }
+    }
+}
+
 }  // namespace GoodsTileRow

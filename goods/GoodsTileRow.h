@@ -25,5 +25,10 @@ Tiles addTiles(UIView& view, const std::weak_ptr<void>& target, UIControl::Actio
 // The goods of the tile whose goods button was touched: the left tile's when the button lies in it,
 // else the right tile's.
 Value goodsDataOfButton(const UIControl& button, const Tiles& tiles);
+// The goods at `first` and `first` + 1 of `list` in the two tiles, a tile past the list's end hidden.
+// A shown tile's cart button carries its goods' position as its tag and sends `addToCart`, wired on
+// the tile's first showing: a reused tile keeps its one action.
+void showGoods(const Tiles& tiles, const Value& list, NSUInteger first, const std::weak_ptr<void>& target,
+               const UIControl::Action& addToCart);
 
 }  // namespace GoodsTileRow

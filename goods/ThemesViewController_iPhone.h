@@ -9,6 +9,8 @@
 #include "KZLibraries/KZScrollViewDelegate.h"
 #include "app/ThemeScreen.h"
 #include "common/BaseViewController_iPhone.h"
+#include "goods/GoodsListPaging.h"
+#include "goods/GoodsSortBar.h"
 #include "goods/ThemesInfoTableViewCell_iPhoneDelegate.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/UITableViewDataSource.h"
@@ -16,7 +18,6 @@
 
 class KZBannerInfo;
 class KZBannerView;
-class KZRequestOperation;
 class UIButton;
 class UITableView;
 
@@ -31,10 +32,10 @@ class ThemesViewController_iPhone : public BaseViewController_iPhone,
                                     public KZScrollViewDelegate,
                                     public KZBannerViewDelegate {
 public:
-    static constexpr NSInteger kNewestButtonTag = 501;
-    static constexpr NSInteger kSalesButtonTag = 502;
-    static constexpr NSInteger kPriceButtonTag = 503;
-    static constexpr CGFloat kSortBarHeight = 34;
+    static constexpr NSInteger kNewestButtonTag = GoodsSortBar::kNewestButtonTag;
+    static constexpr NSInteger kSalesButtonTag = GoodsSortBar::kSalesButtonTag;
+    static constexpr NSInteger kPriceButtonTag = GoodsSortBar::kPriceButtonTag;
+    static constexpr CGFloat kSortBarHeight = GoodsSortBar::kHeight;
 
     ~ThemesViewController_iPhone() override;
     void loadView() override;
@@ -64,22 +65,21 @@ public:
     void scrollViewDidEndDragging(UIScrollView& scrollView, bool willDecelerate) override;
     void scrollViewDidRefresh(UIScrollView& scrollView) override;
     void scrollViewDidShowMore(UIScrollView& scrollView) override;
-    std::optional<bool> scrollViewIsLoading(UIScrollView& /*scrollView*/) override { return isLoading_; }
+    std::optional<bool> scrollViewIsLoading(UIScrollView& /*scrollView*/) override { return paging_.isLoading(); }
 
     const Value& themesList() const { return themesList_; }
-    NSInteger pageIndex() const { return pageIndex_; }
-    bool isLoading() const { return isLoading_; }
+    NSInteger pageIndex() const { return paging_.pageIndex(); }
+    bool isLoading() const { return paging_.isLoading(); }
     const std::shared_ptr<UITableView>& tableView() const { return tableView_; }
     const std::shared_ptr<KZBannerView>& bannerView() const { return bannerView_; }
-    const std::shared_ptr<UIView>& sortBar() const { return sortBar_; }
-    const std::shared_ptr<UIButton>& salesButton() const { return salesButton_; }
-    const std::shared_ptr<UIButton>& newestButton() const { return newestButton_; }
-    const std::shared_ptr<UIButton>& priceButton() const { return priceButton_; }
+    std::shared_ptr<UIView> sortBar() const { return sortBar_ ? sortBar_->view() : nullptr; }
+    std::shared_ptr<UIButton> salesButton() const { return sortBar_ ? sortBar_->salesButton() : nullptr; }
+    std::shared_ptr<UIButton> newestButton() const { return sortBar_ ? sortBar_->newestButton() : nullptr; }
+    std::shared_ptr<UIButton> priceButton() const { return sortBar_ ? sortBar_->priceButton() : nullptr; }
 
 private:
     void handleReply(NSInteger page, const Value& reply);
     void handleFailure(NSInteger page);
-    void dropRequest();
     void updateCartBadge();
     void updateFooter();
     bool hasGoods() const { return themesList_ && themesList_.count() > 0; }
@@ -87,17 +87,11 @@ private:
     int64_t themeId_ = 0;
     Value themesList_;
     std::vector<std::shared_ptr<KZBannerInfo>> bannerList_;
-    NSInteger sortStatus_ = 4;
-    NSInteger priceSortStatus_ = 0;
-    NSInteger pageIndex_ = 0;
-    bool isLoading_ = false;
+    // The next page is asked four table heights before the end.
+    GoodsListPaging paging_{4};
     bool observing_ = false;
-    std::shared_ptr<KZRequestOperation> requestOperation_;
 
     std::shared_ptr<UITableView> tableView_;
     std::shared_ptr<KZBannerView> bannerView_;
-    std::shared_ptr<UIView> sortBar_;
-    std::shared_ptr<UIButton> salesButton_;
-    std::shared_ptr<UIButton> newestButton_;
-    std::shared_ptr<UIButton> priceButton_;
+    std::shared_ptr<GoodsSortBar> sortBar_;
 };

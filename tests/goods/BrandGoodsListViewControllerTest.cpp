@@ -255,7 +255,7 @@ TEST_F(BrandGoodsListTest, SearchTakesTheSlashesOutOfTheKeyword) {
         const char* typed;
         const char* searched;   // nothing when empty
     };
-    const Case cases[] = {{"a/b", "ab"}, {"///", ""}};
+    const Case cases[] = {{"a/b", "ab"}, {"///", ""}, {"/ /", ""}};
     signIn(4294967297LL, "token");
     const auto database = std::make_shared<Sqlite3Helper>("plumora.sqlite");
     ASSERT_TRUE(database->openDatabase());

@@ -82,6 +82,20 @@ TEST_F(GoodsDetailSearchTest, ASearchKeepsTheKeywordWithoutSlashesAndOpensTheLis
     ASSERT_EQ(screen->navigationItem()->rightBarButtonItems().size(), 2u) << "share and more are back";
 }
 
+TEST_F(GoodsDetailSearchTest, APromptWordOfSlashesAloneSearchesNothing) {
+    standIn.on("searchv11/match", [](const StandInRequest&) { return Reply::json(R"({"code":200,"matches":[{"word":"/ /"}]})"); });
+    signInAs(4294967297LL);
+    openShown();
+    startSearching();
+    ASSERT_TRUE(driver.type("x"));
+    ASSERT_TRUE(driver.runUntil([&] { return driver.findText("/ /") != nullptr; }));
+    ASSERT_TRUE(driver.tapText("/ /"));
+    driver.pump(1);
+    EXPECT_EQ(stackOf(shell, 0)->topViewController(), screen);
+    const auto history = SearchHistoryDao::dao()->selectSearchHistoryWithUserId(4294967297LL);
+    EXPECT_TRUE(!history || history->empty());
+}
+
 TEST_F(GoodsDetailSearchTest, ComposedTextReachesThePromptOnlyWhenCommittedAndCancelEmptiesTheField) {
     openShown();
     startSearching();
