@@ -81,7 +81,10 @@ protected:
     }
 
     // A sheet over the tab bar shell in the given mode, let go by the test as callers let it go.
-    std::weak_ptr<GoodsSKUView_iPhone> makeSheet(Mode mode, const std::optional<Value>& record, int64_t goodsId = 0) {
+    // clockStep: how far the clock moves once the sheet is shown (0: not at all, so that what the
+    // sheet sets on the clock after its fetch is still to come).
+    std::weak_ptr<GoodsSKUView_iPhone> makeSheet(Mode mode, const std::optional<Value>& record, int64_t goodsId = 0,
+                                                 double clockStep = 0.5) {
         auto sheet = make<GoodsSKUView_iPhone>(&GoodsSKUView_iPhone::initWithFrame, navigation->view()->bounds());
         sheet->setIsAddToShoppingCart(mode == Mode::AddToCart || mode == Mode::Both);
         sheet->setIsPurchaseNow(mode == Mode::BuyNow || mode == Mode::Both);
@@ -90,7 +93,7 @@ protected:
         if (goodsId) sheet->setGoodsId(goodsId);
         shell->view()->addSubview(sheet);
         sheet->show();
-        driver.pump(0.5);
+        driver.pump(clockStep);
         return sheet;
     }
     std::shared_ptr<GoodsSKUView_iPhone> open(Mode mode, const Value& record) {
@@ -576,7 +579,8 @@ TEST_F(GoodsSKUViewTest, AFetchWithoutGoodsOrWithoutAnAnswerEndsTheSheet) {
 
 TEST_F(GoodsSKUViewTest, ASheetFreedWhileItWaitsLeavesNoBlockBehind) {
     answer(kDetailPath, R"({"code":200,"goods":{"goods_id":77,"sku":[{"sku_code":"A","sku_num":1,"skuspec_data":"c:1;"}]}})");
-    const auto weak = makeSheet(Mode::AddToCart, std::nullopt, 77);
+    // The clock stays put: the fetched sheet holds its block until it is shown, a moment later.
+    const auto weak = makeSheet(Mode::AddToCart, std::nullopt, 77, 0);
     ASSERT_TRUE(waitUntil([&] { return ignoring(); }));
     weak.lock()->removeFromSuperview();
     EXPECT_FALSE(weak.lock());
