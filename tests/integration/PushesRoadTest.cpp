@@ -209,6 +209,9 @@ TEST_F(PushesRoadTest, APushPopsScreensWhoseRequestsStillRun) {
         driver.pump(0.5);
         driver.pump(3.0);   // the late answers come back
         settle();
+        // A dropped request lets go of its screen when its transfer ends, which the queue no longer
+        // counts: that end is awaited in real time.
+        driver.runUntil([&] { return opened.expired(); }, 30.0);
         EXPECT_TRUE(opened.expired()) << "gone once its answer came";
         service.removeHandler(c.path);
         EXPECT_TRUE(topScreen()->isMemberOfClass("MessageListViewController_iPhone"));

@@ -145,6 +145,8 @@ protected:
             // Real time: on a busy machine an answer takes a while; a round counts as quiet only once
             // everything asked has come back.
             driver.runUntil([this] {
+                // An answer whose time has come on the clock is on its way: it is waited for.
+                if (service.dueHeldReplies() + outside.dueHeldReplies() > 0) return false;
                 if (heldAnswers() > 0) return true;
                 if (KZRequestEngine::sharedRequestQueue().operationCount() != 0 || DispatchQueue::backgroundWorkCount() != 0)
                     return false;

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -116,6 +117,7 @@ struct ServiceStandIn::Shared {
     std::vector<StandInRequest> requests;
     size_t arrivals = 0;
     size_t held = 0;
+    std::multiset<double> heldOnClockUntil;   // when each answer held on the manual clock is due
 };
 
 ServiceStandIn::ServiceStandIn() : ServiceStandIn(StandInCrypto::makeKeyPair()) {}
@@ -297,6 +299,12 @@ size_t ServiceStandIn::heldReplies() const {
     return shared_->held;
 }
 
+size_t ServiceStandIn::dueHeldReplies() const {
+    const double now = Clock::current()->now();
+    std::lock_guard lock(shared_->mutex);
+    return static_cast<size_t>(std::distance(shared_->heldOnClockUntil.begin(), shared_->heldOnClockUntil.upper_bound(now)));
+}
+
 StandInRequest ServiceStandIn::record(const httplib::Request& in) {
     StandInRequest request;
     request.arrivedAt = Clock::current()->now();
@@ -357,12 +365,14 @@ bool ServiceStandIn::holdOnClock(double until) {
         std::lock_guard lock(shared_->mutex);
         if (shared_->stopping) return false;
         ++shared_->held;
+        shared_->heldOnClockUntil.insert(until);
     }
     shared_->changed.notify_all();
     const bool reached = manual->waitUntil(until, shared_->stop.get_token());
     {
         std::lock_guard lock(shared_->mutex);
         --shared_->held;
+        shared_->heldOnClockUntil.erase(shared_->heldOnClockUntil.find(until));
     }
     shared_->changed.notify_all();
     return reached;

@@ -72,6 +72,9 @@ public:
     bool waitForRequests(size_t n, double realTimeout = 5.0) const;
     bool waitForHeldReplies(size_t n, double realTimeout = 5.0) const;
     size_t heldReplies() const;
+    // Of those held on the manual clock, the ones whose time has come but whose server thread has not
+    // woken to send them yet: the answer is on its way, so a test waiting for quiet waits for it.
+    size_t dueHeldReplies() const;
 
 private:
     struct Shared;   // what the server's threads and the test's threads share
