@@ -63,7 +63,7 @@ const ListScreen kListScreens[] = {
     {"GoodsListViewController_iPhone", kBoth,
      [](UIViewController& screen) { dynamic_cast<GoodsListViewController_iPhone&>(screen).setKeyword("连衣裙"); }},
     {"CategoriesViewController_iPhone", kBoth,
-     [](UIViewController& screen) { dynamic_cast<CategoriesViewController_iPhone&>(screen).setCategoryId(71); }},
+     [](UIViewController& screen) { dynamic_cast<CategoriesViewController_iPhone&>(screen).setCategoryId(70); }},
     {"ThemesViewController_iPhone", kBoth,
      [](UIViewController& screen) { dynamic_cast<ThemesViewController_iPhone&>(screen).setThemeId(3); }},
     {"BrandGoodsListViewController_iPhone", kBoth,
@@ -79,11 +79,18 @@ const ListScreen kListScreens[] = {
      }},
     {"OrdersViewController_iPhone", kBoth},
     {"MessageListViewController_iPhone", kBoth},
-    {"GoodTasteListViewController_iPhone", kBoth, nullptr, nullptr, "/queue/"},
+    // The queueing service's pages are full pages of twenty; the demo's one page is not.
+    {"GoodTasteListViewController_iPhone", kPullOnly, nullptr, nullptr, "/queue/"},
     {"MerchantHomeViewController_iPhone", kBoth,
      [](UIViewController& screen) { dynamic_cast<MerchantHomeViewController_iPhone&>(screen).setMerchantId(3001); }},
-    {"NearByAddressListViewController_iPhone", kBoth, nullptr,
-     [] { CLLocationManager::simulateLocation(CLLocationCoordinate2D{31.2397, 121.4998}); }},
+    // It waits for the phone's position.
+    {"NearByAddressListViewController_iPhone", kBoth, nullptr, nullptr, "/v2.1/",
+     [](UIDriver& driver) {
+         for (int fix = 0; fix < 3; ++fix) {
+             CLLocationManager::simulateLocation(CLLocationCoordinate2D{31.2397, 121.4998});
+             driver.pump(1);
+         }
+     }},
     {"MyPrizesViewController_iPhone", kPullOnly},
     {"AddressViewController_iPhone", kPullOnly},
     {"BrandViewController_iPhone", kPullOnly},
