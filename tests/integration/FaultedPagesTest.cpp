@@ -1,3 +1,4 @@
+#include <cctype>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -5,6 +6,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "KZLibraries/Additions/UIScrollView+KZLibraries.h"
 #include "KZLibraries/KZPullUpShowMoreView.h"
@@ -12,8 +14,16 @@
 #include "goods/BrandGoodsListViewController_iPhone.h"
 #include "goods/CategoriesViewController_iPhone.h"
 #include "goods/GoodsListViewController_iPhone.h"
+#include "coupons/CouponListViewController_iPhone.h"
+#include "coupons/MyCouponListViewController_iPhone.h"
 #include "goods/ThemesViewController_iPhone.h"
+#include "orders/OrdersViewController_iPhone.h"
 #include "platform/device/CLLocationManager.h"
+#include "platform/foundation/NSString.h"
+#include "platform/foundation/Settings.h"
+#include "quick_delivery/NearByAddressListViewController_iPhone.h"
+#include "stores/GoodTasteListViewController_iPhone.h"
+#include "tests/support/StandInParameters.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/NSURLConnection.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -40,7 +50,8 @@ struct ListScreen {
     std::function<void(UIViewController&)> open = nullptr;
     std::function<void()> before = nullptr;
     const char* pathPrefix = "/v2.1/";
-    std::function<void(UIDriver&)> shown = nullptr;   // what the user does once it shows
+    std::function<void(UIViewController&, UIDriver&)> shown = nullptr;   // what the user does once it shows
+    const char* variant = "";   // which of the screen's lists, when it has several
 };
 
 void chooseStore() {
@@ -54,6 +65,12 @@ void chooseQuickDeliveryStore() {
                            {"district_name", Value("浦东新区")}, {"district_code", Value("310115")},
                            {"store_code", Value("S-1024")}, {"store_name", Value("金桥店")}}),
         "nearest_store");
+}
+
+// The tab of a screen with tabs, tapped.
+template <class Screen>
+std::function<void(UIViewController&, UIDriver&)> showTab(size_t tab) {
+    return [tab](UIViewController& screen, UIDriver& driver) { driver.tap(dynamic_cast<Screen&>(screen).tabButtons()[tab]); };
 }
 
 constexpr Gesture kPullDown = Gesture::PullDown, kNextPage = Gesture::NextPage;
@@ -70,26 +87,45 @@ const ListScreen kListScreens[] = {
      [](UIViewController& screen) { dynamic_cast<BrandGoodsListViewController_iPhone&>(screen).setBrandId(11); }},
     {"FavoritesViewController_iPhone", kBoth},
     {"CouponListViewController_iPhone", kBoth, nullptr, chooseStore},
+    {"CouponListViewController_iPhone", kBoth, nullptr, chooseStore, "/v2.1/", showTab<CouponListViewController_iPhone>(1), "Nearby"},
+    {"CouponListViewController_iPhone", kBoth, nullptr, chooseStore, "/v2.1/", showTab<CouponListViewController_iPhone>(2), "Online"},
     {"MyCouponListViewController_iPhone", kBoth},
+    {"MyCouponListViewController_iPhone", kBoth, nullptr, nullptr, "/v2.1/", showTab<MyCouponListViewController_iPhone>(1), "Nearby"},
+    {"MyCouponListViewController_iPhone", kBoth, nullptr, nullptr, "/v2.1/", showTab<MyCouponListViewController_iPhone>(2), "Online"},
+    {"MyCouponListViewController_iPhone", kBoth, nullptr, nullptr, "/v2.1/",
+     [](UIViewController& screen, UIDriver& driver) {
+         driver.tap(dynamic_cast<MyCouponListViewController_iPhone&>(screen).filterButtons()[3]);
+     },
+     "Refunded"},
     {"WillInvalidCouponListViewController_iPhone", kBoth},
     {"SearchCouponViewController_iPhone", kBoth, nullptr, nullptr, "/v2.1/",
-     [](UIDriver& driver) {
+     [](UIViewController&, UIDriver& driver) {
          driver.type("咖啡");
          driver.pressReturn();
      }},
     {"OrdersViewController_iPhone", kBoth},
+    // The demo has one page of them; their paging is the other orders'.
+    {"OrdersViewController_iPhone", kPullOnly,
+     [](UIViewController& screen) { dynamic_cast<OrdersViewController_iPhone&>(screen).setState(4); }, nullptr, "/v2.1/",
+     nullptr, "Refunds"},
     {"MessageListViewController_iPhone", kBoth},
-    // The queueing service's pages are full pages of twenty; the demo's one page is not.
-    {"GoodTasteListViewController_iPhone", kPullOnly, nullptr, nullptr, "/queue/"},
+    {"GoodTasteListViewController_iPhone", kBoth, nullptr, nullptr, "/queue/"},
     {"MerchantHomeViewController_iPhone", kBoth,
      [](UIViewController& screen) { dynamic_cast<MerchantHomeViewController_iPhone&>(screen).setMerchantId(3001); }},
-    // It waits for the phone's position.
-    {"NearByAddressListViewController_iPhone", kBoth, nullptr, nullptr, "/v2.1/",
-     [](UIDriver& driver) {
-         for (int fix = 0; fix < 3; ++fix) {
-             CLLocationManager::simulateLocation(CLLocationCoordinate2D{31.2397, 121.4998});
-             driver.pump(1);
-         }
+    // It asks once it has the phone's position.
+    {"NearByAddressListViewController_iPhone", kBoth, nullptr,
+     [] {
+         CLLocationManager::setAuthorizationStatus(kCLAuthorizationStatusAuthorizedWhenInUse);
+         Settings::shared().set("device_location",
+                                Value::dictionary({{"latitude", Value(31.2397)}, {"longitude", Value(121.4998)}}));
+     },
+     "/v2.1/",
+     [](UIViewController& screen, UIDriver& driver) {
+         // The address search asks it for its list, and again once the phone knows where it is.
+         auto& near = dynamic_cast<NearByAddressListViewController_iPhone&>(screen);
+         near.refreshData();
+         driver.pump(5);
+         near.refreshData();
      }},
     {"MyPrizesViewController_iPhone", kPullOnly},
     {"AddressViewController_iPhone", kPullOnly},
@@ -109,7 +145,7 @@ struct PageCase {
 const char* gestureName(Gesture gesture) { return gesture == kPullDown ? "PullDown" : "NextPage"; }
 
 void PrintTo(const PageCase& c, std::ostream* out) {
-    *out << c.screen.name << " " << gestureName(c.gesture) << " " << c.fault.name;
+    *out << c.screen.name << c.screen.variant << " " << gestureName(c.gesture) << " " << c.fault.name;
 }
 
 std::vector<PageCase> pageCases() {
@@ -134,16 +170,45 @@ void collectTexts(const std::shared_ptr<UIView>& view, std::string& texts) {
 // service answers again, the same gesture brings what it asks for, the same page as the failed one.
 class FaultedPagesTest : public FaultingDemoFixture, public ::testing::WithParamInterface<PageCase> {
 protected:
-    // The demo's lists fit on one page; for the next page, every page it gives claims one more.
-    StandInReply reshaped(const StandInRequest&, const StandInReply& normal) override {
-        if (GetParam().gesture != kNextPage || !normal.contentType().starts_with("application/json")) return normal;
-        std::string body = normal.body();
-        for (const auto& [from, to] : {std::pair<std::string, std::string>{"\"has_next\": 0", "\"has_next\": 1"},
-                                       {"\"has_next\":0", "\"has_next\":1"},
-                                       {"\"total\": 9,", "\"total\": 900,"}, {"\"total\":9,", "\"total\":900,"}})
-            for (size_t at = body.find(from); at != std::string::npos; at = body.find(from, at + to.size()))
-                body.replace(at, from.size(), to);
-        return StandInReply::text(body, normal.contentType(), normal.statusCode());
+    // The demo's lists fit on one page, and its replies name that page; for the next page, every page
+    // it gives claims one more after it, and is the page asked.
+    StandInReply reshaped(const StandInRequest& r, const StandInReply& normal) override {
+        if (GetParam().gesture != kNextPage) return normal;
+        if (r.path.starts_with("/queue/queue/near/")) return fullQueuePage(normal);
+        if (!normal.contentType().starts_with("application/json")) return normal;
+        auto reply = nlohmann::ordered_json::parse(normal.body(), nullptr, false);
+        if (reply.is_discarded()) return normal;
+        const StandInParameters& asked = r.sealed ? r.parameters : r.queryParameters;
+        const bool search = r.path.ends_with("/searchv11/search");
+        std::function<void(nlohmann::ordered_json&)> claimMore = [&](nlohmann::ordered_json& node) {
+            if (node.is_array()) {
+                for (auto& item : node) claimMore(item);
+                return;
+            }
+            if (!node.is_object()) return;
+            for (auto it = node.begin(); it != node.end(); ++it) {
+                if (it.key() == "has_next") *it = 1;
+                else if (it.key() == "page_index" && asked.contains("page_index")) *it = std::stoll(asked["page_index"]);
+                else if (it.key() == "total" && search) *it = 900;
+                else claimMore(*it);
+            }
+        };
+        claimMore(reply);
+        return StandInReply::text(reply.dump(), normal.contentType(), normal.statusCode());
+    }
+
+    // The queueing service tells a last page by its being short: its page made full with the same shops.
+    static StandInReply fullQueuePage(const StandInReply& normal) {
+        auto reply = nlohmann::ordered_json::parse(StandInParameters::percentDecode(normal.body()), nullptr, false);
+        if (reply.is_discarded() || !reply["result"]["shops"].is_array() || reply["result"]["shops"].empty()) return normal;
+        auto& shops = reply["result"]["shops"];
+        for (size_t at = 0; shops.size() < static_cast<size_t>(GoodTasteListViewController_iPhone::kPageSize); ++at) shops.push_back(shops[at]);
+        std::string encoded;
+        for (const unsigned char c : reply.dump()) {
+            if (std::isalnum(c)) encoded += static_cast<char>(c);
+            else encoded += NSString::stringWithFormat("%%%02X", c);
+        }
+        return StandInReply::text(encoded, normal.contentType(), normal.statusCode());
     }
 
     // The list on screen that the gesture works on.
@@ -192,6 +257,19 @@ protected:
         settle();
     }
 
+    // The requests to the path that the gesture made.
+    std::vector<StandInRequest> askedBy(const std::shared_ptr<UITableView>& table, const std::string& path) {
+        const size_t serviceHeard = service.requests().size(), outsideHeard = outside.requests().size();
+        perform(table);
+        std::vector<StandInRequest> asked;
+        for (const auto& [standIn, heard] : {std::pair{&service, serviceHeard}, std::pair{&outside, outsideHeard}}) {
+            const auto requests = standIn->requests();
+            for (size_t at = heard; at < requests.size(); ++at)
+                if (requests[at].path == path) asked.push_back(requests[at]);
+        }
+        return asked;
+    }
+
     // The header and footer at rest, the screen ready for the next gesture.
     void expectAtRest(UITableView& table, const std::string& when) {
         EXPECT_EQ(table.contentInset().top, 0) << when << ": the pull-down header is still held out";
@@ -232,7 +310,7 @@ TEST_P(FaultedPagesTest, KeepsTheListAndAsksAgain) {
     stack->pushViewController(screen, false);
     settle();
     if (c.screen.shown) {
-        c.screen.shown(driver);
+        c.screen.shown(*screen, driver);
         settle();
     }
 
@@ -248,21 +326,15 @@ TEST_P(FaultedPagesTest, KeepsTheListAndAsksAgain) {
     perform(table);
     const std::vector<StandInRequest> failed = faultedSoFar();
     ASSERT_FALSE(failed.empty()) << c.screen.name << " asked nothing on " << gestureName(c.gesture);
-    driver.savePNG(std::string("faulted-") + gestureName(c.gesture) + "-" + c.fault.name + "-" + c.screen.name);
+    driver.savePNG(std::string("faulted-") + gestureName(c.gesture) + "-" + c.fault.name + "-" + c.screen.name +
+                   c.screen.variant);
     EXPECT_EQ(rows(*table), shown) << failed.front().path << ": the rows shown changed";
     expectAtRest(*table, "after the fault");
 
     // The service answers again: the same gesture asks the same page, and brings it.
     disarm();
     NSURLConnection::setTimeoutIntervalLimit(0);
-    const size_t serviceHeard = service.requests().size(), outsideHeard = outside.requests().size();
-    perform(table);
-    std::vector<StandInRequest> again;
-    for (const auto& [standIn, heard] : {std::pair{&service, serviceHeard}, std::pair{&outside, outsideHeard}}) {
-        const auto requests = standIn->requests();
-        for (size_t at = heard; at < requests.size(); ++at)
-            if (requests[at].path == failed.front().path) again.push_back(requests[at]);
-    }
+    const std::vector<StandInRequest> again = askedBy(table, failed.front().path);
     ASSERT_FALSE(again.empty()) << failed.front().path << " was not asked again";
     EXPECT_EQ(pageParameters(again.front()), pageParameters(failed.front())) << failed.front().path << ": not the failed page";
     const std::vector<std::string> now = rows(*table);
@@ -275,10 +347,22 @@ TEST_P(FaultedPagesTest, KeepsTheListAndAsksAgain) {
                 << "the first page changed";
         }
     } else {
-        EXPECT_EQ(now, shown) << "the list refreshed is not the service's";
+        // A list that asks ahead may have the next page under it already.
+        ASSERT_GE(now.size(), shown.size()) << "the list refreshed lost rows";
+        EXPECT_EQ(std::vector<std::string>(now.begin(), now.begin() + shown.size()), shown)
+            << "the list refreshed is not the service's";
     }
     expectAtRest(*table, "after the service answered");
-    driver.savePNG(std::string("recovered-") + gestureName(c.gesture) + "-" + c.fault.name + "-" + c.screen.name);
+    driver.savePNG(std::string("recovered-") + gestureName(c.gesture) + "-" + c.fault.name + "-" + c.screen.name +
+                   c.screen.variant);
+
+    // The page that came is not asked again: the next one follows it.
+    if (c.gesture == kNextPage) {
+        const std::vector<StandInRequest> following = askedBy(table, failed.front().path);
+        ASSERT_FALSE(following.empty()) << "no page after the one that came";
+        EXPECT_NE(pageParameters(following.front()), pageParameters(again.front())) << "the page that came was asked again";
+        expectAtRest(*table, "after the page after it");
+    }
 
     stack->popViewControllerAnimated(false);
     settle();
@@ -287,7 +371,8 @@ TEST_P(FaultedPagesTest, KeepsTheListAndAsksAgain) {
 
 INSTANTIATE_TEST_SUITE_P(EveryPagingList, FaultedPagesTest, ::testing::ValuesIn(pageCases()),
                          [](const ::testing::TestParamInfo<PageCase>& info) {
-                             return std::string(info.param.screen.name) + "_" + gestureName(info.param.gesture) + "_" +
+                             return std::string(info.param.screen.name) + info.param.screen.variant + "_" +
+                                    gestureName(info.param.gesture) + "_" +
                                     info.param.fault.name;
                          });
 
