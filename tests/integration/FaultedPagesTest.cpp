@@ -1,4 +1,5 @@
 #include <cctype>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -188,7 +189,7 @@ protected:
             if (!node.is_object()) return;
             for (auto it = node.begin(); it != node.end(); ++it) {
                 if (it.key() == "has_next") *it = 1;
-                else if (it.key() == "page_index" && asked.contains("page_index")) *it = std::stoll(asked["page_index"]);
+                else if (it.key() == "page_index" && asked.contains("page_index")) *it = std::strtoll(asked["page_index"].c_str(), nullptr, 10);
                 else if (it.key() == "total" && search) *it = 900;
                 else claimMore(*it);
             }
@@ -202,7 +203,8 @@ protected:
         auto reply = nlohmann::ordered_json::parse(StandInParameters::percentDecode(normal.body()), nullptr, false);
         if (reply.is_discarded() || !reply["result"]["shops"].is_array() || reply["result"]["shops"].empty()) return normal;
         auto& shops = reply["result"]["shops"];
-        for (size_t at = 0; shops.size() < static_cast<size_t>(GoodTasteListViewController_iPhone::kPageSize); ++at) shops.push_back(shops[at]);
+        for (size_t at = 0; shops.size() < static_cast<size_t>(GoodTasteListViewController_iPhone::kPageSize); ++at)
+            shops.push_back(shops[at]);
         std::string encoded;
         for (const unsigned char c : reply.dump()) {
             if (std::isalnum(c)) encoded += static_cast<char>(c);
