@@ -286,6 +286,8 @@ void MyCouponListViewController_iPhone::load(NSInteger tab, CouponListPaging::Ti
                 state.paging.failed(ticket);
                 TipsHUD_iPhone::showWithTips(CouponRecord::textOf(reply["message"]), TipsHUD_iPhone::kTipsTypeError);
                 if (shown) self->tableView_->reloadData();
+                // The footer stops, or it spins on under a page that is not coming.
+                if (shown && ticket.page > 0) KZLibraries::showMoreCompleted(*self->tableView_);
             }
         }
         self->tableView_->setHidden(false);

@@ -293,6 +293,8 @@ void SearchCouponViewController_iPhone::load(CouponListPaging::Ticket ticket) {
         } else {
             self->paging_.failed(ticket);
             TipsHUD_iPhone::showWithTips(CouponRecord::textOf(reply["message"]), TipsHUD_iPhone::kTipsTypeError);
+            // The footer stops, or it spins on under a page that is not coming.
+            if (ticket.page > 0) KZLibraries::showMoreCompleted(*self->tableView_);
         }
         self->tableView_->setHidden(false);
         KZLibraries::refreshCompleted(*self->tableView_);

@@ -108,6 +108,8 @@ void WillInvalidCouponListViewController_iPhone::load(CouponListPaging::Ticket t
                 if (code == kSessionExpired)
                     TipsHUD_iPhone::showWithTips(CouponRecord::textOf(reply["message"]), TipsHUD_iPhone::kTipsTypeError);
                 KZLibraries::refreshCompleted(*self->tableView_);
+                // The footer stops, or it spins on under a page that is not coming.
+                if (ticket.page > 0) KZLibraries::showMoreCompleted(*self->tableView_);
             }
             self->isLoading_ = false;
             self->requestOperation_.reset();

@@ -208,7 +208,17 @@ void NearByAddressListViewController_iPhone::scrollViewDidEndDragging(UIScrollVi
     KZLibraries::detectDragging(scrollView);
 }
 std::optional<bool> NearByAddressListViewController_iPhone::scrollViewIsLoading(UIScrollView&) { return isLoading_; }
-void NearByAddressListViewController_iPhone::scrollViewDidRefresh(UIScrollView&) { refreshData(); }
+void NearByAddressListViewController_iPhone::scrollViewDidRefresh(UIScrollView& scrollView) {
+    // The header is out and waits for this refresh. A next page asked ahead meanwhile gives way to it;
+    // otherwise the refresh would be refused as a load already running and the header never go back.
+    if (isLoading_ && pageIndex_ > 0) {
+        dropRequest();
+        pageFailed();
+    }
+    refreshData();
+    // Nothing asked (no position yet): nothing will end the refresh but this.
+    if (!isLoading_) KZLibraries::refreshCompleted(scrollView);
+}
 void NearByAddressListViewController_iPhone::scrollViewDidShowMore(UIScrollView&) { loadNextPage(); }
 
 // The table.

@@ -307,6 +307,11 @@ void GoodTasteListViewController_iPhone::nearbyQueueRequestWithCity(const std::o
 
 void GoodTasteListViewController_iPhone::handleReply(uint64_t request, NSUInteger page, const Value& reply) {
     if (request != latestRequest_) return;
+    // A reply that does not decode is no refusal: the list shown stays, as when nothing came.
+    if (!reply.isDictionary()) {
+        handleFailure(request, page);
+        return;
+    }
     if (reply["errno"].stringValue() == "0") {
         hideLoading();
         if (page == 0) dataSource_.removeAllObjects();

@@ -1,6 +1,5 @@
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,47 +18,11 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIViewController.h"
-#include "tests/integration/WholeAppFixture.h"
+#include "tests/integration/FaultingDemoFixture.h"
 #include "tests/support/StandInReply.h"
 #include "tools/demo_service/DemoService.h"
 
 namespace {
-
-// How long a held request may wait for its answer here: the app's own 45 s would hold every test.
-// Only while the screen opens, and long enough that no request answered at once meets it.
-constexpr double kTimeOutLimit = 1.0;
-// A late answer, on the clock; whoever waits for one waits in real time no longer than this.
-constexpr double kAnswerDelay = 2.0;
-constexpr double kLateAnswerTimeOutLimit = 10.0;
-
-// The five ways a request goes wrong, each made from the answer a working service would give.
-struct Fault {
-    const char* name;
-    std::function<StandInReply(const StandInReply& normal)> reply;
-    bool offline = false;          // the phone knows it has no network
-    bool leftWhileWaiting = false; // the user goes back before the answer comes
-    double timeOutLimit = 0;       // the longest wait of the screen's requests, 0 for their own
-};
-const Fault kFaults[] = {
-    {"ServerError",
-     [](const StandInReply&) {
-         return StandInReply::text("<html><body><h1>500 Internal Server Error</h1></body></html>",
-                                   "text/html; charset=utf-8", 500);
-     }},
-    // Held on the clock far past any time-out; only the app's own time-out ends the wait.
-    {"HeldPastTimeOut", [](const StandInReply& normal) { return normal.delayedOnClock(24 * 3600); }, false, false,
-     kTimeOutLimit},
-    {"CutShort", [](const StandInReply& normal) { return normal.cutShort(); }},
-    {"NotJSON",
-     [](const StandInReply&) {
-         return StandInReply::text("<html><body>服务器繁忙，请稍后再试</body></html>", "text/html; charset=utf-8");
-     }},
-    {"Reset", [](const StandInReply&) { return StandInReply::closeConnection(); }},
-    {"Offline", [](const StandInReply&) { return StandInReply::closeConnection(); }, true},
-    // The answer comes a while later on the clock, after the screen has gone.
-    {"LeftWhileWaiting", [](const StandInReply& normal) { return normal.delayedOnClock(kAnswerDelay); }, false, true,
-     kLateAnswerTimeOutLimit},
-};
 
 // What a screen shows when its first request fails while the phone is off the network: the
 // no-network state with its "Reload", or nothing more than the empty screen. On a network, a failed
@@ -166,74 +129,12 @@ void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.screen.name << "
 std::vector<FaultCase> faultCases() {
     std::vector<FaultCase> cases;
     for (const Screen& screen : kScreens)
-        for (const Fault& fault : kFaults) cases.push_back({screen, fault});
+        for (const Fault& fault : everyFault()) cases.push_back({screen, fault});
     return cases;
 }
 
-// Both stand-ins answer as the demo service does (its pictures and pages moved to the outside
-// stand-in, so that every request of the app is seen here), but for the one request a case faults.
-class FaultedScreensTest : public WholeAppFixture, public ::testing::WithParamInterface<FaultCase> {
+class FaultedScreensTest : public FaultingDemoFixture, public ::testing::WithParamInterface<FaultCase> {
 protected:
-    void SetUp() override {
-        WholeAppFixture::SetUp();
-        std::string error;
-        ASSERT_TRUE(demo.start(error)) << error;
-        Settings& settings = Settings::shared();
-        settings.set("queue_service_token", Value(DemoService::kQueueToken));
-        settings.set("queue_service_secret", Value(DemoService::kQueueSecret));
-        service.setFallback([this](const StandInRequest& r) { return answer(r); });
-        outside.setFallback([this](const StandInRequest& r) { return answer(r); });
-    }
-    void TearDown() override {
-        WholeAppFixture::TearDown();
-        NSURLConnection::setTimeoutIntervalLimit(0);
-        demo.stop();
-    }
-
-    StandInReply answer(const StandInRequest& r) {
-        StandInReply normal = demo.answer(r);
-        // The asset server is not the demo's: its QR text names one of the demo's pictures, and any
-        // picture of the right kind stands for its own.
-        if (r.path == "/qrcode") normal = StandInReply::text("/pictures/banner-1.png");
-        if (r.path.starts_with("/images/")) {
-            StandInRequest picture = r;
-            picture.path = "/pictures/banner-1.png";
-            normal = demo.answer(picture);
-        }
-        if (normal.contentType().starts_with("application/json") || normal.contentType().starts_with("text/html")) {
-            std::string body = normal.body();
-            const std::string from = demo.baseURL(), to = outsideBaseURL();
-            for (size_t at = body.find(from); at != std::string::npos; at = body.find(from, at + to.size()))
-                body.replace(at, from.size(), to);
-            normal = StandInReply::text(body, normal.contentType(), normal.statusCode());
-        }
-        std::lock_guard lock(mutex);
-        // Off the network nothing gets through; otherwise one request fails.
-        const bool offline = GetParam().fault.offline;
-        if (armed && (offline || faultedPaths.empty()) && r.path.starts_with(GetParam().screen.faultedPathPrefix)) {
-            faultedPaths.push_back(r.path);
-            return GetParam().fault.reply(normal);
-        }
-        return normal;
-    }
-    std::vector<std::string> faulted() {
-        std::lock_guard lock(mutex);
-        return faultedPaths;
-    }
-    void disarm() {
-        std::lock_guard lock(mutex);
-        armed = false;
-    }
-    size_t requestsTo(const std::string& path) const {
-        return service.requestsTo(path).size() + outside.requestsTo(path).size();
-    }
-    // How often any of the paths was asked.
-    size_t requestsTo(const std::vector<std::string>& paths) const {
-        size_t count = 0;
-        for (const auto& path : paths) count += requestsTo(path);
-        return count;
-    }
-
     std::shared_ptr<UIViewController> open(const std::shared_ptr<UINavigationController>& stack, bool settles = true) {
         const Screen& screen = GetParam().screen;
         if (screen.before) screen.before();
@@ -267,11 +168,6 @@ protected:
     std::shared_ptr<UIImage> cachedPicture(const std::string& path) const {
         return KZImageCache::sharedImageCache()->imageFromDiskCacheForKey(outsideBaseURL() + path);
     }
-
-    DemoService demo{{PLUMORA_DEMO_DIRECTORY, home.path() + "/demo-service"}};
-    std::mutex mutex;
-    bool armed = false;
-    std::vector<std::string> faultedPaths;
 };
 
 // The screen's request fails; the screen lets go of touches and of its loading view, shows the
@@ -282,10 +178,8 @@ TEST_P(FaultedScreensTest, FailsAndRecovers) {
     const auto stack = showShell();
     settle();
     if (c.fault.offline) delegate->setNetworkStatus(0);
-    {
-        std::lock_guard lock(mutex);
-        armed = true;
-    }
+    // Off the network nothing gets through; otherwise one request fails.
+    arm(c.fault, c.screen.faultedPathPrefix, c.fault.offline);
     NSURLConnection::setTimeoutIntervalLimit(c.fault.timeOutLimit);
     std::shared_ptr<UIViewController> screen;
     if (c.fault.leftWhileWaiting) {
