@@ -95,7 +95,7 @@ std::shared_ptr<AppDelegate> AppDelegate::sharedAppDelegate() {
 AppDelegate::~AppDelegate() {
     if (storeOperation_) {
         storeOperation_->setDelegate({});
-        if (storeOperation_->isExecuting()) storeOperation_->cancel();
+        storeOperation_->cancel();   // still queued or running: no answer of it may land now
     }
     if (sqlite3Helper_) sqlite3Helper_->closeDatabase();
     if (locationManager_) {
@@ -277,7 +277,7 @@ void AppDelegate::didChangeAuthorizationStatus(CLLocationManager& /*manager*/, C
 void AppDelegate::fetchNearestStore() {
     if (storeOperation_) {
         storeOperation_->setDelegate({});
-        if (storeOperation_->isExecuting()) storeOperation_->cancel();
+        storeOperation_->cancel();   // still queued or running: no answer of it may land now
         storeOperation_.reset();
     }
     const CLLocationCoordinate2D coordinate = currentCoordinate_;

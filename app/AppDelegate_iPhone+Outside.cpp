@@ -273,7 +273,7 @@ void AppDelegate_iPhone::didDismissWithButtonIndex(AlertView_iPhone& alertView, 
 void AppDelegate_iPhone::checkVersions(bool userInitiated) {
     if (versionsRequest_) {
         versionsRequest_->setDelegate({});
-        if (versionsRequest_->isExecuting()) versionsRequest_->cancel();
+        versionsRequest_->cancel();   // still queued or running: no answer of it may land now
         versionsRequest_.reset();
     }
     const std::weak_ptr<AppDelegate_iPhone> weakSelf = sharedAs<AppDelegate_iPhone>();

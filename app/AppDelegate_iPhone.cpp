@@ -89,7 +89,7 @@ AppDelegate_iPhone::~AppDelegate_iPhone() {
     }
     if (versionsRequest_) {
         versionsRequest_->setDelegate({});
-        if (versionsRequest_->isExecuting()) versionsRequest_->cancel();
+        versionsRequest_->cancel();   // still queued or running: no answer of it may land now
     }
     splashController_.reset();
     if (tipsAlertView_) {

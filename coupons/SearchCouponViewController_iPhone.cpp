@@ -258,7 +258,7 @@ void SearchCouponViewController_iPhone::loadData() { load(paging_.begin(paging_.
 void SearchCouponViewController_iPhone::dropRequest() {
     if (!requestOperation_) return;
     requestOperation_->setDelegate({});
-    if (requestOperation_->isExecuting()) requestOperation_->cancel();
+    requestOperation_->cancel();   // still queued or running: no answer of it may land now
     requestOperation_.reset();
 }
 

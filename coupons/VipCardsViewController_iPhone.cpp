@@ -247,7 +247,7 @@ bool VipCardsViewController_iPhone::backButtonAction(UIControl* /*sender*/) {
 
 void VipCardsViewController_iPhone::refreshData() {
     if (requestOperation_) {
-        if (requestOperation_->isExecuting()) requestOperation_->cancel();
+        requestOperation_->cancel();   // still queued or running: no answer of it may land now
         requestOperation_.reset();
     }
     const std::weak_ptr<VipCardsViewController_iPhone> weakSelf = sharedAs<VipCardsViewController_iPhone>();

@@ -69,7 +69,7 @@ void WillInvalidCouponListViewController_iPhone::loadData() { load(paging_.begin
 void WillInvalidCouponListViewController_iPhone::dropRequest() {
     if (!requestOperation_) return;
     requestOperation_->setDelegate({});
-    if (requestOperation_->isExecuting()) requestOperation_->cancel();
+    requestOperation_->cancel();   // still queued or running: no answer of it may land now
     requestOperation_.reset();
 }
 

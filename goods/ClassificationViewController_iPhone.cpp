@@ -167,7 +167,7 @@ void ClassificationViewController_iPhone::showSearchItems() {
 void ClassificationViewController_iPhone::dropRequest() {
     if (!requestOperation_) return;
     requestOperation_->setDelegate({});
-    if (requestOperation_->isExecuting()) requestOperation_->cancel();
+    requestOperation_->cancel();   // still queued or running: no answer of it may land now
     requestOperation_.reset();
 }
 

@@ -106,7 +106,7 @@ void GoodsDetailViewController_iPhone::areaPickerViewDidCancel(AreaPickerView_iP
 void GoodsDetailViewController_iPhone::cancelAreaRequest() {
     if (!areaOperation_) return;
     areaOperation_->setDelegate({});
-    if (areaOperation_->isExecuting()) areaOperation_->cancel();
+    areaOperation_->cancel();   // still queued or running: no answer of it may land now
     areaOperation_ = nullptr;
 }
 

@@ -57,7 +57,7 @@ NSInteger GoodsListPaging::beginLoading() {
 void GoodsListPaging::dropRequest() {
     if (!request_) return;
     request_->setDelegate({});
-    if (request_->isExecuting()) request_->cancel();
+    request_->cancel();   // still queued or running: no answer of it may land now
     request_.reset();
 }
 

@@ -694,7 +694,7 @@ void QRDetectViewController_iPhone::captureButtonAction(UIControl&) {
 void QRDetectViewController_iPhone::dropRecognition() {
     if (!recognitionOperation_) return;
     recognitionOperation_->setDelegate({});
-    if (recognitionOperation_->isExecuting()) recognitionOperation_->cancel();
+    recognitionOperation_->cancel();   // still queued or running: no answer of it may land now
     recognitionOperation_.reset();
 }
 

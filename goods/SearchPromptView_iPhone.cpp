@@ -134,7 +134,7 @@ void SearchPromptView_iPhone::dropRequestOperation() {
     const auto operation = std::move(requestOperation_);
     requestOperation_ = nullptr;
     operation->setDelegate({});
-    if (operation->isExecuting()) operation->cancel();
+    operation->cancel();   // still queued or running: no answer of it may land now
 }
 
 void SearchPromptView_iPhone::loadHistory() {

@@ -96,10 +96,11 @@ void OrderConfirmViewController_iPhone::updateTotalFreight() {
         streetId = addressInfo_["street_code"].stringValue();
     }
     const std::string code = goodsCode();
-    // The newest place asks alone: an older answer would describe somewhere else.
+    // The newest place asks alone: an older answer would describe somewhere else. One still waiting in
+    // the queue is cancelled too, or it would run later and its answer land over the newer one.
     if (freightOperation_) {
         freightOperation_->setDelegate({});
-        if (freightOperation_->isExecuting()) freightOperation_->cancel();
+        freightOperation_->cancel();
         freightOperation_.reset();
     }
     const std::weak_ptr<OrderConfirmViewController_iPhone> weakSelf = sharedAs<OrderConfirmViewController_iPhone>();

@@ -87,7 +87,7 @@ double serverClock() {
 OrderConfirmViewController_iPhone::~OrderConfirmViewController_iPhone() {
     if (freightOperation_) {
         freightOperation_->setDelegate({});
-        if (freightOperation_->isExecuting()) freightOperation_->cancel();
+        freightOperation_->cancel();   // still queued or running: no answer of it may land now
         freightOperation_.reset();
     }
     if (usedCouponListView_) {

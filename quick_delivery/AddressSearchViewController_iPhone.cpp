@@ -223,7 +223,7 @@ void AddressSearchViewController_iPhone::resetTitleButtonState() {
 void AddressSearchViewController_iPhone::dropMatchRequest() {
     if (!matchRequest_) return;
     matchRequest_->setDelegate({});
-    if (matchRequest_->isExecuting()) matchRequest_->cancel();
+    matchRequest_->cancel();   // still queued or running: no answer of it may land now
     matchRequest_.reset();
 }
 

@@ -126,7 +126,7 @@ void NearByAddressListViewController_iPhone::loadNextPage() {
 void NearByAddressListViewController_iPhone::dropRequest() {
     if (!requestOperation_) return;
     requestOperation_->setDelegate({});
-    if (requestOperation_->isExecuting()) requestOperation_->cancel();
+    requestOperation_->cancel();   // still queued or running: no answer of it may land now
     requestOperation_.reset();
 }
 

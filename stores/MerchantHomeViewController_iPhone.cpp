@@ -390,7 +390,7 @@ void MerchantHomeViewController_iPhone::refreshData() {
 void MerchantHomeViewController_iPhone::dropRequest() {
     if (!requestOperation_) return;
     requestOperation_->setDelegate({});
-    if (requestOperation_->isExecuting()) requestOperation_->cancel();
+    requestOperation_->cancel();   // still queued or running: no answer of it may land now
     requestOperation_.reset();
 }
 

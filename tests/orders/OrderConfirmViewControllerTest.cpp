@@ -1,11 +1,13 @@
 #include "orders/OrderConfirmViewController_iPhone.h"
 
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "KZLibraries/KZRequestEngine.h"
 #include "common/AlertView_iPhone.h"
 #include "common/ScreenMaker.h"
 #include "orders/OrderGoodsTableViewCell_iPhone.h"
@@ -179,6 +181,24 @@ TEST_F(OrderConfirmTest, OnlyTheNewestFreightRequestIsHeard) {
     settle();
     EXPECT_EQ(confirm->totalLabel()->text(), kYen + "14");
     EXPECT_EQ(confirm->totalFreight(), MoneyAmount::fromText("4"));
+
+    // The older request still waiting in the queue (the one request slot busy): it is cancelled
+    // too and never goes out, so its answer cannot land after the newer one.
+    auto& queue = KZRequestEngine::sharedRequestQueue();
+    const NSInteger slots = queue.maxConcurrentOperationCount();
+    queue.setMaxConcurrentOperationCount(1);
+    std::promise<void> gate;
+    queue.addOperationWithBlock([opened = gate.get_future().share()] { opened.wait(); });
+    const auto askedBefore = requestsTo(kFreight).size();
+    confirm->didSelectAddressInfo(*std::make_shared<RecordingAddressList>(), address(14, 100));
+    confirm->didSelectAddressInfo(*std::make_shared<RecordingAddressList>(), address(15, 200));
+    gate.set_value();
+    settle();
+    queue.setMaxConcurrentOperationCount(slots);
+    const auto asked = requestsTo(kFreight);
+    ASSERT_EQ(asked.size(), askedBefore + 1);
+    EXPECT_EQ(asked.back().parameters["area_id"], "200");
+    EXPECT_EQ(confirm->totalLabel()->text(), kYen + "14");
 
     // A refused freight leaves the freight dropped: no freight text, totals without it, no submission.
     answer(kFreight, R"({"code":500,"message":"No delivery there"})");
