@@ -18,6 +18,7 @@
 #include "goods/CategorySearchField.h"
 #include "goods/GoodsListBanners.h"
 #include "goods/GoodsRecordReading.h"
+#include "goods/GoodsSearchField.h"
 #include "goods/MainClassificationTableViewCell_iPhone.h"
 #include "goods/SearchPromptView_iPhone.h"
 #include "goods/SubClassificationTableViewCell_iPhone.h"
@@ -44,7 +45,6 @@ namespace {
 
 const std::string kMainCellIdentifier = "mainCellIdentifier";
 const std::string kSubCellIdentifier = "subCellIdentifier";
-constexpr double kSearchPromptFadeDuration = 0.2;
 constexpr CGFloat kNothing = 0.01;
 constexpr CGFloat kBannerInset = 8;
 
@@ -403,14 +403,8 @@ void ClassificationViewController_iPhone::didSelectBannerAtIndex(KZBannerView& b
 
 bool ClassificationViewController_iPhone::textFieldShouldBeginEditing(UITextField&) {
     showSearchItems();
-    searchPromptView_->refreshData();
-    searchPromptView_->setKeyword(KZLibraries::trim(searchTextField_->text()));
     searchPromptView_->setFrame(view()->bounds());
-    searchPromptView_->setAlpha(0);
-    view()->addSubview(searchPromptView_);
-    const auto prompt = searchPromptView_;
-    UIView::animateWithDuration(kSearchPromptFadeDuration, 0, UIViewAnimationOptionCurveEaseOut, [prompt] { prompt->setAlpha(1); },
-                                nullptr);
+    GoodsSearchField::showPrompt(*view(), searchPromptView_, KZLibraries::trim(searchTextField_->text()));
     return true;
 }
 
@@ -444,17 +438,7 @@ void ClassificationViewController_iPhone::cancelButtonAction(UIControl&) {
     showNavigationItems();
 }
 
-void ClassificationViewController_iPhone::removeSearchPrompt() {
-    const auto prompt = searchPromptView_;
-    if (!prompt->superview()) return;
-    const std::weak_ptr<SearchPromptView_iPhone> weakPrompt = prompt;
-    UIView::animateWithDuration(
-        kSearchPromptFadeDuration, 0, UIViewAnimationOptionCurveEaseIn, [prompt] { prompt->setAlpha(0); },
-        [weakPrompt](bool) {
-            // Unless editing began again meanwhile and brought it back.
-            if (auto fading = weakPrompt.lock(); fading && fading->alpha() == 0) fading->removeFromSuperview();
-        });
-}
+void ClassificationViewController_iPhone::removeSearchPrompt() { GoodsSearchField::dismissPrompt(searchPromptView_); }
 
 void ClassificationViewController_iPhone::searchPromptViewDidSelect(SearchPromptView_iPhone& searchPromptView) {
     const std::string keyword = CategorySearchField::keywordOf(searchPromptView.keyword());

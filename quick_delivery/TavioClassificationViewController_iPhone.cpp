@@ -10,6 +10,7 @@
 #include "common/StyleGuide_iPhone.h"
 #include "common/UIBarButtonItem+Addition.h"
 #include "goods/CategorySearchField.h"
+#include "goods/GoodsSearchField.h"
 #include "goods/MainClassificationTableViewCell_iPhone.h"
 #include "goods/SearchPromptView_iPhone.h"
 #include "platform/clients/AnalyticsClient.h"
@@ -38,7 +39,6 @@ namespace {
 const std::string kMainCellIdentifier = "mainCellIdentifier";
 const std::string kSubCellIdentifier = "subCollectionCellIdentifier";
 const std::string kHeaderIdentifier = "subCollectionHeaderIdentifier";
-constexpr double kSearchPromptFadeDuration = 0.2;
 
 std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
 
@@ -283,14 +283,8 @@ std::optional<CGSize> TavioClassificationViewController_iPhone::referenceSizeFor
 
 bool TavioClassificationViewController_iPhone::textFieldShouldBeginEditing(UITextField&) {
     showSearchItems();
-    searchPromptView_->refreshData();
-    searchPromptView_->setKeyword(KZLibraries::trim(searchTextField_->text()));
     searchPromptView_->setFrame(view()->bounds());
-    searchPromptView_->setAlpha(0);
-    view()->addSubview(searchPromptView_);
-    const auto prompt = searchPromptView_;
-    UIView::animateWithDuration(kSearchPromptFadeDuration, 0, UIViewAnimationOptionCurveEaseOut, [prompt] { prompt->setAlpha(1); },
-                                nullptr);
+    GoodsSearchField::showPrompt(*view(), searchPromptView_, KZLibraries::trim(searchTextField_->text()));
     return true;
 }
 
@@ -323,17 +317,7 @@ void TavioClassificationViewController_iPhone::cancelButtonAction(UIControl&) {
     showNavigationItems();
 }
 
-void TavioClassificationViewController_iPhone::removeSearchPrompt() {
-    const auto prompt = searchPromptView_;
-    if (!prompt->superview()) return;
-    const std::weak_ptr<SearchPromptView_iPhone> weakPrompt = prompt;
-    UIView::animateWithDuration(
-        kSearchPromptFadeDuration, 0, UIViewAnimationOptionCurveEaseIn, [prompt] { prompt->setAlpha(0); },
-        [weakPrompt](bool) {
-            // Unless editing began again meanwhile and brought it back.
-            if (auto fading = weakPrompt.lock(); fading && fading->alpha() == 0) fading->removeFromSuperview();
-        });
-}
+void TavioClassificationViewController_iPhone::removeSearchPrompt() { GoodsSearchField::dismissPrompt(searchPromptView_); }
 
 void TavioClassificationViewController_iPhone::searchPromptViewDidSelect(SearchPromptView_iPhone& searchPromptView) {
     const std::string keyword = CategorySearchField::keywordOf(searchPromptView.keyword());
