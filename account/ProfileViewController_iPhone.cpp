@@ -9,6 +9,7 @@
 #include "account/LoginFormControls.h"
 #include "account/ModifyPasswordViewController_iPhone.h"
 #include "account/NickNameViewController_iPhone.h"
+#include "account/PhotoPicking.h"
 #include "account/ProfileApi.h"
 #include "account/SessionRecord.h"
 #include "common/AddressListScreen.h"
@@ -17,8 +18,6 @@
 #include "common/StyleGuide_iPhone.h"
 #include "common/TipsHUD_iPhone.h"
 #include "common/UIBarButtonItem+Addition.h"
-#include "platform/device/ALAssetsLibrary.h"
-#include "platform/device/AVCaptureDevice.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSString.h"
@@ -254,35 +253,7 @@ void ProfileViewController_iPhone::didDismissWithButtonIndex(UIActionSheet& acti
 }
 
 void ProfileViewController_iPhone::showImagePickerWithSourceType(NSInteger sourceType) {
-    const auto refuse = [](const char* key) {
-        auto alert = AlertView_iPhone::alertView();
-        alert->setMessage(localized(key));
-        alert->addButtonWithTitle(localized("Confirm"));
-        alert->show();
-    };
-    UIImagePickerControllerSourceType source;
-    if (sourceType == 1) {
-        if (!UIImagePickerController::isSourceTypeAvailable(UIImagePickerControllerSourceType::Camera))
-            return refuse("SorryYouDeviceNotSupportThisFunc");
-        const auto status = AVCaptureDevice::authorizationStatusForMediaType(AVMediaTypeVideo);
-        if (status == AVAuthorizationStatusRestricted || status == AVAuthorizationStatusDenied)
-            return refuse("SorryCameraAuthorizationDenied");
-        source = UIImagePickerControllerSourceType::Camera;
-    } else if (sourceType == 0) {
-        const auto status = ALAssetsLibrary::authorizationStatus();
-        if (status == ALAuthorizationStatusRestricted || status == ALAuthorizationStatusDenied)
-            return refuse("SorryAlbumsAuthorizationDenied");
-        source = UIImagePickerControllerSourceType::PhotoLibrary;
-    } else {
-        return;
-    }
-    const auto navigation = navigationController();
-    if (!navigation) return;
-    auto picker = make<UIImagePickerController>();
-    picker->setSourceType(source);
-    picker->setAllowsEditing(true);
-    picker->setDelegate(std::weak_ptr<UIImagePickerControllerDelegate>(sharedAs<ProfileViewController_iPhone>()));
-    navigation->presentViewController(picker, true);
+    PhotoPicking::showImagePicker(*this, sourceType, std::weak_ptr<UIImagePickerControllerDelegate>(sharedAs<ProfileViewController_iPhone>()));
 }
 
 void ProfileViewController_iPhone::didFinishPickingMediaWithInfo(UIImagePickerController& picker,
