@@ -59,21 +59,37 @@ endfunction()
 # between tests, and that process is linked with the state resets of every layer the suite uses.
 # Only failures print in full (--gtest_brief), each under its test's name.
 function(plumora_test_suite name dir label)
+  # SHARDS n splits a long suite into n CTest entries of the same label, each running every n-th test
+  # (GoogleTest's sharding), so that ctest -j spreads it over the cores; each is still one process.
+  cmake_parse_arguments(PARSE_ARGV 3 suite "" "SHARDS" "")
+  set(libraries ${suite_UNPARSED_ARGUMENTS})
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
-  if(NOT sources OR NOT TARGET ${ARGV3})
+  list(GET libraries 0 first)
+  if(NOT sources OR NOT TARGET ${first})
     return()   # a folder whose first sources have not landed yet
   endif()
   add_executable(${name} ${sources})
   plumora_test_code(${name})
-  target_link_libraries(${name} PRIVATE ${ARGN} test_environment GTest::gtest GTest::gmock)
-  plumora_linked_targets(linked ${ARGN})
+  target_link_libraries(${name} PRIVATE ${libraries} test_environment GTest::gtest GTest::gmock)
+  plumora_linked_targets(linked ${libraries})
   foreach(target ${linked})
     if(TARGET ${target}_test_state)
       target_link_libraries(${name} PRIVATE ${target}_test_state)
     endif()
   endforeach()
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   # A whole suite takes under a minute even on a busy machine; a hung test is named and stopped by
   # the environment's watchdog well before this.
-  set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT 600)
+  if(NOT suite_SHARDS OR suite_SHARDS LESS 2)
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+    set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT 600)
+    return()
+  endif()
+  math(EXPR last "${suite_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    add_test(NAME ${name}_${shard} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+    # The long shards start first (a clean build has no timings of its own yet), so the short suites
+    # fill the cores around them instead of one shard running alone at the end.
+    set_tests_properties(${name}_${shard} PROPERTIES LABELS ${label} TIMEOUT 600 COST 1000
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${suite_SHARDS};GTEST_SHARD_INDEX=${shard}")
+  endforeach()
 endfunction()

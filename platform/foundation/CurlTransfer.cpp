@@ -47,6 +47,10 @@ std::optional<NSError> CurlTransfer::open(const std::string& defaultUserAgent) {
     if (!url || !(sameText(url->scheme(), "http") || sameText(url->scheme(), "https"))) {
         return errorWithCode(NSURLErrorUnsupportedURL);
     }
+    if (NSURLConnection::loadsOnlyLocalHosts()) {
+        const std::string host = url->host();
+        if (!sameText(host, "localhost") && host != "127.0.0.1" && host != "::1") return errorWithCode(NSURLErrorCannotFindHost);
+    }
     handle_ = curl_easy_init();
     if (!handle_) return errorWithCode(NSURLErrorUnknown);
 

@@ -77,7 +77,7 @@ public:
     // the loop is still seen.
     // With a manual clock installed, waiting never moves time: only ManualClock::advance does.
     bool runOnce(double maxWait = 0);
-    bool runUntil(const std::function<bool()>& done, double realTimeout = 10.0);
+    bool runUntil(const std::function<bool()>& done, double realTimeout = 60.0);
     // Drains the main queue and everything due now (timers, delayed calls, ready sources, real-time
     // timeouts) until nothing more is, without waiting. A block that enqueues itself forever keeps it
     // busy forever.

@@ -394,3 +394,14 @@ std::atomic<double>& installedTimeoutLimit() {
 double NSURLConnection::timeoutIntervalLimit() { return installedTimeoutLimit().load(); }
 
 void NSURLConnection::setTimeoutIntervalLimit(double seconds) { installedTimeoutLimit().store(std::max(0.0, seconds)); }
+
+namespace {
+std::atomic<bool>& installedOnlyLocalHosts() {
+    static std::atomic<bool> onlyLocal{false};
+    return onlyLocal;
+}
+}  // namespace
+
+bool NSURLConnection::loadsOnlyLocalHosts() { return installedOnlyLocalHosts().load(); }
+
+void NSURLConnection::setLoadsOnlyLocalHosts(bool onlyLocal) { installedOnlyLocalHosts().store(onlyLocal); }

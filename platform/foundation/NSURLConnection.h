@@ -69,6 +69,12 @@ public:
     // the app's 45 s. Taken when a request starts; callable from any thread.
     static double timeoutIntervalLimit();
     static void setTimeoutIntervalLimit(double seconds);
+    // With true, a request to any host but this machine's own (localhost, 127.0.0.1, ::1) fails at
+    // once as a host that cannot be found, without asking the resolver: tests reach nothing outside,
+    // and no picture of a made-up host keeps a test waiting on a lookup. False (the default) loads
+    // everything. Taken when a request starts; callable from any thread.
+    static bool loadsOnlyLocalHosts();
+    static void setLoadsOnlyLocalHosts(bool onlyLocal);
 
 private:
     void begin();

@@ -595,9 +595,10 @@ TEST_F(BannerViewTest, NamedPicturesShowUntilThePageLoadsAndWhenItFails) {
     UIImage::setResourcesDirectory(home.path());
 
     standIn.on("/held.png", [png = pngText(colourOf(0))](const StandInRequest&) {
-        return StandInReply::bytes(png, "image/png").delayedOnClock(1);
+        return StandInReply::bytes(png, "image/png").delayedOnClock(2);
     });
-    standIn.on("/missing.png", [](const StandInRequest&) { return StandInReply::status(404); });
+    // Every answer is held until the placeholders have been seen; the held picture a second longer.
+    standIn.on("/missing.png", [](const StandInRequest&) { return StandInReply::status(404).delayedOnClock(1); });
     std::vector<std::shared_ptr<KZBannerInfo>> data;
     for (const std::string path : {"/held.png", "/missing.png", "/with space.png"}) {
         data.push_back(std::make_shared<KZBannerInfo>());
@@ -605,7 +606,9 @@ TEST_F(BannerViewTest, NamedPicturesShowUntilThePageLoadsAndWhenItFails) {
     }
     // The address goes out escaped.
     for (const std::string path : {"/with%20space.png", "/with space.png"}) {
-        standIn.on(path, [png = pngText(colourOf(2))](const StandInRequest&) { return StandInReply::bytes(png, "image/png"); });
+        standIn.on(path, [png = pngText(colourOf(2))](const StandInRequest&) {
+            return StandInReply::bytes(png, "image/png").delayedOnClock(1);
+        });
     }
 
     auto banner = makeBanner();
@@ -623,7 +626,8 @@ TEST_F(BannerViewTest, NamedPicturesShowUntilThePageLoadsAndWhenItFails) {
         EXPECT_EQ(pageOf(slot)->contentMode(), UIViewContentMode::Center) << slot;
     }
 
-    ASSERT_TRUE(standIn.waitForHeldReplies(1));
+    ASSERT_TRUE(standIn.waitForHeldReplies(3));
+    clock->advance(1);
     ASSERT_TRUE(driver.runUntil([&] {
         return KZImageView::downloadQueue()->operationCount() == 1 && pageOf(2)->image() != placeholder;
     }));

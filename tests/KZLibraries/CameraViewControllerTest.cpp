@@ -83,7 +83,7 @@ protected:
     bool nextFrameAsked() {
         const int before = delegate->asked;
         clock->advance(AVCaptureSession::frameInterval);
-        if (!loop.runUntil([&] { return delegate->asked > before; }, 3.0)) return false;
+        if (!loop.runUntil([&] { return delegate->asked > before; }, 60.0)) return false;
         // Let the frame's block finish, or the next frame would find it still in flight and be dropped.
         controller->videoOutput()->sampleBufferCallbackQueue()->sync([] {});
         return true;

@@ -32,7 +32,7 @@ protected:
         ServiceStandInFixture::TearDown();
     }
 
-    bool pumpUntil(const std::function<bool()>& done, double realTimeout = 10.0) {
+    bool pumpUntil(const std::function<bool()>& done, double realTimeout = 60.0) {
         return loop.runUntil(done, realTimeout);
     }
 

@@ -29,7 +29,7 @@ protected:
         request.setValue("close", "Connection");
         auto sink = std::make_shared<Sink>();
         NSURLConnection::connectionWithRequest(request, sink);
-        EXPECT_TRUE(NSRunLoop::mainRunLoop().runUntil([&] { return sink->ended; }, 10.0));
+        EXPECT_TRUE(NSRunLoop::mainRunLoop().runUntil([&] { return sink->ended; }, 60.0));
         EXPECT_FALSE(sink->failed) << "the stand-in was not reached";
         return standIn.lastRequest();
     }

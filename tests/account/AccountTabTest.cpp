@@ -192,8 +192,9 @@ TEST_F(AccountTabTest, TheAvatarShowsTheMembersPictureAndAFailedOneKeepsThePlace
     std::ifstream file("resources/images/sign_bg-568@2x.png", std::ios::binary);
     const std::string picture((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(picture.empty());
-    standIn.on("/pictures/member.png", [&](const StandInRequest&) { return Reply::bytes(picture, "image/png"); });
-    standIn.on("/pictures/gone.png", [](const StandInRequest&) { return Reply::status(404); });
+    // Held until the test has seen the placeholder.
+    standIn.on("/pictures/member.png", [&](const StandInRequest&) { return Reply::bytes(picture, "image/png").delayedOnClock(5); });
+    standIn.on("/pictures/gone.png", [](const StandInRequest&) { return Reply::status(404).delayedOnClock(5); });
 
     struct Case {
         const char* path;
@@ -207,10 +208,12 @@ TEST_F(AccountTabTest, TheAvatarShowsTheMembersPictureAndAFailedOneKeepsThePlace
         signIn();
         openTab();
         ASSERT_TRUE(waitForRequests(c.path));
+        ASSERT_TRUE(driver.runUntil([&] { return standIn.heldReplies() == 1; }));
         const auto placeholder = tab->avatarButton()->imageForState(UIControlStateNormal);
-        EXPECT_EQ(driver.runUntil([&] { return tab->avatarButton()->imageForState(UIControlStateNormal) != placeholder; }, 3.0),
-                  c.loads);
+        driver.pump(5);
+        ASSERT_TRUE(driver.runUntilQuiet());
         settle();
+        EXPECT_EQ(tab->avatarButton()->imageForState(UIControlStateNormal) != placeholder, c.loads);
         ASSERT_TRUE(tab->avatarButton()->imageForState(UIControlStateNormal));
         SavedScreen shot(driver.savePNG(std::string("account_tab_avatar_") + (c.loads ? "loaded" : "failed")));
         ASSERT_TRUE(shot.loaded());
@@ -250,7 +253,7 @@ TEST_F(AccountTabTest, BackFromTheProfileReloadsItOnlyAfterASave) {
         profile->backButtonAction(nullptr);
         settle();
         EXPECT_EQ(top(), tab);
-        driver.runUntil([] { return false; }, 0.3);
+        driver.runUntilQuiet();
         // A save asks again (the appearance that follows the refresh may ask a second time).
         if (c.fetches == 0) EXPECT_EQ(standIn.requestsTo("member/fetch/profile").size(), fetches);
         else EXPECT_GE(standIn.requestsTo("member/fetch/profile").size(), fetches + c.fetches);

@@ -64,7 +64,7 @@ protected:
         editor->setDelegate(saved);
         editor->setHidesBottomBarWhenPushed(true);
         push(editor);
-        driver.runUntil([&] { return !editor->loadingView(); }, 5);
+        driver.runUntil([&] { return !editor->loadingView(); });
         settle();
         return editor;
     }
@@ -234,7 +234,7 @@ TEST_F(AddressEditorTest, EachInvalidFormShowsItsFirstReasonAndSendsNothing) {
         homeStack()->popViewControllerAnimated(false);
         settle();
     }
-    driver.runUntil([] { return false; }, 0.3);
+    driver.runUntilQuiet();
     EXPECT_TRUE(standIn.requestsTo("member/add/address").empty());
 }
 

@@ -125,7 +125,7 @@ TEST_F(AddressListTest, ATapMakesAnAddressTheDefaultUnlessItAlreadyIs) {
     answer("member/set/address", R"({"code":200})");
     open(listReply(record(1, 2) + "," + record(2, 1)));
     list->didSelectRowAtIndexPath(*list->tableView(), NSIndexPath::indexPathForRow(0, 0));
-    driver.runUntil([] { return false; }, 0.3);
+    driver.runUntilQuiet();
     EXPECT_TRUE(standIn.requestsTo("member/set/address").empty()) << "the default is not set again";
 
     list->didSelectRowAtIndexPath(*list->tableView(), NSIndexPath::indexPathForRow(0, 1));
@@ -164,7 +164,7 @@ TEST_F(AddressListTest, ADeleteConfirmedAfterARefreshDeletesTheAddressAskedAbout
         EXPECT_EQ(alert->message(), localized("ConfirmToDelete"));
         reload(c.listAfterRefresh);
         ASSERT_TRUE(driver.tap(ViewQuery::text(localized("Confirm")).within(driver.find<AlertView_iPhone>())));
-        driver.runUntil([&] { return standIn.requestsTo("member/fetch/address").size() >= 3; }, 2.0);
+        ASSERT_TRUE(driver.runUntilQuiet());
         const auto deletes = standIn.requestsTo("member/delete/address");
         ASSERT_EQ(deletes.size(), c.deletes);
         if (c.deletes) {
@@ -204,7 +204,7 @@ TEST_F(AddressListTest, AnAddOrEditReloadsTheListWhenItShowsAgainNotBefore) {
     ASSERT_TRUE(editor);
     EXPECT_FALSE(editor->isEditMode());
     list->manageAddressViewControllerDidAddAddress(*editor);
-    driver.runUntil([] { return false; }, 0.3);
+    driver.runUntilQuiet();
     EXPECT_EQ(standIn.requestsTo("member/fetch/address").size(), 1u);
     homeStack()->popViewControllerAnimated(false);
     ASSERT_TRUE(waitUntil([&] { return standIn.requestsTo("member/fetch/address").size() == 2 && !list->isLoading(); }));

@@ -180,7 +180,7 @@ TEST_F(IdCardTest, AWrongCheckCharacterIsRefusedAndALowerCaseXIsAccepted) {
     ASSERT_TRUE(screen->validateButton()->isEnabled());
     ASSERT_TRUE(verify());
     EXPECT_EQ(tipText(), localized("PleaseInputCorrectNameAndIdNumber"));
-    driver.runUntil([] { return false; }, 0.2);
+    driver.runUntilQuiet();
     EXPECT_EQ(standIn.requestCount(), 0u);
 
     setFields(" Ann Lee ", "11010519491231002x");
@@ -293,7 +293,7 @@ TEST_F(IdCardTest, AnUploadReplyForAnotherSideOrRefusedStopsTheChainAndKeepsTheP
         ASSERT_TRUE(screen->validateButton()->isEnabled());
         ASSERT_TRUE(verify());
         ASSERT_TRUE(waitForRequests("/assets/upload/idcard"));
-        driver.runUntil([] { return false; }, 0.3);
+        driver.runUntilQuiet();
         settle();
         EXPECT_FALSE(progressShown());
         const auto uploads = standIn.requestsTo("/assets/upload/idcard");

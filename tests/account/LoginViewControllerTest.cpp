@@ -203,7 +203,7 @@ TEST_F(LoginViewControllerTest, AStoreWithoutIdIsIgnored) {
     ASSERT_TRUE(waitUntil([&] { return driver.isOnScreen(driver.findText(localized("LocatingFaild"))); }));
     ASSERT_TRUE(driver.tapText(localized("LocatingFaild")));
     login->didSelectStoreWithInfo(*chooser, Value::dictionary({{"mall_id", Value("")}, {"name", Value("x")}}));
-    driver.runUntil([] { return false; }, 0.2);
+    driver.runUntilQuiet();
     EXPECT_TRUE(standIn.requestsTo("member/bind/storecode").empty());
     EXPECT_EQ(top(), chooser);
 }

@@ -178,7 +178,7 @@ TEST_F(MessageListTest, ScrollingNearTheEndAsksForTheNextPageOnce) {
     table->setContentOffset(CGPointMake(0, std::max<CGFloat>(0, table->contentSize().height - 3.5 * table->bounds().size.height)));
     table->setContentOffset(CGPointMake(0, std::max<CGFloat>(0, table->contentSize().height - 3.4 * table->bounds().size.height)));
     ASSERT_TRUE(loaded(2));
-    driver.runUntil([] { return false; }, 0.2);
+    driver.runUntilQuiet();
     EXPECT_EQ(standIn.requestsTo("message_list_v2").size(), 2u) << "one request while loading";
     EXPECT_EQ(askedPage(1), "1");
 }
@@ -268,7 +268,7 @@ TEST_F(MessageListTest, DeletingAndClearingEmptyTheScreenAtOnce) {
     EXPECT_TRUE(footerSays("NoMessage"));
     EXPECT_FALSE(offersClearAll());
     ASSERT_TRUE(waitForRequests("message_clear"));
-    driver.runUntil([] { return false; }, 0.3);
+    driver.runUntilQuiet();
     EXPECT_TRUE(heard.infos.empty()) << "clearing posts nothing";
     EXPECT_EQ(screen->dataSource().count(), 0u) << "a refused clear is not undone";
 }

@@ -62,7 +62,7 @@ TEST_F(ModifyPasswordTest, RulesAreCheckedInOrderAndOnlyTheFirstFailureShows) {
     typePasswords("abcdef", "abcdefghijklmnopq");
     ASSERT_TRUE(driver.tap(screen->confirmButton()));
     EXPECT_EQ(tipText(), localized("NewPasswordLengthIsInvalid"));
-    driver.runUntil([] { return false; }, 0.2);
+    driver.runUntilQuiet();
     EXPECT_TRUE(standIn.requestsTo("member/modify/pwd").empty());
 }
 

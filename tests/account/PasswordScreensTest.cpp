@@ -79,7 +79,7 @@ TEST_F(PasswordScreensTest, SettingAPasswordChecksLengthAndEqualityOfTheTrimmedT
     typePasswords(setting, "abcdef", "abcdeg");
     ASSERT_TRUE(driver.tap(setting->confirmButton()));
     EXPECT_EQ(tipText(), localized("ConfirmPassworfIsNotEqualsWithTheNewPassword"));
-    driver.runUntil([] { return false; }, 0.2);
+    driver.runUntilQuiet();
     EXPECT_TRUE(standIn.requestsTo("member/set/pwd").empty());
 
     // Spaces around count for nothing.
@@ -155,17 +155,21 @@ TEST_F(PasswordScreensTest, SignUpRefusesItsFormInOrderAndSendsNothing) {
         ASSERT_TRUE(driver.tap(signUp->signInButton()));
         EXPECT_EQ(tipText(), localized(c.tip));
     }
-    driver.runUntil([] { return false; }, 0.2);
+    driver.runUntilQuiet();
     EXPECT_TRUE(standIn.requestsTo("member/register").empty());
 }
 
 TEST_F(PasswordScreensTest, ARegisteredNumberOffersTheLoginOrAnotherNumber) {
-    answer("member/register", R"({"code":40004,"message":"This number has an account"})");
+    standIn.on("member/register", [](const StandInRequest&) {
+        return Reply::json(R"({"code":40004,"message":"This number has an account"})").delayedOnClock(1);
+    });
     const auto signUp = openSignUpFromLogin();
     ASSERT_TRUE(signUp);
     fillSignUp(signUp, "abcdef");
     ASSERT_TRUE(driver.tap(signUp->signInButton()));
     EXPECT_TRUE(signUp->isBlockingTouches());
+    ASSERT_TRUE(driver.runUntil([&] { return standIn.heldReplies() == 1; }));
+    driver.pump(1);
     ASSERT_TRUE(waitUntil([&] { return !signUp->isBlockingTouches(); }));
     settle();
     EXPECT_TRUE(driver.isOnScreen(driver.findText("This number has an account")));
@@ -176,7 +180,10 @@ TEST_F(PasswordScreensTest, ARegisteredNumberOffersTheLoginOrAnotherNumber) {
     EXPECT_TRUE(signUp->mobileTextField()->isFirstResponder());
     EXPECT_EQ(top(), signUp);
 
+    standIn.clearRequests();
     ASSERT_TRUE(driver.tap(signUp->signInButton()));
+    ASSERT_TRUE(driver.runUntil([&] { return standIn.heldReplies() == 1; }));
+    driver.pump(1);
     ASSERT_TRUE(waitUntil([&] { return !signUp->isBlockingTouches(); }));
     settle();
     ASSERT_TRUE(driver.tapText(localized("GoToLogin")));
@@ -321,21 +328,29 @@ TEST_F(PasswordScreensTest, ARefusedOrFailedResetLetsTouchesThroughAndStays) {
     reset->setCaptchaString("112233");
     push(reset);
     ASSERT_TRUE(typeInto(reset->passwordTextField(), "abcdef"));
-    const StandInReply replies[] = {Reply::json(R"({"code":40020,"message":"Code expired"})"), Reply::status(500)};
-    for (const auto& reply : replies) {
+    const struct {
+        StandInReply reply;
+        const char* tip;
+    } replies[] = {{Reply::json(R"({"code":40020,"message":"Code expired"})"), "Code expired"}, {Reply::status(500), nullptr}};
+    for (const auto& r : replies) {
+        const StandInReply& reply = r.reply;
         standIn.clearRequests();
-        standIn.on("member/forget/pwd", [reply](const StandInRequest&) { return reply; });
+        standIn.on("member/forget/pwd", [reply](const StandInRequest&) { return reply.delayedOnClock(1); });
         ASSERT_TRUE(driver.tap(reset->submitButton()));
         ASSERT_TRUE(reset->isBlockingTouches());
         UIApplication::sharedApplication()->beginIgnoringInteractionEvents();   // someone else's, meanwhile
+        ASSERT_TRUE(driver.runUntil([&] { return standIn.heldReplies() == 1; }));
+        driver.pump(1);
         ASSERT_TRUE(waitUntil([&] { return !reset->isBlockingTouches(); }));
+        if (r.tip) {
+            EXPECT_EQ(tipText(), r.tip);
+        }
         settle();
         EXPECT_TRUE(touchesIgnored()) << "the other block stays";
         UIApplication::sharedApplication()->endIgnoringInteractionEvents();
         EXPECT_FALSE(touchesIgnored());
         EXPECT_EQ(top(), reset);
     }
-    EXPECT_EQ(tipText(), "Code expired");
 }
 
 }  // namespace

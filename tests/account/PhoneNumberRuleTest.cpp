@@ -148,7 +148,7 @@ TEST_F(CodeCountdownTest, ATapOnAFailingNumberFocusesTheNumberAndSendsNothing) {
     ASSERT_TRUE(driver.tap(forgot->codeButton()));
     EXPECT_EQ(tipText(), localized("PleaseFillOutAValidMobileNumber"));
     EXPECT_TRUE(forgot->mobileTextField()->isFirstResponder());
-    driver.runUntil([] { return false; }, 0.2);
+    driver.runUntilQuiet();
     EXPECT_TRUE(standIn.requestsTo("member/sms/captcha").empty());
 }
 

@@ -100,7 +100,7 @@ TEST_F(ProfileTest, TheNicknameIsTrimmedAndNeverEmpty) {
     nick->nickNameTextField()->setText("   ");
     nick->saveButtonAction(*nick->nickNameTextField());
     EXPECT_EQ(tipText(), localized("NickNameCanNotBeEmpty"));
-    driver.runUntil([] { return false; }, 0.2);
+    driver.runUntilQuiet();
     EXPECT_TRUE(standIn.requestsTo("member/modify/profile").empty());
 
     nick->nickNameTextField()->setText(" Ann ");
@@ -155,7 +155,7 @@ TEST_F(ProfileTest, AnAvatarUploadsThenSavesItsAddressAndA200UploadFails) {
     ASSERT_TRUE(picture);
     screen->saveProfile(std::string(), picture, 0);
     ASSERT_TRUE(waitUntil([] { return tipText() == "Bad upload"; }));
-    driver.runUntil([] { return false; }, 0.2);
+    driver.runUntilQuiet();
     EXPECT_TRUE(standIn.requestsTo("member/modify/profile").empty());
 
     standIn.on("/upload/image", [](const StandInRequest&) {

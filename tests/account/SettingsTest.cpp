@@ -63,7 +63,7 @@ TEST_F(SettingsTest, SignedOutThereIsNoLogoutAndThePushSwitchAsksForTheLogin) {
     settle();
     EXPECT_TRUE(topAs<LoginViewController_iPhone>());
     EXPECT_FALSE(screen->pushSwitch()->isOn());
-    driver.runUntil([] { return false; }, 0.2);
+    driver.runUntilQuiet();
     EXPECT_TRUE(standIn.requestsTo("member/modify/push").empty());
 }
 

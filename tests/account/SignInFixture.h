@@ -139,7 +139,7 @@ protected:
     }
 
     // Runs the loop, network included, until the condition holds.
-    bool waitUntil(const std::function<bool()>& done) { return driver.runUntil(done, 10.0); }
+    bool waitUntil(const std::function<bool()>& done) { return driver.runUntil(done); }
     bool waitForRequests(const std::string& path, size_t n = 1) {
         return waitUntil([&] { return standIn.requestsTo(path).size() >= n; });
     }

@@ -136,7 +136,7 @@ TEST_F(SocialLoginTest, EachClientsGenderBecomesOneTwoOrZero) {
         ASSERT_TRUE(driver.tap(button));
         ASSERT_TRUE(waitForRequests("member/thirdparty/login", ++sent));
         EXPECT_EQ(login->thirdPartyRegisterInfo()["gender"].integerValue(), c.gender);
-        driver.runUntil([] { return !ProgressHUD_iPhone::sharedHUD()->isVisible(); }, 1.0);
+        ASSERT_TRUE(driver.runUntilQuiet());
         settle();
         homeStack()->popToRootViewControllerAnimated(false);
         settle();
@@ -190,7 +190,7 @@ TEST_F(SocialLoginTest, AWeChatAnswerNobodyAskedForSignsNobodyIn) {
     const std::string forged = Settings::shared().string("wechat_app_id") + "://oauth?code=stolen&state=WeChat_Success&ret=0";
     const auto login = openLogin();
     EXPECT_TRUE(openAddress(forged));
-    driver.runUntil([] { return false; }, 0.3);
+    driver.runUntilQuiet();
     EXPECT_TRUE(standIn.requestsTo("/sns/oauth2/access_token").empty());
 
     // The screen's own request takes the first answer; a second one finds nothing pending.
@@ -199,7 +199,7 @@ TEST_F(SocialLoginTest, AWeChatAnswerNobodyAskedForSignsNobodyIn) {
     ASSERT_TRUE(waitForRequests("member/thirdparty/login"));
     EXPECT_FALSE(login->isWeChatAuthorizationPending());
     EXPECT_TRUE(openAddress(forged));
-    driver.runUntil([] { return false; }, 0.3);
+    driver.runUntilQuiet();
     EXPECT_EQ(standIn.requestsTo("/sns/oauth2/access_token").size(), 1u);
     EXPECT_EQ(standIn.requestsTo("/sns/oauth2/access_token").at(0).queryParameters["code"], "local-wechat-code");
 }
@@ -208,7 +208,7 @@ TEST_F(SocialLoginTest, AFailedWeChatAuthorisationOrTokenReadEndsQuietly) {
     LocalWeChat::setErrCode(-2);
     const auto login = openLogin();
     ASSERT_TRUE(driver.tap(login->wechatButton()));
-    driver.runUntil([] { return false; }, 0.3);
+    driver.runUntilQuiet();
     EXPECT_FALSE(login->isWeChatAuthorizationPending());
     EXPECT_TRUE(standIn.requestsTo("/sns/oauth2/access_token").empty());
 
@@ -216,7 +216,7 @@ TEST_F(SocialLoginTest, AFailedWeChatAuthorisationOrTokenReadEndsQuietly) {
     standIn.on("/sns/oauth2/access_token", [](const StandInRequest&) { return Reply::closeConnection(); });
     ASSERT_TRUE(driver.tap(login->wechatButton()));
     ASSERT_TRUE(waitForRequests("/sns/oauth2/access_token"));
-    driver.runUntil([] { return false; }, 0.5);
+    driver.runUntilQuiet();
     EXPECT_TRUE(standIn.requestsTo("/sns/userinfo").empty());
     EXPECT_TRUE(standIn.requestsTo("member/thirdparty/login").empty());
 }

@@ -77,7 +77,7 @@ TEST_F(StreetSearchTest, TheKeywordLosesItsSlashesAndANothingKeywordSearchesNoth
         SCOPED_TRACE(c.typed);
         standIn.clearRequests();
         EXPECT_FALSE(search(c.typed)) << "the return key inserts nothing";
-        driver.runUntil([&] { return !standIn.requestsTo("match/merchant/storecode").empty(); }, 1.0);
+        ASSERT_TRUE(driver.runUntilQuiet());
         const auto requests = standIn.requestsTo("match/merchant/storecode");
         if (!c.sent) {
             EXPECT_TRUE(requests.empty());

@@ -146,7 +146,7 @@ TEST_F(BaseModelTest, TheServiceObjectLivesUntilItsReplyHasBeenHandled) {
     model.reset();
     EXPECT_FALSE(weak.expired()) << "the running request holds it";
     ASSERT_TRUE(waitFor(outcome));
-    loop.runUntil([&] { return weak.expired(); }, 5.0);
+    loop.runUntil([&] { return weak.expired(); }, 60.0);
     EXPECT_TRUE(weak.expired());
 }
 

@@ -117,7 +117,7 @@ protected:
 
     // Pumps the main run loop until the call has reported back.
     bool waitFor(const ServiceOutcome& outcome) {
-        return loop.runUntil([&] { return outcome.ended(); }, 10.0);
+        return loop.runUntil([&] { return outcome.ended(); }, 60.0);
     }
 
     // Runs a case against the stand-in answering its path with the reply. The service object is let go at

@@ -143,7 +143,7 @@ TEST_F(SplashTest, AnAdvertNamedForTheFirstTimeIsOnlyFetchedForTheNextLaunch) {
     next->setAdvertInfo(Value::dictionary({{"img", Value(broken)}, {"version", Value("v2")}, {"day_show_times", Value(1)}}));
     driver.pump(0.5);
     ASSERT_TRUE(standIn.waitForRequests(2));
-    driver.runUntil([] { return false; }, 0.3);
+    driver.runUntilQuiet();
     cache.fileCache()->ioQueue()->sync([] {});
     EXPECT_EQ(cache.fileCache()->fileFromDiskCacheForKey(broken), std::nullopt);
 }

@@ -100,7 +100,7 @@ TEST_F(CouponQrCodeRowTest, EachNewCodeIsAskedForOnceAndItsPictureComesFromTheAs
 
     cell->setCouponCode("AB12");
     cell->setCouponCode("");
-    driver.runUntil([] { return false; }, 0.2);
+    driver.runUntilQuiet();
     EXPECT_EQ(qrRequests(), 1u) << "nothing for the same code or an empty one";
     EXPECT_EQ(cell->couponCodeLabel()->text(), "AB12") << "an empty code keeps the last text";
     cell->setCouponCode("AB12");
@@ -131,7 +131,7 @@ TEST_F(CouponQrCodeRowTest, APictureAddressThatLeavesTheAssetServerIsNotLoaded) 
         if (c.loads) {
             ASSERT_TRUE(waitForPicture(cell));
         } else {
-            driver.runUntil([] { return false; }, 0.3);
+            driver.runUntilQuiet();
             EXPECT_EQ(cell->qrcodeView()->image(), nullptr);
             EXPECT_FALSE(cell->qrcodeView()->imageUrl().has_value());
         }
@@ -151,7 +151,7 @@ TEST_F(CouponQrCodeRowTest, AReplyForACodeTheRowNoLongerShowsIsDropped) {
     cell->setCouponCode("NEW");
     ASSERT_TRUE(waitForPicture(cell));
     driver.pump(1);
-    driver.runUntil([] { return false; }, 0.3);
+    driver.runUntilQuiet();
     EXPECT_EQ(cell->qrcodeView()->imageUrl(), standIn.baseURL() + "/qr/NEW.png");
     EXPECT_EQ(standIn.requestsTo("/qr/OLD.png").size(), 0u);
 }

@@ -73,7 +73,7 @@ protected:
     }
     // Until the reply has been handled, then past the wait box's fading out.
     bool waitForReply(const std::shared_ptr<TakeCouponListView_iPhone>& sheet) {
-        const bool replied = driver.runUntil([&] { return !sheet->isTaking(); }, 10);
+        const bool replied = driver.runUntil([&] { return !sheet->isTaking(); });
         driver.pump(0.5);
         return replied;
     }
@@ -301,7 +301,7 @@ TEST_F(TakeCouponSheetTest, ASheetFreedWhileTakingFreesTheTouchesAndTheTakeStill
 
     ASSERT_TRUE(driver.runUntil([&] { return standIn.heldReplies() == 1; }));
     driver.pump(1);
-    ASSERT_TRUE(driver.runUntil([&] { return couponChanges == 1; }, 10));
+    ASSERT_TRUE(driver.runUntil([&] { return couponChanges == 1; }));
     driver.pump(0.5);
     EXPECT_EQ(record["getstatus"].stringValue(), "hasget");
     EXPECT_FALSE(app.isIgnoringInteractionEvents());

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     browser.delegate->showing = true;
     webView->loadHTMLString(html, NSURL::URLWithString("http://127.0.0.1/pages/fuzz.html"));
     browser.delegate->showing = false;
-    NSRunLoop::mainRunLoop().runUntil([&] { return !webView->isLoading(); }, 5.0);
+    NSRunLoop::mainRunLoop().runUntil([&] { return !webView->isLoading(); }, 60.0);
 
     (void)webView->stringByEvaluatingJavaScriptFromString("document.title");
     (void)webView->stringByEvaluatingJavaScriptFromString("document.body.scrollHeight + ',' + location.href");

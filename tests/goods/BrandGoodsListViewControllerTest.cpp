@@ -134,7 +134,7 @@ TEST_F(BrandGoodsListTest, ANewSortDropsTheListStillOnItsWay) {
         return Reply::json(brandPage(1, 3, false));
     });
     ASSERT_TRUE(driver.tap(screen->priceButton()));
-    ASSERT_TRUE(driver.runUntil([&] { return standIn.heldReplies() >= 1; }, 30)) << "the request goes out as the loop runs";
+    ASSERT_TRUE(driver.runUntil([&] { return standIn.heldReplies() >= 1; })) << "the request goes out as the loop runs";
     ASSERT_TRUE(driver.tap(screen->newestButton()));
     settle();
     driver.pump(6);

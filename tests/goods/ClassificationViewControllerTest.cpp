@@ -80,7 +80,8 @@ protected:
     // on its way after the loop has run on.
     void settle() {
         for (int round = 0; round < 10; ++round) {
-            EXPECT_TRUE(driver.runUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 0; }, 30));
+            // Quiet includes the cache's disk writes, which a later visit reads back.
+            EXPECT_TRUE(driver.runUntilQuiet());
             driver.runUntilIdle();
             driver.pump(1);
             if (KZRequestEngine::sharedRequestQueue().operationCount() == 0) break;

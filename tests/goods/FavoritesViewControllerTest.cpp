@@ -178,7 +178,8 @@ TEST_F(FavoritesTest, TheScreenGoingAwayEndsItsOwnWaitBoxOnly) {
     for (const bool anotherWaits : {false, true}) {
         SCOPED_TRACE(anotherWaits ? "another screen's wait shown since" : "its own wait");
         answer({9000000001LL});
-        standIn.on(kCancel, [](const StandInRequest&) { return Reply::json(R"({"code":200})"); });
+        // Held until the screen has gone.
+        standIn.on(kCancel, [](const StandInRequest&) { return Reply::json(R"({"code":200})").delayedOnClock(1); });
         {
             const auto screen = show();
             ASSERT_TRUE(driver.tap(row(screen, 0)->leftGoodsView()->operationButton()));

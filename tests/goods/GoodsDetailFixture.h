@@ -120,11 +120,11 @@ protected:
         return screen;
     }
 
-    bool waitUntil(const std::function<bool()>& done) { return driver.runUntil(done, 10.0); }
+    bool waitUntil(const std::function<bool()>& done) { return driver.runUntil(done); }
     // Every request answered and the loop idle; the clock moved past the fades.
     void settle() {
         waitUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 0; });
-        driver.runUntil([] { return false; }, 0.05);
+        driver.runUntilQuiet();
         driver.pump(1);
     }
     bool requestsPending() const { return KZRequestEngine::sharedRequestQueue().operationCount() > 0; }

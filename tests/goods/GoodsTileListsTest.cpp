@@ -97,6 +97,12 @@ protected:
             const std::string reply = c.reply;
             standIn.on(c.path, [reply](const StandInRequest&) { return Reply::json(reply); });
         }
+        // The chooser asks for the goods it opens with; a goods it can show keeps it open for the test
+        // however soon the answer comes.
+        standIn.on("goods/detail", [](const StandInRequest& request) {
+            return Reply::json(R"({"code":200,"goods":{"goods_id":)" + request.parameters["goods_id"] +
+                               R"(,"goods_name":"Kettle","sku":[{"sku_code":"K-1","sku_num":3,"sale_price":"99","skuspec_data":"color:red;"}]}})");
+        });
     }
     std::shared_ptr<BaseViewController_iPhone> show(const ListCase& c) {
         if (!shell) shell = showShell({make<BaseViewController_iPhone>()});

@@ -146,7 +146,7 @@ TEST_F(SearchPromptViewTest, TypingListsCompletionsWithCountsAndDropsTheRequestO
     EXPECT_FALSE(first->isExecuting()) << "the first text's request is cancelled";
     ASSERT_TRUE(driver.runUntil([&] { return prompt->matchList().size() == 2; }));
     clock->advance(10);
-    driver.runUntil([] { return false; }, 0.3);
+    driver.runUntilQuiet();
     EXPECT_EQ(rowTexts(SearchPromptView_iPhone::Matches),
               (std::vector<std::string>{"apple | about 3 results", "apricot | about 1 results"}));
 

@@ -100,7 +100,7 @@ protected:
         ASSERT_TRUE(typeInto(login->userNameTextField(), kPhone));
         ASSERT_TRUE(typeInto(login->passwordTextField(), "s3cret"));
         ASSERT_TRUE(driver.tap(login->loginButton()));
-        ASSERT_TRUE(driver.runUntil([&] { return top() != login; }, 10.0));
+        ASSERT_TRUE(driver.runUntil([&] { return top() != login; }));
         driver.pump(UIViewController::kTransitionDuration);
         ASSERT_TRUE(SessionRecord::isSignedIn());
     }

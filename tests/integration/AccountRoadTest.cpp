@@ -90,12 +90,12 @@ TEST_F(AccountRoadTest, SignUpWithAnSMSCodeChoosesAStoreAndIsBound) {
     ASSERT_TRUE(typeInto(signUp->passwordTextField(), "s3cret"));
     EXPECT_TRUE(signUp->agreeButton()->isSelected()) << "the terms come agreed";
     ASSERT_TRUE(driver.tap(signUp->signInButton()));
-    ASSERT_TRUE(driver.runUntil([&] { return topAs<StoreListViewController_iPhone>() != nullptr; }, 10.0));
+    ASSERT_TRUE(driver.runUntil([&] { return topAs<StoreListViewController_iPhone>() != nullptr; }));
     EXPECT_EQ(service.requestsTo("member/register").at(0).parameterText,
               "phone=13800138000&password=s3cret&captcha=246810&platform=1");
     settle();
     ASSERT_TRUE(driver.tapText("Harbour"));
-    ASSERT_TRUE(driver.runUntil([&] { return top() == asking; }, 10.0));
+    ASSERT_TRUE(driver.runUntil([&] { return top() == asking; }));
     EXPECT_EQ(service.requestsTo("member/bind/storecode").at(0).parameterText, "member_id=4711&store_code=S-12");
     EXPECT_TRUE(SessionRecord::isSignedIn());
     EXPECT_EQ(SessionRecord::userId(), kMemberId);
@@ -165,7 +165,7 @@ TEST_F(AccountRoadTest, EachWayOfSigningInEndsOnTheAccountTabShowingTheMember) {
         ASSERT_TRUE(login) << top()->className();
 
         c.signIn(*login);
-        ASSERT_TRUE(driver.runUntil([&] { return top() == account; }, 10.0)) << top()->className();
+        ASSERT_TRUE(driver.runUntil([&] { return top() == account; })) << top()->className();
         EXPECT_EQ(service.requestsTo(c.path).at(0).parameterText, c.parameters);
         settle();
         EXPECT_TRUE(SessionRecord::isSignedIn());

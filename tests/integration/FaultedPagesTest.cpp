@@ -252,7 +252,7 @@ protected:
         driver.pump(1);
         // A request held past its time-out ends only by the app's own time-out, in real time.
         if (GetParam().fault.timeOutLimit > 0)
-            driver.runUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 0; }, 30);
+            driver.runUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 0; });
         settle();
         // The header stays a moment after the reload, then slides away.
         driver.pump(2);

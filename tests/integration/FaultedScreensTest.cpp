@@ -231,7 +231,7 @@ TEST_P(FaultedScreensTest, FailsAndRecovers) {
         // Another view of the same picture may have had it whole meanwhile; either way it is there now.
         // Pictures come on the image views' own queues, which settling does not see while the faulted
         // answer is still held, so their arrival is awaited in real time.
-        driver.runUntil([&] { return cachedPicture(path) != nullptr; }, 30);
+        driver.runUntil([&] { return cachedPicture(path) != nullptr; });
         EXPECT_NE(cachedPicture(path), nullptr) << path;
     } else {
         EXPECT_GT(requestsTo(paths), asked) << path << " was not asked again";

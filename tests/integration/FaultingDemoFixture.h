@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -94,7 +95,18 @@ protected:
         return count;
     }
 
-    DemoService demo{{PLUMORA_DEMO_DIRECTORY, home.path() + "/demo-service"}};
+    // Read once for the whole suite: every test starts a service of its own on the same data.
+    static std::shared_ptr<const DemoData> demoData() {
+        static const std::shared_ptr<const DemoData> data = [] {
+            std::string error;
+            auto loaded = DemoData::load(PLUMORA_DEMO_DIRECTORY, error);
+            EXPECT_TRUE(loaded) << error;
+            return loaded ? std::make_shared<const DemoData>(std::move(*loaded)) : nullptr;
+        }();
+        return data;
+    }
+
+    DemoService demo{{PLUMORA_DEMO_DIRECTORY, home.path() + "/demo-service", 0, demoData()}};
 
 private:
     std::mutex mutex;

@@ -102,8 +102,8 @@ TEST_F(LeftMidRequestTest, AScreenLeftWhileItAsksIsLetGoAndItsAnswerReachesNothi
         // The held answer comes due; whatever else the screen started ends.
         driver.pump(6);
         settle();
-        EXPECT_TRUE(driver.runUntil([&] { return left.expired(); }, 30)) << "let go once its answer is in";
-        EXPECT_TRUE(driver.runUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 0; }, 30))
+        EXPECT_TRUE(driver.runUntil([&] { return left.expired(); })) << "let go once its answer is in";
+        EXPECT_TRUE(driver.runUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 0; }))
             << "nothing it asked for is left running";
         EXPECT_FALSE(touchesBlocked());
         EXPECT_FALSE(loadingOnScreen());

@@ -109,7 +109,7 @@ TEST_F(PlacesLeftMidRequestTest, AScreenLeftWhileItsFirstRequestRunsIsFreedAndIt
         // Some screens ask once their page or the shell has settled: a little time on the clock.
         for (int step = 0; step < 20 && holder.heldReplies() == 0; ++step) {
             driver.pump(0.1);
-            holder.waitForHeldReplies(1, 0.25);
+            driver.runUntilQuiet();
         }
         ASSERT_EQ(holder.heldReplies(), 1u) << "the first request is out";
         std::weak_ptr<UIViewController> screen = stack->topViewController();
@@ -117,7 +117,7 @@ TEST_F(PlacesLeftMidRequestTest, AScreenLeftWhileItsFirstRequestRunsIsFreedAndIt
 
         stack->popToRootViewControllerAnimated(true);
         driver.pump(1);
-        driver.runUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 0; }, 2.0);
+        driver.runUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 0; });
         EXPECT_EQ(KZRequestEngine::sharedRequestQueue().operationCount(), 0u) << "the request ends with its screen";
         EXPECT_TRUE(screen.expired()) << "nothing keeps the screen";
         // The answer, late, reaches nothing.

@@ -200,7 +200,7 @@ TEST_F(PushesRoadTest, APushPopsScreensWhoseRequestsStillRun) {
         });
         ASSERT_TRUE(openAppURL(c.link));
         driver.pump(1.0);
-        ASSERT_TRUE(driver.runUntil([this] { return service.heldReplies() == 1; }, 30.0)) << "the screen waits for its answer";
+        ASSERT_TRUE(driver.runUntil([this] { return service.heldReplies() == 1; })) << "the screen waits for its answer";
         const std::weak_ptr<UIViewController> opened = topScreen();
         ASSERT_EQ(selectedStack()->viewControllers().size(), 2u);
 
@@ -211,7 +211,7 @@ TEST_F(PushesRoadTest, APushPopsScreensWhoseRequestsStillRun) {
         settle();
         // A dropped request lets go of its screen when its transfer ends, which the queue no longer
         // counts: that end is awaited in real time.
-        driver.runUntil([&] { return opened.expired(); }, 30.0);
+        driver.runUntil([&] { return opened.expired(); });
         EXPECT_TRUE(opened.expired()) << "gone once its answer came";
         service.removeHandler(c.path);
         EXPECT_TRUE(topScreen()->isMemberOfClass("MessageListViewController_iPhone"));

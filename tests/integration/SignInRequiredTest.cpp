@@ -57,7 +57,11 @@ TEST_F(SignInRequiredTest, EachMembersLinkAsksForLoginSendsNothingAndOpensOnceSi
              EXPECT_FALSE(driver.findTag(VipCardsViewController_iPhone::kGuideTag));
          }},
         {"type=lottery&lottery_id=3", "WheelViewController_iPhone",
-         [](const auto& s) { EXPECT_EQ(std::dynamic_pointer_cast<WheelViewController_iPhone>(s)->wheelId(), 3); }},
+         // The wheel takes the id its activity reply gives, so the link's id is read off the request.
+         [this](const auto&) {
+             ASSERT_TRUE(driver.runUntil([&] { return !service.requestsTo("lottery/activity").empty(); }));
+             EXPECT_EQ(service.requestsTo("lottery/activity").back().parameters["lottery_id"], "3");
+         }},
         {"type=order_detail&order_id=201612250001234", "OrderDetailViewController_iPhone",
          [](const auto& s) { EXPECT_EQ(std::dynamic_pointer_cast<OrderDetailViewController_iPhone>(s)->orderId(), "201612250001234"); }},
         {"type=my_coupon_list", "MyCouponListViewController_iPhone", nullptr},

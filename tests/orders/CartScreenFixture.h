@@ -51,7 +51,7 @@ protected:
     }
     bool ignoring() const { return app.isIgnoringInteractionEvents(); }
     // Runs the loop, network included, until the test holds or a few seconds have passed.
-    bool waitUntil(const std::function<bool()>& done) { return driver.runUntil(done, 10.0); }
+    bool waitUntil(const std::function<bool()>& done) { return driver.runUntil(done); }
     std::shared_ptr<RecordingConfirmScreen> pushedConfirmation() const {
         return std::dynamic_pointer_cast<RecordingConfirmScreen>(navigation->topViewController());
     }

@@ -390,10 +390,12 @@ TEST_F(GoodsSKUViewTest, ARefusedAddKeepsTheSheetAndAFailedOneAsWell) {
     EXPECT_EQ(cartChangeCount, 0);
     EXPECT_FALSE(ignoring());
 
-    standIn.on(kAddPath, [](const StandInRequest&) { return Reply::status(500); });
+    standIn.on(kAddPath, [](const StandInRequest&) { return Reply::status(500).delayedOnClock(1); });
     standIn.clearRequests();
     ASSERT_TRUE(driver.tap(sheet->confirmButton()));
     EXPECT_TRUE(sheet->isRequesting());
+    ASSERT_TRUE(waitUntil([&] { return standIn.heldReplies() == 1; }));
+    driver.pump(1);
     ASSERT_TRUE(waitUntil([&] { return !sheet->isRequesting(); }));
     EXPECT_EQ(standIn.requestCount(), 1u);
     driver.pump(1);
@@ -542,7 +544,7 @@ TEST_F(GoodsSKUViewTest, AGoodsIdIsFetchedThenShownAQuarterSecondLater) {
         return Reply::json(R"({"code":200,"goods":{"goods_id":77,"goods_name":"Linen shirt","sku":[
             {"sku_code":"R-S","sku_num":3,"sale_price":"59.9","skuspec_data":"color:red;size:S;"}]}})");
     });
-    const auto weak = makeSheet(Mode::AddToCart, std::nullopt, 77);
+    const auto weak = makeSheet(Mode::AddToCart, std::nullopt, 77, 0);
     ASSERT_TRUE(waitUntil([&] { return ignoring(); })) << "from the record until it is shown";
     EXPECT_EQ(standIn.lastRequest().parameterText, "goods_id=77");
     const auto sheet = weak.lock();

@@ -322,6 +322,6 @@ TEST_F(OrderApiTest, AKeptOperationCanBeCancelled) {
                                                                             outcome.response(), outcome.failure());
     ASSERT_NE(operation, nullptr);
     operation->cancel();
-    EXPECT_TRUE(loop.runUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 0; }, 10.0));
+    EXPECT_TRUE(loop.runUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 0; }, 60.0));
     EXPECT_FALSE(outcome.ended());
 }

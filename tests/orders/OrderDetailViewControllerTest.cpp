@@ -391,10 +391,14 @@ TEST_F(OrderDetailViewControllerTest, ConfirmedChangesTellEveryoneAndFollowUpTwo
         settle();
         EXPECT_TRUE(standIn.requests().empty());
 
-        answer(c.path, R"({"code":200,"message":"Done"})");
+        // Held while the alert goes, so that the two seconds count from the answer.
+        standIn.on(c.path, [](const StandInRequest&) { return Reply::json(R"({"code":200,"message":"Done"})").delayedOnClock(1); });
         posted.clear();
         ASSERT_TRUE(driver.tap(barButton(*detail, c.button)));
         ASSERT_TRUE(pressAlert(localized("Confirm")));
+        EXPECT_TRUE(waitUntil([&] { return standIn.heldReplies() == 1; }));
+        EXPECT_TRUE(posted.empty());
+        driver.pump(1);
         EXPECT_TRUE(waitUntil([&] { return requestsTo(c.path).size() == 1; }));
         EXPECT_TRUE(waitUntil([&] { return !posted.empty(); }));
         EXPECT_EQ(requestsTo(c.path)[0].parameters["order_id"], "7001");

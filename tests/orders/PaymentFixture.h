@@ -151,7 +151,7 @@ protected:
     void settle(double seconds = 0.5) {
         auto& queue = KZRequestEngine::sharedRequestQueue();
         for (int i = 0; i < 20; ++i) {
-            EXPECT_TRUE(driver.runUntil([&queue] { return queue.operationCount() == 0; }, 10.0));
+            EXPECT_TRUE(driver.runUntil([&queue] { return queue.operationCount() == 0; }));
             driver.runUntilIdle();
             if (queue.operationCount() == 0) break;
         }

@@ -304,7 +304,7 @@ TEST_F(TavioCartTest, OnlyTheLatestQuantityChangeIsAnswered) {
     ASSERT_TRUE(driver.tap(row(bar, 0)->plusButton()));
     ASSERT_TRUE(waitUntil([&] { return standIn.requestsTo(kUpdatePath).size() == 2; }));
     driver.pump(6);
-    driver.runUntil([] { return false; }, 0.3);
+    driver.runUntilQuiet();
     EXPECT_NE(tipText(), "stale") << "the earlier request was cancelled";
     EXPECT_EQ(bar->cartListView()->goodsDataSource()[0]["quantity"].integerValue(), 3);
     EXPECT_EQ(bar->priceLabel()->text(), "￥6");

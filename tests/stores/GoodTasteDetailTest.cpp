@@ -202,7 +202,7 @@ TEST_F(GoodTasteDetailTest, APartySizeIsAskedForAndOnlyAPositiveOneIsSent) {
         EXPECT_EQ(tipText(), localized(c.tip));
         EXPECT_FALSE(ignoring());
     }
-    driver.runUntil([] { return false; }, 0.2);
+    driver.runUntilQuiet();
     EXPECT_EQ(queueRequestCount("req"), 0u);
 
     takeNumberFor(detail, "12");

@@ -133,7 +133,7 @@ TEST_F(GoodTasteListTest, AKnownPositionAsksAtOnceAndItsCityGoesWithTheNextReque
     ASSERT_TRUE(driver.tap(list->searchTextField()));
     ASSERT_TRUE(driver.type("/ /"));
     ASSERT_TRUE(driver.pressReturn());
-    driver.runUntil([] { return false; }, 0.3);
+    driver.runUntilQuiet();
     EXPECT_EQ(queueRequestCount("near"), 2u);
     EXPECT_TRUE(list->searchTextField()->isFirstResponder());
 }
@@ -234,7 +234,7 @@ TEST_F(GoodTasteListTest, AFailedLaterPageIsAskedAgainAndAnOvertakenAnswerIsDrop
     ASSERT_TRUE(answered(list));
     driver.pump(5);
     ASSERT_TRUE(waitUntil([&] { return standIn.heldReplies() == 0; }));
-    driver.runUntil([] { return false; }, 0.3);
+    driver.runUntilQuiet();
     EXPECT_EQ(rowNames(list), (std::vector<std::string>{"Hangzhou 1", "Hangzhou 2", "Hangzhou 3"}));
     EXPECT_EQ(list->cityButton()->titleForState(UIControlStateNormal), "杭州");
     EXPECT_EQ(standIn.lastRequest().path, "/api/queue/near/");

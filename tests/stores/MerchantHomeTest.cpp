@@ -297,7 +297,7 @@ TEST_F(MerchantHomeTest, ACouponIsTakenBySignedInMembersWithTouchesHeldUntilTheA
     // Signed out: the login is asked for and nothing is sent.
     ASSERT_TRUE(driver.tap(couponCell(home, 1)));
     EXPECT_EQ(std::count(storesDelegate->loginQuestions.begin(), storesDelegate->loginQuestions.end(), true), 1);
-    driver.runUntil([] { return false; }, 0.2);
+    driver.runUntilQuiet();
     EXPECT_EQ(standIn.requestsTo(kTakePath).size(), 0u);
 
     signInMember(7, "k3y");
@@ -323,7 +323,7 @@ TEST_F(MerchantHomeTest, ACouponIsTakenBySignedInMembersWithTouchesHeldUntilTheA
     // A taken coupon takes no more taps.
     driver.pump(2.5);
     ASSERT_TRUE(driver.tap(couponCell(home, 1)));
-    driver.runUntil([] { return false; }, 0.2);
+    driver.runUntilQuiet();
     EXPECT_EQ(standIn.requestsTo(kTakePath).size(), 1u);
 
     // Refused, and failed: touches come back either way.
@@ -357,7 +357,7 @@ TEST_F(MerchantHomeTest, SearchingTheShopKeepsTheWordInTheHistory) {
 
     ASSERT_TRUE(driver.type("/ /"));
     ASSERT_TRUE(driver.pressReturn());
-    driver.runUntil([] { return false; }, 0.2);
+    driver.runUntilQuiet();
     EXPECT_EQ(merchantRequests().size(), 1u);
 
     home->searchTextField()->setText("");
@@ -479,7 +479,7 @@ TEST_F(MerchantHomeTest, OddRepliesLeaveTheHomeStanding) {
         EXPECT_TRUE(std::isfinite(home->tableHeadView()->frame().size.height));
         for (NSUInteger i = 0; i < home->goodsList().count(); ++i) EXPECT_TRUE(home->goodsList()[i].isDictionary());
         home->didSelectedItemAtIndex(*home->goodsCouponView(), 0);
-        driver.runUntil([] { return false; }, 0.1);
+        driver.runUntilQuiet();
         driver.pump(3);
         EXPECT_FALSE(ignoring());
         stack->popToRootViewControllerAnimated(false);

@@ -163,7 +163,7 @@ TEST_F(MyQueueTest, ANotificationWhileLoadingSendsNothingAndATakenNumberReloadsT
     push(mine);
     ASSERT_TRUE(waitUntil([&] { return standIn.heldReplies() == 1; }));
     NSNotificationCenter::defaultCenter().postNotificationName(kQueueOrdersDidUpdateNotificationName);
-    driver.runUntil([] { return false; }, 0.2);
+    driver.runUntilQuiet();
     EXPECT_EQ(standIn.requestsTo("/api/queue/user/").size(), 1u);
     driver.pump(1);
     ASSERT_TRUE(settled(mine));
@@ -217,6 +217,6 @@ TEST_F(MyQueueTest, RefusalsKeepTheTicketsAndAnEmptyListOffersANumber) {
     storesDelegate->signedIn = true;
     defaults()->setPersistentDomain(Value::dictionary({{"user_id", 42}, {"access_token", "t"}}), "user");
     mine->refreshData();
-    driver.runUntil([] { return false; }, 0.2);
+    driver.runUntilQuiet();
     EXPECT_EQ(queueRequestCount("user"), 0u);
 }

@@ -56,7 +56,7 @@ TEST_F(QueueRepliesTest, OddAnswersLeaveEveryQueueingScreenStanding) {
         detail->setShopQueueInfo(Value::dictionary({{"sid", "1"}}));
         push(detail);
         ASSERT_TRUE(waitUntil([&] { return queueRequestCount("detail") > 0; }));
-        driver.runUntil([] { return false; }, 0.2);
+        driver.runUntilQuiet();
         detail->tableView()->layoutIfNeeded();
         if (detail->tableView()->tableFooterView()) {
             EXPECT_GT(detail->footView()->frame().size.height, 0);

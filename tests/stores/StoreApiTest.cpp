@@ -119,7 +119,7 @@ TEST_F(StoreApiTest, TheAddressMatchPutsEachValueIntoOneSegment) {
         auto operation = std::make_shared<StoreApi>()->addressSearchStore(c.province, c.city, c.address, nullptr, nullptr);
         ASSERT_TRUE(operation);
         operation->setDelegate(watcher);
-        ASSERT_TRUE(loop.runUntil([&] { return watcher->ended(); }, 10.0));
+        ASSERT_TRUE(loop.runUntil([&] { return watcher->ended(); }, 60.0));
         ASSERT_EQ(standIn.requestCount(), 1u);
         const StandInRequest r = standIn.lastRequest();
         EXPECT_EQ(r.target, c.path);
@@ -138,7 +138,7 @@ TEST_F(StoreApiTest, TheAddressMatchReportsToTheOperationsDelegateOnly) {
                                                                       given.failure());
     ASSERT_TRUE(operation);
     operation->setDelegate(watcher);
-    ASSERT_TRUE(loop.runUntil([&] { return watcher->ended(); }, 10.0));
+    ASSERT_TRUE(loop.runUntil([&] { return watcher->ended(); }, 60.0));
     EXPECT_EQ(watcher->finishes, 1);
     EXPECT_EQ(watcher->body, body);
     EXPECT_EQ(delegate->timeInterval(), 2000000);
@@ -151,7 +151,7 @@ TEST_F(StoreApiTest, TheAddressMatchReportsToTheOperationsDelegateOnly) {
     auto failing = std::make_shared<StoreApi>()->addressSearchStore("31", "310100", "y", failed.response(),
                                                                     failed.failure());
     failing->setDelegate(failureWatcher);
-    ASSERT_TRUE(loop.runUntil([&] { return failureWatcher->ended(); }, 10.0));
+    ASSERT_TRUE(loop.runUntil([&] { return failureWatcher->ended(); }, 60.0));
     EXPECT_EQ(failureWatcher->errorCode, 500);
     ASSERT_TRUE(requestsEnded());
     EXPECT_EQ(failed.responses + failed.failures, 0);

@@ -80,7 +80,7 @@ protected:
         chooser->setHidesBottomBarWhenPushed(true);
         stackOf(shell, 0)->pushViewController(chooser, false);
         driver.runUntilIdle();
-        EXPECT_TRUE(driver.runUntil([&] { return !chooser->tableView()->isHidden() || !tipText().empty(); }, 10));
+        EXPECT_TRUE(driver.runUntil([&] { return !chooser->tableView()->isHidden() || !tipText().empty(); }));
         driver.pump(1);
         return chooser;
     }

@@ -125,7 +125,7 @@ protected:
         return label ? label->text() : std::string();
     }
     bool ignoring() const { return app.isIgnoringInteractionEvents(); }
-    bool waitUntil(const std::function<bool()>& done) { return driver.runUntil(done, 10.0); }
+    bool waitUntil(const std::function<bool()>& done) { return driver.runUntil(done); }
     // Pushes a screen on the shell's stack and lets the push finish.
     void push(const std::shared_ptr<UIViewController>& screen) {
         screen->setHidesBottomBarWhenPushed(true);

@@ -122,8 +122,12 @@ bool DemoService::start(std::string& error) {
         error = "the demo service is already running";
         return false;
     }
-    data_ = DemoData::load(options_.demoDirectory, error);
-    if (!data_) return false;
+    data_ = options_.data;
+    if (!data_) {
+        auto loaded = DemoData::load(options_.demoDirectory, error);
+        if (!loaded) return false;
+        data_ = std::make_shared<const DemoData>(std::move(*loaded));
+    }
     payments_ = std::make_unique<DemoPayments>(*data_);
     const auto keys = DemoKeys::loadOrMake(options_.dataDirectory, error);
     if (!keys) return false;

@@ -31,6 +31,9 @@ public:
         std::string demoDirectory;   // the repository's demo/
         std::string dataDirectory;   // the service's own: its key pair and the app's settings
         int port = 0;                // 0: a free port
+        // The demo's data as already read from demoDirectory, shared instead of read again: a suite
+        // that starts a service for every test reads it once.
+        std::shared_ptr<const DemoData> data = nullptr;
     };
     using Log = std::function<void(const std::string& line)>;
 
@@ -75,7 +78,7 @@ private:
     std::string appSettings() const;
 
     Options options_;
-    std::optional<DemoData> data_;
+    std::shared_ptr<const DemoData> data_;
     // Orders paid while the service runs read as paid from then on.
     std::unique_ptr<DemoPayments> payments_;
     std::unique_ptr<ServiceStandIn> standIn_;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -122,11 +124,62 @@ struct ServiceStandIn::Shared {
 
 ServiceStandIn::ServiceStandIn() : ServiceStandIn(StandInCrypto::makeKeyPair()) {}
 
+namespace {
+
+// Every live stand-in's shared state, for the process-wide counts. Never destroyed: a stand-in held
+// by a static may outlive any other static.
+struct LiveStandIns {
+    std::mutex mutex;
+    std::set<const ServiceStandIn*> all;
+};
+LiveStandIns& liveStandIns() {
+    static auto* live = new LiveStandIns;
+    return *live;
+}
+
+}  // namespace
+
 ServiceStandIn::ServiceStandIn(StandInCrypto::KeyPair keys)
-    : keys_(keys), publicKeyHex_(StandInCrypto::toHex(keys_.publicKey)), shared_(std::make_unique<Shared>()) {}
+    : keys_(keys), publicKeyHex_(StandInCrypto::toHex(keys_.publicKey)), shared_(std::make_unique<Shared>()) {
+    std::lock_guard lock(liveStandIns().mutex);
+    liveStandIns().all.insert(this);
+}
 
 ServiceStandIn::~ServiceStandIn() {
     stop();
+    std::lock_guard lock(liveStandIns().mutex);
+    liveStandIns().all.erase(this);
+}
+
+size_t ServiceStandIn::heldRepliesEverywhere() {
+    std::lock_guard live(liveStandIns().mutex);
+    size_t held = 0;
+    for (const ServiceStandIn* standIn : liveStandIns().all) {
+        std::lock_guard lock(standIn->shared_->mutex);
+        held += standIn->shared_->held;
+    }
+    return held;
+}
+
+size_t ServiceStandIn::dueHeldRepliesEverywhere() {
+    const double now = Clock::current()->now();
+    std::lock_guard live(liveStandIns().mutex);
+    size_t due = 0;
+    for (const ServiceStandIn* standIn : liveStandIns().all) {
+        const auto& until = standIn->shared_->heldOnClockUntil;
+        std::lock_guard lock(standIn->shared_->mutex);
+        due += static_cast<size_t>(std::distance(until.begin(), until.upper_bound(now)));
+    }
+    return due;
+}
+
+double ServiceStandIn::lateness() {
+    static const double late = [] {
+        const char* text = std::getenv("PLUMORA_STAND_IN_LATE");
+        const double seconds = text ? std::strtod(text, nullptr) : 0;
+        return std::isfinite(seconds) && seconds > 0 ? std::min(seconds, 5.0) : 0.0;
+    }();
+    return late;
 }
 
 void ServiceStandIn::start(int port) {
@@ -393,6 +446,11 @@ void ServiceStandIn::serve(const httplib::Request& in, httplib::Response& out) {
     bool answer = true;
     if (reply.clockDelay() > 0) answer = holdOnClock(request.arrivedAt + reply.clockDelay());
     if (answer && reply.realTimeDelay() > 0) answer = holdRealTime(reply.realTimeDelay());
+    if (answer && lateness() > 0) {
+        std::unique_lock lock(shared_->mutex);
+        answer = !shared_->changed.wait_for(lock, std::chrono::duration<double>(lateness()),
+                                            [this] { return shared_->stopping; });
+    }
     if (!answer || reply.closesConnection()) {
         shutDownConnection(port_, in.remote_port);
         out.status = 500;   // never reaches the client

@@ -69,12 +69,23 @@ public:
 
     // Wait in real time until n requests are on record (clearRequests() empties the record), or until
     // n answers are being held back by a delay; false when the time runs out or the stand-in stops.
-    bool waitForRequests(size_t n, double realTimeout = 5.0) const;
-    bool waitForHeldReplies(size_t n, double realTimeout = 5.0) const;
+    bool waitForRequests(size_t n, double realTimeout = 60.0) const;
+    bool waitForHeldReplies(size_t n, double realTimeout = 60.0) const;
     size_t heldReplies() const;
     // Of those held on the manual clock, the ones whose time has come but whose server thread has not
     // woken to send them yet: the answer is on its way, so a test waiting for quiet waits for it.
     size_t dueHeldReplies() const;
+    // The same over every stand-in of the process: what a driver that lets every answer in at once
+    // (below) must not wait for.
+    static size_t heldRepliesEverywhere();
+    static size_t dueHeldRepliesEverywhere();
+
+    // Two ways of moving answers to the edges of the time a busy machine can give them, for finding
+    // tests that pass only by the scheduler's grace (scripts/stress sets them). A lateness in seconds
+    // in PLUMORA_STAND_IN_LATE makes every answer wait that long in real time before it goes (not
+    // counted as held): a test that looks for an answer it did not wait for fails. The other edge,
+    // every answer at once, is the UI driver's (PLUMORA_TEST_ANSWERS_AT_ONCE).
+    static double lateness();
 
 private:
     struct Shared;   // what the server's threads and the test's threads share

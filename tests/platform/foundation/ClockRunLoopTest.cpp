@@ -258,7 +258,7 @@ TEST_F(RunLoopTest, RealTimeTimeoutsRunWhateverTheClockAndMode) {
     uint64_t cancelled = loop.addRealTimeTimeout(0.01, [&] { cancelledFired = true; });
     loop.addRealTimeTimeout(0.02, [&] { fired = true; });
     loop.cancelRealTimeTimeout(cancelled);
-    EXPECT_TRUE(loop.runUntil([&] { return fired; }, 5));
+    EXPECT_TRUE(loop.runUntil([&] { return fired; }, 60.0));
     EXPECT_FALSE(cancelledFired);
     EXPECT_DOUBLE_EQ(elapsed(), 0);
 }

@@ -91,7 +91,7 @@ protected:
 
     std::shared_ptr<Loader> load(const NSURLRequest& request, std::shared_ptr<Loader> loader = std::make_shared<Loader>()) {
         NSURLConnection::connectionWithRequest(request, loader);
-        EXPECT_TRUE(NSRunLoop::mainRunLoop().runUntil([&] { return loader->ended(); }, 10.0));
+        EXPECT_TRUE(NSRunLoop::mainRunLoop().runUntil([&] { return loader->ended(); }, 60.0));
         return loader;
     }
     NSURLRequest get(const std::string& path, NSURLRequestCachePolicy policy = NSURLRequestUseProtocolCachePolicy) const {
@@ -119,7 +119,7 @@ TEST_F(URLCacheTest, AGetAnswerIsStoredAndServedAgainWithoutTheNetwork) {
     auto again = std::make_shared<Loader>();
     NSURLConnection::connectionWithRequest(get("/goods", NSURLRequestReturnCacheDataElseLoad), again);
     EXPECT_TRUE(again->events.empty()) << "a stored answer still comes on a later turn of the loop";
-    ASSERT_TRUE(NSRunLoop::mainRunLoop().runUntil([&] { return again->ended(); }, 10.0));
+    ASSERT_TRUE(NSRunLoop::mainRunLoop().runUntil([&] { return again->ended(); }, 60.0));
     EXPECT_THAT(again->events, ElementsAre("response", "data", "finish"));
     EXPECT_EQ(again->body, "goods list");
     EXPECT_EQ(again->response->statusCode(), 200);

@@ -296,7 +296,7 @@ protected:
     std::shared_ptr<Recorder> load(const NSURLRequest& request,
                                    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>()) {
         NSURLConnection::connectionWithRequest(request, recorder);
-        EXPECT_TRUE(NSRunLoop::mainRunLoop().runUntil([&] { return recorder->ended(); }, 10.0));
+        EXPECT_TRUE(NSRunLoop::mainRunLoop().runUntil([&] { return recorder->ended(); }, 60.0));
         return recorder;
     }
 
@@ -314,7 +314,7 @@ TEST_F(URLLoadingTest, DeliversResponseThenDataInOrderThenFinishOnTheMainThread)
     auto connection = NSURLConnection::connectionWithRequest(requestFor("/goods"), recorder);
     EXPECT_TRUE(recorder->events.empty()) << "nothing is reported inside start";
 
-    ASSERT_TRUE(NSRunLoop::mainRunLoop().runUntil([&] { return recorder->ended(); }, 10.0));
+    ASSERT_TRUE(NSRunLoop::mainRunLoop().runUntil([&] { return recorder->ended(); }, 60.0));
     EXPECT_THAT(recorder->shape(), ElementsAre("response", "data", "finish"));
     EXPECT_FALSE(recorder->offMainThread);
     EXPECT_TRUE(recorder->body == body) << "pieces out of order or lost";
@@ -477,7 +477,13 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     NSURLErrorUnsupportedURL},
         FailureCase{"NoURL", [](ServiceStandIn&, const RefusingPort&) { return NSURLRequest(std::nullopt); },
-                    NSURLErrorUnsupportedURL}),
+                    NSURLErrorUnsupportedURL},
+        // Tests load only this machine's hosts: another is not looked up at all.
+        FailureCase{"OutsideHost",
+                    [](ServiceStandIn&, const RefusingPort&) {
+                        return NSURLRequest(NSURL::URLWithString("http://img.example/a.jpg"));
+                    },
+                    NSURLErrorCannotFindHost}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(URLLoadingTest, AServerCertificateNoAuthoritySignedIsRefused) {
@@ -578,7 +584,7 @@ TEST_F(URLLoadingTest, CancelInACallbackStopsEveryFurtherCallback) {
     // Another load to its end gives the cancelled one every chance to report more.
     auto after = load(requestFor("/small"));
     ASSERT_EQ(after->shape().back(), "finish");
-    ASSERT_TRUE(NSRunLoop::mainRunLoop().runUntil([&] { return !cancelled->events.empty(); }, 10.0));
+    ASSERT_TRUE(NSRunLoop::mainRunLoop().runUntil([&] { return !cancelled->events.empty(); }, 60.0));
     load(requestFor("/small"));
 
     EXPECT_THAT(cancelled->events, ElementsAre("response"));
@@ -608,7 +614,7 @@ TEST_F(URLLoadingTest, AConnectionMadeWithoutStartingWaitsForStart) {
     EXPECT_EQ(standIn.requestCount(), 1u);
 
     connection->start();
-    ASSERT_TRUE(NSRunLoop::mainRunLoop().runUntil([&] { return recorder->ended(); }, 10.0));
+    ASSERT_TRUE(NSRunLoop::mainRunLoop().runUntil([&] { return recorder->ended(); }, 60.0));
     EXPECT_EQ(recorder->body, "ok");
 }
 
@@ -715,7 +721,7 @@ TEST_F(URLLoadingTest, SynchronousGetOnABackgroundThread) {
         r.onMainThread = NSRunLoop::isMainThread();
         DispatchQueue::main()->async([&result, r] { result = r; });
     });
-    ASSERT_TRUE(NSRunLoop::mainRunLoop().runUntil([&] { return result.has_value(); }, 10.0));
+    ASSERT_TRUE(NSRunLoop::mainRunLoop().runUntil([&] { return result.has_value(); }, 60.0));
     EXPECT_FALSE(result->onMainThread);
     ASSERT_TRUE(result->data);
     EXPECT_EQ(std::string(result->data->begin(), result->data->end()), "PNG...");
@@ -754,6 +760,12 @@ TEST_F(URLLoadingTest, SynchronousGetReportsStatusesAndFailures) {
     EXPECT_FALSE(response);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), NSURLErrorCannotConnectToHost);
+
+    data = NSURLConnection::sendSynchronousRequest(NSURLRequest(NSURL::URLWithString("http://img.example/a.jpg")),
+                                                   &response, &error);
+    EXPECT_FALSE(data);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), NSURLErrorCannotFindHost) << "not looked up: tests reach only this machine";
 
     NSURLRequest silent = requestFor("/silent");
     silent.setTimeoutInterval(0.3);

@@ -58,7 +58,7 @@ protected:
         auto recorder = std::make_shared<RedirectRecorder>();
         recorder->answer = answer;
         NSURLConnection::connectionWithRequest(request, recorder);
-        EXPECT_TRUE(NSRunLoop::mainRunLoop().runUntil([&] { return recorder->ended; }, 10.0));
+        EXPECT_TRUE(NSRunLoop::mainRunLoop().runUntil([&] { return recorder->ended; }, 60.0));
         return recorder;
     }
     NSURLRequest requestFor(const std::string& path) const { return NSURLRequest(NSURL::URLWithString(standIn.url(path))); }

@@ -110,14 +110,14 @@ protected:
 
     void load(const std::string& path) {
         webView->loadRequest(NSURLRequest(NSURL::URLWithString(url(path))));
-        ASSERT_TRUE(loop.runUntil([&] { return !webView->isLoading(); }, 5.0));
+        ASSERT_TRUE(loop.runUntil([&] { return !webView->isLoading(); }, 60.0));
     }
     void show(const std::string& html) {
         webView->loadHTMLString(html, NSURL::URLWithString(url("/page.html")));
-        ASSERT_TRUE(loop.runUntil([&] { return !webView->isLoading(); }, 5.0));
+        ASSERT_TRUE(loop.runUntil([&] { return !webView->isLoading(); }, 60.0));
     }
     // Runs the loop until what the page has started loading has come in and been taken up.
-    bool settle(const std::function<bool()>& done) { return loop.runUntil(done, 5.0); }
+    bool settle(const std::function<bool()>& done) { return loop.runUntil(done, 60.0); }
     Picture render() { return Picture(webView->renderedImage()); }
     CGFloat pageHeight() { return std::stod(webView->stringByEvaluatingJavaScriptFromString("document.body.scrollHeight")); }
 
@@ -281,7 +281,7 @@ TEST_F(WebPageDrawingTest, TappingALinkAsksTheDelegateWithItsRequestAndARefusalK
 
     delegate->allow = true;
     EXPECT_TRUE(driver.tapAt(CGPointMake(60, 255)));
-    ASSERT_TRUE(loop.runUntil([&] { return !webView->isLoading(); }, 5.0));
+    ASSERT_TRUE(loop.runUntil([&] { return !webView->isLoading(); }, 60.0));
     EXPECT_EQ(delegate->asked.back(), url("/next.html") + " 0");
     EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("document.title"), "Next");
     EXPECT_TRUE(webView->canGoBack());

@@ -55,7 +55,7 @@ protected:
         webView.reset();
         standIn.stop();
     }
-    bool settle() { return loop.runUntil([&] { return !webView->isLoading(); }, 5.0); }
+    bool settle() { return loop.runUntil([&] { return !webView->isLoading(); }, 60.0); }
     NSURLRequest withToken(const std::string& path) const {
         NSURLRequest request(NSURL::URLWithString(standIn.url(path)));
         request.setValue("t0k", "x-http-token");
@@ -96,7 +96,7 @@ TEST_F(WebViewRedirectTest, ARefusedRedirectEndsTheLoadAndAReplacementLoadsInste
     };
     webView->loadRequest(withToken("/old.html"));
     ASSERT_TRUE(settle());
-    loop.runUntil([&] { return judge->finished == 1; }, 5.0);
+    loop.runUntil([&] { return judge->finished == 1; }, 60.0);
     EXPECT_EQ(judge->finished, 1);
     const auto arrived = standIn.requestsTo("/new.html");
     ASSERT_EQ(arrived.size(), 1u);

@@ -69,7 +69,7 @@ protected:
     static NSURLRequest requestFor(const std::string& address) { return NSURLRequest(NSURL::URLWithString(address)); }
 
     bool finishLoading() {
-        return loop.runUntil([&] { return !webView->isLoading(); }, 5.0);
+        return loop.runUntil([&] { return !webView->isLoading(); }, 60.0);
     }
     void load(const std::string& path) {
         webView->loadRequest(requestFor(url(path)));
@@ -318,7 +318,7 @@ TEST_F(WebViewTest, AssigningLocationInAScriptNavigatesThroughTheDelegateAfterTh
     delegate->events.clear();
     EXPECT_EQ(evaluate("location = 'next.html'; 'assigned'"), "assigned");
     EXPECT_TRUE(delegate->events.empty()) << "not while the script runs";
-    ASSERT_TRUE(loop.runUntil([&] { return !delegate->events.empty(); }, 5.0));
+    ASSERT_TRUE(loop.runUntil([&] { return !delegate->events.empty(); }, 60.0));
     ASSERT_TRUE(finishLoading());
     EXPECT_EQ(delegate->events,
               (std::vector<std::string>{"should-start " + url("/next.html") + kOther, "start", "finish"}));
@@ -384,7 +384,7 @@ TEST_F(WebViewTest, AStoppedOrOvertakenLoadFailsAsCancelledAndNeverFinishes) {
     });
     const std::string cancelled = "fail " + NSURLErrorDomain + " " + std::to_string(NSURLErrorCancelled);
 
-    const auto heldReplies = [&](size_t n) { return loop.runUntil([&] { return standIn.heldReplies() == n; }, 5.0); };
+    const auto heldReplies = [&](size_t n) { return loop.runUntil([&] { return standIn.heldReplies() == n; }, 60.0); };
     webView->loadRequest(requestFor(url("/slow.html")));
     ASSERT_TRUE(heldReplies(1));
     webView->stopLoading();

@@ -23,6 +23,8 @@ void resetFoundation() {
     NSURLCache::setSharedURLCache(nullptr);
     NSURLConnection::resetDefaultUserAgent();
     NSURLConnection::setTimeoutIntervalLimit(0);
+    // Tests talk to their stand-ins on this machine and nothing else.
+    NSURLConnection::setLoadsOnlyLocalHosts(true);
     // Both read their files in the home the test environment has just installed.
     NSUserDefaults::resetStandardUserDefaults();
     KeychainItemStore::resetShared();

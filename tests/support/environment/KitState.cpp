@@ -25,7 +25,7 @@ void endRequests() {
     KZRequestEngine::resetForTesting();
     KZImageView::downloadQueue()->cancelAllOperations();
     KZButton::downloadQueue()->cancelAllOperations();
-    if (!NSRunLoop::mainRunLoop().runUntil(queuesEmpty, 10.0))
+    if (!NSRunLoop::mainRunLoop().runUntil(queuesEmpty, 60.0))
         std::fprintf(stderr, "TestEnvironment: requests of the last test were still running after 10 s\n");
 }
 

@@ -1,14 +1,18 @@
 #include "tests/support/ui/UIDriver.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/CurlMulti.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSString.h"
 #include "platform/uikit/UIActionSheet.h"
@@ -21,6 +25,7 @@
 #include "platform/uikit/UITextView.h"
 #include "platform/uikit/UIWindow.h"
 #include "tools/runner/PhoneScreen.h"
+#include "tools/service_stand_in/ServiceStandIn.h"
 
 #ifndef PLUMORA_SCREENSHOTS_DIR
 #define PLUMORA_SCREENSHOTS_DIR "screenshots"
@@ -258,6 +263,26 @@ void UIDriver::pump(double seconds) {
     runUntilIdle();
 }
 
+namespace {
+
+// PLUMORA_TEST_ANSWERS_AT_ONCE=1 (scripts/stress --answers at-once): after every step the driver also
+// lets in every answer the stand-ins are not holding back, as the fastest machine would; a test that
+// looks at a state between a request and an answer it did not hold then fails every time.
+bool answersAtOnce() {
+    static const bool atOnce = [] {
+        const char* text = std::getenv("PLUMORA_TEST_ANSWERS_AT_ONCE");
+        return text && std::string_view(text) == "1";
+    }();
+    return atOnce;
+}
+
+bool quiet() {
+    return CurlMulti::main().transferCount() <= ServiceStandIn::heldRepliesEverywhere() &&
+           ServiceStandIn::dueHeldRepliesEverywhere() == 0 && DispatchQueue::backgroundWorkCount() == 0;
+}
+
+}  // namespace
+
 void UIDriver::runUntilIdle() {
     auto& loop = NSRunLoop::mainRunLoop();
     loop.runUntilIdle();
@@ -265,6 +290,22 @@ void UIDriver::runUntilIdle() {
     // settles before anyone looks.
     for (const auto& window : PhoneScreen::shownWindows()) window->updateIfNeeded();
     loop.runUntilIdle();
+    if (answersAtOnce() && !quiet()) runUntilQuiet(2.0);
+}
+
+bool UIDriver::runUntilQuiet(double timeout) {
+    auto& loop = NSRunLoop::mainRunLoop();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
+    // An answer may start the next request, or hand work to a background queue that comes back to
+    // the main queue: quiet counts only once a turn of the loop after it starts nothing new.
+    for (;;) {
+        const double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0 || !loop.runUntil(quiet, left)) return false;
+        loop.runUntilIdle();
+        for (const auto& window : PhoneScreen::shownWindows()) window->updateIfNeeded();
+        loop.runUntilIdle();
+        if (quiet()) return true;
+    }
 }
 
 bool UIDriver::runUntil(const std::function<bool()>& done, double timeout) {

@@ -134,8 +134,15 @@ public:
     void pump(double seconds = 0);
     void runUntilIdle();
     // Runs the loop, network I/O included, until done() or timeout seconds of real time; the manual
-    // clock does not move meanwhile. Returns done().
-    bool runUntil(const std::function<bool()>& done, double timeout = 5.0);
+    // clock does not move meanwhile. Returns done(). The time limit only ends a hang: what a test
+    // checks never depends on it.
+    bool runUntil(const std::function<bool()>& done, double timeout = kSafetyTimeout);
+    // Runs the loop until nothing is on its way: every transfer has its answer in or is held back by
+    // a stand-in (on the clock or in real time), no answer held on the clock is due, and no work is
+    // left on the background queues. What a test waits for before it looks at what the answers did,
+    // or at what did not happen; the clock does not move. False only when the time limit ended it.
+    bool runUntilQuiet(double timeout = kSafetyTimeout);
+    static constexpr double kSafetyTimeout = 60.0;
 
     // For failure messages: each window's tree, one view a line: class, frame, text, tag, identifier,
     // hidden and alpha.

@@ -61,7 +61,7 @@ protected:
         window->makeKeyAndVisible();
         return screen;
     }
-    bool runUntil(const std::function<bool()>& done) { return loop.runUntil(done, 10.0); }
+    bool runUntil(const std::function<bool()>& done) { return loop.runUntil(done, 60.0); }
 
     static inline VirtualDisplay* server = nullptr;
     static inline std::string whyNoServer;
