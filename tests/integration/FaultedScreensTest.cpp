@@ -214,8 +214,12 @@ TEST_P(FaultedScreensTest, FailsAndRecovers) {
         EXPECT_EQ(cachedPicture(path), nullptr) << path;
     }
 
-    // The service works again: the screen's own "Reload", or the screen opened anew.
+    // The service works again: the screen's own "Reload", or the screen opened anew. An answer held
+    // past the app's time-out is nobody's any more; held on, it would keep every settling from
+    // waiting for the pictures that follow.
     disarm();
+    service.dropHeldReplies();
+    outside.dropHeldReplies();
     NSURLConnection::setTimeoutIntervalLimit(0);
     if (c.fault.offline) delegate->setNetworkStatus(1);
     const size_t asked = requestsTo(paths);
@@ -229,8 +233,6 @@ TEST_P(FaultedScreensTest, FailsAndRecovers) {
     }
     if (isPicture()) {
         // Another view of the same picture may have had it whole meanwhile; either way it is there now.
-        // Pictures come on the image views' own queues, which settling does not see while the faulted
-        // answer is still held, so their arrival is awaited in real time.
         driver.runUntil([&] { return cachedPicture(path) != nullptr; });
         EXPECT_NE(cachedPicture(path), nullptr) << path;
     } else {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "KZLibraries/KZButton.h"
+#include "KZLibraries/KZImageView.h"
 #include "KZLibraries/KZProgressHUD.h"
 #include "account/SessionRecord.h"
 #include "KZLibraries/KZRequestEngine.h"
@@ -15,6 +17,7 @@
 #include "common/PointerLoadingView.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NSOperationQueue.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -141,14 +144,14 @@ protected:
     void settle(double clockStep = 0.5, int quietRounds = 3) {
         size_t heard = SIZE_MAX;
         for (int quiet = 0, round = 0; quiet < quietRounds && round < 60; ++round) {
-            // Pictures download on queues of their own, off the main thread.
             // Real time: on a busy machine an answer takes a while; a round counts as quiet only once
             // everything asked has come back.
             driver.runUntil([this] {
                 // An answer whose time has come on the clock is on its way: it is waited for.
                 if (service.dueHeldReplies() + outside.dueHeldReplies() > 0) return false;
                 if (heldAnswers() > 0) return true;
-                if (KZRequestEngine::sharedRequestQueue().operationCount() != 0 || DispatchQueue::backgroundWorkCount() != 0)
+                if (KZRequestEngine::sharedRequestQueue().operationCount() != 0 || DispatchQueue::backgroundWorkCount() != 0 ||
+                    picturesOnTheirWay())
                     return false;
                 for (const auto& page : driver.findAll<UIWebView>())
                     if (page->isLoading()) return false;
@@ -162,6 +165,11 @@ protected:
         }
     }
     size_t heldAnswers() const { return service.heldReplies() + outside.heldReplies(); }
+    // Pictures download on the image views' own queues. Waited for before the clock moves on, or a
+    // banner paging on the clock lets go of a picture still on its way.
+    static bool picturesOnTheirWay() {
+        return KZImageView::downloadQueue()->operationCount() != 0 || KZButton::downloadQueue()->operationCount() != 0;
+    }
 
     // Whether a loading view, the app's wait box or the kit's is on screen anywhere.
     bool loadingOnScreen() const {

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <stop_token>
+#include <utility>
 
 #include "platform/foundation/Clock.h"
 
@@ -113,6 +114,8 @@ struct ServiceStandIn::Shared {
     bool listening = false;
     bool stopping = false;
     std::stop_source stop;             // interrupts the waits on a manual clock
+    std::stop_source drop;             // interrupts the answers held now (dropHeldReplies)
+    size_t drops = 0;
     std::vector<Route> routes;
     Handler fallback;
     bool keepsRequests = true;
@@ -241,6 +244,17 @@ void ServiceStandIn::stop() {
     shared_->changed.notify_all();
     if (server_) server_->stop();
     if (listenThread_.joinable()) listenThread_.join();
+}
+
+void ServiceStandIn::dropHeldReplies() {
+    std::stop_source dropped;
+    {
+        std::lock_guard lock(shared_->mutex);
+        dropped = std::exchange(shared_->drop, std::stop_source());
+        ++shared_->drops;
+    }
+    dropped.request_stop();
+    shared_->changed.notify_all();
 }
 
 bool ServiceStandIn::isRunning() const {
@@ -404,9 +418,11 @@ bool ServiceStandIn::holdRealTime(double seconds) {
     if (seconds <= 0) return true;
     ++shared_->held;
     shared_->changed.notify_all();
+    const size_t drops = shared_->drops;
     const bool stopped = shared_->changed.wait_for(lock, std::chrono::duration<double>(seconds),
-                                                   [this] { return shared_->stopping; });
+                                                   [this, drops] { return shared_->stopping || shared_->drops != drops; });
     --shared_->held;
+    shared_->changed.notify_all();
     return !stopped;
 }
 
@@ -414,14 +430,18 @@ bool ServiceStandIn::holdOnClock(double until) {
     const std::shared_ptr<Clock> clock = Clock::current();
     const auto manual = std::dynamic_pointer_cast<ManualClock>(clock);
     if (!manual) return holdRealTime(until - clock->now());
+    std::stop_source dropped;
     {
         std::lock_guard lock(shared_->mutex);
         if (shared_->stopping) return false;
         ++shared_->held;
         shared_->heldOnClockUntil.insert(until);
+        dropped = shared_->drop;
     }
     shared_->changed.notify_all();
-    const bool reached = manual->waitUntil(until, shared_->stop.get_token());
+    // Stopping the stand-in ends this wait as dropping does.
+    const std::stop_callback onStop(shared_->stop.get_token(), [dropped]() mutable { dropped.request_stop(); });
+    const bool reached = manual->waitUntil(until, dropped.get_token());
     {
         std::lock_guard lock(shared_->mutex);
         --shared_->held;

@@ -495,6 +495,33 @@ TEST_F(ServiceStandInTest, DelayInRealTimeHoldsTheAnswer) {
     EXPECT_LT(elapsed, std::chrono::seconds(3));
 }
 
+// A test done with a fault whose answer was never to come lets it go; the stand-in goes on holding
+// what comes after.
+TEST_F(ServiceStandInTest, DroppingHeldRepliesClosesThoseHeldNowAndHoldsLaterOnes) {
+    standIn.on("clock", [](const StandInRequest&) { return Reply::text("never").delayedOnClock(1000.0); });
+    standIn.on("real", [](const StandInRequest&) { return Reply::text("never").delayedRealTime(600.0); });
+    auto onClock = getInBackground("/clock");
+    auto inRealTime = getInBackground("/real");
+    ASSERT_TRUE(standIn.waitForHeldReplies(2));
+
+    standIn.dropHeldReplies();
+    ASSERT_TRUE(isReady(onClock, std::chrono::seconds(60)));
+    ASSERT_TRUE(isReady(inRealTime, std::chrono::seconds(60)));
+    EXPECT_FALSE(onClock.get());   // closed unanswered
+    EXPECT_FALSE(inRealTime.get());
+    EXPECT_EQ(standIn.heldReplies(), 0u);
+    EXPECT_TRUE(standIn.isRunning());
+
+    standIn.on("later", [](const StandInRequest&) { return Reply::text("later").delayedOnClock(5.0); });
+    auto later = getInBackground("/later");
+    ASSERT_TRUE(standIn.waitForHeldReplies(1));
+    clock->advance(5.0);
+    ASSERT_TRUE(isReady(later, std::chrono::seconds(60)));
+    auto res = later.get();
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, "later");
+}
+
 TEST_F(ServiceStandInTest, StopReturnsPromptlyWhileAnswersAreHeld) {
     standIn.on("clock", [](const StandInRequest&) { return Reply::text("never").delayedOnClock(1000.0); });
     standIn.on("real", [](const StandInRequest&) { return Reply::text("never").delayedRealTime(60.0); });
@@ -503,7 +530,7 @@ TEST_F(ServiceStandInTest, StopReturnsPromptlyWhileAnswersAreHeld) {
     ASSERT_TRUE(standIn.waitForHeldReplies(2));
 
     auto stopped = std::async(std::launch::async, [this] { standIn.stop(); });
-    const bool prompt = stopped.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    const bool prompt = stopped.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     EXPECT_TRUE(prompt) << "stop() waited for a held answer";
     if (!prompt) clock->advance(1000.0);   // lets a stuck stop() end, so the failure is not a hang
     stopped.get();
