@@ -78,6 +78,22 @@ bool isQuotable(const std::string& value) {
     return true;
 }
 
+// The subject and the body are the goods' names, which may hold a quote (27" screens) or a stray line
+// break: such a name stays payable as the full-width quote and without its control characters, so
+// that it can never end its quotes.
+std::string quotableText(const std::string& value) {
+    std::string text;
+    text.reserve(value.size());
+    for (const unsigned char c : value) {
+        if (c == '"') {
+            text += "\xEF\xBC\x82";   // ＂
+        } else if (c >= 0x20 && c != 0x7f) {
+            text += static_cast<char>(c);
+        }
+    }
+    return text;
+}
+
 }  // namespace
 
 CashViewController_iPhone::~CashViewController_iPhone() {
@@ -276,8 +292,8 @@ std::optional<std::string> CashViewController_iPhone::unsignedAlipayOrderString(
     };
     const auto text = [&](const char* key) { return orderInfo[key].stringValue(); };
 
-    const std::string subject = text("subject");
-    const std::string body = text("body");
+    const std::string subject = quotableText(text("subject"));
+    const std::string body = quotableText(text("body"));
     // The amount exactly as the server gave it, to the cent: a float would turn 12345678.91 into
     // 12345679.00.
     const std::string amount = MoneyAmount::fromValue(orderInfo["amount"]).centsText();

@@ -59,8 +59,9 @@ public:
     void setOrderIds(const std::vector<std::string>& orderIds) override { orderIds_ = orderIds; }
 
     // The signed Alipay order string of the payment parameters, for the overseas or the domestic
-    // merchant account; nothing when a value would break out of its quotes or no signature could be
-    // made.
+    // merchant account. The subject and the body go with a quote as the full-width quote and without
+    // control characters; any other value that would break out of its quotes, or a signature that
+    // could not be made, gives nothing.
     static std::optional<std::string> alipayOrderString(const Value& orderInfo, bool isOverSeas);
     // The order string before its signature, on the same terms.
     static std::optional<std::string> unsignedAlipayOrderString(const Value& orderInfo, bool isOverSeas);

@@ -228,6 +228,19 @@ TEST_F(CashierTest, TheOrderStringQuotesEachValueInItsPlace) {
          "&subject=\"Two goods\"&body=\"Tea and cups\"", "12345678.91"},
         {"amount as text", [](Value& p) { p.setObject(Value("0.125"), "amount"); },
          "&subject=\"Two goods\"&body=\"Tea and cups\"", "0.13"},
+        // Names of goods stay payable: a quote becomes the full-width one, control characters go.
+        {"quotes in the names",
+         [](Value& p) {
+             p.setObject(Value("27\" 显示器"), "subject");
+             p.setObject(Value("他说\"好\""), "body");
+         },
+         "&subject=\"27＂ 显示器\"&body=\"他说＂好＂\"", "12.50"},
+        {"control characters in the names",
+         [](Value& p) {
+             p.setObject(Value("Two\ngoods\x7f"), "subject");
+             p.setObject(Value("\t\r\n"), "body");
+         },
+         "&subject=\"Twogoods\"&body=\"Twogoods\"", "12.50"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -235,10 +248,12 @@ TEST_F(CashierTest, TheOrderStringQuotesEachValueInItsPlace) {
         c.change(parameters);
         EXPECT_EQ(CashViewController_iPhone::unsignedAlipayOrderString(parameters, false),
                   head + c.middle + fixed + "&total_fee=\"" + c.fee + "\"");
+        EXPECT_TRUE(CashViewController_iPhone::alipayOrderString(parameters, false)) << "signed, so payable";
     }
 
-    // A value that could close its quotes or end the line makes no string: it would rewrite the order.
-    for (const char* key : {"subject", "body", "partner", "notify_url", "split_fund_info", "currency"}) {
+    // Any other value that could close its quotes or end the line makes no string: it would rewrite
+    // the order.
+    for (const char* key : {"partner", "seller_id", "out_trade_no", "notify_url", "split_fund_info", "currency"}) {
         for (const char* value : {"x\"&total_fee=\"0.01", "two\nlines", "tab\there", "del\x7f"}) {
             SCOPED_TRACE(testing::Message() << key << " = " << value);
             Value parameters = alipayParameters().mutableCopy();
@@ -298,7 +313,7 @@ TEST_F(CashierTest, TheSignatureIsTheSettingsKeysAndNoKeyIsWrittenAnywhere) {
 TEST_F(CashierTest, AStringThatCannotBeMadeReachesAlipayEmptyAndCountsAsAFailure) {
     const auto cashier = openCashier();
     Value parameters = alipayParameters().mutableCopy();
-    parameters.setObject(Value("x\"&total_fee=\"0.01"), "subject");
+    parameters.setObject(Value("x\"&total_fee=\"0.01"), "out_trade_no");
     answerPay(parameters);
     ASSERT_TRUE(tapRow(cashier, 1));
     settle();
