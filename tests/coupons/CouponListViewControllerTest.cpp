@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "KZLibraries/KZBannerView.h"
+#include "KZLibraries/KZRequestEngine.h"
 #include "coupons/CouponDetailViewController_iPhone.h"
 #include "coupons/CouponListTableViewCell_iPhone.h"
 #include "coupons/CouponListViewController_iPhone.h"
@@ -316,6 +317,36 @@ TEST_F(CouponListTest, AFailedPageIsAskedAgainAndALatePageDoesNotUndoARefresh) {
     driver.pump(2.0);
     settle();
     EXPECT_EQ(listedIds(screen, 0), (std::vector<int64_t>{30, 31})) << "the late page 1 changes nothing";
+}
+
+TEST_F(CouponListTest, APageOvertakenByARefreshLeavesTheListLoadingUntilTheRefreshComes) {
+    answerJSON(kCouponList, page(coupons(3, 10), true));
+    const auto screen = showTab();
+    const auto table = screen->tableView();
+    ASSERT_EQ(listedIds(screen, 0), (std::vector<int64_t>{10, 11, 12}));
+    standIn.on(kCouponList, [](const StandInRequest& r) {
+        if (r.parameters["page_index"] == "1") return Reply::json(page(coupons(3, 30), true)).delayedOnClock(1.0);
+        return Reply::json(page(coupons(3, 20), true)).delayedOnClock(2.0);
+    });
+    screen->scrollViewDidShowMore(*table);
+    ASSERT_TRUE(waitForHeld(1));
+    screen->scrollViewDidRefresh(*table);
+    ASSERT_TRUE(waitForHeld(2));
+    // Page 1 answers first: overtaken, it ends nothing of the refresh still out.
+    driver.pump(1.0);
+    ASSERT_TRUE(driver.runUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 1; }));
+    driver.runUntilIdle();
+    EXPECT_TRUE(screen->isLoading());
+    EXPECT_TRUE(screen->isBlockingTouches()) << "the pull-down waits for its own page";
+    EXPECT_EQ(listedIds(screen, 0), (std::vector<int64_t>{10, 11, 12}));
+    // So the next scroll asks for no page that would overtake the refresh.
+    screen->scrollViewDidScroll(*table);
+    driver.pump(1.0);
+    settle();
+    EXPECT_EQ(standIn.requestsTo(kCouponList).size(), 3u);
+    EXPECT_EQ(listedIds(screen, 0), (std::vector<int64_t>{20, 21, 22}));
+    EXPECT_FALSE(screen->isLoading());
+    EXPECT_FALSE(screen->isBlockingTouches());
 }
 
 TEST_F(CouponListTest, RowsOpenTheirDetailAndEmptyListsSaySoOrOfferReload) {
