@@ -243,6 +243,7 @@ void CouponListViewController_iPhone::viewDidLoad() {
                                                           if (const auto screen = weakSelf.lock()) screen->couponDidChanged();
                                                       });
     observing_ = true;
+    setKeyboardEventListenersEnabled(true);
     if (!mallId().empty()) {
         refreshData();
         return;
@@ -373,6 +374,18 @@ void CouponListViewController_iPhone::updateTableFooter() {
         {"image_coupon_default", currentTab_ == kOnlineTab ? "HaveNoCoupons" : "CurrentStoreHasNoCoupons", 40, 50}, [weakSelf] {
             if (const auto screen = weakSelf.lock()) screen->refreshData();
         }));
+}
+
+// The keyboard.
+
+void CouponListViewController_iPhone::keyboardWillShowFromRect(CGRect /*fromRect*/, CGRect toRect, double duration,
+                                                               NSInteger curve) {
+    CouponScreens::fitTableAboveKeyboard(*view(), tableView_, toRect, duration, curve);
+}
+
+void CouponListViewController_iPhone::keyboardWillHideFromRect(CGRect /*fromRect*/, CGRect /*toRect*/, double duration,
+                                                               NSInteger curve) {
+    CouponScreens::fitTableToView(*view(), tableView_, duration, curve);
 }
 
 // Tabs, sorts and the filter.

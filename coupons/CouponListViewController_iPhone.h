@@ -92,6 +92,10 @@ public:
     // The my-coupons icon as stored, else asked of the server.
     void updateMyCouponButton();
 
+    // While the keyboard is shown the table ends at its top.
+    void keyboardWillShowFromRect(CGRect fromRect, CGRect toRect, double duration, NSInteger curve) override;
+    void keyboardWillHideFromRect(CGRect fromRect, CGRect toRect, double duration, NSInteger curve) override;
+
     void didSelectStoreWithInfo(StoreListViewController_iPhone& controller, const Value& storeInfo) override;
     void didSelectWithCategoryIndex(FilterView_iPhone& filterView, NSInteger categoryIndex, NSInteger filterIndex) override;
     void filterViewDidDismiss(FilterView_iPhone& filterView) override;

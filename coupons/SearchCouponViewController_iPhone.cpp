@@ -173,21 +173,12 @@ void SearchCouponViewController_iPhone::viewWillDisappear(bool animated) {
 // Keyboard and gestures.
 
 void SearchCouponViewController_iPhone::keyboardWillShowFromRect(CGRect /*fromRect*/, CGRect toRect, double duration, NSInteger curve) {
-    const CGPoint keyboardTop = view()->convertPointFromView(toRect.origin, applicationWindow());
-    const auto table = tableView_;
-    const CGFloat height = std::max<CGFloat>(std::min(keyboardTop.y, view()->bounds().size.height) - table->frame().origin.y, 0);
-    UIView::animateWithDuration(duration, 0,
-                                UIViewAnimationOptionBeginFromCurrentState | (static_cast<UIViewAnimationOptions>(curve) << 16),
-                                [table, height] { KZLibraries::setHeight(*table, height); }, nullptr);
+    CouponScreens::fitTableAboveKeyboard(*view(), tableView_, toRect, duration, curve);
 }
 
 void SearchCouponViewController_iPhone::keyboardWillHideFromRect(CGRect /*fromRect*/, CGRect /*toRect*/, double duration,
                                                                  NSInteger curve) {
-    const auto table = tableView_;
-    const CGFloat height = view()->bounds().size.height - table->frame().origin.y;
-    UIView::animateWithDuration(duration, 0,
-                                UIViewAnimationOptionBeginFromCurrentState | (static_cast<UIViewAnimationOptions>(curve) << 16),
-                                [table, height] { KZLibraries::setHeight(*table, height); }, nullptr);
+    CouponScreens::fitTableToView(*view(), tableView_, duration, curve);
 }
 
 bool SearchCouponViewController_iPhone::gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) {

@@ -12,11 +12,13 @@
 #include "coupons/NearbyCouponDetailViewController_iPhone.h"
 #include "coupons/SearchCouponViewController_iPhone.h"
 #include "goods/FilterView_iPhone.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UITableView.h"
 #include "tests/coupons/CouponScreenFixture.h"
@@ -347,6 +349,30 @@ TEST_F(CouponListTest, APageOvertakenByARefreshLeavesTheListLoadingUntilTheRefre
     EXPECT_EQ(listedIds(screen, 0), (std::vector<int64_t>{20, 21, 22}));
     EXPECT_FALSE(screen->isLoading());
     EXPECT_FALSE(screen->isBlockingTouches());
+}
+
+TEST_F(CouponListTest, TheTablesBottomFollowsTheKeyboard) {
+    const auto screen = showTab();
+    const auto table = screen->tableView();
+    const CGFloat fullHeight = table->frame().size.height;
+    const CGRect keyboard = CGRectMake(0, 568 - 216, 320, 216);
+    NSNotificationCenter::defaultCenter().postNotificationName(
+        UIKeyboardWillShowNotification, nullptr,
+        Value::dictionary({{UIKeyboardFrameBeginUserInfoKey, UIKeyboard::valueWithCGRect(CGRectOffset(keyboard, 0, 216))},
+                           {UIKeyboardFrameEndUserInfoKey, UIKeyboard::valueWithCGRect(keyboard)},
+                           {UIKeyboardAnimationDurationUserInfoKey, Value(0.25)},
+                           {UIKeyboardAnimationCurveUserInfoKey, Value(7)}}));
+    driver.pump(0.3);
+    const CGFloat keyboardTop = screen->view()->convertPointFromView(keyboard.origin, nullptr).y;
+    EXPECT_DOUBLE_EQ(CGRectGetMaxY(table->frame()), keyboardTop);
+    NSNotificationCenter::defaultCenter().postNotificationName(
+        UIKeyboardWillHideNotification, nullptr,
+        Value::dictionary({{UIKeyboardFrameBeginUserInfoKey, UIKeyboard::valueWithCGRect(keyboard)},
+                           {UIKeyboardFrameEndUserInfoKey, UIKeyboard::valueWithCGRect(CGRectOffset(keyboard, 0, 216))},
+                           {UIKeyboardAnimationDurationUserInfoKey, Value(0.25)},
+                           {UIKeyboardAnimationCurveUserInfoKey, Value(7)}}));
+    driver.pump(0.3);
+    EXPECT_DOUBLE_EQ(table->frame().size.height, fullHeight);
 }
 
 TEST_F(CouponListTest, RowsOpenTheirDetailAndEmptyListsSaySoOrOfferReload) {
