@@ -605,7 +605,8 @@ bool CouponListViewController_iPhone::sendPage(NSInteger index, NSInteger page, 
 void CouponListViewController_iPhone::pageFailed(NSInteger index, CouponPageLoader::Ticket ticket) {
     hideLoading();
     tableView_->reloadData();
-    tableView_->setTableHeaderView(CouponScreens::emptyView(0.01));
+    // Another tab's failure leaves the shown tab's banners.
+    if (index == currentTab_) tableView_->setTableHeaderView(CouponScreens::emptyView(0.01));
     if (ticket.page > 0) KZLibraries::showMoreCompleted(*tableView_);
     finishLoad(ticket);
 }

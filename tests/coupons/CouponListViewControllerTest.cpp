@@ -351,6 +351,23 @@ TEST_F(CouponListTest, APageOvertakenByARefreshLeavesTheListLoadingUntilTheRefre
     EXPECT_FALSE(screen->isBlockingTouches());
 }
 
+TEST_F(CouponListTest, AnotherTabsLostPageLeavesTheShownTabsBanners) {
+    answerJSON(kCouponList, page(coupons(3), false, R"(,"banners":[{"banner_id":1,"title":"Spring"}])"));
+    const auto screen = showTab();
+    const auto table = screen->tableView();
+    ASSERT_EQ(table->tableHeaderView(), std::static_pointer_cast<UIView>(screen->bannerView()));
+    standIn.on(kCouponList, [](const StandInRequest&) { return Reply::closeConnection().delayedOnClock(1.0); });
+    ASSERT_TRUE(driver.tap(screen->tabButtons()[1]));
+    ASSERT_TRUE(waitForHeld(1));
+    ASSERT_TRUE(driver.tap(screen->tabButtons()[0]));
+    EXPECT_EQ(table->tableHeaderView(), std::static_pointer_cast<UIView>(screen->bannerView()));
+    driver.pump(1.0);
+    settle();
+    EXPECT_EQ(table->tableHeaderView(), std::static_pointer_cast<UIView>(screen->bannerView()))
+        << "the Nearby tab's failure is not the Store tab's";
+    EXPECT_EQ(table->numberOfRowsInSection(0), 3);
+}
+
 TEST_F(CouponListTest, TheTablesBottomFollowsTheKeyboard) {
     const auto screen = showTab();
     const auto table = screen->tableView();
