@@ -35,6 +35,7 @@
 #include "platform/uikit/CATransform3D.h"
 #include "platform/uikit/CATransition.h"
 #include "platform/uikit/UIBezierPath.h"
+#include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIImageView.h"
@@ -78,6 +79,16 @@ void scaleAboutCentre(UIView& view, CGPoint centre, double scale) {
     frame.size.height *= scale;
     view.setFrame(frame);
     view.setCenter(centre);
+}
+
+// The bar's picture buttons are 6 points wider than their pictures.
+std::shared_ptr<UIBarButtonItem> widened(std::shared_ptr<UIBarButtonItem> item) {
+    if (item && item->customView()) {
+        CGRect frame = item->customView()->frame();
+        frame.size.width += 6;
+        item->customView()->setFrame(frame);
+    }
+    return item;
 }
 
 int64_t randomJitterSource() {
@@ -195,8 +206,8 @@ void WheelViewController_iPhone::viewDidLoad() {
     navigationItem()->setLeftBarButtonItem(Addition::backButtonWithTarget(self, LoginFormControls::backAction(self)));
     const auto delegate = AppDelegate::sharedAppDelegate();
     if (!delegate || !delegate->checkIsLoginAndShowLogin(false)) return;
-    if (auto prizes = Addition::barButtonItemWithImageNamed(
-            "icon_myprize", self, LoginFormControls::action(self, &WheelViewController_iPhone::myPrizesButtonAction))) {
+    if (auto prizes = widened(Addition::barButtonItemWithImageNamed(
+            "icon_myprize", self, LoginFormControls::action(self, &WheelViewController_iPhone::myPrizesButtonAction)))) {
         navigationItem()->setRightBarButtonItem(prizes);
     }
     refreshData();
@@ -290,13 +301,13 @@ void WheelViewController_iPhone::refreshTimesLabel() {
 void WheelViewController_iPhone::setRightItems() {
     const auto self = sharedAs<WheelViewController_iPhone>();
     std::vector<std::shared_ptr<UIBarButtonItem>> items;
-    if (auto prizes = Addition::barButtonItemWithImageNamed(
-            "icon_myprize", self, LoginFormControls::action(self, &WheelViewController_iPhone::myPrizesButtonAction))) {
+    if (auto prizes = widened(Addition::barButtonItemWithImageNamed(
+            "icon_myprize", self, LoginFormControls::action(self, &WheelViewController_iPhone::myPrizesButtonAction)))) {
         items.push_back(prizes);
     }
     if (canShare_) {
-        if (auto share = Addition::barButtonItemWithImageNamed(
-                "icon_nav_share", self, LoginFormControls::action(self, &WheelViewController_iPhone::shareButtonAction))) {
+        if (auto share = widened(Addition::barButtonItemWithImageNamed(
+                "icon_nav_share", self, LoginFormControls::action(self, &WheelViewController_iPhone::shareButtonAction)))) {
             items.push_back(share);
         }
     }

@@ -13,6 +13,7 @@
 #include "coupons/WheelViewController_iPhone.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/graphics/UIImage.h"
+#include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UINavigationItem.h"
@@ -127,7 +128,14 @@ TEST_F(WheelTest, TheActivityFillsTheWheel) {
     EXPECT_TRUE(wheel->wheelView()->image());
     EXPECT_TRUE(wheel->isFlashing());
     EXPECT_TRUE(wheel->switchButton()->isEnabled());
-    EXPECT_EQ(wheel->navigationItem()->rightBarButtonItems().size(), 2u) << "my prizes and share";
+    const auto items = wheel->navigationItem()->rightBarButtonItems();
+    ASSERT_EQ(items.size(), 2u) << "my prizes and share";
+    const char* const pictures[] = {"icon_myprize", "icon_nav_share"};
+    for (size_t i = 0; i < 2; ++i) {
+        ASSERT_TRUE(items[i]->customView());
+        EXPECT_DOUBLE_EQ(items[i]->customView()->frame().size.width, UIImage::imageNamed(pictures[i])->size().width + 6)
+            << pictures[i] << " stands 6 points wider than its picture";
+    }
 
     // Winners turn over every 3.2 s: items 0 and 1, then 2 alone, then 0 and 1 again; the lights blink.
     const bool lit = !CGAffineTransformIsIdentity(wheel->flashView()->transform());
