@@ -207,9 +207,9 @@ TEST(RefundDetailCellTest, AMarkedNumberLosesItsTagsAndKeepsItsPlace) {
 TEST_F(RefundDetailTest, TheMarkedNumberIsOfferedAndDialledTrimmedAndOnlyWhenItIsATelephoneNumber) {
     struct Case {
         const char* marked;
-        const char* dialled;   // nullptr: no call offered
+        const char* dialled;   // nullptr: not a number to dial, which the phone says it cannot call
     };
-    for (const Case& c : std::vector<Case>{{" 4008123123 ", "tel:4008123123"}, {"12;x", nullptr}}) {
+    for (const Case& c : std::vector<Case>{{" 4008123123 ", "tel:4008123123"}, {"12;x", nullptr}, {"400-820-8820转1", nullptr}}) {
         SCOPED_TRACE(c.marked);
         const size_t before = openedURLs().size();
         answerDetail(nodes({1, 0, 0}, std::string(R"(Call <font color=\"red\">)") + c.marked + "</font> for help"));
@@ -227,7 +227,10 @@ TEST_F(RefundDetailTest, TheMarkedNumberIsOfferedAndDialledTrimmedAndOnlyWhenItI
         ASSERT_TRUE(driver.tapAt(label->convertPointToView(CGPointMake(CGRectGetMidX(character), CGRectGetMidY(character)), nullptr)));
         driver.pump(0.5);
         if (!c.dialled) {
-            EXPECT_FALSE(shownAlert());
+            ASSERT_TRUE(shownAlert());
+            EXPECT_EQ(shownAlert()->message(), localized("CanNotCallDirect"));
+            EXPECT_TRUE(pressAlert(localized("Confirm")));
+            EXPECT_EQ(openedURLs().size(), before);
         } else {
             ASSERT_TRUE(shownAlert());
             EXPECT_EQ(shownAlert()->message(), NSString::stringWithFormat(localized("Call"), KZLibraries::trim(c.marked)));
