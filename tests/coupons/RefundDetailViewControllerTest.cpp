@@ -293,8 +293,36 @@ TEST_F(RefundDetailTest, TheCurrentStepOffersToWithdrawARefundUnderWay) {
     EXPECT_TRUE(result->isCancelRefund);
     EXPECT_TRUE(result->hidesBottomBarWhenPushed());
     ASSERT_EQ(orderNotices.size(), 1u);
-    EXPECT_TRUE(orderNotices[0].isNumber()) << "the order as a number, for the order lists";
+    EXPECT_EQ(orderNotices[0], Value("CO1001")) << "an order number that is no number goes as given, never as 0";
     EXPECT_FALSE(ignoringTouches());
+}
+
+TEST_F(RefundDetailTest, AWithdrawalTellsTheChangedOrderAsTheOrderScreensReadIt) {
+    const std::pair<std::string, Value> cases[] = {
+        {"1001", Value(1001LL)},                                        // a number, as the order detail reads it
+        {"CO1001", Value("CO1001")},
+        {"9007199254740993", Value(9007199254740993LL)},                // exactly, beyond a double
+        {"12345678901234567890", Value("12345678901234567890")},        // beyond 64 bits: as given
+    };
+    answerDetail(nodes({1, 0, 0}));
+    answerJSON(kCancelRefund, R"({"code":200})");
+    for (const auto& [order, told] : cases) {
+        SCOPED_TRACE(order);
+        const auto screen = showDetail(order, "8800123");
+        std::vector<Value> orderNotices;
+        NSNotificationCenter::defaultCenter().addObserver(screen, userOrdersDidChangeNotificationName, nullptr,
+                                                          [&](const NSNotification& n) { orderNotices.push_back(n.userInfo); });
+        ASSERT_TRUE(driver.tap(stepCell(screen, 1)->existingCancelRefundButton()));
+        EXPECT_TRUE(pressAlert(localized("Confirm")));
+        settle();
+        EXPECT_EQ(standIn.requestsTo(kCancelRefund).back().parameters["order_id"], order);
+        ASSERT_EQ(orderNotices.size(), 1u);
+        EXPECT_EQ(orderNotices[0], told);
+        EXPECT_EQ(orderNotices[0].isNumber(), told.isNumber());
+        NSNotificationCenter::defaultCenter().removeObserver(screen.get());
+        navigation->popToRootViewControllerAnimated(false);
+        driver.runUntilIdle();
+    }
 }
 
 TEST_F(RefundDetailTest, HelpOpensTheRefundHelpPage) {
