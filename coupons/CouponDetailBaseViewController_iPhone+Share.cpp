@@ -83,11 +83,11 @@ void CouponDetailBaseViewController_iPhone::share() {
         makeTencentAuthIfNeeded();
     // A share chosen while the picture is on its way goes out with it.
     if (sharePictureFetching_) return;
-    if (sharePictureFetched_) {
+    // The picture once fetched is kept; one that could not be fetched is asked for again.
+    if (sharingCouponImage_) {
         sendShare();
         return;
     }
-    sharePictureFetched_ = true;
     // Only a web address is fetched (never a file of the phone), without the service's headers, and
     // its bytes become a picture only within the decoder's size limit.
     const auto escaped = KZLibraries::utf8StringEncoding(sharePictureAddress());

@@ -169,8 +169,7 @@ private:
     bool isSharing_ = false;
     Value sinaShareInfo_;
     std::shared_ptr<UIImage> sharingCouponImage_;
-    // The picture has been asked for (once per screen); a share waits while it is on its way.
-    bool sharePictureFetched_ = false;
+    // A share waits while the picture is on its way.
     bool sharePictureFetching_ = false;
     std::shared_ptr<TencentOAuth> tencentAuth_;
 };

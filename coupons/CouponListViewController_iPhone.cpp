@@ -117,6 +117,20 @@ std::string CouponListViewController_iPhone::sortText(NSInteger sortState) {
 void CouponListViewController_iPhone::init() {
     BaseViewController_iPhone::init();
     tabs_[kOnlineTab].sortState = 2;
+    const std::weak_ptr<CouponListViewController_iPhone> weakSelf = sharedAs<CouponListViewController_iPhone>();
+    for (NSInteger index = kStoreTab; index <= kOnlineTab; ++index) {
+        tabs_[static_cast<size_t>(index)].loader = std::make_shared<CouponPageLoader>(
+            [weakSelf, index](NSInteger page, CouponPageLoader::ResponseBlock response, CouponPageLoader::FailureBlock failure) {
+                const auto screen = weakSelf.lock();
+                return screen && screen->sendPage(index, page, std::move(response), std::move(failure));
+            },
+            [weakSelf, index](const CouponPageLoader::Ticket& ticket, const Value& reply) {
+                if (const auto screen = weakSelf.lock()) screen->handleReply(index, ticket, reply);
+            },
+            [weakSelf, index](const CouponPageLoader::Ticket& ticket) {
+                if (const auto screen = weakSelf.lock()) screen->pageFailed(index, ticket);
+            });
+    }
     const auto defaults = NSUserDefaults::standardUserDefaults();
     const Value last = defaults->objectForKey(kLastStoreKey);
     if (last.isDictionary()) {
@@ -229,6 +243,7 @@ void CouponListViewController_iPhone::viewDidLoad() {
                                                           if (const auto screen = weakSelf.lock()) screen->couponDidChanged();
                                                       });
     observing_ = true;
+    setKeyboardEventListenersEnabled(true);
     if (!mallId().empty()) {
         refreshData();
         return;
@@ -361,6 +376,18 @@ void CouponListViewController_iPhone::updateTableFooter() {
         }));
 }
 
+// The keyboard.
+
+void CouponListViewController_iPhone::keyboardWillShowFromRect(CGRect /*fromRect*/, CGRect toRect, double duration,
+                                                               NSInteger curve) {
+    CouponScreens::fitTableAboveKeyboard(*view(), tableView_, toRect, duration, curve);
+}
+
+void CouponListViewController_iPhone::keyboardWillHideFromRect(CGRect /*fromRect*/, CGRect /*toRect*/, double duration,
+                                                               NSInteger curve) {
+    CouponScreens::fitTableToView(*view(), tableView_, duration, curve);
+}
+
 // Tabs, sorts and the filter.
 
 void CouponListViewController_iPhone::tabButtonAction(UIControl& sender) {
@@ -378,7 +405,7 @@ void CouponListViewController_iPhone::tabButtonAction(UIControl& sender) {
     layoutHeaderBar();
     updateSortArrows();
     updateFilterButton(false);
-    KZLibraries::setPullUpShowMoreEnabled(*tableView_, tab().paging.pullUpEnabled());
+    KZLibraries::setPullUpShowMoreEnabled(*tableView_, tab().loader->pullUpEnabled());
     tableView_->reloadData();
     updateTableFooter();
     if (!tab().couponList || tab().couponList.count() == 0) refreshData();
@@ -524,7 +551,7 @@ void CouponListViewController_iPhone::didSelectStoreWithInfo(StoreListViewContro
         TabState& other = tabs_[static_cast<size_t>(index)];
         other.couponList = Value();
         other.showsNoMore = false;
-        other.paging.setPullUpEnabled(false);
+        other.loader->setPullUpEnabled(false);
     }
     tableView_->reloadData();
     refreshData();
@@ -537,67 +564,59 @@ void CouponListViewController_iPhone::didSelectStoreWithInfo(StoreListViewContro
 
 void CouponListViewController_iPhone::couponDidChanged() { refreshData(); }
 
-void CouponListViewController_iPhone::refreshData() { load(currentTab_, tab().paging.refresh()); }
+void CouponListViewController_iPhone::refreshData() { tab().loader->refresh(); }
 
-void CouponListViewController_iPhone::loadData() { load(currentTab_, tab().paging.begin(tab().paging.pageIndex())); }
+void CouponListViewController_iPhone::loadData() { tab().loader->again(); }
 
-void CouponListViewController_iPhone::load(NSInteger index, CouponListPaging::Ticket ticket) {
-    isLoading_ = true;
+bool CouponListViewController_iPhone::sendPage(NSInteger index, NSInteger page, CouponPageLoader::ResponseBlock response,
+                                               CouponPageLoader::FailureBlock failure) {
     const std::string store = mallId();
     if (store.empty()) {
-        isLoading_ = false;
         refreshBlock_.endAll();
-        return;
+        return false;
     }
     showLoading();
     const TabState& state = tabs_[static_cast<size_t>(index)];
-    const std::weak_ptr<CouponListViewController_iPhone> weakSelf = sharedAs<CouponListViewController_iPhone>();
+    // The service object lives until its reply.
     auto api = std::make_shared<CouponApi>();
-    const auto response = [weakSelf, api, index, ticket](const Value& reply) {
-        if (const auto screen = weakSelf.lock()) screen->handleReply(index, ticket, reply);
-    };
-    const auto failure = [weakSelf, api, index, ticket](const NSError&) {
-        const auto screen = weakSelf.lock();
-        if (!screen) return;
-        screen->tabs_[static_cast<size_t>(index)].paging.failed(ticket);
-        screen->hideLoading();
-        screen->tableView_->reloadData();
-        screen->tableView_->setTableHeaderView(CouponScreens::emptyView(0.01));
-        if (ticket.page > 0) KZLibraries::showMoreCompleted(*screen->tableView_);
-        screen->finishLoad(ticket);
-    };
+    response = [api, response = std::move(response)](const Value& reply) { response(reply); };
+    failure = [api, failure = std::move(failure)](const NSError& error) { failure(error); };
     const auto at = [](const Value& list, NSInteger i) { return i >= 0 ? list[static_cast<NSUInteger>(i)] : Value(); };
     switch (index) {
     case kStoreTab:
         requests_.add(api->couponList(store, "offline", sortText(state.sortState),
                                       at(state.categoryList, state.categoryIndex)["cate_id"].integerValue(),
-                                      CouponRecord::textOf(at(state.filterList, state.filterIndex)["key"]), "", ticket.page,
+                                      CouponRecord::textOf(at(state.filterList, state.filterIndex)["key"]), "", page,
                                       response, failure));
         break;
     case kNearbyTab:
         requests_.add(api->couponList(store, "shanghu", sortText(state.sortState), 0,
-                                      CouponRecord::textOf(at(state.categoryList, state.categoryIndex)["key"]), "", ticket.page,
+                                      CouponRecord::textOf(at(state.categoryList, state.categoryIndex)["key"]), "", page,
                                       response, failure));
         break;
     default:
         requests_.add(api->onlineCouponList(CouponRecord::textOf(at(state.categoryList, state.categoryIndex)["index"]),
-                                            sortText(state.sortState), ticket.page, response, failure));
+                                            sortText(state.sortState), page, response, failure));
         break;
     }
+    return true;
 }
 
-void CouponListViewController_iPhone::handleReply(NSInteger index, CouponListPaging::Ticket ticket, const Value& reply) {
+void CouponListViewController_iPhone::pageFailed(NSInteger index, CouponPageLoader::Ticket ticket) {
+    hideLoading();
+    tableView_->reloadData();
+    // Another tab's failure leaves the shown tab's banners.
+    if (index == currentTab_) tableView_->setTableHeaderView(CouponScreens::emptyView(0.01));
+    if (ticket.page > 0) KZLibraries::showMoreCompleted(*tableView_);
+    finishLoad(ticket);
+}
+
+void CouponListViewController_iPhone::handleReply(NSInteger index, CouponPageLoader::Ticket ticket, const Value& reply) {
     TabState& state = tabs_[static_cast<size_t>(index)];
     const bool shown = index == currentTab_;
     hideLoading();
-    // A reply to a request of the tab that a newer one has overtaken changes nothing.
-    if (!state.paging.isLatest(ticket)) {
-        finishLoad(ticket);
-        return;
-    }
     const CouponListReply list(reply);
     if (list.code() != 200) {
-        state.paging.failed(ticket);
         TipsHUD_iPhone::showWithTips(list.message(), TipsHUD_iPhone::kTipsTypeError);
         tableView_->reloadData();
         if (shown) tableView_->setTableHeaderView(CouponScreens::emptyView(0.01));
@@ -632,7 +651,7 @@ void CouponListViewController_iPhone::handleReply(NSInteger index, CouponListPag
         state.bannerList.push_back(std::move(info));
     }
     const bool hasNext = list.hasNext();
-    state.paging.setPullUpEnabled(hasNext);
+    state.loader->setPullUpEnabled(hasNext);
     state.showsNoMore = !hasNext;
     if (shown) {
         applyBanners();
@@ -643,11 +662,10 @@ void CouponListViewController_iPhone::handleReply(NSInteger index, CouponListPag
     finishLoad(ticket);
 }
 
-void CouponListViewController_iPhone::finishLoad(CouponListPaging::Ticket ticket) {
+void CouponListViewController_iPhone::finishLoad(CouponPageLoader::Ticket ticket) {
     if (ticket.page == 0) KZLibraries::refreshCompleted(*tableView_);
     tableView_->setHidden(false);
     updateTableFooter();
-    isLoading_ = false;
     if (ticket.page == 0) refreshBlock_.endAll();
 }
 
@@ -837,9 +855,9 @@ void CouponListViewController_iPhone::didSelectRowAtIndexPath(UITableView& table
 void CouponListViewController_iPhone::scrollViewDidScroll(UIScrollView& scrollView) {
     KZLibraries::detectScrolling(scrollView);
     const CGFloat height = scrollView.bounds().size.height;
-    if (!isLoading_ && tab().paging.pullUpEnabled() &&
+    if (!isLoading() && tab().loader->pullUpEnabled() &&
         scrollView.contentOffset().y >= scrollView.contentSize().height - height - 2.5 * height)
-        load(currentTab_, tab().paging.next());
+        tab().loader->next();
 }
 
 void CouponListViewController_iPhone::scrollViewDidEndDragging(UIScrollView& scrollView, bool /*willDecelerate*/) {
@@ -852,4 +870,4 @@ void CouponListViewController_iPhone::scrollViewDidRefresh(UIScrollView& /*scrol
     refreshData();
 }
 
-void CouponListViewController_iPhone::scrollViewDidShowMore(UIScrollView& /*scrollView*/) { load(currentTab_, tab().paging.next()); }
+void CouponListViewController_iPhone::scrollViewDidShowMore(UIScrollView& /*scrollView*/) { tab().loader->next(); }

@@ -12,7 +12,7 @@
 #include "common/BaseViewController_iPhone.h"
 #include "common/ScreenRequests.h"
 #include "common/TouchBlock.h"
-#include "coupons/CouponListPaging.h"
+#include "coupons/CouponPageLoader.h"
 #include "goods/FilterViewDelegate_iPhone.h"
 #include "platform/uikit/UITableViewDataSource.h"
 #include "platform/uikit/UITableViewDelegate.h"
@@ -63,7 +63,7 @@ public:
         NSInteger sortState = 0;                             // 0 hot ↓, 1 hot ↑, 2 time ↓, 3 time ↑
         NSInteger categoryIndex = 0;
         NSInteger filterIndex = 0;
-        CouponListPaging paging;
+        std::shared_ptr<CouponPageLoader> loader;           // made with the screen
         bool showsNoMore = false;
     };
 
@@ -92,6 +92,10 @@ public:
     // The my-coupons icon as stored, else asked of the server.
     void updateMyCouponButton();
 
+    // While the keyboard is shown the table ends at its top.
+    void keyboardWillShowFromRect(CGRect fromRect, CGRect toRect, double duration, NSInteger curve) override;
+    void keyboardWillHideFromRect(CGRect fromRect, CGRect toRect, double duration, NSInteger curve) override;
+
     void didSelectStoreWithInfo(StoreListViewController_iPhone& controller, const Value& storeInfo) override;
     void didSelectWithCategoryIndex(FilterView_iPhone& filterView, NSInteger categoryIndex, NSInteger filterIndex) override;
     void filterViewDidDismiss(FilterView_iPhone& filterView) override;
@@ -111,12 +115,13 @@ public:
     void scrollViewDidEndDragging(UIScrollView& scrollView, bool willDecelerate) override;
     void scrollViewDidRefresh(UIScrollView& scrollView) override;
     void scrollViewDidShowMore(UIScrollView& scrollView) override;
-    std::optional<bool> scrollViewIsLoading(UIScrollView& /*scrollView*/) override { return isLoading_; }
+    // The shown tab's own pages.
+    std::optional<bool> scrollViewIsLoading(UIScrollView& /*scrollView*/) override { return isLoading(); }
 
     NSInteger currentTab() const { return currentTab_; }
     const TabState& tabState(NSInteger tab) const { return tabs_[static_cast<size_t>(tab)]; }
     const Value& storeInfo() const { return storeInfo_; }
-    bool isLoading() const { return isLoading_; }
+    bool isLoading() const { return tab().loader && tab().loader->isLoading(); }
     bool isBlockingTouches() const { return takeBlock_.isHeld() || chooserBlock_.isHeld() || refreshBlock_.isHeld(); }
     const std::shared_ptr<UITableView>& tableView() const { return tableView_; }
     const std::shared_ptr<UIView>& headerBar() const { return headerBar_; }
@@ -133,9 +138,13 @@ private:
     TabState& tab() { return tabs_[static_cast<size_t>(currentTab_)]; }
     const TabState& tab() const { return tabs_[static_cast<size_t>(currentTab_)]; }
     std::string mallId() const;
-    void load(NSInteger tab, CouponListPaging::Ticket ticket);
-    void handleReply(NSInteger tab, CouponListPaging::Ticket ticket, const Value& reply);
-    void finishLoad(CouponListPaging::Ticket ticket);
+    // The request of the tab's page; false when there is no store to ask about.
+    bool sendPage(NSInteger tab, NSInteger page, CouponPageLoader::ResponseBlock response,
+                  CouponPageLoader::FailureBlock failure);
+    // The tab's latest request answered, or failed.
+    void handleReply(NSInteger tab, CouponPageLoader::Ticket ticket, const Value& reply);
+    void pageFailed(NSInteger tab, CouponPageLoader::Ticket ticket);
+    void finishLoad(CouponPageLoader::Ticket ticket);
     void applyBanners();
     void updateTableFooter();
     void changeRightItems();
@@ -150,7 +159,6 @@ private:
 
     std::array<TabState, 3> tabs_;
     NSInteger currentTab_ = kStoreTab;
-    bool isLoading_ = false;
     Value storeInfo_;
     bool observing_ = false;
 

@@ -1,5 +1,7 @@
 #include "coupons/CouponScreens.h"
 
+#include <algorithm>
+
 #include "app/AppDelegate.h"
 #include "app/AppDelegate_iPhone.h"
 #include "app/UITabbarController_iPhone.h"
@@ -147,6 +149,41 @@ void selectTabButton(const std::shared_ptr<UIButton>& button, bool selected) {
     if (!button) return;
     button->setSelected(selected);
     button->titleLabel()->setFont(selected ? StyleGuide_iPhone::titleFontStyle() : StyleGuide_iPhone::normalFontStyle());
+}
+
+}  // namespace CouponScreens
+
+#include "KZLibraries/Additions/UIView+KZLibraries.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIView.h"
+
+namespace CouponScreens {
+
+namespace {
+
+std::shared_ptr<UIWindow> applicationWindow() {
+    if (const auto delegate = AppDelegate::sharedAppDelegate(); delegate && delegate->window()) return delegate->window();
+    return UIApplication::sharedApplication()->keyWindow();
+}
+
+void animateHeight(const std::shared_ptr<UIView>& table, CGFloat height, double duration, NSInteger curve) {
+    UIView::animateWithDuration(duration, 0,
+                                UIViewAnimationOptionBeginFromCurrentState | (static_cast<UIViewAnimationOptions>(curve) << 16),
+                                [table, height] { KZLibraries::setHeight(*table, height); }, nullptr);
+}
+
+}  // namespace
+
+void fitTableAboveKeyboard(UIView& screenView, const std::shared_ptr<UIView>& table, CGRect keyboard, double duration,
+                           NSInteger curve) {
+    const CGPoint keyboardTop = screenView.convertPointFromView(keyboard.origin, applicationWindow());
+    const CGFloat height =
+        std::max<CGFloat>(std::min(keyboardTop.y, screenView.bounds().size.height) - table->frame().origin.y, 0);
+    animateHeight(table, height, duration, curve);
+}
+
+void fitTableToView(UIView& screenView, const std::shared_ptr<UIView>& table, double duration, NSInteger curve) {
+    animateHeight(table, screenView.bounds().size.height - table->frame().origin.y, duration, curve);
 }
 
 }  // namespace CouponScreens

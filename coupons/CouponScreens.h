@@ -70,3 +70,14 @@ std::shared_ptr<UnderLineButton> tabButton(const std::string& titleKey, NSIntege
 void selectTabButton(const std::shared_ptr<UIButton>& button, bool selected);
 
 }  // namespace CouponScreens
+
+namespace CouponScreens {
+
+// With the keyboard's show: the table's bottom at the keyboard's top (screen coordinates), animated
+// with the keyboard's duration and curve. With its hide: the table's bottom back at the bottom of the
+// screen's view.
+void fitTableAboveKeyboard(UIView& screenView, const std::shared_ptr<UIView>& table, CGRect keyboard, double duration,
+                           NSInteger curve);
+void fitTableToView(UIView& screenView, const std::shared_ptr<UIView>& table, double duration, NSInteger curve);
+
+}  // namespace CouponScreens

@@ -46,11 +46,12 @@ std::shared_ptr<AlertView_iPhone> CouponTelephone::offerCall(std::string_view nu
                                                              NSInteger tag) {
     const auto offered = offeredNumber(number, dashFirstBlank);
     const auto url = telephoneURL(number, dashFirstBlank);
-    if (!offered || !url) return nullptr;
     auto alert = AlertView_iPhone::alertView();
     alert->setDelegate(delegate);
     alert->setTag(tag);
-    if (UIApplication::sharedApplication()->canOpenURL(*url)) {
+    // A number that cannot be dialled as it stands ("400-820-8820转1") is a number the phone cannot
+    // call directly, as on a phone without telephony: the user is told so.
+    if (offered && url && UIApplication::sharedApplication()->canOpenURL(*url)) {
         alert->setMessage(NSString::stringWithFormat(localized("Call"), *offered));
         alert->addButtonWithTitle(localized("Cancel"));
         alert->addButtonWithTitle(localized("Confirm"));

@@ -13,7 +13,7 @@ class AlertView_iPhoneDelegate;
 
 // Calling a number that a coupon reply names (a shop's, a merchant's, one marked in a refund step).
 // The number comes from the server, so only what a telephone number is made of is ever dialled:
-// digits, blanks, "+", "-", "(" and ")"; anything else offers no call at all. The number is trimmed,
+// digits, blanks, "+", "-", "(" and ")"; anything else is never dialled. The number is trimmed,
 // its first blank may become a dash (how the shop lists show a number), and what is left of the
 // blanks is escaped into the address. Main thread only.
 class CouponTelephone {
@@ -26,8 +26,8 @@ public:
 
     // The alert offering the call: the localised "Call" with the number and the buttons "Cancel"
     // (its cancel button, index 0) and "Confirm", the number kept as its user info; on a device that
-    // cannot call, "CanNotCallDirect" with "Confirm" alone. Shown; nullptr when the number offers no
-    // call.
+    // cannot call, or for a number that offers no call, "CanNotCallDirect" with "Confirm" alone and no
+    // user info. Shown.
     static std::shared_ptr<AlertView_iPhone> offerCall(std::string_view number, bool dashFirstBlank,
                                                        const std::weak_ptr<AlertView_iPhoneDelegate>& delegate,
                                                        NSInteger tag = 0);

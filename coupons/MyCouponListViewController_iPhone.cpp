@@ -58,6 +58,24 @@ MyCouponListViewController_iPhone::~MyCouponListViewController_iPhone() {
     }
 }
 
+void MyCouponListViewController_iPhone::init() {
+    BaseViewController_iPhone::init();
+    const std::weak_ptr<MyCouponListViewController_iPhone> weakSelf = sharedAs<MyCouponListViewController_iPhone>();
+    for (NSInteger tab = 0; tab < 3; ++tab) {
+        tabs_[static_cast<size_t>(tab)].loader = std::make_shared<CouponPageLoader>(
+            [weakSelf, tab](NSInteger page, CouponPageLoader::ResponseBlock response, CouponPageLoader::FailureBlock failure) {
+                const auto self = weakSelf.lock();
+                return self && self->sendPage(tab, page, std::move(response), std::move(failure));
+            },
+            [weakSelf, tab](const CouponPageLoader::Ticket& ticket, const Value& reply) {
+                if (const auto self = weakSelf.lock()) self->handleReply(tab, ticket, reply);
+            },
+            [weakSelf](const CouponPageLoader::Ticket& ticket) {
+                if (const auto self = weakSelf.lock()) self->pageFailed(ticket);
+            });
+    }
+}
+
 std::string MyCouponListViewController_iPhone::couponSource(NSInteger tab) {
     return tab == 0 ? "offline" : tab == 1 ? "shanghu" : "online";
 }
@@ -238,79 +256,73 @@ void MyCouponListViewController_iPhone::willInvalidButtonAction(UIControl& /*sen
 void MyCouponListViewController_iPhone::couponDidChanged() { refreshData(); }
 
 void MyCouponListViewController_iPhone::refreshData() {
-    if (TabState* state = shownTab()) load(listType_, state->paging.refresh());
+    if (TabState* state = shownTab()) state->loader->refresh();
 }
 
 void MyCouponListViewController_iPhone::loadData() {
-    if (TabState* state = shownTab()) load(listType_, state->paging.begin(state->paging.pageIndex()));
+    if (TabState* state = shownTab()) state->loader->again();
 }
 
 void MyCouponListViewController_iPhone::applyTabPaging() {
     const TabState* state = shownTab();
     if (!state) return;
-    KZLibraries::setPullUpShowMoreEnabled(*tableView_, state->paging.pullUpEnabled());
+    KZLibraries::setPullUpShowMoreEnabled(*tableView_, state->loader->pullUpEnabled());
     const bool noMore = state->showsNoMore && listType_ != kOnlineTab && state->dataSource && state->dataSource.count() > 0;
     tableView_->setTableFooterView(noMore ? noMoreView() : CouponScreens::emptyView(0.01));
 }
 
-void MyCouponListViewController_iPhone::load(NSInteger tab, CouponListPaging::Ticket ticket) {
-    isLoading_ = true;
-    TabState& state = tabs_[static_cast<size_t>(tab)];
+bool MyCouponListViewController_iPhone::sendPage(NSInteger tab, NSInteger page, CouponPageLoader::ResponseBlock response,
+                                                 CouponPageLoader::FailureBlock failure) {
+    const TabState& state = tabs_[static_cast<size_t>(tab)];
     const std::string listType = filterValue(tab, state.categoryIndex);
     showLoading();
-    const std::weak_ptr<MyCouponListViewController_iPhone> weakSelf = sharedAs<MyCouponListViewController_iPhone>();
+    // The service object lives until its reply.
     auto api = std::make_shared<CouponApi>();
-    const auto response = [weakSelf, api, tab, ticket](const Value& reply) {
-        const auto self = weakSelf.lock();
-        if (!self) return;
-        TabState& state = self->tabs_[static_cast<size_t>(tab)];
-        const bool shown = self->listType_ == tab;
-        self->hideLoading();
-        // An older request of the tab answers after a newer one: the newer one's reply stands.
-        if (state.paging.isLatest(ticket)) {
-            if (reply["code"].integerValue() == 200) {
-                if (!state.dataSource) state.dataSource = Value::mutableArray();
-                state.timeoutingCount = tab == kOnlineTab ? 0 : reply["timeouting"].longLongValue();
-                if (ticket.page == 0) state.dataSource.removeAllObjects();
-                const Value list = reply["couponlist"];
-                if (list.isArray() && list.count() > 0) state.dataSource.addObjectsFromArray(list);
-                const bool hasNext = reply["has_next"].integerValue() != 0;
-                state.paging.setPullUpEnabled(hasNext);
-                state.showsNoMore = !hasNext;
-                if (shown) {
-                    self->tableView_->reloadData();
-                    if (ticket.page > 0) KZLibraries::showMoreCompleted(*self->tableView_);
-                    self->applyTabPaging();
-                }
-            } else {
-                state.paging.failed(ticket);
-                TipsHUD_iPhone::showWithTips(CouponRecord::textOf(reply["message"]), TipsHUD_iPhone::kTipsTypeError);
-                if (shown) self->tableView_->reloadData();
-                // The footer stops, or it spins on under a page that is not coming.
-                if (shown && ticket.page > 0) KZLibraries::showMoreCompleted(*self->tableView_);
-            }
-        }
-        self->tableView_->setHidden(false);
-        KZLibraries::refreshCompleted(*self->tableView_);
-        self->isLoading_ = false;
-    };
-    const auto failure = [weakSelf, api, tab, ticket](const NSError&) {
-        const auto self = weakSelf.lock();
-        if (!self) return;
-        self->tabs_[static_cast<size_t>(tab)].paging.failed(ticket);
-        self->hideLoading();
-        self->tableView_->setHidden(false);
-        KZLibraries::refreshCompleted(*self->tableView_);
-        if (ticket.page > 0) KZLibraries::showMoreCompleted(*self->tableView_);
-        self->isLoading_ = false;
-        self->tableView_->reloadData();
-    };
+    response = [api, response = std::move(response)](const Value& reply) { response(reply); };
+    failure = [api, failure = std::move(failure)](const NSError& error) { failure(error); };
     if (tab == kOnlineTab) {
-        api->myOnlineCouponList(SessionRecord::userId(), SessionRecord::accessToken(), listType, ticket.page, response, failure);
+        api->myOnlineCouponList(SessionRecord::userId(), SessionRecord::accessToken(), listType, page, response, failure);
     } else {
-        api->myCouponList(SessionRecord::userId(), SessionRecord::accessToken(), listType, couponSource(tab), "", ticket.page,
+        api->myCouponList(SessionRecord::userId(), SessionRecord::accessToken(), listType, couponSource(tab), "", page,
                           response, failure);
     }
+    return true;
+}
+
+void MyCouponListViewController_iPhone::handleReply(NSInteger tab, CouponPageLoader::Ticket ticket, const Value& reply) {
+    TabState& state = tabs_[static_cast<size_t>(tab)];
+    const bool shown = listType_ == tab;
+    hideLoading();
+    if (reply["code"].integerValue() == 200) {
+        if (!state.dataSource) state.dataSource = Value::mutableArray();
+        state.timeoutingCount = tab == kOnlineTab ? 0 : reply["timeouting"].longLongValue();
+        if (ticket.page == 0) state.dataSource.removeAllObjects();
+        const Value list = reply["couponlist"];
+        if (list.isArray() && list.count() > 0) state.dataSource.addObjectsFromArray(list);
+        const bool hasNext = reply["has_next"].integerValue() != 0;
+        state.loader->setPullUpEnabled(hasNext);
+        state.showsNoMore = !hasNext;
+        if (shown) {
+            tableView_->reloadData();
+            if (ticket.page > 0) KZLibraries::showMoreCompleted(*tableView_);
+            applyTabPaging();
+        }
+    } else {
+        TipsHUD_iPhone::showWithTips(CouponRecord::textOf(reply["message"]), TipsHUD_iPhone::kTipsTypeError);
+        if (shown) tableView_->reloadData();
+        // The footer stops, or it spins on under a page that is not coming.
+        if (shown && ticket.page > 0) KZLibraries::showMoreCompleted(*tableView_);
+    }
+    tableView_->setHidden(false);
+    KZLibraries::refreshCompleted(*tableView_);
+}
+
+void MyCouponListViewController_iPhone::pageFailed(CouponPageLoader::Ticket ticket) {
+    hideLoading();
+    tableView_->setHidden(false);
+    KZLibraries::refreshCompleted(*tableView_);
+    if (ticket.page > 0) KZLibraries::showMoreCompleted(*tableView_);
+    tableView_->reloadData();
 }
 
 // Table.
@@ -415,9 +427,9 @@ void MyCouponListViewController_iPhone::scrollViewDidScroll(UIScrollView& scroll
     KZLibraries::detectScrolling(scrollView);
     TabState* state = shownTab();
     const CGFloat height = scrollView.bounds().size.height;
-    if (state && !isLoading_ && state->paging.pullUpEnabled() &&
+    if (state && !isLoading() && state->loader->pullUpEnabled() &&
         scrollView.contentOffset().y >= scrollView.contentSize().height - height - 2.5 * height)
-        load(listType_, state->paging.next());
+        state->loader->next();
 }
 
 void MyCouponListViewController_iPhone::scrollViewDidEndDragging(UIScrollView& scrollView, bool /*willDecelerate*/) {
@@ -427,5 +439,5 @@ void MyCouponListViewController_iPhone::scrollViewDidEndDragging(UIScrollView& s
 void MyCouponListViewController_iPhone::scrollViewDidRefresh(UIScrollView& /*scrollView*/) { refreshData(); }
 
 void MyCouponListViewController_iPhone::scrollViewDidShowMore(UIScrollView& /*scrollView*/) {
-    if (TabState* state = shownTab()) load(listType_, state->paging.next());
+    if (TabState* state = shownTab()) state->loader->next();
 }

@@ -9,7 +9,7 @@
 #include "KZLibraries/KZScrollViewDelegate.h"
 #include "app/CouponListTypeScreen.h"
 #include "common/BaseViewController_iPhone.h"
-#include "coupons/CouponListPaging.h"
+#include "coupons/CouponPageLoader.h"
 #include "platform/uikit/UITableViewDataSource.h"
 #include "platform/uikit/UITableViewDelegate.h"
 
@@ -39,11 +39,12 @@ public:
         Value dataSource;                  // nil until the tab was first loaded
         int64_t categoryIndex = 0;         // the chosen filter
         int64_t timeoutingCount = 0;       // coupons about to expire, from the tab's last reply
-        CouponListPaging paging;
+        std::shared_ptr<CouponPageLoader> loader;   // made with the screen
         bool showsNoMore = false;          // the tab's list has ended
     };
 
     ~MyCouponListViewController_iPhone() override;
+    void init() override;
     void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -81,13 +82,14 @@ public:
     void scrollViewDidEndDragging(UIScrollView& scrollView, bool willDecelerate) override;
     void scrollViewDidRefresh(UIScrollView& scrollView) override;
     void scrollViewDidShowMore(UIScrollView& scrollView) override;
-    std::optional<bool> scrollViewIsLoading(UIScrollView& /*scrollView*/) override { return isLoading_; }
+    // The shown tab's own pages.
+    std::optional<bool> scrollViewIsLoading(UIScrollView& /*scrollView*/) override { return isLoading(); }
 
     const TabState& tabState(NSInteger tab) const { return tabs_[static_cast<size_t>(tab)]; }
     const Value& shopDataSource() const { return tabs_[0].dataSource; }
     const Value& nearbyDataSource() const { return tabs_[1].dataSource; }
     const Value& onlineDataSource() const { return tabs_[2].dataSource; }
-    bool isLoading() const { return isLoading_; }
+    bool isLoading() const { return shownTab() && shownTab()->loader->isLoading(); }
     const std::shared_ptr<UITableView>& tableView() const { return tableView_; }
     const std::shared_ptr<UIView>& filterBar() const { return filterBar_; }
     const std::array<std::shared_ptr<UIButton>, 3>& tabButtons() const { return tabButtons_; }
@@ -102,11 +104,14 @@ private:
     void layoutFilterButtons();
     // The table's pull-up switch and list end as the shown tab left them.
     void applyTabPaging();
-    void load(NSInteger tab, CouponListPaging::Ticket ticket);
+    bool sendPage(NSInteger tab, NSInteger page, CouponPageLoader::ResponseBlock response,
+                  CouponPageLoader::FailureBlock failure);
+    // The tab's latest request answered, or failed.
+    void handleReply(NSInteger tab, CouponPageLoader::Ticket ticket, const Value& reply);
+    void pageFailed(CouponPageLoader::Ticket ticket);
 
     int32_t listType_ = 0;
     std::array<TabState, 3> tabs_;
-    bool isLoading_ = false;
     bool observing_ = false;
     std::shared_ptr<UIView> titleView_;
     std::array<std::shared_ptr<UIButton>, 3> tabButtons_;

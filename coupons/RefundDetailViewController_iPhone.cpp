@@ -362,6 +362,18 @@ void RefundDetailViewController_iPhone::didDismissWithButtonIndex(AlertView_iPho
     cancelRefund();
 }
 
+namespace {
+
+// The changed order as the order screens read it, a number, when the order's number is one that fits;
+// any other ("CO1001") goes as the text it is, never as a 0 that names no order.
+Value changedOrder(const std::string& orderId) {
+    const bool digits = !orderId.empty() && orderId.size() <= 18 &&
+                        std::all_of(orderId.begin(), orderId.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return digits ? Value(NSString::longLongValue(orderId)) : Value(orderId);
+}
+
+}  // namespace
+
 void RefundDetailViewController_iPhone::cancelRefund() {
     ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"));
     const std::weak_ptr<RefundDetailViewController_iPhone> weakSelf = sharedAs<RefundDetailViewController_iPhone>();
@@ -382,8 +394,8 @@ void RefundDetailViewController_iPhone::cancelRefund() {
                 screen->setIsCancelRefund(true);
             }
             CouponScreens::push(*self, result);
-            NSNotificationCenter::defaultCenter().postNotificationName(
-                userOrdersDidChangeNotificationName, nullptr, Value(static_cast<long long>(Value(self->orderId_).longLongValue())));
+            NSNotificationCenter::defaultCenter().postNotificationName(userOrdersDidChangeNotificationName, nullptr,
+                                                                       changedOrder(self->orderId_));
         },
         [](const NSError&) { ProgressHUD_iPhone::dismissSharedHUD(); });
 }

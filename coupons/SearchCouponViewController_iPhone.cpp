@@ -71,6 +71,22 @@ SearchCouponViewController_iPhone::~SearchCouponViewController_iPhone() {
     }
 }
 
+void SearchCouponViewController_iPhone::init() {
+    BaseViewController_iPhone::init();
+    const std::weak_ptr<SearchCouponViewController_iPhone> weakSelf = sharedAs<SearchCouponViewController_iPhone>();
+    loader_ = std::make_shared<CouponPageLoader>(
+        [weakSelf](NSInteger page, CouponPageLoader::ResponseBlock response, CouponPageLoader::FailureBlock failure) {
+            const auto self = weakSelf.lock();
+            return self && self->sendPage(page, std::move(response), std::move(failure));
+        },
+        [weakSelf](const CouponPageLoader::Ticket& ticket, const Value& reply) {
+            if (const auto self = weakSelf.lock()) self->handleReply(ticket, reply);
+        },
+        [weakSelf](const CouponPageLoader::Ticket& ticket) {
+            if (const auto self = weakSelf.lock()) self->pageFailed(ticket);
+        });
+}
+
 void SearchCouponViewController_iPhone::loadView() {
     BaseViewController_iPhone::loadView();
     const CGRect b = view()->bounds();
@@ -157,21 +173,12 @@ void SearchCouponViewController_iPhone::viewWillDisappear(bool animated) {
 // Keyboard and gestures.
 
 void SearchCouponViewController_iPhone::keyboardWillShowFromRect(CGRect /*fromRect*/, CGRect toRect, double duration, NSInteger curve) {
-    const CGPoint keyboardTop = view()->convertPointFromView(toRect.origin, applicationWindow());
-    const auto table = tableView_;
-    const CGFloat height = std::max<CGFloat>(std::min(keyboardTop.y, view()->bounds().size.height) - table->frame().origin.y, 0);
-    UIView::animateWithDuration(duration, 0,
-                                UIViewAnimationOptionBeginFromCurrentState | (static_cast<UIViewAnimationOptions>(curve) << 16),
-                                [table, height] { KZLibraries::setHeight(*table, height); }, nullptr);
+    CouponScreens::fitTableAboveKeyboard(*view(), tableView_, toRect, duration, curve);
 }
 
 void SearchCouponViewController_iPhone::keyboardWillHideFromRect(CGRect /*fromRect*/, CGRect /*toRect*/, double duration,
                                                                  NSInteger curve) {
-    const auto table = tableView_;
-    const CGFloat height = view()->bounds().size.height - table->frame().origin.y;
-    UIView::animateWithDuration(duration, 0,
-                                UIViewAnimationOptionBeginFromCurrentState | (static_cast<UIViewAnimationOptions>(curve) << 16),
-                                [table, height] { KZLibraries::setHeight(*table, height); }, nullptr);
+    CouponScreens::fitTableToView(*view(), tableView_, duration, curve);
 }
 
 bool SearchCouponViewController_iPhone::gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) {
@@ -249,11 +256,11 @@ void SearchCouponViewController_iPhone::searchWithKeyword(const std::string& /*k
 void SearchCouponViewController_iPhone::couponDidChanged() { refreshData(); }
 
 void SearchCouponViewController_iPhone::refreshData() {
-    if (isLoading_) return;
-    load(paging_.refresh());
+    if (isLoading()) return;
+    loader_->refresh();
 }
 
-void SearchCouponViewController_iPhone::loadData() { load(paging_.begin(paging_.pageIndex())); }
+void SearchCouponViewController_iPhone::loadData() { loader_->again(); }
 
 void SearchCouponViewController_iPhone::dropRequest() {
     if (!requestOperation_) return;
@@ -262,63 +269,59 @@ void SearchCouponViewController_iPhone::dropRequest() {
     requestOperation_.reset();
 }
 
-void SearchCouponViewController_iPhone::load(CouponListPaging::Ticket ticket) {
+bool SearchCouponViewController_iPhone::sendPage(NSInteger page, CouponPageLoader::ResponseBlock response,
+                                                 CouponPageLoader::FailureBlock failure) {
     dropRequest();
-    isLoading_ = true;
     const std::string keyword = KZLibraries::trim(searchTextField_->text());
     showLoading();
     if (searchCouponType_ == 1 && storeCode_.empty()) {
         hideLoading();
-        isLoading_ = false;
-        return;
+        return false;
     }
-    const std::weak_ptr<SearchCouponViewController_iPhone> weakSelf = sharedAs<SearchCouponViewController_iPhone>();
+    // The service object lives until its reply.
     auto api = std::make_shared<CouponApi>();
-    const auto response = [weakSelf, api, ticket](const Value& reply) {
-        const auto self = weakSelf.lock();
-        if (!self || !self->paging_.isLatest(ticket)) return;
-        self->hideLoading();
-        if (reply["code"].integerValue() == 200) {
-            if (!self->dataSource_) self->dataSource_ = Value::mutableArray();
-            if (ticket.page == 0) self->dataSource_.removeAllObjects();
-            const Value list = reply["couponlist"];
-            if (list.isArray() && list.count() > 0) self->dataSource_.addObjectsFromArray(list);
-            self->tableView_->reloadData();
-            if (ticket.page > 0) KZLibraries::showMoreCompleted(*self->tableView_);
-            self->tableView_->setTableFooterView(CouponScreens::emptyView(0.01));
-            const bool hasNext = reply["has_next"].integerValue() != 0;
-            self->paging_.setPullUpEnabled(hasNext);
-            KZLibraries::setPullUpShowMoreEnabled(*self->tableView_, hasNext);
-            if (!hasNext && self->dataSource_.count() > 0) self->tableView_->setTableFooterView(self->noMoreView());
-        } else {
-            self->paging_.failed(ticket);
-            TipsHUD_iPhone::showWithTips(CouponRecord::textOf(reply["message"]), TipsHUD_iPhone::kTipsTypeError);
-            // The footer stops, or it spins on under a page that is not coming.
-            if (ticket.page > 0) KZLibraries::showMoreCompleted(*self->tableView_);
-        }
-        self->tableView_->setHidden(false);
-        KZLibraries::refreshCompleted(*self->tableView_);
-        self->isLoading_ = false;
-        self->requestOperation_.reset();
-    };
-    const auto failure = [weakSelf, api, ticket](const NSError&) {
-        const auto self = weakSelf.lock();
-        if (!self || !self->paging_.isLatest(ticket)) return;
-        self->paging_.failed(ticket);
-        self->hideLoading();
-        self->tableView_->setHidden(false);
-        KZLibraries::refreshCompleted(*self->tableView_);
-        if (ticket.page > 0) KZLibraries::showMoreCompleted(*self->tableView_);
-        self->isLoading_ = false;
-        self->requestOperation_.reset();
-    };
+    response = [api, response = std::move(response)](const Value& reply) { response(reply); };
+    failure = [api, failure = std::move(failure)](const NSError& error) { failure(error); };
     if (searchCouponType_ == 1) {
         // Not kept: a later reply is told apart by its ticket.
-        api->couponList(storeCode_, couponSource(), "sort_desc", 0, "", keyword, ticket.page, response, failure);
+        api->couponList(storeCode_, couponSource(), "sort_desc", 0, "", keyword, page, response, failure);
     } else {
         requestOperation_ = api->myCouponList(SessionRecord::userId(), SessionRecord::accessToken(), "all", couponSource(),
-                                              keyword, ticket.page, response, failure);
+                                              keyword, page, response, failure);
     }
+    return true;
+}
+
+void SearchCouponViewController_iPhone::handleReply(CouponPageLoader::Ticket ticket, const Value& reply) {
+    hideLoading();
+    if (reply["code"].integerValue() == 200) {
+        if (!dataSource_) dataSource_ = Value::mutableArray();
+        if (ticket.page == 0) dataSource_.removeAllObjects();
+        const Value list = reply["couponlist"];
+        if (list.isArray() && list.count() > 0) dataSource_.addObjectsFromArray(list);
+        tableView_->reloadData();
+        if (ticket.page > 0) KZLibraries::showMoreCompleted(*tableView_);
+        tableView_->setTableFooterView(CouponScreens::emptyView(0.01));
+        const bool hasNext = reply["has_next"].integerValue() != 0;
+        loader_->setPullUpEnabled(hasNext);
+        KZLibraries::setPullUpShowMoreEnabled(*tableView_, hasNext);
+        if (!hasNext && dataSource_.count() > 0) tableView_->setTableFooterView(noMoreView());
+    } else {
+        TipsHUD_iPhone::showWithTips(CouponRecord::textOf(reply["message"]), TipsHUD_iPhone::kTipsTypeError);
+        // The footer stops, or it spins on under a page that is not coming.
+        if (ticket.page > 0) KZLibraries::showMoreCompleted(*tableView_);
+    }
+    tableView_->setHidden(false);
+    KZLibraries::refreshCompleted(*tableView_);
+    requestOperation_.reset();
+}
+
+void SearchCouponViewController_iPhone::pageFailed(CouponPageLoader::Ticket ticket) {
+    hideLoading();
+    tableView_->setHidden(false);
+    KZLibraries::refreshCompleted(*tableView_);
+    if (ticket.page > 0) KZLibraries::showMoreCompleted(*tableView_);
+    requestOperation_.reset();
 }
 
 void SearchCouponViewController_iPhone::cancelButtonAction(UIControl& /*sender*/) {
@@ -445,8 +448,8 @@ void SearchCouponViewController_iPhone::didSelectRowAtIndexPath(UITableView& tab
 void SearchCouponViewController_iPhone::scrollViewDidScroll(UIScrollView& scrollView) {
     KZLibraries::detectScrolling(scrollView);
     const CGFloat height = scrollView.bounds().size.height;
-    if (!isLoading_ && paging_.pullUpEnabled() && scrollView.contentOffset().y >= scrollView.contentSize().height - 3.5 * height)
-        load(paging_.next());
+    if (!isLoading() && loader_->pullUpEnabled() && scrollView.contentOffset().y >= scrollView.contentSize().height - 3.5 * height)
+        loader_->next();
 }
 
 void SearchCouponViewController_iPhone::scrollViewDidEndDragging(UIScrollView& scrollView, bool /*willDecelerate*/) {
@@ -455,4 +458,4 @@ void SearchCouponViewController_iPhone::scrollViewDidEndDragging(UIScrollView& s
 
 void SearchCouponViewController_iPhone::scrollViewDidRefresh(UIScrollView& /*scrollView*/) { refreshData(); }
 
-void SearchCouponViewController_iPhone::scrollViewDidShowMore(UIScrollView& /*scrollView*/) { load(paging_.next()); }
+void SearchCouponViewController_iPhone::scrollViewDidShowMore(UIScrollView& /*scrollView*/) { loader_->next(); }

@@ -8,7 +8,7 @@
 #include "KZLibraries/KZScrollViewDelegate.h"
 #include "common/BaseViewController_iPhone.h"
 #include "common/TouchBlock.h"
-#include "coupons/CouponListPaging.h"
+#include "coupons/CouponPageLoader.h"
 #include "platform/uikit/UITableViewDataSource.h"
 #include "platform/uikit/UITableViewDelegate.h"
 #include "platform/uikit/UITextFieldDelegate.h"
@@ -35,6 +35,7 @@ public:
     static constexpr CGFloat kPopoverRowHeightOfScope = 40;
 
     ~SearchCouponViewController_iPhone() override;
+    void init() override;
     void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -83,12 +84,12 @@ public:
     void scrollViewDidEndDragging(UIScrollView& scrollView, bool willDecelerate) override;
     void scrollViewDidRefresh(UIScrollView& scrollView) override;
     void scrollViewDidShowMore(UIScrollView& scrollView) override;
-    std::optional<bool> scrollViewIsLoading(UIScrollView& /*scrollView*/) override { return isLoading_; }
+    std::optional<bool> scrollViewIsLoading(UIScrollView& /*scrollView*/) override { return isLoading(); }
 
     int64_t listType() const { return listType_; }
     const Value& dataSource() const { return dataSource_; }
-    const CouponListPaging& paging() const { return paging_; }
-    bool isLoading() const { return isLoading_; }
+    const CouponListPaging& paging() const { return loader_->paging(); }
+    bool isLoading() const { return loader_ && loader_->isLoading(); }
     const std::shared_ptr<UITableView>& tableView() const { return tableView_; }
     const std::shared_ptr<UITextField>& searchTextField() const { return searchTextField_; }
     const std::shared_ptr<UIButton>& scopeButton() const { return scopeButton_; }
@@ -97,7 +98,10 @@ public:
 
 private:
     std::string couponSource() const { return listType_ == 1 ? "shanghu" : "offline"; }
-    void load(CouponListPaging::Ticket ticket);
+    bool sendPage(NSInteger page, CouponPageLoader::ResponseBlock response, CouponPageLoader::FailureBlock failure);
+    // The latest request answered, or failed.
+    void handleReply(CouponPageLoader::Ticket ticket, const Value& reply);
+    void pageFailed(CouponPageLoader::Ticket ticket);
     void dropRequest();
     void setScopeTitle();
 
@@ -105,8 +109,7 @@ private:
     std::string storeCode_;
     int64_t listType_ = 0;
     Value dataSource_;
-    CouponListPaging paging_;
-    bool isLoading_ = false;
+    std::shared_ptr<CouponPageLoader> loader_;   // made with the screen
     std::shared_ptr<KZRequestOperation> requestOperation_;
     std::shared_ptr<PopoverView> popoverView_;
     std::shared_ptr<UITableView> tableView_;

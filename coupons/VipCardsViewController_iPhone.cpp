@@ -15,6 +15,7 @@
 #include "coupons/CouponRecord.h"
 #include "coupons/CouponScreens.h"
 #include "coupons/VIPCardQRCodeView_iPhone.h"
+#include "orders/MoneyText.h"
 #include "platform/clients/AnalyticsClient.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -102,7 +103,8 @@ bool VipCardsViewController_iPhone::isBound(const Value& record) {
 }
 
 std::string VipCardsViewController_iPhone::moneyText(const Value& amount) {
-    return KZLibraries::stringByTrimZeroDecimal(KZLibraries::stringWithMoneyFormat(MoneyAmount::fromValue(amount).centsText()));
+    // Grouped on the digits themselves: a balance past 32 bits is shown as it is.
+    return MoneyText::groupedText(MoneyAmount::fromValue(amount));
 }
 
 std::string VipCardsViewController_iPhone::scoreText(const Value& score) {

@@ -35,6 +35,7 @@
 #include "platform/uikit/CATransform3D.h"
 #include "platform/uikit/CATransition.h"
 #include "platform/uikit/UIBezierPath.h"
+#include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIImageView.h"
@@ -78,6 +79,16 @@ void scaleAboutCentre(UIView& view, CGPoint centre, double scale) {
     frame.size.height *= scale;
     view.setFrame(frame);
     view.setCenter(centre);
+}
+
+// The bar's picture buttons are 6 points wider than their pictures.
+std::shared_ptr<UIBarButtonItem> widened(std::shared_ptr<UIBarButtonItem> item) {
+    if (item && item->customView()) {
+        CGRect frame = item->customView()->frame();
+        frame.size.width += 6;
+        item->customView()->setFrame(frame);
+    }
+    return item;
 }
 
 int64_t randomJitterSource() {
@@ -195,8 +206,8 @@ void WheelViewController_iPhone::viewDidLoad() {
     navigationItem()->setLeftBarButtonItem(Addition::backButtonWithTarget(self, LoginFormControls::backAction(self)));
     const auto delegate = AppDelegate::sharedAppDelegate();
     if (!delegate || !delegate->checkIsLoginAndShowLogin(false)) return;
-    if (auto prizes = Addition::barButtonItemWithImageNamed(
-            "icon_myprize", self, LoginFormControls::action(self, &WheelViewController_iPhone::myPrizesButtonAction))) {
+    if (auto prizes = widened(Addition::barButtonItemWithImageNamed(
+            "icon_myprize", self, LoginFormControls::action(self, &WheelViewController_iPhone::myPrizesButtonAction)))) {
         navigationItem()->setRightBarButtonItem(prizes);
     }
     refreshData();
@@ -290,13 +301,13 @@ void WheelViewController_iPhone::refreshTimesLabel() {
 void WheelViewController_iPhone::setRightItems() {
     const auto self = sharedAs<WheelViewController_iPhone>();
     std::vector<std::shared_ptr<UIBarButtonItem>> items;
-    if (auto prizes = Addition::barButtonItemWithImageNamed(
-            "icon_myprize", self, LoginFormControls::action(self, &WheelViewController_iPhone::myPrizesButtonAction))) {
+    if (auto prizes = widened(Addition::barButtonItemWithImageNamed(
+            "icon_myprize", self, LoginFormControls::action(self, &WheelViewController_iPhone::myPrizesButtonAction)))) {
         items.push_back(prizes);
     }
     if (canShare_) {
-        if (auto share = Addition::barButtonItemWithImageNamed(
-                "icon_nav_share", self, LoginFormControls::action(self, &WheelViewController_iPhone::shareButtonAction))) {
+        if (auto share = widened(Addition::barButtonItemWithImageNamed(
+                "icon_nav_share", self, LoginFormControls::action(self, &WheelViewController_iPhone::shareButtonAction)))) {
             items.push_back(share);
         }
     }
@@ -388,13 +399,15 @@ void WheelViewController_iPhone::createWheel() {
 
 int WheelViewController_iPhone::endAngle(const Value& prizes, int64_t pickResult, uint32_t random) {
     const NSUInteger n = prizes.isArray() ? prizes.count() : 0;
-    NSUInteger index = n;
-    for (NSUInteger i = 0; i < n; ++i) {
-        if (prizes[i]["award_id"].longLongValue() == pickResult) {
-            index = i;
-            break;
+    const auto firstSector = [&](auto matches) {
+        for (NSUInteger i = 0; i < n; ++i) {
+            if (matches(prizes[i]["award_id"].longLongValue())) return i;
         }
-    }
+        return n;
+    };
+    NSUInteger index = firstSector([pickResult](int64_t id) { return id == pickResult; });
+    // A draw that wins nothing, whatever id of nothing the server gave it, stops on a sector of nothing.
+    if (index == n && pickResult <= 0) index = firstSector([](int64_t id) { return id <= 0; });
     if (index == n) return kNoMatchAngle;
     const double sector = 360.0 / static_cast<double>(n);
     const int m = static_cast<int>(sector - 10);
@@ -420,6 +433,7 @@ void WheelViewController_iPhone::switchButtonAction(UIControl& /*sender*/) {
         }
     });
     pickResult_ = -1;
+    resultKnown_ = false;
     auto api = std::make_shared<WheelApi>();
     requests_.add(api->wheelAction(
         SessionRecord::userId(), SessionRecord::accessToken(), wheelId_,
@@ -430,9 +444,11 @@ void WheelViewController_iPhone::switchButtonAction(UIControl& /*sender*/) {
                 TipsHUD_iPhone::showWithTips(CouponRecord::textOf(reply["message"]), TipsHUD_iPhone::kTipsTypeError);
                 self->logString_.clear();
                 self->pickResult_ = 0;
+                self->resultKnown_ = true;
                 return;
             }
             self->pickResult_ = reply["award_id"].longLongValue();
+            self->resultKnown_ = true;
             self->logId_ = reply["log_id"].longLongValue();
             self->logString_ = CouponRecord::textOf(reply["win_msg"]);
             self->leftTimes_ = reply["lefttimes"].longLongValue();
@@ -443,6 +459,7 @@ void WheelViewController_iPhone::switchButtonAction(UIControl& /*sender*/) {
             if (!self) return;
             self->logString_.clear();
             self->pickResult_ = 0;
+            self->resultKnown_ = true;
         }));
 }
 
@@ -470,7 +487,8 @@ void WheelViewController_iPhone::wheelTimerTick() {
         currentAngle_ += kCruiseStep;
         while (currentAngle_ > 359) currentAngle_ -= 360;
         wheelContainer_->setTransform(CGAffineTransformMakeRotation(radians(currentAngle_)));
-        if (pickResult_ == -1) return;
+        // Known apart from the id: a drawn id of -1 is a result like any other.
+        if (!resultKnown_) return;
         if (wheelChangeCount_++ >= kCruiseTicks - 1) acceleratingState_ = -1;
         return;
     }

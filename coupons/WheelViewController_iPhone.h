@@ -75,7 +75,8 @@ public:
     void updateRecords();
 
     // Where the wheel stops for the drawn prize: the first sector of that id under 12 o'clock, j + 5
-    // degrees into it, j drawn from random; 1800 when no sector has the id.
+    // degrees into it, j drawn from random. A draw of no prize (an id of 0 or less) without a sector of
+    // its very id stops on the first sector of no prize. 1800 when no sector fits.
     static int endAngle(const Value& prizes, int64_t pickResult, uint32_t random);
 
     void didDismissWithButtonIndex(AlertView_iPhone& alertView, NSInteger buttonIndex) override;
@@ -85,6 +86,8 @@ public:
     int acceleratingState() const { return acceleratingState_; }
     int currentAngle() const { return currentAngle_; }
     int64_t pickResult() const { return pickResult_; }
+    // The draw has answered (or failed) since start was pressed.
+    bool isResultKnown() const { return resultKnown_; }
     bool isSpinning() const { return wheelTimer_ != nullptr; }
     bool isFlashing() const { return flashTimer_ != nullptr; }
     const std::shared_ptr<NSTimer>& wheelTimer() const { return wheelTimer_; }
@@ -124,6 +127,7 @@ private:
     int acceleratingState_ = 0;
     int currentAngle_ = 0;
     int64_t pickResult_ = 0;
+    bool resultKnown_ = false;
     int wheelChangeCount_ = 0;
     int flashChangeCount_ = 0;
     // The pause between the wheel's stop and the result alert.

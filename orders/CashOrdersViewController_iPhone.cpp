@@ -7,9 +7,11 @@
 #include "account/SessionRecord.h"
 #include "app/AppDelegate.h"
 #include "app/AppDelegate_iPhone.h"
+#include "app/OrderDetailScreen.h"
 #include "common/AlertView_iPhone.h"
 #include "common/BaseTableViewCell_iPhone.h"
 #include "common/ProgressHUD_iPhone.h"
+#include "common/ScreenMaker.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/TipsHUD_iPhone.h"
 #include "orders/CashOrderTableViewCell_iPhone.h"
@@ -322,9 +324,7 @@ std::shared_ptr<UITableViewCell> CashOrdersViewController_iPhone::cellForRowAtIn
     }
     cell->setOrderInfo(order);
     cell->purchaseButton()->setTag(indexPath.section());
-    const bool paid = std::find(completedOrderIdList_.begin(), completedOrderIdList_.end(), subOrderNo) !=
-                      completedOrderIdList_.end();
-    cell->purchaseButton()->setEnabled(!paid);
+    cell->purchaseButton()->setEnabled(!isPaid(subOrderNo));
     return cell;
 }
 
@@ -361,8 +361,7 @@ void CashOrdersViewController_iPhone::purchaseButtonAction(UIControl& sender) {
     const Value order = orderList_[static_cast<NSUInteger>(index)];
     currenPayOrderNo_ = order["sub_order_no"].stringValue();
     isOverSeasOrder_ = isOverSeasOrder(order);
-    if (std::find(completedOrderIdList_.begin(), completedOrderIdList_.end(), currenPayOrderNo_) !=
-        completedOrderIdList_.end()) {
+    if (isPaid(currenPayOrderNo_)) {
         TipsHUD_iPhone::showWithTips(localized("OrderRepeatOperationTip"), TipsHUD_iPhone::kTipsTypeNotice);
         tableView_->reloadData();
         return;
@@ -419,58 +418,93 @@ void CashOrdersViewController_iPhone::UPPayPluginResult(const std::string& resul
     if (payment_) payment_->unionPayDidFinish(result);
 }
 
+bool CashOrdersViewController_iPhone::isPaid(const std::string& subOrderNo) const {
+    const auto holds = [&subOrderNo](const std::vector<std::string>& list) {
+        return std::find(list.begin(), list.end(), subOrderNo) != list.end();
+    };
+    return holds(completedOrderIdList_) || holds(clientPaidOrderList_);
+}
+
 void CashOrdersViewController_iPhone::paymentDidEnd(CashPayment::Outcome outcome) {
     switch (outcome) {
-    case CashPayment::Outcome::Succeeded: {
-        // The order counts as paid once the server reads it so.
-        ProgressHUD_iPhone::showWithTips(localized("ConfirmingPaymentPleaseWait"));
-        const std::weak_ptr<CashOrdersViewController_iPhone> weakSelf = sharedAs<CashOrdersViewController_iPhone>();
-        std::vector<std::string> ids;
-        if (!paymentOrderId_.empty()) ids.push_back(paymentOrderId_);
-        auto confirmation = std::make_shared<PaymentConfirmation>(ids, [weakSelf](bool confirmed) {
-            ProgressHUD_iPhone::dismissSharedHUD();
-            const auto self = weakSelf.lock();
-            if (!self) return;
-            self->confirmation_.reset();
-            if (confirmed) {
-                self->paySucceed();
-                return;
-            }
-            TipsHUD_iPhone::showWithTips(localized("PaymentNotConfirmed"), TipsHUD_iPhone::kTipsTypeNotice);
-            NSNotificationCenter::defaultCenter().postNotificationName(userOrdersDidChangeNotificationName);
-        });
-        confirmation_ = confirmation;
-        confirmation->start();
-        break;
-    }
+    case CashPayment::Outcome::Succeeded: paySucceed(); break;
     case CashPayment::Outcome::Cancelled: AnalyticsClient::event("EVENT_PAYMENT_CANCEL"); break;
     case CashPayment::Outcome::Failed: AnalyticsClient::event("EVENT_PAYMENT_FAILED"); break;
     }
 }
 
 void CashOrdersViewController_iPhone::paySucceed() {
+    const std::string subOrderNo = paymentOrderNo_;
+    const std::string orderId = paymentOrderId_;
+    if (std::find(clientPaidOrderList_.begin(), clientPaidOrderList_.end(), subOrderNo) != clientPaidOrderList_.end()) return;
     AnalyticsClient::event("EVENT_PAYMENT_SUCCEED");
-    if (std::find(completedOrderIdList_.begin(), completedOrderIdList_.end(), paymentOrderNo_) ==
-        completedOrderIdList_.end()) {
-        completedOrderIdList_.push_back(paymentOrderNo_);
+    // Whatever the service reads yet, a client took the money: the order is never offered again here.
+    clientPaidOrderList_.push_back(subOrderNo);
+    tableView_->reloadData();
+    // Without an order to ask about, the client's word is all there is.
+    if (orderId.empty()) {
+        orderWasPaid(subOrderNo);
+        return;
+    }
+    ProgressHUD_iPhone::showWithTips(localized("ConfirmingPaymentPleaseWait"));
+    const std::weak_ptr<CashOrdersViewController_iPhone> weakSelf = sharedAs<CashOrdersViewController_iPhone>();
+    auto confirmation = std::make_shared<PaymentConfirmation>(std::vector<std::string>{orderId},
+                                                              [weakSelf, subOrderNo, orderId](bool confirmed) {
+        ProgressHUD_iPhone::dismissSharedHUD();
+        const auto self = weakSelf.lock();
+        if (!self) return;
+        self->confirmation_.reset();
+        if (confirmed) {
+            self->orderWasPaid(subOrderNo);
+        } else {
+            self->paymentIsBeingConfirmed(orderId);
+        }
+    });
+    confirmation_ = confirmation;
+    confirmation->start();
+}
+
+void CashOrdersViewController_iPhone::orderWasPaid(const std::string& subOrderNo) {
+    if (std::find(completedOrderIdList_.begin(), completedOrderIdList_.end(), subOrderNo) == completedOrderIdList_.end()) {
+        completedOrderIdList_.push_back(subOrderNo);
     }
     const auto keep = sharedAs<CashOrdersViewController_iPhone>();
     const size_t orderCount = orderList_.isArray() ? orderList_.count() : 0;
     if (completedOrderIdList_.size() >= orderCount) {
         showSuccessPage();
     } else {
-        showPaidAlert(paymentOrderNo_);
+        showPaidAlert(subOrderNo);
         currenPayOrderNo_.clear();
         tableView_->reloadData();
     }
     NSNotificationCenter::defaultCenter().postNotificationName(userOrdersDidChangeNotificationName);
 }
 
-void CashOrdersViewController_iPhone::showSuccessPage() {
+void CashOrdersViewController_iPhone::paymentIsBeingConfirmed(const std::string& orderId) {
+    TipsHUD_iPhone::showWithTips(localized("PaymentBeingConfirmed"), TipsHUD_iPhone::kTipsTypeNotice);
+    // The order's detail shows the service's state, which the payment reaches later; the orders still
+    // to pay are paid from the order list, as after any close of this screen.
+    const auto keep = sharedAs<CashOrdersViewController_iPhone>();
+    if (const auto navigation = presentingNavigation()) {
+        if (const auto detail = makeScreenNamed("OrderDetailViewController_iPhone")) {
+            if (auto* screen = dynamic_cast<OrderDetailScreen*>(detail.get())) screen->setOrderId(orderId);
+            detail->setHidesBottomBarWhenPushed(true);
+            navigation->pushViewController(detail, false);
+        }
+        dismissViewControllerAnimated(true);
+    }
+    NSNotificationCenter::defaultCenter().postNotificationName(userOrdersDidChangeNotificationName);
+}
+
+std::shared_ptr<UINavigationController> CashOrdersViewController_iPhone::presentingNavigation() const {
     // Under a tab bar controller, the stack is its selected one.
     auto presenting = presentingViewController();
     if (const auto tabs = std::dynamic_pointer_cast<UITabBarController>(presenting)) presenting = tabs->selectedViewController();
-    const auto navigation = std::dynamic_pointer_cast<UINavigationController>(presenting);
+    return std::dynamic_pointer_cast<UINavigationController>(presenting);
+}
+
+void CashOrdersViewController_iPhone::showSuccessPage() {
+    const auto navigation = presentingNavigation();
     if (!navigation) return;
     const auto app = AppDelegate::sharedAppDelegate();
     if (const auto window = app ? app->window() : nullptr) {

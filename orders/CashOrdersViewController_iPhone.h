@@ -15,13 +15,16 @@
 class PaymentConfirmation;
 class UIButton;
 class UIImageView;
+class UINavigationController;
 class UITableView;
 
 // The cashier of an order the server split into several, each paid on its own: a red header with the
-// close button, one payment way chosen for all of them, and a pay button per order. An order counts
-// as paid once the server reads it as paid; each but the last brings an alert naming it and disables
-// its button, and the last leads to the payment success page on the navigation stack that presented
-// this screen. Presented modally; the close button dismisses it. Made with make(); main thread only.
+// close button, one payment way chosen for all of them, and a pay button per order. Once a client
+// reports an order paid, its button is disabled for good; the order counts as paid once the server
+// reads it so. Each but the last brings an alert naming it, and the last leads to the payment success
+// page on the navigation stack that presented this screen; an order the server has not read as paid
+// after its rounds is said to be being confirmed, and its detail takes this screen's place. Presented
+// modally; the close button dismisses it. Made with make(); main thread only.
 class CashOrdersViewController_iPhone : public BaseViewController_iPhone,
                                         public SplitCashierScreen,
                                         public UITableViewDataSource,
@@ -55,6 +58,8 @@ public:
     // The sender's tag is the order's index in the list.
     void purchaseButtonAction(UIControl& sender);
     void payWithOrderInfo(const Value& orderInfo);
+    // A client reported the order being paid taken: the success event, then, once the server agrees,
+    // the alert or the success page, and the notification.
     void paySucceed();
     void payWithWechatDidFinish(const NSNotification& notification);
     void UPPayPluginResult(const std::string& result) override;
@@ -82,6 +87,11 @@ private:
     void chooseWay(NSInteger payWay);
     void layoutWayButtons();
     void paymentDidEnd(CashPayment::Outcome outcome);
+    // Paid on this screen, by the server's reading or a client's word.
+    bool isPaid(const std::string& subOrderNo) const;
+    void orderWasPaid(const std::string& subOrderNo);
+    void paymentIsBeingConfirmed(const std::string& orderId);
+    std::shared_ptr<UINavigationController> presentingNavigation() const;
     void showPaidAlert(const std::string& paidOrderNo);
     void showSuccessPage();
 
@@ -95,6 +105,8 @@ private:
     std::shared_ptr<UIButton> unionPayButton_;
     std::shared_ptr<UIImageView> selectTagView_;
     std::vector<std::string> completedOrderIdList_;
+    // The orders a client reported paid, the server's reading aside.
+    std::vector<std::string> clientPaidOrderList_;
     std::string currenPayOrderNo_;
     // The order whose payment went to a client: its number, its "order_id" (which the server is asked
     // about) and whether it is overseas.

@@ -3,6 +3,7 @@
 #include "account/SessionRecord.h"
 #include "app/AppDelegate.h"
 #include "app/AppDelegate_iPhone.h"
+#include "app/OrderDetailScreen.h"
 #include "common/ProgressHUD_iPhone.h"
 #include "common/ScreenMaker.h"
 #include "common/StyleGuide_iPhone.h"
@@ -13,6 +14,7 @@
 #include "orders/CashTableViewCell_iPhone.h"
 #include "orders/MoneyText.h"
 #include "orders/OrderApi.h"
+#include "orders/OrderDetailViewController_iPhone.h"
 #include "orders/PaymentConfirmation.h"
 #include "orders/PaymentSucceedViewController_iPhone.h"
 #include "orders/RSADataSigner.h"
@@ -76,6 +78,22 @@ bool isQuotable(const std::string& value) {
         if (c == '"' || c < 0x20 || c == 0x7f) return false;
     }
     return true;
+}
+
+// The subject and the body are the goods' names, which may hold a quote (27" screens) or a stray line
+// break: such a name stays payable as the full-width quote and without its control characters, so
+// that it can never end its quotes.
+std::string quotableText(const std::string& value) {
+    std::string text;
+    text.reserve(value.size());
+    for (const unsigned char c : value) {
+        if (c == '"') {
+            text += "\xEF\xBC\x82";   // ＂
+        } else if (c >= 0x20 && c != 0x7f) {
+            text += static_cast<char>(c);
+        }
+    }
+    return text;
 }
 
 }  // namespace
@@ -228,6 +246,12 @@ std::shared_ptr<UIView> CashViewController_iPhone::viewForFooterInSection(UITabl
 
 void CashViewController_iPhone::didSelectRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath) {
     tableView.deselectRowAtIndexPath(indexPath, true);
+    // Once a client has taken the money, whatever the service reads yet, the order is never offered
+    // for payment again here.
+    if (paidByClient_) {
+        TipsHUD_iPhone::showWithTips(localized("OrderRepeatOperationTip"), TipsHUD_iPhone::kTipsTypeNotice);
+        return;
+    }
     currentSelectedIndex_ = indexPath.row();
     const NSInteger payWay = payWayForRow(indexPath.row());
     if (payWay != CashPayment::kPayWayAlipay && isOverSeasOrder_) {
@@ -276,8 +300,8 @@ std::optional<std::string> CashViewController_iPhone::unsignedAlipayOrderString(
     };
     const auto text = [&](const char* key) { return orderInfo[key].stringValue(); };
 
-    const std::string subject = text("subject");
-    const std::string body = text("body");
+    const std::string subject = quotableText(text("subject"));
+    const std::string body = quotableText(text("body"));
     // The amount exactly as the server gave it, to the cent: a float would turn 12345678.91 into
     // 12345679.00.
     const std::string amount = MoneyAmount::fromValue(orderInfo["amount"]).centsText();
@@ -328,65 +352,95 @@ void CashViewController_iPhone::UPPayPluginResult(const std::string& result) {
 
 void CashViewController_iPhone::paymentDidEnd(CashPayment::Outcome outcome) {
     switch (outcome) {
-    case CashPayment::Outcome::Succeeded:
-        // A coupon order leads only to the service's own list of the user's coupons; a goods order
-        // goes on to the success page only once the server has the money.
-        if (orderType_ == 0) {
-            confirmPayment();
-        } else {
-            paySucceed();
-        }
-        break;
+    case CashPayment::Outcome::Succeeded: paySucceed(); break;
     case CashPayment::Outcome::Cancelled: AnalyticsClient::event("EVENT_PAYMENT_CANCEL"); break;
     case CashPayment::Outcome::Failed: AnalyticsClient::event("EVENT_PAYMENT_FAILED"); break;
     }
 }
 
-void CashViewController_iPhone::confirmPayment() {
+void CashViewController_iPhone::paySucceed() {
+    if (paidByClient_) return;
+    paidByClient_ = true;
+    AnalyticsClient::event("EVENT_PAYMENT_SUCCEED");
+    if (orderType_ != 0) {
+        // A coupon order leads only to the service's own list of the user's coupons.
+        const auto defaults = NSUserDefaults::standardUserDefaults();
+        defaults->setBool(true, "has_coupon_in_my_coupons");
+        defaults->synchronize();
+        showCouponList();
+        NSNotificationCenter::defaultCenter().postNotificationName(userOrdersDidChangeNotificationName);
+        NSNotificationCenter::defaultCenter().postNotificationName(kUserCouponsDidChangeNotificationName);
+        return;
+    }
+    // A client's word is not proof: the success page waits until the service reads the orders as
+    // paid. Without an order to ask about, the client's word is all there is.
+    std::vector<std::string> ids;
+    for (const auto& id : orderIds_) {
+        if (!id.empty()) ids.push_back(id);
+    }
+    if (ids.empty()) {
+        showSuccessPage();
+        return;
+    }
+    confirmPayment(std::move(ids));
+}
+
+void CashViewController_iPhone::confirmPayment(std::vector<std::string> orderIds) {
     ProgressHUD_iPhone::showWithTips(localized("ConfirmingPaymentPleaseWait"));
     const std::weak_ptr<CashViewController_iPhone> weakSelf = sharedAs<CashViewController_iPhone>();
-    auto confirmation = std::make_shared<PaymentConfirmation>(orderIds_, [weakSelf](bool confirmed) {
+    const std::string first = orderIds.front();
+    auto confirmation = std::make_shared<PaymentConfirmation>(std::move(orderIds), [weakSelf, first](bool confirmed) {
         ProgressHUD_iPhone::dismissSharedHUD();
         const auto self = weakSelf.lock();
         if (!self) return;
+        const auto unconfirmed = self->confirmation_ ? self->confirmation_->unconfirmedOrderIds() : std::vector<std::string>();
         self->confirmation_.reset();
         if (confirmed) {
-            self->paySucceed();
+            self->showSuccessPage();
         } else {
-            self->paymentWasNotConfirmed();
+            self->paymentIsBeingConfirmed(unconfirmed.empty() ? first : unconfirmed.front());
         }
     });
     confirmation_ = confirmation;
     confirmation->start();
 }
 
-void CashViewController_iPhone::paymentWasNotConfirmed() {
-    TipsHUD_iPhone::showWithTips(localized("PaymentNotConfirmed"), TipsHUD_iPhone::kTipsTypeNotice);
-    // The lists read the orders afresh: the server may take the payment later.
+void CashViewController_iPhone::showSuccessPage() {
+    const auto keep = sharedAs<CashViewController_iPhone>();
+    if (const auto navigation = navigationController()) {
+        auto page = make<PaymentSucceedViewController_iPhone>();
+        page->setHidesBottomBarWhenPushed(true);
+        // The success page takes the cashier's place, so going back never returns to a paid order.
+        if (navigation->topViewController() != keep) navigation->popToViewController(keep, false);
+        navigation->popViewControllerAnimated(false);
+        navigation->pushViewController(page, true);
+    }
     NSNotificationCenter::defaultCenter().postNotificationName(userOrdersDidChangeNotificationName);
 }
 
-void CashViewController_iPhone::paySucceed() {
-    AnalyticsClient::event("EVENT_PAYMENT_SUCCEED");
-    const auto keep = sharedAs<CashViewController_iPhone>();
-    if (orderType_ == 0) {
-        if (const auto navigation = navigationController()) {
-            auto page = make<PaymentSucceedViewController_iPhone>();
-            page->setHidesBottomBarWhenPushed(true);
-            // The success page takes the cashier's place, so going back never returns to a paid order.
-            if (navigation->topViewController() != keep) navigation->popToViewController(keep, false);
+void CashViewController_iPhone::paymentIsBeingConfirmed(const std::string& orderId) {
+    TipsHUD_iPhone::showWithTips(localized("PaymentBeingConfirmed"), TipsHUD_iPhone::kTipsTypeNotice);
+    // The order's detail shows the service's state, which the payment reaches later; the cashier,
+    // which would offer a paid order for payment, gives way to it.
+    if (const auto navigation = navigationController()) {
+        const auto keep = sharedAs<CashViewController_iPhone>();
+        if (navigation->topViewController() != keep) navigation->popToViewController(keep, false);
+        const auto stack = navigation->viewControllers();
+        const auto below = stack.size() >= 2 ? std::dynamic_pointer_cast<OrderDetailViewController_iPhone>(stack[stack.size() - 2])
+                                             : nullptr;
+        if (below && below->orderId() == orderId) {
+            // The cashier was opened from that very detail: back to it, read afresh.
+            navigation->popViewControllerAnimated(true);
+            below->refreshData();
+        } else if (const auto detail = makeScreenNamed("OrderDetailViewController_iPhone")) {
+            if (auto* screen = dynamic_cast<OrderDetailScreen*>(detail.get())) screen->setOrderId(orderId);
+            detail->setHidesBottomBarWhenPushed(true);
             navigation->popViewControllerAnimated(false);
-            navigation->pushViewController(page, true);
+            navigation->pushViewController(detail, true);
         }
-        NSNotificationCenter::defaultCenter().postNotificationName(userOrdersDidChangeNotificationName);
-        return;
     }
-    const auto defaults = NSUserDefaults::standardUserDefaults();
-    defaults->setBool(true, "has_coupon_in_my_coupons");
-    defaults->synchronize();
-    showCouponList();
+    // The lists read the orders afresh: the service may take the payment later.
     NSNotificationCenter::defaultCenter().postNotificationName(userOrdersDidChangeNotificationName);
-    NSNotificationCenter::defaultCenter().postNotificationName(kUserCouponsDidChangeNotificationName);
 }
 
 void CashViewController_iPhone::showCouponList() {
@@ -415,7 +469,7 @@ std::optional<bool> CashViewController_iPhone::shouldStartLoadWithUrl(WebViewCon
                                                                       const std::string& url) {
     if (NSString::containsString(url, "alipay/call_back")) {
         // The page's word is a hint like any client's.
-        paymentDidEnd(CashPayment::Outcome::Succeeded);
+        paySucceed();
         return true;
     }
     if (NSString::containsString(url, "alipay/merchant")) {

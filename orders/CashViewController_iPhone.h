@@ -21,9 +21,11 @@ class UITableView;
 
 // The cashier: the amount due and the payment ways (WeChat Pay while WeChat is there, Alipay,
 // UnionPay). A tap on a way asks the server for that way's payment parameters ("order/pay") and hands
-// them to the way's client. A goods order counts as paid once the server reads its orders as paid
-// (the client's word alone is not enough); then the payment success page takes the cashier's place.
-// A coupon order, once its client reports success, leads to the user's coupons. Pushed by order
+// them to the way's client. Once a client reports success the order is never offered for payment
+// here again. A goods order then counts as paid once the server reads its orders as paid (the
+// client's word alone is not enough) and the payment success page takes the cashier's place; when the
+// server has not read it so after its rounds, the cashier says the payment is being confirmed and
+// gives way to the order's detail. A coupon order leads to the user's coupons. Pushed by order
 // confirmation, the order list and the order detail; the back button pops it. Made with make(); main
 // thread only.
 class CashViewController_iPhone : public BaseViewController_iPhone,
@@ -59,8 +61,9 @@ public:
     void setOrderIds(const std::vector<std::string>& orderIds) override { orderIds_ = orderIds; }
 
     // The signed Alipay order string of the payment parameters, for the overseas or the domestic
-    // merchant account; nothing when a value would break out of its quotes or no signature could be
-    // made.
+    // merchant account. The subject and the body go with a quote as the full-width quote and without
+    // control characters; any other value that would break out of its quotes, or a signature that
+    // could not be made, gives nothing.
     static std::optional<std::string> alipayOrderString(const Value& orderInfo, bool isOverSeas);
     // The order string before its signature, on the same terms.
     static std::optional<std::string> unsignedAlipayOrderString(const Value& orderInfo, bool isOverSeas);
@@ -73,7 +76,8 @@ public:
 
     // Hands the parameters to the client of the pay way whose code went to the server.
     void payWithOrderInfo(const Value& orderInfo);
-    // Ends a payment taken: the success event, the next screen, the notifications.
+    // A client reported the payment taken: the success event, then the next screen once the server
+    // agrees (goods orders), and the notifications.
     void paySucceed();
     void payWithWechatDidFinish(const NSNotification& notification);
     bool backButtonAction(UIControl* sender) override;
@@ -98,12 +102,15 @@ public:
     NSInteger currentSelectedIndex() const { return currentSelectedIndex_; }
     // The server is being asked whether the payment was taken.
     bool isConfirmingPayment() const { return confirmation_ != nullptr; }
+    bool isPaidByClient() const { return paidByClient_; }
 
 private:
     void requestPayment(NSInteger payWay);
     void paymentDidEnd(CashPayment::Outcome outcome);
-    void confirmPayment();
-    void paymentWasNotConfirmed();
+    void confirmPayment(std::vector<std::string> orderIds);
+    void showSuccessPage();
+    // The server has not read the order as paid yet: its detail takes the cashier's place.
+    void paymentIsBeingConfirmed(const std::string& orderId);
     void showCouponList();
 
     std::string orderId_;
@@ -124,4 +131,6 @@ private:
     uint64_t requestSerial_ = 0;
     std::unique_ptr<CashPayment> payment_;
     std::shared_ptr<PaymentConfirmation> confirmation_;
+    // A client reported this cashier's payment taken.
+    bool paidByClient_ = false;
 };

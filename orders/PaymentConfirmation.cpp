@@ -24,32 +24,40 @@ void PaymentConfirmation::askRound() {
     ++round_;
     struct Round {
         size_t pending = 0;
-        bool allPaid = true;
+        std::vector<bool> paid;
     };
     auto round = std::make_shared<Round>();
     round->pending = orderIds_.size();
+    round->paid.assign(orderIds_.size(), false);
     const std::weak_ptr<PaymentConfirmation> weakSelf = weak_from_this();
     const int number = round_;
-    const auto answered = [weakSelf, round, number](bool paid) {
-        if (!paid) round->allPaid = false;
+    const auto answered = [weakSelf, round, number](size_t index, bool paid) {
+        round->paid[index] = paid;
         if (--round->pending > 0) return;
         const auto self = weakSelf.lock();
-        if (self && self->round_ == number) self->roundDidEnd(round->allPaid);
+        if (!self || self->round_ != number) return;
+        std::vector<std::string> unpaid;
+        for (size_t i = 0; i < self->orderIds_.size(); ++i) {
+            if (!round->paid[i]) unpaid.push_back(self->orderIds_[i]);
+        }
+        self->roundDidEnd(std::move(unpaid));
     };
-    for (const auto& orderId : orderIds_) {
+    for (size_t index = 0; index < orderIds_.size(); ++index) {
         auto api = std::make_shared<OrderApi>();
         api->orderDetail(
-            SessionRecord::userId(), SessionRecord::accessToken(), orderId,
-            [answered](const Value& reply) {
-                answered(reply["code"].integerValue() == 200 &&
-                         isPaidStatus(reply["order"]["order_status"].integerValue()));
+            SessionRecord::userId(), SessionRecord::accessToken(), orderIds_[index],
+            [answered, index](const Value& reply) {
+                answered(index, reply["code"].integerValue() == 200 &&
+                                    isPaidStatus(reply["order"]["order_status"].integerValue()));
             },
-            [answered](const NSError&) { answered(false); });
+            [answered, index](const NSError&) { answered(index, false); });
     }
 }
 
-void PaymentConfirmation::roundDidEnd(bool allPaid) {
+void PaymentConfirmation::roundDidEnd(std::vector<std::string> unpaid) {
     if (finished_) return;
+    unconfirmedOrderIds_ = std::move(unpaid);
+    const bool allPaid = unconfirmedOrderIds_.empty();
     if (!allPaid && round_ < kRounds) {
         const std::weak_ptr<PaymentConfirmation> weakSelf = weak_from_this();
         DispatchQueue::main()->after(kRoundInterval, [weakSelf] {

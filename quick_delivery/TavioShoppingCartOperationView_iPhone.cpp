@@ -403,9 +403,15 @@ void TavioShoppingCartOperationView_iPhone::submitGoodsCode(const std::string& g
                 TipsHUD_iPhone::showWithTips(reply["message"].stringValue(), TipsHUD_iPhone::kTipsTypeError);
                 return;
             }
-            // Nothing to confirm without merchant groups.
+            // Nothing to confirm without merchant groups: the user hears why, or at least that
+            // nothing could be settled, instead of silence after the wait.
             const Value result = reply["result"];
-            if (!result.isArray() || result.count() == 0) return;
+            if (!result.isArray() || result.count() == 0) {
+                const std::string message = reply["message"].stringValue();
+                TipsHUD_iPhone::showWithTips(message.empty() ? localized("NothingToSettle") : message,
+                                             TipsHUD_iPhone::kTipsTypeError);
+                return;
+            }
             self->cartListView_->dismiss();
             const auto shell = tabBarShell();
             const auto navigation =

@@ -382,9 +382,13 @@ void TavioViewController_iPhone::loadCityList() {
                 self->matchCity();
                 return;
             }
+            // Touches wait with the search: a tap meanwhile would open a screen the search then covers.
+            self->searchTouchBlock_.begin();
             DispatchQueue::main()->after(kOpenSearchDelay, [weakSelf] {
                 auto self = weakSelf.lock();
-                if (self && self->navigationController()) self->addressButtonAction();
+                if (!self) return;   // its block went with it
+                self->searchTouchBlock_.end();
+                if (self->navigationController()) self->addressButtonAction();
             });
         },
         [](const NSError&) {}));

@@ -175,6 +175,8 @@ private:
     // by its own step or when the screen goes.
     TouchBlock alertTouchBlock_;
     TouchBlock refreshTouchBlock_;
+    // The application's touches while the address search waits to open by itself.
+    TouchBlock searchTouchBlock_;
     // What the screen asked for itself: whatever is still out ends when the screen goes.
     ScreenRequests requests_;
 };

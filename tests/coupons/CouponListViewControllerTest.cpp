@@ -5,17 +5,20 @@
 #include <gtest/gtest.h>
 
 #include "KZLibraries/KZBannerView.h"
+#include "KZLibraries/KZRequestEngine.h"
 #include "coupons/CouponDetailViewController_iPhone.h"
 #include "coupons/CouponListTableViewCell_iPhone.h"
 #include "coupons/CouponListViewController_iPhone.h"
 #include "coupons/NearbyCouponDetailViewController_iPhone.h"
 #include "coupons/SearchCouponViewController_iPhone.h"
 #include "goods/FilterView_iPhone.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UITableView.h"
 #include "tests/coupons/CouponScreenFixture.h"
@@ -316,6 +319,77 @@ TEST_F(CouponListTest, AFailedPageIsAskedAgainAndALatePageDoesNotUndoARefresh) {
     driver.pump(2.0);
     settle();
     EXPECT_EQ(listedIds(screen, 0), (std::vector<int64_t>{30, 31})) << "the late page 1 changes nothing";
+}
+
+TEST_F(CouponListTest, APageOvertakenByARefreshLeavesTheListLoadingUntilTheRefreshComes) {
+    answerJSON(kCouponList, page(coupons(3, 10), true));
+    const auto screen = showTab();
+    const auto table = screen->tableView();
+    ASSERT_EQ(listedIds(screen, 0), (std::vector<int64_t>{10, 11, 12}));
+    standIn.on(kCouponList, [](const StandInRequest& r) {
+        if (r.parameters["page_index"] == "1") return Reply::json(page(coupons(3, 30), true)).delayedOnClock(1.0);
+        return Reply::json(page(coupons(3, 20), true)).delayedOnClock(2.0);
+    });
+    screen->scrollViewDidShowMore(*table);
+    ASSERT_TRUE(waitForHeld(1));
+    screen->scrollViewDidRefresh(*table);
+    ASSERT_TRUE(waitForHeld(2));
+    // Page 1 answers first: overtaken, it ends nothing of the refresh still out.
+    driver.pump(1.0);
+    ASSERT_TRUE(driver.runUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 1; }));
+    driver.runUntilIdle();
+    EXPECT_TRUE(screen->isLoading());
+    EXPECT_TRUE(screen->isBlockingTouches()) << "the pull-down waits for its own page";
+    EXPECT_EQ(listedIds(screen, 0), (std::vector<int64_t>{10, 11, 12}));
+    // So the next scroll asks for no page that would overtake the refresh.
+    screen->scrollViewDidScroll(*table);
+    driver.pump(1.0);
+    settle();
+    EXPECT_EQ(standIn.requestsTo(kCouponList).size(), 3u);
+    EXPECT_EQ(listedIds(screen, 0), (std::vector<int64_t>{20, 21, 22}));
+    EXPECT_FALSE(screen->isLoading());
+    EXPECT_FALSE(screen->isBlockingTouches());
+}
+
+TEST_F(CouponListTest, AnotherTabsLostPageLeavesTheShownTabsBanners) {
+    answerJSON(kCouponList, page(coupons(3), false, R"(,"banners":[{"banner_id":1,"title":"Spring"}])"));
+    const auto screen = showTab();
+    const auto table = screen->tableView();
+    ASSERT_EQ(table->tableHeaderView(), std::static_pointer_cast<UIView>(screen->bannerView()));
+    standIn.on(kCouponList, [](const StandInRequest&) { return Reply::closeConnection().delayedOnClock(1.0); });
+    ASSERT_TRUE(driver.tap(screen->tabButtons()[1]));
+    ASSERT_TRUE(waitForHeld(1));
+    ASSERT_TRUE(driver.tap(screen->tabButtons()[0]));
+    EXPECT_EQ(table->tableHeaderView(), std::static_pointer_cast<UIView>(screen->bannerView()));
+    driver.pump(1.0);
+    settle();
+    EXPECT_EQ(table->tableHeaderView(), std::static_pointer_cast<UIView>(screen->bannerView()))
+        << "the Nearby tab's failure is not the Store tab's";
+    EXPECT_EQ(table->numberOfRowsInSection(0), 3);
+}
+
+TEST_F(CouponListTest, TheTablesBottomFollowsTheKeyboard) {
+    const auto screen = showTab();
+    const auto table = screen->tableView();
+    const CGFloat fullHeight = table->frame().size.height;
+    const CGRect keyboard = CGRectMake(0, 568 - 216, 320, 216);
+    NSNotificationCenter::defaultCenter().postNotificationName(
+        UIKeyboardWillShowNotification, nullptr,
+        Value::dictionary({{UIKeyboardFrameBeginUserInfoKey, UIKeyboard::valueWithCGRect(CGRectOffset(keyboard, 0, 216))},
+                           {UIKeyboardFrameEndUserInfoKey, UIKeyboard::valueWithCGRect(keyboard)},
+                           {UIKeyboardAnimationDurationUserInfoKey, Value(0.25)},
+                           {UIKeyboardAnimationCurveUserInfoKey, Value(7)}}));
+    driver.pump(0.3);
+    const CGFloat keyboardTop = screen->view()->convertPointFromView(keyboard.origin, nullptr).y;
+    EXPECT_DOUBLE_EQ(CGRectGetMaxY(table->frame()), keyboardTop);
+    NSNotificationCenter::defaultCenter().postNotificationName(
+        UIKeyboardWillHideNotification, nullptr,
+        Value::dictionary({{UIKeyboardFrameBeginUserInfoKey, UIKeyboard::valueWithCGRect(keyboard)},
+                           {UIKeyboardFrameEndUserInfoKey, UIKeyboard::valueWithCGRect(CGRectOffset(keyboard, 0, 216))},
+                           {UIKeyboardAnimationDurationUserInfoKey, Value(0.25)},
+                           {UIKeyboardAnimationCurveUserInfoKey, Value(7)}}));
+    driver.pump(0.3);
+    EXPECT_DOUBLE_EQ(table->frame().size.height, fullHeight);
 }
 
 TEST_F(CouponListTest, RowsOpenTheirDetailAndEmptyListsSaySoOrOfferReload) {

@@ -158,6 +158,32 @@ TEST_F(CouponShareTest, ThePictureIsFetchedOnceFromTheWebWithoutTheServicesHeade
     EXPECT_EQ(events().back(), "EVENT_SHARE_COUPONS_TO_QQ_FRIENDS");
 }
 
+TEST_F(CouponShareTest, APictureThatCouldNotBeFetchedIsAskedForAgainAtTheNextShare) {
+    signInMember();
+    CGContext paper(CGSizeMake(60, 40), true, 1);
+    paper.setFillColor(UIColor::colorWithHex(0x22A0FE));
+    paper.fillRect(CGRectMake(0, 0, 60, 40));
+    const NSData png = UIImagePNGRepresentation(paper.makeImage());
+    auto ready = std::make_shared<bool>(false);
+    standIn.on("/pictures/later.png", [ready, bytes = std::string(png.begin(), png.end())](const StandInRequest&) {
+        return *ready ? Reply::bytes(bytes, "image/png") : Reply::status(503);
+    });
+    const auto screen = showWithPicture<CouponDetailViewController_iPhone>(standIn.url("/pictures/later.png"));
+    shareTo(screen, ShareContentView_iPhone::WechatFriends);
+    ASSERT_TRUE(driver.runUntil([&] { return lastWeChatRequest() != nullptr; }));
+    EXPECT_TRUE(lastWeChatRequest()->message()->thumbData().empty()) << "out without the picture";
+    EXPECT_FALSE(screen->sharingCouponImage());
+    const size_t asked = standIn.requestsTo("/pictures/later.png").size();
+    const size_t sent = LocalWeChat::sentRequests().size();
+
+    *ready = true;
+    shareTo(screen, ShareContentView_iPhone::WechatFriendsCircle);
+    ASSERT_EQ(LocalWeChat::sentRequests().size(), sent + 1);
+    EXPECT_GT(standIn.requestsTo("/pictures/later.png").size(), asked) << "asked for again";
+    EXPECT_TRUE(screen->sharingCouponImage());
+    EXPECT_FALSE(lastWeChatRequest()->message()->thumbData().empty());
+}
+
 TEST_F(CouponShareTest, OnlyAWebAddressIsFetched) {
     signInMember();
     for (const std::string address : {"file:///etc/passwd", "ftp://127.0.0.1/coupon.png", "/pictures/coupon.png", "javascript:1"}) {

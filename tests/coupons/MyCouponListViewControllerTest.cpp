@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "KZLibraries/Additions/UIScrollView+KZLibraries.h"
+#include "KZLibraries/KZRequestEngine.h"
 #include "app/PageManager.h"
 #include "coupons/CouponDetailViewController_iPhone.h"
 #include "coupons/CouponListTableViewCell_iPhone.h"
@@ -147,6 +148,30 @@ TEST_F(MyCouponListTest, PagingIsKeptPerTab) {
     screen->scrollViewDidShowMore(*table);
     settle();
     EXPECT_EQ(sentFilters().back(), "all/offline/3");
+}
+
+TEST_F(MyCouponListTest, APageOvertakenByARefreshLeavesTheTabLoadingUntilTheRefreshComes) {
+    const auto screen = showList();
+    const auto table = screen->tableView();
+    ASSERT_EQ(ids(screen->shopDataSource()), (std::vector<int64_t>{100, 101, 102}));
+    standIn.on(kMyCouponList, [](const StandInRequest& r) {
+        if (r.parameters["page_index"] == "1") return Reply::json(reply(ownCoupons(3, 130), true)).delayedOnClock(1.0);
+        return Reply::json(reply(ownCoupons(3, 120), true)).delayedOnClock(2.0);
+    });
+    screen->scrollViewDidShowMore(*table);
+    ASSERT_TRUE(waitForHeld(1));
+    screen->scrollViewDidRefresh(*table);
+    ASSERT_TRUE(waitForHeld(2));
+    driver.pump(1.0);
+    ASSERT_TRUE(driver.runUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 1; }));
+    driver.runUntilIdle();
+    EXPECT_TRUE(screen->isLoading()) << "the refresh is still out";
+    screen->scrollViewDidScroll(*table);
+    driver.pump(1.0);
+    settle();
+    EXPECT_EQ(sentFilters(), (std::vector<std::string>{"all/offline/0", "all/offline/1", "all/offline/0"}));
+    EXPECT_EQ(ids(screen->shopDataSource()), (std::vector<int64_t>{120, 121, 122}));
+    EXPECT_FALSE(screen->isLoading());
 }
 
 TEST_F(MyCouponListTest, ARepliesFilesUnderItsOwnTabAndTheListEndFollowsTheTab) {

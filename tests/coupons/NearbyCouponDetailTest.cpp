@@ -131,7 +131,10 @@ TEST_F(NearbyCouponDetailTest, TheTelephoneRowCallsTheMerchantAndTheRefundRowSho
     screen = showMerchantDetail(merchantReply(R"(,"corp_tel":"12;x")"));
     ASSERT_TRUE(driver.tap(ViewQuery::tag(NearbyCouponDetailViewController_iPhone::kCallButtonTag)));
     driver.pump(0.5);
-    EXPECT_FALSE(shownAlert()) << "no call for what is no telephone number";
+    ASSERT_TRUE(shownAlert());
+    EXPECT_EQ(shownAlert()->message(), localized("CanNotCallDirect")) << "no call for what is no telephone number";
+    EXPECT_TRUE(pressAlert(localized("Confirm")));
+    EXPECT_EQ(openedURLs().size(), before + 1);
     navigation->popViewControllerAnimated(false);
 
     screen = showMerchantDetail(merchantReply(kRefunded));

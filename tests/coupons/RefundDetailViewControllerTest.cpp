@@ -207,9 +207,9 @@ TEST(RefundDetailCellTest, AMarkedNumberLosesItsTagsAndKeepsItsPlace) {
 TEST_F(RefundDetailTest, TheMarkedNumberIsOfferedAndDialledTrimmedAndOnlyWhenItIsATelephoneNumber) {
     struct Case {
         const char* marked;
-        const char* dialled;   // nullptr: no call offered
+        const char* dialled;   // nullptr: not a number to dial, which the phone says it cannot call
     };
-    for (const Case& c : std::vector<Case>{{" 4008123123 ", "tel:4008123123"}, {"12;x", nullptr}}) {
+    for (const Case& c : std::vector<Case>{{" 4008123123 ", "tel:4008123123"}, {"12;x", nullptr}, {"400-820-8820转1", nullptr}}) {
         SCOPED_TRACE(c.marked);
         const size_t before = openedURLs().size();
         answerDetail(nodes({1, 0, 0}, std::string(R"(Call <font color=\"red\">)") + c.marked + "</font> for help"));
@@ -227,7 +227,10 @@ TEST_F(RefundDetailTest, TheMarkedNumberIsOfferedAndDialledTrimmedAndOnlyWhenItI
         ASSERT_TRUE(driver.tapAt(label->convertPointToView(CGPointMake(CGRectGetMidX(character), CGRectGetMidY(character)), nullptr)));
         driver.pump(0.5);
         if (!c.dialled) {
-            EXPECT_FALSE(shownAlert());
+            ASSERT_TRUE(shownAlert());
+            EXPECT_EQ(shownAlert()->message(), localized("CanNotCallDirect"));
+            EXPECT_TRUE(pressAlert(localized("Confirm")));
+            EXPECT_EQ(openedURLs().size(), before);
         } else {
             ASSERT_TRUE(shownAlert());
             EXPECT_EQ(shownAlert()->message(), NSString::stringWithFormat(localized("Call"), KZLibraries::trim(c.marked)));
@@ -290,8 +293,36 @@ TEST_F(RefundDetailTest, TheCurrentStepOffersToWithdrawARefundUnderWay) {
     EXPECT_TRUE(result->isCancelRefund);
     EXPECT_TRUE(result->hidesBottomBarWhenPushed());
     ASSERT_EQ(orderNotices.size(), 1u);
-    EXPECT_TRUE(orderNotices[0].isNumber()) << "the order as a number, for the order lists";
+    EXPECT_EQ(orderNotices[0], Value("CO1001")) << "an order number that is no number goes as given, never as 0";
     EXPECT_FALSE(ignoringTouches());
+}
+
+TEST_F(RefundDetailTest, AWithdrawalTellsTheChangedOrderAsTheOrderScreensReadIt) {
+    const std::pair<std::string, Value> cases[] = {
+        {"1001", Value(1001LL)},                                        // a number, as the order detail reads it
+        {"CO1001", Value("CO1001")},
+        {"9007199254740993", Value(9007199254740993LL)},                // exactly, beyond a double
+        {"12345678901234567890", Value("12345678901234567890")},        // beyond 64 bits: as given
+    };
+    answerDetail(nodes({1, 0, 0}));
+    answerJSON(kCancelRefund, R"({"code":200})");
+    for (const auto& [order, told] : cases) {
+        SCOPED_TRACE(order);
+        const auto screen = showDetail(order, "8800123");
+        std::vector<Value> orderNotices;
+        NSNotificationCenter::defaultCenter().addObserver(screen, userOrdersDidChangeNotificationName, nullptr,
+                                                          [&](const NSNotification& n) { orderNotices.push_back(n.userInfo); });
+        ASSERT_TRUE(driver.tap(stepCell(screen, 1)->existingCancelRefundButton()));
+        EXPECT_TRUE(pressAlert(localized("Confirm")));
+        settle();
+        EXPECT_EQ(standIn.requestsTo(kCancelRefund).back().parameters["order_id"], order);
+        ASSERT_EQ(orderNotices.size(), 1u);
+        EXPECT_EQ(orderNotices[0], told);
+        EXPECT_EQ(orderNotices[0].isNumber(), told.isNumber());
+        NSNotificationCenter::defaultCenter().removeObserver(screen.get());
+        navigation->popToRootViewControllerAnimated(false);
+        driver.runUntilIdle();
+    }
 }
 
 TEST_F(RefundDetailTest, HelpOpensTheRefundHelpPage) {

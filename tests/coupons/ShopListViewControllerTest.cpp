@@ -34,7 +34,7 @@ TEST(CouponTelephoneTest, OnlyTelephoneCharactersMakeAnAddressAndTheFirstBlankMa
     struct Case {
         const char* number;
         bool dash;
-        const char* address;   // nullptr: no call offered
+        const char* address;   // nullptr: no address, so never dialled
     };
     const std::vector<Case> cases = {
         {"021 61234567", true, "tel:021-61234567"},
@@ -94,13 +94,14 @@ TEST_F(ShopListTest, RowsShowEachShopAndGrowWithTheAddress) {
 TEST_F(ShopListTest, TheCallButtonOffersTheShopsNumberAndDialsItOnConfirm) {
     struct Case {
         const char* phone;
-        const char* offered;   // nullptr: no alert at all
+        const char* offered;   // nullptr: not a number to dial, which the phone says it cannot call
         const char* dialled;
     };
     const std::vector<Case> cases = {
         {"021 61234567", "021-61234567", "tel:021-61234567"},
         {"021 6123 4567", "021-6123 4567", "tel:021-6123%204567"},
         {"12;x", nullptr, nullptr},
+        {"400-820-8820转1", nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.phone);
@@ -110,7 +111,10 @@ TEST_F(ShopListTest, TheCallButtonOffersTheShopsNumberAndDialsItOnConfirm) {
         driver.pump(0.5);
         const auto alert = shownAlert();
         if (!c.offered) {
-            EXPECT_FALSE(alert);
+            ASSERT_TRUE(alert);
+            EXPECT_EQ(alert->message(), localized("CanNotCallDirect"));
+            EXPECT_EQ(alert->buttonTitleList(), std::vector<std::string>{localized("Confirm")});
+            EXPECT_TRUE(pressAlert(localized("Confirm")));
             EXPECT_EQ(openedURLs().size(), before);
             continue;
         }

@@ -91,7 +91,9 @@ TEST_F(VipCardsTest, PicturesBoundTestAndAmountsFollowTheRecord) {
                                                {"1.005", "1.01", "1.01"},
                                                {"null", "0", "0"},
                                                {"\"abc\"", "0", "0"},
-                                               {"1234567.891", "1,234,567.89", "1234567.89"}}) {
+                                               {"1234567.891", "1,234,567.89", "1234567.89"},
+                                               {"3000000000", "3,000,000,000", "3000000000"},   // past 32 bits
+                                               {"\"12345678901.5\"", "12,345,678,901.5", "12345678901.5"}}) {
         SCOPED_TRACE(c.value);
         const Value v = record(std::string("[") + c.value + "]")[0];
         EXPECT_EQ(VipCardsViewController_iPhone::moneyText(v), c.money);

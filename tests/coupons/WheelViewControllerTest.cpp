@@ -13,6 +13,7 @@
 #include "coupons/WheelViewController_iPhone.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/graphics/UIImage.h"
+#include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UINavigationItem.h"
@@ -76,6 +77,10 @@ TEST(WheelEndAngle, TheDrawnSectorStopsUnderTwelveOClock) {
         {{5, 0, 7}, 9, 3, 1800},          // no sector of that id
         {{5, 0, 7}, 0, 0, 2095},          // a failed draw stops on the "nothing" sector
         {{5, 7, 7}, 7, 0, 2095},          // the first of two equal ids
+        {{5, 0, 7}, -1, 0, 2095},         // any id of nothing stops on the "nothing" sector
+        {{5, -1, 7}, -1, 0, 2095},
+        {{5, -2, 0}, 0, 0, 1975},         // its very id first
+        {{5, 7, 9}, -3, 0, 1800},         // no sector of nothing
         {{}, 7, 0, 1800},
         {std::vector<int>(30, 1), 1, 1, 1800 + 360 + 6 - 6},   // 12° sectors: jitter 0 or 1
         {std::vector<int>(32, 1), 1, 99, 2160 + 5 - 5},        // 11.25°: m is 1, always 0
@@ -123,7 +128,14 @@ TEST_F(WheelTest, TheActivityFillsTheWheel) {
     EXPECT_TRUE(wheel->wheelView()->image());
     EXPECT_TRUE(wheel->isFlashing());
     EXPECT_TRUE(wheel->switchButton()->isEnabled());
-    EXPECT_EQ(wheel->navigationItem()->rightBarButtonItems().size(), 2u) << "my prizes and share";
+    const auto items = wheel->navigationItem()->rightBarButtonItems();
+    ASSERT_EQ(items.size(), 2u) << "my prizes and share";
+    const char* const pictures[] = {"icon_myprize", "icon_nav_share"};
+    for (size_t i = 0; i < 2; ++i) {
+        ASSERT_TRUE(items[i]->customView());
+        EXPECT_DOUBLE_EQ(items[i]->customView()->frame().size.width, UIImage::imageNamed(pictures[i])->size().width + 6)
+            << pictures[i] << " stands 6 points wider than its picture";
+    }
 
     // Winners turn over every 3.2 s: items 0 and 1, then 2 alone, then 0 and 1 again; the lights blink.
     const bool lit = !CGAffineTransformIsIdentity(wheel->flashView()->transform());
@@ -211,6 +223,8 @@ TEST_F(WheelTest, DrawsThatWinNothingOrFail) {
     const std::vector<Case> cases = {
         {"unknown prize", R"({"code":200,"award_id":99,"log_id":1,"win_msg":"Lucky you","lefttimes":1})", 1800, true, 2},
         {"nothing won", R"({"code":200,"award_id":0,"log_id":1,"win_msg":"Next time","lefttimes":1})", -1, true, 1},
+        {"nothing won, by a negative id", R"({"code":200,"award_id":-1,"log_id":1,"win_msg":"Next time","lefttimes":1})", -1,
+         true, 1},
         {"no message", R"({"code":200,"award_id":5,"log_id":1,"lefttimes":1})", -2, false, 0},
         {"refused", R"({"code":500,"message":"Try later"})", -1, false, 0},
     };
@@ -237,6 +251,24 @@ TEST_F(WheelTest, DrawsThatWinNothingOrFail) {
         }
         EXPECT_FALSE(ignoringTouches());
     }
+}
+
+TEST_F(WheelTest, TheWheelSlowsDownOnThe122ndCruisingTickWithAKnownResult) {
+    const auto wheel = showWheel();
+    answerJSON(kDraw, R"({"code":200,"award_id":7,"log_id":1,"win_msg":"A mug is yours","lefttimes":1})");
+    wheel->switchButtonAction(*wheel->switchButton());
+    // The ticks by hand from here on, each one counted.
+    wheel->wheelTimer()->invalidate();
+    waitForRequests();
+    ASSERT_TRUE(wheel->isResultKnown());
+    wheel->wheelTimerTick();
+    EXPECT_EQ(wheel->acceleratingState(), 1);
+    driver.pump(4.05);
+    ASSERT_EQ(wheel->acceleratingState(), 0);
+    for (int tick = 1; tick <= 121; ++tick) wheel->wheelTimerTick();
+    EXPECT_EQ(wheel->acceleratingState(), 0) << "121 cruising ticks";
+    wheel->wheelTimerTick();
+    EXPECT_EQ(wheel->acceleratingState(), -1) << "the 122nd";
 }
 
 TEST_F(WheelTest, NoDrawsLeftSpinsNothing) {

@@ -18,6 +18,7 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UITableView.h"
+#include "tests/core/LinkTargets.h"
 #include "tests/core/SavedScreen.h"
 #include "tests/orders/PaymentFixture.h"
 
@@ -252,24 +253,50 @@ TEST_F(SplitCashierTest, AnOverseasOrderIsNotSentWithAnotherWay) {
     EXPECT_EQ(LocalWeChat::sentRequests().size(), 1u);
 }
 
-TEST_F(SplitCashierTest, AnOrderTheServerDoesNotReadAsPaidStaysUnpaid) {
+TEST_F(SplitCashierTest, AnOrderTheServerDoesNotYetReadAsPaidIsNeverOfferedAgainAndOpensItsDetail) {
     answer(true, 1);
     const auto cashier = present(navigation);
     ASSERT_TRUE(driver.tap(orderCell(cashier, 0)->purchaseButton()));
     settle();
-    std::string tip;
-    for (int round = 0; round < 3; ++round) {
-        if (tip.empty()) tip = tipText();
+    // The client took the money: recorded, and the order cannot be paid again while the server is asked.
+    ASSERT_TRUE(cashier->isConfirmingPayment());
+    EXPECT_EQ(events(), std::vector<std::string>{"EVENT_PAYMENT_SUCCEED"});
+    EXPECT_FALSE(orderCell(cashier, 0)->purchaseButton()->isEnabled());
+    cashier->purchaseButtonAction(*orderCell(cashier, 0)->purchaseButton());
+    EXPECT_EQ(tipText(), localized("OrderRepeatOperationTip"));
+    for (int round = 2; round <= 3; ++round) {
         driver.pump(2.0);
         settle();
     }
-    EXPECT_EQ(tip, localized("PaymentNotConfirmed"));
+    EXPECT_EQ(tipText(), localized("PaymentBeingConfirmed"));
     EXPECT_EQ(standIn.requestsTo("order/detail").size(), 3u);
+    EXPECT_EQ(standIn.requestsTo("order/pay").size(), 1u);
     EXPECT_TRUE(cashier->completedOrderIdList().empty());
-    EXPECT_TRUE(orderCell(cashier, 0)->purchaseButton()->isEnabled());
     EXPECT_FALSE(shownAlert());
-    EXPECT_TRUE(events().empty());
+    // The cashier gives way to the order's detail on the stack that presented it.
+    EXPECT_FALSE(navigation->presentedViewController());
+    const auto detail = std::dynamic_pointer_cast<RecordingLinkTarget>(navigation->topViewController());
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->received["setOrderId"].stringValue(), "9001");
+    EXPECT_TRUE(detail->hidesBottomBarWhenPushed());
+    EXPECT_EQ(events(), std::vector<std::string>{"EVENT_PAYMENT_SUCCEED"});
     EXPECT_EQ(orderNotifications, 1);
+    EXPECT_FALSE(ignoring());
+}
+
+TEST_F(SplitCashierTest, AnOrderWithoutAnIdIsPaidOnTheClientsWord) {
+    answer(false);
+    Value orders = twoOrders();
+    orders[0].removeObjectForKey("order_id");
+    auto cashier = make<CashOrdersViewController_iPhone>();
+    cashier->setOrderList(orders);
+    navigation->presentViewController(cashier, true);
+    driver.pump(1.0);
+    ASSERT_TRUE(driver.tap(orderCell(cashier, 0)->purchaseButton()));
+    settle();
+    EXPECT_TRUE(standIn.requestsTo("order/detail").empty());
+    EXPECT_EQ(cashier->completedOrderIdList(), std::vector<std::string>{"S-1"});
+    EXPECT_TRUE(shownAlert());
 }
 
 TEST_F(SplitCashierTest, UnderATabBarControllerTheSelectedStackGetsTheSuccessPage) {

@@ -15,6 +15,7 @@
 #include "KZLibraries/Additions/NSString+KZLibraries.h"
 #include "coupons/CouponNotificationNames.h"
 #include "orders/CashTableViewCell_iPhone.h"
+#include "orders/OrderDetailViewController_iPhone.h"
 #include "orders/PaymentSucceedViewController_iPhone.h"
 #include "orders/RSADataSigner.h"
 #include "common/ScreenMaker.h"
@@ -94,12 +95,14 @@ protected:
         const std::string body = jsonOf(payReply(result));
         standIn.on("order/pay", [body](const StandInRequest&) { return Reply::json(body); });
     }
-    // order/detail answers each order with the next status of its list, the last one from then on.
-    void answerStatuses(std::vector<NSInteger> statuses) {
+    // order/detail answers each order with the next status of its list, the last one from then on;
+    // an order of `fixed` always with its own.
+    void answerStatuses(std::vector<NSInteger> statuses, std::map<std::string, NSInteger> fixed = {}) {
         auto remaining = std::make_shared<std::vector<NSInteger>>(std::move(statuses));
-        standIn.on("order/detail", [remaining](const StandInRequest& r) {
-            const NSInteger status = remaining->front();
-            if (remaining->size() > 1) remaining->erase(remaining->begin());
+        standIn.on("order/detail", [remaining, fixed](const StandInRequest& r) {
+            const auto own = fixed.find(r.parameters["order_id"]);
+            const NSInteger status = own != fixed.end() ? own->second : remaining->front();
+            if (own == fixed.end() && remaining->size() > 1) remaining->erase(remaining->begin());
             return Reply::json(R"({"code":200,"order":{"order_id":")" + r.parameters["order_id"] +
                                R"(","order_status":)" + std::to_string(status) + "}}");
         });
@@ -228,6 +231,19 @@ TEST_F(CashierTest, TheOrderStringQuotesEachValueInItsPlace) {
          "&subject=\"Two goods\"&body=\"Tea and cups\"", "12345678.91"},
         {"amount as text", [](Value& p) { p.setObject(Value("0.125"), "amount"); },
          "&subject=\"Two goods\"&body=\"Tea and cups\"", "0.13"},
+        // Names of goods stay payable: a quote becomes the full-width one, control characters go.
+        {"quotes in the names",
+         [](Value& p) {
+             p.setObject(Value("27\" 显示器"), "subject");
+             p.setObject(Value("他说\"好\""), "body");
+         },
+         "&subject=\"27＂ 显示器\"&body=\"他说＂好＂\"", "12.50"},
+        {"control characters in the names",
+         [](Value& p) {
+             p.setObject(Value("Two\ngoods\x7f"), "subject");
+             p.setObject(Value("\t\r\n"), "body");
+         },
+         "&subject=\"Twogoods\"&body=\"Twogoods\"", "12.50"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -235,10 +251,12 @@ TEST_F(CashierTest, TheOrderStringQuotesEachValueInItsPlace) {
         c.change(parameters);
         EXPECT_EQ(CashViewController_iPhone::unsignedAlipayOrderString(parameters, false),
                   head + c.middle + fixed + "&total_fee=\"" + c.fee + "\"");
+        EXPECT_TRUE(CashViewController_iPhone::alipayOrderString(parameters, false)) << "signed, so payable";
     }
 
-    // A value that could close its quotes or end the line makes no string: it would rewrite the order.
-    for (const char* key : {"subject", "body", "partner", "notify_url", "split_fund_info", "currency"}) {
+    // Any other value that could close its quotes or end the line makes no string: it would rewrite
+    // the order.
+    for (const char* key : {"partner", "seller_id", "out_trade_no", "notify_url", "split_fund_info", "currency"}) {
         for (const char* value : {"x\"&total_fee=\"0.01", "two\nlines", "tab\there", "del\x7f"}) {
             SCOPED_TRACE(testing::Message() << key << " = " << value);
             Value parameters = alipayParameters().mutableCopy();
@@ -298,7 +316,7 @@ TEST_F(CashierTest, TheSignatureIsTheSettingsKeysAndNoKeyIsWrittenAnywhere) {
 TEST_F(CashierTest, AStringThatCannotBeMadeReachesAlipayEmptyAndCountsAsAFailure) {
     const auto cashier = openCashier();
     Value parameters = alipayParameters().mutableCopy();
-    parameters.setObject(Value("x\"&total_fee=\"0.01"), "subject");
+    parameters.setObject(Value("x\"&total_fee=\"0.01"), "out_trade_no");
     answerPay(parameters);
     ASSERT_TRUE(tapRow(cashier, 1));
     settle();
@@ -337,45 +355,96 @@ TEST_F(CashierTest, ThePaymentCountsOnlyOnceEveryOrderReadsAsPaid) {
         std::vector<NSInteger> statuses;   // of every order, round by round
         std::vector<std::string> orderIds;
         size_t rounds;
-        bool paid;
+        const char* detailOf;              // nullptr: paid, the success page; else the order whose detail opens
+        std::map<std::string, NSInteger> fixed = {};
     };
     const Case cases[] = {
-        {"paid at once", {3}, {"9001"}, 1, true},
-        {"paid in the second round", {1, 6}, {"9001"}, 2, true},
-        {"in refund counts as paid", {4}, {"9001"}, 1, true},
-        {"never paid", {1, 1, 1, 1}, {"9001"}, 3, false},
-        {"closed", {5}, {"9001"}, 3, false},
-        {"two orders", {2}, {"9001", "9002"}, 1, true},
-        {"no order to ask about", {2}, {}, 0, false},
+        {"paid at once", {3}, {"9001"}, 1, nullptr},
+        {"paid in the second round", {1, 6}, {"9001"}, 2, nullptr},
+        {"in refund counts as paid", {4}, {"9001"}, 1, nullptr},
+        {"never paid", {1, 1, 1, 1}, {"9001"}, 3, "9001"},
+        {"closed", {5}, {"9001"}, 3, "9001"},
+        {"two orders", {2}, {"9001", "9002"}, 1, nullptr},
+        {"the second of two never read as paid", {2}, {"9001", "9002"}, 3, "9002", {{"9002", 1}}},
+        {"no order to ask about: the client's word", {2}, {}, 0, nullptr},
+        {"only an empty id", {2}, {""}, 0, nullptr},
     };
     answerPay(alipayParameters());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LocalAnalytics::reset();
         orderNotifications = 0;
-        answerStatuses(c.statuses);
+        answerStatuses(c.statuses, c.fixed);
         const auto cashier = openCashier();
         cashier->setOrderIds(c.orderIds);
         standIn.clearRequests();
         ASSERT_TRUE(tapRow(cashier, 1));
         settle();
+        // The client's word is recorded at once, whatever the server reads.
+        EXPECT_EQ(events(), std::vector<std::string>{"EVENT_PAYMENT_SUCCEED"});
         std::string tip;
         for (size_t round = 1; round < 4; ++round) {
             if (tip.empty()) tip = tipText();
             driver.pump(2.0);
             settle();
         }
-        EXPECT_EQ(standIn.requestsTo("order/detail").size(), c.rounds * c.orderIds.size());
-        EXPECT_EQ(successPageShown(), c.paid);
-        EXPECT_EQ(events(), c.paid ? std::vector<std::string>{"EVENT_PAYMENT_SUCCEED"} : std::vector<std::string>{});
+        const size_t asked = c.orderIds.size() == 1 && c.orderIds[0].empty() ? 0 : c.rounds * c.orderIds.size();
+        EXPECT_EQ(standIn.requestsTo("order/detail").size(), asked);
+        EXPECT_EQ(successPageShown(), c.detailOf == nullptr);
+        EXPECT_EQ(events(), std::vector<std::string>{"EVENT_PAYMENT_SUCCEED"});
         EXPECT_EQ(orderNotifications, 1);
-        if (!c.paid) {
-            EXPECT_EQ(tip, localized("PaymentNotConfirmed"));
-            EXPECT_EQ(navigation->topViewController(), cashier);
+        if (c.detailOf) {
+            // Not yet read as paid: said so, and the order's detail takes the cashier's place.
+            EXPECT_EQ(tip, localized("PaymentBeingConfirmed"));
+            const auto detail = std::dynamic_pointer_cast<RecordingLinkTarget>(navigation->topViewController());
+            ASSERT_TRUE(detail);
+            EXPECT_EQ(detail->received["setOrderId"].stringValue(), c.detailOf);
+            EXPECT_TRUE(detail->hidesBottomBarWhenPushed());
+            EXPECT_EQ(navigation->viewControllers().size(), 2u) << "the cashier left the stack";
         }
         EXPECT_FALSE(ignoring());
         navigation->popToRootViewControllerAnimated(false);
     }
+}
+
+TEST_F(CashierTest, APaidOrderIsNeverOfferedAgainWhileTheServerIsAsked) {
+    answerPay(alipayParameters());
+    answerStatuses({1});
+    const auto cashier = openCashier();
+    ASSERT_TRUE(tapRow(cashier, 1));
+    settle();
+    ASSERT_TRUE(cashier->isConfirmingPayment());
+    EXPECT_TRUE(cashier->isPaidByClient());
+    // Between two rounds a tap on a way (the wait box aside) offers no payment.
+    cashier->didSelectRowAtIndexPath(*cashier->tableView(), NSIndexPath::indexPathForRow(0, 0));
+    EXPECT_EQ(tipText(), localized("OrderRepeatOperationTip"));
+    settle();
+    EXPECT_EQ(standIn.requestsTo("order/pay").size(), 1u);
+    EXPECT_EQ(LocalAlipay::payments().size(), 1u);
+    EXPECT_EQ(events(), std::vector<std::string>{"EVENT_PAYMENT_SUCCEED"});
+}
+
+TEST_F(CashierTest, OpenedFromTheOrdersDetailTheCashierGoesBackToItReadAfresh) {
+    answerPay(alipayParameters());
+    answerStatuses({1});
+    auto detail = make<OrderDetailViewController_iPhone>();
+    detail->setOrderId("9001");
+    push(detail);
+    settle();
+    standIn.clearRequests();
+    const auto cashier = openCashier();
+    ASSERT_TRUE(tapRow(cashier, 1));
+    settle();
+    for (int round = 1; round < 3; ++round) {
+        driver.pump(2.0);
+        settle();
+    }
+    settle(1.0);
+    EXPECT_EQ(navigation->topViewController(), detail);
+    EXPECT_EQ(navigation->viewControllers().size(), 2u);
+    // The three rounds, then the detail reading the order afresh.
+    EXPECT_EQ(standIn.requestsTo("order/detail").size(), 4u);
+    EXPECT_EQ(tipText(), localized("PaymentBeingConfirmed"));
 }
 
 TEST_F(CashierTest, ATransportFailureOfTheCheckIsAskedAgain) {

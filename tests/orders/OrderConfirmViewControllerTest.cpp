@@ -1,5 +1,6 @@
 #include "orders/OrderConfirmViewController_iPhone.h"
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -9,6 +10,8 @@
 
 #include "KZLibraries/KZRequestEngine.h"
 #include "common/AlertView_iPhone.h"
+#include "common/ProgressHUD_iPhone.h"
+#include "common/TipsHUD_iPhone.h"
 #include "common/ScreenMaker.h"
 #include "orders/OrderGoodsTableViewCell_iPhone.h"
 #include "orders/DeliveryWayViewController_iPhone.h"
@@ -708,6 +711,98 @@ TEST_F(OrderConfirmTest, APickupOrderSendsThePointAndNoAddress) {
     ASSERT_TRUE(cashier);
     EXPECT_EQ(cashier->subOrderId, "(unset)") << "two orders have no one sub-order";
     EXPECT_EQ(cashier->orderIds, (std::vector<std::string>{"1", "2"}));
+}
+
+TEST_F(OrderConfirmTest, AnAddressRequestRefusedOrLostLeavesTheRowAskingAndMayBeAskedAgain) {
+    struct Case {
+        const char* name;
+        std::function<Reply()> reply;
+        std::string tip;   // empty: none
+    };
+    const std::string none = "(no tip since)";
+    const Case cases[] = {
+        {"refused", [] { return Reply::json(R"({"code":500,"message":"Addresses are resting"})"); }, "Addresses are resting"},
+        {"lost", [] { return Reply::status(503); }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TipsHUD_iPhone::showWithTips(none, TipsHUD_iPhone::kTipsTypeNotice);
+        standIn.clearRequests();
+        standIn.on(kAddresses, [reply = c.reply](const StandInRequest&) { return reply(); });
+        answerFreight(Value::mutableDictionary({{"3", "8"}}), Value("8"));
+        const auto confirm = showConfirm({group(3, {goods(1, "A", 1, Value(10))})});
+        EXPECT_EQ(requestsTo(kAddresses).size(), 1u);
+        EXPECT_EQ(tipText(), c.tip.empty() ? none : c.tip);
+        EXPECT_FALSE(confirm->addressInfo());
+        EXPECT_TRUE(requestsTo(kFreight).empty()) << "no freight without an address";
+        EXPECT_FALSE(confirm->paymentButton()->isEnabled());
+        EXPECT_EQ(confirm->totalLabel()->text(), kYen + "10");
+        // The request is over: coming back to the screen asks again, and an answer fills the row.
+        answerAddresses({address(11, 100, 2)});
+        confirm->viewWillAppear(false);
+        settle();
+        EXPECT_EQ(requestsTo(kAddresses).size(), 2u);
+        EXPECT_EQ(confirm->addressInfo()["member_address_id"].integerValue(), 11);
+        EXPECT_TRUE(confirm->paymentButton()->isEnabled());
+        navigation->popToRootViewControllerAnimated(false);
+        driver.runUntilIdle();
+    }
+}
+
+TEST_F(OrderConfirmTest, AnOrderLostOnTheWayLeavesTheScreenToSubmitAgain) {
+    answerAddresses({address(11, 100, 2)});
+    answerFreight(Value::mutableDictionary({{"3", "8"}}), Value("8"));
+    const auto confirm = showConfirm({group(3, {goods(1, "A", 1, Value(10))}, list({coupon("cash", Value(5), "CP5", 1)}))});
+    standIn.on(kSubmit, [](const StandInRequest&) { return Reply::closeConnection(); });
+    LocalAnalytics::reset();
+    TipsHUD_iPhone::showWithTips("(no tip since)", TipsHUD_iPhone::kTipsTypeNotice);
+    confirm->paymentButtonAction(*confirm->paymentButton());
+    settle();
+    ASSERT_EQ(requestsTo(kSubmit).size(), 1u);
+    EXPECT_EQ(top<OrderConfirmViewController_iPhone>(), confirm);
+    EXPECT_FALSE(ProgressHUD_iPhone::sharedHUD()->window()) << "the wait box went";
+    EXPECT_EQ(tipText(), "(no tip since)");
+    EXPECT_TRUE(posted.empty());
+    EXPECT_FALSE(eventCounted("EVENT_SUBMIT_ORDERS"));
+    // The same values go again.
+    answer(kSubmit, R"({"code":200,"order_no":"NO1","has_hwht_order":0,"order_items":[{"order_id":1}]})");
+    confirm->paymentButtonAction(*confirm->paymentButton());
+    settle();
+    ASSERT_EQ(requestsTo(kSubmit).size(), 2u);
+    EXPECT_EQ(requestsTo(kSubmit)[1].parameterText, requestsTo(kSubmit)[0].parameterText);
+    EXPECT_TRUE(top<RecordingCashier>());
+}
+
+TEST_F(OrderConfirmTest, OnlyASpentCouponIsSentAndToldToTheCouponLists) {
+    struct Case {
+        const char* name;
+        Value coupon;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"a cash coupon with its code", coupon("cash", Value(5), "CP5", 1), true},
+        {"a discount of 0.8 without a code", coupon("discount", Value(0.8), "", 1), false},
+        {"a code without a value", coupon("cash", Value(0), "CP0", 1), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        standIn.clearRequests();
+        answerAddresses({address(11, 100, 2)});
+        answerFreight(Value::mutableDictionary({{"3", "8"}}), Value("8"));
+        const auto confirm = showConfirm({group(3, {goods(1, "A", 1, Value(100))}, list({c.coupon}))});
+        answer(kSubmit, R"({"code":200,"order_no":"NO1","has_hwht_order":0,"order_items":[{"order_id":1}]})");
+        int couponChanges = 0;
+        const auto token = NSNotificationCenter::defaultCenter().addObserverForName(
+            "userCouponsDidChangeNotificationName", nullptr, [&](const NSNotification&) { ++couponChanges; });
+        confirm->paymentButtonAction(*confirm->paymentButton());
+        settle();
+        NSNotificationCenter::defaultCenter().removeObserverToken(token);
+        ASSERT_EQ(requestsTo(kSubmit).size(), 1u);
+        EXPECT_EQ(requestsTo(kSubmit)[0].parameters.contains("online_coupons[3][promo_no]"), c.sent);
+        EXPECT_EQ(couponChanges, c.sent ? 1 : 0);
+        navigation->popToRootViewControllerAnimated(false);
+        driver.runUntilIdle();
+    }
 }
 
 TEST_F(OrderConfirmTest, AStoreOrderSendsItsArrivalAndHours) {

@@ -86,7 +86,7 @@ private:
 // root of the application delegate's window, which is the driver's); a signed-in member; WeChat
 // registered, its answers coming back through the running app's delegate as notifications; signing
 // keys of the test's own in the settings; and recording screens in place of the order list, goods
-// detail, the coupon screens and the quick-delivery home.
+// detail, the coupon screens, the order detail and the quick-delivery home.
 class PaymentFixture : public PipelineFixture {
 protected:
     void SetUp() override {
@@ -97,6 +97,7 @@ protected:
         registerLinkTarget<"TavioViewController_iPhone">();
         registerLinkTarget<"CouponDetailViewController_iPhone">();
         registerLinkTarget<"NearbyCouponDetailViewController_iPhone">();
+        registerLinkTarget<"OrderDetailViewController_iPhone">();
         Settings::shared().set("alipay_private_key_domestic", Value(domesticKey().settingText()));
         Settings::shared().set("alipay_private_key_overseas", Value(overseasKey().settingText()));
 

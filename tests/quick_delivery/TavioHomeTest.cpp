@@ -653,11 +653,27 @@ TEST_F(TavioHomeTest, WithoutAnyStoreTheSearchOpensAMomentAfterTheCityList) {
     ASSERT_TRUE(driver.runUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 0; }));
     driver.runUntilIdle();
     EXPECT_EQ(top(), screen);
+    EXPECT_TRUE(ignoringTouches()) << "no tap opens another screen under the search about to open";
     driver.pump(TavioViewController_iPhone::kOpenSearchDelay - 0.02);
     EXPECT_EQ(top(), screen);
+    EXPECT_TRUE(ignoringTouches());
     driver.pump(0.05);
     EXPECT_TRUE(std::dynamic_pointer_cast<RecordingAddressSearch>(top()));
+    EXPECT_FALSE(ignoringTouches());
     EXPECT_EQ(standIn.requestsTo(kPage).size(), 0u) << "no store, no page";
+
+    // A screen gone during the wait takes its block along.
+    screen = make<TavioViewController_iPhone>();
+    stack = make<UINavigationController>(&UINavigationController::initWithRootViewController, screen);
+    driver.showController(stack);
+    ASSERT_TRUE(driver.runUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 0; }));
+    driver.runUntilIdle();
+    ASSERT_TRUE(ignoringTouches());
+    driver.showController(make<UIViewController>());
+    stack.reset();
+    screen.reset();
+    driver.runUntilIdle();
+    EXPECT_FALSE(ignoringTouches());
 }
 
 TEST_F(TavioHomeTest, TableEndsAboveTheCartBarWhileOnScreen) {

@@ -428,10 +428,21 @@ TEST_F(TavioCartTest, SettlingSplitsTheChosenGoodsOfTheStoreAndOpensConfirmation
 
 TEST_F(TavioCartTest, SettlingStopsAtARefusalAnInvalidGoodsOrWithoutASignIn) {
     const auto bar = barWith(cartReply({group("Dorvinth Xuhui", {item(12, "A1", 9, "1", 2), item(14, "C3", 0, "1", 1)})}));
-    answer(kSplitPath, R"({"code":601,"message":"Store closed"})");
-    bar->settleButtonAction(*bar->settleButton());
-    ASSERT_TRUE(waitUntil([&] { return tipText() == "Store closed"; }));
-    EXPECT_FALSE(pushedConfirmation());
+    // A refusal, or an answer with nothing to confirm, says why, or that nothing could be settled.
+    const std::pair<const char*, std::string> answers[] = {
+        {R"({"code":601,"message":"Store closed"})", "Store closed"},
+        {R"({"code":200,"result":[],"message":"Sold out meanwhile"})", "Sold out meanwhile"},
+        {R"({"code":200})", localized("NothingToSettle")},
+        {R"({"code":200,"result":{"merchant_id":9}})", localized("NothingToSettle")},
+    };
+    for (const auto& [reply, tip] : answers) {
+        SCOPED_TRACE(reply);
+        TipsHUD_iPhone::showWithTips("(no tip since)", TipsHUD_iPhone::kTipsTypeNotice);
+        answer(kSplitPath, reply);
+        bar->settleButtonAction(*bar->settleButton());
+        ASSERT_TRUE(waitUntil([&, tip = tip] { return tipText() == tip; })) << tipText();
+        EXPECT_FALSE(pushedConfirmation());
+    }
 
     // An invalid goods chosen by hand: the settle button is off, and settling anyway names it.
     bar->cartListView()->didSelectRowAtIndexPath(*row(bar, 1), NSIndexPath(1, 0));
