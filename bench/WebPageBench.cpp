@@ -1,8 +1,14 @@
 // A long shop page of the web view: laying it out at the screen's width (once per load and per width
-// change), and drawing one screenful of it at the screen's scale (every frame while it scrolls).
+// change), and drawing one screenful of it at the screen's scale (every frame while it scrolls). And
+// hostile pages of nested tables whose innermost cell spans a huge number of columns or rows: any page
+// the web view opens can carry one, and laying it out holds the main thread, so each must be laid out
+// in under 100 ms of the thread's time (the benchmark reports an error for one that takes longer).
 //
 //   cmake -S . -B build/rel -G Ninja -DPLUMORA_TESTS=OFF      (the default build: -O2, no sanitizers)
 //   cmake --build build/rel --target WebPageBench && taskset -c 2 build/rel/bench/WebPageBench
+#include <time.h>
+
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -37,6 +43,44 @@ void LayOut(benchmark::State& state) {
     }
 }
 BENCHMARK(LayOut)->Unit(benchmark::kMillisecond);
+
+constexpr double kHostileLayoutTargetMs = 100;
+
+// `depth` tables nested cell in cell around a table of one spanning cell, left open as a hostile page
+// would leave them.
+std::string nestedTables(int depth, const std::string& cell) {
+    std::string html;
+    for (int i = 0; i < depth; ++i) html += "<table><tr><td>";
+    return html + "<table><tr>" + cell + "</tr></table>";
+}
+
+// The time this thread has run: what the layout costs, whatever else the machine is busy with.
+double threadMillis() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+void LayOutHostileTables(benchmark::State& state, const std::string& page) {
+    const WebDocument document(page, "http://127.0.0.1/hostile.html");
+    double slowestMs = 0;
+    for (auto _ : state) {
+        const double start = threadMillis();
+        WebPageLayout layout(document, "agent", {});
+        layout.layOut(CGSizeMake(320, 568));
+        benchmark::DoNotOptimize(layout.size());
+        slowestMs = std::max(slowestMs, threadMillis() - start);
+    }
+    state.counters["slowest_cpu_ms"] = slowestMs;
+    if (slowestMs > kHostileLayoutTargetMs)
+        state.SkipWithError(("slowest layout took " + std::to_string(slowestMs) + " ms, over the 100 ms target").c_str());
+}
+BENCHMARK_CAPTURE(LayOutHostileTables, depth8_colspan99999, nestedTables(8, "<th colspan=\"99999\">h</th>"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutHostileTables, depth10_colspan1000, nestedTables(10, "<th colspan=\"1000\">h</th>"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutHostileTables, depth8_rowspan99999, nestedTables(8, "<td rowspan=\"99999\">h</td>"))
+    ->Unit(benchmark::kMillisecond);
 
 void DrawScreenful(benchmark::State& state) {
     const WebDocument document(shopPage(), "http://127.0.0.1/shop.html");

@@ -9,6 +9,7 @@
 #include "app/AppDelegate.h"
 #include "app/MerchantHomeScreen.h"
 #include "app/PageManager.h"
+#include "common/CountSum.h"
 #include "common/CouponPurchaseScreen.h"
 #include "common/PullDownRefreshView_iPhone.h"
 #include "common/ScreenMaker.h"
@@ -786,7 +787,7 @@ void CouponListViewController_iPhone::updateMyCouponButton() {
         [weakSelf, api](const Value& reply) {
             if (reply["code"].integerValue() != 200) return;
             long long sum = 0;
-            for (const char* source : {"offline", "shanghu", "online"}) sum += std::max(0LL, reply[source].longLongValue());
+            for (const char* source : {"offline", "shanghu", "online"}) sum = CountSum::add(sum, std::max(0LL, reply[source].longLongValue()));
             const auto defaults = NSUserDefaults::standardUserDefaults();
             defaults->setObject(Value(sum >= 1 ? "1" : "0"), kHasCouponKey);
             defaults->synchronize();

@@ -9,6 +9,7 @@
 #include "account/SessionRecord.h"
 #include "app/AppDelegate_iPhone.h"
 #include "common/AlertView_iPhone.h"
+#include "common/CountSum.h"
 #include "common/MoneyAmount.h"
 #include "common/ProgressHUD_iPhone.h"
 #include "common/RefundResultScreen.h"
@@ -118,7 +119,7 @@ void RefundDetailViewController_iPhone::refreshData() {
             int64_t steps = 0;
             const Value nodes = self->dataSource_["nodes"];
             if (nodes.isArray()) {
-                for (const Value& node : nodes.allValues()) steps += node.isDictionary() ? node["achieve"].longLongValue() : 0;
+                for (const Value& node : nodes.allValues()) steps = CountSum::add(steps, node.isDictionary() ? node["achieve"].longLongValue() : 0);
             }
             self->currentRefundStep_ = steps;
             self->tableView_->setHidden(false);

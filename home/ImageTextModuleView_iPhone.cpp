@@ -53,8 +53,12 @@ Value ImageTextModuleView_iPhone::pictureListForData(const Value& moduleInfo) {
 std::optional<double> ImageTextModuleView_iPhone::pictureRatio(const Value& picture) {
     const float width = picture["width"].floatValue();
     const float height = picture["height"].floatValue();
-    if (!(width > 0 && height > 0)) return std::nullopt;
-    return static_cast<double>(height / width);
+    // A size past what a float holds ("1e39") reads as infinity, and so may the ratio of two that fit:
+    // the row would be of no height or endless. Such a picture carries no size.
+    const float ratio = height / width;
+    if (!(std::isfinite(width) && std::isfinite(height) && width > 0 && height > 0 && std::isfinite(ratio) && ratio > 0))
+        return std::nullopt;
+    return static_cast<double>(ratio);
 }
 
 NSUInteger ImageTextModuleView_iPhone::pictureCount() const { return dataSource().isArray() ? dataSource().count() : 0; }

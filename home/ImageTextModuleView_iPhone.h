@@ -51,7 +51,8 @@ public:
 
     // The module's pictures: "data"."data", else "data"."pictures"; nil when neither is an array.
     static Value pictureListForData(const Value& moduleInfo);
-    // "height" / "width" of a picture record when both are above 0 (read in single precision).
+    // "height" / "width" of a picture record when both are finite and above 0 and so is their ratio
+    // (read in single precision).
     static std::optional<double> pictureRatio(const Value& picture);
 
     const ButtonList& imageButtonList() const { return imageButtonList_; }

@@ -218,7 +218,7 @@ void CashOrdersViewController_iPhone::viewDidLoad() {
     for (const auto& [button, action] : ways) {
         button->addTarget(
             weakSelf,
-            [weakSelf, action](UIControl& sender) {
+            [weakSelf, action = action](UIControl& sender) {
                 if (const auto self = weakSelf.lock()) ((*self).*action)(sender);
             },
             UIControlEventTouchUpInside);

@@ -9,6 +9,7 @@
 #include "KZLibraries/KZLabel.h"
 #include "account/SessionRecord.h"
 #include "app/AppDelegate.h"
+#include "common/CountSum.h"
 #include "common/MoneyAmount.h"
 #include "common/OrderConfirmScreen.h"
 #include "common/ProgressHUD_iPhone.h"
@@ -593,7 +594,7 @@ void GoodsSKUView_iPhone::showHeaderForWholeGoods() {
         const MoneyAmount price = MoneyAmount::fromValue(sku["sale_price"]);
         if (price < lowest || lowest.isZero()) lowest = price;
         if (price > highest || highest.isZero()) highest = price;
-        stock += sku["sku_num"].longLongValue();
+        stock = CountSum::add(stock, sku["sku_num"].longLongValue());
     }
     const std::string low = MoneyText::groupedText(lowest);
     const std::string high = MoneyText::groupedText(highest);

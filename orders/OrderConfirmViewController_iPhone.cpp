@@ -10,6 +10,7 @@
 #include "app/AppDelegate.h"
 #include "common/AlertView_iPhone.h"
 #include "common/BaseTableViewCell_iPhone.h"
+#include "common/CountSum.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/TipsHUD_iPhone.h"
 #include "common/UIBarButtonItem+Addition.h"
@@ -558,7 +559,7 @@ std::shared_ptr<UITableViewCell> OrderConfirmViewController_iPhone::groupHeaderC
     name->setText(group["merchant_name"].stringValue());
     content.addSubview(name);
     NSInteger quantity = 0;
-    for (const Value& item : goods) quantity += item["quantity"].integerValue();
+    for (const Value& item : goods) quantity = CountSum::add(quantity, item["quantity"].integerValue());
     cell->detailTextLabel()->setFont(StyleGuide_iPhone::summaryFontStyle());
     cell->detailTextLabel()->setTextColor(StyleGuide_iPhone::highlightedDarkTextColor());
     cell->detailTextLabel()->setText(NSString::stringWithFormat(localized("GoodsAmount"), quantity));

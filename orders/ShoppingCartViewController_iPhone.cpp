@@ -12,6 +12,7 @@
 #include "app/UITabbarController_iPhone.h"
 #include "common/AlertView_iPhone.h"
 #include "common/BaseTableViewCell_iPhone.h"
+#include "common/CountSum.h"
 #include "common/OrderConfirmScreen.h"
 #include "common/PullDownRefreshView_iPhone.h"
 #include "common/ProgressHUD_iPhone.h"
@@ -451,7 +452,7 @@ void ShoppingCartViewController_iPhone::checkOperationStatus() {
                 continue;
             }
             const NSInteger quantity = ShoppingCartRecord::updateQuantity(goods);
-            count += quantity;
+            count = CountSum::add(count, quantity);
             const MoneyAmount sale = ShoppingCartRecord::salePrice(sku);
             amount += sale * quantity;
             const MoneyAmount difference = (ShoppingCartRecord::marketPrice(sku) - sale) * quantity;
@@ -1010,7 +1011,7 @@ std::shared_ptr<UITableViewCell> ShoppingCartViewController_iPhone::totalCell(UI
     for (const Value& goods : goodsOfGroup(groupAt(section))) {
         if (!ShoppingCartRecord::selectedSku(goods) || !isSelected(ShoppingCartRecord::primaryKey(goods))) continue;
         const NSInteger quantity = ShoppingCartRecord::effectiveQuantity(goods);
-        count += quantity;
+        count = CountSum::add(count, quantity);
         const MoneyAmount price = ShoppingCartRecord::salePrice(ShoppingCartRecord::selectedSku(goods));
         if (price > MoneyAmount()) amount += price * quantity;
     }

@@ -8,6 +8,7 @@
 #include "KZLibraries/KZLabel.h"
 #include "app/AppDelegate.h"
 #include "common/AlertView_iPhone.h"
+#include "common/CountSum.h"
 #include "common/OrderConfirmScreen.h"
 #include "common/ProgressHUD_iPhone.h"
 #include "common/ScreenMaker.h"
@@ -315,7 +316,7 @@ void TavioShoppingCartOperationView_iPhone::checkOperationStatus() {
     bool hasInvalid = false;
     MoneyAmount total;
     for (const Value& record : goods.allValues()) {
-        badge += record["quantity"].integerValue();
+        badge = CountSum::add(badge, record["quantity"].integerValue());
         const Value sku = ShoppingCartRecord::selectedSku(record);
         if (!sku) continue;
         const std::string key = ShoppingCartRecord::primaryKey(record);
@@ -325,7 +326,7 @@ void TavioShoppingCartOperationView_iPhone::checkOperationStatus() {
         Value writable = record;   // the panel's own record
         writable.setObject(Value(counted), "quantity");
         total += ShoppingCartRecord::salePrice(sku) * counted;
-        selectedCount += counted;
+        selectedCount = CountSum::add(selectedCount, counted);
         if (ShoppingCartRecord::isInvalidGood(record)) hasInvalid = true;
     }
     totalPrice_ = total;

@@ -269,6 +269,8 @@ std::string numberDescription(const Object& o) {
 }
 
 std::string dateDescription(NSDate date) {
+    // A damaged archive can hold a date of NaN or infinite seconds, which is no time at all.
+    if (!std::isfinite(date.timeIntervalSince1970)) return "(null)";
     const double seconds = std::floor(date.timeIntervalSince1970);
     std::tm parts{};
     const auto t = static_cast<time_t>(std::clamp(seconds, -6.7e16, 6.7e16));

@@ -38,7 +38,13 @@ PangoContext* sharedTextContext() {
     return holder.context;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+// GCC says AddressSanitizer is on through a macro, clang only through __has_feature.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PLUMORA_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(PLUMORA_ADDRESS_SANITIZER)
 // Fontconfig loses one small block while it parses its configuration, once a process, on the thread
 // Pango starts to load it; nothing of ours can free it. The sanitizer runtime looks these up by name
 // and a program may define each once, so suppressions that other libraries need belong here too.

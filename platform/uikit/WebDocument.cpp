@@ -1,6 +1,7 @@
 #include "platform/uikit/WebDocument.h"
 
 #include <algorithm>
+#include <charconv>
 #include <initializer_list>
 #include <mutex>
 
@@ -11,6 +12,9 @@
 namespace {
 
 using Node = xmlNode;
+
+constexpr long kMostColumnsSpanned = 1000;
+constexpr long kMostRowsSpanned = 65534;
 
 bool isSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
@@ -93,6 +97,22 @@ std::string trim(std::string_view text) {
     return std::string(text.substr(begin, end - begin));
 }
 
+// A table cell's span as browsers hold it: text that is no whole number of at least one spans one, and
+// no cell spans more than `most`. litehtml makes a column of the table for every column a cell spans
+// and works through all of them each time it lays the table out: a span in the millions would hold
+// the main thread, and its memory, however small the page.
+std::string spanText(std::string_view text, long most) {
+    const std::string trimmed = trim(text);
+    std::string_view digits = trimmed;
+    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+    if (digits.empty() || digits.front() == '-') return "1";
+    long span = 1;
+    const std::errc error = std::from_chars(digits.data(), digits.data() + digits.size(), span).ec;
+    if (error == std::errc::result_out_of_range) return std::to_string(most);
+    if (error != std::errc()) return "1";
+    return std::to_string(std::clamp(span, 1L, most));
+}
+
 bool oneOf(const Node* node, std::initializer_list<const char*> names) {
     return std::any_of(names.begin(), names.end(), [&](const char* name) { return named(node, name); });
 }
@@ -153,11 +173,14 @@ private:
         out_ += name;
         for (const xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
             if (!isPlainName(attribute->name)) continue;
-            const auto value = ::attribute(node, reinterpret_cast<const char*>(attribute->name));
+            const char* attributeName = reinterpret_cast<const char*>(attribute->name);
+            std::string value = ::attribute(node, attributeName).value_or("");
+            if (xmlStrcasecmp(attribute->name, BAD_CAST "colspan") == 0) value = spanText(value, kMostColumnsSpanned);
+            if (xmlStrcasecmp(attribute->name, BAD_CAST "rowspan") == 0) value = spanText(value, kMostRowsSpanned);
             out_ += ' ';
-            out_ += reinterpret_cast<const char*>(attribute->name);
+            out_ += attributeName;
             out_ += "=\"";
-            appendEscaped(out_, value.value_or(""), true);
+            appendEscaped(out_, value, true);
             out_ += '"';
         }
         out_ += '>';

@@ -38,8 +38,9 @@ public:
     static std::optional<NSURL> resolve(std::string_view reference, const std::string& base);
 
     // The page again as HTML in UTF-8, for a layout engine to parse: what is never shown or never run
-    // here (scripts, templates, frames, comments) left out, and the page cut short, its open elements
-    // closed, once it has given more than that many elements or bytes of text.
+    // here (scripts, templates, frames, comments) left out, cells' spans held where browsers hold them
+    // (colspan 1 to 1000, rowspan 1 to 65534), and the page cut short, its open elements closed, once
+    // it has given more than that many elements or bytes of text.
     std::string layoutSource(size_t maximumElements, size_t maximumTextBytes) const;
 
     // The largest length a browser's layout holds (WebKit's layout units: 2^25 - 1 pixels).

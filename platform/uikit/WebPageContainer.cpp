@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <litehtml/el_anchor.h>
@@ -155,7 +156,7 @@ public:
         : Base(document), container_(container) {}
 
     int render(int x, int y, int max_width, bool second_pass) override {
-        if (!container_.takeBoxLayout()) return 0;
+        if (!container_.takeBoxLayouts(1 + gridCells())) return 0;
         return Base::render(x, y, max_width, second_pass);
     }
     int select(const litehtml::css_selector& selector, bool apply_pseudo) override {
@@ -168,6 +169,15 @@ public:
     }
 
 private:
+    // A table works through every cell of its grid each time it is laid out, the columns a cell spans
+    // included, so that is what its layout costs beside its own box.
+    long gridCells() const {
+        if constexpr (std::is_base_of_v<litehtml::html_tag, Base>) {
+            if (this->m_grid) return static_cast<long>(this->m_grid->rows_count()) * this->m_grid->cols_count();
+        }
+        return 0;
+    }
+
     WebPageContainer& container_;
 };
 

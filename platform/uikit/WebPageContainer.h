@@ -22,8 +22,9 @@ class WebPageResources;
 // pictures and style sheets come from the page's resources. Coordinates are the page's, in points
 // (one CSS pixel a point).
 //
-// Layout work is budgeted (see WebPageLimits): the elements it makes count every box layout and
-// every selector match of a pass, and once a budget is spent they do no more of that kind.
+// Layout work is budgeted (see WebPageLimits): the elements it makes count every box layout (a table's
+// with the cells of its grid) and every selector match of a pass, and once a budget is spent they do
+// no more of that kind.
 class WebPageContainer : public litehtml::document_container {
 public:
     WebPageContainer(std::string baseURL, std::shared_ptr<WebPageResources> resources, const WebPageLimits& limits);
@@ -43,8 +44,15 @@ public:
     void beginDrawing(CGContext& context, CGRect visible);
     void endDrawing();
 
-    // For the elements made here.
-    bool takeBoxLayout() { return boxLayoutsLeft_-- > 0; }
+    // For the elements made here. Layout work larger than what is left of the budget spends the rest.
+    bool takeBoxLayouts(long work) {
+        if (boxLayoutsLeft_ < work) {
+            boxLayoutsLeft_ = 0;
+            return false;
+        }
+        boxLayoutsLeft_ -= work;
+        return true;
+    }
     bool takeSelectorMatch() { return selectorMatchesLeft_-- > 0; }
 
     // A reference as the page resolves it: against the style sheet's address when given, else against

@@ -11,10 +11,11 @@ struct WebPageLimits {
     size_t elements = 16'384;
     size_t textBytes = 512 * 1024;
 
-    // Layout work of one pass: how many times boxes are laid out (nested tables lay their cells out
-    // again at every level, which grows exponentially with depth) and how many times a selector is
-    // matched against an element (descendant selectors try every ancestor, which also grows
-    // exponentially). What is left once a budget is spent gets no layout, or no author style.
+    // Layout work of one pass: how many times boxes are laid out, a table counting once more for each
+    // cell of its grid, spanned columns included (nested tables lay their cells out again at every
+    // level, which grows exponentially with depth), and how many times a selector is matched against
+    // an element (descendant selectors try every ancestor, which also grows exponentially). What is
+    // left once a budget is spent gets no layout, or no author style.
     long boxLayouts = 500'000;
     long selectorMatches = 20'000'000;
 

@@ -439,6 +439,13 @@ TEST_F(CouponListTest, TheMyCouponsIconFollowsTheStoredMarkElseTheCounts) {
     navigation->popViewControllerAnimated(false);
     settle();
     EXPECT_EQ(standIn.requestsTo(kMyCouponCount).size(), 1u);
+
+    // Counts as large as a reply holds add up to no less than each.
+    NSUserDefaults::standardUserDefaults()->removeObjectForKey("has_coupon_in_my_coupons");
+    answerJSON(kMyCouponCount, R"({"code":200,"offline":9223372036854775807,"shanghu":9223372036854775807,"online":0})");
+    const auto again = showTab();
+    EXPECT_EQ(NSUserDefaults::standardUserDefaults()->objectForKey("has_coupon_in_my_coupons").stringValue(), "1");
+    EXPECT_TRUE(showsPicture(again->myCouponButton()->imageForState(UIControlStateNormal), "icon_mycoupon_selected"));
 }
 
 TEST_F(CouponListTest, TheTabLooksAsItSays) {

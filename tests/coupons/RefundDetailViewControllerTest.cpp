@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -173,6 +174,9 @@ TEST_F(RefundDetailTest, WithoutAnOrderOrACodeNothingIsAskedAndOddRepliesNeverFa
     EXPECT_EQ(twoNodes->currentRefundStep(), 2);
     EXPECT_DOUBLE_EQ(twoNodes->tableView()->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(2, 1)).size.height, 44)
         << "a row without a node";
+    navigation->popViewControllerAnimated(false);
+    answerJSON(kRefundDetail, R"({"code":200,"nodes":[{"achieve":9223372036854775807},{"achieve":1},{"achieve":1}]})");
+    EXPECT_EQ(showDetail()->currentRefundStep(), INT64_MAX) << "the steps stop at the largest count";
 }
 
 TEST(RefundDetailCellTest, AMarkedNumberLosesItsTagsAndKeepsItsPlace) {

@@ -88,6 +88,11 @@ TEST_F(PictureGridTest, RowsAndHeightsFollowColumnsSizesAndCaptions) {
         {"empty captions count for nothing", pictureModule("pic:1", {with(with(pic(), "pic_name", ""), "pic_desc", "")}), {160}},
         {"sizes in text", pictureModule("pic:5", {with(with(pic(), "width", "296"), "height", "148")}), {74 + 8}},
         {"a zero or negative size is no size", pictureModule("pic:5", {with(pic(100, 0), "height", -5)}), {156}},
+        // Past what a float holds, a size or the ratio of two would make the row of no height or endless.
+        {"a size past a float is no size", pictureModule("pic:5", {with(with(pic(), "width", "1e39"), "height", "1e39")}), {156}},
+        {"a height past a float is no size", pictureModule("pic:5", {with(with(pic(), "width", 1), "height", "1e39")}), {156}},
+        {"a ratio past a float is no size", pictureModule("pic:5", {with(with(pic(), "width", "1e-30"), "height", "1e30")}), {156}},
+        {"a ratio below a float is no size", pictureModule("pic:5", {with(with(pic(), "width", "1e30"), "height", "1e-30")}), {156}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

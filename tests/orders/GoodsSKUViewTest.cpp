@@ -202,6 +202,13 @@ TEST_F(GoodsSKUViewTest, HeaderDescribesTheWholeGoodsUntilOneSkuIsLeft) {
     EXPECT_EQ(sheet->goodsStockLabel()->text(), "Stock: 2 pcs");
 }
 
+TEST_F(GoodsSKUViewTest, TheWholeGoodsStockStopsAtTheLargestCount) {
+    const auto sheet = open(Mode::AddToCart, goodsWith({sku("R-S", NSIntegerMax, "1", "color:red;size:S;"),
+                                                        sku("B-M", 1, "1", "color:blue;size:M;")}));
+    EXPECT_EQ(sheet->goodsStockLabel()->text(), "Stock: 9223372036854775807 pcs");
+    EXPECT_EQ(sheet->goodsStock(), NSIntegerMax);
+}
+
 TEST_F(GoodsSKUViewTest, PreselectionFollowsTheRecordsSkuWithItsClosingSemicolons) {
     struct Case {
         const char* name;

@@ -116,6 +116,16 @@ TEST_F(OrderConfirmTest, AGroupOfNothingButItsMerchantIsShownAndTappedSafely) {
     EXPECT_EQ(confirm->totalLabel()->text(), kYen + "2");
 }
 
+TEST_F(OrderConfirmTest, AGroupHeaderCountsItsGoodsUpToTheLargestCount) {
+    answerAddresses({address(11, 100)});
+    answerFreight(Value::mutableDictionary({{"5", "2"}}), Value(2));
+    const Value reply = Value::JSONObjectWithData(
+        R"({"code":200,"result":[{"merchant_id":5,"goods":[{"quantity":9223372036854775807},{"quantity":1}]}]})");
+    const auto confirm = showConfirm({reply["result"][0]});
+    EXPECT_EQ(cellAt(confirm, 2, 0)->detailTextLabel()->text(),
+              NSString::stringWithFormat(localized("GoodsAmount"), NSIntegerMax));
+}
+
 // Loading the address and the freight
 
 TEST_F(OrderConfirmTest, LoadsTheDefaultAddressThenAsksForTheFreightOfItsArea) {

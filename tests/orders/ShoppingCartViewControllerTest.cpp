@@ -14,6 +14,7 @@
 #include "orders/GoodsSKUView_iPhone.h"
 #include "orders/ShoppingCartNotifications.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSString.h"
 #include "platform/graphics/NSStringDrawing.h"
 #include "orders/ShoppingCartTableViewCell_iPhone.h"
 #include "platform/uikit/UIButton.h"
@@ -120,6 +121,17 @@ TEST_F(ShoppingCartScreenTest, ALoadSelectsEveryValidGoodsAndAddsUpExactly) {
         EXPECT_EQ(cart->settleButton()->isEnabled(), c.enabled);
         navigation->popToRootViewControllerAnimated(false);
     }
+}
+
+TEST_F(ShoppingCartScreenTest, SelectedQuantitiesAddUpToTheLargestCountAtMost) {
+    const long long most = NSIntegerMax;
+    const auto cart = cartWith(cartReply({group(7, "Dorvinth", {item(1, "A", most, "0", most), item(2, "B", 9, "0", 1)})}));
+    EXPECT_EQ(settleTitle(cart), localized("GoToSettles") + "(" + std::to_string(most) + ")");
+    cart->tableView()->scrollToRowAtIndexPath(NSIndexPath(3, 0), UITableViewScrollPosition::Middle, false);
+    cart->tableView()->layoutIfNeeded();
+    const auto total = cart->tableView()->cellForRowAtIndexPath(NSIndexPath(3, 0));
+    ASSERT_TRUE(total);
+    EXPECT_EQ(total->textLabel()->text(), NSString::stringWithFormat(localized("GoodsAmount"), NSIntegerMax));
 }
 
 TEST_F(ShoppingCartScreenTest, ASignedOutCartIsAskedForAndEveryLoadSelectsTheValidGoodsAgain) {

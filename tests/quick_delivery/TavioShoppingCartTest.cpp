@@ -128,6 +128,7 @@ TEST_F(TavioCartTest, BadgeCountsEveryGoodsQuantityChosenOrNot) {
         {"2 + 3, one of them out of stock and unchosen", {item(1, "A", 9, "1", 2), item(2, "B", 0, "1", 3)}, "5"},
         {"9", {item(1, "A", 9, "1", 9)}, "9"},
         {"0", {item(1, "A", 9, "1", 0)}, ""},
+        {"the largest count and one more", {item(1, "A", 9, "1", NSIntegerMax), item(2, "B", 9, "1", 1)}, "···"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,6 +150,8 @@ TEST_F(TavioCartTest, TotalsAreExactAndTheMinimumIsWrittenBackIntoTheRecord) {
         {"1234.5", {item(1, "A", 9, 1234.5, 1)}, "￥1,234.5", "Check out(1)"},
         {"whole", {item(1, "A", 9, "12.00", 2), item(2, "B", 9, 6, 1)}, "￥30", "Check out(3)"},
         {"a minimum of 3 counts 3", {item(12, "A1", 9, "2.5", 1, 3)}, "￥7.5", "Check out(3)"},
+        {"the largest count and one more", {item(1, "A", 9, "0", NSIntegerMax), item(2, "B", 9, "0", 1)}, "￥0",
+         "Check out(9223372036854775807)"},
         {"unchosen goods add nothing", {item(1, "A", 0, "99", 1)}, "￥0", "Check out"},
     };
     for (const Case& c : cases) {

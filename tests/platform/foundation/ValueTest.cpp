@@ -93,6 +93,8 @@ TEST(ValueTest, DescriptionsPrintAsThePhoneDoes) {
         {Value::data({0x01, 0x02, 0xab, 0xff, 0x10}), "<0102abff 10>"},
         {Value::data({}), "<>"},
         {Value(NSDate::dateWithTimeIntervalSince1970(1481500800.75)), "2016-12-12 00:00:00 +0000"},
+        {Value(NSDate::dateWithTimeIntervalSince1970(std::nan(""))), "(null)"},
+        {Value(NSDate::dateWithTimeIntervalSince1970(-std::numeric_limits<double>::infinity())), "(null)"},
         {Value::array({}), "(\n)"},
         {Value::array({1, "a b", Value::array({2})}), "(\n    1,\n    \"a b\",\n    (\n        2\n    )\n)"},
         {Value::dictionary({{"code", 200}, {"msg", "ok"}}), "{\n    code = 200;\n    msg = ok;\n}"},

@@ -518,9 +518,20 @@ TEST_F(WebPageLayoutTest, HostilePagesAreLaidOutWithinTheirBudgets) {
     EXPECT_GT(cut->size().height, 0);
     EXPECT_LT(cut->size().height, whole->size().height) << "the second word is past the text's limit";
 
+    // A table's layout counts the cells of its grid, the columns its cells span included: one that
+    // spans more than is left gets no layout.
+    const std::string spanning = "<body style='margin: 0'><table style='border-spacing: 0'><tr><td colspan='400' "
+                                 "style='padding: 0; height: 10px'></td></tr></table></body>";
+    WebPageLimits grid;
+    grid.boxLayouts = 450;
+    EXPECT_EQ(layOut(spanning, grid)->size().height, 10);
+    grid.boxLayouts = 350;
+    EXPECT_EQ(layOut(spanning, grid)->size().height, 0);
+
     // What would take exponential time or unbounded depth ends, with the default budgets.
     for (const std::string& page : {
              nested("<table><tr><td>", "</td></tr></table>", 100, "x"),
+             nested("<table><tr><td>", "", 8, "<table><tr><th colspan=\"99999\">h</th></tr></table>"),
              nested("<div style='display: table-cell'>", "</div>", 300, "x"),
              nested("<div>", "</div>", 400, "deep"),
              nested("<span style='display: inline-block'>", "</span>", 300, "x y"),
@@ -551,6 +562,15 @@ TEST(WebDocumentLayoutSourceTest, ThePageIsWrittenAgainWithoutWhatNeverShowsAndC
     EXPECT_NE(source.find("<pre><b>raw</b></pre>"), std::string::npos) << "nothing read as raw text to the end: " << source;
     for (const char* gone : {"script", "note", "iframe", "noscript", "inert", "xmp"})
         EXPECT_EQ(source.find(gone), std::string::npos) << gone << " in " << source;
+
+    // Spans as browsers hold them: a whole number from 1 to 1000 columns, or to 65534 rows.
+    const WebDocument spans("<table><tr><td colspan='99999' rowspan='70000'>a</td><td colspan=' +7x' rowspan='0'>b</td>"
+                            "<th colspan='-3' rowspan='99999999999999999999'>c</th><td colspan='wide'>d</td></tr></table>",
+                            "http://127.0.0.1/");
+    const std::string spanned = spans.layoutSource(1000, 10000);
+    for (const char* cell : {R"(<td colspan="1000" rowspan="65534">a</td>)", R"(<td colspan="7" rowspan="1">b</td>)",
+                             R"(<th colspan="1" rowspan="65534">c</th>)", R"(<td colspan="1">d</td>)"})
+        EXPECT_NE(spanned.find(cell), std::string::npos) << cell << " in " << spanned;
 
     // Cut at a whole character, every open element closed.
     const WebDocument chinese("<body><div><p>好好好好</p><p>next</p></div></body>", "http://127.0.0.1/");
