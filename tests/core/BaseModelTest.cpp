@@ -485,10 +485,24 @@ TEST(BaseModelAddresses, PathSegmentsEscapeAllButUnreservedAndComma) {
     for (const auto& c : cases) EXPECT_EQ(BaseModel::pathSegment(c.value), c.segment) << c.value;
 }
 
-TEST(BaseModelAddresses, BasePathsLieOutsideTheServicePrefix) {
-    Settings::shared().set("service_base_url", Value("http://127.0.0.1:1/v2.1"));
-    EXPECT_EQ(BaseModel::baseUrlWithPath("member/login"), "http://127.0.0.1:1/v2.1/member/login");
-    EXPECT_EQ(BaseModel().urlStringWithPath("cart/list"), "http://127.0.0.1:1/v2.1/plumora/cart/list");
+// However the base ends and the path begins, one slash joins them.
+TEST(BaseModelAddresses, BasePathsLieOutsideTheServicePrefixBehindOneSlash) {
+    const struct {
+        const char* base;
+        const char* path;
+    } cases[] = {
+        {"http://127.0.0.1:1/v2.1", "member/login"},
+        {"http://127.0.0.1:1/v2.1/", "member/login"},
+        {"http://127.0.0.1:1/v2.1", "/member/login"},
+        {"http://127.0.0.1:1/v2.1/", "/member/login"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.base) + " + " + c.path);
+        Settings::shared().set("service_base_url", Value(c.base));
+        EXPECT_EQ(BaseModel::baseUrlWithPath(c.path), "http://127.0.0.1:1/v2.1/member/login");
+        EXPECT_EQ(BaseModel().urlStringWithPath("cart/list"), "http://127.0.0.1:1/v2.1/plumora/cart/list");
+    }
+    EXPECT_EQ(BaseModel::baseUrlWithPath(""), "http://127.0.0.1:1/v2.1/");
 }
 
 }  // namespace
