@@ -192,7 +192,7 @@ std::string BaseModel::pathSegment(std::string_view value) {
     out.reserve(value.size());
     for (const unsigned char c : value) {
         const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                          c == '-' || c == '.' || c == '_' || c == '~' || c == ',';
+                          c == '-' || c == '.' || c == '_' || c == '~';
         if (kept) {
             out += static_cast<char>(c);
         } else {

@@ -468,7 +468,7 @@ TEST_F(BaseModelTest, TheForcedLogoutUndoesEveryLevelOfTouchBlocking) {
 namespace {
 
 // Values that go into a path stay one segment whatever they hold.
-TEST(BaseModelAddresses, PathSegmentsEscapeAllButUnreservedAndComma) {
+TEST(BaseModelAddresses, PathSegmentsEscapeAllButUnreserved) {
     const struct {
         std::string value, segment;
     } cases[] = {
@@ -477,7 +477,8 @@ TEST(BaseModelAddresses, PathSegmentsEscapeAllButUnreservedAndComma) {
         {"..", "%2E%2E"},
         {".", "%2E"},
         {"a..b", "a..b"},
-        {"A-z._~,9", "A-z._~,9"},
+        {"A-z._~9", "A-z._~9"},
+        {"7,8", "7%2C8"},
         {"?x=1#f&%", "%3Fx%3D1%23f%26%25"},
         {"上海", "%E4%B8%8A%E6%B5%B7"},
         {"", ""},
