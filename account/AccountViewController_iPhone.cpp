@@ -680,7 +680,7 @@ void AccountViewController_iPhone::didSelectRowAtIndexPath(UITableView& tableVie
     if (row < 0 || row >= static_cast<NSInteger>(std::size(kMenuScreens))) return;
     if (row == kCustomerServiceRow) {
         const auto web = make<WebViewController_iPhone>();
-        web->setLinkUrl(NSString::stringWithFormat("%@/%@", BaseModel::baseUrlWithPath(""), "plumora/customer_service"));
+        web->setLinkUrl(BaseModel::baseUrlWithPath("plumora/customer_service"));
         pushScreen(web);
         return;
     }

@@ -339,11 +339,10 @@ void IdCardViewController_iPhone::uploadIdCardPhoto(const std::string& name, con
                 TipsHUD_iPhone::showWithTips(textOf(reply["message"]), TipsHUD_iPhone::kTipsTypeError);
                 return;
             }
-            // The side is the one sent. A reply naming the other side (or none of the two) is not an
-            // answer to this upload: filing it would drop the wrong picture and send this one again
-            // without end, so the chain stops and what is pending stays for another try.
-            const Value& type = reply["type"];
-            if (type && type.integerValue() != side) return ProgressHUD_iPhone::dismissSharedHUD();
+            // The side is the one sent. A reply naming the other side, neither of the two or none at
+            // all is not an answer to this upload: filing it would drop the wrong picture and send this
+            // one again without end, so the chain stops and what is pending stays for another try.
+            if (reply["type"].integerValue() != side) return ProgressHUD_iPhone::dismissSharedHUD();
             const std::string address = textOf(reply["assetsUrl"]);
             if (address.empty()) {
                 self->idCardInfo_.removeObjectForKey(addressKey(side));

@@ -176,8 +176,7 @@ void SettingsViewController_iPhone::didSelectRowAtIndexPath(UITableView& tableVi
         const auto navigation = navigationController();
         if (!navigation) return;
         const auto web = make<WebViewController_iPhone>();
-        web->setLinkUrl(NSString::stringWithFormat("%@/%@", BaseModel::baseUrlWithPath(""),
-                                                   row == 0 ? "aboutus.html" : "service_policy.html"));
+        web->setLinkUrl(BaseModel::baseUrlWithPath(row == 0 ? "aboutus.html" : "service_policy.html"));
         web->setHidesBottomBarWhenPushed(true);
         navigation->pushViewController(web, true);
         return;

@@ -23,8 +23,8 @@
 #include "platform/foundation/NSURLConnection.h"
 #include "platform/foundation/NSURLRequest.h"
 #include "platform/foundation/NSUserDefaults.h"
-#include "platform/foundation/Settings.h"
 #include "platform/graphics/UIImage.h"
+#include "service/BaseModel.h"
 
 namespace {
 
@@ -51,8 +51,8 @@ bool isWebScheme(const NSURL& url) {
 std::string CouponDetailBaseViewController_iPhone::shareLink() const {
     // The id may come from a link of another application: it stays one query value.
     const std::string couponId = KZLibraries::stringURIEncoding(couponId_).value_or(std::string());
-    return NSString::stringWithFormat("%@/plumora/cp_share?cp_id=%@&coupon_source=%@",
-                                      Settings::shared().string("service_base_url"), couponId, couponSource());
+    return BaseModel::baseUrlWithPath(
+        NSString::stringWithFormat("plumora/cp_share?cp_id=%@&coupon_source=%@", couponId, couponSource()));
 }
 
 std::string CouponDetailBaseViewController_iPhone::sharePictureAddress() const {

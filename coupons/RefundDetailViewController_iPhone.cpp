@@ -24,7 +24,6 @@
 #include "platform/foundation/Class.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSString.h"
-#include "platform/foundation/Settings.h"
 #include "platform/graphics/NSStringDrawing.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
@@ -36,6 +35,7 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCellContentView.h"
+#include "service/BaseModel.h"
 
 namespace {
 
@@ -339,7 +339,7 @@ void RefundDetailViewController_iPhone::changeRefundScheduleStatus() {
 
 void RefundDetailViewController_iPhone::helpButtonAction(UIControl& /*sender*/) {
     auto web = make<WebViewController_iPhone>();
-    web->setLinkUrl(Settings::shared().string("service_base_url") + "/plumora/coupon_order/refund_help");
+    web->setLinkUrl(BaseModel::baseUrlWithPath("plumora/coupon_order/refund_help"));
     CouponScreens::push(*this, web);
 }
 

@@ -367,15 +367,15 @@ void ClassificationViewController_iPhone::classificationButtonAction(UIControl& 
     const Value items = itemsOfGroup(section);
     if (!items || item < 0 || static_cast<NSUInteger>(item) >= items.count()) return;
     const Value record = items[static_cast<NSUInteger>(item)];
-    openCategory(record["cate_id"].longLongValue(), textOf(record, "catename"));
+    openCategory(record["cate_id"].longLongValue(), textOf(record, "catename"), true);
 }
 
-void ClassificationViewController_iPhone::openCategory(int64_t categoryId, const std::string& title) {
+void ClassificationViewController_iPhone::openCategory(int64_t categoryId, const std::string& title, bool asTreeItem) {
     const auto navigation = navigationController();
     if (!navigation) return;
     auto list = make<CategoriesViewController_iPhone>();
     list->setCategoryId(categoryId);
-    list->setIsClassificationType(true);
+    list->setIsClassificationType(asTreeItem);
     list->setTitle(title);
     list->setHidesBottomBarWhenPushed(true);
     navigation->pushViewController(list, true);
@@ -387,7 +387,7 @@ void ClassificationViewController_iPhone::didSelectBannerAtIndex(KZBannerView& b
     const Value record = banners[static_cast<size_t>(index)]->userInfo();
     const std::string type = textOf(record, "content_type");
     if (type == "goods_category") {
-        openCategory(record["content"].longLongValue(), textOf(record, "title"));
+        openCategory(record["content"].longLongValue(), textOf(record, "title"), false);
     } else if (type == "link" || type == "image") {
         const auto navigation = navigationController();
         if (!navigation) return;

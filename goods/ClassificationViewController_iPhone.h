@@ -92,7 +92,8 @@ private:
     void showSearchItems();
     void removeSearchPrompt();
     void searchWithKeyword(const std::string& keyword);
-    void openCategory(int64_t categoryId, const std::string& title);
+    // A category's goods list; only an item of the tree opens it as one ("from" "cate" to the service).
+    void openCategory(int64_t categoryId, const std::string& title, bool asTreeItem);
     Value itemsOfGroup(NSInteger section) const;
     CGFloat gridRowHeight() const;
 

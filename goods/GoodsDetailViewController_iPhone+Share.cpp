@@ -21,7 +21,6 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSUserDefaults.h"
-#include "platform/foundation/Settings.h"
 #include "platform/graphics/UIImage.h"
 #include "service/BaseModel.h"
 
@@ -31,8 +30,6 @@ namespace {
 
 constexpr CGSize kShareThumbnailSize{100, 100};
 constexpr double kThumbnailQuality = 0.3;
-
-std::string serviceBaseAddress() { return Settings::shared().string("service_base_url"); }
 
 NSData thumbnailOf(const std::shared_ptr<UIImage>& picture) {
     return UIImageJPEGRepresentation(KZLibraries::imageFitInSize(picture, kShareThumbnailSize), kThumbnailQuality);
@@ -73,8 +70,8 @@ void GoodsDetailViewController_iPhone::share() {
 
     const std::string title = goodsDict_["goods_name"].stringValue();
     const auto [picture, pictureURL] = sharePicture();
-    const std::string link = NSString::stringWithFormat("%@/share?goods_id=%ld", serviceBaseAddress(),
-                                                        static_cast<long>(goodsDict_["goods_id"].longLongValue()));
+    const std::string link = BaseModel::baseUrlWithPath(
+        NSString::stringWithFormat("share?goods_id=%ld", static_cast<long>(goodsDict_["goods_id"].longLongValue())));
 
     switch (shareIndex_) {
         case ShareContentView_iPhone::WechatFriends:

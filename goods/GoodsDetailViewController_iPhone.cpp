@@ -283,10 +283,10 @@ void GoodsDetailViewController_iPhone::viewDidLoad() {
     center.addObserver(shared_from_this(), kSinaRequestDidFinishNotificationName, nullptr,
                        [this](const NSNotification& notification) { sinaRequestDidFinish(notification); });
     // The goods comes with what it is to the member (a favourite or not): a login asked for by this
-    // screen's own buttons comes back to goods shown as to nobody, so it is asked for again.
-    center.addObserver(shared_from_this(), applicationLoginStateDidChangeNotificationName, nullptr, [this](const NSNotification&) {
-        if (!isLoading_ && (goodsId_ > 0 || (sourceId_ > 0 && !source_.empty() && merchantId_ > 0))) loadData();
-    });
+    // screen's own buttons comes back to goods shown as to nobody, so it is asked for again; a scan's
+    // record is never asked for and shows itself again.
+    center.addObserver(shared_from_this(), applicationLoginStateDidChangeNotificationName, nullptr,
+                       [this](const NSNotification&) { refreshData(); });
     observing_ = true;
 }
 

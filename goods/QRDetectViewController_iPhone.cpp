@@ -3,6 +3,7 @@
 #include <cmath>
 #include <mutex>
 
+#include <iconv.h>
 #include <zbar.h>
 
 #include "KZLibraries/Additions/UIImage+KZLibraries.h"
@@ -111,6 +112,23 @@ bool isUTF8(const std::string& text) {
     return true;
 }
 
+// GB18030 bytes (GBK and GB2312 are parts of it) as UTF-8 text; nothing unless every byte belongs to
+// a GB18030 character.
+std::optional<std::string> utf8FromGB18030(const std::string& bytes) {
+    const iconv_t converter = iconv_open("UTF-8", "GB18030");
+    if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    std::string text(bytes.size() * 2, '\0');   // UTF-8 takes at most twice the bytes of GB18030
+    char* in = const_cast<char*>(bytes.data());
+    size_t inLeft = bytes.size();
+    char* out = text.data();
+    size_t outLeft = text.size();
+    const size_t converted = iconv(converter, &in, &inLeft, &out, &outLeft);
+    iconv_close(converter);
+    if (converted == static_cast<size_t>(-1) || inLeft != 0) return std::nullopt;
+    text.resize(text.size() - outLeft);
+    return text;
+}
+
 // The picture as zbar reads it: one byte of luminance a pixel, the picture laid on white paper (a
 // photo's transparent parts read as white, as printed codes do).
 std::vector<uint8_t> greyPixels(const UIImage& picture) {
@@ -154,7 +172,7 @@ struct QRDetectViewController_iPhone::ScanContext {
         if (scanner) return;
         scanner = zbar::zbar_image_scanner_create();
         // QR text as its bytes: zbar would otherwise guess a character set and turn UTF-8 Chinese
-        // into something else; the bytes are taken only when they are UTF-8.
+        // into something else; the bytes are read as UTF-8, or else as GB18030 (symbolText).
         zbar::zbar_image_scanner_set_config(scanner, zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_BINARY, 1);
     }
     // The first symbol's text, or nothing.
@@ -197,8 +215,9 @@ void QRDetectViewController_iPhone::setIsDetecting(bool detecting) { context_->d
 std::optional<std::string> QRDetectViewController_iPhone::symbolText(const char* data, size_t length) {
     if (!data) return std::nullopt;
     std::string text(data, length);
-    if (!isUTF8(text)) return std::nullopt;
-    return text;
+    if (isUTF8(text)) return text;
+    // Printed labels often carry their text in GBK, which GB18030 holds.
+    return utf8FromGB18030(text);
 }
 
 // Building the screen.

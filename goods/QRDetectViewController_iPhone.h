@@ -106,8 +106,8 @@ public:
     void applicationDidEnterBackground();
     void applicationWillEnterForeground();
 
-    // The text of a symbol's data: its bytes when they are UTF-8, else nothing (such a picture counts
-    // as one without a code).
+    // The text of a symbol's data: its bytes when they are UTF-8, else their GB18030 reading as UTF-8,
+    // else nothing (such a picture counts as one without a code).
     static std::optional<std::string> symbolText(const char* data, size_t length);
 
     // The parts, for whoever checks them.

@@ -24,6 +24,11 @@ CGFloat cardWidth() {
     return ImageTextModuleView_iPhone::roundedUp((ImageTextModuleView_iPhone::screenWidth() - 32) / kCardsPerScreen);
 }
 
+// Captions are measured a little inside their card, so that a caption never runs to the card's edges.
+CGFloat captionWidth() {
+    return ImageTextModuleView_iPhone::roundedUp((ImageTextModuleView_iPhone::screenWidth() - 48) / kCardsPerScreen);
+}
+
 }  // namespace
 
 ScrollImageTextModuleView_iPhone::~ScrollImageTextModuleView_iPhone() {
@@ -87,7 +92,7 @@ void ScrollImageTextModuleView_iPhone::setModuleInfo(const Value& moduleInfo) {
 
 void ScrollImageTextModuleView_iPhone::loadModuleTextData() {
     ImageTextModuleView_iPhone::loadModuleTextData();
-    const double labelWidth = cardWidth();
+    const double labelWidth = captionWidth();
     for (NSUInteger i = 0; i < pictureCount() && i < titleLabelList().size(); ++i) {
         loadLabel(*titleLabelList()[i], textOf(pictureAtIndex(i), "title"), labelWidth, kLabelCap, kTitleRoom);
         loadLabel(*descLabelList()[i], textOf(pictureAtIndex(i), "desc"), labelWidth, kLabelCap, kDescRoom);

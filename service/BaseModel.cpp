@@ -1,5 +1,6 @@
 #include "service/BaseModel.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -174,12 +175,13 @@ Value BaseModel::commonHeaderFields() {
     return headers;
 }
 
-std::string BaseModel::urlStringWithPath(const std::string& path) const {
-    return NSString::stringWithFormat("%@/plumora/%@", Settings::shared().string("service_base_url"), path);
-}
+std::string BaseModel::urlStringWithPath(const std::string& path) const { return baseUrlWithPath("plumora/" + path); }
 
 std::string BaseModel::baseUrlWithPath(const std::string& path) {
-    return NSString::stringWithFormat("%@/%@", Settings::shared().string("service_base_url"), path);
+    std::string base = Settings::shared().string("service_base_url");
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    const size_t start = std::min(path.find_first_not_of('/'), path.size());
+    return base + "/" + path.substr(start);
 }
 
 std::string BaseModel::pathSegment(std::string_view value) {
@@ -190,7 +192,7 @@ std::string BaseModel::pathSegment(std::string_view value) {
     out.reserve(value.size());
     for (const unsigned char c : value) {
         const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                          c == '-' || c == '.' || c == '_' || c == '~' || c == ',';
+                          c == '-' || c == '.' || c == '_' || c == '~';
         if (kept) {
             out += static_cast<char>(c);
         } else {

@@ -48,11 +48,12 @@ public:
 
     // The address of a service path: the service base address, the prefix and the path.
     virtual std::string urlStringWithPath(const std::string& path) const;
-    // The service base address and the path, outside the service prefix.
+    // The service base address and the path, outside the service prefix: one slash between them,
+    // whether the base ends in one or the path begins with one.
     static std::string baseUrlWithPath(const std::string& path);
-    // A value that goes into an address as one path segment: letters, digits, "-._~" and "," stay,
-    // everything else ("/" included) is percent-escaped, and a value of only dots is escaped whole, so a
-    // value can neither add nor climb segments.
+    // A value that goes into an address as one path segment: letters, digits and "-._~" stay,
+    // everything else ("/" and "," included) is percent-escaped, and a value of only dots is escaped
+    // whole, so a value can neither add nor climb segments.
     static std::string pathSegment(std::string_view value);
 
     // For a request to the address: on the service's own hosts, the common headers become the

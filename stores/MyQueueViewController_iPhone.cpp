@@ -119,9 +119,13 @@ void MyQueueViewController_iPhone::queueOrdersDidChangeNotification(const NSNoti
 void MyQueueViewController_iPhone::refreshData() {
     if (isLoading_) return;
     const auto delegate = AppDelegate::sharedAppDelegate();
-    if (!delegate || !delegate->checkIsLoginAndShowLogin(false)) return;
-    const std::string phone = SessionRecord::phone();
-    if (phone.empty()) return;
+    const bool signedIn = delegate && delegate->checkIsLoginAndShowLogin(false);
+    const std::string phone = signedIn ? SessionRecord::phone() : std::string();
+    if (phone.empty()) {
+        // Nothing to ask for: a pull-down that came here still has to let its header go.
+        KZLibraries::refreshCompleted(*tableView_);
+        return;
+    }
     isLoading_ = true;
     const std::weak_ptr<MyQueueViewController_iPhone> weakSelf = sharedAs<MyQueueViewController_iPhone>();
     requests_.add(std::make_shared<QueueApi>()->userQueueInfoWithOrderId(

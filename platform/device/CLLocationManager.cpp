@@ -19,9 +19,11 @@ struct LocationServices {
     bool enabled = true;
     std::vector<std::weak_ptr<CLLocationManager>> managers;
 
+    // Never destroyed: a manager let go during the exit's clean-up (the application delegate's, say)
+    // still finds it.
     static LocationServices& shared() {
-        static LocationServices services;
-        return services;
+        static auto* services = new LocationServices;
+        return *services;
     }
 
     std::vector<std::shared_ptr<CLLocationManager>> liveManagers() {

@@ -750,6 +750,9 @@ bool writeJSON(const Value& v, std::string& out, bool pretty, int depth) {
 
 Value Value::JSONObjectWithData(std::string_view text, NSUInteger options) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    // The parser takes a NUL for the end of the text and would leave the rest unread; JSON has no raw
+    // NUL anywhere, so a text that holds one is no JSON.
+    if (text.find('\0') != std::string_view::npos) return {};
     JSONBuilder builder;
     const bool parsed = nlohmann::json::sax_parse(text, &builder, nlohmann::json::input_format_t::json, true);
     if (!parsed) return {};

@@ -108,7 +108,8 @@ TEST_F(AccountTabTest, SignedOutEveryMemberActionAsksForTheLoginFirst) {
 
     row(1, 2)();
     settle();
-    EXPECT_TRUE(topAs<WebViewController_iPhone>()) << "customer service needs no login";
+    ASSERT_TRUE(topAs<WebViewController_iPhone>()) << "customer service needs no login";
+    EXPECT_EQ(topAs<WebViewController_iPhone>()->linkUrl(), standIn.baseURL() + "/v2.1/plumora/customer_service");
     backToTab();
     row(4, 2)();
     settle();

@@ -279,6 +279,8 @@ TEST_F(IdCardTest, AnUploadReplyForAnotherSideOrRefusedStopsTheChainAndKeepsTheP
     } cases[] = {
         {R"({"code":0,"type":2,"assetsUrl":"http://img.example/x.jpg"})", ""},   // the back named for the front
         {R"({"code":0,"type":3,"assetsUrl":"http://img.example/x.jpg"})", ""},
+        {R"({"code":0,"assetsUrl":"http://img.example/x.jpg"})", ""},           // no side named
+        {R"({"code":0,"type":null,"assetsUrl":"http://img.example/x.jpg"})", ""},
         {R"({"code":200,"message":"Upload refused"})", "Upload refused"},
     };
     for (const auto& c : cases) {

@@ -1,9 +1,11 @@
+#include <functional>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "KZLibraries/KZLabel.h"
+#include "account/BindingMobileViewController_iPhone.h"
 #include "account/ForgotPasswordViewController_iPhone.h"
 #include "account/LoginViewController_iPhone.h"
 #include "account/SessionRecord.h"
@@ -14,6 +16,8 @@
 #include "platform/clients/LocalQQ.h"
 #include "platform/clients/LocalWeChat.h"
 #include "platform/foundation/NSString.h"
+#include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIWebView.h"
 #include "tests/account/SignInFixture.h"
 #include "tests/core/SavedScreen.h"
@@ -292,6 +296,101 @@ TEST_F(LoginViewControllerTest, SignInNowOpensSignUpAndBackLeavesTheLogin) {
     ASSERT_TRUE(login->backButtonAction(login->loginButton().get()));
     settle();
     EXPECT_EQ(top(), askingScreen);
+}
+
+TEST_F(LoginViewControllerTest, LeavingThePasswordSettingByItsBackButtonKeepsTheSessionWithoutCompletion) {
+    answer("member/fast/login", loginReply("S-9", 1));
+    HeardNotifications heard(applicationLoginStateDidChangeNotificationName);
+    const auto login = openLogin();
+    logInWithCode(login);
+    ASSERT_TRUE(waitUntil([&] { return topAs<SettingPasswordViewController_iPhone>() != nullptr; }));
+    settle();
+    const auto setting = topAs<SettingPasswordViewController_iPhone>();
+    ASSERT_TRUE(driver.tap(setting->navigationItem()->leftBarButtonItem()->customView()));
+    settle();
+    EXPECT_EQ(top(), login);
+    EXPECT_TRUE(SessionRecord::isSignedIn());
+    EXPECT_EQ(SessionRecord::storeCode(), "S-9");
+    EXPECT_TRUE(heard.infos.empty()) << "no completion";
+    EXPECT_TRUE(analyticsEvents().empty());
+    EXPECT_TRUE(standIn.requestsTo("member/set/pwd").empty());
+}
+
+// A request that never answers ends the wait and leaves the screen that sent it as it was, the member
+// signed out, on every road of signing in.
+TEST_F(LoginViewControllerTest, ATransportFailureEndsTheWaitAndKeepsTheScreenOnEveryRoad) {
+    const struct {
+        const char* road;
+        const char* path;
+        std::function<std::shared_ptr<UIViewController>(const std::shared_ptr<LoginViewController_iPhone>&)> go;
+    } cases[] = {
+        {"SMS-code login", "member/fast/login",
+         [this](const auto& login) -> std::shared_ptr<UIViewController> {
+             logInWithCode(login);
+             return login;
+         }},
+        {"password login", "member/login",
+         [this](const auto& login) -> std::shared_ptr<UIViewController> {
+             EXPECT_TRUE(driver.tap(login->accountLoginButton()));
+             EXPECT_TRUE(typeInto(login->userNameTextField(), "13800138000"));
+             EXPECT_TRUE(typeInto(login->passwordTextField(), "s3cr3t"));
+             EXPECT_TRUE(driver.tap(login->loginButton()));
+             return login;
+         }},
+        {"social login", "member/thirdparty/login",
+         [this](const auto& login) -> std::shared_ptr<UIViewController> {
+             defaults()->setPersistentDomain(
+                 Value::dictionary({{"access_token", Value("WB")}, {"open_id", Value("1000000001")}}), "sina");
+             EXPECT_TRUE(driver.tap(login->sinaButton()));
+             return login;
+         }},
+        {"social registration", "member/thirdparty/register",
+         [this](const auto& login) -> std::shared_ptr<UIViewController> {
+             answer("member/thirdparty/login", R"({"code":201})");
+             defaults()->setPersistentDomain(
+                 Value::dictionary({{"access_token", Value("WB")}, {"open_id", Value("1000000001")}}), "sina");
+             EXPECT_TRUE(driver.tap(login->sinaButton()));
+             waitUntil([&] { return topAs<BindingMobileViewController_iPhone>() != nullptr; });
+             settle();
+             const auto binding = topAs<BindingMobileViewController_iPhone>();
+             if (!binding) return nullptr;
+             EXPECT_TRUE(typeInto(binding->mobileTextField(), "13900139000"));
+             EXPECT_TRUE(typeInto(binding->codeTextField(), "111111"));
+             EXPECT_TRUE(driver.tap(binding->bindingButton()));
+             return binding;
+         }},
+        {"sign-up", "member/register",
+         [this](const auto& login) -> std::shared_ptr<UIViewController> {
+             EXPECT_TRUE(driver.tap(login->accountLoginButton()));
+             EXPECT_TRUE(driver.tap(login->signInButton()));
+             settle();
+             const auto signUp = topAs<SignInViewController_iPhone>();
+             if (!signUp) return nullptr;
+             EXPECT_TRUE(typeInto(signUp->mobileTextField(), "13800138000"));
+             EXPECT_TRUE(typeInto(signUp->passwordTextField(), "abcdef"));
+             EXPECT_TRUE(typeInto(signUp->codeTextField(), "135790"));
+             EXPECT_TRUE(driver.tap(signUp->signInButton()));
+             return signUp;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.road);
+        standIn.clearRequests();
+        standIn.on(c.path, [](const StandInRequest&) { return Reply::closeConnection(); });
+        const auto screen = c.go(openLogin());
+        ASSERT_TRUE(screen);
+        ASSERT_TRUE(waitForRequests(c.path));
+        ASSERT_TRUE(waitUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 0; }));
+        settle();
+        EXPECT_EQ(top(), screen);
+        EXPECT_FALSE(ProgressHUD_iPhone::sharedHUD()->superview()) << "the wait ended";
+        EXPECT_FALSE(touchesIgnored());
+        EXPECT_FALSE(SessionRecord::record());
+        EXPECT_EQ(tipText(), "");
+        homeStack()->popToRootViewControllerAnimated(false);
+        settle();
+        defaults()->removePersistentDomainForName("sina");
+    }
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
+#include <functional>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -6,6 +8,7 @@
 #include "account/BindingMobileViewController_iPhone.h"
 #include "account/ForgotPasswordViewController_iPhone.h"
 #include "account/PhoneNumberRule.h"
+#include "account/SignInViewController_iPhone.h"
 #include "account/VerifyCodeCountdown.h"
 #include "platform/foundation/NSString.h"
 #include "tests/account/SignInFixture.h"
@@ -95,6 +98,54 @@ TEST_F(CodeCountdownTest, TheTitleCountsFromSixtyToOneThenOffersTheCodeAgain) {
     EXPECT_EQ(title(binding->codeButton()), localized("FetchVerifyCode"));
     EXPECT_TRUE(binding->codeButton()->isEnabled());
     EXPECT_EQ(binding->countdown()->timer(), nullptr);
+}
+
+// Each screen's code button asks for the code with its own SMS template, and starts counting.
+TEST_F(CodeCountdownTest, EachScreensCodeButtonAsksWithItsOwnTemplate) {
+    using FieldAndButton = std::pair<std::shared_ptr<UITextField>, std::shared_ptr<UIButton>>;
+    const struct {
+        const char* screen;
+        std::function<FieldAndButton()> open;
+        const char* templateNumber;
+    } cases[] = {
+        {"login",
+         [this] {
+             const auto login = openLogin();
+             return FieldAndButton{login->userNameTextField(), login->codeButton()};
+         },
+         "1009"},
+        {"mobile binding",
+         [this] {
+             const auto binding = openBinding();
+             return FieldAndButton{binding->mobileTextField(), binding->codeButton()};
+         },
+         "1005"},
+        {"sign-up",
+         [this] {
+             const auto signUp = make<SignInViewController_iPhone>();
+             homeStack()->pushViewController(signUp, false);
+             settle();
+             return FieldAndButton{signUp->mobileTextField(), signUp->codeButton()};
+         },
+         "1001"},
+    };
+    answer("member/sms/captcha", R"({"code":200})");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screen);
+        standIn.clearRequests();
+        const auto [field, button] = c.open();
+        ASSERT_TRUE(field && button);
+        ASSERT_TRUE(typeInto(field, "13800138000"));
+        ASSERT_TRUE(button->isEnabled());
+        ASSERT_TRUE(driver.tap(button));
+        ASSERT_TRUE(waitForRequests("member/sms/captcha"));
+        EXPECT_EQ(standIn.requestsTo("member/sms/captcha").at(0).parameterText,
+                  std::string("phone=13800138000&sms_template=") + c.templateNumber);
+        settle();
+        EXPECT_FALSE(button->isEnabled()) << "counting down";
+        homeStack()->popToRootViewControllerAnimated(false);
+        settle();
+    }
 }
 
 TEST_F(CodeCountdownTest, ARefusedOrFailedRequestGivesTheButtonBackAtOnce) {

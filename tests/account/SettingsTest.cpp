@@ -6,6 +6,7 @@
 
 #include "account/SessionRecord.h"
 #include "common/AlertView_iPhone.h"
+#include "common/WebViewController_iPhone.h"
 #include "goods/ProvinceListCache.h"
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UISwitch.h"
@@ -128,6 +129,25 @@ TEST_F(SettingsTest, CleaningRemovesTheProvinceListAndTheProgressGoesAfterTwoSec
     EXPECT_TRUE(ProgressHUD_iPhone::sharedHUD()->superview());
     driver.pump(2.1);
     EXPECT_FALSE(ProgressHUD_iPhone::sharedHUD()->superview());
+}
+
+TEST_F(SettingsTest, AboutAndTheServicePolicyOpenTheirPagesUnderTheServiceBase) {
+    const struct {
+        NSInteger row;
+        const char* page;
+    } cases[] = {{0, "aboutus.html"}, {1, "service_policy.html"}};
+    open(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        screen->didSelectRowAtIndexPath(*screen->tableView(), NSIndexPath::indexPathForRow(c.row, 1));
+        settle();
+        const auto page = topAs<WebViewController_iPhone>();
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->linkUrl(), standIn.baseURL() + "/v2.1/" + c.page);
+        EXPECT_TRUE(page->hidesBottomBarWhenPushed());
+        homeStack()->popToViewController(screen, false);
+        settle();
+    }
 }
 
 }  // namespace

@@ -299,4 +299,44 @@ TEST_F(SocialLoginTest, LeavingTheBindingAfterAStorelessSessionDiscardsIt) {
     EXPECT_FALSE(SessionRecord::shouldClearUserInfo());
 }
 
+// An account that no member is linked to and whose registration brings no store: the chooser goes over
+// the binding screen, and completion takes both away with the login.
+TEST_F(SocialLoginTest, ARegistrationWithoutAStoreChoosesOneOverTheBindingAndCompletionTakesBothAway) {
+    defaults()->setPersistentDomain(Value::dictionary({{"access_token", Value("WB")}, {"open_id", Value("1000000001")}}),
+                                    "sina");
+    answer("member/thirdparty/login", R"({"code":201})");
+    answer("member/thirdparty/register", loginReply(""));
+    answer("member/bind/storecode", R"({"code":200})");
+    serveStores();
+    HeardNotifications heard(applicationLoginStateDidChangeNotificationName);
+    const auto login = openLogin();
+    ASSERT_TRUE(driver.tap(login->sinaButton()));
+    const auto binding = waitForBinding();
+    ASSERT_TRUE(binding);
+    ASSERT_TRUE(typeInto(binding->mobileTextField(), "13900139000"));
+    ASSERT_TRUE(typeInto(binding->codeTextField(), "111111"));
+    ASSERT_TRUE(driver.tap(binding->bindingButton()));
+
+    ASSERT_TRUE(waitUntil([&] { return topAs<StoreListViewController_iPhone>() != nullptr; }));
+    settle();
+    const auto& stack = homeStack()->viewControllers();
+    ASSERT_EQ(stack.size(), 5u);
+    EXPECT_EQ(stack[2], login);
+    EXPECT_EQ(stack[3], binding) << "the chooser lies over the binding screen";
+    EXPECT_EQ(SessionRecord::loginType(), 3);
+    EXPECT_TRUE(SessionRecord::shouldClearUserInfo());
+    EXPECT_TRUE(heard.infos.empty());
+
+    ASSERT_TRUE(waitUntil([&] { return driver.isOnScreen(driver.findText("Riverside")); }));
+    ASSERT_TRUE(driver.tapText("Riverside"));
+    ASSERT_TRUE(waitUntil([&] { return top() == askingScreen; }));
+    settle();
+    EXPECT_EQ(homeStack()->viewControllers().size(), 2u) << "login, binding and chooser gone";
+    EXPECT_EQ(standIn.requestsTo("member/bind/storecode").at(0).parameterText, "member_id=4711&store_code=S-11");
+    EXPECT_EQ(SessionRecord::storeCode(), "S-11");
+    EXPECT_FALSE(SessionRecord::shouldClearUserInfo());
+    EXPECT_EQ(heard.infos.size(), 1u);
+    EXPECT_EQ(analyticsEvents(), std::vector<std::string>{"EVENT_LOGIN_WITH_SINA"});
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -507,6 +508,27 @@ TEST_F(DelegateLaunchTest, RefusalOrAnErrorSwitchesLocationOff) {
     CLLocationManager::simulateFailure(NSError("kCLErrorDomain", 0));
     loop.runUntilIdle();
     EXPECT_FALSE(delegate->locationEnabled()) << "failed";
+}
+
+// Made before any test runs, so it goes after every process-wide registry a test brings up, as the
+// application object that holds the app's own delegate goes after them at exit.
+std::shared_ptr<AppDelegate> delegateKeptToTheEnd;
+
+// The window's display going away makes Xlib call exit(): the delegate goes with the statics and lets
+// its location manager go then.
+TEST_F(DelegateLaunchTest, AnExitWithLocationRegisteredEndsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            launch();
+            delegate->setLocationEnabled(true);
+            loop.runUntilIdle();
+            // From here on only it keeps the delegate.
+            delegateKeptToTheEnd = std::exchange(delegate, nullptr);
+            app.setDelegate(nullptr);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(DelegateLaunchTest, BecomingActiveStartsLocationAndTheWiFiLoginOnlyWhenIdle) {

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -166,6 +167,28 @@ TEST_F(AppDelegate_iPhoneLaunchTest, AfterTheGuideTheThirdFixFindsTheNearestStor
     ASSERT_TRUE(loop.runUntil([&] { return bool(defaults()->persistentDomainForName("nearest_store")); }));
     EXPECT_EQ(defaults()->persistentDomainForName("nearest_store")["mall_name"].stringValue(), "Harbour City");
     EXPECT_EQ(standIn.requestsTo("mall/position").size(), 1u);
+}
+
+// Made before any test runs, so it goes after every process-wide registry a test brings up, as the
+// application object that holds the running app's delegate goes after them at exit.
+std::shared_ptr<AppDelegate_iPhone> runningDelegateKeptToTheEnd;
+
+// The window's display going away makes Xlib call exit() while the app runs: everything the delegate
+// holds goes with the statics.
+TEST_F(AppDelegate_iPhoneLaunchTest, AnExitWhileTheAppRunsWithLocationOnEndsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    defaults()->setBool(true, "welcome_v2.1.0");
+    EXPECT_EXIT(
+        {
+            launch();
+            passSplash();
+            if (!delegate->locationEnabled()) std::exit(3);
+            loop.runUntilIdle();
+            runningDelegateKeptToTheEnd = std::exchange(delegate, nullptr);
+            app.setDelegate(nullptr);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(AppDelegate_iPhoneLaunchTest, AFreedDelegateHearsNoMoreNetworkChanges) {

@@ -468,7 +468,7 @@ TEST_F(BaseModelTest, TheForcedLogoutUndoesEveryLevelOfTouchBlocking) {
 namespace {
 
 // Values that go into a path stay one segment whatever they hold.
-TEST(BaseModelAddresses, PathSegmentsEscapeAllButUnreservedAndComma) {
+TEST(BaseModelAddresses, PathSegmentsEscapeAllButUnreserved) {
     const struct {
         std::string value, segment;
     } cases[] = {
@@ -477,7 +477,8 @@ TEST(BaseModelAddresses, PathSegmentsEscapeAllButUnreservedAndComma) {
         {"..", "%2E%2E"},
         {".", "%2E"},
         {"a..b", "a..b"},
-        {"A-z._~,9", "A-z._~,9"},
+        {"A-z._~9", "A-z._~9"},
+        {"7,8", "7%2C8"},
         {"?x=1#f&%", "%3Fx%3D1%23f%26%25"},
         {"上海", "%E4%B8%8A%E6%B5%B7"},
         {"", ""},
@@ -485,10 +486,24 @@ TEST(BaseModelAddresses, PathSegmentsEscapeAllButUnreservedAndComma) {
     for (const auto& c : cases) EXPECT_EQ(BaseModel::pathSegment(c.value), c.segment) << c.value;
 }
 
-TEST(BaseModelAddresses, BasePathsLieOutsideTheServicePrefix) {
-    Settings::shared().set("service_base_url", Value("http://127.0.0.1:1/v2.1"));
-    EXPECT_EQ(BaseModel::baseUrlWithPath("member/login"), "http://127.0.0.1:1/v2.1/member/login");
-    EXPECT_EQ(BaseModel().urlStringWithPath("cart/list"), "http://127.0.0.1:1/v2.1/plumora/cart/list");
+// However the base ends and the path begins, one slash joins them.
+TEST(BaseModelAddresses, BasePathsLieOutsideTheServicePrefixBehindOneSlash) {
+    const struct {
+        const char* base;
+        const char* path;
+    } cases[] = {
+        {"http://127.0.0.1:1/v2.1", "member/login"},
+        {"http://127.0.0.1:1/v2.1/", "member/login"},
+        {"http://127.0.0.1:1/v2.1", "/member/login"},
+        {"http://127.0.0.1:1/v2.1/", "/member/login"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.base) + " + " + c.path);
+        Settings::shared().set("service_base_url", Value(c.base));
+        EXPECT_EQ(BaseModel::baseUrlWithPath(c.path), "http://127.0.0.1:1/v2.1/member/login");
+        EXPECT_EQ(BaseModel().urlStringWithPath("cart/list"), "http://127.0.0.1:1/v2.1/plumora/cart/list");
+    }
+    EXPECT_EQ(BaseModel::baseUrlWithPath(""), "http://127.0.0.1:1/v2.1/");
 }
 
 }  // namespace

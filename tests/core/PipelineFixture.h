@@ -13,6 +13,7 @@
 #include "app/AppDelegate.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSURL.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/Settings.h"
 #include "platform/uikit/UIApplication.h"
@@ -155,6 +156,24 @@ protected:
 
     // The stand-in under another host name than the service's.
     std::string outsideBaseURL() const { return "http://localhost:" + std::to_string(standIn.port()); }
+
+    // The program's web site on a host of its own, the stand-in as "localhost", listed among the
+    // service's hosts where the shipped settings list the shipped web site's host: its pages get what
+    // they get as shipped.
+    void placeWebSiteAsShipped() {
+        Settings& settings = Settings::shared();
+        settings.set("web_site_base_url", Value());
+        settings.set("service_hosts", Value());
+        const auto shipped = NSURL::URLWithString(settings.string("web_site_base_url"));
+        const Value listed = settings.value("service_hosts");
+        Value hosts = Value::mutableArray();
+        for (NSUInteger i = 0; i < listed.count(); ++i) {
+            const bool webSite = shipped && !shipped->host().empty() && listed[i].stringValue() == shipped->host();
+            hosts.addObject(webSite ? Value("localhost") : listed[i]);
+        }
+        settings.set("service_hosts", hosts);
+        settings.set("web_site_base_url", Value(outsideBaseURL()));
+    }
 
     static std::shared_ptr<NSUserDefaults> defaults() { return NSUserDefaults::standardUserDefaults(); }
 

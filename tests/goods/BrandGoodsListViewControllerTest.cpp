@@ -52,7 +52,7 @@ class BrandGoodsListTest : public BrandScreensFixture {
 protected:
     void SetUp() override {
         BrandScreensFixture::SetUp();
-        Settings::shared().set("web_site_base_url", Value(standIn.baseURL()));
+        placeWebSiteAsShipped();
         answerGoods(5, false);
         answerPage(kEmptyPage);
     }
@@ -163,16 +163,17 @@ TEST_F(BrandGoodsListTest, PagesComeThreeAndAHalfScreensBeforeTheEnd) {
     EXPECT_EQ(screen->goodsList().count(), 80u);
 }
 
-TEST_F(BrandGoodsListTest, TheIntroductionSetsTheHeaderHeightAndGetsTheSessionOnlyOnTheServiceHost) {
+TEST_F(BrandGoodsListTest, TheIntroductionSetsTheHeaderHeightAndGetsTheSessionOnlyOnTheServicesHosts) {
     struct Case {
         const char* name;
         std::string html;
-        bool serviceHost;
+        bool listed;   // the web site's host among the service's, as shipped; else nobody's
         CGFloat header;
     };
     const Case cases[] = {
         {"an empty page", kEmptyPage, true, 101},
-        {"a page 300 high elsewhere", "<html><body style=\"margin:0\"><div style=\"height:300px\"></div></body></html>", false, 408},
+        {"a page 300 high on a host nobody listed", "<html><body style=\"margin:0\"><div style=\"height:300px\"></div></body></html>",
+         false, 408},
         // A page that rewrites what scripts read: NaN, infinity and negative sizes count as 0.
         {"a page with hostile sizes",
          "<html><body style=\"margin:0\"><div style=\"height:50px\"></div><script>document.body = "
@@ -183,15 +184,17 @@ TEST_F(BrandGoodsListTest, TheIntroductionSetsTheHeaderHeightAndGetsTheSessionOn
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         standIn.clearRequests();
-        Settings::shared().set("web_site_base_url", Value(c.serviceHost ? standIn.baseURL() : outsideBaseURL()));
+        placeWebSiteAsShipped();
+        if (!c.listed) Settings::shared().set("service_hosts", Value::array({}));
         answerPage(c.html);
         const auto screen = show();
         const auto pages = standIn.requestsTo(kStorePage);
         ASSERT_EQ(pages.size(), 1u);
         EXPECT_EQ(pages[0].target, "/bbc/app.html?storeId=4294967297");
-        EXPECT_EQ(pages[0].hasHeader("x-http-token"), c.serviceHost);
-        EXPECT_EQ(pages[0].header("x-http-member") == "4294967297", c.serviceHost);
-        if (!c.serviceHost) {
+        EXPECT_EQ(pages[0].header("Host"), "localhost:" + std::to_string(standIn.port())) << "a host of its own";
+        EXPECT_EQ(pages[0].hasHeader("x-http-token"), c.listed);
+        EXPECT_EQ(pages[0].header("x-http-member") == "4294967297", c.listed);
+        if (!c.listed) {
             EXPECT_EQ(pages[0].header("User-Agent"), UIWebView::defaultUserAgent());
         }
         EXPECT_DOUBLE_EQ(screen->headerView()->frame().size.height, c.header);

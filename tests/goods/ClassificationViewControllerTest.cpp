@@ -222,6 +222,12 @@ TEST_F(ClassificationTest, BannersOpenACategoryOrAPageByTheirContentType) {
         if (const auto list = std::dynamic_pointer_cast<CategoriesViewController_iPhone>(top())) {
             EXPECT_EQ(list->categoryId(), 77);
             EXPECT_EQ(list->title(), "Sale");
+            // Opened with its id and title alone, not as an item of the tree.
+            settle();
+            const auto asked = standIn.requestsTo("plumora/categories");
+            ASSERT_FALSE(asked.empty());
+            EXPECT_EQ(asked.back().parameters["category_id"], "77");
+            EXPECT_FALSE(asked.back().parameters.contains("from"));
         }
         if (const auto web = std::dynamic_pointer_cast<WebViewController_iPhone>(top())) {
             EXPECT_EQ(web->linkUrl(), c.index == 1 ? "http://127.0.0.1:1/p" : "http://127.0.0.1:1/i");

@@ -6,7 +6,9 @@
 
 #include "KZLibraries/KZBannerInfo.h"
 #include "KZLibraries/KZBannerView.h"
+#include "app/AppDelegate.h"
 #include "app/PageManager.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "common/PointerLoadingView.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UINavigationController.h"
@@ -82,10 +84,14 @@ TEST_F(GoodsDetailLoadingTest, AScannedRecordIsShownWithoutAskingEvenWhenRefresh
         screen->refreshData();
         settle();
     }
+    // A login in the meantime shows the same record again: the store's telephone stays for the call.
+    signInAs(4294967297LL);
+    NSNotificationCenter::defaultCenter().postNotificationName(applicationLoginStateDidChangeNotificationName);
+    settle();
     EXPECT_TRUE(standIn.requestsTo("goods/detail").empty());
     EXPECT_EQ(screen->goodsId(), 77);
     EXPECT_EQ(screen->storeDict()["telephone"].stringValue(), "021 555 1234");
-    EXPECT_EQ(standIn.requestsTo("goods/area_promotion").size(), 4u) << "each showing asks for its area";
+    EXPECT_EQ(standIn.requestsTo("goods/area_promotion").size(), 5u) << "each showing asks for its area";
     EXPECT_EQ(screen->loadingView(), nullptr);
 }
 

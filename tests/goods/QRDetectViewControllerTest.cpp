@@ -48,6 +48,7 @@ namespace {
 
 constexpr const char* kLookupPath = "goods/scan_buy";
 const std::string kChineseText = "上海 ab";
+const std::string kGBKChineseText = "\xC9\xCF\xBA\xA3 ab";   // the same text in GBK
 const std::string kBarCode = "6901234567892";
 
 // The goods screen under its real name: it keeps what the scan hands it.
@@ -427,7 +428,7 @@ TEST_F(ScannerTest, RefusedCameraOrLibraryShowsWhy) {
     EXPECT_EQ(stack->presentedViewController(), nullptr);
 }
 
-TEST_F(ScannerTest, SymbolDataThatIsNotUTF8IsNotDelivered) {
+TEST_F(ScannerTest, SymbolDataIsReadAsUTF8OrElseAsGB18030) {
     const struct {
         std::string data;
         std::optional<std::string> text;
@@ -435,12 +436,14 @@ TEST_F(ScannerTest, SymbolDataThatIsNotUTF8IsNotDelivered) {
         {kChineseText, kChineseText},
         {"6901234567892", "6901234567892"},
         {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-        {"ab\xFF", std::nullopt},              // a byte UTF-8 never has
-        {"\xE4\xB8", std::nullopt},            // cut short
-        {"\xC0\xAF", std::nullopt},            // overlong
-        {"\xED\xA0\x80", std::nullopt},        // a surrogate
-        {"\xF4\x90\x80\x80", std::nullopt},    // past U+10FFFF
-        {"\x80", std::nullopt},                // a lone continuation
+        {kGBKChineseText, kChineseText},          // as printed labels often carry it
+        {"\x81\x30\x81\x30", "\xC2\x80"},         // GB18030's four-byte form
+        {"\xE4\xB8", "\xE6\xB6\x93"},             // UTF-8 cut short, but one GBK character
+        {"ab\xFF", std::nullopt},                 // a byte neither has
+        {"ab\xB7", std::nullopt},                 // a GBK character cut short
+        {"\xED\xA0\x80", std::nullopt},           // a surrogate, and a lone byte in GBK
+        {"\xF4\x90\x80\x80", std::nullopt},       // past U+10FFFF, and no GBK either
+        {"\x80", std::nullopt},
         {std::string("a\0b", 3), std::string("a\0b", 3)},
     };
     for (const auto& c : cases) {
@@ -448,15 +451,16 @@ TEST_F(ScannerTest, SymbolDataThatIsNotUTF8IsNotDelivered) {
         EXPECT_EQ(QRDetectViewController_iPhone::symbolText(c.data.data(), c.data.size()), c.text);
     }
 
-    // A QR code of such bytes counts as a picture without a code: nothing delivered, the next read.
+    // A QR code of bytes of neither kind counts as a picture without a code: nothing delivered, the
+    // next read; a label's GBK code is delivered as its text.
     const auto scanner = openFromRecorder();
     ASSERT_NE(scanner, nullptr);
     ASSERT_TRUE(cameraSettled(scanner));
-    scanner->processResult(qrPicture("\xB7\xFE ab"), false);
+    scanner->processResult(qrPicture("ab\xFF"), false);
     ASSERT_TRUE(cameraSettled(scanner));
     driver.runUntilIdle();
     EXPECT_TRUE(recorder->texts.empty());
-    scanner->processResult(qrPicture(kChineseText), false);
+    scanner->processResult(qrPicture(kGBKChineseText), false);
     ASSERT_TRUE(driver.runUntil([&] { return !recorder->texts.empty(); }, kReadingTime));
     EXPECT_EQ(recorder->texts, std::vector<std::string>{kChineseText});
 }

@@ -11,6 +11,8 @@
 #include "home/FourAndGroupsNavBarImageTextModuleView_iPhone.h"
 #include "home/NavBarImageTextModuleView_iPhone.h"
 #include "home/ScrollImageTextModuleView_iPhone.h"
+#include "platform/graphics/NSStringDrawing.h"
+#include "platform/graphics/UIFont.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScrollView.h"
@@ -228,6 +230,27 @@ TEST_F(ScrollPictureModuleTest, CardsOfAFifthOverAThirdScrollAndLoadOnlyInView) 
     driver.settle(strip->scrollView());
     EXPECT_EQ(buttons[4]->imageUrl(), escaped(4));
     EXPECT_EQ(buttons[0]->imageUrl(), std::nullopt) << "scrolled out: dropped";
+}
+
+// Cards are 90 points wide here, but their captions are measured in 85. With the app's faces no more
+// than one line fits the 20 points a caption may take, so a face small enough for two shows it: a
+// caption one line wide in 90 but not in 85 takes two.
+TEST_F(ScrollPictureModuleTest, CaptionsAreMeasuredFivePointsInsideTheirCard) {
+    const auto face = UIFont::systemFontOfSize(8);
+    const CGFloat twoLines = sizeWithFont("i\ni", face, CGSizeMake(90, 20), NSLineBreakMode::ByCharWrapping).height;
+    ASSERT_GT(twoLines, 15);
+    ASSERT_LE(twoLines, 20);
+    std::string desc = "i";
+    while (sizeWithFont(desc, face).width <= 86) desc += "i";
+    ASSERT_LE(sizeWithFont(desc, face).width, 90) << "one line in the card's width";
+    const auto strip = std::dynamic_pointer_cast<ScrollImageTextModuleView_iPhone>(
+        showModule(pictureModule("category:5", {pic({{"desc", desc}}), pic({{"desc", "d"}})})).at(0));
+    ASSERT_NE(strip, nullptr);
+    for (const auto& label : strip->descLabelList()) label->setFont(face);
+    strip->loadModuleTextData();
+    EXPECT_DOUBLE_EQ(strip->imageButtonList()[0]->frame().size.width, 90);
+    EXPECT_DOUBLE_EQ(strip->descLabelList()[0]->frame().size.height, twoLines) << "two lines in 85";
+    EXPECT_DOUBLE_EQ(strip->descLabelList()[1]->frame().size.height, 15);
 }
 
 TEST_F(ScrollPictureModuleTest, AStripWithoutPicturesHasNoRowAndSizedPicturesSetTheHeight) {

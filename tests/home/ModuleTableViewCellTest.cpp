@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "home/DoubleGoodsModuleView_iPhone.h"
-#include "home/ModuleViewClass.h"
 #include "home/ModuleView_iPhone.h"
 #include "home/SectionModuleView_iPhone.h"
 #include "home/SingleGoodsModuleView_iPhone.h"
@@ -16,6 +15,7 @@
 #include "platform/foundation/Make.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITableViewCellContentView.h"
 
 namespace {
@@ -65,39 +65,63 @@ std::shared_ptr<ModuleTableViewCell_iPhone> cellFor(const Value& record, NSUInte
     return cell;
 }
 
-double viewHeight(const Value& record, NSUInteger row) {
-    return ModuleViewClass::classForType(ModuleView_iPhone::moduleTypeForData(record))->moduleHeightForData(record, row);
-}
-
 // Sizing
 
-TEST(ModuleTableViewCellTest, RowsAndHeightsAreTheModuleViewsOwnWithTheHeaderOnRowZero) {
+TEST(ModuleTableViewCellTest, RowsAndHeightsFollowTheModuleKindWithTheTitleBarOnRowZero) {
     const Value banner = module("pic:2", {{"pictures", pictures(3)}});
     const Value titledGrid = module("pic:6", {{"module_title", Value("Three")}, {"pictures", pictures(6)}});
     const Value single = module("goods:2", {{"module_title", Value("Single")}, {"goods", goodsList(3)}});
     const Value strip = module("goods:1", {{"goods", goodsList(5)}});
-    for (const Value& record : {banner, titledGrid, single, strip}) {
-        SCOPED_TRACE(record["type"].stringValue());
-        const auto viewClass = ModuleViewClass::classForType(ModuleView_iPhone::moduleTypeForData(record));
-        const NSUInteger rows = ModuleTableViewCell_iPhone::cellCountForModuleData(record, 0);
-        EXPECT_EQ(rows, viewClass->moduleRowCountForData(record));
-        ASSERT_GT(rows, 0u);
-        const double header = record["data"]["module_title"] ? 35 : 0;
-        EXPECT_DOUBLE_EQ(ModuleTableViewCell_iPhone::cellHeightForModuleData(record, 0, 0), header + viewHeight(record, 0));
-        for (NSUInteger row = 1; row < rows; ++row)
-            EXPECT_DOUBLE_EQ(ModuleTableViewCell_iPhone::cellHeightForModuleData(record, row, 0), viewHeight(record, row));
+    // A row's module height on each screen: the banner W / 2 (pictures of 2:1); three titled columns
+    // of those pictures ceil((W - 32) / 6) + 20 + 8; one goods ceil((W - 16) * 0.4) + 16; the goods
+    // strip ceil((W - 32) / 3.2) + 50.
+    const struct {
+        CGFloat screenWidth;
+        double banner, grid, single, strip;
+    } cases[] = {
+        {320, 160, 76, 138, 140},
+        {375, 187.5, 86, 160, 158},
+        {414, 207, 92, 176, 170},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screenWidth);
+        UIScreen::mainScreen()->setBounds(CGRectMake(0, 0, c.screenWidth, 568));
+        const struct {
+            const Value& record;
+            NSUInteger rows;
+            double header, height;
+        } modules[] = {
+            {banner, 1, 0, c.banner},
+            {titledGrid, 2, 35, c.grid},
+            {single, 3, 35, c.single},
+            {strip, 1, 0, c.strip},
+        };
+        for (const auto& m : modules) {
+            SCOPED_TRACE(m.record["type"].stringValue());
+            ASSERT_EQ(ModuleTableViewCell_iPhone::cellCountForModuleData(m.record, 0), m.rows);
+            EXPECT_DOUBLE_EQ(ModuleTableViewCell_iPhone::cellHeightForModuleData(m.record, 0, 0), m.header + m.height);
+            for (NSUInteger row = 1; row < m.rows; ++row)
+                EXPECT_DOUBLE_EQ(ModuleTableViewCell_iPhone::cellHeightForModuleData(m.record, row, 0), m.height);
+        }
     }
-    EXPECT_EQ(ModuleTableViewCell_iPhone::cellCountForModuleData(single, 0), 3u);
-    EXPECT_EQ(ModuleTableViewCell_iPhone::cellCountForModuleData(titledGrid, 0), 2u);
 }
 
 TEST(ModuleTableViewCellTest, TwoColumnGoodsGetEightPointsAboveTheirFirstRowAfterHeadingAndTabs) {
     const Value plain = module("goods:7", {{"goods", goodsList(4)}});
     const Value titled = module("goods:7", {{"module_title", Value("Pairs")}, {"goods", goodsList(4)}});
-    const double row = DoubleGoodsModuleView_iPhone::moduleHeightForData(plain, 0, 0);
-    EXPECT_DOUBLE_EQ(ModuleTableViewCell_iPhone::cellHeightForModuleData(plain, 0, 0), 8 + row);
-    EXPECT_DOUBLE_EQ(ModuleTableViewCell_iPhone::cellHeightForModuleData(titled, 0, 0), 35 + 8 + row);
-    EXPECT_DOUBLE_EQ(ModuleTableViewCell_iPhone::cellHeightForModuleData(titled, 1, 0), row);
+    // A row: a card (W - 24) / 2 wide with its square picture, 85 of text and 8 below.
+    const struct {
+        CGFloat screenWidth;
+        double row;
+    } widths[] = {{320, 241}, {375, 268.5}, {414, 288}};
+    for (const auto& w : widths) {
+        SCOPED_TRACE(w.screenWidth);
+        UIScreen::mainScreen()->setBounds(CGRectMake(0, 0, w.screenWidth, 568));
+        EXPECT_DOUBLE_EQ(ModuleTableViewCell_iPhone::cellHeightForModuleData(plain, 0, 0), 8 + w.row);
+        EXPECT_DOUBLE_EQ(ModuleTableViewCell_iPhone::cellHeightForModuleData(titled, 0, 0), 35 + 8 + w.row);
+        EXPECT_DOUBLE_EQ(ModuleTableViewCell_iPhone::cellHeightForModuleData(titled, 1, 0), w.row);
+    }
+    UIScreen::mainScreen()->setBounds(CGRectMake(0, 0, 320, 568));
 
     // Five groups: two rows of tabs, 2 × 34 + 8.
     const Value five = grouped(5, "Groups");
@@ -166,18 +190,19 @@ TEST(ModuleTableViewCellTest, APictureModuleWithATitleHasTheTitleBarOnRowZeroOnl
     EXPECT_EQ(first->titleView()->frame(), CGRectMake(0, 0, 320, 35));
     EXPECT_FALSE(first->sectionView());
     EXPECT_TRUE(first->moduleView()->isKindOfClass("DoubleImageTextModuleView_iPhone"));
-    EXPECT_EQ(first->moduleView()->frame(), CGRectMake(0, 35, 320, viewHeight(grid, 0)));
+    // Two titled columns of 2:1 pictures: ceil(148 / 2) + 20 + 8.
+    EXPECT_EQ(first->moduleView()->frame(), CGRectMake(0, 35, 320, 102));
     EXPECT_EQ(first->moduleView()->rowIndex(), 0u);
 
     const auto second = cellFor(grid, 1);
     EXPECT_FALSE(second->titleView());
-    EXPECT_EQ(second->moduleView()->frame(), CGRectMake(0, 0, 320, viewHeight(grid, 1)));
+    EXPECT_EQ(second->moduleView()->frame(), CGRectMake(0, 0, 320, 102));
     EXPECT_EQ(second->moduleView()->rowIndex(), 1u);
 
     // Without a title, row 0 is as high as its module view.
     const Value untitled = module("pic:5", {{"pictures", pictures(2)}});
     EXPECT_FALSE(cellFor(untitled, 0)->titleView());
-    EXPECT_DOUBLE_EQ(ModuleTableViewCell_iPhone::cellHeightForModuleData(untitled, 0, 0), viewHeight(untitled, 0));
+    EXPECT_DOUBLE_EQ(ModuleTableViewCell_iPhone::cellHeightForModuleData(untitled, 0, 0), 102);
 }
 
 TEST(ModuleTableViewCellTest, AGroupedGoodsModuleShowsItsHeadingTabsAndTheChosenGroup) {

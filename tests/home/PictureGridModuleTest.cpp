@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "KZLibraries/KZButton.h"
+#include "common/StyleGuide_iPhone.h"
 #include "home/DoubleImageTextModuleView_iPhone.h"
 #include "home/FourAndSingleImageTextModuleView_iPhone.h"
 #include "home/FourImageTextModuleView_iPhone.h"
@@ -15,6 +16,7 @@
 #include "home/SingleImageTextModuleView_iPhone.h"
 #include "home/ThreeImageTextModuleView_iPhone.h"
 #include "home/TwoLeftAndOneRightImageTextModuleView_iPhone.h"
+#include "platform/graphics/NSStringDrawing.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "tests/core/SavedScreen.h"
@@ -177,13 +179,19 @@ TEST_F(PictureGridTest, TheFourColumnGridPlacesPicturesAndCaptionsAndShortensOnl
         << "a lone description sits right under its picture";
 }
 
+// A description takes at most 20 points, and two lines of the small face need more: a long one keeps
+// to the one line of a short one, and the picture above keeps its height.
 TEST_F(PictureGridTest, ALongDescriptionStaysWithinTwentyPoints) {
-    const Value record = pictureModule("pic:5", {with(pic(), "pic_desc", "A description long enough for two lines or more")});
+    const std::string text = "A description long enough for two lines or more";
+    ASSERT_GT(sizeWithFont(text, StyleGuide_iPhone::smallFontStyle(), CGSizeMake(148, 100), NSLineBreakMode::ByCharWrapping).height,
+              20);
+    const Value record = pictureModule("pic:5", {with(pic(), "pic_desc", text), with(pic(), "pic_desc", "Short")});
     const auto row = pictures(showModule(record).at(0));
-    const CGFloat descHeight = row->descLabelList()[0]->frame().size.height;
-    EXPECT_GE(descHeight, 15);
-    EXPECT_LE(descHeight, 20);
-    EXPECT_DOUBLE_EQ(row->imageButtonList()[0]->frame().size.height, row->frame().size.height - 8 - descHeight);
+    // Two square columns of 148, 15 for the descriptions and 8 below.
+    EXPECT_DOUBLE_EQ(row->frame().size.height, 148 + 15 + 8);
+    EXPECT_DOUBLE_EQ(row->descLabelList()[0]->frame().size.height, 15);
+    EXPECT_DOUBLE_EQ(row->descLabelList()[1]->frame().size.height, 15);
+    EXPECT_DOUBLE_EQ(row->imageButtonList()[0]->frame().size.height, 148);
 }
 
 TEST_F(PictureGridTest, OnlyTheLinedFourColumnGridDrawsHairlines) {

@@ -237,9 +237,9 @@ const OrderCase kOrderCases[] = {
      },
      "/v2.1/plumora/order/split_parcel", "user_id=42&access_token=&goods_code=12_A1_3", true},
     {"verify orders", noOperation([](OrderApi& api, ServiceOutcome& o) {
-         api.verificationOrder(42, "t", "SO1,SO2", o.response(), o.failure());
+         api.verificationOrder(42, "t", "SO1_SO2", o.response(), o.failure());
      }),
-     "/v2.1/plumora/order/verification/SO1,SO2", "user_id=42&access_token=t", false},
+     "/v2.1/plumora/order/verification/SO1_SO2", "user_id=42&access_token=t", false},
     {"verify an order whose id would leave its segment", noOperation([](OrderApi& api, ServiceOutcome& o) {
          api.verificationOrder(42, "", "a/b c?d", o.response(), o.failure());
      }),

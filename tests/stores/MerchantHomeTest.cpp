@@ -82,7 +82,7 @@ class MerchantHomeTest : public StoresScreenFixture {
 protected:
     void SetUp() override {
         StoresScreenFixture::SetUp();
-        Settings::shared().set("web_site_base_url", Value(standIn.baseURL()));
+        placeWebSiteAsShipped();
         Class::registerClass<RecordingGoodsDetail>("GoodsDetailViewController_iPhone");
         database = std::make_shared<Sqlite3Helper>("plumora.sqlite");
         ASSERT_TRUE(database->openDatabase());
@@ -409,15 +409,20 @@ TEST_F(MerchantHomeTest, TheCartButtonShowsTheMallCountOnlyInTheMall) {
 TEST_F(MerchantHomeTest, ThePageCarriesTheSessionOnlyToTheServicesHosts) {
     signInMember(42, "t0k");
     standIn.on("merchant", [](const StandInRequest&) { return Reply::json(merchantReply(Value::array(), goods(1))); });
+    // The web site on a host of its own, as shipped.
     open();
     const auto own = standIn.requestsTo("/bbc/app.html").at(0);
     EXPECT_EQ(own.target, "/bbc/app.html?storeId=4294967297");
+    EXPECT_EQ(own.header("Host"), "localhost:" + std::to_string(standIn.port()));
     EXPECT_EQ(own.header("x-http-token"), "t0k");
     EXPECT_EQ(own.header("x-http-member"), "42");
 
-    // A redirect of the page elsewhere goes there without them.
+    // The web site on the service's host, its page sent on to a host nobody listed: that one gets
+    // neither.
     standIn.clearRequests();
     stack->popToRootViewControllerAnimated(false);
+    Settings::shared().set("service_hosts", Value::array({}));
+    Settings::shared().set("web_site_base_url", Value(standIn.baseURL()));
     standIn.on("/bbc/app.html", [this](const StandInRequest& r) {
         if (r.header("Host").find("localhost") != std::string::npos) return Reply::text(kPage, "text/html; charset=utf-8");
         return Reply::status(302).withHeader("Location", outsideBaseURL() + "/elsewhere.html");
@@ -433,7 +438,7 @@ TEST_F(MerchantHomeTest, ThePageCarriesTheSessionOnlyToTheServicesHosts) {
     EXPECT_FALSE(redirected->webView()->isHidden()) << "the page elsewhere is shown";
     EXPECT_EQ(redirected->webView()->request().URL()->absoluteString(), outsideBaseURL() + "/elsewhere.html");
 
-    // The web site elsewhere: no headers at all, the plain agent.
+    // The web site on a host nobody listed: no headers at all, the plain agent.
     standIn.on("/bbc/app.html", [](const StandInRequest&) { return Reply::text(kPage, "text/html; charset=utf-8"); });
     standIn.clearRequests();
     stack->popToRootViewControllerAnimated(false);

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "KZLibraries/KZLabel.h"
+#include "platform/device/Reachability.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
@@ -219,4 +221,31 @@ TEST_F(MyQueueTest, RefusalsKeepTheTicketsAndAnEmptyListOffersANumber) {
     mine->refreshData();
     driver.runUntilQuiet();
     EXPECT_EQ(queueRequestCount("user"), 0u);
+}
+
+TEST_F(MyQueueTest, APullDownWithNobodyOrNoPhoneAsksNothingAndTheHeaderGoesBack) {
+    const struct {
+        const char* name;
+        bool signedIn;
+        Value session;
+    } cases[] = {
+        {"signed out", false, Value::dictionary({{"user_id", 42}, {"access_token", "t"}, {"phone", "13800138000"}})},
+        {"no phone", true, Value::dictionary({{"user_id", 42}, {"access_token", "t"}})},
+    };
+    Reachability::setSimulatedStatus(ReachableViaWiFi);
+    onQueue("user", numbersReply({ticket(1)}));
+    const auto mine = open();
+    const auto table = mine->tableView();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearQueueRequests();
+        storesDelegate->signedIn = c.signedIn;
+        defaults()->setPersistentDomain(c.session, "user");
+        driver.drag(table, CGPointMake(0, 160), 8);
+        driver.pump(2);
+        EXPECT_EQ(queueRequestCount("user"), 0u);
+        EXPECT_DOUBLE_EQ(table->contentInset().top, 0) << "the header went back";
+        EXPECT_FALSE(UIApplication::sharedApplication()->isIgnoringInteractionEvents());
+        EXPECT_EQ(mine->dataSource().count(), 1u) << "the list keeps what it showed";
+    }
 }

@@ -110,6 +110,7 @@ TEST_F(StoreApiTest, TheAddressMatchPutsEachValueIntoOneSegment) {
         {"31", "310100", "", "/v2.1/plumora/match/merchant/rang/31/310100/"},
         {"3/1", "..", "南京路?x=1#y", "/v2.1/plumora/match/merchant/rang/3%2F1/%2E%2E/%E5%8D%97%E4%BA%AC%E8%B7%AF%3Fx%3D1%23y"},
         {"", "", "..", "/v2.1/plumora/match/merchant/rang///%2E%2E"},
+        {"31", "310100", "Lane 5,No.8", "/v2.1/plumora/match/merchant/rang/31/310100/Lane%205%2CNo.8"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

@@ -275,11 +275,15 @@ TEST(ValueJSONTest, ParsesIntoMutableContainersInDocumentOrder) {
 }
 
 TEST(ValueJSONTest, AnythingButAJSONContainerGivesNil) {
-    const char* bodies[] = {
+    using namespace std::string_literals;
+    const std::string bodies[] = {
         "", "<html></html>", "{\"a\":1", "{\"a\":1}x", "{'a':1}", "[1,]", "[1e400]",
         "[\"\xff\"]", "[\"\\ud800\"]", "123", "\"text\"", "null",
+        // A NUL byte is no end of the text: what follows it is read too, and it is no JSON itself.
+        "{\"a\":1}\0garbage"s, "{\"a\":1}\0"s, "[1\0]"s, "[\"a\0b\"]"s, "\0[1]"s,
     };
-    for (const char* body : bodies) EXPECT_TRUE(Value::JSONObjectWithData(body).isNil()) << body;
+    for (const std::string& body : bodies) EXPECT_TRUE(Value::JSONObjectWithData(body).isNil()) << testing::PrintToString(body);
+    EXPECT_TRUE(Value::JSONObjectWithData(NSData{'[', '7', ']', 0}).isNil());
     EXPECT_EQ(Value::JSONObjectWithData("123", NSJSONReadingAllowFragments), Value(123));
     EXPECT_TRUE(Value::JSONObjectWithData("null", NSJSONReadingAllowFragments).isNull());
 }
