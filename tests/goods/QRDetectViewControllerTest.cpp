@@ -199,7 +199,10 @@ protected:
     bool framesUntil(const std::function<bool()>& done, int frames = 300) {
         for (int i = 0; i < frames; ++i) {
             driver.pump(AVCaptureSession::frameInterval);
-            if (driver.runUntil(done, 0.02)) return true;
+            // Each frame is read, and what its reading asked answered, before the next one comes: the
+            // scanner keeps the clock's pace however slow the machine.
+            driver.runUntilQuiet();
+            if (done()) return true;
         }
         return done();
     }
@@ -291,7 +294,8 @@ TEST_F(ScannerTest, AfterARefusedLookupTheNextPictureIsReadAgain) {
         } else {
             EXPECT_EQ(TipsHUD_iPhone::sharedHUD()->tips(), "Unknown code");
         }
-        ASSERT_TRUE(framesUntil([&] { return lookups() == 2; })) << "the next picture is read";
+        // A quick answer lets the frames that follow be read more than once meanwhile.
+        ASSERT_TRUE(framesUntil([&] { return lookups() >= 2; })) << "the next picture is read";
         EXPECT_EQ(stack->topViewController(), scanner);
         EXPECT_EQ(storedScans(0), 0);
         ASSERT_TRUE(lookupsEnded());

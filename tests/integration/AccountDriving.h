@@ -68,10 +68,12 @@ protected:
     }
 
     // Runs the loop, network included, and the clock on in quarter seconds, until the condition
-    // holds or the clock has run the seconds given.
+    // holds or the clock has run the seconds given. What a quarter second started is done before the
+    // clock moves on, however slow the machine.
     bool waitFor(const std::function<bool()>& done, double clockSeconds = 10.0) {
         for (double ran = 0; ran <= clockSeconds; ran += 0.25) {
-            if (driver.runUntil(done, 0.5)) return true;
+            driver.runUntilQuiet();
+            if (done()) return true;
             driver.pump(0.25);
         }
         return done();

@@ -179,11 +179,13 @@ protected:
         return driver.find(ViewQuery::text(localized(OrderRecord::statusTextKey(status)))) != nullptr;
     }
 
-    // Moves the clock a frame at a time until done (frames are read on other threads meanwhile).
+    // Moves the clock a frame at a time until done; each frame is read on its thread, and what its
+    // reading asked answered, before the next one comes.
     bool framesUntil(const std::function<bool()>& done, int frames = 300) {
         for (int i = 0; i < frames; ++i) {
             driver.pump(AVCaptureSession::frameInterval);
-            if (driver.runUntil(done, 0.02)) return true;
+            driver.runUntilQuiet();
+            if (done()) return true;
         }
         return done();
     }

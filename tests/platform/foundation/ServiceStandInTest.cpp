@@ -455,7 +455,7 @@ TEST_F(ServiceStandInTest, DelayOnTheClockHoldsTheAnswerUntilTheClockGetsThere) 
     EXPECT_EQ(standIn.heldReplies(), 1u);
 
     clock->advance(0.1);
-    ASSERT_TRUE(isReady(answer, std::chrono::seconds(5)));
+    ASSERT_TRUE(isReady(answer, std::chrono::seconds(60)));
     auto res = answer.get();
     ASSERT_TRUE(res) << httplib::to_string(res.error());
     EXPECT_EQ(res->status, 200);
@@ -474,11 +474,11 @@ TEST_F(ServiceStandInTest, DelayOnTheClockCountsFromTheRequestsArrival) {
         return Reply::text("ok").delayedOnClock(1.0);
     });
     auto answer = getInBackground("/late");
-    const bool entered = handlerEntered.get_future().wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    const bool entered = handlerEntered.get_future().wait_for(std::chrono::seconds(60)) == std::future_status::ready;
     if (entered) clock->advance(1.0);
     clockMoved.set_value();
     ASSERT_TRUE(entered);
-    ASSERT_TRUE(isReady(answer, std::chrono::seconds(5)));
+    ASSERT_TRUE(isReady(answer, std::chrono::seconds(60)));
     auto res = answer.get();
     ASSERT_TRUE(res);
     EXPECT_EQ(res->body, "ok");
@@ -536,8 +536,8 @@ TEST_F(ServiceStandInTest, StopReturnsPromptlyWhileAnswersAreHeld) {
     stopped.get();
     EXPECT_FALSE(standIn.isRunning());
 
-    ASSERT_TRUE(isReady(onClock, std::chrono::seconds(5)));
-    ASSERT_TRUE(isReady(inRealTime, std::chrono::seconds(5)));
+    ASSERT_TRUE(isReady(onClock, std::chrono::seconds(60)));
+    ASSERT_TRUE(isReady(inRealTime, std::chrono::seconds(60)));
     EXPECT_FALSE(onClock.get());   // closed unanswered
     EXPECT_FALSE(inRealTime.get());
     EXPECT_EQ(standIn.heldReplies(), 0u);

@@ -69,9 +69,9 @@ TEST(WindowFrontEndTest, WithADisplayTheWindowTakesThePlainStartAndTheScale) {
     DisplaySetting display(server.name());
     std::string error;
     int scale = 0;
-    EXPECT_EQ(claim({}, error, &scale), Claim::Taken);
+    EXPECT_EQ(claim({}, error, &scale), Claim::Taken) << error;
     EXPECT_EQ(scale, 2);
-    EXPECT_EQ(claim({"--scale=1"}, error, &scale), Claim::Taken);
+    EXPECT_EQ(claim({"--scale=1"}, error, &scale), Claim::Taken) << error;
     EXPECT_EQ(scale, 1);
     EXPECT_EQ(claim({"--scale", "1", "--shots", "here"}, error), Claim::Declined);
 }
