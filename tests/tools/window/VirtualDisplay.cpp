@@ -33,8 +33,11 @@ bool VirtualDisplay::start(int width, int height, std::string& why) {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    // -noreset: by default the server starts itself over when its last client leaves, and a window
+    // opened again right after the last one closed can meet the server in the middle of that (on a
+    // busy machine, "x11 not available").
     std::vector<std::string> arguments = {"Xvfb", "-displayfd", std::to_string(serverEnd), "-screen", "0", screen,
-                                          "-nolisten", "tcp"};
+                                          "-nolisten", "tcp", "-noreset"};
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
