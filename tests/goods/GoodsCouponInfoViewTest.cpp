@@ -17,7 +17,7 @@
 #include "platform/uikit/UICollectionView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScreen.h"
-#include "tests/goods/SavedScreen.h"
+#include "tests/goods/SavedScreenShot.h"
 #include "tests/goods/SectionReportRecorder.h"
 #include "tests/support/ui/UIDriver.h"
 
@@ -290,7 +290,7 @@ TEST_F(CouponStripTest, BothFormsOnScreen) {
     merchant->reloadCollectionViewData();
     goods->superview()->addSubview(merchant);
     screen->view()->setBackgroundColor(UIColor::whiteColor());
-    const SavedScreen saved(driver.savePNG("goods-coupon-strips"));
+    const SavedScreenShot saved(driver.savePNG("goods-coupon-strips"));
     ASSERT_TRUE(saved.loaded());
 
     // Goods form (strip at y 64): the first ticket red, the fifth (second line) green, white between.
@@ -298,7 +298,7 @@ TEST_F(CouponStripTest, BothFormsOnScreen) {
     auto green = [](const Pixel& p) { return isColour(p, 0x2FB974); };
     EXPECT_GT(saved.count(CGRectMake(80, 64 + 10, 69, 26), red), 1500);
     EXPECT_GT(saved.count(CGRectMake(80, 64 + 46, 69, 26), green), 1500);
-    EXPECT_TRUE(isWhitePixel(saved.at(80 + 71, 64 + 20))) << "the gap between tickets";
+    EXPECT_TRUE(isNearWhitePixel(saved.at(80 + 71, 64 + 20))) << "the gap between tickets";
     EXPECT_EQ(saved.count(CGRectMake(80 + 4 * 73, 64, 375 - 80 - 4 * 73, 82), red), 0) << "no fifth ticket a line";
     // Merchant form: bright tickets and a dim one second.
     auto bright = [](const Pixel& p) { return isColour(p, 0xFB5942); };

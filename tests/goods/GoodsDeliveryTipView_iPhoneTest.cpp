@@ -15,7 +15,7 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UITabBarController.h"
 #include "platform/uikit/UITableView.h"
-#include "tests/goods/SavedScreen.h"
+#include "tests/goods/SavedScreenShot.h"
 #include "tests/support/ui/UIDriver.h"
 
 namespace {
@@ -158,14 +158,14 @@ TEST_F(DeliveryTipPanelTest, ThePanelIsAWhiteSheetOfWaysAndARedCloseButtonUnderA
     auto panel = addPanel(threeWays());
     panel->show();
     driver.pump(0.45);
-    const SavedScreen shot(driver.savePNG("goods-delivery-tips"));
+    const SavedScreenShot shot(driver.savePNG("goods-delivery-tips"));
     ASSERT_TRUE(shot.loaded());
     const double top = 568 - 0.6 * 568;
 
     // Above the sheet the white screen under black at 0.3.
     EXPECT_TRUE(isColour(shot.at(160, 100), 0xB2B2B2, 3)) << shot.at(160, 100);
     EXPECT_TRUE(isColour(shot.at(160, top - 2), 0xB2B2B2, 3));
-    EXPECT_TRUE(isWhitePixel(shot.at(300, top + 2)));
+    EXPECT_TRUE(isNearWhitePixel(shot.at(300, top + 2)));
     // The title in the middle of its row, dark.
     const auto dark = [](const Pixel& p) { return p.red < 120 && p.green < 120 && p.blue < 120; };
     EXPECT_GT(shot.count(CGRectMake(100, top, 120, 36), dark), 60);
@@ -192,7 +192,7 @@ TEST_F(DeliveryTipPanelTest, ThePanelIsAWhiteSheetOfWaysAndARedCloseButtonUnderA
     const CGRect close = panel->closeButton()->convertRectToView(panel->closeButton()->bounds(), nullptr);
     const Pixel red = shot.at(close.origin.x + 8, CGRectGetMidY(close));
     EXPECT_TRUE(red.red > 240 && red.green < 60 && red.blue < 50) << red;
-    EXPECT_GT(shot.count(close, isWhitePixel), 60);
+    EXPECT_GT(shot.count(close, isNearWhitePixel), 60);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UINavigationController.h"
 #include "tests/goods/GoodsDetailFixture.h"
-#include "tests/goods/SavedScreen.h"
+#include "tests/goods/SavedScreenShot.h"
 
 namespace {
 
@@ -140,12 +140,12 @@ TEST_F(GoodsDetailAreaTest, WithoutARememberedAreaThePickerOpensOnceTheProvinces
     EXPECT_EQ(screen->provinceList().count(), 2u);
     EXPECT_TRUE(NSFileManager::defaultManager().fileExistsAtPath(ProvinceListCache::path()));
     const std::string shot = driver.savePNG("goods-detail-area-picker");
-    const SavedScreen saved(shot);
+    const SavedScreenShot saved(shot);
     ASSERT_TRUE(saved.loaded());
     EXPECT_NE(driver.findText("Shanghai"), nullptr);
     EXPECT_TRUE(driver.isOnScreen(driver.findText("Beijing")));
     // The white card over the dimmed screen: the bar's yellow button shows darker through the dim.
-    EXPECT_TRUE(isWhitePixel(saved.at(160, 300)));
+    EXPECT_TRUE(isNearWhitePixel(saved.at(160, 300)));
     const Pixel dimmed = saved.at(124 + 10, 568 - 49 + 12);
     EXPECT_FALSE(isColour(dimmed, 0xFFD129, 20));
     EXPECT_GT(dimmed.red, dimmed.blue + 60) << "still yellow underneath";

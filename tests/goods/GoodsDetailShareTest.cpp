@@ -27,7 +27,7 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "tests/goods/GoodsDetailFixture.h"
-#include "tests/goods/SavedScreen.h"
+#include "tests/goods/SavedScreenShot.h"
 
 namespace {
 
@@ -93,12 +93,12 @@ TEST_F(GoodsDetailShareTest, ThePanelOffersOnlyTheClientsThePhoneHas) {
         EXPECT_EQ(panel->containerView()->frame().size.height, c.height);
         if (c.wechat && c.qq) {
             const std::string shot = driver.savePNG("goods-detail-share-panel");
-            const SavedScreen saved(shot);
+            const SavedScreenShot saved(shot);
             ASSERT_TRUE(saved.loaded());
             // The card over the dimmed goods, rising from the bottom.
             const CGRect card = driver.visibleRect(panel->contentView());
             EXPECT_GT(card.origin.y, 568 - 320);
-            EXPECT_FALSE(isWhitePixel(saved.at(160, 200))) << "the goods are dimmed";
+            EXPECT_FALSE(isNearWhitePixel(saved.at(160, 200))) << "the goods are dimmed";
             EXPECT_TRUE(driver.isOnScreen(driver.findText(localized("SinaWeibo"))));
         }
         panel->dismiss();

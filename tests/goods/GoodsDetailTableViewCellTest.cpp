@@ -26,7 +26,7 @@
 #include "platform/uikit/UITableViewCellContentView.h"
 #include "platform/uikit/UITableViewDataSource.h"
 #include "platform/uikit/UITableViewDelegate.h"
-#include "tests/goods/SavedScreen.h"
+#include "tests/goods/SavedScreenShot.h"
 #include "tests/goods/SectionReportRecorder.h"
 #include "tests/support/ui/UIDriver.h"
 
@@ -281,7 +281,7 @@ TEST_F(GoodsDetailTableTest, NameCouponDeliveryAndMerchantRowsShowAndReportToThe
     cells[2]->modifyAddress("Ships to Pudong today");   // the screen names the area once it knows it
     driver.runUntilIdle();
     const std::string path = driver.savePNG("goods-detail-table");
-    const SavedScreen shot(path);
+    const SavedScreenShot shot(path);
     ASSERT_TRUE(shot.loaded());
 
     double y = 0;
@@ -292,8 +292,8 @@ TEST_F(GoodsDetailTableTest, NameCouponDeliveryAndMerchantRowsShowAndReportToThe
     }
     // Each row's line under it starts 10 points in: the left margin stays white, the line is not.
     const double firstBottom = 20 + cells[0]->frame().size.height;
-    EXPECT_TRUE(isWhitePixel(shot.at(4, firstBottom - 0.25)));
-    EXPECT_FALSE(isWhitePixel(shot.at(160, firstBottom - 0.25)));
+    EXPECT_TRUE(isNearWhitePixel(shot.at(4, firstBottom - 0.25)));
+    EXPECT_FALSE(isNearWhitePixel(shot.at(160, firstBottom - 0.25)));
 
     // Sections report through the cell and the table to the screen that holds the table.
     auto merchant = std::dynamic_pointer_cast<GoodsMerchantInfoView_iPhone>(cells[3]->contentView()->subviews().at(0));
@@ -311,14 +311,14 @@ TEST_F(GoodsDetailTableTest, TheLineIsDrawnOnlyWhenAsked) {
     auto cell = driver.find<GoodsDetailTableViewCell_iPhone>();
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->frame().size.height, 46) << "an unknown row is an empty cell of 46";
-    const SavedScreen drawn(driver.savePNG("goods-detail-row-line"));
+    const SavedScreenShot drawn(driver.savePNG("goods-detail-row-line"));
     cell->setIsDraw(false);
     EXPECT_TRUE(cell->needsDisplay());
     driver.runUntilIdle();
-    const SavedScreen plain(driver.savePNG("goods-detail-row-no-line"));
-    EXPECT_FALSE(isWhitePixel(drawn.at(100, 20 + 46 - 0.25)));
-    EXPECT_TRUE(isWhitePixel(plain.at(100, 20 + 46 - 0.25)));
-    EXPECT_TRUE(isWhitePixel(drawn.at(5, 20 + 46 - 0.25)));
+    const SavedScreenShot plain(driver.savePNG("goods-detail-row-no-line"));
+    EXPECT_FALSE(isNearWhitePixel(drawn.at(100, 20 + 46 - 0.25)));
+    EXPECT_TRUE(isNearWhitePixel(plain.at(100, 20 + 46 - 0.25)));
+    EXPECT_TRUE(isNearWhitePixel(drawn.at(5, 20 + 46 - 0.25)));
 
     driver.runUntilIdle();
     cell->setIsDraw(false);   // unchanged: no redraw asked

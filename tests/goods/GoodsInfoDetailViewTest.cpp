@@ -12,7 +12,7 @@
 #include "goods/GoodsSaleTypeView_iPhone.h"
 #include "platform/foundation/NSString.h"
 #include "platform/graphics/UIColor.h"
-#include "tests/goods/SavedScreen.h"
+#include "tests/goods/SavedScreenShot.h"
 #include "tests/support/ui/WhiteScreenTest.h"
 
 namespace {
@@ -172,7 +172,7 @@ TEST_F(GoodsInfoDetailViewTest, OnScreen) {
     Value row = nameRow("Spring green tea from the hills, hand picked");
     row.setObject(3, "limit_buy_min_number");
     auto section = show(row);
-    const SavedScreen saved(driver.savePNG("goods-info-detail"));
+    const SavedScreenShot saved(driver.savePNG("goods-info-detail"));
     ASSERT_TRUE(saved.loaded());
     auto onScreen = [&](const std::shared_ptr<UIView>& view) {
         return view->convertRectToView(view->bounds(), nullptr);
@@ -194,7 +194,7 @@ TEST_F(GoodsInfoDetailViewTest, OnScreen) {
     EXPECT_GT(saved.count(tag, [](const Pixel& p) { return isColour(p, 0xFE2C22, 20); }), 150);
     // No "l" of the room shows right of the tag.
     EXPECT_EQ(saved.count(CGRectMake(CGRectGetMaxX(tag) + 1, tag.origin.y, 320 - CGRectGetMaxX(tag) - 1, 14),
-                          [](const Pixel& p) { return !isWhitePixel(p); }),
+                          [](const Pixel& p) { return !isNearWhitePixel(p); }),
               0);
 }
 

@@ -17,7 +17,7 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScreen.h"
-#include "tests/goods/SavedScreen.h"
+#include "tests/goods/SavedScreenShot.h"
 #include "tests/goods/SectionReportRecorder.h"
 #include "tests/support/ui/UIDriver.h"
 
@@ -134,7 +134,7 @@ TEST_F(MerchantStripTest, TheMerchantSectionsShowTheShopItsBestSellersAndTheirPr
                                                     CGRectMake(0, 62, 320, 46), std::string("guess_like"));
     holder->addSubview(title);
     auto strip = showStrip(stripRow(goodsList(4)), 108);
-    const SavedScreen shot(driver.savePNG("goods-merchant-sections"));
+    const SavedScreenShot shot(driver.savePNG("goods-merchant-sections"));
     ASSERT_TRUE(shot.loaded());
     const auto onScreen = [](const std::shared_ptr<UIView>& view) { return view->convertRectToView(view->bounds(), nullptr); };
     const auto dark = [](const Pixel& p) { return p.red < 130 && p.green < 130 && p.blue < 130; };
@@ -143,7 +143,7 @@ TEST_F(MerchantStripTest, TheMerchantSectionsShowTheShopItsBestSellersAndTheirPr
     // The light bands over the shop and over the title.
     EXPECT_TRUE(isColour(shot.at(160, 64 + 4), 0xF6F6F6, 2)) << shot.at(160, 68);
     EXPECT_TRUE(isColour(shot.at(160, 64 + 62 + 4), 0xF6F6F6, 2));
-    EXPECT_TRUE(isWhitePixel(shot.at(160, 64 + 12)));
+    EXPECT_TRUE(isNearWhitePixel(shot.at(160, 64 + 12)));
     // The logo's place-holder, the dark name, the grey address and the arrow at the right.
     EXPECT_GT(shot.count(onScreen(shop->merchantIconView()), [](const Pixel& p) { return isColour(p, 0xD9D9D9, 6); }), 1500);
     EXPECT_GT(shot.count(onScreen(shop->merchantNameLabel()), dark), 80);
@@ -157,8 +157,8 @@ TEST_F(MerchantStripTest, TheMerchantSectionsShowTheShopItsBestSellersAndTheirPr
     ASSERT_TRUE(first);
     const CGRect tile = onScreen(first);
     EXPECT_EQ(tile, CGRectMake(10, 64 + 108 + 8, 90, 138));
-    EXPECT_TRUE(isWhitePixel(shot.at(tile.origin.x + 3, tile.origin.y + 3)));
-    EXPECT_GT(shot.count(CGRectMake(tile.origin.x + 15, tile.origin.y + 21, 60, 48), [](const Pixel& p) { return !isWhitePixel(p); }), 200);
+    EXPECT_TRUE(isNearWhitePixel(shot.at(tile.origin.x + 3, tile.origin.y + 3)));
+    EXPECT_GT(shot.count(CGRectMake(tile.origin.x + 15, tile.origin.y + 21, 60, 48), [](const Pixel& p) { return !isNearWhitePixel(p); }), 200);
     EXPECT_GT(shot.count(onScreen(first->goodsNameLabel()), dark), 40);
     EXPECT_GT(shot.count(onScreen(first->goodsPriceLabel()), red), 20);
     const CGRect market = onScreen(first->goodsOriginPriceLabel());

@@ -13,7 +13,7 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextField.h"
-#include "tests/goods/SavedScreen.h"
+#include "tests/goods/SavedScreenShot.h"
 #include "tests/orders/CartScreenFixture.h"
 
 namespace {
@@ -69,9 +69,9 @@ TEST_F(PickingInfoTest, FirstUseSavesPositionsAndTheNextOpeningFindsThePoint) {
     ASSERT_EQ(screen->currentPoints().size(), 2u) << "the first type, city and area";
     EXPECT_EQ(screen->currentSelectedIndex(), -1);
     EXPECT_EQ(title(screen->storeTypeButton()), localized("StoreType"));
-    SavedScreen shot(driver.savePNG("pickup-form"));
+    SavedScreenShot shot(driver.savePNG("pickup-form"));
     ASSERT_TRUE(shot.loaded());
-    EXPECT_GT(shot.count(CGRectMake(0, 64, 320, 300), [](const Pixel& p) { return isWhitePixel(p); }), 20000);
+    EXPECT_GT(shot.count(CGRectMake(0, 64, 320, 300), [](const Pixel& p) { return isNearWhitePixel(p); }), 20000);
 
     screen->didSelectRowAtIndexPath(*screen->tableView(), NSIndexPath(4, 0));
     screen->pickingNameTextField()->setText("  Li Lei ");

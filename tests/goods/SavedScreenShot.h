@@ -9,9 +9,9 @@
 #include "tests/support/ui/PixelReading.h"
 
 // A screen saved by the UI driver, read back in points (at scale 2) to judge what it shows.
-class SavedScreen {
+class SavedScreenShot {
 public:
-    explicit SavedScreen(const std::string& path) : image_(UIImage::imageWithContentsOfFile(path)) {
+    explicit SavedScreenShot(const std::string& path) : image_(UIImage::imageWithContentsOfFile(path)) {
         if (image_) pixels_ = image_->bgraPixels();
     }
     bool loaded() const { return image_ && !pixels_.empty(); }
@@ -35,7 +35,7 @@ private:
     NSData pixels_;
 };
 
-inline bool isWhitePixel(const Pixel& p) { return p.red > 235 && p.green > 235 && p.blue > 235; }
+inline bool isNearWhitePixel(const Pixel& p) { return p.red > 235 && p.green > 235 && p.blue > 235; }
 // Close to the colour given as 0xRRGGBB.
 inline bool isColour(const Pixel& p, unsigned rgb, int tolerance = 12) {
     return std::abs(p.red - int((rgb >> 16) & 0xFF)) <= tolerance &&
