@@ -44,12 +44,6 @@ const char* const kHomeGroups = R"({"code":200,"catelist":[
 // Items straight in the list: one group without a name.
 const char* const kFoodItems = R"({"code":200,"catelist":[{"cate_id":21,"catename":"Tea"},{"cate_id":22,"catename":"Rice"}]})";
 
-// Within tolerance of the colour given as 0xRRGGBB.
-bool isColour(const Pixel& p, unsigned rgb, int tolerance) {
-    return std::abs(p.red - int((rgb >> 16) & 0xFF)) <= tolerance && std::abs(p.green - int((rgb >> 8) & 0xFF)) <= tolerance &&
-           std::abs(p.blue - int(rgb & 0xFF)) <= tolerance;
-}
-
 class ClassificationTest : public WebScreenFixture {
 protected:
     void SetUp() override {

@@ -17,7 +17,7 @@
 #include "platform/uikit/UICollectionView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScreen.h"
-#include "tests/goods/SavedScreenShot.h"
+#include "tests/core/SavedScreen.h"
 #include "tests/goods/SectionReportRecorder.h"
 #include "tests/support/ui/UIDriver.h"
 
@@ -290,7 +290,7 @@ TEST_F(CouponStripTest, BothFormsOnScreen) {
     merchant->reloadCollectionViewData();
     goods->superview()->addSubview(merchant);
     screen->view()->setBackgroundColor(UIColor::whiteColor());
-    const SavedScreenShot saved(driver.savePNG("goods-coupon-strips"));
+    const SavedScreen saved(driver.savePNG("goods-coupon-strips"));
     ASSERT_TRUE(saved.loaded());
 
     // Goods form (strip at y 64): the first ticket red, the fifth (second line) green, white between.

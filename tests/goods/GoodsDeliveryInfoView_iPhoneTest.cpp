@@ -22,7 +22,7 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITabBarController.h"
 #include "platform/uikit/UITableView.h"
-#include "tests/goods/SavedScreenShot.h"
+#include "tests/core/SavedScreen.h"
 #include "tests/goods/SectionReportRecorder.h"
 #include "tests/support/ui/UIDriver.h"
 
@@ -276,7 +276,7 @@ TEST_F(DeliverySectionTest, TheSectionShowsAGreyTitleADarkTextWithItsRedWordsAnd
                                            {"free_flag", true}, {"appMsgsTitle", "Express or pick up"},
                                            {"appMsgs", Value::array({Value::dictionary()})}}),
                                text);
-    const SavedScreenShot shot(driver.savePNG("goods-delivery-section"));
+    const SavedScreen shot(driver.savePNG("goods-delivery-section"));
     ASSERT_TRUE(shot.loaded());
     const auto label = section->deliveryLabel();
     const auto onScreen = [&](NSInteger from, NSInteger to) {

@@ -15,7 +15,7 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UITabBarController.h"
 #include "platform/uikit/UITableView.h"
-#include "tests/goods/SavedScreenShot.h"
+#include "tests/core/SavedScreen.h"
 #include "tests/support/ui/UIDriver.h"
 
 namespace {
@@ -158,7 +158,7 @@ TEST_F(DeliveryTipPanelTest, ThePanelIsAWhiteSheetOfWaysAndARedCloseButtonUnderA
     auto panel = addPanel(threeWays());
     panel->show();
     driver.pump(0.45);
-    const SavedScreenShot shot(driver.savePNG("goods-delivery-tips"));
+    const SavedScreen shot(driver.savePNG("goods-delivery-tips"));
     ASSERT_TRUE(shot.loaded());
     const double top = 568 - 0.6 * 568;
 

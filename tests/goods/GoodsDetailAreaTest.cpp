@@ -9,7 +9,7 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UINavigationController.h"
 #include "tests/goods/GoodsDetailFixture.h"
-#include "tests/goods/SavedScreenShot.h"
+#include "tests/core/SavedScreen.h"
 
 namespace {
 
@@ -140,7 +140,7 @@ TEST_F(GoodsDetailAreaTest, WithoutARememberedAreaThePickerOpensOnceTheProvinces
     EXPECT_EQ(screen->provinceList().count(), 2u);
     EXPECT_TRUE(NSFileManager::defaultManager().fileExistsAtPath(ProvinceListCache::path()));
     const std::string shot = driver.savePNG("goods-detail-area-picker");
-    const SavedScreenShot saved(shot);
+    const SavedScreen saved(shot);
     ASSERT_TRUE(saved.loaded());
     EXPECT_NE(driver.findText("Shanghai"), nullptr);
     EXPECT_TRUE(driver.isOnScreen(driver.findText("Beijing")));

@@ -15,7 +15,7 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIWebView.h"
 #include "tests/goods/GoodsDetailFixture.h"
-#include "tests/goods/SavedScreenShot.h"
+#include "tests/core/SavedScreen.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ TEST_F(GoodsDetailLayersTest, TheGoodsLayerShowsTheBannerTheSectionsAndTheBar) {
     EXPECT_EQ(screen->title(), localized("GoodsDetail"));
 
     const std::string shot = driver.savePNG("goods-detail-goods-layer");
-    const SavedScreenShot saved(shot);
+    const SavedScreen saved(shot);
     ASSERT_TRUE(saved.loaded());
     // Under the navigation bar the banner (its placeholder while the pictures load), then the rows on
     // white, and the bar at the bottom with the yellow and red buttons at their places.
@@ -188,7 +188,7 @@ TEST_F(GoodsDetailLayersTest, TheMenuSwitchesBetweenPictureDetailsAndParametersL
     EXPECT_EQ(standIn.requestsTo("/params.html").size(), 1u);
     EXPECT_EQ(screen->parametersWebView()->stringByEvaluatingJavaScriptFromString("document.title"), "Parameters");
     const std::string shot = driver.savePNG("goods-detail-parameters");
-    const SavedScreenShot saved(shot);
+    const SavedScreen saved(shot);
     ASSERT_TRUE(saved.loaded());
     const CGRect selected = driver.visibleRect(menuButton(501));
     EXPECT_GT(saved.count(selected, [](const Pixel& p) { return isColour(p, 0xFD847C, 30); }), 20) << "the chosen title's colour";
@@ -357,7 +357,7 @@ TEST_F(GoodsDetailLayersTest, TheDetailsLayerShowsThePictureDetailsUnderTheMenu)
     ASSERT_TRUE(waitUntil([this] { return !screen->graphicsWebView()->isHidden(); }));
     driver.pump(1);
     const std::string shot = driver.savePNG("goods-detail-details-layer");
-    const SavedScreenShot saved(shot);
+    const SavedScreen saved(shot);
     ASSERT_TRUE(saved.loaded());
     const CGRect menu = driver.visibleRect(screen->menuBarView());
     EXPECT_EQ(menu.origin.y, 64) << "the menu right under the navigation bar";

@@ -13,7 +13,7 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UINavigationController.h"
 #include "tests/goods/GoodsDetailFixture.h"
-#include "tests/goods/SavedScreenShot.h"
+#include "tests/core/SavedScreen.h"
 
 namespace {
 
@@ -178,7 +178,7 @@ TEST_F(GoodsDetailLoadingTest, WithoutANetworkAFailureShowsTheNoNetworkViewWhose
     EXPECT_TRUE(driver.isOnScreen(noNetwork));
     EXPECT_TRUE(CGRectEqualToRect(noNetwork->frame(), screen->view()->bounds()));
     const std::string shot = driver.savePNG("goods-detail-no-network");
-    const SavedScreenShot saved(shot);
+    const SavedScreen saved(shot);
     ASSERT_TRUE(saved.loaded());
     // The reload button: grey, under the tip, across the middle of the screen.
     const auto reload = driver.findText(localized("Reload"));

@@ -27,7 +27,7 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "tests/goods/GoodsDetailFixture.h"
-#include "tests/goods/SavedScreenShot.h"
+#include "tests/core/SavedScreen.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ TEST_F(GoodsDetailShareTest, ThePanelOffersOnlyTheClientsThePhoneHas) {
         EXPECT_EQ(panel->containerView()->frame().size.height, c.height);
         if (c.wechat && c.qq) {
             const std::string shot = driver.savePNG("goods-detail-share-panel");
-            const SavedScreenShot saved(shot);
+            const SavedScreen saved(shot);
             ASSERT_TRUE(saved.loaded());
             // The card over the dimmed goods, rising from the bottom.
             const CGRect card = driver.visibleRect(panel->contentView());

@@ -26,7 +26,7 @@
 #include "platform/uikit/UITableViewCellContentView.h"
 #include "platform/uikit/UITableViewDataSource.h"
 #include "platform/uikit/UITableViewDelegate.h"
-#include "tests/goods/SavedScreenShot.h"
+#include "tests/core/SavedScreen.h"
 #include "tests/goods/SectionReportRecorder.h"
 #include "tests/support/ui/UIDriver.h"
 
@@ -281,7 +281,7 @@ TEST_F(GoodsDetailTableTest, NameCouponDeliveryAndMerchantRowsShowAndReportToThe
     cells[2]->modifyAddress("Ships to Pudong today");   // the screen names the area once it knows it
     driver.runUntilIdle();
     const std::string path = driver.savePNG("goods-detail-table");
-    const SavedScreenShot shot(path);
+    const SavedScreen shot(path);
     ASSERT_TRUE(shot.loaded());
 
     double y = 0;
@@ -311,11 +311,11 @@ TEST_F(GoodsDetailTableTest, TheLineIsDrawnOnlyWhenAsked) {
     auto cell = driver.find<GoodsDetailTableViewCell_iPhone>();
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->frame().size.height, 46) << "an unknown row is an empty cell of 46";
-    const SavedScreenShot drawn(driver.savePNG("goods-detail-row-line"));
+    const SavedScreen drawn(driver.savePNG("goods-detail-row-line"));
     cell->setIsDraw(false);
     EXPECT_TRUE(cell->needsDisplay());
     driver.runUntilIdle();
-    const SavedScreenShot plain(driver.savePNG("goods-detail-row-no-line"));
+    const SavedScreen plain(driver.savePNG("goods-detail-row-no-line"));
     EXPECT_FALSE(isNearWhitePixel(drawn.at(100, 20 + 46 - 0.25)));
     EXPECT_TRUE(isNearWhitePixel(plain.at(100, 20 + 46 - 0.25)));
     EXPECT_TRUE(isNearWhitePixel(drawn.at(5, 20 + 46 - 0.25)));

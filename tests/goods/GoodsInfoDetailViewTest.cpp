@@ -12,7 +12,7 @@
 #include "goods/GoodsSaleTypeView_iPhone.h"
 #include "platform/foundation/NSString.h"
 #include "platform/graphics/UIColor.h"
-#include "tests/goods/SavedScreenShot.h"
+#include "tests/core/SavedScreen.h"
 #include "tests/support/ui/WhiteScreenTest.h"
 
 namespace {
@@ -172,7 +172,7 @@ TEST_F(GoodsInfoDetailViewTest, OnScreen) {
     Value row = nameRow("Spring green tea from the hills, hand picked");
     row.setObject(3, "limit_buy_min_number");
     auto section = show(row);
-    const SavedScreenShot saved(driver.savePNG("goods-info-detail"));
+    const SavedScreen saved(driver.savePNG("goods-info-detail"));
     ASSERT_TRUE(saved.loaded());
     auto onScreen = [&](const std::shared_ptr<UIView>& view) {
         return view->convertRectToView(view->bounds(), nullptr);

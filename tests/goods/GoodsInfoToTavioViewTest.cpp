@@ -11,7 +11,7 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
-#include "tests/goods/SavedScreenShot.h"
+#include "tests/core/SavedScreen.h"
 #include "tests/goods/SectionReportRecorder.h"
 #include "tests/support/ui/UIDriver.h"
 
@@ -125,7 +125,7 @@ TEST_F(GoodsInfoToTavioViewTest, OnScreen) {
     auto section = show(nameRow(3));
     section->refreshCollectionStatus(true);
     screen->view()->setBackgroundColor(UIColor::whiteColor());
-    const SavedScreenShot saved(driver.savePNG("goods-info-quick-delivery"));
+    const SavedScreen saved(driver.savePNG("goods-info-quick-delivery"));
     ASSERT_TRUE(saved.loaded());
     auto onScreen = [](const std::shared_ptr<UIView>& view) {
         return view->convertRectToView(view->bounds(), nullptr);

@@ -14,7 +14,7 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
-#include "tests/goods/SavedScreenShot.h"
+#include "tests/core/SavedScreen.h"
 #include "tests/goods/SectionReportRecorder.h"
 #include "tests/support/ui/UIDriver.h"
 

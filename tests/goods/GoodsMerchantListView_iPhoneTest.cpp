@@ -17,7 +17,7 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScreen.h"
-#include "tests/goods/SavedScreenShot.h"
+#include "tests/core/SavedScreen.h"
 #include "tests/goods/SectionReportRecorder.h"
 #include "tests/support/ui/UIDriver.h"
 
@@ -134,7 +134,7 @@ TEST_F(MerchantStripTest, TheMerchantSectionsShowTheShopItsBestSellersAndTheirPr
                                                     CGRectMake(0, 62, 320, 46), std::string("guess_like"));
     holder->addSubview(title);
     auto strip = showStrip(stripRow(goodsList(4)), 108);
-    const SavedScreenShot shot(driver.savePNG("goods-merchant-sections"));
+    const SavedScreen shot(driver.savePNG("goods-merchant-sections"));
     ASSERT_TRUE(shot.loaded());
     const auto onScreen = [](const std::shared_ptr<UIView>& view) { return view->convertRectToView(view->bounds(), nullptr); };
     const auto dark = [](const Pixel& p) { return p.red < 130 && p.green < 130 && p.blue < 130; };

@@ -17,7 +17,7 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScreen.h"
-#include "tests/goods/SavedScreenShot.h"
+#include "tests/core/SavedScreen.h"
 #include "tests/goods/SectionReportRecorder.h"
 #include "tests/support/ui/UIDriver.h"
 
@@ -214,7 +214,7 @@ TEST_F(OtherInfoSectionTest, TheServiceTextShowsTheShopsNameInRedAndARedTelephon
     auto section = showSection(row({{"type", "address"}, {"sub_type", "serve"}, {"serve_message", message},
                                     {"shop_name", "Pudong"}, {"telephone", "021 555 1234"}}),
                                textHeight(message) + 38);
-    const SavedScreenShot shot(driver.savePNG("goods-serve-section"));
+    const SavedScreen shot(driver.savePNG("goods-serve-section"));
     ASSERT_TRUE(shot.loaded());
     const auto label = section->contentLabel();
     const auto chars = [&](NSInteger from, NSInteger to) {

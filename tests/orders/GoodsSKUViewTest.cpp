@@ -19,7 +19,7 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIScrollView.h"
 #include "quick_delivery/TavioShoppingCartOperationView_iPhone.h"
-#include "tests/goods/SavedScreenShot.h"
+#include "tests/core/SavedScreen.h"
 #include "tests/orders/CartScreenFixture.h"
 
 namespace {
@@ -604,7 +604,7 @@ TEST_F(GoodsSKUViewTest, SheetPictureShowsTheChosenValueRedAndTheImpossibleOneGr
     const auto sheet = open(Mode::AddToCart, shirt());
     tapValue(sheet, 0, 0);   // red: M disabled
     driver.pump(0.1);
-    SavedScreenShot screen(driver.savePNG("orders-sku-sheet"));
+    SavedScreen screen(driver.savePNG("orders-sku-sheet"));
     ASSERT_TRUE(screen.loaded());
     const auto onScreen = [](const std::shared_ptr<UIButton>& button) {
         return button->convertRectToView(button->bounds(), nullptr);

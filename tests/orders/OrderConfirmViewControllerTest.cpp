@@ -28,7 +28,7 @@
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITextField.h"
-#include "tests/goods/SavedScreenShot.h"
+#include "tests/core/SavedScreen.h"
 #include "tests/orders/OrderConfirmFixture.h"
 
 namespace {
@@ -280,7 +280,7 @@ TEST_F(OrderConfirmTest, TheCouponPickerReportsTheChoiceIntoItsGroup) {
     EXPECT_FALSE(panel->isHidden());
     EXPECT_EQ(panel->selectedIndex(), 1);
     EXPECT_EQ(panel->tag(), 1);
-    const SavedScreenShot shot(driver.savePNG("order-confirm-coupons"));
+    const SavedScreen shot(driver.savePNG("order-confirm-coupons"));
     ASSERT_TRUE(shot.loaded());
     EXPECT_FALSE(isNearWhitePixel(shot.at(160, 100))) << "the backdrop dims the screen";
 
@@ -440,7 +440,7 @@ TEST_F(OrderConfirmTest, TheStoreGoodsPickerChoosesADayAndSlot) {
     const auto sheet = driver.find<PickerSheetView>();
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->firstDataSource().count(), 3u);
-    const SavedScreenShot shot(driver.savePNG("order-confirm-store-picker"));
+    const SavedScreen shot(driver.savePNG("order-confirm-store-picker"));
     ASSERT_TRUE(shot.loaded());
     EXPECT_FALSE(isNearWhitePixel(shot.at(160, 100))) << "the screen dims under the sheet";
     EXPECT_GT(shot.count(CGRectMake(40, 440, 240, 30), isRed), 20) << "the days and slots in red";
@@ -889,7 +889,7 @@ TEST_F(OrderConfirmTest, TheCouponStepperKeepsBetweenOneAndTheStock) {
     ASSERT_EQ(total->otherTextColorInRanges().size(), 1u);
     const NSRange red = total->otherTextColorInRanges()[0].range;
     EXPECT_EQ(NSString::substringWithRange(expected, red), "37.5" + localized("Yuan"));
-    const SavedScreenShot shot(driver.savePNG("order-confirm-coupon-purchase"));
+    const SavedScreen shot(driver.savePNG("order-confirm-coupon-purchase"));
     ASSERT_TRUE(shot.loaded());
     EXPECT_TRUE(isRed(shot.at(60, 254))) << "the submit button under the three rows";
     EXPECT_GT(shot.count(CGRectMake(240, 166, 70, 28), isRed), 20) << "the amount in red";
@@ -1000,7 +1000,7 @@ TEST_F(OrderConfirmTest, EveryRowKindIsDrawn) {
     confirm->nameTextField()->setText("Han Meimei");
     confirm->idNumberTextField()->setText("11010519491231002X");
     confirm->changePaymentButtonStatus();
-    const SavedScreenShot shot(driver.savePNG("order-confirm"));
+    const SavedScreen shot(driver.savePNG("order-confirm"));
     ASSERT_TRUE(shot.loaded());
     // The bar: the theme background under a red total, the submit button on the right.
     const CGRect bar = confirm->operationContainer()->convertRectToView(confirm->operationContainer()->bounds(), nullptr);

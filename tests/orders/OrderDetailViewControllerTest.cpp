@@ -21,7 +21,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCellContentView.h"
-#include "tests/goods/SavedScreenShot.h"
+#include "tests/core/SavedScreen.h"
 #include "tests/orders/OrderScreenFixture.h"
 
 namespace {
@@ -760,7 +760,7 @@ TEST_F(OrderDetailViewControllerTest, DetailToPayWithItsCountdownHeaderLooksRigh
     driver.pump(1.2);
     detail->tableView()->setContentOffset(CGPointMake(0, -detail->tableView()->contentInset().top));
     driver.runUntilIdle();
-    const SavedScreenShot screen(driver.savePNG("order-detail-to-pay"));
+    const SavedScreen screen(driver.savePNG("order-detail-to-pay"));
     ASSERT_TRUE(screen.loaded());
     const CGRect header = screenFrame(detail->countdownView()->superview());
     EXPECT_GT(screen.count(header, [](const Pixel& p) { return p.red > 200 && p.green < 100 && p.blue < 100; }),
@@ -789,7 +789,7 @@ TEST_F(OrderDetailViewControllerTest, CompletedDetailWithItsRefundButtonLooksRig
     EXPECT_EQ(invoice->subContentLabel()->text(), localized("Commodity"));
     cellAt(detail, 3, 1);
     driver.runUntilIdle();
-    const SavedScreenShot screen(driver.savePNG("order-detail-completed"));
+    const SavedScreen screen(driver.savePNG("order-detail-completed"));
     ASSERT_TRUE(screen.loaded());
     const CGRect refund = screenFrame(detail->refundButton());
     ASSERT_TRUE(driver.isOnScreen(detail->refundButton()));

@@ -20,7 +20,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCellContentView.h"
-#include "tests/goods/SavedScreenShot.h"
+#include "tests/core/SavedScreen.h"
 #include "tests/orders/OrderScreenFixture.h"
 
 namespace {
@@ -527,7 +527,7 @@ TEST_F(OrdersViewControllerTest, ListWithTickedOrdersAndTheBarLooksRight) {
     list->tableView()->setContentOffset(CGPointMake(0, 0));
     driver.pump(0.5);
     const std::string path = driver.savePNG("order-list-ticked");
-    const SavedScreenShot screen(path);
+    const SavedScreen screen(path);
     ASSERT_TRUE(screen.loaded());
     const CGRect bar = screenFrame(list->operationContainer());
     EXPECT_EQ(CGRectGetMaxY(bar), 568) << "the bar sits on the bottom of the screen";

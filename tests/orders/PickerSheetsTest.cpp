@@ -23,7 +23,7 @@
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCellContentView.h"
 #include "platform/uikit/UIWindow.h"
-#include "tests/goods/SavedScreenShot.h"
+#include "tests/core/SavedScreen.h"
 #include "tests/support/ui/UIDriver.h"
 
 namespace {
@@ -168,7 +168,7 @@ TEST_F(PickerSheetsTest, SheetDimsTheScreenAndItsPanelRisesOntoTheBottomEdge) {
     EXPECT_EQ(sheet->pickerView()->selectedRowInComponent(1), 2);
     EXPECT_FALSE(driver.tapAt(CGPointMake(160, 100)) && !listener->heard.empty()) << "the dim takes no taps";
 
-    SavedScreenShot picture(driver.savePNG("orders-picker-sheet"));
+    SavedScreen picture(driver.savePNG("orders-picker-sheet"));
     ASSERT_TRUE(picture.loaded());
     // The screen's white shows through the dim at 30 %; the panel is the theme's light grey.
     EXPECT_TRUE(isColour(picture.at(200, 150), 0x4C4C4C, 4));
@@ -285,7 +285,7 @@ TEST_F(PickerSheetsTest, SubContentLinesStayAroundTheRowsMiddle) {
     row->subContentLabel()->setTextColor(StyleGuide_iPhone::redTextColor());
     table->addSubview(row);
     screen->addSubview(table);
-    SavedScreenShot picture(driver.savePNG("orders-sub-content-row"));
+    SavedScreen picture(driver.savePNG("orders-sub-content-row"));
     ASSERT_TRUE(picture.loaded());
     EXPECT_GT(picture.count(CGRectMake(200, 100, 120, 25), [](const Pixel& p) { return p.red < 100; }), 20)
         << "the content line, dark, right of the middle";
@@ -320,7 +320,7 @@ TEST_F(PickerSheetsTest, ItemPickerShowsTheItemsWithTheSelectedRadioAndReportsAn
     EXPECT_EQ(rowTexts(*picker), (std::vector<std::string>{"Hangzhou", "Ningbo", "", "", "571"}));
     EXPECT_EQ(radios(*picker), (std::vector<bool>{false, true, false, false, false}));
 
-    SavedScreenShot picture(driver.savePNG("orders-item-picker"));
+    SavedScreen picture(driver.savePNG("orders-item-picker"));
     ASSERT_TRUE(picture.loaded());
     EXPECT_TRUE(isColour(picture.at(2, 300), 0xB2B2B2, 4)) << "the backdrop at 0.3 over white";
     EXPECT_TRUE(isNearWhitePixel(picture.at(250, 150))) << "the card";

@@ -13,7 +13,7 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextField.h"
-#include "tests/goods/SavedScreenShot.h"
+#include "tests/core/SavedScreen.h"
 #include "tests/orders/CartScreenFixture.h"
 
 namespace {
@@ -69,7 +69,7 @@ TEST_F(PickingInfoTest, FirstUseSavesPositionsAndTheNextOpeningFindsThePoint) {
     ASSERT_EQ(screen->currentPoints().size(), 2u) << "the first type, city and area";
     EXPECT_EQ(screen->currentSelectedIndex(), -1);
     EXPECT_EQ(title(screen->storeTypeButton()), localized("StoreType"));
-    SavedScreenShot shot(driver.savePNG("pickup-form"));
+    SavedScreen shot(driver.savePNG("pickup-form"));
     ASSERT_TRUE(shot.loaded());
     EXPECT_GT(shot.count(CGRectMake(0, 64, 320, 300), [](const Pixel& p) { return isNearWhitePixel(p); }), 20000);
 

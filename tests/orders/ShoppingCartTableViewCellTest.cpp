@@ -23,7 +23,7 @@
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewDataSource.h"
 #include "platform/uikit/UITableViewDelegate.h"
-#include "tests/goods/SavedScreenShot.h"
+#include "tests/core/SavedScreen.h"
 #include "tests/orders/CartRecords.h"
 #include "tests/support/ui/WhiteScreenTest.h"
 
@@ -384,7 +384,7 @@ TEST_F(CartRowTest, ValidAndInvalidRowsPicture) {
     row(0)->setEditMode(false);
     driver.runUntilIdle();
     const std::string path = driver.savePNG("orders-cart-rows");
-    SavedScreenShot screen(path);
+    SavedScreen screen(path);
     ASSERT_TRUE(screen.loaded());
 
     const auto first = row(0);

@@ -22,7 +22,7 @@
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIPanGestureRecognizer.h"
 #include "platform/uikit/UITableView.h"
-#include "tests/goods/SavedScreenShot.h"
+#include "tests/core/SavedScreen.h"
 #include "tests/orders/CartRecords.h"
 #include "tests/orders/CartScreenFixture.h"
 
@@ -309,7 +309,7 @@ TEST_F(ShoppingCartScreenTest, TheCartAndTheEmptyCartAsDrawn) {
                                          "Order before 18:00 for delivery today"));
     EXPECT_EQ(cart->tipsView()->alpha(), 0.75);
     EXPECT_EQ(cart->tableView()->contentInset().bottom, 40);
-    SavedScreenShot screen(driver.savePNG("shopping-cart"));
+    SavedScreen screen(driver.savePNG("shopping-cart"));
     ASSERT_TRUE(screen.loaded());
     const CGRect bar = cart->operationContainer()->convertRectToView(cart->operationContainer()->bounds(), nullptr);
     EXPECT_NEAR(CGRectGetMaxY(bar), CGRectGetMaxY(cart->view()->convertRectToView(cart->view()->bounds(), nullptr)), 0.5)
@@ -335,7 +335,7 @@ TEST_F(ShoppingCartScreenTest, TheCartAndTheEmptyCartAsDrawn) {
     const auto empty = cartWith(cartReply({}));
     EXPECT_FALSE(empty->navigationItem()->rightBarButtonItem());
     EXPECT_EQ(empty->tableView()->numberOfSections(), 1);
-    SavedScreenShot emptyShot(driver.savePNG("shopping-cart-empty"));
+    SavedScreen emptyShot(driver.savePNG("shopping-cart-empty"));
     ASSERT_TRUE(emptyShot.loaded());
     const CGRect page = empty->view()->convertRectToView(empty->view()->bounds(), nullptr);
     EXPECT_GT(emptyShot.count(page, [](const Pixel& p) { return isColour(p, 0xFE2C22, 40); }), 300) << "the red look-around button";

@@ -11,7 +11,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCell.h"
-#include "tests/goods/SavedScreenShot.h"
+#include "tests/core/SavedScreen.h"
 #include "tests/orders/CartScreenFixture.h"
 
 namespace {
@@ -95,7 +95,7 @@ TEST_F(UsedCouponListTest, TheMarkFollowsTheStoredChoiceAndNoneOutsideTheList) {
     open(2, coupons({"None", "10 off 100", "20 off 200"}));
     EXPECT_EQ(markedRows(), std::vector<NSInteger>{2});
     EXPECT_EQ(panel->tableView()->cellForRowAtIndexPath(NSIndexPath(1, 0))->textLabel()->text(), "10 off 100");
-    SavedScreenShot screen(driver.savePNG("order-coupon-picker"));
+    SavedScreen screen(driver.savePNG("order-coupon-picker"));
     ASSERT_TRUE(screen.loaded());
     EXPECT_TRUE(isColour(screen.at(160, 40), 0xB2B2B2, 10)) << "the dim backdrop above the panel";
     EXPECT_TRUE(isNearWhitePixel(screen.at(5, 568 - 5))) << "the white panel at the bottom";

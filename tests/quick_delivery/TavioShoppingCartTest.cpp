@@ -19,7 +19,7 @@
 #include "platform/uikit/UITableView.h"
 #include "quick_delivery/TavioShoppingCartListView_iPhone.h"
 #include "quick_delivery/TavioShoppingCartOperationView_iPhone.h"
-#include "tests/goods/SavedScreenShot.h"
+#include "tests/core/SavedScreen.h"
 #include "tests/orders/CartRecords.h"
 #include "tests/orders/CartScreenFixture.h"
 #include "tools/runner/Finger.h"
@@ -277,7 +277,7 @@ TEST_F(TavioCartTest, TheOpenPanelCarriesTheTipsStripAndThePicture) {
     EXPECT_EQ(panel->tableView()->contentInset().bottom, 40);
     EXPECT_EQ(CGRectGetMaxY(panel->tipsView()->frame()), CGRectGetMaxY(panel->tableView()->frame()));
 
-    SavedScreenShot screen(driver.savePNG("quick-delivery-cart-panel"));
+    SavedScreen screen(driver.savePNG("quick-delivery-cart-panel"));
     ASSERT_TRUE(screen.loaded());
     const CGRect strip = panel->tipsView()->convertRectToView(panel->tipsView()->bounds(), nullptr);
     // 0xFF473C at 0.75 over the white list: (255, 117, 109).
