@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -39,4 +40,30 @@ TEST_F(CouponsTourTest, TheTourVisitsTheCouponTabADetailMyCouponsSearchAndARefun
     const auto refund = shot("26-refund-progress");
     ASSERT_NE(refund, nullptr);
     EXPECT_GT(count(*refund, CGRectMake(22, 240, 6, 150), red), 150);
+}
+
+namespace {
+
+// The coupons road (tools/tours/coupons-road.tour): the tour signs the demo member in itself.
+class CouponsRoadTourTest : public TourFixture {};
+
+}  // namespace
+
+TEST_F(CouponsRoadTourTest, ACouponTakenOnTheTabReadsAsTakenWhenTheTabReloads) {
+    ASSERT_EQ(runTour("coupons-road.tour"), 0) << app->standardError() << app->standardOutput();
+    const auto before = shot("coupons-road-01-tab");
+    const auto after = shot("coupons-road-03-taken");
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(after, nullptr);
+    // The first ticket's button: red "Get" before the take, the grey disabled "Taken" after it, and the
+    // red ring of the taken stamp over the ticket's right half.
+    const CGRect button = CGRectMake(237, 301, 66, 20);
+    const auto red = [](const Pixel& p) { return p.red > 200 && p.green < 110 && p.blue < 110; };
+    const auto grey = [](const Pixel& p) { return std::abs(p.red - 176) < 16 && std::abs(p.green - 176) < 16 && std::abs(p.blue - 176) < 16; };
+    EXPECT_GT(count(*before, button, red), 3000);
+    EXPECT_EQ(count(*after, button, red), 0);
+    EXPECT_GT(count(*after, button, grey), 3000);
+    const CGRect stamp = CGRectMake(200, 215, 80, 80);
+    EXPECT_LT(count(*before, stamp, red), 600) << "the condition label's red border only";
+    EXPECT_GT(count(*after, stamp, red), 2000);
 }

@@ -220,6 +220,7 @@ StandInReply DemoService::answer(const StandInRequest& request) const {
 
     const StandInParameters& parameters = request.sealed ? request.parameters : request.queryParameters;
     if (payments_) payments_->requestArrived(path, parameters);
+    takenCoupons_->requestArrived(path, parameters);
     if (const auto* route = data_ ? data_->routeFor(path, parameters) : nullptr) {
         if (route->fault == "server-error")
             return StandInReply::text("<html><body><h1>500 Internal Server Error</h1></body></html>\n",
@@ -260,6 +261,7 @@ StandInReply DemoService::routeReply(const DemoData::Route& route, const StandIn
     } else {
         reply = route.reply;
         if (payments_) payments_->applyTo(reply);
+        takenCoupons_->applyTo(reply);
     }
     putAddress(reply, baseURL());
     if (!reply.contains("timestamp")) reply["timestamp"] = secondsNow();

@@ -9,6 +9,7 @@
 
 #include "tools/demo_service/DemoData.h"
 #include "tools/demo_service/DemoPayments.h"
+#include "tools/demo_service/DemoTakenCoupons.h"
 #include "tools/service_stand_in/ServiceStandIn.h"
 
 // The service the app talks to in a demo: the service stand-in on 127.0.0.1 with the demo service's
@@ -81,6 +82,8 @@ private:
     std::shared_ptr<const DemoData> data_;
     // Orders paid while the service runs read as paid from then on.
     std::unique_ptr<DemoPayments> payments_;
+    // Coupons taken while the service runs read as taken from then on.
+    std::unique_ptr<DemoTakenCoupons> takenCoupons_ = std::make_unique<DemoTakenCoupons>();
     std::unique_ptr<ServiceStandIn> standIn_;
     Log log_;
     mutable std::mutex unansweredMutex_;
