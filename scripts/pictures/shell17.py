@@ -7,7 +7,7 @@
 import math
 
 import cairo
-from _shapes import rounded_rect as rounded
+from _shapes import rounded_rect as rounded, text_centred
 
 DARK = (0.196, 0.196, 0.196)
 GREY = (0.6, 0.6, 0.6)
@@ -18,20 +18,6 @@ FIRST_PAGE = (0xCA / 255, 0xE8 / 255, 0xF2 / 255)
 LATER_PAGE = (0xFB / 255, 0xF4 / 255, 0xD7 / 255)
 
 CELL_W, CELL_H = 64, 49
-
-
-def text_centred(cr, text, x, y, size, colour, bold=False, max_width=None):
-    cr.select_font_face("DejaVu Sans", cairo.FONT_SLANT_NORMAL,
-                        cairo.FONT_WEIGHT_BOLD if bold else cairo.FONT_WEIGHT_NORMAL)
-    cr.set_font_size(size)
-    extents = cr.text_extents(text)
-    if max_width and extents.width > max_width:
-        # Narrow screens get a smaller headline rather than one cut at both edges.
-        cr.set_font_size(size * max_width / extents.width)
-        extents = cr.text_extents(text)
-    cr.move_to(x - extents.width / 2 - extents.x_bearing, y)
-    cr.set_source_rgb(*colour)
-    cr.show_text(text)
 
 
 def stroke_style(cr, colour, width=1.6):

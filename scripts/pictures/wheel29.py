@@ -3,7 +3,7 @@
 # the membership card's information and consumption rows.
 import math
 
-from _shapes import rounded_rect
+from _shapes import rounded_rect, text_centred
 
 WHITE = (1, 1, 1)
 RED = (0.80, 0.10, 0.16)
@@ -29,20 +29,18 @@ def backdrop(cr):
 
 
 def logo(cr):
+    # The chain's name on a light pill, with a gold coin before it.
     rounded_rect(cr, 0, 0, 80, 28, 14)
     cr.set_source_rgba(1, 1, 1, 0.2)
     cr.fill()
     cr.set_source_rgb(*GOLD)
     cr.arc(14, 14, 8, 0, TAU)
     cr.fill()
-    cr.set_source_rgb(*WHITE)
-    for x in (30, 42, 54, 66):
-        cr.rectangle(x, 11, 8, 6)
-        cr.fill()
+    text_centred(cr, "Plumora", 49, 18, 11, WHITE, bold=True, max_width=50)
 
 
 def heading(cr):
-    # A golden ribbon with a star in its middle: the page's heading art.
+    # A golden ribbon that names the page, a star at each end of its words.
     cr.set_source_rgb(*GOLD)
     cr.move_to(0, 8)
     cr.line_to(220, 8)
@@ -53,8 +51,10 @@ def heading(cr):
     cr.close_path()
     cr.fill()
     cr.set_source_rgb(*DARK_RED)
-    star(cr, 110, 22, 11, 5)
-    cr.fill()
+    for x in (30, 190):
+        star(cr, x, 22, 7, 3)
+        cr.fill()
+    text_centred(cr, "LUCKY WHEEL", 110, 27.5, 15, DARK_RED, bold=True, max_width=130)
 
 
 def star(cr, cx, cy, outer, inner):
