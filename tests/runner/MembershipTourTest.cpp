@@ -37,6 +37,11 @@ TEST_F(MembershipTourTest, TheCardBindingWheelPrizesAndInvitation) {
     const auto wheel = shot("34-wheel");
     ASSERT_NE(wheel, nullptr);
     EXPECT_GT(count(*wheel, CGRectMake(178, 233, 4, 4), [](const Pixel& p) { return near(p, 0xFF, 0xE1, 0x3A); }), 40);
+    // The logo pill names the chain: the white stem of its "P" right of the gold coin; the heading ribbon
+    // names the page: the dark red of "LUCKY" on its gold, left of its middle.
+    EXPECT_GT(count(*wheel, CGRectMake(34, 82, 5, 12), [](const Pixel& p) { return p.red > 230 && p.green > 230 && p.blue > 230; }),
+              40);
+    EXPECT_GT(count(*wheel, CGRectMake(100, 114, 40, 16), [](const Pixel& p) { return near(p, 0x8C, 0x0A, 0x1A); }), 300);
 
     // The invitation's page colour around its white QR frame.
     const auto invitation = shot("39-invitation");

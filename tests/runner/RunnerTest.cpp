@@ -76,11 +76,12 @@ TEST_F(RunnerTest, WithoutArgumentsOrDisplayTheDefaultTourWritesItsScreenshots) 
                              "07-search", "08-search-words"}) {
         EXPECT_TRUE(hasShot(name)) << name;
     }
-    // The brand module's picture opened the service's spring page, drawn: its red picture under the title.
+    // The brand module's picture (the purple smart-living poster) opened the service's page of that
+    // name, drawn: the same purple poster under its title, not another campaign's picture.
     const auto page = shot("05-web-page");
     ASSERT_TRUE(page);
-    EXPECT_TRUE(near(pixelAt(*page, 40, 300), Pixel{230, 85, 88, 255}, 8)) << pixelAt(*page, 40, 300);
-    EXPECT_TRUE(near(pixelAt(*page, 60, 480), Pixel{225, 80, 83, 255}, 8)) << pixelAt(*page, 60, 480);
+    EXPECT_TRUE(near(pixelAt(*page, 40, 300), Pixel{128, 115, 233, 255}, 12)) << pixelAt(*page, 40, 300);
+    EXPECT_TRUE(near(pixelAt(*page, 60, 480), Pixel{124, 110, 228, 255}, 12)) << pixelAt(*page, 60, 480);
 
     // One screen of each part of the app, each showing what only the demo service's data gives it: a
     // region of the shot (in pixels) that holds at least so many pixels of a colour.
