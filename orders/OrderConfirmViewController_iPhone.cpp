@@ -562,7 +562,7 @@ std::shared_ptr<UITableViewCell> OrderConfirmViewController_iPhone::groupHeaderC
     for (const Value& item : goods) quantity = CountSum::add(quantity, item["quantity"].integerValue());
     cell->detailTextLabel()->setFont(StyleGuide_iPhone::summaryFontStyle());
     cell->detailTextLabel()->setTextColor(StyleGuide_iPhone::highlightedDarkTextColor());
-    cell->detailTextLabel()->setText(NSString::stringWithFormat(localized("GoodsAmount"), quantity));
+    cell->detailTextLabel()->setText(NSString::stringWithFormat(localized(quantity == 1 ? "GoodsAmountOne" : "GoodsAmount"), quantity));
     return cell;
 }
 

@@ -92,7 +92,7 @@ void OrderGoodsCollectionTableViewCell_iPhone::initWithStyle(UITableViewCellStyl
 void OrderGoodsCollectionTableViewCell_iPhone::setTotalGoodsCount(NSInteger count) {
     totalGoodsCount_ = count;
     totalGoodsLabel_->setText(
-        NSString::stringWithFormat(NSBundle::mainBundle()->localizedStringForKey("GoodsAmount", std::string()), count));
+        NSString::stringWithFormat(NSBundle::mainBundle()->localizedStringForKey(count == 1 ? "GoodsAmountOne" : "GoodsAmount", std::string()), count));
     // A reused row whose pictures stay the same still follows the new count.
     if (firstItemsInfo_ || secondItemsInfo_ || thirdItemsInfo_) showOmitted();
 }

@@ -199,7 +199,8 @@ void ShoppingCartViewController_iPhone::loadView() {
     tipsLabel_->setLineBreakMode(NSLineBreakMode::ByCharWrapping);
     tipsLabel_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     tipsView_->addSubview(tipsLabel_);
-    tableView_->addSubview(tipsView_);
+    // A band of its own between the list and the bar: over the list it would cover the last rows.
+    view()->addSubview(tipsView_);
     pinTipsStrip();
 }
 
@@ -373,7 +374,6 @@ void ShoppingCartViewController_iPhone::scrollViewDidRefresh(UIScrollView& /*scr
 
 void ShoppingCartViewController_iPhone::scrollViewDidScroll(UIScrollView& scrollView) {
     KZLibraries::detectScrolling(scrollView);
-    if (tipsView_) pinTipsStrip();
 }
 
 void ShoppingCartViewController_iPhone::scrollViewDidEndDragging(UIScrollView& scrollView, bool /*willDecelerate*/) {
@@ -399,30 +399,23 @@ void ShoppingCartViewController_iPhone::updateEditButton() {
 
 void ShoppingCartViewController_iPhone::layoutOperationContainer() {
     const bool withGroups = !groups().empty();
-    const CGRect bounds = view()->bounds();
-    const auto me = weakSelf();
-    UIView::animateWithDuration(
-        kBarDuration,
-        [this, withGroups, bounds] {
-            tableView_->setFrame(CGRectMake(0, 0, bounds.size.width, bounds.size.height - (withGroups ? kBarHeight : 0)));
-            operationContainer_->setTransform(withGroups ? CGAffineTransformMakeTranslation(0, -kBarHeight)
-                                                         : CGAffineTransformIdentity);
-        },
-        [me](bool) {
-            if (const auto self = me.lock()) self->pinTipsStrip();
-        });
-    pinTipsStrip();
+    UIView::animateWithDuration(kBarDuration, [this, withGroups] {
+        operationContainer_->setTransform(withGroups ? CGAffineTransformMakeTranslation(0, -kBarHeight)
+                                                     : CGAffineTransformIdentity);
+        pinTipsStrip();
+    });
 }
 
 void ShoppingCartViewController_iPhone::showTips() {
     const bool withTips = !tipsText_.empty();
     tipsLabel_->setText(tipsText_);
-    UIEdgeInsets insets = tableView_->contentInset();
-    insets.bottom = withTips ? kTipsHeight : 0;
-    tableView_->setContentInset(insets);
-    const auto strip = tipsView_;
-    UIView::animateWithDuration(kBarDuration, [strip, withTips] { strip->setAlpha(withTips ? kTipsAlpha : 0); });
-    pinTipsStrip();
+    const auto me = weakSelf();
+    UIView::animateWithDuration(kBarDuration, [me, withTips] {
+        const auto self = me.lock();
+        if (!self) return;
+        self->tipsView_->setAlpha(withTips ? kTipsAlpha : 0);
+        self->pinTipsStrip();
+    });
     // One line centred; a wrapped text reads from the left.
     const CGSize size = tipsLabel_->sizeThatFits(CGSizeMake(tipsLabel_->bounds().size.width, 0));
     tipsLabel_->setTextAlignment(std::ceil(size.height) < 20 ? NSTextAlignment::Center : NSTextAlignment::Left);
@@ -430,8 +423,14 @@ void ShoppingCartViewController_iPhone::showTips() {
 
 void ShoppingCartViewController_iPhone::pinTipsStrip() {
     if (!tipsView_ || !tableView_) return;
-    setBottom(*tipsView_, tableView_->bounds().size.height + tableView_->contentOffset().y);
-    tableView_->bringSubviewToFront(tipsView_);
+    // The list ends where the strip begins, the strip where the bar begins (the view's bottom without
+    // the bar), so every row scrolls into sight above both.
+    const CGRect bounds = view()->bounds();
+    const bool withBar = !groups().empty();
+    const bool withTips = !tipsText_.empty();
+    const CGFloat barTop = bounds.size.height - (withBar ? kBarHeight : 0);
+    tableView_->setFrame(CGRectMake(0, 0, bounds.size.width, barTop - (withTips ? kTipsHeight : 0)));
+    setBottom(*tipsView_, barTop);
 }
 
 // Totals
@@ -1015,7 +1014,7 @@ std::shared_ptr<UITableViewCell> ShoppingCartViewController_iPhone::totalCell(UI
         const MoneyAmount price = ShoppingCartRecord::salePrice(ShoppingCartRecord::selectedSku(goods));
         if (price > MoneyAmount()) amount += price * quantity;
     }
-    cell->textLabel()->setText(NSString::stringWithFormat(localized("GoodsAmount"), count));
+    cell->textLabel()->setText(NSString::stringWithFormat(localized(count == 1 ? "GoodsAmountOne" : "GoodsAmount"), count));
     // The shared text may carry its own colon already.
     std::string title = localized("Total");
     while (!title.empty() && (title.back() == ' ' || title.back() == ':')) title.pop_back();

@@ -102,15 +102,16 @@ TEST_F(ShoppingCartScreenTest, ALoadSelectsEveryValidGoodsAndAddsUpExactly) {
         const char* saving;
         const char* settle;
         bool enabled;
+        const char* groupCount;   // the group's total row, one goods said in the singular
     };
     const Case cases[] = {
-        {"three at 0.1 marked 0.2", {item(1, "A", 9, "0.1", 3, "0.2")}, "￥0.3", "￥0.3", "(3)", true},
-        {"1234.5", {item(1, "A", 9, 1234.5, 1)}, "￥1,234.5", "￥0", "(1)", true},
-        {"16777217", {item(1, "A", 9, 16777217, 1)}, "￥16,777,217", "￥0", "(1)", true},
-        {"stock 3 of 7", {item(1, "A", 3, "2", 7)}, "￥6", "￥0", "(3)", true},
-        {"an out-of-stock goods stays out", {item(1, "A", 9, "5", 1), item(2, "B", 0, "5", 1)}, "￥5", "￥0", "(1)", true},
+        {"three at 0.1 marked 0.2", {item(1, "A", 9, "0.1", 3, "0.2")}, "￥0.3", "￥0.3", "(3)", true, "3 items"},
+        {"1234.5", {item(1, "A", 9, 1234.5, 1)}, "￥1,234.5", "￥0", "(1)", true, "1 item"},
+        {"16777217", {item(1, "A", 9, 16777217, 1)}, "￥16,777,217", "￥0", "(1)", true, "1 item"},
+        {"stock 3 of 7", {item(1, "A", 3, "2", 7)}, "￥6", "￥0", "(3)", true, "3 items"},
+        {"an out-of-stock goods stays out", {item(1, "A", 9, "5", 1), item(2, "B", 0, "5", 1)}, "￥5", "￥0", "(1)", true, "1 item"},
         {"a goods matching no SKU counts nothing",
-         {with(item(1, "A", 9, "5", 1), "selected_sku_code", "Z")}, "￥0", "￥0", "", true},
+         {with(item(1, "A", 9, "5", 1), "selected_sku_code", "Z")}, "￥0", "￥0", "", true, "0 items"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,6 +120,12 @@ TEST_F(ShoppingCartScreenTest, ALoadSelectsEveryValidGoodsAndAddsUpExactly) {
         EXPECT_EQ(cart->remarkLabel()->text(), localized("ShoppingCartRemark") + ":" + c.saving);
         EXPECT_EQ(settleTitle(cart), localized("GoToSettles") + c.settle);
         EXPECT_EQ(cart->settleButton()->isEnabled(), c.enabled);
+        const NSIndexPath totalRow(NSInteger(c.goods.size()) + 1, 0);
+        cart->tableView()->scrollToRowAtIndexPath(totalRow, UITableViewScrollPosition::Middle, false);
+        cart->tableView()->layoutIfNeeded();
+        const auto total = cart->tableView()->cellForRowAtIndexPath(totalRow);
+        ASSERT_TRUE(total);
+        EXPECT_EQ(total->textLabel()->text(), c.groupCount);
         navigation->popToRootViewControllerAnimated(false);
     }
 }
@@ -308,7 +315,7 @@ TEST_F(ShoppingCartScreenTest, TheCartAndTheEmptyCartAsDrawn) {
                                           group(8, "Corner Shop", {with(item(3, "C", 0, "5", 1), "marketable", 0)})},
                                          "Order before 18:00 for delivery today"));
     EXPECT_EQ(cart->tipsView()->alpha(), 0.75);
-    EXPECT_EQ(cart->tableView()->contentInset().bottom, 40);
+    EXPECT_EQ(cart->tableView()->contentInset().bottom, 0);
     SavedScreen screen(driver.savePNG("shopping-cart"));
     ASSERT_TRUE(screen.loaded());
     const CGRect bar = cart->operationContainer()->convertRectToView(cart->operationContainer()->bounds(), nullptr);
@@ -319,7 +326,9 @@ TEST_F(ShoppingCartScreenTest, TheCartAndTheEmptyCartAsDrawn) {
     EXPECT_GT(screen.count(strip, [](const Pixel& p) { return isColour(p, 0xFF756D, 30); }),
               int(strip.size.width * strip.size.height))
         << "the tips strip above the bar";
-    EXPECT_LE(CGRectGetMaxY(strip), CGRectGetMinY(bar) + 0.5);
+    EXPECT_NEAR(CGRectGetMaxY(strip), CGRectGetMinY(bar), 0.5);
+    const CGRect list = cart->tableView()->convertRectToView(cart->tableView()->bounds(), nullptr);
+    EXPECT_NEAR(CGRectGetMaxY(list), CGRectGetMinY(strip), 0.5) << "the list ends where the strip begins: it covers no row";
     // The bar's title is whole, and the amount starts after it.
     bool titled = false;
     for (const auto& label : driver.findAll<UILabel>(cart->operationContainer())) {
@@ -366,11 +375,19 @@ TEST_F(ShoppingCartScreenTest, PullingDownReloadsAndScrollingKeepsTheTipsOnTheBa
     EXPECT_EQ(table->contentInset().top, 0) << "the refresh ends with the reply";
     EXPECT_EQ(table->contentOffset().y, 0);
 
-    for (const CGFloat offset : {CGFloat(120), CGFloat(260)}) {
+    // The strip stays between the list and the bar however far the list scrolls, and the list scrolls
+    // its last row into sight above the strip.
+    const CGRect strip = cart->tipsView()->frame();
+    EXPECT_EQ(CGRectGetMaxY(table->frame()), CGRectGetMinY(strip));
+    EXPECT_EQ(CGRectGetMaxY(strip), cart->view()->bounds().size.height - 49) << "on the bar";
+    const CGFloat end = table->contentSize().height - table->bounds().size.height;
+    for (const CGFloat offset : {CGFloat(120), end}) {
         table->setContentOffset(CGPointMake(0, offset));
         driver.runUntilIdle();
-        EXPECT_EQ(CGRectGetMaxY(cart->tipsView()->frame()), table->bounds().size.height + offset);
+        EXPECT_EQ(cart->tipsView()->frame(), strip);
     }
+    const CGRect lastRow = table->rectForRowAtIndexPath(NSIndexPath(9, 0));
+    EXPECT_LE(CGRectGetMaxY(lastRow) - table->contentOffset().y, table->bounds().size.height);
 
     EXPECT_TRUE(cart->gestureRecognizerShouldBegin(*std::make_shared<PanAt>(CGPointMake(100, 300))));
     EXPECT_FALSE(cart->gestureRecognizerShouldBegin(*std::make_shared<PanAt>(CGPointMake(200, 300))));

@@ -113,6 +113,12 @@ TEST_F(RunnerTest, WithoutArgumentsOrDisplayTheDefaultTourWritesItsScreenshots) 
                 matching += near(pixelAt(pixels, picture->pixelWidth(), x, y), region.colour, 12);
         EXPECT_GE(matching, region.atLeast) << region.shot << ": " << region.what;
     }
+
+    // The cart's free-shipping strip is a band of its own above the bar: no row of the list shows
+    // through it (a row's text or lines would darken its red).
+    const auto cart = shot("13-cart");
+    ASSERT_TRUE(cart);
+    EXPECT_EQ(count(*cart, CGRectMake(0, 432, 320, 36), [](const Pixel& p) { return p.red < 245; }), 0);
 }
 
 TEST_F(RunnerTest, TheGoodsDetailTourShowsAGoodsOfTheDemoItsDetailsItsShareAndItsDeliveryPicker) {
