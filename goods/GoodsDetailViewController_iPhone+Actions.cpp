@@ -53,6 +53,7 @@ constexpr CGSize kBuyButtonSize{90, 36};
 constexpr CGFloat kBuyButtonTop = 7;
 constexpr CGFloat kAddToCartFromRight = 196;
 constexpr CGFloat kPurchaseFromRight = 98;
+constexpr CGFloat kItemLabelLeastScale = 0.7;
 
 struct BarItem {
     NSInteger tag;
@@ -123,6 +124,10 @@ void GoodsDetailViewController_iPhone::loadBottomItemsWithType(NSInteger type) {
         label->setTextColor(StyleGuide_iPhone::darkTextColor());
         label->setFont(StyleGuide_iPhone::smallFontStyle());
         label->setTextAlignment(NSTextAlignment::Center);
+        // An item is a third of 108 points on the narrowest screen: a longer word ("Favorites") is
+        // drawn smaller, whole, rather than cut.
+        label->setAdjustsFontSizeToFitWidth(true);
+        label->setMinimumScaleFactor(kItemLabelLeastScale);
         label->setText(localized(item.title));
         toolBarView_->addSubview(label);
     }

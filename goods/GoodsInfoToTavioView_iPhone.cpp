@@ -57,6 +57,9 @@ void GoodsInfoToTavioView_iPhone::initWithFrame(CGRect frame) {
     collectionLabel_->setFont(StyleGuide_iPhone::smallFontStyle());
     collectionLabel_->setTextAlignment(NSTextAlignment::Center);
     collectionLabel_->setClipsToBounds(false);
+    // 30 points under the heart: a longer word ("Favorites") is drawn smaller, whole, rather than cut.
+    collectionLabel_->setAdjustsFontSizeToFitWidth(true);
+    collectionLabel_->setMinimumScaleFactor(0.7);
     collectionLabel_->setText(localized("Favorites"));
     addSubview(collectionLabel_);
 

@@ -18,6 +18,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/Settings.h"
+#include "platform/graphics/NSStringDrawing.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UINavigationController.h"
@@ -89,6 +90,13 @@ TEST_F(GoodsDetailBarTest, TheItemsShareTheRoomLeftOfTheBuyButtonsAndTheShopOnly
             EXPECT_TRUE(CGRectEqualToRect(title->frame(), CGRectMake(c.xs[i], 27, c.width, 20)));
         }
         EXPECT_EQ(label(8002)->text(), localized("Favorites"));
+        // Each caption is drawn whole: in its font, or shrunk as far as its label lets it.
+        for (const NSInteger tag : c.tags) {
+            const auto title = label(tag - 1000);
+            const CGFloat wide = sizeWithFont(title->text(), title->font()).width;
+            const CGFloat least = title->adjustsFontSizeToFitWidth() ? title->minimumScaleFactor() : 1;
+            EXPECT_LE(wide * least, title->bounds().size.width) << title->text();
+        }
         EXPECT_TRUE(CGRectEqualToRect(screen->addToCartButton()->frame(), CGRectMake(124, 7, 90, 36)));
         EXPECT_TRUE(CGRectEqualToRect(screen->purchaseButton()->frame(), CGRectMake(222, 7, 90, 36)));
         EXPECT_FALSE(screen->toolBarView()->isHidden());

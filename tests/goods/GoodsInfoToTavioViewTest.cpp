@@ -7,6 +7,7 @@
 
 #include "KZLibraries/KZLabel.h"
 #include "platform/foundation/Clock.h"
+#include "platform/graphics/NSStringDrawing.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/UIButton.h"
@@ -65,6 +66,11 @@ TEST_F(GoodsInfoToTavioViewTest, ButtonsBesideTheNameAndOnThePriceLine) {
     EXPECT_EQ(section->collectionButton()->imageEdgeInsets().top, -20);
     EXPECT_EQ(section->collectionLabel()->frame(), CGRectMake(275.5, 35, 30, 20));
     EXPECT_EQ(section->collectionLabel()->text(), "Favorites");
+    EXPECT_TRUE(section->collectionLabel()->adjustsFontSizeToFitWidth());
+    EXPECT_LE(sizeWithFont("Favorites", section->collectionLabel()->font()).width *
+                  section->collectionLabel()->minimumScaleFactor(),
+              30)
+        << "drawn whole under the heart";
     const CGRect price = section->goodsPriceLabel()->frame();
     EXPECT_EQ(section->addToCartButton()->frame(), CGRectMake(225, price.origin.y - 6, 80, 30));
     EXPECT_EQ(section->addToCartButton()->currentTitle(), std::optional<std::string>("Add to cart"));
