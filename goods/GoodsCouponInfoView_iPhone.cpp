@@ -30,10 +30,12 @@ double screenWidth() { return UIScreen::mainScreen()->bounds().size.width; }
 ItemParameter itemParameterForPortType(NSInteger portType) {
     ItemParameter parameter;
     if (portType == 1) {
-        parameter.minimumInteritemSpacing = 0;
+        parameter.itemSize = CGSizeMake(std::ceil((screenWidth() - 32) / 3), 54);
+        // What a full line of three leaves between its tickets, so that a short last line stands in the
+        // same columns instead of its tickets touching.
+        parameter.minimumInteritemSpacing = std::max(0.0, std::floor((screenWidth() - 16 - 3 * parameter.itemSize.width) / 2));
         parameter.minimumLineSpacing = 8;
         parameter.sectionInset = UIEdgeInsetsMake(8, 8, 8, 8);
-        parameter.itemSize = CGSizeMake(std::ceil((screenWidth() - 32) / 3), 54);
     } else {
         parameter.minimumInteritemSpacing = kTicketSpacing;
         parameter.minimumLineSpacing = 10;

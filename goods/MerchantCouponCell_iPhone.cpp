@@ -64,7 +64,10 @@ void MerchantCouponCell_iPhone::initWithFrame(CGRect frame) {
 
     takeLabel_ = make<UILabel>(&UILabel::initWithFrame, CGRectZero);
     takeLabel_->setBackgroundColor(UIColor::clearColor());
-    takeLabel_->setNumberOfLines(0);
+    // One line: a word of several letters ("Gone") would otherwise stand one letter a line.
+    takeLabel_->setNumberOfLines(1);
+    takeLabel_->setAdjustsFontSizeToFitWidth(true);
+    takeLabel_->setMinimumScaleFactor(0.7);
     takeLabel_->setFont(StyleGuide_iPhone::smallFontStyle());
     takeLabel_->setTextColor(white);
     takeLabel_->setTextAlignment(NSTextAlignment::Center);
@@ -101,8 +104,9 @@ void MerchantCouponCell_iPhone::setGoodsData(const Value& goodsData) {
         takeLabel_->setText(localized("TakeNow"));
     } else if (status == "getover") {
         ticketImageView_->setImage(UIImage::imageNamed("bg_shop_coupon_disabled"));
-        takeLabelGap_ = 9;
-        takeLabelWidth_ = 10;
+        // The room right of the divider, centred where the take word stands.
+        takeLabelGap_ = 1;
+        takeLabelWidth_ = 26;
         takeLabel_->setText(localized("HasBeenRobbed"));
     }
     // Any other status leaves the ticket as it was.

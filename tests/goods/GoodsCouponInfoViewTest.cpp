@@ -12,6 +12,7 @@
 #include "goods/GoodsCouponCell_iPhone.h"
 #include "goods/MerchantCouponCell_iPhone.h"
 #include "platform/foundation/Clock.h"
+#include "platform/graphics/NSStringDrawing.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/UICollectionView.h"
@@ -168,6 +169,17 @@ TEST_F(CouponStripTest, TheMerchantFormIgnoresTapsOnTakenCoupons) {
                                                          "goodsCouponInfoView:didSelectedItemAtIndex: 3"}));
 }
 
+TEST_F(CouponStripTest, TheMerchantTicketsOfAShortLastLineStandInTheColumnsAbove) {
+    auto strip = showStrip(1, merchantRecord(couponList(5)), 194);
+    for (NSInteger item : {3, 4}) {
+        const auto below = cellAt<UIView>(strip, item);
+        const auto above = cellAt<UIView>(strip, item - 3);
+        ASSERT_TRUE(below && above);
+        EXPECT_EQ(below->frame().origin.x, above->frame().origin.x) << item;
+        EXPECT_GT(below->frame().origin.y, above->frame().origin.y);
+    }
+}
+
 TEST_F(CouponStripTest, ATapWithNobodyAdoptingReportsNothing) {
     auto strip = make<GoodsCouponInfoView_iPhone>(&UIView::initWithFrame, CGRectMake(0, 100, 375, 82));
     strip->setGoodsInfo(couponRow(couponList(2)));
@@ -208,7 +220,12 @@ TEST_F(CouponStripTest, MerchantTicketsShowValueConditionAndWhetherTheyCanBeTake
     EXPECT_EQ(gone->conditionLabel()->text(), "");
     EXPECT_EQ(gone->ticketImageView()->image(), UIImage::imageNamed("bg_shop_coupon_disabled"));
     EXPECT_EQ(gone->takeLabel()->text(), "Gone");
-    EXPECT_EQ(gone->takeLabel()->frame(), CGRectMake(5 + width - 36 + 9, 0, 10, 54));
+    EXPECT_EQ(gone->takeLabel()->frame(), CGRectMake(5 + width - 36 + 1, 0, 26, 54));
+    // The word on one line, whole: in its font or shrunk as far as the label lets it.
+    EXPECT_EQ(gone->takeLabel()->numberOfLines(), 1);
+    EXPECT_LE(sizeWithFont("Gone", gone->takeLabel()->font()).width *
+                  (gone->takeLabel()->adjustsFontSizeToFitWidth() ? gone->takeLabel()->minimumScaleFactor() : 1),
+              26);
 
     auto other = cellAt<MerchantCouponCell_iPhone>(strip, 2);
     ASSERT_TRUE(other);
