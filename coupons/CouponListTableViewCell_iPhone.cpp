@@ -33,6 +33,7 @@ constexpr double kKindLeft = 20;
 constexpr double kKindTop = 4;
 constexpr double kKindWidth = 50;
 constexpr double kKindHeight = 36;
+constexpr double kKindDividerGap = 4;
 constexpr double kTitleRightRoom = 100;
 constexpr double kWideTitleRightRoom = 28;
 constexpr double kTrackWidth = 80;
@@ -43,6 +44,7 @@ constexpr double kValidityTop = 110;
 constexpr double kValidityHeight = 16;
 constexpr double kStampSide = 80;
 constexpr double kStampTop = 35;
+constexpr double kLeastStampSide = 56;
 // Taken counts of a coupon issued without a limit are measured against this many.
 constexpr double kUnlimitedTotal = 9999;
 
@@ -83,8 +85,9 @@ void CouponListTableViewCell_iPhone::initWithStyle(UITableViewCellStyle style, s
     kindLabel_->setMinimumScaleFactor(0.7);
     content->addSubview(kindLabel_);
 
-    kindDivider_ = make<UIView>(&UIView::initWithFrame,
-                                CGRectMake(kKindLeft + kKindWidth, kKindTop + (kKindHeight - 16) / 2, 1, 16));
+    // A word that fills the kind label ("Cash off") keeps a few points from the divider.
+    kindDivider_ = make<UIView>(&UIView::initWithFrame, CGRectMake(kKindLeft + kKindWidth + kKindDividerGap,
+                                                                   kKindTop + (kKindHeight - 16) / 2, 1, 16));
     kindDivider_->setBackgroundColor(UIColor::colorWithHex(0xDADADA));
     content->addSubview(kindDivider_);
 
@@ -161,7 +164,8 @@ void CouponListTableViewCell_iPhone::initWithStyle(UITableViewCellStyle style, s
 
     stampImageView_ = make<UIImageView>(&UIImageView::initWithFrame, CGRectMake(w - 120, kStampTop, kStampSide, kStampSide));
     stampImageView_->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin);
-    content->addSubview(stampImageView_);
+    // Under the ticket's words: a condition too long to leave the stamp room beside it stays readable.
+    content->insertSubviewAboveSubview(stampImageView_, backgroundImageView_);
 
     cellType_ = kNoCellType;
 }
@@ -447,4 +451,13 @@ void CouponListTableViewCell_iPhone::placeValueAndCondition() {
     frame.origin.x = valueRight + 5;
     frame.size.width = std::max(0.0, width);
     conditionButton_->setFrame(frame);
+
+    // The stamp stands right of the condition, inside the ticket, smaller when a long condition leaves
+    // it less room: over the condition it would hide it.
+    const double w = contentView()->bounds().size.width;
+    const double ticketRight = w - 12;
+    const double left = std::max(w - 120, CGRectGetMaxX(frame) + 4);
+    const double side = std::clamp(ticketRight - left, kLeastStampSide, kStampSide);
+    stampImageView_->setFrame(
+        CGRectMake(std::min(left, ticketRight - side), kStampTop + (kStampSide - side) / 2, side, side));
 }

@@ -50,6 +50,7 @@ public:
 
     const std::shared_ptr<UIImageView>& backgroundImageView() const { return backgroundImageView_; }
     const std::shared_ptr<UILabel>& kindLabel() const { return kindLabel_; }
+    const std::shared_ptr<UIView>& kindDivider() const { return kindDivider_; }
     const std::shared_ptr<UILabel>& titleLabel() const { return titleLabel_; }
     const std::shared_ptr<UIView>& progressTrack() const { return progressTrack_; }
     const std::shared_ptr<UIView>& progressBar() const { return progressBar_; }

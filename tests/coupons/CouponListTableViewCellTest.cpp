@@ -1,5 +1,6 @@
 #include "coupons/CouponListTableViewCell_iPhone.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UITableViewCellContentView.h"
 #include "tests/coupons/CouponViewFixture.h"
 
 namespace {
@@ -335,6 +337,40 @@ TEST_F(CouponTicketTest, AGreyTicketsPictureTurnsGreyWhenItArrives) {
         ASSERT_GE(pixels.size(), 4u);
         const bool greyed = pixels[0] == pixels[1] && pixels[1] == pixels[2];
         EXPECT_EQ(greyed, type == 0);
+    }
+}
+
+TEST_F(CouponTicketTest, TheStampAndTheKindDividerLeaveTheWordsBesideThemFree) {
+    struct Case {
+        const char* name;
+        int type;
+        Value record;
+        bool roomBeside;   // whether the condition leaves the stamp room at its right
+    };
+    const Case cases[] = {
+        {"taken, a short condition", 0,
+         coupon({{"type", "cash"}, {"amount", 20}, {"amount_detail", "满100可用"}, {"getstatus", "hasget"}}), true},
+        {"refunded, a short condition", 2, coupon({{"amount", 20}, {"amount_detail", "满100可用"}, {"refund_status", 1014}}),
+         true},
+        {"used, a condition that fills the line", 2,
+         coupon({{"amount", 200}, {"amount_detail", "满1000可用 全场通用 限时"}, {"is_used", 1}}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto ticket = cell(c.type, c.record, c.type == 0);
+        ASSERT_FALSE(ticket->stampImageView()->isHidden());
+        const CGRect stamp = ticket->stampImageView()->frame();
+        const CGRect condition = ticket->conditionButton()->frame();
+        if (c.roomBeside) EXPECT_LE(CGRectGetMaxX(condition), stamp.origin.x) << "the stamp over the condition";
+        // Where it must overlap, the words are drawn over the stamp.
+        const auto& views = ticket->contentView()->subviews();
+        const auto at = [&](const std::shared_ptr<UIView>& view) { return std::find(views.begin(), views.end(), view) - views.begin(); };
+        EXPECT_LT(at(ticket->stampImageView()), at(ticket->conditionButton()));
+        EXPECT_LT(at(ticket->stampImageView()), at(ticket->valueLabel()));
+        EXPECT_LE(CGRectGetMaxX(stamp), 308) << "inside the ticket";
+        EXPECT_GE(stamp.size.width, 56);
+        EXPECT_GE(ticket->kindDivider()->frame().origin.x, CGRectGetMaxX(ticket->kindLabel()->frame()) + 3)
+            << "the divider away from the kind's word";
     }
 }
 
