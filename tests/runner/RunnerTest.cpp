@@ -114,6 +114,16 @@ TEST_F(RunnerTest, WithoutArgumentsOrDisplayTheDefaultTourWritesItsScreenshots) 
         EXPECT_GE(matching, region.atLeast) << region.shot << ": " << region.what;
     }
 
+    // The home bar's captions ("Scan", "Messages") and its search field over the banner: the banner
+    // keeps the bar's 64 points free of its white words and shapes, so little but the bar's own items
+    // is white there.
+    const auto home = shot("04-home");
+    ASSERT_TRUE(home);
+    const auto white = [](const Pixel& p) { return p.red > 235 && p.green > 235 && p.blue > 235; };
+    EXPECT_LT(count(*home, CGRectMake(0, 20, 52, 44), white), 500) << "under Scan";
+    EXPECT_LT(count(*home, CGRectMake(268, 20, 52, 44), white), 800) << "under Messages";
+    EXPECT_LT(count(*home, CGRectMake(0, 0, 320, 64), white), 2000);
+
     // The cart's free-shipping strip is a band of its own above the bar: no row of the list shows
     // through it (a row's text or lines would darken its red).
     const auto cart = shot("13-cart");
