@@ -124,6 +124,18 @@ TEST_F(RunnerTest, WithoutArgumentsOrDisplayTheDefaultTourWritesItsScreenshots) 
     EXPECT_LT(count(*home, CGRectMake(268, 20, 52, 44), white), 800) << "under Messages";
     EXPECT_LT(count(*home, CGRectMake(0, 0, 320, 64), white), 2000);
 
+    // The overseas goods' flag fills the room its name keeps before it.
+    const auto goods = shot("09-goods-detail");
+    ASSERT_TRUE(goods);
+    EXPECT_GT(count(*goods, CGRectMake(12, 398, 20, 16), [](const Pixel& p) { return p.red > 150 && p.green < 80 && p.blue < 90; }),
+              60)
+        << "the flag's red disc";
+    // The merchant's second line of coupons stands in the columns of the first: white between its two.
+    const auto merchant = shot("10-merchant");
+    ASSERT_TRUE(merchant);
+    EXPECT_EQ(count(*merchant, CGRectMake(105, 250, 6, 40), [](const Pixel& p) { return p.red < 240 || p.green < 240 || p.blue < 240; }),
+              0);
+
     // The cart's free-shipping strip is a band of its own above the bar: no row of the list shows
     // through it (a row's text or lines would darken its red).
     const auto cart = shot("13-cart");
