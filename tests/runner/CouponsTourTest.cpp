@@ -66,4 +66,10 @@ TEST_F(CouponsRoadTourTest, ACouponTakenOnTheTabReadsAsTakenWhenTheTabReloads) {
     const CGRect stamp = CGRectMake(200, 215, 80, 80);
     EXPECT_LT(count(*before, stamp, red), 600) << "the condition label's red border only";
     EXPECT_GT(count(*after, stamp, red), 2000);
+
+    // Among my coupons the taken coupon shows the tab's picture of it, the brown bag.
+    const auto mine = shot("coupons-road-04-my-coupons");
+    ASSERT_NE(mine, nullptr);
+    const auto brown = [](const Pixel& p) { return std::abs(p.red - 141) < 16 && std::abs(p.green - 110) < 16 && std::abs(p.blue - 99) < 16; };
+    EXPECT_GT(count(*mine, CGRectMake(20, 198, 60, 60), brown), 1000);
 }
