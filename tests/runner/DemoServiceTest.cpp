@@ -118,7 +118,7 @@ TEST_F(DemoServiceTest, OpensSealedRequestsAndAnswersTheHomePageWithAModuleOfEve
     EXPECT_FALSE(codes.count(0)) << "every module is one the page shows";
 
     const std::string banner = modules[0]["data"]["data"][0]["pic_url"].stringValue();
-    EXPECT_EQ(banner, service.baseURL() + "/pictures/banner-1.png") << "addresses point back at the service";
+    EXPECT_EQ(banner, service.baseURL() + "/pictures/home-banner-1.png") << "addresses point back at the service";
 
     const Value store = reply("/v2.1/wap/page/fetch", "position=APP_DJ");
     EXPECT_EQ(store["code"].integerValue(), 200) << "the quick-delivery store's page has a route of its own";
