@@ -77,6 +77,8 @@ KZLabel::~KZLabel() = default;
 void KZLabel::setText(const std::string& text) {
     if (text == text_) return;
     text_ = text;
+    // What the label draws is what it says to a reader of the screen, as a phone's label is read out.
+    setAccessibilityLabel(text);
     KZLibraries::removeAllSubviews(*this);
     redraw();
 }

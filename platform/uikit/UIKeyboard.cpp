@@ -4,7 +4,11 @@
 
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/graphics/CGContext.h"
+#include "platform/graphics/NSAttributedString.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIFont.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITextInputTraits.h"
@@ -34,6 +38,37 @@ public:
     }
 };
 
+// The phone's letter keyboard in portrait on a 320-point screen: keys 26 × 39 points, 6 apart, rows 54
+// points apart from 11 points down.
+constexpr CGFloat kKeyWidth = 26;
+constexpr CGFloat kKeyHeight = 39;
+constexpr CGFloat kKeyGap = 6;
+constexpr CGFloat kFirstRowTop = 11;
+constexpr CGFloat kRowStep = 54;
+constexpr CGFloat kSideMargin = 3;
+constexpr CGFloat kKeyCornerRadius = 5;
+
+// A key cap with the darker line below it that the phone draws as its shadow.
+void drawKeyCap(CGContext& context, CGRect key, const std::shared_ptr<UIColor>& colour) {
+    context.setFillColor(UIColor::colorWithRed(0.53, 0.55, 0.58, 1));
+    context.beginPath();
+    context.addRoundedRect(CGRectOffset(key, 0, 1), kKeyCornerRadius);
+    context.fillPath();
+    context.setFillColor(colour);
+    context.beginPath();
+    context.addRoundedRect(key, kKeyCornerRadius);
+    context.fillPath();
+}
+
+void drawCentredText(CGContext& context, CGRect key, const std::string& text, CGFloat size) {
+    NSTextAttributes attributes;
+    attributes.font = UIFont::systemFontOfSize(size);
+    attributes.foregroundColor = UIColor::blackColor();
+    const TextLayout layout(NSAttributedString(text, attributes));
+    const CGSize measured = layout.size();
+    context.drawTextLayout(layout, CGPointMake(CGRectGetMidX(key) - measured.width / 2, CGRectGetMidY(key) - measured.height / 2));
+}
+
 bool takesKeyboard(const std::shared_ptr<UIResponder>& responder) {
     return dynamic_cast<const UITextInputTraits*>(responder.get()) != nullptr;
 }
@@ -57,6 +92,73 @@ const std::shared_ptr<UIKeyboard>& UIKeyboard::sharedKeyboard() {
 void UIKeyboard::initWithFrame(CGRect frame) {
     UIView::initWithFrame(frame);
     setBackgroundColor(UIColor::colorWithRed(0.82, 0.84, 0.86, 1));
+}
+
+void UIKeyboard::drawRect(CGContext& context, CGRect /*rect*/) {
+    const auto letterKey = UIColor::whiteColor();
+    const auto functionKey = UIColor::colorWithRed(0.67, 0.70, 0.73, 1);
+    const std::string rows[3] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+    const CGFloat width = bounds().size.width;
+    const CGFloat step = kKeyWidth + kKeyGap;
+    for (int row = 0; row < 3; ++row) {
+        const CGFloat top = kFirstRowTop + row * kRowStep;
+        const auto count = static_cast<CGFloat>(rows[row].size());
+        CGFloat x = (width - (count * step - kKeyGap)) / 2;
+        for (const char letter : rows[row]) {
+            const CGRect key = CGRectMake(x, top, kKeyWidth, kKeyHeight);
+            drawKeyCap(context, key, letterKey);
+            drawCentredText(context, key, std::string(1, letter), 20);
+            x += step;
+        }
+    }
+
+    // Shift and delete at the ends of the third row, each an outline as the phone draws them.
+    const CGFloat thirdTop = kFirstRowTop + 2 * kRowStep;
+    const CGFloat sideKeyWidth = 42;
+    const CGRect shift = CGRectMake(kSideMargin, thirdTop, sideKeyWidth, kKeyHeight);
+    const CGRect erase = CGRectMake(width - kSideMargin - sideKeyWidth, thirdTop, sideKeyWidth, kKeyHeight);
+    drawKeyCap(context, shift, functionKey);
+    drawKeyCap(context, erase, functionKey);
+    context.setStrokeColor(UIColor::blackColor());
+    context.setLineWidth(1.5);
+    context.setLineJoin(CGLineJoin::Round);
+    const CGFloat sx = CGRectGetMidX(shift), sy = CGRectGetMidY(shift);
+    context.beginPath();
+    context.moveToPoint(sx, sy - 9);
+    context.addLineToPoint(sx + 9, sy);
+    context.addLineToPoint(sx + 4, sy);
+    context.addLineToPoint(sx + 4, sy + 8);
+    context.addLineToPoint(sx - 4, sy + 8);
+    context.addLineToPoint(sx - 4, sy);
+    context.addLineToPoint(sx - 9, sy);
+    context.closePath();
+    context.strokePath();
+    const CGFloat ex = CGRectGetMidX(erase), ey = CGRectGetMidY(erase);
+    context.beginPath();
+    context.moveToPoint(ex - 11, ey);
+    context.addLineToPoint(ex - 5, ey - 7);
+    context.addLineToPoint(ex + 11, ey - 7);
+    context.addLineToPoint(ex + 11, ey + 7);
+    context.addLineToPoint(ex - 5, ey + 7);
+    context.closePath();
+    context.moveToPoint(ex - 1, ey - 3.5);
+    context.addLineToPoint(ex + 6, ey + 3.5);
+    context.moveToPoint(ex + 6, ey - 3.5);
+    context.addLineToPoint(ex - 1, ey + 3.5);
+    context.strokePath();
+
+    // The bottom row: the number key, the space bar and return.
+    const CGFloat bottomTop = kFirstRowTop + 3 * kRowStep;
+    const CGRect numbers = CGRectMake(kSideMargin, bottomTop, 40, kKeyHeight);
+    const CGRect enter = CGRectMake(width - kSideMargin - 76, bottomTop, 76, kKeyHeight);
+    const CGFloat spaceLeft = CGRectGetMaxX(numbers) + kKeyGap;
+    const CGRect space = CGRectMake(spaceLeft, bottomTop, enter.origin.x - kKeyGap - spaceLeft, kKeyHeight);
+    drawKeyCap(context, numbers, functionKey);
+    drawCentredText(context, numbers, "123", 16);
+    drawKeyCap(context, space, letterKey);
+    drawCentredText(context, space, "space", 16);
+    drawKeyCap(context, enter, functionKey);
+    drawCentredText(context, enter, "return", 16);
 }
 
 CGRect UIKeyboard::shownFrame() const {

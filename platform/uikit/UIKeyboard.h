@@ -21,7 +21,9 @@ extern const std::string UIKeyboardAnimationCurveUserInfoKey;
 
 // The on-screen keyboard: one view, 216 points high across the bottom of the screen (the system 9
 // keyboard without its suggestion bar), in a window of its own above every other (a window subclass,
-// as on the phone, that lets touches outside the keyboard through).
+// as on the phone, that lets touches outside the keyboard through). It draws the phone's letter keys
+// in their rows, shift and delete, the number key, the space bar and return; a touch on a key types
+// nothing (text comes to the input from a tour, the tests' driver or the window's keyboard).
 //
 // It follows UIWindowFirstResponderDidChangeNotification: on the main queue's next turn after a change
 // it looks at the windows' first responders, so a hand-over from one text input to another in the same
@@ -39,6 +41,7 @@ public:
     // The one keyboard; it listens from its first use (text inputs use it when they are made).
     static const std::shared_ptr<UIKeyboard>& sharedKeyboard();
     void initWithFrame(CGRect frame) override;
+    void drawRect(CGContext& context, CGRect rect) override;
 
     // Shown, or on its way in.
     bool isVisible() const { return visible_; }

@@ -640,6 +640,19 @@ INSTANTIATE_TEST_SUITE_P(
                       TapCase{"PastTheLink", 16, 0.5, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A tour's `tap "text"` and a test's findText meet the text the label draws, and follow it when it changes.
+TEST_F(KZLabelTapTest, TheDriverFindsTheLabelByTheTextItDrawsAndTapsIt) {
+    auto label = showLinkLabel();
+    EXPECT_EQ(driver.findText("Read the terms now"), label);
+    ASSERT_TRUE(driver.tapText("Read the terms now"));
+    EXPECT_EQ(delegate->log, std::vector<std::string>{"without link"});
+
+    label->setText("Read the rules");
+    driver.runUntilIdle();
+    EXPECT_EQ(driver.findText("Read the terms now"), nullptr);
+    EXPECT_EQ(driver.findText("Read the rules"), label);
+}
+
 TEST_F(KZLabelTapTest, TapsOffTheLinesOrOnALinkWithoutInfoReportNoLink) {
     auto label = showLinkLabel(CGRectMake(10, 100, 280, 60));
     const CGRect terms = onScreen(label, 9, 13);

@@ -20,13 +20,16 @@ extern char** environ;
 // process is stopped (SIGTERM, then SIGKILL) if it is still running when the object goes.
 class ChildProcess {
 public:
-    ChildProcess(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment) {
+    // Started in the working directory given, or in the test's own.
+    ChildProcess(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment,
+                 const std::string& workingDirectory = {}) {
         int out[2], err[2];
         if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+        if (!workingDirectory.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
 
         std::map<std::string, std::string> merged;
         for (char** entry = environ; *entry; ++entry) {

@@ -36,6 +36,10 @@ TEST_F(QuickDeliveryTourTest, TheTourFindsTheStoreThatDeliversToATypedAddressAnd
     ASSERT_NE(typed, nullptr);
     EXPECT_GT(count(*typed, CGRectMake(10, 110, 100, 24), dark), 60);
     EXPECT_GT(count(*typed, CGRectMake(250, 110, 60, 24), red), 40);
+    // The keyboard under them: rows of white keys, each with its letter.
+    const auto white = [](const Pixel& p) { return p.red > 245 && p.green > 245 && p.blue > 245; };
+    EXPECT_GT(count(*typed, CGRectMake(0, 352, 320, 216), white), 80000);
+    EXPECT_GT(count(*typed, CGRectMake(0, 352, 320, 216), dark), 3000);
     // The picked store's page: its name at the right of the bar, its goods, the cart bar at the bottom.
     const auto page = shot("36-store-page");
     ASSERT_NE(page, nullptr);

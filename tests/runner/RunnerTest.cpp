@@ -94,6 +94,9 @@ TEST_F(RunnerTest, WithoutArgumentsOrDisplayTheDefaultTourWritesItsScreenshots) 
     };
     const std::vector<Region> regions = {
         {"04-home", CGRectMake(0, 260, 640, 100), {228, 57, 60, 255}, 2000, "the red icon of the navigation module"},
+        // The keyboard under the search prompt: white letter keys and space bar, each key with its letter.
+        {"07-search", CGRectMake(0, 704, 640, 432), {255, 255, 255, 255}, 80000, "the keyboard's white keys"},
+        {"07-search", CGRectMake(0, 704, 640, 432), {0, 0, 0, 255}, 3000, "the letters on the keyboard's keys"},
         {"09-goods-detail", CGRectMake(200, 200, 240, 500), {141, 110, 99, 255}, 30000, "the goods' brown bag picture"},
         {"10-merchant", CGRectMake(0, 340, 640, 240), {251, 89, 66, 255}, 35000, "the merchant's red coupons"},
         {"11-quick-delivery", CGRectMake(0, 210, 640, 170), {68, 166, 154, 255}, 20000, "the store page's green banner"},

@@ -104,5 +104,7 @@ std::vector<std::string> ViewQuery::textsOf(const UIView& view) {
         return texts;
     }
     if (const auto* textView = dynamic_cast<const UITextView*>(&view)) return {textView->text()};
+    // A view that draws its text itself (the kit's label) names it in its accessibility label.
+    if (!view.accessibilityLabel().empty()) return {view.accessibilityLabel()};
     return {};
 }

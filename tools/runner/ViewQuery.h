@@ -41,8 +41,9 @@ public:
     std::string description() const;
 
     // The texts a view shows to a person: a label's text, a button's current title, a text field's
-    // text and its placeholder, a text view's text. None for other views, and none for a button's own
-    // title label, so that a title is found once, as the button.
+    // text and its placeholder, a text view's text, and the accessibility label of any other view (where
+    // the kit's label names the text it draws). None for a button's own title label, so that a title is
+    // found once, as the button.
     static std::vector<std::string> textsOf(const UIView& view);
 
 private:
