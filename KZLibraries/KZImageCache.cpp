@@ -4,15 +4,6 @@
 
 #include "platform/graphics/UIImage.h"
 
-namespace {
-
-std::shared_ptr<UIImage> decoded(const std::optional<NSData>& bytes) {
-    if (!bytes) return nullptr;
-    return UIImage::imageWithData(*bytes);
-}
-
-}  // namespace
-
 const std::shared_ptr<KZImageCache>& KZImageCache::sharedImageCache() {
     static DispatchOnceToken once;
     static std::shared_ptr<KZImageCache>* shared = nullptr;   // lives as long as the process
@@ -24,12 +15,28 @@ KZImageCache::KZImageCache() = default;
 
 KZImageCache::~KZImageCache() { fileCache_->cleanDisk(); }
 
+std::shared_ptr<UIImage> KZImageCache::decoded(const std::string& fileName, const std::optional<NSData>& bytes) const {
+    if (!bytes) return nullptr;
+    auto image = UIImage::imageWithData(*bytes);
+    if (image) decodedImages_->setObject(image, fileName, image->pixelWidth() * image->pixelHeight() * 4);
+    return image;
+}
+
 std::shared_ptr<UIImage> KZImageCache::imageFromMemoryCacheForKey(std::string_view key) const {
-    return decoded(fileCache_->fileFromMemoryCacheForKey(key));
+    const std::string fileName = fileCache_->cachedFileNameForKey(key);
+    if (auto kept = decodedImages_->objectForKey(fileName)) return *kept;
+    return decoded(fileName, fileCache_->fileFromMemoryCacheForKey(key));
 }
 
 std::shared_ptr<UIImage> KZImageCache::imageFromDiskCacheForKey(std::string_view key) const {
-    return decoded(fileCache_->fileFromDiskCacheForKey(key));
+    const std::string fileName = fileCache_->cachedFileNameForKey(key);
+    if (auto kept = decodedImages_->objectForKey(fileName)) return *kept;
+    return decoded(fileName, fileCache_->fileFromDiskCacheForKey(key));
+}
+
+void KZImageCache::clearMemory() {
+    decodedImages_->removeAllObjects();
+    fileCache_->clearMemory();
 }
 
 void KZImageCache::storeImage(const std::shared_ptr<UIImage>& image, std::string_view key) {
@@ -42,6 +49,8 @@ void KZImageCache::storeImage(const std::shared_ptr<UIImage>& image, std::string
 }
 
 void KZImageCache::storeImageData(NSData data, std::string_view key, bool /*toDisk*/) {
-    // Memory fills only from reads, so a burst of downloads cannot crowd out what is on screen.
+    // Memory fills only from reads, so a burst of downloads cannot crowd out what is on screen. A
+    // picture decoded from earlier bytes would outlive them, so it goes now.
+    decodedImages_->removeObjectForKey(fileCache_->cachedFileNameForKey(key));
     fileCache_->storeFile(std::move(data), key, true);
 }

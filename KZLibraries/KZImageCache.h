@@ -1,19 +1,27 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "KZLibraries/KZFileCache.h"
+#include "platform/foundation/NSCache.h"
 #include "platform/foundation/Value.h"
 
 class UIImage;
 
-// Pictures kept as PNG files by a file cache of their own (folder "ImageTables"). Memory holds the
-// bytes, never decoded pictures: every read decodes. Stored pictures always go to disk and never
-// into memory at once; a read from disk puts their bytes into memory.
+// Pictures kept as PNG files by a file cache of their own (folder "ImageTables"). A read keeps the
+// picture it decoded, as the phone's image cache does, so that a picture shown again (a row scrolled
+// back, a screen opened again) is not decoded again; decoded pictures cost their pixel bytes, and the
+// least recently read go first beyond the budget. Stored pictures always go to disk and never into
+// memory at once; a read from disk puts their bytes into memory.
 class KZImageCache {
 public:
     static constexpr std::string_view directoryName = "ImageTables";
+    // A few screens of pictures at scale 2; a decoded picture costs width × height × 4 bytes.
+    static constexpr NSUInteger decodedMemoryCost = 20 * 1024 * 1024;
+    using DecodedCache = NSCache<std::string, std::shared_ptr<UIImage>>;
 
     // The app's one picture cache; made on first use, never destroyed.
     static const std::shared_ptr<KZImageCache>& sharedImageCache();
@@ -24,22 +32,30 @@ public:
     KZImageCache(const KZImageCache&) = delete;
     KZImageCache& operator=(const KZImageCache&) = delete;
 
-    // Decoded at scale 1; nullptr when nothing is kept or the bytes are no picture.
+    // At scale 1; nullptr when nothing is kept or the bytes are no picture. Any thread.
     std::shared_ptr<UIImage> imageFromMemoryCacheForKey(std::string_view key) const;
     std::shared_ptr<UIImage> imageFromDiskCacheForKey(std::string_view key) const;
 
     // The picture's PNG bytes; a null picture stores nothing.
     void storeImage(const std::shared_ptr<UIImage>& image, std::string_view key);
     void storeImage(const std::shared_ptr<UIImage>& image, std::string_view key, bool toDisk);
-    // Always to disk, whatever toDisk says.
+    // Always to disk, whatever toDisk says. A picture decoded earlier under the key is let go.
     void storeImageData(NSData data, std::string_view key, bool toDisk);
 
-    void clearMemory() { fileCache_->clearMemory(); }
+    void clearMemory();
     void clearDisk() { fileCache_->clearDisk(); }
     void cleanDisk() { fileCache_->cleanDisk(); }
 
     const std::shared_ptr<KZFileCache>& fileCache() const { return fileCache_; }
+    const std::shared_ptr<DecodedCache>& decodedImages() const { return decodedImages_; }
 
 private:
+    std::shared_ptr<UIImage> decoded(const std::string& fileName, const std::optional<NSData>& bytes) const;
+
     std::shared_ptr<KZFileCache> fileCache_ = std::make_shared<KZFileCache>(std::string(directoryName));
+    std::shared_ptr<DecodedCache> decodedImages_ = [] {
+        auto cache = std::make_shared<DecodedCache>();
+        cache->setTotalCostLimit(decodedMemoryCost);
+        return cache;
+    }();
 };

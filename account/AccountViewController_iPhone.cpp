@@ -350,7 +350,7 @@ void AccountViewController_iPhone::viewWillAppear(bool animated) {
 
 void AccountViewController_iPhone::viewDidAppear(bool animated) {
     BaseViewController_iPhone::viewDidAppear(animated);
-    if (!currentControllerImage()) takeSnapshot();
+    if (!currentControllerSnapshot()) takeSnapshot();
 }
 
 void AccountViewController_iPhone::takeSnapshot() {

@@ -53,10 +53,10 @@ void styleBar(UINavigationBar& bar, const UIViewController& screen) {
 void keepPreviousScreenImage(UINavigationController& navigationController, UIViewController& shown) {
     const auto& stack = navigationController.viewControllers();
     auto* screen = dynamic_cast<BaseViewController_iPhone*>(&shown);
-    if (stack.size() < 2 || !screen || screen->previousControllerImage()) return;
+    if (stack.size() < 2 || !screen || screen->previousControllerSnapshot()) return;
     const auto* below = dynamic_cast<const BaseViewController_iPhone*>(stack[stack.size() - 2].get());
-    if (below && below->currentControllerImage()) {
-        screen->setPreviousControllerImage(below->currentControllerImage());
+    if (below && below->currentControllerSnapshot()) {
+        screen->setPreviousControllerSnapshot(below->currentControllerSnapshot());
         return;
     }
     std::shared_ptr<UIView> whole;

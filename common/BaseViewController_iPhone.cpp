@@ -28,6 +28,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/graphics/CompressedImage.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/UIApplication.h"
@@ -183,8 +184,24 @@ std::shared_ptr<UIView> BaseViewController_iPhone::swipeContainer() {
     return nullptr;
 }
 
-void BaseViewController_iPhone::setPreviousControllerImage(std::shared_ptr<UIImage> image) {
-    previousControllerImage_ = std::move(image);
+std::shared_ptr<UIImage> BaseViewController_iPhone::previousControllerImage() const {
+    return previousControllerSnapshot_ ? previousControllerSnapshot_->image() : nullptr;
+}
+
+std::shared_ptr<UIImage> BaseViewController_iPhone::currentControllerImage() const {
+    return currentControllerSnapshot_ ? currentControllerSnapshot_->image() : nullptr;
+}
+
+void BaseViewController_iPhone::setCurrentControllerImage(const std::shared_ptr<UIImage>& image) {
+    currentControllerSnapshot_ = CompressedImage::compressedImageWithImage(image);
+}
+
+void BaseViewController_iPhone::setPreviousControllerImage(const std::shared_ptr<UIImage>& image) {
+    setPreviousControllerSnapshot(CompressedImage::compressedImageWithImage(image));
+}
+
+void BaseViewController_iPhone::setPreviousControllerSnapshot(std::shared_ptr<CompressedImage> snapshot) {
+    previousControllerSnapshot_ = std::move(snapshot);
     if (panGestureRecognizer_) {
         if (const auto view = panGestureRecognizer_->view()) view->removeGestureRecognizer(panGestureRecognizer_);
         panGestureRecognizer_ = nullptr;
@@ -192,19 +209,18 @@ void BaseViewController_iPhone::setPreviousControllerImage(std::shared_ptr<UIIma
     removeSwipeViews();
     preEffectImageView_ = nullptr;
     backShadowImageView_ = nullptr;
-    if (!previousControllerImage_) return;
+    if (!previousControllerSnapshot_) return;
 
     panGestureRecognizer_ = std::make_shared<UIPanGestureRecognizer>(
         weak_from_this(), [this](UIGestureRecognizer& recognizer) { backEffectPanGestureRecognizer(recognizer); });
     panGestureRecognizer_->setDelegate(sharedAs<BaseViewController_iPhone>());
     view()->addGestureRecognizer(panGestureRecognizer_);
 
-    preEffectImageView_ = make<UIImageView>(&UIImageView::initWithImage, previousControllerImage_);
+    preEffectImageView_ = make<UIImageView>(&UIImageView::initWithImage, nullptr);
     CGPoint origin{};
     if (const auto navigation = navigationController())
         origin = navigation->view()->convertPointToView(CGPointZero, applicationWindow());
-    CGRect snapshotFrame = preEffectImageView_->frame();
-    snapshotFrame.origin = origin;
+    CGRect snapshotFrame{origin, previousControllerSnapshot_->size()};
     preEffectImageView_->setFrame(snapshotFrame);
     preEffectImageView_->setAutoresizingMask(UIViewAutoresizingFlexibleTopMargin);
 
@@ -230,6 +246,7 @@ void BaseViewController_iPhone::backEffectPanGestureRecognizer(UIGestureRecogniz
                 return;
             }
             isSwipingBack_ = true;
+            preEffectImageView_->setImage(previousControllerImage());
             preEffectImageView_->setTransform(CGAffineTransformMakeTranslation(-width / 2, 0));
             container->insertSubview(preEffectImageView_, 0);
             {
@@ -279,7 +296,10 @@ void BaseViewController_iPhone::finishSwipeBack(bool goBack) {
             container->setTransform(goBack ? CGAffineTransformMakeTranslation(width, 0) : CGAffineTransformIdentity);
         },
         [=](bool) {
-            if (const auto view = weakSnapshot.lock()) view->removeFromSuperview();
+            if (const auto view = weakSnapshot.lock()) {
+                view->removeFromSuperview();
+                view->setImage(nullptr);
+            }
             if (const auto view = weakShadow.lock()) view->removeFromSuperview();
             if (!goBack) return;
             if (const auto view = weakContainer.lock()) view->setTransform(CGAffineTransformIdentity);
@@ -291,7 +311,10 @@ void BaseViewController_iPhone::finishSwipeBack(bool goBack) {
 }
 
 void BaseViewController_iPhone::removeSwipeViews() {
-    if (preEffectImageView_) preEffectImageView_->removeFromSuperview();
+    if (preEffectImageView_) {
+        preEffectImageView_->removeFromSuperview();
+        preEffectImageView_->setImage(nullptr);
+    }
     if (backShadowImageView_) backShadowImageView_->removeFromSuperview();
     isSwipingBack_ = false;
 }

@@ -14,6 +14,7 @@
 #include "platform/uikit/UIGestureRecognizerDelegate.h"
 
 struct NSNotification;
+class CompressedImage;
 class PointerLoadingView;
 class PopoverView;
 class UIBarButtonItem;
@@ -136,12 +137,17 @@ public:
     // viewForScrollingToTop scrolls to its top, animated.
     virtual void scrollToTop();
 
-    // The snapshot of the screen underneath; while there is one the screen can be swiped back.
-    const std::shared_ptr<UIImage>& previousControllerImage() const { return previousControllerImage_; }
-    void setPreviousControllerImage(std::shared_ptr<UIImage> image);
-    // The snapshot of this screen for the next one pushed on top (kept by root screens).
-    const std::shared_ptr<UIImage>& currentControllerImage() const { return currentControllerImage_; }
-    void setCurrentControllerImage(std::shared_ptr<UIImage> image) { currentControllerImage_ = std::move(image); }
+    // The snapshot of the screen underneath; while there is one the screen can be swiped back. Kept
+    // deflated: a stack of screens would otherwise hold a screen's bitmap each for a swipe that seldom
+    // comes. The picture is whole again while a swipe shows it, or while anyone holds it.
+    std::shared_ptr<UIImage> previousControllerImage() const;
+    void setPreviousControllerImage(const std::shared_ptr<UIImage>& image);
+    const std::shared_ptr<CompressedImage>& previousControllerSnapshot() const { return previousControllerSnapshot_; }
+    void setPreviousControllerSnapshot(std::shared_ptr<CompressedImage> snapshot);
+    // The snapshot of this screen for the next one pushed on top (kept by root screens), kept as above.
+    std::shared_ptr<UIImage> currentControllerImage() const;
+    void setCurrentControllerImage(const std::shared_ptr<UIImage>& image);
+    const std::shared_ptr<CompressedImage>& currentControllerSnapshot() const { return currentControllerSnapshot_; }
     // The scroll view whose content offset shows and hides the scroll-to-top button.
     const std::shared_ptr<UIScrollView>& viewForScrollingToTop() const { return viewForScrollingToTop_; }
     void setViewForScrollingToTop(std::shared_ptr<UIScrollView> scrollView);
@@ -173,14 +179,15 @@ private:
     void goHome();
     void recordScan(const std::string& content, const Value& goods);
 
-    std::shared_ptr<UIImage> previousControllerImage_;
-    std::shared_ptr<UIImage> currentControllerImage_;
+    std::shared_ptr<CompressedImage> previousControllerSnapshot_;
+    std::shared_ptr<CompressedImage> currentControllerSnapshot_;
     std::shared_ptr<UIScrollView> viewForScrollingToTop_;
     double distanceForScrollingToTop_ = 0;
     bool keyboardEventListenersEnabled_ = false;
     std::shared_ptr<PointerLoadingView> loadingView_;
 
     std::shared_ptr<PopoverView> webViewPopOverView_;
+    // Shows the snapshot only while a swipe is under way.
     std::shared_ptr<UIImageView> preEffectImageView_;
     std::shared_ptr<UIImageView> backShadowImageView_;
     std::shared_ptr<UIPanGestureRecognizer> panGestureRecognizer_;

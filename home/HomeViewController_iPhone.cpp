@@ -123,7 +123,7 @@ void HomeViewController_iPhone::viewWillAppear(bool animated) {
 
 void HomeViewController_iPhone::viewDidAppear(bool animated) {
     BaseViewController_iPhone::viewDidAppear(animated);
-    if (!currentControllerImage()) takeSnapshot();
+    if (!currentControllerSnapshot()) takeSnapshot();
 }
 
 void HomeViewController_iPhone::viewWillDisappear(bool animated) {

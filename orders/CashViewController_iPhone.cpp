@@ -454,12 +454,12 @@ void CashViewController_iPhone::showCouponList() {
             return;
         }
     }
-    const auto image = previousControllerImage();
+    const auto snapshot = previousControllerSnapshot();
     navigation->popToRootViewControllerAnimated(false);
     const auto list = makeScreenNamed("MyCouponListViewController_iPhone");
     if (!list) return;
     list->setHidesBottomBarWhenPushed(true);
-    if (const auto base = std::dynamic_pointer_cast<BaseViewController_iPhone>(list)) base->setPreviousControllerImage(image);
+    if (const auto base = std::dynamic_pointer_cast<BaseViewController_iPhone>(list)) base->setPreviousControllerSnapshot(snapshot);
     navigation->pushViewController(list, true);
 }
 

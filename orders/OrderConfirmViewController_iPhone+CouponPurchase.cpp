@@ -264,7 +264,7 @@ void OrderConfirmViewController_iPhone::handlePurchaseReply(const Value& reply) 
         screen->setTotalAmount(MoneyAmount::fromValue(reply["total_pay_amount"]));
         screen->setIsBatch(0);
     }
-    if (auto* base = dynamic_cast<BaseViewController_iPhone*>(cashier.get())) base->setPreviousControllerImage(previousControllerImage());
+    if (auto* base = dynamic_cast<BaseViewController_iPhone*>(cashier.get())) base->setPreviousControllerSnapshot(previousControllerSnapshot());
     if (const auto navigation = navigationController()) {
         navigation->popViewControllerAnimated(false);
         if (cashier) {

@@ -23,6 +23,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/graphics/CompressedImage.h"
 #include "platform/graphics/NSStringDrawing.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIFont.h"
@@ -618,12 +619,12 @@ void TavioShoppingCartListView_iPhone::openGoodsDetail(const Value& record) {
 
     // One goods detail on the stack at a time: an earlier one (not the first screen) goes, and the
     // new one takes over its picture of the screen below.
-    std::shared_ptr<UIImage> previousImage;
+    std::shared_ptr<CompressedImage> previousImage;
     const auto stack = navigation->viewControllers();
     for (size_t index = 1; index < stack.size(); ++index) {
         if (!stack[index]->isKindOfClass("GoodsDetailViewController_iPhone")) continue;
         if (const auto* earlier = dynamic_cast<BaseViewController_iPhone*>(stack[index].get())) {
-            previousImage = earlier->previousControllerImage();
+            previousImage = earlier->previousControllerSnapshot();
         }
         navigation->popToViewController(stack[index - 1], false);
         break;
@@ -632,7 +633,7 @@ void TavioShoppingCartListView_iPhone::openGoodsDetail(const Value& record) {
         linked->setGoodsId(record["goods_id"].longLongValue());
     }
     if (auto* screen = dynamic_cast<BaseViewController_iPhone*>(detail.get()); screen && previousImage) {
-        screen->setPreviousControllerImage(previousImage);
+        screen->setPreviousControllerSnapshot(previousImage);
     }
     detail->setHidesBottomBarWhenPushed(true);
     navigation->pushViewController(detail, true);

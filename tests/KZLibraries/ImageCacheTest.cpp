@@ -121,4 +121,45 @@ TEST_F(KZImageCacheTest, ClearingIsPassedOnToTheFileCache) {
     EXPECT_EQ(cache->imageFromDiskCacheForKey("a"), nullptr);
 }
 
+TEST_F(KZImageCacheTest, APictureReadAgainIsTheOneDecodedBefore) {
+    cache->storeImage(makePicture(), kPictureURL);
+    drain(*cache->fileCache());
+    const auto first = cache->imageFromDiskCacheForKey(kPictureURL);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(cache->imageFromDiskCacheForKey(kPictureURL), first);
+    EXPECT_EQ(cache->imageFromMemoryCacheForKey(kPictureURL), first);
+    EXPECT_EQ(cache->decodedImages()->totalCost(), 12u * 8u * 4u);
+
+    // New bytes under the key: the picture decoded from the old ones is not shown for them.
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(3, 2), false, 1);
+    UIGraphicsGetCurrentContext()->setFillColor(UIColor::greenColor());
+    UIGraphicsGetCurrentContext()->fillRect(CGRectMake(0, 0, 3, 2));
+    const auto green = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    cache->storeImage(green, kPictureURL);
+    drain(*cache->fileCache());
+    cache->fileCache()->clearMemory();
+    const auto replaced = cache->imageFromDiskCacheForKey(kPictureURL);
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_EQ(replaced->bgraPixels(), green->bgraPixels());
+}
+
+TEST_F(KZImageCacheTest, DecodedPicturesBeyondTheBudgetGoLeastRecentlyReadFirst) {
+    const NSUInteger oneCost = 12 * 8 * 4;
+    cache->decodedImages()->setTotalCostLimit(2 * oneCost);
+    for (const char* key : {"a", "b", "c"}) cache->storeImage(makePicture(), key);
+    drain(*cache->fileCache());
+    const auto a = cache->imageFromDiskCacheForKey("a");
+    const auto b = cache->imageFromDiskCacheForKey("b");
+    EXPECT_EQ(cache->imageFromDiskCacheForKey("a"), a);   // a is now the most recently read
+    const auto c = cache->imageFromDiskCacheForKey("c");  // b goes
+    EXPECT_EQ(cache->decodedImages()->totalCost(), 2 * oneCost);
+    EXPECT_EQ(cache->imageFromDiskCacheForKey("a"), a);
+    EXPECT_EQ(cache->imageFromDiskCacheForKey("c"), c);
+    const auto bAgain = cache->imageFromDiskCacheForKey("b");
+    ASSERT_NE(bAgain, nullptr);
+    EXPECT_NE(bAgain, b);   // decoded anew from its bytes
+    EXPECT_EQ(bAgain->bgraPixels(), b->bgraPixels());
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "KZLibraries/Additions/UIImage+KZLibraries.h"
 #include "common/BaseViewController_iPhone.h"
 #include "common/PointerLoadingView.h"
 #include "common/PopoverView.h"
@@ -160,6 +161,27 @@ TEST_F(BaseViewControllerTest, TheScreenFollowsTheFingerOverTheSnapshotUpToTheRi
     finger->lift();
     driver.pump(BaseViewController_iPhone::kAnimationDuration);
     EXPECT_EQ(stack->topViewController(), first);
+}
+
+TEST_F(BaseViewControllerTest, TheSnapshotIsABitmapOnlyWhileASwipeShowsIt) {
+    showTwoScreens();
+    auto blue = KZLibraries::imageWithSolidColor(UIColor::blueColor(), CGSizeMake(320, 568), 1);
+    const NSData bluePixels = blue->bgraPixels();
+    second->setPreviousControllerImage(blue);
+    std::weak_ptr<UIImage> whole = blue;
+    blue.reset();
+    EXPECT_TRUE(whole.expired()) << "nothing holds the bitmap between swipes";
+
+    swipe(100, 20, 0.1, false);
+    ASSERT_NE(snapshotView(), nullptr);
+    ASSERT_NE(snapshotView()->image(), nullptr);
+    EXPECT_EQ(snapshotView()->image()->bgraPixels(), bluePixels);
+    whole = snapshotView()->image();
+    finger->moveTo(CGPointMake(60, 300));
+    finger->lift();
+    driver.pump(BaseViewController_iPhone::kAnimationDuration);
+    EXPECT_EQ(stack->topViewController(), second);
+    EXPECT_TRUE(whole.expired()) << "the swipe over, its bitmap goes";
 }
 
 TEST_F(BaseViewControllerTest, AVerticalStartCancelsTheSwipeAndNothingMoves) {

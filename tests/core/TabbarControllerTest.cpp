@@ -325,6 +325,8 @@ TEST_F(TabbarControllerTest, TheNavigationBarAndTheStripFollowTheShownScreen) {
     EXPECT_EQ(shell->tabbarContainer()->transform(), CGAffineTransformMakeTranslation(0, 49)) << "slid down";
     ASSERT_TRUE(pushed->previousControllerImage()) << "a snapshot of the shell to swipe back over";
     EXPECT_EQ(pushed->previousControllerImage()->size(), CGSizeMake(320, 568));
+    const std::weak_ptr<UIImage> wholeSnapshot = pushed->previousControllerImage();
+    EXPECT_TRUE(wholeSnapshot.expired()) << "kept deflated: no bitmap of it stays while no swipe shows it";
     driver.pump(1);
 
     home->popViewControllerAnimated(true);

@@ -38,6 +38,7 @@ void emptyCache(KZFileCache& cache) {
 void resetKit() {
     endRequests();
     emptyCache(*KZFileCache::sharedFileCache());
+    KZImageCache::sharedImageCache()->clearMemory();   // the pictures it decoded too
     emptyCache(*KZImageCache::sharedImageCache()->fileCache());
     KZProgressHUD::resetForTesting();
     KZTipsHUD::resetForTesting();
