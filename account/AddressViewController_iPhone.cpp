@@ -9,6 +9,7 @@
 #include "account/SessionRecord.h"
 #include "app/AppDelegate.h"
 #include "common/AlertView_iPhone.h"
+#include "common/ListStateView.h"
 #include "common/ProgressHUD_iPhone.h"
 #include "common/PullDownRefreshView_iPhone.h"
 #include "common/StyleGuide_iPhone.h"
@@ -34,10 +35,6 @@ namespace {
 
 constexpr CGFloat kNothing = 0.01;
 constexpr CGFloat kTipHeight = 34;
-constexpr CGFloat kTipBelowImage = 27;
-constexpr CGFloat kNoNetworkImageAboveMiddle = 80;
-constexpr CGSize kReloadButtonSize{160, 26};
-constexpr CGFloat kReloadButtonGap = 10;
 constexpr CGFloat kEmptyTitleAboveMiddle = 20;
 
 std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
@@ -349,34 +346,15 @@ std::shared_ptr<UIView> AddressViewController_iPhone::viewForFooterInSection(UIT
 
 std::shared_ptr<UIView> AddressViewController_iPhone::emptyStateView() {
     const CGRect b = view()->bounds();
-    auto footer = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, b.size.width, b.size.height));
-    footer->setBackgroundColor(UIColor::clearColor());
     const auto delegate = AppDelegate::sharedAppDelegate();
     if (delegate && delegate->networkStatus() == 0) {
-        auto image = make<UIImageView>(&UIImageView::initWithImage, UIImage::imageNamed("image_noloading"));
-        image->setCenter(CGPointMake(b.size.width / 2, b.size.height / 2 - kNoNetworkImageAboveMiddle));
-        footer->addSubview(image);
-        auto tip = tipLabel(CGRectMake(0, 0, b.size.width, kTipHeight), localized("NoNetworkTip"),
-                            StyleGuide_iPhone::normalFontStyle(), StyleGuide_iPhone::darkTextColor());
-        tip->setCenter(CGPointMake(b.size.width / 2, CGRectGetMaxY(image->frame()) + kTipBelowImage));
-        footer->addSubview(tip);
-        auto reload = UIButton::buttonWithType(UIButtonType::Custom);
-        reload->setFrame(CGRectMake((b.size.width - kReloadButtonSize.width) / 2, CGRectGetMaxY(tip->frame()) + kReloadButtonGap,
-                                    kReloadButtonSize.width, kReloadButtonSize.height));
-        reload->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_default"), UIControlStateNormal);
-        reload->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_pressed"), UIControlStateHighlighted);
-        reload->setTitle(localized("Reload"), UIControlStateNormal);
-        reload->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
-        reload->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
         const std::weak_ptr<AddressViewController_iPhone> weakSelf = sharedAs<AddressViewController_iPhone>();
-        reload->addTarget(
-            weakSelf, [weakSelf](UIControl&) {
-                if (auto self = weakSelf.lock()) self->loadData();
-            },
-            UIControlEventTouchUpInside);
-        footer->addSubview(reload);
-        return footer;
+        return ListStateView::noNetworkView(b.size, weakSelf, [weakSelf](UIControl&) {
+            if (auto self = weakSelf.lock()) self->loadData();
+        });
     }
+    auto footer = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, b.size.width, b.size.height));
+    footer->setBackgroundColor(UIColor::clearColor());
     auto title = tipLabel(CGRectMake(0, b.size.height / 2 - kEmptyTitleAboveMiddle - kTipHeight, b.size.width, kTipHeight),
                           localized("TitleForMaillingAddressIsEmpty"), StyleGuide_iPhone::titleFontStyle(),
                           StyleGuide_iPhone::darkTextColor());

@@ -15,7 +15,7 @@
 #include "common/UIImage+Addition.h"
 #include "common/WebViewController_iPhone.h"
 #include "goods/GoodsListCart.h"
-#include "goods/GoodsListStateView.h"
+#include "common/ListStateView.h"
 #include "goods/GoodsSearchField.h"
 #include "goods/GoodsTileActions.h"
 #include "goods/GoodsTileRow.h"
@@ -553,7 +553,7 @@ std::shared_ptr<UIView> BrandGoodsListViewController_iPhone::viewForFooterInSect
 // The empty list offline offers to load again.
 std::shared_ptr<UIView> BrandGoodsListViewController_iPhone::noNetworkView() {
     const std::weak_ptr<BrandGoodsListViewController_iPhone> weakSelf = sharedAs<BrandGoodsListViewController_iPhone>();
-    return GoodsListStateView::noNetworkView(view()->bounds().size, weakSelf, [weakSelf](UIControl&) {
+    return ListStateView::noNetworkView(view()->bounds().size, weakSelf, [weakSelf](UIControl&) {
         if (const auto screen = weakSelf.lock()) screen->refreshData();
     });
 }

@@ -18,7 +18,7 @@
 #include "goods/GoodsApi.h"
 #include "goods/GoodsBlockInfoView_iPhone.h"
 #include "goods/GoodsInfoTableViewCell_iPhone.h"
-#include "goods/GoodsListStateView.h"
+#include "common/ListStateView.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -271,11 +271,11 @@ std::shared_ptr<UIView> FavoritesViewController_iPhone::emptyStateView(bool reac
     const CGSize size = view()->bounds().size;
     const std::weak_ptr<FavoritesViewController_iPhone> weakSelf = sharedAs<FavoritesViewController_iPhone>();
     if (!reachable) {
-        return GoodsListStateView::noNetworkView(size, weakSelf, [weakSelf](UIControl&) {
+        return ListStateView::noNetworkView(size, weakSelf, [weakSelf](UIControl&) {
             if (const auto screen = weakSelf.lock()) screen->refreshData();
         });
     }
-    GoodsListStateView state(size, "icon_favorites_default", 60);
+    ListStateView state(size, "icon_favorites_default", 60);
     const auto& label = state.addText("NoFavoritesYet", size.width - 60);
     auto button = UIButton::buttonWithType(UIButtonType::Custom);
     button->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());

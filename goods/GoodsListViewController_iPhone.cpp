@@ -12,7 +12,7 @@
 #include "goods/FilterView_iPhone.h"
 #include "goods/GoodsApi.h"
 #include "goods/GoodsListCart.h"
-#include "goods/GoodsListStateView.h"
+#include "common/ListStateView.h"
 #include "goods/GoodsTileActions.h"
 #include "goods/GoodsInfoTableViewCell_iPhone.h"
 #include "goods/GoodsTileRow.h"
@@ -326,11 +326,11 @@ std::shared_ptr<UIView> GoodsListViewController_iPhone::emptyStateView(CGFloat h
     const auto delegate = AppDelegate::sharedAppDelegate();
     if (!delegate || delegate->networkStatus() == 0) {
         const std::weak_ptr<GoodsListViewController_iPhone> weakSelf = sharedAs<GoodsListViewController_iPhone>();
-        return GoodsListStateView::noNetworkView(size, weakSelf, [weakSelf](UIControl&) {
+        return ListStateView::noNetworkView(size, weakSelf, [weakSelf](UIControl&) {
             if (const auto screen = weakSelf.lock()) screen->refreshData();
         });
     }
-    GoodsListStateView state(size, "icon_nosearch", 60);
+    ListStateView state(size, "icon_nosearch", 60);
     state.addText("NoResultSearched", state.pictureView()->frame().size.width + 150);
     return state.view();
 }

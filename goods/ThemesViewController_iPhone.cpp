@@ -12,7 +12,7 @@
 #include "common/UIBarButtonItem+Addition.h"
 #include "goods/GoodsListBanners.h"
 #include "goods/GoodsListCart.h"
-#include "goods/GoodsListStateView.h"
+#include "common/ListStateView.h"
 #include "goods/GoodsTileActions.h"
 #include "goods/GoodsTileRow.h"
 #include "goods/ThemesInfoTableViewCell_iPhone.h"
@@ -196,7 +196,7 @@ void ThemesViewController_iPhone::updateFooter() {
         return;
     }
     const std::weak_ptr<ThemesViewController_iPhone> weakSelf = sharedAs<ThemesViewController_iPhone>();
-    tableView_->setTableFooterView(GoodsListStateView::noNetworkView(tableView_->bounds().size, weakSelf, [weakSelf](UIControl&) {
+    tableView_->setTableFooterView(ListStateView::noNetworkView(tableView_->bounds().size, weakSelf, [weakSelf](UIControl&) {
         if (const auto screen = weakSelf.lock()) screen->refreshData();
     }));
 }

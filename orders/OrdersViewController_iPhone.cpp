@@ -11,6 +11,7 @@
 #include "common/AlertView_iPhone.h"
 #include "common/BaseTableViewCell_iPhone.h"
 #include "common/CashierScreen.h"
+#include "common/ListStateView.h"
 #include "common/ProgressHUD_iPhone.h"
 #include "common/PullDownRefreshView_iPhone.h"
 #include "common/ScreenMaker.h"
@@ -79,17 +80,6 @@ std::string titleKeyOfState(NSInteger state) {
 std::vector<Value> goodsOf(const Value& order) {
     const Value goods = order["goods"];
     return goods.isArray() ? goods.allValues() : std::vector<Value>();
-}
-
-std::shared_ptr<UIButton> greyButton(const std::string& title) {
-    auto button = UIButton::buttonWithType(UIButtonType::Custom);
-    button->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
-    button->setTitle(title, UIControlStateNormal);
-    button->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
-    button->setTitleColor(StyleGuide_iPhone::highlightedDarkTextColor(), UIControlStateHighlighted);
-    button->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_default"), UIControlStateNormal);
-    button->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_pressed"), UIControlStateHighlighted);
-    return button;
 }
 
 std::shared_ptr<UIButton> redButton(const std::string& title) {
@@ -384,50 +374,26 @@ std::shared_ptr<UIView> OrdersViewController_iPhone::viewForFooterInSection(UITa
 }
 
 std::shared_ptr<UIView> OrdersViewController_iPhone::emptyStateView(CGFloat height) {
-    const CGFloat width = view()->bounds().size.width;
-    auto footer = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, width, height));
-    footer->setBackgroundColor(UIColor::clearColor());
+    const CGSize size = CGSizeMake(view()->bounds().size.width, height);
     const std::weak_ptr<OrdersViewController_iPhone> weakSelf = sharedAs<OrdersViewController_iPhone>();
     const auto delegate = AppDelegate::sharedAppDelegate();
-    const bool reachable = delegate && delegate->networkStatus() != 0;
-
-    auto picture = make<UIImageView>(&UIImageView::initWithImage,
-                                     UIImage::imageNamed(reachable ? "icon_order_default" : "image_noloading"));
-    const CGSize pictureSize = picture->bounds().size;
-    picture->setCenter(CGPointMake(width / 2, height / 2 - (reachable ? 60 : 80)));
-    footer->addSubview(picture);
-    const CGFloat pictureBottom = CGRectGetMaxY(picture->frame());
-
-    auto label = make<UILabel>(&UILabel::initWithFrame,
-                               CGRectMake(0, 0, reachable ? UIScreen::mainScreen()->bounds().size.width - 30
-                                                          : pictureSize.width + 140, 34));
-    label->setBackgroundColor(UIColor::clearColor());
-    label->setFont(StyleGuide_iPhone::normalFontStyle());
-    label->setTextColor(StyleGuide_iPhone::darkTextColor());
-    label->setTextAlignment(NSTextAlignment::Center);
+    if (!delegate || delegate->networkStatus() == 0) {
+        return ListStateView::noNetworkView(size, weakSelf, [weakSelf](UIControl&) {
+            if (const auto self = weakSelf.lock()) self->refreshData();
+        });
+    }
+    ListStateView state(size, "icon_order_default", 60);
+    const auto& label = state.addText("NoOrders", UIScreen::mainScreen()->bounds().size.width - 30);
     label->setAdjustsFontSizeToFitWidth(true);
     label->setMinimumScaleFactor(5.0 / 7.0);
-    label->setText(localized(reachable ? "NoOrders" : "NoNetworkTip"));
-    label->setCenter(CGPointMake(width / 2, pictureBottom + 27));
-    footer->addSubview(label);
-
-    if (reachable) {
-        auto lookAround = redButton(localized("LookAround"));
-        lookAround->setFrame(CGRectMake(0, 0, 100, 30));
-        lookAround->setCenter(CGPointMake(width / 2, CGRectGetMaxY(label->frame()) + 25));
-        lookAround->addTarget(weakSelf, [weakSelf](UIControl& sender) {
-            if (const auto self = weakSelf.lock()) self->lookAroundButtonAction(sender);
-        }, UIControlEventTouchUpInside);
-        footer->addSubview(lookAround);
-    } else {
-        auto reload = greyButton(localized("Reload"));
-        reload->setFrame(CGRectMake(width / 2 - 80, CGRectGetMaxY(label->frame()) + 10, 160, 26));
-        reload->addTarget(weakSelf, [weakSelf](UIControl&) {
-            if (const auto self = weakSelf.lock()) self->refreshData();
-        }, UIControlEventTouchUpInside);
-        footer->addSubview(reload);
-    }
-    return footer;
+    auto lookAround = redButton(localized("LookAround"));
+    lookAround->setFrame(CGRectMake(0, 0, 100, 30));
+    lookAround->setCenter(CGPointMake(size.width / 2, CGRectGetMaxY(label->frame()) + 25));
+    lookAround->addTarget(weakSelf, [weakSelf](UIControl& sender) {
+        if (const auto self = weakSelf.lock()) self->lookAroundButtonAction(sender);
+    }, UIControlEventTouchUpInside);
+    state.view()->addSubview(lookAround);
+    return state.view();
 }
 
 std::shared_ptr<UITableViewCell> OrdersViewController_iPhone::headerCell(UITableView& tableView, const Value& order) {

@@ -6,6 +6,7 @@
 #include "account/SessionRecord.h"
 #include "app/AppDelegate.h"
 #include "common/AlertView_iPhone.h"
+#include "common/ListStateView.h"
 #include "common/ProgressHUD_iPhone.h"
 #include "common/PullDownRefreshView_iPhone.h"
 #include "common/StyleGuide_iPhone.h"
@@ -37,10 +38,7 @@ constexpr CGFloat kNothing = 0.01;
 constexpr CGFloat kTextInset = 15;
 constexpr CGFloat kTipHeight = 34;
 constexpr CGFloat kTipBelowImage = 27;
-constexpr CGFloat kNoNetworkImageAboveMiddle = 80;
 constexpr CGFloat kEmptyImageAboveMiddle = 60;
-constexpr CGSize kReloadButtonSize{160, 26};
-constexpr CGFloat kReloadButtonGap = 10;
 constexpr CGSize kOfferButtonSize{100, 30};
 constexpr CGFloat kOfferButtonBelowTip = 25;
 
@@ -246,33 +244,15 @@ std::shared_ptr<UIView> MyQueueViewController_iPhone::viewForFooterInSection(UIT
 
 std::shared_ptr<UIView> MyQueueViewController_iPhone::emptyStateView() {
     const CGRect b = view()->bounds();
-    auto footer = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, b.size.width, b.size.height));
-    footer->setBackgroundColor(UIColor::clearColor());
     const std::weak_ptr<MyQueueViewController_iPhone> weakSelf = sharedAs<MyQueueViewController_iPhone>();
     const auto delegate = AppDelegate::sharedAppDelegate();
     if (delegate && delegate->networkStatus() == 0) {
-        auto image = make<UIImageView>(&UIImageView::initWithImage, UIImage::imageNamed("image_noloading"));
-        image->setCenter(CGPointMake(b.size.width / 2, b.size.height / 2 - kNoNetworkImageAboveMiddle));
-        footer->addSubview(image);
-        auto tip = tipLabel(CGRectMake(0, 0, b.size.width, kTipHeight), localized("NoNetworkTip"));
-        tip->setCenter(CGPointMake(b.size.width / 2, CGRectGetMaxY(image->frame()) + kTipBelowImage));
-        footer->addSubview(tip);
-        auto reload = UIButton::buttonWithType(UIButtonType::Custom);
-        reload->setFrame(CGRectMake((b.size.width - kReloadButtonSize.width) / 2, CGRectGetMaxY(tip->frame()) + kReloadButtonGap,
-                                    kReloadButtonSize.width, kReloadButtonSize.height));
-        reload->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_default"), UIControlStateNormal);
-        reload->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_pressed"), UIControlStateHighlighted);
-        reload->setTitle(localized("Reload"), UIControlStateNormal);
-        reload->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
-        reload->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
-        reload->addTarget(
-            weakSelf, [weakSelf](UIControl&) {
-                if (auto self = weakSelf.lock()) self->refreshData();
-            },
-            UIControlEventTouchUpInside);
-        footer->addSubview(reload);
-        return footer;
+        return ListStateView::noNetworkView(b.size, weakSelf, [weakSelf](UIControl&) {
+            if (auto self = weakSelf.lock()) self->refreshData();
+        });
     }
+    auto footer = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, b.size.width, b.size.height));
+    footer->setBackgroundColor(UIColor::clearColor());
     auto image = make<UIImageView>(&UIImageView::initWithImage, UIImage::imageNamed("icon_order_default"));
     image->setCenter(CGPointMake(b.size.width / 2, b.size.height / 2 - kEmptyImageAboveMiddle));
     footer->addSubview(image);
