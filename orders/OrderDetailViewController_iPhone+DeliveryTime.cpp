@@ -14,6 +14,7 @@
 #include "common/TipsHUD_iPhone.h"
 #include "common/UIButton+Addition.h"
 #include "home/CountdownView_iPhone.h"
+#include "orders/DeliverySchedule.h"
 #include "orders/OrderApi.h"
 #include "orders/OrderRecord.h"
 #include "orders/PickerSheetView.h"
@@ -29,11 +30,6 @@ namespace {
 
 const char* const kOrdersDidChange = "userOrdersDidChangeNotificationName";
 
-constexpr double kDay = 86400;
-// Minutes of the day from which no slot is left today.
-constexpr NSInteger kLastSlotStart = 1140;
-constexpr NSInteger kFirstSlotStart = 540;
-constexpr NSInteger kSlotMinutes = 120;
 constexpr CGFloat kCaptionGap = 5;
 
 std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
@@ -44,19 +40,11 @@ double serverClock() {
     return delegate ? delegate->timeInterval() : 0;
 }
 
-NSInteger minutesOfDay(NSDate date) { return KZLibraries::hour(date) * 60 + KZLibraries::minute(date); }
-
 void postOrderChange(long long orderId) {
     NSNotificationCenter::defaultCenter().postNotificationName(kOrdersDidChange, nullptr, Value(orderId));
 }
 
 }  // namespace
-
-const std::vector<std::string>& OrderDetailViewController_iPhone::deliverySlots() {
-    static const std::vector<std::string> slots = {"9:00 - 11:00",  "11:00 - 13:00", "13:00 - 15:00",
-                                                   "15:00 - 17:00", "17:00 - 19:00", "19:00 - 21:00"};
-    return slots;
-}
 
 // The payment countdown
 
@@ -119,30 +107,7 @@ void OrderDetailViewController_iPhone::dropCountdown() {
 
 // The delivery time of a store order
 
-NSDate OrderDetailViewController_iPhone::firstOfferedDay(double t) {
-    const NSDate now = NSDate::dateWithTimeIntervalSince1970(t);
-    return minutesOfDay(now) > kLastSlotStart ? now.dateByAddingTimeInterval(kDay) : now;
-}
-
-Value OrderDetailViewController_iPhone::tavioSelectDaysAndTimes(double t) const {
-    const NSDate now = NSDate::dateWithTimeIntervalSince1970(t);
-    const NSInteger minutes = minutesOfDay(now);
-    const bool todayOffered = minutes <= kLastSlotStart;
-    // A slot stays on offer until its starting minute: at 9:00 the first is offered, at 9:01 not.
-    NSInteger passed = 0;
-    if (todayOffered && minutes > kFirstSlotStart) passed = (minutes - kFirstSlotStart - 1) / kSlotMinutes + 1;
-
-    const std::string format = localized("MMddFormat");
-    Value days = Value::mutableArray();
-    for (int day = todayOffered ? 0 : 1; day < (todayOffered ? 3 : 4); ++day) {
-        days.addObject(Value(KZLibraries::dateStringWithFormat(now.dateByAddingTimeInterval(day * kDay), format)
-                                 .value_or(std::string())));
-    }
-    Value slots = Value::mutableArray();
-    const std::vector<std::string>& all = deliverySlots();
-    for (size_t i = static_cast<size_t>(passed); i < all.size(); ++i) slots.addObject(Value(all[i]));
-    return Value::mutableArray({days, slots});
-}
+Value OrderDetailViewController_iPhone::tavioSelectDaysAndTimes(double t) const { return DeliverySchedule::daysAndTimes(t); }
 
 void OrderDetailViewController_iPhone::showTavioDeliveryTimePickerView() {
     // A reply that came after the screen was left opens nothing.
@@ -150,13 +115,11 @@ void OrderDetailViewController_iPhone::showTavioDeliveryTimePickerView() {
     currentTimeInterval_ = serverClock();
     if (!tavioDeliveryDate_) return;
     const Value offer = tavioSelectDaysAndTimes(currentTimeInterval_);
-    Value allSlots = Value::mutableArray();
-    for (const std::string& slot : deliverySlots()) allSlots.addObject(Value(slot));
 
     auto sheet = make<PickerSheetView>(&PickerSheetView::initWithFrame, view()->bounds());
     sheet->setDelegate(sharedAs<OrderDetailViewController_iPhone>());
     sheet->setFirstDataSource(offer[0]);
-    sheet->setSecondDataSource(Value::mutableArray({offer[1], allSlots, allSlots}));
+    sheet->setSecondDataSource(DeliverySchedule::pickerSlots(offer));
     sheet->selectItems(std::vector<std::string>{NSString::stringWithFormat("%ld", tavioDayIndex_),
                                                 NSString::stringWithFormat("%ld", tavioTimeIndex_)});
     sheet->show();
@@ -173,25 +136,11 @@ void OrderDetailViewController_iPhone::didSelectRowAtPickerView(PickerSheetView&
 }
 
 void OrderDetailViewController_iPhone::updateTavioDeliveryTime(int64_t slotIndex, int64_t dayIndex) {
-    const Value offer = tavioSelectDaysAndTimes(currentTimeInterval_);
-    if (offer.count() != 2 || !offer[0].isArray() || !offer[1].isArray()) return;
-    if (dayIndex < 0 || dayIndex >= static_cast<int64_t>(offer[0].count())) return;
-
-    std::vector<std::string> slots;
-    if (dayIndex == 0) {
-        for (const Value& slot : offer[1].allValues()) slots.push_back(slot.stringValue());
-    } else {
-        slots = deliverySlots();
-    }
-    if (slots.empty()) return;
-    // A slot chosen on another day may lie past today's open slots: today's first open one stands in.
-    const std::string slot = slotIndex >= 0 && slotIndex < static_cast<int64_t>(slots.size())
-                                 ? slots[static_cast<size_t>(slotIndex)]
-                                 : slots.front();
-    const std::vector<std::string> hours = NSString::componentsSeparatedByString(slot, " - ");
-    tavioStartHour_ = NSString::longLongValue(hours.front());
-    tavioEndHour_ = NSString::longLongValue(hours.back());
-    tavioDeliveryDate_ = firstOfferedDay(currentTimeInterval_).dateByAddingTimeInterval(static_cast<double>(dayIndex) * kDay);
+    const auto choice = DeliverySchedule::choose(currentTimeInterval_, dayIndex, slotIndex);
+    if (!choice) return;
+    tavioStartHour_ = choice->startHour;
+    tavioEndHour_ = choice->endHour;
+    tavioDeliveryDate_ = choice->day;
 
     if (orderId_.empty()) return;
     const Value record = Value::mutableDictionary(
