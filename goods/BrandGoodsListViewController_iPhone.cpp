@@ -60,8 +60,6 @@ constexpr NSInteger kSearchMenuRow = 0;
 constexpr NSInteger kScanMenuRow = 1;
 constexpr NSInteger kHomeMenuRow = 2;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 std::string textOf(const Value& value) {
     return value.isString() ? value.stringValue() : value.isNumber() ? value.description() : std::string();
 }
@@ -252,7 +250,7 @@ void BrandGoodsListViewController_iPhone::loadSearchItems() {
     item->setLeftBarButtonItems({});
     item->setTitleView(searchContainer_);
     const std::weak_ptr<BrandGoodsListViewController_iPhone> weakSelf = sharedAs<BrandGoodsListViewController_iPhone>();
-    auto cancel = Addition::barButtonItemWithTitle(localized("Cancel"), weak_from_this(), [weakSelf](UIControl& sender) {
+    auto cancel = Addition::barButtonItemWithTitle(NSLocalizedString("Cancel"), weak_from_this(), [weakSelf](UIControl& sender) {
         if (const auto screen = weakSelf.lock()) screen->cancelButtonAction(sender);
     });
     item->setRightBarButtonItems(cancel ? std::vector<std::shared_ptr<UIBarButtonItem>>{cancel}

@@ -40,8 +40,6 @@ namespace {
 
 const std::string kCellIdentifier = "categoryCellIdentifier";
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 std::shared_ptr<UIView> emptyView(CGFloat height) {
     auto view = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 1, height));
     view->setBackgroundColor(UIColor::clearColor());
@@ -103,7 +101,7 @@ void CategoriesViewController_iPhone::viewDidLoad() {
     const auto self = sharedAs<CategoriesViewController_iPhone>();
     const std::weak_ptr<CategoriesViewController_iPhone> weakSelf = self;
     const auto item = navigationItem();
-    item->setTitle(title().empty() ? localized("Categories") : title());
+    item->setTitle(title().empty() ? NSLocalizedString("Categories") : title());
     auto back = Addition::backButtonWithTarget(weakSelf, [weakSelf](UIControl& sender) {
         if (const auto screen = weakSelf.lock()) screen->backButtonAction(&sender);
     });

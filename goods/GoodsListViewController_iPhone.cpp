@@ -42,8 +42,6 @@ const std::string kCellIdentifier = "goodsListIdentifier";
 constexpr CGFloat kTileTextHeight = 85;
 constexpr CGFloat kRowGap = 8;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 std::string textOf(const Value& value) { return value.isString() ? value.stringValue() : value.isNumber() ? value.description() : std::string(); }
 
 std::shared_ptr<UIView> emptyView(CGFloat height) {
@@ -114,7 +112,7 @@ void GoodsListViewController_iPhone::viewDidLoad() {
     const auto self = sharedAs<GoodsListViewController_iPhone>();
     const std::weak_ptr<GoodsListViewController_iPhone> weakSelf = self;
     const auto item = navigationItem();
-    item->setTitle(keyword_.empty() ? localized("GoodsList") : keyword_);
+    item->setTitle(keyword_.empty() ? NSLocalizedString("GoodsList") : keyword_);
     auto back = Addition::backButtonWithTarget(weakSelf, [weakSelf](UIControl& sender) {
         if (const auto screen = weakSelf.lock()) screen->backButtonAction(&sender);
     });

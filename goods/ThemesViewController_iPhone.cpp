@@ -37,8 +37,6 @@ namespace {
 
 const std::string kCellIdentifier = "themesCellIdentifier";
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 std::shared_ptr<UIView> emptyView(CGFloat height) {
     auto view = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 1, height));
     view->setBackgroundColor(UIColor::clearColor());
@@ -93,7 +91,7 @@ void ThemesViewController_iPhone::viewDidLoad() {
     const auto self = sharedAs<ThemesViewController_iPhone>();
     const std::weak_ptr<ThemesViewController_iPhone> weakSelf = self;
     const auto item = navigationItem();
-    item->setTitle(title().empty() ? localized("Themes") : title());
+    item->setTitle(title().empty() ? NSLocalizedString("Themes") : title());
     auto back = Addition::backButtonWithTarget(weakSelf, [weakSelf](UIControl& sender) {
         if (const auto screen = weakSelf.lock()) screen->backButtonAction(&sender);
     });

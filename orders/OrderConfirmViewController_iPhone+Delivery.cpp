@@ -40,8 +40,6 @@ const char* const kIdNumberCellIdentifier = "idNumberCellIdentifier";
 
 constexpr size_t kIdNumberLength = 18;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 // The start of the date's day in the device's time zone.
 NSDate startOfDay(NSDate date) {
     const auto day = KZLibraries::dateStringWithFormat(date, "yyyy-MM-dd");
@@ -90,21 +88,21 @@ std::shared_ptr<UITableViewCell> OrderConfirmViewController_iPhone::deliveryWayC
         cell->detailTextLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
         cell->detailTextLabel()->setTextColor(StyleGuide_iPhone::redTextColor());
     }
-    cell->textLabel()->setText(NSString::stringWithFormat("%@", Value(localized("DeliveryWay"))));
+    cell->textLabel()->setText(NSString::stringWithFormat("%@", Value(NSLocalizedString("DeliveryWay"))));
     const auto arrow = [] { return make<UIImageView>(&UIImageView::initWithImage, UIImage::imageNamed("icon_extension")); };
     if (!isAllStoreGoods_) {
         cell->contentLabel()->setText(std::string());
         cell->subContentLabel()->setText(std::string());
-        cell->detailTextLabel()->setText(localized(deliveryWay_ != kHomeDelivery ? "SelfDelivery" : "HomeDelivery"));
+        cell->detailTextLabel()->setText(NSLocalizedString(deliveryWay_ != kHomeDelivery ? "SelfDelivery" : "HomeDelivery"));
         cell->setAccessoryView(enableToSelfDelivery() ? arrow() : nullptr);
     } else {
         cell->detailTextLabel()->setText(std::string());
-        cell->contentLabel()->setText(localized("HomeDelivery"));
+        cell->contentLabel()->setText(NSLocalizedString("HomeDelivery"));
         std::string when;
         if (storeGoodsDeliveryDate_) {
             when = NSString::stringWithFormat(
                 "%@ %ld:00 - %ld:00",
-                Value(KZLibraries::dateStringWithFormat(*storeGoodsDeliveryDate_, localized("MMddFormat")).value_or("")),
+                Value(KZLibraries::dateStringWithFormat(*storeGoodsDeliveryDate_, NSLocalizedString("MMddFormat")).value_or("")),
                 storeGoodsStartHour_, storeGoodsEndHour_);
         }
         cell->subContentLabel()->setText(when);
@@ -129,10 +127,10 @@ void OrderConfirmViewController_iPhone::openDeliveryWayChoice() {
         return;
     }
     if (!enableToSelfDelivery()) return;
-    auto sheet = make<UIActionSheet>(&UIActionSheet::initWithTitle, localized("ChangeDeliveryWay"),
+    auto sheet = make<UIActionSheet>(&UIActionSheet::initWithTitle, NSLocalizedString("ChangeDeliveryWay"),
                                      std::weak_ptr<UIActionSheetDelegate>(sharedAs<OrderConfirmViewController_iPhone>()),
-                                     std::optional<std::string>(localized("Cancel")), std::nullopt,
-                                     std::vector<std::string>{localized("HomeDelivery"), localized("SelfDelivery")});
+                                     std::optional<std::string>(NSLocalizedString("Cancel")), std::nullopt,
+                                     std::vector<std::string>{NSLocalizedString("HomeDelivery"), NSLocalizedString("SelfDelivery")});
     sheet->setTag(kDeliveryWaySheetTag);
     sheet->showInView(view());
 }
@@ -206,7 +204,7 @@ std::shared_ptr<UITableViewCell> OrderConfirmViewController_iPhone::addressCell(
     label->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     const std::string text = addressStrings();
     label->setText(!text.empty() ? text
-                                 : localized(deliveryWay_ != kHomeDelivery ? "PleaseInputPickingInformation"
+                                 : NSLocalizedString(deliveryWay_ != kHomeDelivery ? "PleaseInputPickingInformation"
                                                                            : "PleaseInputReceiveInformation"));
     content.addSubview(label);
     cell->setAccessoryView(make<UIImageView>(&UIImageView::initWithImage, UIImage::imageNamed("icon_extension")));
@@ -323,7 +321,7 @@ std::shared_ptr<UITableViewCell> OrderConfirmViewController_iPhone::idCardCell(U
     tip->setTextAlignment(NSTextAlignment::Left);
     tip->setUserInteractionEnabled(false);
     tip->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
-    tip->setText(localized("HaiTaoGoodsCertificationTip"));
+    tip->setText(NSLocalizedString("HaiTaoGoodsCertificationTip"));
     content.addSubview(tip);
     nameTextField_->setFrame(CGRectMake(15, CGRectGetMaxY(tip->frame()) + 5, width - 30, 36));
     content.addSubview(nameTextField_);

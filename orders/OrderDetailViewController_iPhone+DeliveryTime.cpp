@@ -32,8 +32,6 @@ const char* const kOrdersDidChange = "userOrdersDidChangeNotificationName";
 
 constexpr CGFloat kCaptionGap = 5;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 // The server clock, seconds since 1970.
 double serverClock() {
     const auto delegate = AppDelegate::sharedAppDelegate();
@@ -56,7 +54,7 @@ void OrderDetailViewController_iPhone::placeCountdown(UIView& header) {
         tipButton_ = Addition::buttonWithImage(icon, {}, nullptr);
         if (!tipButton_) tipButton_ = UIButton::buttonWithType(UIButtonType::Custom);
         tipButton_->setAdjustsImageWhenHighlighted(false);
-        const std::string title = NSString::stringWithFormat("%@: ", Value(localized("DurationForPaying")));
+        const std::string title = NSString::stringWithFormat("%@: ", Value(NSLocalizedString("DurationForPaying")));
         tipButton_->setTitle(title, UIControlStateNormal);
         tipButton_->titleLabel()->setFont(StyleGuide_iPhone::summaryFontStyle());
         tipButton_->setTitleColor(StyleGuide_iPhone::lightTextColor(), UIControlStateNormal);
@@ -73,7 +71,7 @@ void OrderDetailViewController_iPhone::placeCountdown(UIView& header) {
                                                     CGRectOffset(caption, caption.size.width, 0), 0);
         countdownView_->setTextColor(StyleGuide_iPhone::lightTextColor());
         countdownView_->setTextFont(StyleGuide_iPhone::summaryFontStyle());
-        countdownView_->setFormatString(localized("HHmmssFormat"));
+        countdownView_->setFormatString(NSLocalizedString("HHmmssFormat"));
         countdownView_->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin);
 
         double seconds = 0;
@@ -147,7 +145,7 @@ void OrderDetailViewController_iPhone::updateTavioDeliveryTime(int64_t slotIndex
         {{"arrival_time", Value(KZLibraries::dateStringWithFormat(*tavioDeliveryDate_, "yyyy-MM-dd").value_or(""))},
          {"min_hours", Value(NSString::stringWithFormat("%ld", tavioStartHour_))},
          {"max_hours", Value(NSString::stringWithFormat("%ld", tavioEndHour_))}});
-    ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("OperatingPleaseWait"));
     const long long orderNumber = NSString::longLongValue(orderId_);
     auto api = std::make_shared<OrderApi>();
     api->modifyOrderDeliveryTime(

@@ -65,8 +65,6 @@ constexpr CGFloat kStateWidth = 70;
 constexpr CGFloat kStateRight = 15;
 constexpr CGFloat kNameRoom = 75;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 std::string titleKeyOfState(NSInteger state) {
     switch (state) {
     case 1: return "WaitingForPayment";
@@ -105,7 +103,7 @@ OrdersViewController_iPhone::~OrdersViewController_iPhone() {
 
 void OrdersViewController_iPhone::setState(NSInteger state) {
     state_ = state;
-    setTitle(localized(titleKeyOfState(state)));
+    setTitle(NSLocalizedString(titleKeyOfState(state)));
 }
 
 void OrdersViewController_iPhone::setSourceOrder(NSInteger sourceOrder) {
@@ -144,7 +142,7 @@ void OrdersViewController_iPhone::loadView() {
     line->setBackgroundColor(StyleGuide_iPhone::highlightBackgroundColor());
     line->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     operationContainer_->addSubview(line);
-    batchedPayButton_ = redButton(localized("BatchedPay"));
+    batchedPayButton_ = redButton(NSLocalizedString("BatchedPay"));
     batchedPayButton_->setFrame(CGRectMake(b.size.width - kBatchedPayWidth - 10, 9, kBatchedPayWidth, kBatchedPayHeight));
     batchedPayButton_->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin);
     const std::weak_ptr<OrdersViewController_iPhone> weakSelf = self;
@@ -172,7 +170,7 @@ void OrdersViewController_iPhone::viewDidLoad() {
         (*button)->setFrame(CGRectMake(left + static_cast<CGFloat>(tag) * width, 10, width, 30));
         (*button)->setTag(tag);
         (*button)->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
-        (*button)->setTitle(localized(isLeft ? "TheOnlineOrder" : "StoresTheOrder"), UIControlStateNormal);
+        (*button)->setTitle(NSLocalizedString(isLeft ? "TheOnlineOrder" : "StoresTheOrder"), UIControlStateNormal);
         (*button)->setTitleColor(StyleGuide_iPhone::redTextColor(), UIControlStateNormal);
         (*button)->setTitleColor(StyleGuide_iPhone::lightTextColor(), UIControlStateSelected);
         (*button)->setBackgroundImage(UIImage::imageNamed(isLeft ? "tab_red_left_default" : "tab_red_right_default"),
@@ -386,7 +384,7 @@ std::shared_ptr<UIView> OrdersViewController_iPhone::emptyStateView(CGFloat heig
     const auto& label = state.addText("NoOrders", UIScreen::mainScreen()->bounds().size.width - 30);
     label->setAdjustsFontSizeToFitWidth(true);
     label->setMinimumScaleFactor(5.0 / 7.0);
-    auto lookAround = redButton(localized("LookAround"));
+    auto lookAround = redButton(NSLocalizedString("LookAround"));
     lookAround->setFrame(CGRectMake(0, 0, 100, 30));
     lookAround->setCenter(CGPointMake(size.width / 2, CGRectGetMaxY(label->frame()) + 25));
     lookAround->addTarget(weakSelf, [weakSelf](UIControl& sender) {
@@ -473,7 +471,7 @@ std::shared_ptr<UITableViewCell> OrdersViewController_iPhone::headerCell(UITable
         icon->setImage(UIImage::imageNamed(OrderRecord::shopIconName(goods.front())));
         name->setText(goods.front()["merchant_name"].stringValue());
         const std::string key = OrderRecord::statusTextKey(order["order_status"].integerValue());
-        stateLabel->setText(key.empty() ? std::string() : localized(key));
+        stateLabel->setText(key.empty() ? std::string() : NSLocalizedString(key));
     }
     return cell;
 }
@@ -596,7 +594,7 @@ void OrdersViewController_iPhone::openLogistics(const Value& order) {
     const auto screen = makeScreenNamed("WebViewController_iPhone");
     if (const auto page = std::dynamic_pointer_cast<WebViewController_iPhone>(screen)) {
         page->setLinkUrl(OrderRecord::logisticsAddress(OrderRecord::idText(order["order_id"])));
-        page->setTitleString(localized("ViewLogistics"));
+        page->setTitleString(NSLocalizedString("ViewLogistics"));
     }
     pushScreen(screen);
 }
@@ -683,7 +681,7 @@ void OrdersViewController_iPhone::batchedPayButtonAction(UIControl& /*sender*/) 
 }
 
 void OrdersViewController_iPhone::verifyAndPay(const std::string& ids, Payment payment, const Value& splitOrders) {
-    ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("OperatingPleaseWait"));
     const std::weak_ptr<OrdersViewController_iPhone> weakSelf = sharedAs<OrdersViewController_iPhone>();
     auto api = std::make_shared<OrderApi>();
     api->verificationOrder(
@@ -710,9 +708,9 @@ void OrdersViewController_iPhone::orderSummaryTableViewCellDidViewLogistics(Orde
 void OrdersViewController_iPhone::confirmAction(const Value& order, NSInteger tag, const std::string& messageKey) {
     if (!order) return;
     auto alert = AlertView_iPhone::alertView();
-    alert->setMessage(localized(messageKey));
-    alert->addButtonWithTitle(localized("Cancel"));
-    alert->addButtonWithTitle(localized("Confirm"));
+    alert->setMessage(NSLocalizedString(messageKey));
+    alert->addButtonWithTitle(NSLocalizedString("Cancel"));
+    alert->addButtonWithTitle(NSLocalizedString("Confirm"));
     alert->setCancelButtonIndex(0);
     alert->setUserInfo(order["order_id"]);
     alert->setTag(tag);
@@ -741,7 +739,7 @@ void OrdersViewController_iPhone::didDismissWithButtonIndex(AlertView_iPhone& al
         return;
     }
     if (buttonIndex == alertView.cancelButtonIndex()) return;
-    ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("OperatingPleaseWait"));
     const std::weak_ptr<OrdersViewController_iPhone> weakSelf = sharedAs<OrdersViewController_iPhone>();
     auto response = [weakSelf](const Value& reply) {
         ProgressHUD_iPhone::dismissSharedHUD();
@@ -766,7 +764,7 @@ void OrdersViewController_iPhone::didDismissWithButtonIndex(AlertView_iPhone& al
 void OrdersViewController_iPhone::orderSummaryTableViewCellDidRepurchase(OrderSummaryTableViewCell_iPhone& cell) {
     const Value order = orderOfCell(cell);
     if (!order) return;
-    ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("OperatingPleaseWait"));
     const std::weak_ptr<OrdersViewController_iPhone> weakSelf = sharedAs<OrdersViewController_iPhone>();
     auto api = std::make_shared<OrderApi>();
     api->addShoppingCarts(

@@ -52,8 +52,6 @@ constexpr CGFloat kCityButtonTextGap = 5;
 constexpr CGFloat kEmptyTextHeight = 34;
 constexpr CGFloat kEmptyTextInset = 15;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 CLLocationCoordinate2D applicationCoordinate() {
     const auto delegate = AppDelegate::sharedAppDelegate();
     return delegate ? delegate->currentCoordinate() : CLLocationCoordinate2D{};
@@ -114,7 +112,7 @@ void GoodTasteListViewController_iPhone::loadView() {
     searchContainer_ = make<SearchContainerView>(&SearchContainerView::initWithFrame,
                                                  CGRectMake(0, 0, b.size.width, SearchContainerView::kHeight));
     const auto& field = searchContainer_->textField();
-    field->setPlaceholder(localized("WhichWantToEatRestaurantSearch"));
+    field->setPlaceholder(NSLocalizedString("WhichWantToEatRestaurantSearch"));
     field->setDelegate(std::weak_ptr<UITextFieldDelegate>(self));
 
     searchPromptView_ = make<UIView>(&UIView::initWithFrame, b);
@@ -235,7 +233,7 @@ void GoodTasteListViewController_iPhone::setupNavigationItems() {
 void GoodTasteListViewController_iPhone::setupSearchItems() {
     navigationItem()->setLeftBarButtonItems({});
     const std::weak_ptr<GoodTasteListViewController_iPhone> weakSelf = sharedAs<GoodTasteListViewController_iPhone>();
-    auto cancel = Addition::barButtonItemWithTitle(localized("Cancel"), weakSelf, [weakSelf](UIControl& sender) {
+    auto cancel = Addition::barButtonItemWithTitle(NSLocalizedString("Cancel"), weakSelf, [weakSelf](UIControl& sender) {
         if (auto self = weakSelf.lock()) self->cancelButtonAction(sender);
     });
     if (cancel) {
@@ -439,7 +437,7 @@ std::shared_ptr<UIView> GoodTasteListViewController_iPhone::emptyStateView() {
     tip->setTextColor(StyleGuide_iPhone::darkTextColor());
     tip->setTextAlignment(NSTextAlignment::Center);
     tip->setNumberOfLines(2);
-    tip->setText(localized("NoQueueAreaTips"));
+    tip->setText(NSLocalizedString("NoQueueAreaTips"));
     tip->setCenter(CGPointMake(b.size.width / 2, b.size.height / 2));
     footer->addSubview(tip);
     return footer;
