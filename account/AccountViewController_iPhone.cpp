@@ -56,8 +56,6 @@ constexpr double kRowHeight = 44;
 constexpr double kButtonRowHeight = 50;
 constexpr double kLoginButtonWidth = 80;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 void showError(const Value& reply) {
     TipsHUD_iPhone::showWithTips(reply["message"].isString() ? reply["message"].stringValue() : std::string(),
                                  TipsHUD_iPhone::kTipsTypeError);
@@ -187,7 +185,7 @@ void AccountViewController_iPhone::buildHeader() {
     header->addSubview(nickNameLabel_);
 
     loginButton_ = UIButton::buttonWithType(UIButtonType::Custom);
-    loginButton_->setTitle(NSString::stringWithFormat("%@/%@", localized("Login"), localized("SignIn")),
+    loginButton_->setTitle(NSString::stringWithFormat("%@/%@", NSLocalizedString("Login"), NSLocalizedString("SignIn")),
                            UIControlStateNormal);
     loginButton_->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
     // Eighty points hold the two short words of the original; a longer title widens the button around
@@ -204,7 +202,7 @@ void AccountViewController_iPhone::buildHeader() {
     header->addSubview(loginButton_);
 
     mailingAddressButton_ = UIButton::buttonWithType(UIButtonType::Custom);
-    mailingAddressButton_->setTitle(localized("ManageAccountAndMailingAddress"), UIControlStateNormal);
+    mailingAddressButton_->setTitle(NSLocalizedString("ManageAccountAndMailingAddress"), UIControlStateNormal);
     mailingAddressButton_->titleLabel()->setFont(StyleGuide_iPhone::summaryFontStyle());
     mailingAddressButton_->setTitleColor(StyleGuide_iPhone::lightTextColor(), UIControlStateNormal);
     mailingAddressButton_->sizeToFit();
@@ -275,7 +273,7 @@ void AccountViewController_iPhone::buildButtons() {
         button->addSubview(icon);
         auto title = make<UILabel>(&UILabel::initWithFrame,
                                    CGRectMake(0, kStateButtonHeight - 19, kStateButtonWidth, 14));
-        title->setText(localized(spec.title));
+        title->setText(NSLocalizedString(spec.title));
         title->setFont(StyleGuide_iPhone::smallFontStyle());
         title->setTextColor(StyleGuide_iPhone::darkTextColor());
         title->setHighlightedTextColor(StyleGuide_iPhone::highlightedDarkTextColor());
@@ -314,7 +312,7 @@ void AccountViewController_iPhone::buildButtons() {
         button->addTarget(self, LoginFormControls::action(self, &AccountViewController_iPhone::couponButtonAction),
                           UIControlEventTouchUpInside);
         auto kind = make<UILabel>(&UILabel::initWithFrame, CGRectMake(0, kStateButtonHeight - 25, kStateButtonWidth, 20));
-        kind->setText(localized(kCouponKinds[tag]));
+        kind->setText(NSLocalizedString(kCouponKinds[tag]));
         kind->setFont(StyleGuide_iPhone::smallFontStyle());
         kind->setTextColor(StyleGuide_iPhone::darkTextColor());
         kind->setTextAlignment(NSTextAlignment::Center);
@@ -431,7 +429,7 @@ void AccountViewController_iPhone::showProfile(const Value& reply) {
     const Value& nick = profileData_["nickname"];
     std::string nickname = nick.isString() || nick.isNumber() ? nick.stringValue() : std::string();
     if (nickname.empty()) {
-        nickname = localized("XiaoPimbo");
+        nickname = NSLocalizedString("XiaoPimbo");
         profileData_.setObject(Value(nickname), "nickname");
     }
     nickNameLabel_->setText(nickname);
@@ -642,8 +640,8 @@ std::shared_ptr<UITableViewCell> AccountViewController_iPhone::cellForRowAtIndex
                          : indexPath.section() == 1 ? kCouponRow
                                                     : kMenuRows[std::clamp<NSInteger>(indexPath.row(), 0, 4)];
     cell->setItemImage(UIImage::imageNamed(row.icon));
-    cell->setItemTitle(localized(row.title));
-    cell->setItemSubTitle(localized(row.subtitle));
+    cell->setItemTitle(NSLocalizedString(row.title));
+    cell->setItemSubTitle(NSLocalizedString(row.subtitle));
     cell->setItemTitleColor(indexPath.section() == 1 ? StyleGuide_iPhone::redTextColor()
                                                      : StyleGuide_iPhone::darkTextColor());
     return cell;

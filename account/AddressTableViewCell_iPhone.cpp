@@ -26,8 +26,6 @@ constexpr CGFloat kConsigneeTop = 48;
 constexpr CGFloat kAddressTop = 68;
 constexpr CGFloat kPhoneWidth = 110;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 std::string textOf(const Value& value) { return value.isString() || value.isNumber() ? value.stringValue() : std::string(); }
 
 CGFloat addressWidth() { return UIScreen::mainScreen()->bounds().size.width - AddressTableViewCell_iPhone::kAddressWidthInset; }
@@ -49,7 +47,7 @@ std::shared_ptr<UILabel> label(const std::shared_ptr<UIFont>& font, const std::s
 std::shared_ptr<UIButton> actionButton(const std::string& imageName, const std::string& titleKey) {
     auto button = UIButton::buttonWithType(UIButtonType::Custom);
     button->setImage(UIImage::imageNamed(imageName), UIControlStateNormal);
-    button->setTitle(localized(titleKey), UIControlStateNormal);
+    button->setTitle(NSLocalizedString(titleKey), UIControlStateNormal);
     button->setTitleColor(StyleGuide_iPhone::highlightedDarkTextColor(), UIControlStateNormal);
     button->titleLabel()->setFont(StyleGuide_iPhone::summaryFontStyle());
     button->setTitleEdgeInsets(UIEdgeInsetsMake(0, 4, 0, 0));
@@ -89,7 +87,7 @@ void AddressTableViewCell_iPhone::initWithStyle(UITableViewCellStyle style, std:
     phoneLabel_->setTextAlignment(NSTextAlignment::Right);
     contentView()->addSubview(phoneLabel_);
     addressTitleLabel_ = label(StyleGuide_iPhone::summaryFontStyle(), StyleGuide_iPhone::highlightedDarkTextColor());
-    addressTitleLabel_->setText(NSString::stringWithFormat("%@:", localized("DeliveryAddress")));
+    addressTitleLabel_->setText(NSString::stringWithFormat("%@:", NSLocalizedString("DeliveryAddress")));
     contentView()->addSubview(addressTitleLabel_);
     addressLabel_ = label(StyleGuide_iPhone::summaryFontStyle(), StyleGuide_iPhone::highlightedDarkTextColor());
     addressLabel_->setNumberOfLines(0);
@@ -101,8 +99,8 @@ void AddressTableViewCell_iPhone::setAddressInfo(const Value& addressInfo) {
     addressInfo_ = addressInfo.copy();
     const bool isDefault = addressInfo_["is_default"].integerValue() == 2;
     selectButton_->setImage(UIImage::imageNamed(isDefault ? "radiobox_selected" : "radiobox_default"), UIControlStateNormal);
-    defaultButton_->setTitle(localized(isDefault ? "DefaultAddress" : "SetDefault"), UIControlStateNormal);
-    consigneeLabel_->setText(NSString::stringWithFormat("%@: %@", localized("Consignee"), textOf(addressInfo_["name"])));
+    defaultButton_->setTitle(NSLocalizedString(isDefault ? "DefaultAddress" : "SetDefault"), UIControlStateNormal);
+    consigneeLabel_->setText(NSString::stringWithFormat("%@: %@", NSLocalizedString("Consignee"), textOf(addressInfo_["name"])));
     phoneLabel_->setText(textOf(addressInfo_["phone"]));
     addressLabel_->setText(addressTextForData(addressInfo_));
     setNeedsLayout();

@@ -9,6 +9,7 @@
 #include "account/SessionRecord.h"
 #include "app/AppDelegate.h"
 #include "common/AlertView_iPhone.h"
+#include "common/ListStateView.h"
 #include "common/ProgressHUD_iPhone.h"
 #include "common/PullDownRefreshView_iPhone.h"
 #include "common/StyleGuide_iPhone.h"
@@ -34,13 +35,7 @@ namespace {
 
 constexpr CGFloat kNothing = 0.01;
 constexpr CGFloat kTipHeight = 34;
-constexpr CGFloat kTipBelowImage = 27;
-constexpr CGFloat kNoNetworkImageAboveMiddle = 80;
-constexpr CGSize kReloadButtonSize{160, 26};
-constexpr CGFloat kReloadButtonGap = 10;
 constexpr CGFloat kEmptyTitleAboveMiddle = 20;
-
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
 
 std::string textOf(const Value& value) { return value.isString() || value.isNumber() ? value.stringValue() : std::string(); }
 
@@ -88,14 +83,14 @@ void AddressViewController_iPhone::loadView() {
 
 void AddressViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
-    setTitle(localized("ManageMailingAddress"));
+    setTitle(NSLocalizedString("ManageMailingAddress"));
     const std::weak_ptr<AddressViewController_iPhone> weakSelf = sharedAs<AddressViewController_iPhone>();
     auto back = Addition::backButtonWithTarget(weakSelf, [weakSelf](UIControl& sender) {
         if (auto self = weakSelf.lock()) self->backButtonAction(&sender);
     });
     navigationItem()->setLeftBarButtonItems(back ? std::vector<std::shared_ptr<UIBarButtonItem>>{back}
                                                  : std::vector<std::shared_ptr<UIBarButtonItem>>{});
-    navigationItem()->setRightBarButtonItem(Addition::barButtonItemWithTitle(localized("Add"), weakSelf, [weakSelf](UIControl& sender) {
+    navigationItem()->setRightBarButtonItem(Addition::barButtonItemWithTitle(NSLocalizedString("Add"), weakSelf, [weakSelf](UIControl& sender) {
         if (auto self = weakSelf.lock()) self->addButtonAction(sender);
     }));
     showLoading();
@@ -171,7 +166,7 @@ void AddressViewController_iPhone::setDefaultAddressAtIndex(NSUInteger index) {
     const int64_t addressId = dataSource_[index]["member_address_id"].longLongValue();
     const int64_t oldAddressId = defaultAddress()["member_address_id"].longLongValue();
     if (isDefault(dataSource_[index])) return;
-    ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("OperatingPleaseWait"));
     const std::weak_ptr<AddressViewController_iPhone> weakSelf = sharedAs<AddressViewController_iPhone>();
     std::make_shared<ProfileApi>()->defultMailingAddressWithUserId(
         SessionRecord::userId(), addressId, oldAddressId,
@@ -199,9 +194,9 @@ void AddressViewController_iPhone::deleteButtonAction(UIControl& sender) {
     const NSInteger section = sender.tag();
     if (section < 0 || static_cast<NSUInteger>(section) >= dataSource_.count()) return;
     auto alert = AlertView_iPhone::alertView();
-    alert->setMessage(localized("ConfirmToDelete"));
-    alert->addButtonWithTitle(localized("Cancel"));
-    alert->addButtonWithTitle(localized("Confirm"));
+    alert->setMessage(NSLocalizedString("ConfirmToDelete"));
+    alert->addButtonWithTitle(NSLocalizedString("Cancel"));
+    alert->addButtonWithTitle(NSLocalizedString("Confirm"));
     alert->setCancelButtonIndex(0);
     alert->setTag(kDeleteAlertTag);
     // The address itself, not its place: a reload while the alert is up may move or remove it.
@@ -223,7 +218,7 @@ void AddressViewController_iPhone::didDismissWithButtonIndex(AlertView_iPhone& a
 }
 
 void AddressViewController_iPhone::deleteAddress(int64_t addressId) {
-    ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("OperatingPleaseWait"));
     const std::weak_ptr<AddressViewController_iPhone> weakSelf = sharedAs<AddressViewController_iPhone>();
     std::make_shared<ProfileApi>()->deleteMailingAddressWithUserId(
         SessionRecord::userId(), addressId,
@@ -349,40 +344,21 @@ std::shared_ptr<UIView> AddressViewController_iPhone::viewForFooterInSection(UIT
 
 std::shared_ptr<UIView> AddressViewController_iPhone::emptyStateView() {
     const CGRect b = view()->bounds();
-    auto footer = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, b.size.width, b.size.height));
-    footer->setBackgroundColor(UIColor::clearColor());
     const auto delegate = AppDelegate::sharedAppDelegate();
     if (delegate && delegate->networkStatus() == 0) {
-        auto image = make<UIImageView>(&UIImageView::initWithImage, UIImage::imageNamed("image_noloading"));
-        image->setCenter(CGPointMake(b.size.width / 2, b.size.height / 2 - kNoNetworkImageAboveMiddle));
-        footer->addSubview(image);
-        auto tip = tipLabel(CGRectMake(0, 0, b.size.width, kTipHeight), localized("NoNetworkTip"),
-                            StyleGuide_iPhone::normalFontStyle(), StyleGuide_iPhone::darkTextColor());
-        tip->setCenter(CGPointMake(b.size.width / 2, CGRectGetMaxY(image->frame()) + kTipBelowImage));
-        footer->addSubview(tip);
-        auto reload = UIButton::buttonWithType(UIButtonType::Custom);
-        reload->setFrame(CGRectMake((b.size.width - kReloadButtonSize.width) / 2, CGRectGetMaxY(tip->frame()) + kReloadButtonGap,
-                                    kReloadButtonSize.width, kReloadButtonSize.height));
-        reload->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_default"), UIControlStateNormal);
-        reload->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_pressed"), UIControlStateHighlighted);
-        reload->setTitle(localized("Reload"), UIControlStateNormal);
-        reload->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
-        reload->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
         const std::weak_ptr<AddressViewController_iPhone> weakSelf = sharedAs<AddressViewController_iPhone>();
-        reload->addTarget(
-            weakSelf, [weakSelf](UIControl&) {
-                if (auto self = weakSelf.lock()) self->loadData();
-            },
-            UIControlEventTouchUpInside);
-        footer->addSubview(reload);
-        return footer;
+        return ListStateView::noNetworkView(b.size, weakSelf, [weakSelf](UIControl&) {
+            if (auto self = weakSelf.lock()) self->loadData();
+        });
     }
+    auto footer = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, b.size.width, b.size.height));
+    footer->setBackgroundColor(UIColor::clearColor());
     auto title = tipLabel(CGRectMake(0, b.size.height / 2 - kEmptyTitleAboveMiddle - kTipHeight, b.size.width, kTipHeight),
-                          localized("TitleForMaillingAddressIsEmpty"), StyleGuide_iPhone::titleFontStyle(),
+                          NSLocalizedString("TitleForMaillingAddressIsEmpty"), StyleGuide_iPhone::titleFontStyle(),
                           StyleGuide_iPhone::darkTextColor());
     footer->addSubview(title);
     auto desc = tipLabel(CGRectMake(0, CGRectGetMaxY(title->frame()), b.size.width, kTipHeight),
-                         localized("DescForMaillingAddressIsEmpty"), StyleGuide_iPhone::summaryFontStyle(),
+                         NSLocalizedString("DescForMaillingAddressIsEmpty"), StyleGuide_iPhone::summaryFontStyle(),
                          StyleGuide_iPhone::highlightedDarkTextColor());
     footer->addSubview(desc);
     return footer;

@@ -26,18 +26,16 @@ constexpr CGFloat kWarningHeight = 30;
 constexpr CGFloat kGap = 15;
 constexpr CGFloat kButtonHeight = 40;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 }  // namespace
 
 void BindingMobileViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
-    setTitle(localized("BindingMobileNum"));
+    setTitle(NSLocalizedString("BindingMobileNum"));
     const auto self = sharedAs<BindingMobileViewController_iPhone>();
     const CGFloat width = view()->bounds().size.width - 2 * kMargin;
 
     warningLabel_ = make<UILabel>(&UIView::initWithFrame, CGRectMake(kMargin, 10, width, kWarningHeight));
-    warningLabel_->setText(localized("BindingMobileForAccountSecurity"));
+    warningLabel_->setText(NSLocalizedString("BindingMobileForAccountSecurity"));
     warningLabel_->setFont(StyleGuide_iPhone::summaryFontStyle());
     warningLabel_->setTextColor(StyleGuide_iPhone::redTextColor());
     warningLabel_->setNumberOfLines(0);
@@ -46,7 +44,7 @@ void BindingMobileViewController_iPhone::viewDidLoad() {
 
     CGFloat y = 10 + kWarningHeight + 5;
     mobileTextField_ = LoginFormControls::textField(CGRectMake(kMargin, y, width, LoginFormControls::kFieldHeight),
-                                                    localized("PleaseFillOutMobileNumber"), "icon_login_user");
+                                                    NSLocalizedString("PleaseFillOutMobileNumber"), "icon_login_user");
     mobileTextField_->setKeyboardType(UIKeyboardType::NumberPad);
     mobileTextField_->setReturnKeyType(UIReturnKeyType::Next);
     view()->addSubview(mobileTextField_);
@@ -54,7 +52,7 @@ void BindingMobileViewController_iPhone::viewDidLoad() {
     y += LoginFormControls::kFieldHeight + kGap;
     const CGFloat codeWidth = width / 2;
     codeTextField_ = LoginFormControls::textField(CGRectMake(kMargin, y, codeWidth, LoginFormControls::kFieldHeight),
-                                                  localized("SignInCodePlaceholder"), "icon_login_verification");
+                                                  NSLocalizedString("SignInCodePlaceholder"), "icon_login_verification");
     codeTextField_->setKeyboardType(UIKeyboardType::NumberPad);
     codeTextField_->setReturnKeyType(UIReturnKeyType::Done);
     view()->addSubview(codeTextField_);
@@ -67,7 +65,7 @@ void BindingMobileViewController_iPhone::viewDidLoad() {
     countdown_ = VerifyCodeCountdown::countdownWithButton(codeButton_, kSMSTemplate);
 
     y += LoginFormControls::kFieldHeight + 2 * kGap;
-    bindingButton_ = LoginFormControls::redButton(CGRectMake(kMargin, y, width, kButtonHeight), localized("BindingMobile"));
+    bindingButton_ = LoginFormControls::redButton(CGRectMake(kMargin, y, width, kButtonHeight), NSLocalizedString("BindingMobile"));
     bindingButton_->addTarget(self,
                               LoginFormControls::action(self, &BindingMobileViewController_iPhone::bindingButtonAction),
                               UIControlEventTouchUpInside);
@@ -106,7 +104,7 @@ void BindingMobileViewController_iPhone::codeButtonAction(UIControl& /*sender*/)
     const std::string mobile = KZLibraries::trim(mobileTextField_->text());
     if (!PhoneNumberRule::passes(mobile)) {
         mobileTextField_->becomeFirstResponder();
-        TipsHUD_iPhone::showWithTips(localized("PleaseFillOutAValidMobileNumber"), TipsHUD_iPhone::kTipsTypeError);
+        TipsHUD_iPhone::showWithTips(NSLocalizedString("PleaseFillOutAValidMobileNumber"), TipsHUD_iPhone::kTipsTypeError);
         return;
     }
     codeTextField_->becomeFirstResponder();
@@ -118,12 +116,12 @@ void BindingMobileViewController_iPhone::bindingButtonAction(UIControl& /*sender
     const std::string captcha = KZLibraries::trim(codeTextField_->text());
     if (!PhoneNumberRule::passes(mobile)) {
         mobileTextField_->becomeFirstResponder();
-        TipsHUD_iPhone::showWithTips(localized("PleaseFillOutAValidMobileNumber"), TipsHUD_iPhone::kTipsTypeError);
+        TipsHUD_iPhone::showWithTips(NSLocalizedString("PleaseFillOutAValidMobileNumber"), TipsHUD_iPhone::kTipsTypeError);
         return;
     }
     if (captcha.empty()) {
         codeTextField_->becomeFirstResponder();
-        TipsHUD_iPhone::showWithTips(localized("SignInCodePlaceholder"), TipsHUD_iPhone::kTipsTypeError);
+        TipsHUD_iPhone::showWithTips(NSLocalizedString("SignInCodePlaceholder"), TipsHUD_iPhone::kTipsTypeError);
         return;
     }
     mobileString_ = mobile;

@@ -25,8 +25,6 @@ namespace {
 constexpr CGFloat kMargin = 15;
 constexpr NSInteger kBackgroundColor = 0xF6F6F6;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 void showError(const std::string& text) { TipsHUD_iPhone::showWithTips(text, TipsHUD_iPhone::kTipsTypeError); }
 
 }  // namespace
@@ -34,7 +32,7 @@ void showError(const std::string& text) { TipsHUD_iPhone::showWithTips(text, Tip
 void ForgotPasswordViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
     view()->setBackgroundColor(KZLibraries::colorWithHex(kBackgroundColor));
-    setTitle(localized("ForgotPassword"));
+    setTitle(NSLocalizedString("ForgotPassword"));
     const auto self = sharedAs<ForgotPasswordViewController_iPhone>();
     navigationItem()->setLeftBarButtonItem(Addition::backButtonWithTarget(self, LoginFormControls::backAction(self)));
     setKeyboardEventListenersEnabled(true);
@@ -46,7 +44,7 @@ void ForgotPasswordViewController_iPhone::viewDidLoad() {
     const CGFloat width = view()->bounds().size.width - 2 * kMargin;
     const CGFloat height = LoginFormControls::kFieldHeight;
     mobileTextField_ = LoginFormControls::textField(CGRectMake(kMargin, kMargin, width, height),
-                                                    localized("PleaseFillOutMobileNumber"), "icon_login_user");
+                                                    NSLocalizedString("PleaseFillOutMobileNumber"), "icon_login_user");
     mobileTextField_->setKeyboardType(UIKeyboardType::NumberPad);
     mobileTextField_->setReturnKeyType(UIReturnKeyType::Next);
     if (!defaultMobileNumber_.empty()) mobileTextField_->setText(defaultMobileNumber_);
@@ -55,7 +53,7 @@ void ForgotPasswordViewController_iPhone::viewDidLoad() {
     const CGFloat codeTop = kMargin + height + kMargin;
     const CGFloat codeWidth = width / 2;
     codeTextField_ = LoginFormControls::textField(CGRectMake(kMargin, codeTop, codeWidth, height),
-                                                  localized("SignInCodePlaceholder"), "icon_login_verification");
+                                                  NSLocalizedString("SignInCodePlaceholder"), "icon_login_verification");
     codeTextField_->setKeyboardType(UIKeyboardType::NumberPad);
     codeTextField_->setReturnKeyType(UIReturnKeyType::Done);
     scrollView_->addSubview(codeTextField_);
@@ -70,7 +68,7 @@ void ForgotPasswordViewController_iPhone::viewDidLoad() {
     countdown_ = VerifyCodeCountdown::countdownWithButton(codeButton_, kSMSTemplate);
 
     submitButton_ = LoginFormControls::redButton(CGRectMake(kMargin, codeTop + height + kMargin, width, height),
-                                                 localized("Submit"));
+                                                 NSLocalizedString("Submit"));
     submitButton_->addTarget(self,
                              LoginFormControls::action(self, &ForgotPasswordViewController_iPhone::submitButtonAction),
                              UIControlEventTouchUpInside);
@@ -107,7 +105,7 @@ void ForgotPasswordViewController_iPhone::codeButtonAction(UIControl& /*sender*/
     const std::string mobile = KZLibraries::trim(mobileTextField_->text());
     if (!PhoneNumberRule::passes(mobile)) {
         mobileTextField_->becomeFirstResponder();
-        return showError(localized("PleaseFillOutAValidMobileNumber"));
+        return showError(NSLocalizedString("PleaseFillOutAValidMobileNumber"));
     }
     codeTextField_->becomeFirstResponder();
     countdown_->start(mobile);
@@ -117,8 +115,8 @@ void ForgotPasswordViewController_iPhone::submitButtonAction(UIControl& /*sender
     view()->endEditing(true);
     const std::string mobile = KZLibraries::trim(mobileTextField_->text());
     const std::string captcha = KZLibraries::trim(codeTextField_->text());
-    if (!PhoneNumberRule::passes(mobile)) return showError(localized("PleaseFillOutAValidMobileNumber"));
-    if (captcha.empty()) return showError(localized("SignInCodePlaceholder"));
+    if (!PhoneNumberRule::passes(mobile)) return showError(NSLocalizedString("PleaseFillOutAValidMobileNumber"));
+    if (captcha.empty()) return showError(NSLocalizedString("SignInCodePlaceholder"));
 
     auto reset = make<ResetPasswordViewController_iPhone>();
     reset->setMobileString(mobile);

@@ -13,8 +13,6 @@
 
 namespace {
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 // The picture stands above the title: both are pushed apart from their side-by-side places.
 constexpr UIEdgeInsets kTitleInsets{12, -9, -12, 9};
 constexpr UIEdgeInsets kAddImageInsets{-12, 28, 12, -28};
@@ -29,7 +27,7 @@ void IdCardPhotoTableViewCell_iPhone::initWithStyle(UITableViewCellStyle style, 
     tipsLabel_->setBackgroundColor(UIColor::clearColor());
     tipsLabel_->setFont(StyleGuide_iPhone::summaryFontStyle());
     tipsLabel_->setTextColor(StyleGuide_iPhone::darkTextColor());
-    tipsLabel_->setText(localized("UploadIdCardPhotoeTips"));
+    tipsLabel_->setText(NSLocalizedString("UploadIdCardPhotoeTips"));
     contentView()->addSubview(tipsLabel_);
 
     frontPhotoButton_ = photoButton("FrontPhoto", frontBorderLayer_);
@@ -58,7 +56,7 @@ void IdCardPhotoTableViewCell_iPhone::applyLook(KZButton& button, CAShapeLayer& 
     border.setOpacity(uploaded ? 0 : 1);
     button.setBackgroundColor(uploaded ? StyleGuide_iPhone::themeBackgroundColor() : UIColor::clearColor());
     button.setImage(UIImage::imageNamed(uploaded ? "icon_upload_success" : "icon_upload_add"), UIControlStateNormal);
-    button.setTitle(localized(uploaded ? "IdCardPhotoHasUploaded" : titleKey), UIControlStateNormal);
+    button.setTitle(NSLocalizedString(uploaded ? "IdCardPhotoHasUploaded" : titleKey), UIControlStateNormal);
     button.setTitleColor(uploaded ? StyleGuide_iPhone::darkTextColor() : StyleGuide_iPhone::highlightedDarkTextColor(),
                          UIControlStateNormal);
     button.setImageEdgeInsets(uploaded ? kUploadedImageInsets : kAddImageInsets);

@@ -36,8 +36,6 @@ namespace {
 
 [[maybe_unused]] const bool registered = Class::registerClass<IdCardViewController_iPhone>("IdCardViewController_iPhone");
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 std::string textOf(const Value& value) { return value.isString() || value.isNumber() ? value.stringValue() : std::string(); }
 
 constexpr NSUInteger kIdNumberLength = 18;
@@ -74,7 +72,7 @@ std::shared_ptr<UITextField> IdCardViewController_iPhone::textField(const std::s
     field->setClearButtonMode(UITextFieldViewMode::WhileEditing);
     field->setAutocapitalizationType(UITextAutocapitalizationType::None);
     field->setAutocorrectionType(UITextAutocorrectionType::No);
-    field->setPlaceholder(localized(placeholderKey));
+    field->setPlaceholder(NSLocalizedString(placeholderKey));
     field->setDelegate(std::weak_ptr<UITextFieldDelegate>(sharedAs<IdCardViewController_iPhone>()));
     return field;
 }
@@ -82,7 +80,7 @@ std::shared_ptr<UITextField> IdCardViewController_iPhone::textField(const std::s
 void IdCardViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
     const auto self = sharedAs<IdCardViewController_iPhone>();
-    setTitle(localized("ValidateRealName"));
+    setTitle(NSLocalizedString("ValidateRealName"));
     navigationItem()->setLeftBarButtonItem(Addition::backButtonWithTarget(self, LoginFormControls::backAction(self)));
 
     const CGRect bounds = view()->bounds();
@@ -103,7 +101,7 @@ void IdCardViewController_iPhone::viewDidLoad() {
     validateButton_ = UIButton::buttonWithType(UIButtonType::Custom);
     validateButton_->setFrame(CGRectMake(16, 8, bounds.size.width - 32, 36));
     validateButton_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
-    validateButton_->setTitle(localized("CertificateRightNow"), UIControlStateNormal);
+    validateButton_->setTitle(NSLocalizedString("CertificateRightNow"), UIControlStateNormal);
     validateButton_->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
     validateButton_->setBackgroundImage(Addition::resizeableImageNamed("bt_red_default"), UIControlStateNormal);
     validateButton_->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_pressed"), UIControlStateHighlighted);
@@ -189,7 +187,7 @@ std::shared_ptr<UITableViewCell> IdCardViewController_iPhone::cellForRowAtIndexP
         cell->textLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
         cell->textLabel()->setTextColor(StyleGuide_iPhone::darkTextColor());
     }
-    cell->textLabel()->setText(localized(nameRow ? "RealName" : "IdCardNo"));
+    cell->textLabel()->setText(NSLocalizedString(nameRow ? "RealName" : "IdCardNo"));
     cell->setAccessoryView(nameRow ? nameTextField_ : idCardTextField_);
     return cell;
 }
@@ -214,7 +212,7 @@ std::shared_ptr<UIView> IdCardViewController_iPhone::viewForHeaderInSection(UITa
     label->setBackgroundColor(UIColor::clearColor());
     label->setFont(StyleGuide_iPhone::summaryFontStyle());
     label->setTextColor(StyleGuide_iPhone::highlightedDarkTextColor());
-    label->setText(localized(section == 0 ? "CaptionForValidatingIdCardInfo" : "UploadIdCardPhotoes"));
+    label->setText(NSLocalizedString(section == 0 ? "CaptionForValidatingIdCardInfo" : "UploadIdCardPhotoes"));
     header->addSubview(label);
     return header;
 }
@@ -230,14 +228,14 @@ std::shared_ptr<UIView> IdCardViewController_iPhone::viewForFooterInSection(UITa
     title->setTextAlignment(NSTextAlignment::Center);
     title->setFont(StyleGuide_iPhone::summaryFontStyle());
     title->setTextColor(StyleGuide_iPhone::darkTextColor());
-    title->setText(localized("HaitaoTipTitleForValidateRealName"));
+    title->setText(NSLocalizedString("HaitaoTipTitleForValidateRealName"));
     footer->addSubview(title);
     auto content = make<KZLabel>(&UIView::initWithFrame, CGRectMake(kSideInset, CGRectGetMaxY(title->frame()) + kSideInset,
                                                                     width - 2 * kSideInset, kTipsContentHeight));
     content->setBackgroundColor(UIColor::clearColor());
     content->setFont(StyleGuide_iPhone::smallFontStyle());
     content->setTextColor(StyleGuide_iPhone::highlightedDarkTextColor());
-    content->setText(localized("HaitaoTipContentForValidateRealName"));
+    content->setText(NSLocalizedString("HaitaoTipContentForValidateRealName"));
     footer->addSubview(content);
     return footer;
 }
@@ -263,11 +261,11 @@ void IdCardViewController_iPhone::photoButtonAction(UIControl& sender) {
     auto sheet = make<UIActionSheet>(&UIView::initWithFrame, CGRectZero);
     sheet->setDelegate(std::weak_ptr<UIActionSheetDelegate>(sharedAs<IdCardViewController_iPhone>()));
     if (UIImagePickerController::isSourceTypeAvailable(UIImagePickerControllerSourceType::Camera))
-        sheet->addButtonWithTitle(localized("TakePhoto"));
-    sheet->addButtonWithTitle(localized("BrowserAlbums"));
+        sheet->addButtonWithTitle(NSLocalizedString("TakePhoto"));
+    sheet->addButtonWithTitle(NSLocalizedString("BrowserAlbums"));
     if (isSideSupplied(selectedSide_) || idCardInfo_.objectForKey(addressKey(selectedSide_)))
-        sheet->setDestructiveButtonIndex(sheet->addButtonWithTitle(localized("Delete")));
-    sheet->setCancelButtonIndex(sheet->addButtonWithTitle(localized("Cancel")));
+        sheet->setDestructiveButtonIndex(sheet->addButtonWithTitle(NSLocalizedString("Delete")));
+    sheet->setCancelButtonIndex(sheet->addButtonWithTitle(NSLocalizedString("Cancel")));
     sheet->showInView(view());
 }
 
@@ -313,10 +311,10 @@ void IdCardViewController_iPhone::validateButtonAction(UIControl& /*sender*/) {
     const std::string name = KZLibraries::trim(nameTextField_->text());
     const std::string number = KZLibraries::trim(idCardTextField_->text());
     if (name.empty() || !KZLibraries::isValidIdCardNumber(number)) {
-        TipsHUD_iPhone::showWithTips(localized("PleaseInputCorrectNameAndIdNumber"), TipsHUD_iPhone::kTipsTypeError);
+        TipsHUD_iPhone::showWithTips(NSLocalizedString("PleaseInputCorrectNameAndIdNumber"), TipsHUD_iPhone::kTipsTypeError);
         return;
     }
-    ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("OperatingPleaseWait"));
     uploadIdCardPhoto(name, number);
 }
 

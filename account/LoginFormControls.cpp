@@ -18,8 +18,6 @@ namespace {
 constexpr NSInteger kFieldBorderColor = 0xDADADA;
 constexpr CGFloat kFieldCornerRadius = 3;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 }  // namespace
 
 std::shared_ptr<UITextField> LoginFormControls::textField(CGRect frame, const std::string& placeholder,
@@ -67,7 +65,7 @@ std::shared_ptr<UIButton> LoginFormControls::redButton(CGRect frame, const std::
 std::shared_ptr<UIButton> LoginFormControls::codeButton(CGRect frame) {
     auto button = UIButton::buttonWithType(UIButtonType::Custom);
     button->setFrame(frame);
-    button->setTitle(localized("FetchVerifyCode"), UIControlStateNormal);
+    button->setTitle(NSLocalizedString("FetchVerifyCode"), UIControlStateNormal);
     button->setTitleColor(StyleGuide_iPhone::redTextColor(), UIControlStateNormal);
     button->setTitleColor(StyleGuide_iPhone::highlightedDarkTextColor(), UIControlStateDisabled);
     button->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());

@@ -37,8 +37,6 @@ constexpr const char* kWeChatDomain = "wechat";
 const std::vector<std::string> kQQPermissions = {"get_info", "get_user_info", "get_simple_userinfo", "add_share",
                                                  "upload_pic"};
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 std::shared_ptr<NSUserDefaults> defaults() { return NSUserDefaults::standardUserDefaults(); }
 
 void setIfPresent(Value& domain, const char* key, const std::string& value) {
@@ -115,7 +113,7 @@ void LoginViewController_iPhone::weChatRequestDidFinish(const NSNotification& no
 }
 
 void LoginViewController_iPhone::fetchWeChatAccessToken(const std::string& code) {
-    ProgressHUD_iPhone::showWithTips(localized("FetchingUserInfo"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("FetchingUserInfo"));
     const std::weak_ptr<LoginViewController_iPhone> weakSelf = sharedAs<LoginViewController_iPhone>();
     const Settings& settings = Settings::shared();
     WeChatOpenRequest::get("sns/oauth2/access_token",
@@ -195,7 +193,7 @@ void LoginViewController_iPhone::sinaRequestDidFinish(const NSNotification& noti
 
 void LoginViewController_iPhone::fetchSinaUserInfoAndLoginWithUserId(const std::string& userId,
                                                                      const std::string& accessToken) {
-    ProgressHUD_iPhone::showWithTips(localized("FetchingUserInfo"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("FetchingUserInfo"));
     const std::weak_ptr<LoginViewController_iPhone> weakSelf = sharedAs<LoginViewController_iPhone>();
     WBHttpRequest::requestForUserProfile(
         userId, accessToken, Value(), nullptr,
@@ -204,7 +202,7 @@ void LoginViewController_iPhone::fetchSinaUserInfoAndLoginWithUserId(const std::
             const auto self = weakSelf.lock();
             if (!self) return;
             if (error || !user) {
-                TipsHUD_iPhone::showWithTips(localized("FailedToFetchUserInfo"), TipsHUD_iPhone::kTipsTypeError);
+                TipsHUD_iPhone::showWithTips(NSLocalizedString("FailedToFetchUserInfo"), TipsHUD_iPhone::kTipsTypeError);
                 return;
             }
             self->loginWithSinaUser(request.params(), *user);
@@ -225,7 +223,7 @@ void LoginViewController_iPhone::loginWithSinaUser(const Value& requestParams, c
 // The member service.
 
 void LoginViewController_iPhone::loginWithType(NSInteger loginType, const std::string& openId) {
-    ProgressHUD_iPhone::showWithTips(localized("LoginingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("LoginingPleaseWait"));
     const std::weak_ptr<LoginViewController_iPhone> weakSelf = sharedAs<LoginViewController_iPhone>();
     std::make_shared<AuthApi>()->thirdpartyLogin(
         loginType, openId,
@@ -264,7 +262,7 @@ void LoginViewController_iPhone::registerWithType(NSInteger loginType, const std
                                                   const std::string& avatar, NSInteger gender,
                                                   const std::string& birthday, const std::string& mobile,
                                                   const std::string& captcha) {
-    ProgressHUD_iPhone::showWithTips(localized("LoginingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("LoginingPleaseWait"));
     const std::weak_ptr<LoginViewController_iPhone> weakSelf = sharedAs<LoginViewController_iPhone>();
     std::make_shared<AuthApi>()->thirdpartyRegister(
         loginType, openId, unionId, nickName, avatar, gender, birthday, mobile, captcha,

@@ -69,8 +69,6 @@ constexpr CGFloat kSocialTitleLabelHeight = 16;
 constexpr const char* kPrivacyLinkInfo = "PRIVACY";
 constexpr const char* kShouldClearUserInfo = "should_clear_user_info";
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 void showError(const std::string& text) { TipsHUD_iPhone::showWithTips(text, TipsHUD_iPhone::kTipsTypeError); }
 
 std::string trimmedText(const std::shared_ptr<UITextField>& field) { return field ? KZLibraries::trim(field->text()) : ""; }
@@ -92,7 +90,7 @@ LoginViewController_iPhone::~LoginViewController_iPhone() { NSNotificationCenter
 
 void LoginViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
-    setTitle(localized("Login"));
+    setTitle(NSLocalizedString("Login"));
     const auto self = sharedAs<LoginViewController_iPhone>();
     const CGSize size = view()->bounds().size;
 
@@ -130,7 +128,7 @@ void LoginViewController_iPhone::loadFormViews(CGFloat width) {
     const auto tab = [&](const std::string& titleKey, CGFloat x, void (LoginViewController_iPhone::*action)(UIControl&)) {
         auto button = UIButton::buttonWithType(UIButtonType::Custom);
         button->setFrame(CGRectMake(x, kTabTop, tabWidth, kTabHeight));
-        button->setTitle(localized(titleKey), UIControlStateNormal);
+        button->setTitle(NSLocalizedString(titleKey), UIControlStateNormal);
         button->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
         button->setTitleColor(StyleGuide_iPhone::highlightedDarkTextColor(), UIControlStateHighlighted);
         button->setTitleColor(StyleGuide_iPhone::redTextColor(), UIControlStateSelected);
@@ -154,21 +152,21 @@ void LoginViewController_iPhone::loadFormViews(CGFloat width) {
     const CGFloat fieldHeight = LoginFormControls::kFieldHeight;
     CGFloat y = kTabTop + kTabHeight + kPhoneGap;
     userNameTextField_ = LoginFormControls::textField(CGRectMake(kFieldInset, y, fieldWidth, fieldHeight),
-                                                      localized("LoginNamePlaceholder"), "icon_login_user");
+                                                      NSLocalizedString("LoginNamePlaceholder"), "icon_login_user");
     userNameTextField_->setKeyboardType(UIKeyboardType::NumberPad);
     userNameTextField_->setReturnKeyType(UIReturnKeyType::Next);
     scrollView_->addSubview(userNameTextField_);
 
     y += fieldHeight + kFieldGap;
     passwordTextField_ = LoginFormControls::textField(CGRectMake(kFieldInset, y, fieldWidth, fieldHeight),
-                                                      localized("LoginPasswordPlaceholder"), "icon_login_lock");
+                                                      NSLocalizedString("LoginPasswordPlaceholder"), "icon_login_lock");
     passwordTextField_->setSecureTextEntry(true);
     passwordTextField_->setReturnKeyType(UIReturnKeyType::Done);
     scrollView_->addSubview(passwordTextField_);
 
     const CGFloat codeWidth = fieldWidth / 2;
     codeTextField_ = LoginFormControls::textField(CGRectMake(kFieldInset, y, codeWidth, fieldHeight),
-                                                  localized("SignInCodePlaceholder"), "icon_login_verification");
+                                                  NSLocalizedString("SignInCodePlaceholder"), "icon_login_verification");
     codeTextField_->setKeyboardType(UIKeyboardType::NumberPad);
     codeTextField_->setReturnKeyType(UIReturnKeyType::Done);
     scrollView_->addSubview(codeTextField_);
@@ -189,7 +187,7 @@ void LoginViewController_iPhone::loadFormViews(CGFloat width) {
 
     y += fieldHeight + kLoginButtonGap;
     loginButton_ = LoginFormControls::redButton(CGRectMake(kFieldInset, y, fieldWidth, kLoginButtonHeight),
-                                                localized("Login"));
+                                                NSLocalizedString("Login"));
     loginButton_->addTarget(self, LoginFormControls::action(self, &LoginViewController_iPhone::loginButtonAction),
                             UIControlEventTouchUpInside);
     scrollView_->addSubview(loginButton_);
@@ -199,7 +197,7 @@ void LoginViewController_iPhone::loadFormViews(CGFloat width) {
                                 void (LoginViewController_iPhone::*action)(UIControl&)) {
         auto button = UIButton::buttonWithType(UIButtonType::Custom);
         button->setFrame(CGRectMake(x, y, kTextButtonSize.width, kTextButtonSize.height));
-        button->setTitle(localized(titleKey), UIControlStateNormal);
+        button->setTitle(NSLocalizedString(titleKey), UIControlStateNormal);
         button->setTitleColor(colour, UIControlStateNormal);
         button->setTitleColor(StyleGuide_iPhone::highlightedDarkTextColor(), UIControlStateHighlighted);
         button->titleLabel()->setFont(StyleGuide_iPhone::summaryFontStyle());
@@ -223,9 +221,9 @@ void LoginViewController_iPhone::loadFormViews(CGFloat width) {
     privacyLabel_->setTextColor(StyleGuide_iPhone::highlightedDarkTextColor());
     privacyLabel_->setLineSpace(kPrivacyLineSpace);
     privacyLabel_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
-    const std::string tip = localized("QuicklyLoginTip");
+    const std::string tip = NSLocalizedString("QuicklyLoginTip");
     privacyLabel_->setText(tip);
-    const NSRange linkRange = NSString::rangeOfString(tip, localized("SignInPrivacyAndTerms"));
+    const NSRange linkRange = NSString::rangeOfString(tip, NSLocalizedString("SignInPrivacyAndTerms"));
     if (linkRange.location != NSNotFound) {
         KZLabelUnderLineInfo link;
         link.range = linkRange;
@@ -253,7 +251,7 @@ void LoginViewController_iPhone::loadSocialViews(CGFloat width, CGFloat height) 
     socialView_->addSubview(rule);
 
     auto title = make<UILabel>(&UIView::initWithFrame, CGRectZero);
-    title->setText(localized("OtherAccountsLogin"));
+    title->setText(NSLocalizedString("OtherAccountsLogin"));
     title->setFont(StyleGuide_iPhone::summaryFontStyle());
     title->setTextColor(StyleGuide_iPhone::highlightedDarkTextColor());
     title->setBackgroundColor(StyleGuide_iPhone::themeBackgroundColor());
@@ -303,7 +301,7 @@ std::shared_ptr<UIButton> LoginViewController_iPhone::socialButton(const std::st
     auto title = make<UILabel>(&UIView::initWithFrame,
                                CGRectMake(-kSocialButtonWidth / 2, kSocialButtonWidth + 4, 2 * kSocialButtonWidth,
                                           kSocialTitleLabelHeight));
-    title->setText(localized(titleKey));
+    title->setText(NSLocalizedString(titleKey));
     title->setFont(StyleGuide_iPhone::smallFontStyle());
     title->setTextColor(StyleGuide_iPhone::darkTextColor());
     title->setTextAlignment(NSTextAlignment::Center);
@@ -379,7 +377,7 @@ void LoginViewController_iPhone::loginButtonAction(UIControl& /*sender*/) {
     const bool fastLogin = isFastLoginMode();
     const NSInteger loginType = fastLogin ? kLoginTypeSMSCode : kLoginTypePassword;
 
-    ProgressHUD_iPhone::showWithTips(localized("LoginingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("LoginingPleaseWait"));
     const std::weak_ptr<LoginViewController_iPhone> weakSelf = sharedAs<LoginViewController_iPhone>();
     auto response = [weakSelf, loginType, captcha](const Value& reply) {
         ProgressHUD_iPhone::dismissSharedHUD();
@@ -428,7 +426,7 @@ void LoginViewController_iPhone::didSelectStoreWithInfo(StoreListViewController_
     const std::string storeCode = storeInfo["mall_id"].stringValue();
     if (storeCode.empty()) return;
     const int64_t memberId = SessionRecord::userId();
-    ProgressHUD_iPhone::showWithTips(localized("LoadingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("LoadingPleaseWait"));
     const std::weak_ptr<LoginViewController_iPhone> weakSelf = sharedAs<LoginViewController_iPhone>();
     std::make_shared<AuthApi>()->bindStore(
         memberId, storeCode,

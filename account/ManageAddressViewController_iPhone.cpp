@@ -47,8 +47,6 @@ constexpr NSInteger kNameRow = 0;
 constexpr NSInteger kMobileRow = 1;
 constexpr NSInteger kAreaRow = 2;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 std::string textOf(const Value& value) { return value.isString() || value.isNumber() ? value.stringValue() : std::string(); }
 
 std::optional<std::string> given(const Value& value) {
@@ -151,14 +149,14 @@ void ManageAddressViewController_iPhone::loadView() {
 
 void ManageAddressViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
-    setTitle(localized(isEditMode_ ? "EditDeliveryAddress" : "AddDeliveryAddress"));
+    setTitle(NSLocalizedString(isEditMode_ ? "EditDeliveryAddress" : "AddDeliveryAddress"));
     const std::weak_ptr<ManageAddressViewController_iPhone> weakSelf = sharedAs<ManageAddressViewController_iPhone>();
     auto back = Addition::backButtonWithTarget(weakSelf, [weakSelf](UIControl& sender) {
         if (auto self = weakSelf.lock()) self->backButtonAction(&sender);
     });
     navigationItem()->setLeftBarButtonItems(back ? std::vector<std::shared_ptr<UIBarButtonItem>>{back}
                                                  : std::vector<std::shared_ptr<UIBarButtonItem>>{});
-    navigationItem()->setRightBarButtonItem(Addition::barButtonItemWithTitle(localized("Save"), weakSelf, [weakSelf](UIControl& sender) {
+    navigationItem()->setRightBarButtonItem(Addition::barButtonItemWithTitle(NSLocalizedString("Save"), weakSelf, [weakSelf](UIControl& sender) {
         if (auto self = weakSelf.lock()) self->saveButtonAction(&sender);
     }));
     setKeyboardEventListenersEnabled(true);
@@ -213,7 +211,7 @@ std::shared_ptr<UITableViewCell> ManageAddressViewController_iPhone::cellForRowA
         cell->setAccessoryView(nullptr);
         return cell;
     }
-    const std::string title = localized(hasStoreCode() ? storeTitles[row] : plainTitles[row]);
+    const std::string title = NSLocalizedString(hasStoreCode() ? storeTitles[row] : plainTitles[row]);
     cell->textLabel()->setText(hasStoreCode() ? "* " + title : title);
     cell->setAccessoryView(control);
     return cell;
@@ -418,7 +416,7 @@ void ManageAddressViewController_iPhone::saveButtonAction(UIControl* /*sender*/)
     const std::string name = KZLibraries::trim(nameTextField_->text());
     const std::string mobile = KZLibraries::trim(mobileTextField_->text());
     const std::string detail = KZLibraries::trim(detailTextView_->text());
-    const auto refuse = [](const char* key) { TipsHUD_iPhone::showWithTips(localized(key), TipsHUD_iPhone::kTipsTypeNotice); };
+    const auto refuse = [](const char* key) { TipsHUD_iPhone::showWithTips(NSLocalizedString(key), TipsHUD_iPhone::kTipsTypeNotice); };
     if (name.empty()) return refuse("ConsigneeNameCanNotBeEmpty");
     if (mobile.empty()) return refuse("MobileNumberCanNotBeEmpty");
     if (!PhoneNumberRule::passes(mobile)) return refuse("MobileNumberIsNotValidate");
@@ -441,7 +439,7 @@ void ManageAddressViewController_iPhone::saveButtonAction(UIControl* /*sender*/)
     addressInfo_.setObject(areaInfo_["area"]["id"] ? areaInfo_["area"]["id"] : Value(0), "area_code");
     addressInfo_.setObject(Value(detail), "detail");
 
-    ProgressHUD_iPhone::showWithTips(localized("SavingDataPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("SavingDataPleaseWait"));
     const int64_t userId = SessionRecord::userId();
     const Value& r = addressInfo_;
     const std::optional<std::string> storeCode = hasStoreCode() ? std::optional<std::string>(storeCode_) : std::nullopt;

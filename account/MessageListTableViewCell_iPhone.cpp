@@ -14,8 +14,6 @@
 
 namespace {
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 constexpr CGFloat kTitleTop = 8;
 constexpr CGFloat kTitleGap = 20;
 constexpr CGFloat kTitleHeight = 20;
@@ -78,16 +76,16 @@ std::string MessageListTableViewCell_iPhone::timeText(const std::string& createD
     if (!date) return std::string();
     const NSCalendar calendar = NSCalendar::currentCalendar();
     const NSDateFormatter clock("HH:mm");
-    if (calendar.isDateInSameDayAsDate(*date, now)) return localized("Today") + " " + clock.stringFromDate(*date);
+    if (calendar.isDateInSameDayAsDate(*date, now)) return NSLocalizedString("Today") + " " + clock.stringFromDate(*date);
     if (calendar.isDateInSameDayAsDate(*date, now.dateByAddingTimeInterval(-86400)))
-        return localized("Yesterday") + " " + clock.stringFromDate(*date);
+        return NSLocalizedString("Yesterday") + " " + clock.stringFromDate(*date);
     return NSDateFormatter("yyyy.MM.dd HH:mm").stringFromDate(*date);
 }
 
 void MessageListTableViewCell_iPhone::setMessageInfo(const Value& messageInfo) {
     if (messageInfo_ && messageInfo_ == messageInfo) return;
     messageInfo_ = messageInfo.isDictionary() ? messageInfo.copy() : Value::dictionary();
-    titleLabel_->setText(localized("Coupon"));
+    titleLabel_->setText(NSLocalizedString("Coupon"));
     const Value& read = messageInfo_["have_read"];
     if (read && (read.isNumber() || read.isString())) {
         if (read.integerValue() == 1) redDotView_->setHidden(true);

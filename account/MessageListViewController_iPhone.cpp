@@ -36,8 +36,6 @@ namespace {
 [[maybe_unused]] const bool registered =
     Class::registerClass<MessageListViewController_iPhone>("MessageListViewController_iPhone");
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 std::string textOf(const Value& value) { return value.isString() || value.isNumber() ? value.stringValue() : std::string(); }
 
 const std::string kCellIdentifier = "messageListIdentifier";
@@ -68,7 +66,7 @@ MessageListViewController_iPhone::~MessageListViewController_iPhone() {
 void MessageListViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
     const auto self = sharedAs<MessageListViewController_iPhone>();
-    setTitle(localized("Message"));
+    setTitle(NSLocalizedString("Message"));
     navigationItem()->setLeftBarButtonItem(Addition::backButtonWithTarget(self, LoginFormControls::backAction(self)));
 
     tableView_ = make<UITableView>(&UITableView::initWithFrameStyle, view()->bounds(), UITableViewStyle::Grouped);
@@ -210,16 +208,16 @@ void MessageListViewController_iPhone::showClearAllButton(bool show) {
     }
     const auto self = sharedAs<MessageListViewController_iPhone>();
     navigationItem()->setRightBarButtonItem(Addition::barButtonItemWithTitle(
-        localized("ClearAll"), self, LoginFormControls::action(self, &MessageListViewController_iPhone::clearButtonAction)));
+        NSLocalizedString("ClearAll"), self, LoginFormControls::action(self, &MessageListViewController_iPhone::clearButtonAction)));
 }
 
 void MessageListViewController_iPhone::clearButtonAction(UIControl& /*sender*/) {
     if (dataSource_.count() == 0) return;
     auto alert = AlertView_iPhone::alertView();
     alert->setTag(kClearAllAlertTag);
-    alert->setMessage(localized("ConfirmToDeleteAllMessage"));
-    alert->addButtonWithTitle(localized("Cancel"));
-    alert->addButtonWithTitle(localized("Confirm"));
+    alert->setMessage(NSLocalizedString("ConfirmToDeleteAllMessage"));
+    alert->addButtonWithTitle(NSLocalizedString("Cancel"));
+    alert->addButtonWithTitle(NSLocalizedString("Confirm"));
     alert->setCancelButtonIndex(0);
     alert->setDelegate(std::weak_ptr<AlertView_iPhoneDelegate>(sharedAs<MessageListViewController_iPhone>()));
     alert->show();
@@ -256,7 +254,7 @@ std::shared_ptr<UIView> MessageListViewController_iPhone::noMessageView() {
     label->setFont(StyleGuide_iPhone::normalFontStyle());
     label->setTextColor(StyleGuide_iPhone::darkTextColor());
     label->setTextAlignment(NSTextAlignment::Center);
-    label->setText(localized("NoMessage"));
+    label->setText(NSLocalizedString("NoMessage"));
     empty->addSubview(label);
     return empty;
 }
@@ -278,13 +276,13 @@ std::shared_ptr<UIView> MessageListViewController_iPhone::noLoginView() {
     label->setFont(StyleGuide_iPhone::normalFontStyle());
     label->setTextColor(StyleGuide_iPhone::darkTextColor());
     label->setTextAlignment(NSTextAlignment::Center);
-    label->setText(localized("YouWereNotLoginYet"));
+    label->setText(NSLocalizedString("YouWereNotLoginYet"));
     empty->addSubview(label);
 
     auto button = UIButton::buttonWithType(UIButtonType::Custom);
     button->setFrame(CGRectMake(CGRectGetMinX(label->frame()) + 15, CGRectGetMaxY(label->frame()) + 10, labelWidth - 30, 26));
     button->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
-    button->setTitle(localized("LoginNow"), UIControlStateNormal);
+    button->setTitle(NSLocalizedString("LoginNow"), UIControlStateNormal);
     button->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
     button->setBackgroundImage(Addition::resizeableImageNamed("bt_red_default"), UIControlStateNormal);
     button->setBackgroundImage(Addition::resizeableImageNamed("bt_red_pressed"), UIControlStateHighlighted);

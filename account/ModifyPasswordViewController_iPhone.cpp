@@ -37,8 +37,6 @@ constexpr const char* kCellIdentifier = "modifyPasswordCellIdentifier";
 constexpr NSInteger kBackgroundColor = 0xF6F6F6;
 constexpr double kFieldHeight = 40;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 std::string trimmedText(const std::shared_ptr<UITextField>& field) { return KZLibraries::trim(field->text()); }
 
 bool validLength(const std::string& text) {
@@ -62,7 +60,7 @@ bool isMobileNumber(const std::string& text) {
 void ModifyPasswordViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
     view()->setBackgroundColor(KZLibraries::colorWithHex(kBackgroundColor));
-    setTitle(localized("ModifyPassword"));
+    setTitle(NSLocalizedString("ModifyPassword"));
     const auto self = sharedAs<ModifyPasswordViewController_iPhone>();
     navigationItem()->setLeftBarButtonItem(Addition::backButtonWithTarget(self, LoginFormControls::backAction(self)));
     setKeyboardEventListenersEnabled(true);
@@ -88,7 +86,7 @@ void ModifyPasswordViewController_iPhone::viewDidLoad() {
 
     const double width = view()->bounds().size.width;
     auto footer = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, width, 100));
-    confirmButton_ = LoginFormControls::redButton(CGRectMake(15, 30, width - 30, 40), localized("ConfirmToSubmit"));
+    confirmButton_ = LoginFormControls::redButton(CGRectMake(15, 30, width - 30, 40), NSLocalizedString("ConfirmToSubmit"));
     confirmButton_->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
     confirmButton_->setEnabled(false);
     confirmButton_->addTarget(self, LoginFormControls::action(self, &ModifyPasswordViewController_iPhone::confirmButtonAction),
@@ -97,7 +95,7 @@ void ModifyPasswordViewController_iPhone::viewDidLoad() {
     const CGRect confirm = confirmButton_->frame();
     forgotButton_ = UIButton::buttonWithType(UIButtonType::Custom);
     forgotButton_->setFrame(CGRectMake(CGRectGetMaxX(confirm) - 100, CGRectGetMaxY(confirm), 100, 36));
-    forgotButton_->setTitle(localized("ForgotPassword"), UIControlStateNormal);
+    forgotButton_->setTitle(NSLocalizedString("ForgotPassword"), UIControlStateNormal);
     forgotButton_->titleLabel()->setFont(StyleGuide_iPhone::summaryFontStyle());
     forgotButton_->setTitleColor(StyleGuide_iPhone::highlightedDarkTextColor(), UIControlStateNormal);
     forgotButton_->setContentHorizontalAlignment(UIControlContentHorizontalAlignment::Right);
@@ -120,12 +118,12 @@ std::shared_ptr<UITextField> ModifyPasswordViewController_iPhone::passwordField(
     field->setClearButtonMode(UITextFieldViewMode::WhileEditing);
     field->setSecureTextEntry(true);
     field->setReturnKeyType(UIReturnKeyType::Next);
-    field->setPlaceholder(localized(placeholderKey));
+    field->setPlaceholder(NSLocalizedString(placeholderKey));
     field->setDelegate(self);
     field->addTarget(self, LoginFormControls::action(self, &ModifyPasswordViewController_iPhone::textFieldEditingChanged),
                      UIControlEventEditingChanged);
     auto label = make<UILabel>(&UILabel::initWithFrame, CGRectMake(0, 0, 55, kFieldHeight));
-    label->setText(localized(labelKey));
+    label->setText(NSLocalizedString(labelKey));
     label->setFont(StyleGuide_iPhone::normalFontStyle());
     label->setTextColor(StyleGuide_iPhone::darkTextColor());
     label->setTextAlignment(NSTextAlignment::Left);
@@ -180,13 +178,13 @@ void ModifyPasswordViewController_iPhone::confirmButtonAction(UIControl& /*sende
     const std::string password = trimmedText(passwordTextField_);
     const std::string newPassword = trimmedText(newPasswordTextField_);
     const auto refuse = [](const char* key) {
-        TipsHUD_iPhone::showWithTips(localized(key), TipsHUD_iPhone::kTipsTypeError);
+        TipsHUD_iPhone::showWithTips(NSLocalizedString(key), TipsHUD_iPhone::kTipsTypeError);
     };
     if (password.empty() || newPassword.empty()) return refuse("PleaseFillOutCompletionInfo");
     if (!validLength(password)) return refuse("OldPasswordLengthIsInvalid");
     if (!validLength(newPassword)) return refuse("NewPasswordLengthIsInvalid");
 
-    ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("OperatingPleaseWait"));
     const std::weak_ptr<ModifyPasswordViewController_iPhone> weakSelf = sharedAs<ModifyPasswordViewController_iPhone>();
     std::make_shared<AuthApi>()->modifyPassword(
         SessionRecord::userId(), password, newPassword, SessionRecord::loginType(),

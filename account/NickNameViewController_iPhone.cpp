@@ -19,17 +19,15 @@ namespace {
 
 [[maybe_unused]] const bool registered = Class::registerClass<NickNameViewController_iPhone>("NickNameViewController_iPhone");
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 }  // namespace
 
 void NickNameViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
     const auto self = sharedAs<NickNameViewController_iPhone>();
-    setTitle(localized("NickName"));
+    setTitle(NSLocalizedString("NickName"));
     navigationItem()->setLeftBarButtonItem(Addition::backButtonWithTarget(self, LoginFormControls::backAction(self)));
     navigationItem()->setRightBarButtonItem(Addition::barButtonItemWithTitle(
-        localized("Save"), self, LoginFormControls::action(self, &NickNameViewController_iPhone::saveButtonAction)));
+        NSLocalizedString("Save"), self, LoginFormControls::action(self, &NickNameViewController_iPhone::saveButtonAction)));
     setKeyboardEventListenersEnabled(true);
 
     scrollView_ = make<UIScrollView>(&UIView::initWithFrame, view()->bounds());
@@ -48,7 +46,7 @@ void NickNameViewController_iPhone::viewDidLoad() {
     nickNameTextField_->setAutocapitalizationType(UITextAutocapitalizationType::None);
     nickNameTextField_->setClearButtonMode(UITextFieldViewMode::WhileEditing);
     nickNameTextField_->setReturnKeyType(UIReturnKeyType::Done);
-    nickNameTextField_->setPlaceholder(localized("PleaseInputNickName"));
+    nickNameTextField_->setPlaceholder(NSLocalizedString("PleaseInputNickName"));
     nickNameTextField_->setLeftView(make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 5, 36)));
     nickNameTextField_->setLeftViewMode(UITextFieldViewMode::Always);
     nickNameTextField_->setDelegate(self);
@@ -59,7 +57,7 @@ void NickNameViewController_iPhone::viewDidLoad() {
 void NickNameViewController_iPhone::saveButtonAction(UIControl& /*sender*/) {
     const std::string nickName = KZLibraries::trim(nickNameTextField_->text());
     if (nickName.empty()) {
-        TipsHUD_iPhone::showWithTips(localized("NickNameCanNotBeEmpty"), TipsHUD_iPhone::kTipsTypeError);
+        TipsHUD_iPhone::showWithTips(NSLocalizedString("NickNameCanNotBeEmpty"), TipsHUD_iPhone::kTipsTypeError);
         return;
     }
     if (const auto delegate = delegate_.lock()) delegate->didModifyWithNickName(*this, nickName);

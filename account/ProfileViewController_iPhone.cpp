@@ -40,8 +40,6 @@ namespace {
 
 [[maybe_unused]] const bool registered = Class::registerClass<ProfileViewController_iPhone>("ProfileViewController_iPhone");
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 std::string textOf(const Value& value) { return value.isString() || value.isNumber() ? value.stringValue() : std::string(); }
 
 std::shared_ptr<UIView> clearView() {
@@ -51,9 +49,9 @@ std::shared_ptr<UIView> clearView() {
 }
 
 std::string genderText(NSInteger gender) {
-    if (gender == 1) return localized("Male");
-    if (gender == 2) return localized("Female");
-    return localized("Secrecy");
+    if (gender == 1) return NSLocalizedString("Male");
+    if (gender == 2) return NSLocalizedString("Female");
+    return NSLocalizedString("Secrecy");
 }
 
 }  // namespace
@@ -61,7 +59,7 @@ std::string genderText(NSInteger gender) {
 void ProfileViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
     const auto self = sharedAs<ProfileViewController_iPhone>();
-    setTitle(localized("AccountProfile"));
+    setTitle(NSLocalizedString("AccountProfile"));
     navigationItem()->setLeftBarButtonItem(Addition::backButtonWithTarget(self, LoginFormControls::backAction(self)));
     for (Value* data : {&memberData_, &profileData_, &authData_, &addressData_})
         if (!data->isDictionary()) *data = Value::mutableDictionary();
@@ -142,7 +140,7 @@ std::shared_ptr<UITableViewCell> ProfileViewController_iPhone::cellForRowAtIndex
         if (identityComplete()) {
             subtitle = textOf(authData_["full_name"]);
         } else {
-            subtitle = localized("ValidateNow");
+            subtitle = NSLocalizedString("ValidateNow");
             cell->setItemSubTitleColor(StyleGuide_iPhone::redTextColor());
         }
     } else if (section == 1) {
@@ -159,7 +157,7 @@ std::shared_ptr<UITableViewCell> ProfileViewController_iPhone::cellForRowAtIndex
         title = "ModifyPassword";
     }
     cell->setItemImage(UIImage::imageNamed(icon));
-    cell->setItemTitle(localized(title));
+    cell->setItemTitle(NSLocalizedString(title));
     cell->setItemSubTitle(subtitle);
     return cell;
 }
@@ -200,19 +198,19 @@ void ProfileViewController_iPhone::didSelectRowAtIndexPath(UITableView& tableVie
         auto sheet = make<UIActionSheet>(&UIView::initWithFrame, CGRectZero);
         sheet->setDelegate(self);
         if (row == 0) {
-            sheet->setTitle(localized("ChooseAvatar"));
-            sheet->addButtonWithTitle(localized("BrowserAlbums"));
+            sheet->setTitle(NSLocalizedString("ChooseAvatar"));
+            sheet->addButtonWithTitle(NSLocalizedString("BrowserAlbums"));
             if (UIImagePickerController::isSourceTypeAvailable(UIImagePickerControllerSourceType::PhotoLibrary) &&
                 UIImagePickerController::isSourceTypeAvailable(UIImagePickerControllerSourceType::Camera))
-                sheet->addButtonWithTitle(localized("TakePhoto"));
+                sheet->addButtonWithTitle(NSLocalizedString("TakePhoto"));
             sheet->setTag(kAvatarSheetTag);
         } else {
-            sheet->setTitle(localized("ChooseGender"));
-            sheet->addButtonWithTitle(localized("Male"));
-            sheet->addButtonWithTitle(localized("Female"));
+            sheet->setTitle(NSLocalizedString("ChooseGender"));
+            sheet->addButtonWithTitle(NSLocalizedString("Male"));
+            sheet->addButtonWithTitle(NSLocalizedString("Female"));
             sheet->setTag(kGenderSheetTag);
         }
-        sheet->setCancelButtonIndex(sheet->addButtonWithTitle(localized("Cancel")));
+        sheet->setCancelButtonIndex(sheet->addButtonWithTitle(NSLocalizedString("Cancel")));
         sheet->showInView(view());
         return;
     }
@@ -301,7 +299,7 @@ void ProfileViewController_iPhone::saveProfile(const std::string& nickName, cons
         ProgressHUD_iPhone::dismissSharedHUD();
         return;
     }
-    ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("OperatingPleaseWait"));
     const std::weak_ptr<ProfileViewController_iPhone> weakSelf = sharedAs<ProfileViewController_iPhone>();
     std::make_shared<ProfileApi>()->modifyProfile(
         SessionRecord::userId(), SessionRecord::loginType(), SessionRecord::openId(), gender, nickName, avatarUrlString_,
@@ -325,7 +323,7 @@ void ProfileViewController_iPhone::saveProfile(const std::string& nickName, cons
 }
 
 void ProfileViewController_iPhone::uploadAvatar(const std::shared_ptr<UIImage>& avatar) {
-    ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("OperatingPleaseWait"));
     const std::weak_ptr<ProfileViewController_iPhone> weakSelf = sharedAs<ProfileViewController_iPhone>();
     std::make_shared<ProfileApi>()->uploadAvatar(
         UIImageJPEGRepresentation(avatar, 0.5),

@@ -26,15 +26,13 @@ constexpr CGFloat kMargin = 15;
 constexpr CGSize kEyeButtonSize{30, 40};
 constexpr CGFloat kLeftPadding = 5;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 void showError(const std::string& text) { TipsHUD_iPhone::showWithTips(text, TipsHUD_iPhone::kTipsTypeError); }
 
 }  // namespace
 
 void ResetPasswordViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
-    setTitle(localized("ResetNewPassword"));
+    setTitle(NSLocalizedString("ResetNewPassword"));
     const auto self = sharedAs<ResetPasswordViewController_iPhone>();
     navigationItem()->setLeftBarButtonItem(Addition::backButtonWithTarget(self, LoginFormControls::backAction(self)));
 
@@ -46,7 +44,7 @@ void ResetPasswordViewController_iPhone::viewDidLoad() {
     const CGFloat height = LoginFormControls::kFieldHeight;
     auto blank = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, kLeftPadding, height));
     passwordTextField_ = LoginFormControls::textFieldWithLeftView(CGRectMake(kMargin, kMargin, width, height),
-                                                                  localized("PleaseFillOutANewPassword"), blank);
+                                                                  NSLocalizedString("PleaseFillOutANewPassword"), blank);
     passwordTextField_->setSecureTextEntry(true);
     passwordTextField_->setReturnKeyType(UIReturnKeyType::Default);
     passwordTextField_->setDelegate(self);
@@ -64,7 +62,7 @@ void ResetPasswordViewController_iPhone::viewDidLoad() {
     scrollView_->addSubview(passwordTextField_);
 
     submitButton_ = LoginFormControls::redButton(CGRectMake(kMargin, kMargin + height + kMargin, width, height),
-                                                 localized("Submit"));
+                                                 NSLocalizedString("Submit"));
     submitButton_->addTarget(self,
                              LoginFormControls::action(self, &ResetPasswordViewController_iPhone::submitButtonAction),
                              UIControlEventTouchUpInside);
@@ -93,10 +91,10 @@ void ResetPasswordViewController_iPhone::eyeButtonAction(UIControl& /*sender*/) 
 void ResetPasswordViewController_iPhone::submitButtonAction(UIControl& /*sender*/) {
     view()->endEditing(true);
     const std::string password = KZLibraries::trim(passwordTextField_->text());
-    if (password.empty()) return showError(localized("PleaseFillOutANewPassword"));
+    if (password.empty()) return showError(NSLocalizedString("PleaseFillOutANewPassword"));
     const NSUInteger length = NSString::length(password);
     if (length < kMinimumPasswordLength || length > kMaximumPasswordLength)
-        return showError(localized("NewPasswordLengthIsInvalid"));
+        return showError(NSLocalizedString("NewPasswordLengthIsInvalid"));
 
     touchBlock_.begin();
     const std::weak_ptr<ResetPasswordViewController_iPhone> weakSelf = sharedAs<ResetPasswordViewController_iPhone>();
@@ -107,7 +105,7 @@ void ResetPasswordViewController_iPhone::submitButtonAction(UIControl& /*sender*
             if (!self) return;
             self->touchBlock_.endAll();
             if (reply["code"].integerValue() != 200) return showError(reply["message"].stringValue());
-            TipsHUD_iPhone::showWithTips(localized("PasswordHasReset"), TipsHUD_iPhone::kTipsTypeSuccess);
+            TipsHUD_iPhone::showWithTips(NSLocalizedString("PasswordHasReset"), TipsHUD_iPhone::kTipsTypeSuccess);
             self->touchBlock_.begin();
             DispatchQueue::main()->after(kLeaveDelay, [weakSelf] {
                 const auto later = weakSelf.lock();

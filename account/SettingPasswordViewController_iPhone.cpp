@@ -30,20 +30,18 @@ constexpr CGFloat kFieldGap = 15;
 constexpr CGFloat kButtonGap = 30;
 constexpr CGFloat kButtonHeight = 40;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 void showError(const std::string& text) { TipsHUD_iPhone::showWithTips(text, TipsHUD_iPhone::kTipsTypeError); }
 
 }  // namespace
 
 void SettingPasswordViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
-    setTitle(localized("SetPassword"));
+    setTitle(NSLocalizedString("SetPassword"));
     const auto self = sharedAs<SettingPasswordViewController_iPhone>();
     const CGFloat width = view()->bounds().size.width - 2 * kMargin;
 
     tipLabel_ = make<UILabel>(&UIView::initWithFrame, CGRectMake(kMargin, 10, width, kTipHeight));
-    tipLabel_->setText(localized("NextTimeYouLogInOrderToFacilitateSuggestYouToSetThePassword"));
+    tipLabel_->setText(NSLocalizedString("NextTimeYouLogInOrderToFacilitateSuggestYouToSetThePassword"));
     tipLabel_->setFont(StyleGuide_iPhone::summaryFontStyle());
     tipLabel_->setTextColor(StyleGuide_iPhone::darkTextColor());
     tipLabel_->setNumberOfLines(0);
@@ -52,7 +50,7 @@ void SettingPasswordViewController_iPhone::viewDidLoad() {
 
     CGFloat y = 10 + kTipHeight + 5;
     passwordTextField_ = LoginFormControls::textField(CGRectMake(kMargin, y, width, LoginFormControls::kFieldHeight),
-                                                      localized("SignInPasswordPlaceholder"), "icon_login_lock");
+                                                      NSLocalizedString("SignInPasswordPlaceholder"), "icon_login_lock");
     passwordTextField_->setKeyboardType(UIKeyboardType::NumbersAndPunctuation);
     passwordTextField_->setSecureTextEntry(true);
     passwordTextField_->setReturnKeyType(UIReturnKeyType::Next);
@@ -60,14 +58,14 @@ void SettingPasswordViewController_iPhone::viewDidLoad() {
 
     y += LoginFormControls::kFieldHeight + kFieldGap;
     confirmTextField_ = LoginFormControls::textField(CGRectMake(kMargin, y, width, LoginFormControls::kFieldHeight),
-                                                     localized("PleaseEnterThePasswordAgain"), "icon_login_lock");
+                                                     NSLocalizedString("PleaseEnterThePasswordAgain"), "icon_login_lock");
     confirmTextField_->setKeyboardType(UIKeyboardType::NumbersAndPunctuation);
     confirmTextField_->setSecureTextEntry(true);
     confirmTextField_->setReturnKeyType(UIReturnKeyType::Done);
     view()->addSubview(confirmTextField_);
 
     y += LoginFormControls::kFieldHeight + kButtonGap;
-    confirmButton_ = LoginFormControls::redButton(CGRectMake(kMargin, y, width, kButtonHeight), localized("Confirm"));
+    confirmButton_ = LoginFormControls::redButton(CGRectMake(kMargin, y, width, kButtonHeight), NSLocalizedString("Confirm"));
     confirmButton_->addTarget(
         self, LoginFormControls::action(self, &SettingPasswordViewController_iPhone::confirmButtonAction),
         UIControlEventTouchUpInside);
@@ -76,7 +74,7 @@ void SettingPasswordViewController_iPhone::viewDidLoad() {
     y += kButtonHeight + 10;
     skipButton_ = UIButton::buttonWithType(UIButtonType::Custom);
     skipButton_->setFrame(CGRectMake(kMargin, y, width, kButtonHeight));
-    skipButton_->setTitle(NSString::stringWithFormat("%@~", localized("Skip")), UIControlStateNormal);
+    skipButton_->setTitle(NSString::stringWithFormat("%@~", NSLocalizedString("Skip")), UIControlStateNormal);
     skipButton_->setTitleColor(StyleGuide_iPhone::highlightedDarkTextColor(), UIControlStateNormal);
     skipButton_->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateHighlighted);
     skipButton_->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
@@ -118,13 +116,13 @@ void SettingPasswordViewController_iPhone::confirmButtonAction(UIControl& /*send
     view()->endEditing(true);
     const std::string password = KZLibraries::trim(passwordTextField_->text());
     const std::string confirmation = KZLibraries::trim(confirmTextField_->text());
-    if (password.empty() || confirmation.empty()) return showError(localized("PleaseFillOutCompletionInfo"));
-    if (password != confirmation) return showError(localized("ConfirmPassworfIsNotEqualsWithTheNewPassword"));
+    if (password.empty() || confirmation.empty()) return showError(NSLocalizedString("PleaseFillOutCompletionInfo"));
+    if (password != confirmation) return showError(NSLocalizedString("ConfirmPassworfIsNotEqualsWithTheNewPassword"));
     const NSUInteger length = NSString::length(password);
     if (length < kMinimumPasswordLength || length > kMaximumPasswordLength)
-        return showError(localized("OldPasswordLengthIsInvalid"));
+        return showError(NSLocalizedString("OldPasswordLengthIsInvalid"));
 
-    ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("OperatingPleaseWait"));
     const std::weak_ptr<SettingPasswordViewController_iPhone> weakSelf = sharedAs<SettingPasswordViewController_iPhone>();
     std::make_shared<AuthApi>()->settingPassword(
         password, SessionRecord::userId(), SessionRecord::phone(), captcha_,

@@ -43,8 +43,6 @@ namespace {
 constexpr const char* kCellIdentifier = "settingsCellIdentifier";
 constexpr double kLogoutTransitionDuration = 0.4;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 std::string textOf(const Value& value) { return value.isString() || value.isNumber() ? value.stringValue() : std::string(); }
 
 std::string versionString() { return textOf(NSBundle::mainBundle()->objectForInfoDictionaryKey("CFBundleShortVersionString")); }
@@ -67,7 +65,7 @@ bool signedIn(bool showLogin) {
 void SettingsViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
     const auto self = sharedAs<SettingsViewController_iPhone>();
-    setTitle(localized("Settings"));
+    setTitle(NSLocalizedString("Settings"));
     navigationItem()->setLeftBarButtonItem(Addition::backButtonWithTarget(self, LoginFormControls::backAction(self)));
 
     tableView_ = make<UITableView>(&UITableView::initWithFrameStyle, view()->bounds(), UITableViewStyle::Grouped);
@@ -87,7 +85,7 @@ void SettingsViewController_iPhone::viewDidLoad() {
 
     const double width = view()->bounds().size.width;
     auto footer = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, width, 105));
-    logoutButton_ = LoginFormControls::redButton(CGRectMake(15, 30, width - 30, 45), localized("LogoutCurrentAccount"));
+    logoutButton_ = LoginFormControls::redButton(CGRectMake(15, 30, width - 30, 45), NSLocalizedString("LogoutCurrentAccount"));
     logoutButton_->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
     logoutButton_->addTarget(self, LoginFormControls::action(self, &SettingsViewController_iPhone::logoutButtonAction),
                              UIControlEventTouchUpInside);
@@ -133,22 +131,22 @@ std::shared_ptr<UITableViewCell> SettingsViewController_iPhone::cellForRowAtInde
     const NSInteger row = indexPath.row();
     if (section == 0) {
         if (PhoneNumberRule::isWithinWindow()) {
-            title = localized("CurrentVersion");
+            title = NSLocalizedString("CurrentVersion");
             detail = versionString();
             accessory = nullptr;
             selection = UITableViewCellSelectionStyle::None;
         } else {
-            title = localized("VersionUpdate");
-            detail = NSString::stringWithFormat("%@ %@", localized("CurrentVersion"), versionString());
+            title = NSLocalizedString("VersionUpdate");
+            detail = NSString::stringWithFormat("%@ %@", NSLocalizedString("CurrentVersion"), versionString());
         }
     } else if (section == 1) {
-        title = localized(row == 0 ? "About" : "ServicePolicy");
+        title = NSLocalizedString(row == 0 ? "About" : "ServicePolicy");
     } else if (row == 0) {
-        title = localized("PushInfo");
+        title = NSLocalizedString("PushInfo");
         accessory = pushSwitch_;
         selection = UITableViewCellSelectionStyle::None;
     } else {
-        title = localized("CleanLocalCaches");
+        title = NSLocalizedString("CleanLocalCaches");
     }
     cell->textLabel()->setText(title);
     if (cell->detailTextLabel()) cell->detailTextLabel()->setText(detail);
@@ -183,9 +181,9 @@ void SettingsViewController_iPhone::didSelectRowAtIndexPath(UITableView& tableVi
     }
     if (row != 1) return;
     auto alert = AlertView_iPhone::alertView();
-    alert->setMessage(localized("ConfirmToCleanLocalCaches"));
-    alert->addButtonWithTitle(localized("Cancel"));
-    alert->addButtonWithTitle(localized("Confirm"));
+    alert->setMessage(NSLocalizedString("ConfirmToCleanLocalCaches"));
+    alert->addButtonWithTitle(NSLocalizedString("Cancel"));
+    alert->addButtonWithTitle(NSLocalizedString("Confirm"));
     alert->setCancelButtonIndex(0);
     alert->setDelegate(sharedAs<SettingsViewController_iPhone>());
     alert->setTag(kCleanCachesAlertTag);
@@ -198,7 +196,7 @@ void SettingsViewController_iPhone::pushSwitchChangedAction(UIControl& /*sender*
         pushSwitch_->setOn(false, true);
         return;
     }
-    ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("OperatingPleaseWait"));
     const NSInteger value = on ? 1 : 2;
     const std::weak_ptr<SettingsViewController_iPhone> weakSelf = sharedAs<SettingsViewController_iPhone>();
     std::make_shared<SystemApi>()->enablePush(
@@ -224,9 +222,9 @@ void SettingsViewController_iPhone::pushSwitchChangedAction(UIControl& /*sender*
 
 void SettingsViewController_iPhone::logoutButtonAction(UIControl& /*sender*/) {
     auto alert = AlertView_iPhone::alertView();
-    alert->setMessage(localized("ConfirmToLogout"));
-    alert->addButtonWithTitle(localized("Cancel"));
-    alert->addButtonWithTitle(localized("Confirm"));
+    alert->setMessage(NSLocalizedString("ConfirmToLogout"));
+    alert->addButtonWithTitle(NSLocalizedString("Cancel"));
+    alert->addButtonWithTitle(NSLocalizedString("Confirm"));
     alert->setCancelButtonIndex(0);
     alert->setDelegate(sharedAs<SettingsViewController_iPhone>());
     alert->setTag(kLogoutAlertTag);
@@ -245,7 +243,7 @@ void SettingsViewController_iPhone::didDismissWithButtonIndex(AlertView_iPhone& 
 }
 
 void SettingsViewController_iPhone::cleanLocalCaches() {
-    ProgressHUD_iPhone::showWithTips(localized("CleaningLocalCaches"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("CleaningLocalCaches"));
     const auto& images = KZImageCache::sharedImageCache();
     images->clearDisk();
     images->clearMemory();

@@ -43,8 +43,6 @@ constexpr CGFloat kButtonHeight = 40;
 constexpr NSInteger kBackgroundColor = 0xF6F6F6;
 constexpr const char* kPrivacyLinkInfo = "PRIVACY";
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 void showError(const std::string& text) { TipsHUD_iPhone::showWithTips(text, TipsHUD_iPhone::kTipsTypeError); }
 
 std::string trimmedText(const std::shared_ptr<UITextField>& field) { return KZLibraries::trim(field->text()); }
@@ -54,7 +52,7 @@ std::string trimmedText(const std::shared_ptr<UITextField>& field) { return KZLi
 void SignInViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
     view()->setBackgroundColor(KZLibraries::colorWithHex(kBackgroundColor));
-    setTitle(localized("SignIn"));
+    setTitle(NSLocalizedString("SignIn"));
     const auto self = sharedAs<SignInViewController_iPhone>();
 
     scrollView_ = make<UIScrollView>(&UIView::initWithFrame, view()->bounds());
@@ -65,14 +63,14 @@ void SignInViewController_iPhone::viewDidLoad() {
     const CGFloat height = LoginFormControls::kFieldHeight;
     CGFloat y = kMargin;
     mobileTextField_ = LoginFormControls::textField(CGRectMake(kMargin, y, width, height),
-                                                    localized("SignInMobilePlaceholder"), "icon_login_user");
+                                                    NSLocalizedString("SignInMobilePlaceholder"), "icon_login_user");
     mobileTextField_->setKeyboardType(UIKeyboardType::NumberPad);
     mobileTextField_->setReturnKeyType(UIReturnKeyType::Next);
     scrollView_->addSubview(mobileTextField_);
 
     y += height + kMargin;
     passwordTextField_ = LoginFormControls::textField(CGRectMake(kMargin, y, width, height),
-                                                      localized("SignInPasswordPlaceholder"), "icon_login_lock");
+                                                      NSLocalizedString("SignInPasswordPlaceholder"), "icon_login_lock");
     passwordTextField_->setSecureTextEntry(true);
     passwordTextField_->setReturnKeyType(UIReturnKeyType::Next);
     scrollView_->addSubview(passwordTextField_);
@@ -80,7 +78,7 @@ void SignInViewController_iPhone::viewDidLoad() {
     y += height + kMargin;
     const CGFloat codeWidth = width / 2;
     codeTextField_ = LoginFormControls::textField(CGRectMake(kMargin, y, codeWidth, height),
-                                                  localized("SignInCodePlaceholder"), "icon_login_verification");
+                                                  NSLocalizedString("SignInCodePlaceholder"), "icon_login_verification");
     codeTextField_->setKeyboardType(UIKeyboardType::NumberPad);
     codeTextField_->setReturnKeyType(UIReturnKeyType::Done);
     scrollView_->addSubview(codeTextField_);
@@ -98,7 +96,7 @@ void SignInViewController_iPhone::viewDidLoad() {
     agreeButton_->setImage(UIImage::imageNamed("icon_box_nocheck"), UIControlStateNormal);
     agreeButton_->setImage(UIImage::imageNamed("icon_box_check"), UIControlStateSelected);
     agreeButton_->setImage(UIImage::imageNamed("icon_box_check"), UIControlStateSelected | UIControlStateHighlighted);
-    agreeButton_->setTitle(localized("Agree"), UIControlStateNormal);
+    agreeButton_->setTitle(NSLocalizedString("Agree"), UIControlStateNormal);
     agreeButton_->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
     agreeButton_->titleLabel()->setFont(StyleGuide_iPhone::summaryFontStyle());
     agreeButton_->setContentHorizontalAlignment(UIControlContentHorizontalAlignment::Left);
@@ -113,7 +111,7 @@ void SignInViewController_iPhone::viewDidLoad() {
     privacyLabel_->setNormalBackgroundColor(UIColor::clearColor());
     privacyLabel_->setFont(StyleGuide_iPhone::summaryFontStyle());
     privacyLabel_->setTextVerticalAlignment(1);
-    const std::string terms = localized("SignInPrivacyAndTerms");
+    const std::string terms = NSLocalizedString("SignInPrivacyAndTerms");
     privacyLabel_->setText(terms);
     KZLabelUnderLineInfo link;
     link.range = NSMakeRange(0, NSString::length(terms));
@@ -126,7 +124,7 @@ void SignInViewController_iPhone::viewDidLoad() {
     scrollView_->addSubview(privacyLabel_);
 
     y += kAgreeHeight + 15;
-    signInButton_ = LoginFormControls::redButton(CGRectMake(kMargin, y, width, kButtonHeight), localized("SignIn"));
+    signInButton_ = LoginFormControls::redButton(CGRectMake(kMargin, y, width, kButtonHeight), NSLocalizedString("SignIn"));
     signInButton_->addTarget(self, LoginFormControls::action(self, &SignInViewController_iPhone::signInButtonAction),
                              UIControlEventTouchUpInside);
     scrollView_->addSubview(signInButton_);
@@ -177,7 +175,7 @@ void SignInViewController_iPhone::codeButtonAction(UIControl& /*sender*/) {
     const std::string mobile = trimmedText(mobileTextField_);
     if (!PhoneNumberRule::passes(mobile)) {
         mobileTextField_->becomeFirstResponder();
-        return showError(localized("PleaseFillOutAValidMobileNumber"));
+        return showError(NSLocalizedString("PleaseFillOutAValidMobileNumber"));
     }
     codeTextField_->becomeFirstResponder();
     const std::weak_ptr<SignInViewController_iPhone> weakSelf = sharedAs<SignInViewController_iPhone>();
@@ -191,8 +189,8 @@ void SignInViewController_iPhone::codeButtonAction(UIControl& /*sender*/) {
 void SignInViewController_iPhone::showMobileRegisteredAlert(const Value& reply) {
     auto alert = AlertView_iPhone::alertView();
     alert->setMessage(reply["message"].stringValue());
-    alert->addButtonWithTitle(localized("ChangeMobileNumber"));
-    alert->addButtonWithTitle(localized("GoToLogin"));
+    alert->addButtonWithTitle(NSLocalizedString("ChangeMobileNumber"));
+    alert->addButtonWithTitle(NSLocalizedString("GoToLogin"));
     alert->setCancelButtonIndex(0);
     alert->setDelegate(sharedAs<SignInViewController_iPhone>());
     alert->setTag(kMobileRegisteredAlertTag);
@@ -217,13 +215,13 @@ void SignInViewController_iPhone::signInButtonAction(UIControl& /*sender*/) {
     const std::string mobile = trimmedText(mobileTextField_);
     const std::string password = trimmedText(passwordTextField_);
     const std::string captcha = trimmedText(codeTextField_);
-    if (!PhoneNumberRule::passes(mobile)) return showError(localized("PleaseFillOutAValidMobileNumber"));
-    if (password.empty()) return showError(localized("SignInPasswordPlaceholder"));
+    if (!PhoneNumberRule::passes(mobile)) return showError(NSLocalizedString("PleaseFillOutAValidMobileNumber"));
+    if (password.empty()) return showError(NSLocalizedString("SignInPasswordPlaceholder"));
     const NSUInteger length = NSString::length(password);
     if (length < kMinimumPasswordLength || length > kMaximumPasswordLength)
-        return showError(localized("PasswordLengthIsInvalid"));
-    if (captcha.empty()) return showError(localized("SignInCodePlaceholder"));
-    if (!agreeButton_->isSelected()) return showError(localized("PleaseAgreeThePrivacyAndTerms"));
+        return showError(NSLocalizedString("PasswordLengthIsInvalid"));
+    if (captcha.empty()) return showError(NSLocalizedString("SignInCodePlaceholder"));
+    if (!agreeButton_->isSelected()) return showError(NSLocalizedString("PleaseAgreeThePrivacyAndTerms"));
 
     requestBlock_.begin();
     const std::weak_ptr<SignInViewController_iPhone> weakSelf = sharedAs<SignInViewController_iPhone>();
@@ -253,7 +251,7 @@ void SignInViewController_iPhone::didSelectStoreWithInfo(StoreListViewController
     const std::string storeCode = storeInfo["mall_id"].stringValue();
     if (storeCode.empty()) return;
     const int64_t memberId = SessionRecord::userId();
-    ProgressHUD_iPhone::showWithTips(localized("LoadingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("LoadingPleaseWait"));
     const std::weak_ptr<SignInViewController_iPhone> weakSelf = sharedAs<SignInViewController_iPhone>();
     std::make_shared<AuthApi>()->bindStore(
         memberId, storeCode,

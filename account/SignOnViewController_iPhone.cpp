@@ -26,8 +26,6 @@ namespace {
 
 [[maybe_unused]] const bool registered = Class::registerClass<SignOnViewController_iPhone>("SignOnViewController_iPhone");
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 std::string textOf(const Value& value) { return value.isString() || value.isNumber() ? value.stringValue() : std::string(); }
 
 void showError(const Value& reply) { TipsHUD_iPhone::showWithTips(textOf(reply["message"]), TipsHUD_iPhone::kTipsTypeError); }
@@ -48,7 +46,7 @@ Layout layoutForScreen() {
 }
 
 std::string signedText(const Value& reply) {
-    return NSString::stringWithFormat(localized("HasSignedAndGotIntegral"), Value(reply["score"].integerValue()));
+    return NSString::stringWithFormat(NSLocalizedString("HasSignedAndGotIntegral"), Value(reply["score"].integerValue()));
 }
 
 }  // namespace
@@ -57,7 +55,7 @@ void SignOnViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
     const auto self = sharedAs<SignOnViewController_iPhone>();
     view()->setBackgroundColor(UIColor::colorWithRed(0.078, 0.137, 0.256, 1));
-    setTitle(localized("SignOnAndGetIntegral"));
+    setTitle(NSLocalizedString("SignOnAndGetIntegral"));
     navigationItem()->setLeftBarButtonItem(Addition::backButtonWithTarget(self, LoginFormControls::backAction(self)));
 
     const Layout layout = layoutForScreen();
@@ -82,7 +80,7 @@ void SignOnViewController_iPhone::viewDidLoad() {
     messageLabel_->setFont(StyleGuide_iPhone::normalFontStyle());
     messageLabel_->setTextColor(StyleGuide_iPhone::lightTextColor());
     messageLabel_->setTextAlignment(NSTextAlignment::Center);
-    messageLabel_->setText(localized("YourHasNotSignedToday"));
+    messageLabel_->setText(NSLocalizedString("YourHasNotSignedToday"));
     panel_->addSubview(messageLabel_);
 
     const auto normal = UIImage::imageNamed("bt_sign_default");
@@ -92,8 +90,8 @@ void SignOnViewController_iPhone::viewDidLoad() {
                                        buttonSize.width, buttonSize.height));
     signOnButton_->setBackgroundImage(normal, UIControlStateNormal);
     signOnButton_->setBackgroundImage(UIImage::imageNamed("bt_sign_selected"), UIControlStateDisabled);
-    signOnButton_->setTitle(localized("SignOnNow"), UIControlStateNormal);
-    signOnButton_->setTitle(localized("HasSigned"), UIControlStateDisabled);
+    signOnButton_->setTitle(NSLocalizedString("SignOnNow"), UIControlStateNormal);
+    signOnButton_->setTitle(NSLocalizedString("HasSigned"), UIControlStateDisabled);
     signOnButton_->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
     signOnButton_->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
     signOnButton_->setTitleColor(StyleGuide_iPhone::highlightedDarkTextColor(), UIControlStateHighlighted);
@@ -106,7 +104,7 @@ void SignOnViewController_iPhone::viewDidLoad() {
 }
 
 void SignOnViewController_iPhone::refreshData() {
-    ProgressHUD_iPhone::showWithTips(localized("LoadingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("LoadingPleaseWait"));
     const std::weak_ptr<SignOnViewController_iPhone> weakSelf = sharedAs<SignOnViewController_iPhone>();
     std::make_shared<SystemApi>()->signOnStatus(
         SessionRecord::userId(), SessionRecord::accessToken(),
@@ -119,13 +117,13 @@ void SignOnViewController_iPhone::refreshData() {
                 self->signOnButton_->setEnabled(false);
                 self->messageLabel_->setHidden(true);
                 const std::string title = textOf(reply["title"]);
-                self->signOnButton_->setTitle(title.empty() ? localized("SignOver") : title, UIControlStateDisabled);
+                self->signOnButton_->setTitle(title.empty() ? NSLocalizedString("SignOver") : title, UIControlStateDisabled);
             } else if (reply["signed"].integerValue() != 0) {
                 self->signOnButton_->setEnabled(false);
                 self->messageLabel_->setText(signedText(reply));
             } else {
                 self->signOnButton_->setEnabled(true);
-                self->messageLabel_->setText(localized("YourHasNotSignedToday"));
+                self->messageLabel_->setText(NSLocalizedString("YourHasNotSignedToday"));
             }
             self->setTotalIntegral(textOf(reply["score_total"]));
             const Value& tips = reply["tips"];
@@ -135,7 +133,7 @@ void SignOnViewController_iPhone::refreshData() {
 }
 
 void SignOnViewController_iPhone::signOnButtonAction(UIControl& /*sender*/) {
-    ProgressHUD_iPhone::showWithTips(localized("LoadingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("LoadingPleaseWait"));
     const std::weak_ptr<SignOnViewController_iPhone> weakSelf = sharedAs<SignOnViewController_iPhone>();
     std::make_shared<SystemApi>()->signOn(
         SessionRecord::userId(), SessionRecord::accessToken(),
@@ -167,7 +165,7 @@ void SignOnViewController_iPhone::setTotalIntegral(const std::string& total) {
         totalLabel_->setTextAlignment(NSTextAlignment::Center);
         totalLabel_->setUserInteractionEnabled(false);
     }
-    const std::string prefix = NSString::stringWithFormat("%@:", localized("TotalIntegral"));
+    const std::string prefix = NSString::stringWithFormat("%@:", NSLocalizedString("TotalIntegral"));
     totalLabel_->setText(NSString::stringWithFormat("%@%@", prefix, total));
     totalLabel_->setOtherTextColorInRanges(
         {KZLabelColorInRange{StyleGuide_iPhone::redTextColor(), NSMakeRange(NSString::length(prefix), NSString::length(total))}});

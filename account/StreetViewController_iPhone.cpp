@@ -42,8 +42,6 @@ constexpr CGSize kEmptyTextSize{200, 44};
 constexpr NSInteger kTitleLabelTag = 11;
 constexpr NSInteger kDetailLabelTag = 12;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 std::string textOf(const Value& value) { return value.isString() || value.isNumber() ? value.stringValue() : std::string(); }
 
 std::shared_ptr<UILabel> rowLabel(NSInteger tag, const std::shared_ptr<UIFont>& font, const std::shared_ptr<UIColor>& colour) {
@@ -88,7 +86,7 @@ void StreetViewController_iPhone::loadView() {
     searchTextField_->setBackgroundColor(UIColor::whiteColor());
     searchTextField_->setBackground(UIImage::imageNamed("eidt_bg"));
     searchTextField_->layer()->setCornerRadius(2);
-    searchTextField_->setPlaceholder(localized("StreetAndCommunities"));
+    searchTextField_->setPlaceholder(NSLocalizedString("StreetAndCommunities"));
     searchTextField_->setFont(StyleGuide_iPhone::normalFontStyle());
     searchTextField_->setContentVerticalAlignment(UIControlContentVerticalAlignment::Center);
     searchTextField_->setLeftView(make<UIImageView>(&UIImageView::initWithImage, UIImage::imageNamed("icon_nav_search")));
@@ -109,7 +107,7 @@ void StreetViewController_iPhone::viewDidLoad() {
     navigationItem()->setHidesBackButton(true);
     navigationItem()->setLeftBarButtonItems({});
     navigationItem()->setTitleView(titleView_);
-    navigationItem()->setRightBarButtonItem(Addition::barButtonItemWithTitle(localized("Cancel"), weakSelf, [weakSelf](UIControl& sender) {
+    navigationItem()->setRightBarButtonItem(Addition::barButtonItemWithTitle(NSLocalizedString("Cancel"), weakSelf, [weakSelf](UIControl& sender) {
         if (auto self = weakSelf.lock()) self->backButtonAction(&sender);
     }));
     showLoading();
@@ -241,7 +239,7 @@ std::shared_ptr<UIView> StreetViewController_iPhone::viewForFooterInSection(UITa
     label->setFont(StyleGuide_iPhone::normalFontStyle());
     label->setTextColor(StyleGuide_iPhone::highlightedDarkTextColor());
     label->setTextAlignment(NSTextAlignment::Center);
-    label->setText(localized("NoStreetsSearched"));
+    label->setText(NSLocalizedString("NoStreetsSearched"));
     footer->addSubview(label);
     return footer;
 }

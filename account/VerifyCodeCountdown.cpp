@@ -7,12 +7,6 @@
 #include "platform/foundation/NSTimer.h"
 #include "platform/uikit/UIButton.h"
 
-namespace {
-
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
-}  // namespace
-
 std::shared_ptr<VerifyCodeCountdown> VerifyCodeCountdown::countdownWithButton(const std::shared_ptr<UIButton>& button,
                                                                               NSInteger templateId) {
     return std::make_shared<VerifyCodeCountdown>(button, templateId);
@@ -64,12 +58,12 @@ void VerifyCodeCountdown::tick() {
 void VerifyCodeCountdown::abandon() {
     invalidateTimer();
     countDownDuration_ = 0;
-    setButtonTitle(localized("FetchVerifyCode"));
+    setButtonTitle(NSLocalizedString("FetchVerifyCode"));
     if (const auto button = button_.lock()) button->setEnabled(true);
 }
 
 void VerifyCodeCountdown::showSecondsLeft() {
-    setButtonTitle(NSString::stringWithFormat(localized("WaitingForSecondsAndResend"), countDownDuration_));
+    setButtonTitle(NSString::stringWithFormat(NSLocalizedString("WaitingForSecondsAndResend"), countDownDuration_));
     if (const auto button = button_.lock()) button->setEnabled(false);
 }
 

@@ -59,8 +59,6 @@ std::string freshWebViewAgent() {
 
 double systemVersion() { return Value(UIDevice::currentDevice()->systemVersion()).doubleValue(); }
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 // The launch-time agent: the session's token is added once per run, or the signed-out one without
 // a session. It is built before a pending session clean-up runs, so this run's pages still see the
 // member that the clean-up removes.
@@ -320,7 +318,7 @@ void AppDelegate::verifyMolvaneWiFi() {
                 self->isWifiValidated_ = false;
                 return;
             }
-            TipsHUD_iPhone::showWithTips(localized("MolvaneWiFiConnected"), TipsHUD_iPhone::kTipsTypeSuccess);
+            TipsHUD_iPhone::showWithTips(NSLocalizedString("MolvaneWiFiConnected"), TipsHUD_iPhone::kTipsTypeSuccess);
             self->isWifiValidated_ = true;
         },
         [weakSelf](const NSError&) {

@@ -4,6 +4,7 @@
 #include "KZLibraries/Additions/UIView+KZLibraries.h"
 #include "app/UITabbarController_iPhone.h"
 #include "common/BaseViewController_iPhone.h"
+#include "common/SystemVersion.h"
 #include "platform/foundation/NSString.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
@@ -16,8 +17,6 @@
 #include "platform/uikit/UITabBarController.h"
 
 namespace {
-
-bool isSystem7OrLater() { return NSString::floatValue(UIDevice::currentDevice()->systemVersion()) >= 7.0f; }
 
 void setStatusBarStyle(UIStatusBarStyle style) {
     if (isSystem7OrLater()) UIApplication::sharedApplication()->setStatusBarStyle(style);

@@ -55,8 +55,6 @@ constexpr double kPushRoutingDelay = 0.5;
 // WeChat's answer to a payment the user cancelled.
 constexpr int kWeChatUserCancel = -2;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 // "molvane-plumora://": how pages and other applications open the app.
 std::string appSchemePrefix() { return Settings::shared().string("app_url_scheme") + "://"; }
 
@@ -170,7 +168,7 @@ void AppDelegate_iPhone::onReq(QQBaseReq& /*req*/) {}
 void AppDelegate_iPhone::onResp(QQBaseResp& resp) {
     // QQ's logins go to the login screen directly; only shares come back here.
     if (dynamic_cast<SendMessageToQQResp*>(&resp) && resp.result() == "0")
-        TipsHUD_iPhone::showWithTips(localized("ShareSucceed"), TipsHUD_iPhone::kTipsTypeSuccess);
+        TipsHUD_iPhone::showWithTips(NSLocalizedString("ShareSucceed"), TipsHUD_iPhone::kTipsTypeSuccess);
 }
 
 void AppDelegate_iPhone::isOnlineResponse(const Value& /*response*/) {}
@@ -293,7 +291,7 @@ void AppDelegate_iPhone::checkVersions(bool userInitiated) {
                 alert->setMessage(reply["message"].stringValue());
                 alert->setTag(kVersionAlertTag);
                 alert->setDelegate(self);
-                alert->addButtonWithTitle(localized("Confirm"));
+                alert->addButtonWithTitle(NSLocalizedString("Confirm"));
                 alert->setCancelButtonIndex(0);
                 alert->show();
                 self->tipsAlertView_ = std::move(alert);
@@ -316,11 +314,11 @@ void AppDelegate_iPhone::setVersionInfo(const Value& info) {
     alert->setMessage(info["message"].stringValue());
     if (updateType == kOptionalUpdate) {
         const std::string cancel = info["cancel_btn"].stringValue();
-        alert->addButtonWithTitle(cancel.empty() ? localized("Cancel") : cancel);
+        alert->addButtonWithTitle(cancel.empty() ? NSLocalizedString("Cancel") : cancel);
         alert->setCancelButtonIndex(0);
     }
     const std::string ok = info["ok_btn"].stringValue();
-    alert->addButtonWithTitle(ok.empty() ? localized("UpdateNow") : ok);
+    alert->addButtonWithTitle(ok.empty() ? NSLocalizedString("UpdateNow") : ok);
     alert->setTag(kVersionAlertTag);
     alert->setDelegate(sharedAs<AppDelegate_iPhone>());
     alert->setUserInfo(info["ios_app_url"]);

@@ -73,8 +73,6 @@ constexpr CGFloat kBarHeight = 44;
 
 double systemVersion() { return Value(UIDevice::currentDevice()->systemVersion()).doubleValue(); }
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 // The program's entry point makes its delegate by this name.
 [[maybe_unused]] const bool registered = Class::registerClass<AppDelegate_iPhone>("AppDelegate_iPhone");
 
@@ -126,7 +124,7 @@ bool AppDelegate_iPhone::didFinishLaunchingWithOptions(UIApplication& applicatio
     loadSystemConfigs();
     window()->makeKeyAndVisible();
 
-    WXApi::registerApp(Settings::shared().string("wechat_app_id"), localized("AppName"));
+    WXApi::registerApp(Settings::shared().string("wechat_app_id"), NSLocalizedString("AppName"));
     WeiboSDK::registerApp(Settings::shared().string("weibo_app_key"));
     return true;
 }
@@ -150,7 +148,7 @@ void AppDelegate_iPhone::setupReachability() {
             self->setWifiValidated(false);
         }
         DispatchQueue::main()->async([self = std::move(self), viaWiFi] {
-            TipsHUD_iPhone::showWithTips(localized(viaWiFi ? "NetworkWifi" : "NetworkWWAN"), TipsHUD_iPhone::kTipsTypeNotice);
+            TipsHUD_iPhone::showWithTips(NSLocalizedString(viaWiFi ? "NetworkWifi" : "NetworkWWAN"), TipsHUD_iPhone::kTipsTypeNotice);
             if (self->versionsRequest_) self->checkVersions(false);
             if (viaWiFi) self->verifyMolvaneWiFi();
         });
@@ -161,7 +159,7 @@ void AppDelegate_iPhone::setupReachability() {
         self->setWifiValidated(false);
         DispatchQueue::main()->async([self = std::move(self)] {
             self->setNetworkStatus(NotReachable);
-            TipsHUD_iPhone::showWithTips(localized("NetworkNotReachable"), TipsHUD_iPhone::kTipsTypeNotice);
+            TipsHUD_iPhone::showWithTips(NSLocalizedString("NetworkNotReachable"), TipsHUD_iPhone::kTipsTypeNotice);
         });
     });
     internetReachability_->startNotifier();
@@ -441,12 +439,12 @@ void AppDelegate_iPhone::showPushAlert(const Value& payload, NSInteger kind) {
     alert->setAlertViewType(0);
     alert->setMessage(payload["message"].stringValue());
     if (kind == kPlainMessagePush) {
-        alert->addButtonWithTitle(localized("Confirm"));
+        alert->addButtonWithTitle(NSLocalizedString("Confirm"));
     } else {
         alert->setTag(kPushAlertTag);
         alert->setDelegate(std::weak_ptr<AlertView_iPhoneDelegate>(sharedAs<AppDelegate_iPhone>()));
-        alert->addButtonWithTitle(localized("Close"));
-        alert->addButtonWithTitle(localized("View"));
+        alert->addButtonWithTitle(NSLocalizedString("Close"));
+        alert->addButtonWithTitle(NSLocalizedString("View"));
         alert->setCancelButtonIndex(0);
     }
     alert->show();

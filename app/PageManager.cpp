@@ -47,8 +47,6 @@ constexpr NSInteger kRoutingStep = 6;
 // What the film service knows the app's requests by.
 constexpr NSInteger kFilmRequestType = 2;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 // The tab bar shell: the application delegate's window's root screen once start-up has built it.
 std::shared_ptr<UITabbarController_iPhone> tabBarShell() {
     const auto delegate = AppDelegate::sharedAppDelegate();
@@ -447,7 +445,7 @@ void PageManager::enterQueueSystem() {
 
     auto section = make<UITabbarController_iPhone>();
     section->setViewControllers(stacks);
-    section->setTitleList({localized("Queue"), localized("Mine")});
+    section->setTitleList({NSLocalizedString("Queue"), NSLocalizedString("Mine")});
     section->setIconList({UIImage::imageNamed("icon_queuing_default"), UIImage::imageNamed("icon_queuing_my_default")});
     section->setSelectedIconList({UIImage::imageNamed("icon_queuing_selected"), UIImage::imageNamed("icon_queuing_my_selected")});
     section->setSelectedIndex(0);

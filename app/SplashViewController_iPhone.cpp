@@ -9,6 +9,7 @@
 #include "app/LaunchPictures.h"
 #include "app/PageManager.h"
 #include "common/StyleGuide_iPhone.h"
+#include "common/SystemVersion.h"
 #include "common/UIButton+Addition.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/Make.h"
@@ -41,8 +42,6 @@ std::string skipTitle(NSInteger seconds) {
     return NSString::stringWithFormat(" %ld %@", static_cast<long>(seconds),
                                       NSBundle::mainBundle()->localizedStringForKey("Skip", std::string()));
 }
-
-bool isSystem7OrLater() { return NSString::floatValue(UIDevice::currentDevice()->systemVersion()) >= 7.0f; }
 
 std::shared_ptr<UIWindow> mainWindow() {
     const auto delegate = AppDelegate::sharedAppDelegate();

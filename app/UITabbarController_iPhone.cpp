@@ -10,6 +10,7 @@
 #include "app/LaunchPictures.h"
 #include "common/BaseViewController_iPhone.h"
 #include "common/StyleGuide_iPhone.h"
+#include "common/SystemVersion.h"
 #include "common/WebViewController_iPhone.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/Make.h"
@@ -35,8 +36,6 @@ namespace {
 
 // The length of the platform's own view animations when none is given.
 constexpr double kStripAnimationDuration = 0.2;
-
-bool isSystem7OrLater() { return NSString::floatValue(UIDevice::currentDevice()->systemVersion()) >= 7.0f; }
 
 bool isKnownTabType(const std::string& type) {
     return type == "home" || type == "coupon" || type == "cart" || type == "my" || type == "web";

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "KZLibraries/Additions/UIColor+KZLibraries.h"
-#include "KZLibraries/KZTweenUtils.h"
 #include "KZLibraries/KZViewUtils.h"
+#include "common/SheetPresenter.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/UIButton+Addition.h"
 #include "common/UIImage+Addition.h"
@@ -247,10 +247,9 @@ void AlertView_iPhone::show() {
     containerView_->setAlpha(0);
 
     std::weak_ptr<AlertView_iPhone> weakSelf = sharedAs<AlertView_iPhone>();
-    containerView_->animationToScale(CGPointMake(1, 1), CGPointMake(0.5, 0.5), 0, 0, translation, translation, 1,
-                                     kAnimationDuration, KZTweenUtils::BackEaseOut, [weakSelf] {
-                                         if (auto self = weakSelf.lock()) self->animationTouchBlock_.endAll();
-                                     });
+    SheetPresenter::growCard(*containerView_, kSmallCardScale, translation, kAnimationDuration, [weakSelf] {
+        if (auto self = weakSelf.lock()) self->animationTouchBlock_.endAll();
+    });
 }
 
 void AlertView_iPhone::dismiss() {
@@ -259,13 +258,12 @@ void AlertView_iPhone::dismiss() {
     const CGPoint translation = CGPointMake(transform.tx, transform.ty);
 
     std::weak_ptr<AlertView_iPhone> weakSelf = sharedAs<AlertView_iPhone>();
-    containerView_->animationToScale(CGPointMake(0.5, 0.5), CGPointMake(1, 1), 0, 0, translation, translation, 0,
-                                     kAnimationDuration, KZTweenUtils::BackEaseIn, [weakSelf] {
-                                         auto self = weakSelf.lock();
-                                         if (!self) return;
-                                         self->KZMaskView::dismiss();
-                                         self->animationTouchBlock_.endAll();
-                                     });
+    SheetPresenter::shrinkCard(*containerView_, kSmallCardScale, translation, kAnimationDuration, [weakSelf] {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        self->KZMaskView::dismiss();
+        self->animationTouchBlock_.endAll();
+    });
 }
 
 bool AlertView_iPhone::contentViewIsEditing() const {

@@ -28,6 +28,8 @@ class AlertView_iPhone : public KZMaskView {
 public:
     static constexpr double kContainerWidth = 290;
     static constexpr double kAnimationDuration = 0.3;
+    // The card springs from half its size.
+    static constexpr double kSmallCardScale = 0.5;
 
     ~AlertView_iPhone() override;
     // The frame is not used: the alert always covers the main screen.

@@ -1,7 +1,6 @@
 #include "common/AreaPickerView_iPhone.h"
 
 #include "KZLibraries/Additions/UIView+KZLibraries.h"
-#include "KZLibraries/KZTweenUtils.h"
 #include "KZLibraries/KZView.h"
 #include "app/AppDelegate.h"
 #include "common/BaseTableViewCell_iPhone.h"
@@ -36,9 +35,6 @@ constexpr CGFloat kButtonHeight = 32;
 constexpr CGFloat kHairline = 0.5;
 constexpr CGFloat kRowHeight = 40;
 constexpr CGFloat kNoSectionGap = 0.01;
-constexpr CGFloat kSmallPanelScale = 0.3;
-constexpr double kDimDuration = 0.23;
-constexpr float kPanelDuration = 0.3f;
 constexpr double kTurnDuration = 0.3;
 
 std::string localized(const std::string& key) {
@@ -147,64 +143,19 @@ void AreaPickerView_iPhone::initWithFrame(CGRect /*frame*/) {
     nextButton_->setCenter(CGPointMake(P / 2, nextButton_->center().y));
     containerView_->addSubview(nextButton_);
 
-    containerView_->setTransform(CGAffineTransformMakeScale(kSmallPanelScale, kSmallPanelScale));
+    containerView_->setTransform(CGAffineTransformMakeScale(kSmallCardScale, kSmallCardScale));
     setAlpha(0);
 }
 
 // Showing and dismissing
 
 void AreaPickerView_iPhone::show() {
-    if (dataSource_.isNil() || stage_ != Stage::Hidden) return;
+    if (dataSource_.isNil()) return;
     const auto app = AppDelegate::sharedAppDelegate();
-    const auto window = app ? app->window() : nullptr;
-    if (!window) return;
-    window->addSubview(sharedAs<UIView>());
-    stage_ = Stage::Showing;
-    touchBlock_.begin();
-
-    // The window keeps the picker while it is shown; the animations only look in on it.
-    const std::weak_ptr<AreaPickerView_iPhone> weakSelf = sharedAs<AreaPickerView_iPhone>();
-    UIView::animateWithDuration(
-        kDimDuration, [this] { setAlpha(1); },
-        [weakSelf](bool) {
-            const auto self = weakSelf.lock();
-            // A dismissal that came first has the panel now.
-            if (!self || self->stage_ != Stage::Showing) return;
-            self->containerView_->animationToScale(
-                CGPointMake(1, 1), CGPointMake(kSmallPanelScale, kSmallPanelScale), 0, 0, CGPointZero, CGPointZero, 1,
-                kPanelDuration, KZTweenUtils::BackEaseOut, [weakSelf] {
-                    const auto shown = weakSelf.lock();
-                    if (!shown || shown->stage_ != Stage::Showing) return;
-                    shown->stage_ = Stage::Shown;
-                    shown->touchBlock_.end();
-                });
-        });
+    presenter_->show(sharedAs<UIView>(), containerView_, app ? app->window() : nullptr);
 }
 
-void AreaPickerView_iPhone::dismiss() {
-    if (stage_ == Stage::Hidden || stage_ == Stage::Dismissing) return;
-    stage_ = Stage::Dismissing;
-    touchBlock_.begin();
-
-    // The window lets go of the picker at the end; the animations only look in on it.
-    const std::weak_ptr<AreaPickerView_iPhone> weakSelf = sharedAs<AreaPickerView_iPhone>();
-    containerView_->animationToScale(
-        CGPointMake(kSmallPanelScale, kSmallPanelScale), CGPointMake(1, 1), 0, 0, CGPointZero, CGPointZero, 0,
-        kPanelDuration, KZTweenUtils::BackEaseIn, [weakSelf] {
-            const auto self = weakSelf.lock();
-            if (!self) return;
-            UIView::animateWithDuration(
-                kDimDuration, [&self] { self->setAlpha(0); },
-                [weakSelf](bool) {
-                    const auto gone = weakSelf.lock();
-                    if (!gone) return;
-                    gone->removeFromSuperview();
-                    gone->stage_ = Stage::Hidden;
-                    // Also what a grow cut short by this dismissal still held.
-                    gone->touchBlock_.endAll();
-                });
-        });
-}
+void AreaPickerView_iPhone::dismiss() { presenter_->dismiss(sharedAs<UIView>(), containerView_); }
 
 // Actions
 

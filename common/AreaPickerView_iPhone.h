@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/AreaPickerView_iPhoneDelegate.h"
-#include "common/TouchBlock.h"
+#include "common/SheetPresenter.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/UITableViewDataSource.h"
 #include "platform/uikit/UITableViewDelegate.h"
@@ -30,6 +30,10 @@ class UITableView;
 // reaches the application. Made with make(); main thread only.
 class AreaPickerView_iPhone : public UIView, public UITableViewDataSource, public UITableViewDelegate {
 public:
+    // The backdrop's fade and the card's spring, and the size the card springs from.
+    static constexpr double kBackdropDuration = 0.23;
+    static constexpr double kCardDuration = 0.3;
+    static constexpr double kSmallCardScale = 0.3;
     static constexpr const char* kCellIdentifier = "areaPickerCellIdentifier";
 
     // Takes the bounds of the application delegate's window, whatever the frame.
@@ -80,11 +84,9 @@ public:
     const std::shared_ptr<UIButton>& previousButton() const { return previousButton_; }
     const std::shared_ptr<UIButton>& nextButton() const { return nextButton_; }
     // Whether this picker holds the application's touches.
-    bool isBlockingTouches() const { return touchBlock_.isHeld(); }
+    bool isBlockingTouches() const { return presenter_->isBlockingTouches(); }
 
 private:
-    enum class Stage { Hidden, Showing, Shown, Dismissing };
-
     // The records listed at a step: the tree, a province's cities, a city's areas; nil when the
     // records on the way are not chosen or not there.
     Value provinces() const;
@@ -109,6 +111,5 @@ private:
     NSInteger cityIndex_ = -1;
     NSInteger areaIndex_ = -1;
     NSInteger currentStep_ = 0;
-    Stage stage_ = Stage::Hidden;
-    TouchBlock touchBlock_;
+    std::shared_ptr<SheetPresenter> presenter_ = std::make_shared<SheetPresenter>(kBackdropDuration, kCardDuration, kSmallCardScale);
 };

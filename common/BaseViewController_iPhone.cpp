@@ -58,8 +58,6 @@ const std::string kContentOffsetKeyPath = "contentOffset";
 constexpr NSInteger kMallMode = 1;
 constexpr int64_t kQuickDeliveryMode = 2;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 CGFloat screenWidth() { return UIScreen::mainScreen()->bounds().size.width; }
 
 NSInteger goodsSourceType() {
@@ -501,7 +499,7 @@ std::shared_ptr<UIView> BaseViewController_iPhone::noMoreView() {
     label->setFont(StyleGuide_iPhone::summaryFontStyle());
     label->setTextColor(StyleGuide_iPhone::darkTextColor());
     label->setTextAlignment(NSTextAlignment::Center);
-    label->setText(localized("NoAnyMore"));
+    label->setText(NSLocalizedString("NoAnyMore"));
     footer->addSubview(label);
     return footer;
 }
@@ -543,7 +541,7 @@ std::shared_ptr<UIView> BaseViewController_iPhone::viewForRowAtIndex(PopoverView
         case kRowHome: title = goodsSourceType() == kMallMode ? "Home" : "MolvaneToHome", icon = "icon_more_home"; break;
         default: break;
     }
-    auto button = Addition::buttonWithTitle(title.empty() ? std::string() : localized(title),
+    auto button = Addition::buttonWithTitle(title.empty() ? std::string() : NSLocalizedString(title),
                                             StyleGuide_iPhone::normalFontStyle(), {}, nullptr);
     button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
     button->titleLabel()->setMinimumScaleFactor(kPopoverTitleMinimumScale);
@@ -617,7 +615,7 @@ void BaseViewController_iPhone::goHome() {
 void BaseViewController_iPhone::didDetectText(ScanningScreen& controller, const std::string& text) {
     const auto delegate = AppDelegate::sharedAppDelegate();
     const int64_t userId = delegate && delegate->checkIsLoginAndShowLogin(false) ? sessionUserId() : 0;
-    ProgressHUD_iPhone::showWithTips(localized("LoadingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("LoadingPleaseWait"));
 
     const std::string storeCode = controller.goodsSourceType() == kQuickDeliveryMode ? controller.storeCode() : "";
     const CLLocationCoordinate2D coordinate = delegate ? delegate->currentCoordinate() : CLLocationCoordinate2D{};
@@ -661,7 +659,7 @@ void BaseViewController_iPhone::didDetectText(ScanningScreen& controller, const 
                 const auto alert = AlertView_iPhone::alertView();
                 alert->setAlertViewType(1);
                 alert->setMessage(reply["message"].stringValue());
-                alert->addButtonWithTitle(localized("Confirm"));
+                alert->addButtonWithTitle(NSLocalizedString("Confirm"));
                 alert->setDelegate(self);
                 alert->setTag(kScanAlertTag);
                 alert->show();

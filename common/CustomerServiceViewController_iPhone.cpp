@@ -23,8 +23,6 @@ std::shared_ptr<CustomerServiceViewController_iPhone>& sharedController() {
     return shared;
 }
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 std::string setting(const char* key) { return Settings::shared().string(key); }
 
 std::string uriEncoded(std::string_view text) { return KZLibraries::stringURIEncoding(text).value_or(std::string()); }
@@ -67,8 +65,8 @@ std::string CustomerServiceViewController_iPhone::servicesInfoString() const {
     const std::string phone = session["phone"].stringValue();
     std::string gender;
     switch (session["gender"].integerValue()) {
-        case 1: gender = localized("Male"); break;
-        case 2: gender = localized("Female"); break;
+        case 1: gender = NSLocalizedString("Male"); break;
+        case 2: gender = NSLocalizedString("Female"); break;
         default: break;
     }
     const std::string crmType = setting("customer_service_client_tag");

@@ -81,8 +81,6 @@ constexpr double kThumbnailQuality = 0.3;
 constexpr double kPreviewQuality = 0.5;
 constexpr double kSharePictureTimeout = 45;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 NSInteger goodsSourceType() {
     const auto delegate = AppDelegate::sharedAppDelegate();
     return delegate ? delegate->goodsSourceType() : 0;
@@ -153,7 +151,7 @@ void WebViewController_iPhone::loadView() {
     searchTextField_->setBackgroundColor(UIColor::whiteColor());
     searchTextField_->setBackground(Addition::resizeableImageNamed("eidt_bg"));
     searchTextField_->layer()->setCornerRadius(2);
-    searchTextField_->setPlaceholder(localized("SearchPlaceholder"));
+    searchTextField_->setPlaceholder(NSLocalizedString("SearchPlaceholder"));
     searchTextField_->setFont(StyleGuide_iPhone::normalFontStyle());
     searchTextField_->setContentVerticalAlignment(UIControlContentVerticalAlignment::Center);
     searchTextField_->setDelegate(std::weak_ptr<UITextFieldDelegate>(sharedAs<WebViewController_iPhone>()));
@@ -398,7 +396,7 @@ void WebViewController_iPhone::loadSearchItems() {
     searchContainer_->setFrame(frame);
     item->setTitleView(searchContainer_);
     const std::weak_ptr<WebViewController_iPhone> weakSelf = sharedAs<WebViewController_iPhone>();
-    auto cancel = Addition::barButtonItemWithTitle(localized("Cancel"), weak_from_this(), [weakSelf](UIControl& sender) {
+    auto cancel = Addition::barButtonItemWithTitle(NSLocalizedString("Cancel"), weak_from_this(), [weakSelf](UIControl& sender) {
         if (auto self = weakSelf.lock()) self->cancelButtonAction(sender);
     });
     item->setRightBarButtonItems(cancel ? std::vector<std::shared_ptr<UIBarButtonItem>>{cancel}
@@ -765,7 +763,7 @@ void WebViewController_iPhone::share() {
 }
 
 void WebViewController_iPhone::shareToSinaFromWBAPI() {
-    ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("OperatingPleaseWait"));
     const Value sina = NSUserDefaults::standardUserDefaults()->persistentDomainForName("sina");
     const Value params = Value::mutableDictionary({
         {"source", Value(Settings::shared().string("weibo_app_key"))},
@@ -779,9 +777,9 @@ void WebViewController_iPhone::shareToSinaFromWBAPI() {
                                   [](WBHttpRequest&, const Value&, const std::optional<NSError>& error) {
                                       ProgressHUD_iPhone::dismissSharedHUD();
                                       if (error) {
-                                          TipsHUD_iPhone::showWithTips(localized("ShareFailed"), TipsHUD_iPhone::kTipsTypeError);
+                                          TipsHUD_iPhone::showWithTips(NSLocalizedString("ShareFailed"), TipsHUD_iPhone::kTipsTypeError);
                                       } else {
-                                          TipsHUD_iPhone::showWithTips(localized("ShareSucceed"), TipsHUD_iPhone::kTipsTypeSuccess);
+                                          TipsHUD_iPhone::showWithTips(NSLocalizedString("ShareSucceed"), TipsHUD_iPhone::kTipsTypeSuccess);
                                       }
                                   });
     sinaShareInfo_ = Value();
@@ -803,9 +801,9 @@ void WebViewController_iPhone::sinaRequestDidFinish(const NSNotification& notifi
         shareToSinaFromWBAPI();
     } else if (method == "send") {
         if (code == 1) {
-            TipsHUD_iPhone::showWithTips(localized("ShareSucceed"), TipsHUD_iPhone::kTipsTypeSuccess);
+            TipsHUD_iPhone::showWithTips(NSLocalizedString("ShareSucceed"), TipsHUD_iPhone::kTipsTypeSuccess);
         } else {
-            TipsHUD_iPhone::showWithTips(localized("ShareFailed"), TipsHUD_iPhone::kTipsTypeError);
+            TipsHUD_iPhone::showWithTips(NSLocalizedString("ShareFailed"), TipsHUD_iPhone::kTipsTypeError);
         }
     }
 }

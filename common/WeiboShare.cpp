@@ -19,10 +19,8 @@ namespace {
 
 constexpr const char* kSessionDomain = "sina";
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 void showOutcome(bool succeeded) {
-    TipsHUD_iPhone::showWithTips(localized(succeeded ? "ShareSucceed" : "ShareFailed"),
+    TipsHUD_iPhone::showWithTips(NSLocalizedString(succeeded ? "ShareSucceed" : "ShareFailed"),
                                  succeeded ? TipsHUD_iPhone::kTipsTypeSuccess : TipsHUD_iPhone::kTipsTypeError);
 }
 
@@ -49,7 +47,7 @@ void askToSignIn() {
 }
 
 void post(const Value& shareInfo, const std::function<void()>& dismissProgress) {
-    ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("OperatingPleaseWait"));
     const Value session = NSUserDefaults::standardUserDefaults()->persistentDomainForName(kSessionDomain);
     Value params = Value::mutableDictionary({
         {"source", Value(Settings::shared().string("weibo_app_key"))},

@@ -29,7 +29,7 @@ constexpr CGSize kReloadSize{160, 26};
 
 }  // namespace
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
+std::string localized(const std::string& key) { return NSLocalizedString(key); }
 
 std::shared_ptr<UIBarButtonItem> backItem(const std::shared_ptr<UIViewController>& screen) {
     return Addition::backButtonWithTarget(screen, [weakScreen = std::weak_ptr(screen)](UIControl&) {
@@ -76,7 +76,7 @@ std::shared_ptr<UIView> emptyListView(CGRect frame, bool reachable, const EmptyL
     label->setTextColor(StyleGuide_iPhone::darkTextColor());
     label->setTextAlignment(NSTextAlignment::Center);
     label->setAdjustsFontSizeToFitWidth(true);
-    label->setText(localized(reachable ? look.textKey : "NoNetworkTip"));
+    label->setText(NSLocalizedString(reachable ? look.textKey : "NoNetworkTip"));
     label->setCenter(CGPointMake(width / 2, pictureBottom + (reachable ? look.textGap : kNoNetworkTextGap)));
     view->addSubview(label);
     if (reachable) return view;
@@ -86,7 +86,7 @@ std::shared_ptr<UIView> emptyListView(CGRect frame, bool reachable, const EmptyL
                                 kReloadSize.width, kReloadSize.height));
     button->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_default"), UIControlStateNormal);
     button->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_pressed"), UIControlStateHighlighted);
-    button->setTitle(localized("Reload"), UIControlStateNormal);
+    button->setTitle(NSLocalizedString("Reload"), UIControlStateNormal);
     button->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
     button->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
     button->addTarget(std::weak_ptr<void>(), [reload = std::move(reload)](UIControl&) {
@@ -134,7 +134,7 @@ std::shared_ptr<UnderLineButton> tabButton(const std::string& titleKey, NSIntege
     auto button = UnderLineButton::buttonWithType(UIButtonType::Custom);
     button->setFrame(frame);
     button->setTag(tag);
-    button->setTitle(localized(titleKey), UIControlStateNormal);
+    button->setTitle(NSLocalizedString(titleKey), UIControlStateNormal);
     button->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
     button->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
     button->setTitleColor(StyleGuide_iPhone::highlightedLightTextColor(), UIControlStateHighlighted);

@@ -8,8 +8,6 @@
 
 namespace {
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 bool isTelephoneCharacter(char c) {
     return (c >= '0' && c <= '9') || c == ' ' || c == '+' || c == '-' || c == '(' || c == ')';
 }
@@ -52,14 +50,14 @@ std::shared_ptr<AlertView_iPhone> CouponTelephone::offerCall(std::string_view nu
     // A number that cannot be dialled as it stands ("400-820-8820转1") is a number the phone cannot
     // call directly, as on a phone without telephony: the user is told so.
     if (offered && url && UIApplication::sharedApplication()->canOpenURL(*url)) {
-        alert->setMessage(NSString::stringWithFormat(localized("Call"), *offered));
-        alert->addButtonWithTitle(localized("Cancel"));
-        alert->addButtonWithTitle(localized("Confirm"));
+        alert->setMessage(NSString::stringWithFormat(NSLocalizedString("Call"), *offered));
+        alert->addButtonWithTitle(NSLocalizedString("Cancel"));
+        alert->addButtonWithTitle(NSLocalizedString("Confirm"));
         alert->setCancelButtonIndex(0);
         alert->setUserInfo(Value(std::string(number)));
     } else {
-        alert->setMessage(localized("CanNotCallDirect"));
-        alert->addButtonWithTitle(localized("Confirm"));
+        alert->setMessage(NSLocalizedString("CanNotCallDirect"));
+        alert->addButtonWithTitle(NSLocalizedString("Confirm"));
     }
     alert->show();
     return alert;

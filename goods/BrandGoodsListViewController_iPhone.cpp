@@ -15,7 +15,7 @@
 #include "common/UIImage+Addition.h"
 #include "common/WebViewController_iPhone.h"
 #include "goods/GoodsListCart.h"
-#include "goods/GoodsListStateView.h"
+#include "common/ListStateView.h"
 #include "goods/GoodsSearchField.h"
 #include "goods/GoodsTileActions.h"
 #include "goods/GoodsTileRow.h"
@@ -59,8 +59,6 @@ constexpr NSInteger kMallMode = 1;
 constexpr NSInteger kSearchMenuRow = 0;
 constexpr NSInteger kScanMenuRow = 1;
 constexpr NSInteger kHomeMenuRow = 2;
-
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
 
 std::string textOf(const Value& value) {
     return value.isString() ? value.stringValue() : value.isNumber() ? value.description() : std::string();
@@ -252,7 +250,7 @@ void BrandGoodsListViewController_iPhone::loadSearchItems() {
     item->setLeftBarButtonItems({});
     item->setTitleView(searchContainer_);
     const std::weak_ptr<BrandGoodsListViewController_iPhone> weakSelf = sharedAs<BrandGoodsListViewController_iPhone>();
-    auto cancel = Addition::barButtonItemWithTitle(localized("Cancel"), weak_from_this(), [weakSelf](UIControl& sender) {
+    auto cancel = Addition::barButtonItemWithTitle(NSLocalizedString("Cancel"), weak_from_this(), [weakSelf](UIControl& sender) {
         if (const auto screen = weakSelf.lock()) screen->cancelButtonAction(sender);
     });
     item->setRightBarButtonItems(cancel ? std::vector<std::shared_ptr<UIBarButtonItem>>{cancel}
@@ -553,7 +551,7 @@ std::shared_ptr<UIView> BrandGoodsListViewController_iPhone::viewForFooterInSect
 // The empty list offline offers to load again.
 std::shared_ptr<UIView> BrandGoodsListViewController_iPhone::noNetworkView() {
     const std::weak_ptr<BrandGoodsListViewController_iPhone> weakSelf = sharedAs<BrandGoodsListViewController_iPhone>();
-    return GoodsListStateView::noNetworkView(view()->bounds().size, weakSelf, [weakSelf](UIControl&) {
+    return ListStateView::noNetworkView(view()->bounds().size, weakSelf, [weakSelf](UIControl&) {
         if (const auto screen = weakSelf.lock()) screen->refreshData();
     });
 }

@@ -42,8 +42,6 @@ constexpr CGFloat kBannerCaptionHeight = 38;
 constexpr CGFloat kHeaderRatio = 0.28;
 constexpr CGFloat kFooterHeight = 100;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 Value recordsOf(const Value& list) {
     Value records = Value::mutableArray();
     for (const Value& item : list.allValues()) {
@@ -92,7 +90,7 @@ void BrandViewController_iPhone::loadView() {
 void BrandViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
     const auto item = navigationItem();
-    item->setTitle(title().empty() ? localized("BrandStreet") : title());
+    item->setTitle(title().empty() ? NSLocalizedString("BrandStreet") : title());
     const std::weak_ptr<BrandViewController_iPhone> weakSelf = sharedAs<BrandViewController_iPhone>();
     auto back = Addition::backButtonWithTarget(weakSelf, [weakSelf](UIControl& sender) {
         // The screen has no back way of its own: the back item goes back a screen.

@@ -12,7 +12,7 @@
 #include "common/UIBarButtonItem+Addition.h"
 #include "goods/GoodsListBanners.h"
 #include "goods/GoodsListCart.h"
-#include "goods/GoodsListStateView.h"
+#include "common/ListStateView.h"
 #include "goods/GoodsTileActions.h"
 #include "goods/GoodsTileRow.h"
 #include "goods/CategoriesFilterView_iPhone.h"
@@ -39,8 +39,6 @@ namespace {
     Class::registerClass<CategoriesViewController_iPhone>("CategoriesViewController_iPhone");
 
 const std::string kCellIdentifier = "categoryCellIdentifier";
-
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
 
 std::shared_ptr<UIView> emptyView(CGFloat height) {
     auto view = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 1, height));
@@ -103,7 +101,7 @@ void CategoriesViewController_iPhone::viewDidLoad() {
     const auto self = sharedAs<CategoriesViewController_iPhone>();
     const std::weak_ptr<CategoriesViewController_iPhone> weakSelf = self;
     const auto item = navigationItem();
-    item->setTitle(title().empty() ? localized("Categories") : title());
+    item->setTitle(title().empty() ? NSLocalizedString("Categories") : title());
     auto back = Addition::backButtonWithTarget(weakSelf, [weakSelf](UIControl& sender) {
         if (const auto screen = weakSelf.lock()) screen->backButtonAction(&sender);
     });
@@ -254,7 +252,7 @@ void CategoriesViewController_iPhone::updateFooter() {
         return;
     }
     const std::weak_ptr<CategoriesViewController_iPhone> weakSelf = sharedAs<CategoriesViewController_iPhone>();
-    tableView_->setTableFooterView(GoodsListStateView::noNetworkView(tableView_->bounds().size, weakSelf, [weakSelf](UIControl&) {
+    tableView_->setTableFooterView(ListStateView::noNetworkView(tableView_->bounds().size, weakSelf, [weakSelf](UIControl&) {
         if (const auto screen = weakSelf.lock()) screen->refreshData();
     }));
 }

@@ -18,8 +18,6 @@
 
 namespace {
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 std::shared_ptr<UIImage> stretchable(const std::string& name) {
     const auto image = UIImage::imageNamed(name);
     if (!image) return nullptr;
@@ -78,7 +76,7 @@ void CategoryFilterView_iPhone::initWithFrame(CGRect frame) {
     title->setFont(StyleGuide_iPhone::normalFontStyle());
     title->setTextColor(StyleGuide_iPhone::darkTextColor());
     title->setTextAlignment(NSTextAlignment::Center);
-    title->setText(localized("Filter"));
+    title->setText(NSLocalizedString("Filter"));
     containerView_->addSubview(title);
     const auto cleanImage = UIImage::imageNamed("icon_searchbar_clean_red");
     const CGSize cleanSize = cleanImage ? cleanImage->size() : CGSizeMake(16, 16);
@@ -99,7 +97,7 @@ void CategoryFilterView_iPhone::initWithFrame(CGRect frame) {
     priceLabel->setBackgroundColor(UIColor::clearColor());
     priceLabel->setFont(StyleGuide_iPhone::normalFontStyle());
     priceLabel->setTextColor(StyleGuide_iPhone::darkTextColor());
-    priceLabel->setText(NSString::stringWithFormat("%@:", localized("Price")));
+    priceLabel->setText(NSString::stringWithFormat("%@:", NSLocalizedString("Price")));
     containerView_->addSubview(priceLabel);
     const auto pinImage = stretchable("price_eidt");
     const CGSize pin = pinImage ? pinImage->size() : CGSizeMake(22, 24);
@@ -150,7 +148,7 @@ void CategoryFilterView_iPhone::initWithFrame(CGRect frame) {
     brandLabel->setBackgroundColor(UIColor::clearColor());
     brandLabel->setFont(StyleGuide_iPhone::normalFontStyle());
     brandLabel->setTextColor(StyleGuide_iPhone::darkTextColor());
-    brandLabel->setText(NSString::stringWithFormat("%@:", localized("HotBrand")));
+    brandLabel->setText(NSString::stringWithFormat("%@:", NSLocalizedString("HotBrand")));
     containerView_->addSubview(brandLabel);
     y = CGRectGetMaxY(brandLabel->frame());
     auto brands = make<UIView>(&UIView::initWithFrame, CGRectMake(kSideMargin, y, W - 2 * kSideMargin, kBrandContainerHeight));
@@ -184,7 +182,7 @@ void CategoryFilterView_iPhone::initWithFrame(CGRect frame) {
                                     CGRectMake((W - 70) / 2, confirmTop + (kContainerHeight - confirmTop - 28) / 2, 70, 28));
     confirmButton_->setBackgroundImage(stretchable("bt_red_default"), UIControlStateNormal);
     confirmButton_->setBackgroundImage(stretchable("bt_red_pressed"), UIControlStateHighlighted);
-    confirmButton_->setTitle(localized("Confirm"), UIControlStateNormal);
+    confirmButton_->setTitle(NSLocalizedString("Confirm"), UIControlStateNormal);
     confirmButton_->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
     confirmButton_->addTarget(
         self, [self](UIControl& sender) { if (const auto panel = self.lock()) panel->confirmButtonAction(sender); },

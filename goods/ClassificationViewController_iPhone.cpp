@@ -48,8 +48,6 @@ const std::string kSubCellIdentifier = "subCellIdentifier";
 constexpr CGFloat kNothing = 0.01;
 constexpr CGFloat kBannerInset = 8;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 std::shared_ptr<UIView> emptyView(CGFloat width, CGFloat height) {
     auto view = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, width, height));
     view->setBackgroundColor(UIColor::clearColor());
@@ -153,7 +151,7 @@ void ClassificationViewController_iPhone::showNavigationItems() {
 void ClassificationViewController_iPhone::showSearchItems() {
     const auto item = navigationItem();
     const std::weak_ptr<ClassificationViewController_iPhone> weakSelf = sharedAs<ClassificationViewController_iPhone>();
-    auto cancel = Addition::barButtonItemWithTitle(localized("Cancel"), weakSelf, [weakSelf](UIControl& sender) {
+    auto cancel = Addition::barButtonItemWithTitle(NSLocalizedString("Cancel"), weakSelf, [weakSelf](UIControl& sender) {
         if (const auto screen = weakSelf.lock()) screen->cancelButtonAction(sender);
     });
     item->setLeftBarButtonItems({});

@@ -18,7 +18,7 @@
 #include "goods/GoodsApi.h"
 #include "goods/GoodsBlockInfoView_iPhone.h"
 #include "goods/GoodsInfoTableViewCell_iPhone.h"
-#include "goods/GoodsListStateView.h"
+#include "common/ListStateView.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -38,8 +38,6 @@ namespace {
 const std::string kCellIdentifier = "favoritesCellIdentifier";
 const std::string kFavoritesDidChangeNotificationName = "userFavoritesDidChangeNotificationName";
 constexpr NSInteger kLastTabIndex = 4;
-
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
 
 std::shared_ptr<UIView> emptyView(CGFloat height) {
     auto view = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 1, height));
@@ -77,7 +75,7 @@ void FavoritesViewController_iPhone::viewDidLoad() {
     const auto self = sharedAs<FavoritesViewController_iPhone>();
     const std::weak_ptr<FavoritesViewController_iPhone> weakSelf = self;
     const auto item = navigationItem();
-    item->setTitle(localized("Favorites"));
+    item->setTitle(NSLocalizedString("Favorites"));
     auto back = Addition::backButtonWithTarget(weakSelf, [weakSelf](UIControl& sender) {
         // The screen has no back way of its own: the back item goes back a screen.
         const auto screen = weakSelf.lock();
@@ -173,9 +171,9 @@ void FavoritesViewController_iPhone::deleteButtonAction(UIControl& sender) {
     const NSInteger position = sender.tag();
     if (position < 0 || static_cast<NSUInteger>(position) >= goodsList_.count()) return;
     auto alert = AlertView_iPhone::alertView();
-    alert->setMessage(localized("ConfirmToCancelFavorites"));
-    alert->addButtonWithTitle(localized("Cancel"));
-    alert->addButtonWithTitle(localized("Confirm"));
+    alert->setMessage(NSLocalizedString("ConfirmToCancelFavorites"));
+    alert->addButtonWithTitle(NSLocalizedString("Cancel"));
+    alert->addButtonWithTitle(NSLocalizedString("Confirm"));
     alert->setCancelButtonIndex(0);
     alert->setTag(kRemoveAlertTag);
     alert->setUserInfo(Value(goodsList_[static_cast<NSUInteger>(position)]["goods_id"].longLongValue()));
@@ -193,7 +191,7 @@ void FavoritesViewController_iPhone::didDismissWithButtonIndex(AlertView_iPhone&
 }
 
 void FavoritesViewController_iPhone::removeFavorite(int64_t goodsId) {
-    progressBox_ = ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"))->contentView();
+    progressBox_ = ProgressHUD_iPhone::showWithTips(NSLocalizedString("OperatingPleaseWait"))->contentView();
     const std::weak_ptr<FavoritesViewController_iPhone> weakSelf = sharedAs<FavoritesViewController_iPhone>();
     auto api = std::make_shared<GoodsApi>();
     api->collectGoods(
@@ -271,17 +269,17 @@ std::shared_ptr<UIView> FavoritesViewController_iPhone::emptyStateView(bool reac
     const CGSize size = view()->bounds().size;
     const std::weak_ptr<FavoritesViewController_iPhone> weakSelf = sharedAs<FavoritesViewController_iPhone>();
     if (!reachable) {
-        return GoodsListStateView::noNetworkView(size, weakSelf, [weakSelf](UIControl&) {
+        return ListStateView::noNetworkView(size, weakSelf, [weakSelf](UIControl&) {
             if (const auto screen = weakSelf.lock()) screen->refreshData();
         });
     }
-    GoodsListStateView state(size, "icon_favorites_default", 60);
+    ListStateView state(size, "icon_favorites_default", 60);
     const auto& label = state.addText("NoFavoritesYet", size.width - 60);
     auto button = UIButton::buttonWithType(UIButtonType::Custom);
     button->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
     button->setFrame(CGRectMake(0, 0, 100, 30));
     button->setCenter(CGPointMake(size.width / 2, CGRectGetMaxY(label->frame()) + 25));
-    button->setTitle(localized("LookAround"), UIControlStateNormal);
+    button->setTitle(NSLocalizedString("LookAround"), UIControlStateNormal);
     button->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
     button->setBackgroundImage(Addition::resizeableImageNamed("bt_red_default"), UIControlStateNormal);
     button->setBackgroundImage(Addition::resizeableImageNamed("bt_red_pressed"), UIControlStateHighlighted);

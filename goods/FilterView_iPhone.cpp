@@ -31,8 +31,6 @@ constexpr CGFloat kFilterRowRoom = 64;
 const std::string kFilterCellIdentifier = "FilterItemCell";
 const std::string kCategoryCellIdentifier = "FilterCategoryCell";
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 void setHeight(UIView& view, CGFloat height) {
     CGRect frame = view.frame();
     frame.size.height = height;
@@ -48,7 +46,7 @@ void setTop(UIView& view, CGFloat top) {
 std::shared_ptr<UIButton> barButton(const std::string& titleKey, CGFloat x, CGFloat y) {
     auto button = UIButton::buttonWithType(UIButtonType::Custom);
     button->setFrame(CGRectMake(x, y, kBarButtonWidth, kBarButtonHeight));
-    button->setTitle(localized(titleKey), UIControlStateNormal);
+    button->setTitle(NSLocalizedString(titleKey), UIControlStateNormal);
     button->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
     return button;
 }

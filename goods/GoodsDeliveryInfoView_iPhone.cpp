@@ -39,8 +39,6 @@ constexpr double kQuestionSize = 12;
 
 double screenWidth() { return UIScreen::mainScreen()->bounds().size.width; }
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 // The height the delivery text needs in the label's width, as the label lays it out.
 double textHeight(const std::string& text) {
     const CGSize size = KZLabel::textSizeWithText(text, StyleGuide_iPhone::summaryFontStyle(), {}, 0,
@@ -101,7 +99,7 @@ void GoodsDeliveryInfoView_iPhone::initWithFrame(CGRect frame) {
 void GoodsDeliveryInfoView_iPhone::setGoodsInfo(const Value& goodsInfo) {
     goodsInfo_ = goodsInfo.isDictionary() ? goodsInfo.mutableCopy() : Value::mutableDictionary();
     const std::string type = goodsInfo_["type"].stringValue();
-    if (type == "address") titleLabel_->setText(localized("Delivery") + "     ");
+    if (type == "address") titleLabel_->setText(NSLocalizedString("Delivery") + "     ");
     removeSummaryLine();
     if (goodsInfo_["free_flag"].boolValue()) freeFlagLayoutWithLabel(titleLabel_, type);
 }
@@ -159,7 +157,7 @@ void GoodsDeliveryInfoView_iPhone::modifyButtonTitle(const std::optional<std::st
     if (!title) return;
     const std::string& text = *title;
     const auto red = StyleGuide_iPhone::redTextColor();
-    const std::string outOfStock = localized("OutOfStock");
+    const std::string outOfStock = NSLocalizedString("OutOfStock");
 
     std::vector<KZLabelColorInRange> highlights;
     bool outOfStockIsKeyword = false;

@@ -12,6 +12,7 @@
 #include "KZLibraries/KZRequestOperation.h"
 #include "KZLibraries/KZView.h"
 #include "account/SessionRecord.h"
+#include "common/ListStateView.h"
 #include "common/ProgressHUD_iPhone.h"
 #include "common/QuickDeliveryCartBar.h"
 #include "common/StyleGuide_iPhone.h"
@@ -50,12 +51,6 @@ namespace {
     Class::registerClass<GoodsDetailViewController_iPhone>("GoodsDetailViewController_iPhone");
 
 const std::string kSinaRequestDidFinishNotificationName = "sinaRequestDidFinishNotificationName";
-constexpr CGFloat kNoNetworkImageRise = 80;
-constexpr CGFloat kNoNetworkLabelWidening = 140;
-constexpr CGFloat kNoNetworkLabelHeight = 34;
-constexpr CGFloat kNoNetworkLabelDrop = 27;
-constexpr CGSize kReloadButtonSize{160, 26};
-constexpr CGFloat kReloadButtonGap = 10;
 
 // Stocks of the SKUs that have any, added up without running over.
 int64_t stockOf(const Value& goods) {
@@ -427,44 +422,13 @@ void GoodsDetailViewController_iPhone::showBannerPictures() {
 
 void GoodsDetailViewController_iPhone::showNoNetworkView() {
     if (view()->viewWithTag(kNoNetworkViewTag)) return;
-    const CGRect bounds = view()->bounds();
-    auto noNetwork = make<UIView>(&UIView::initWithFrame, bounds);
+    const std::weak_ptr<GoodsDetailViewController_iPhone> weakSelf = sharedAs<GoodsDetailViewController_iPhone>();
+    auto noNetwork = ListStateView::noNetworkView(view()->bounds().size, weakSelf, [weakSelf](UIControl&) {
+        if (const auto self = weakSelf.lock()) self->refreshData();
+    });
     noNetwork->setTag(kNoNetworkViewTag);
     noNetwork->setBackgroundColor(StyleGuide_iPhone::themeBackgroundColor());
     noNetwork->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-
-    auto image = make<UIImageView>(&UIImageView::initWithImage, UIImage::imageNamed("image_noloading"));
-    const CGSize imageSize = image->frame().size;
-    image->setCenter(CGPointMake(bounds.size.width / 2, bounds.size.height / 2 - kNoNetworkImageRise));
-    noNetwork->addSubview(image);
-
-    auto label = make<UILabel>(&UILabel::initWithFrame,
-                               CGRectMake(0, 0, imageSize.width + kNoNetworkLabelWidening, kNoNetworkLabelHeight));
-    label->setBackgroundColor(UIColor::clearColor());
-    label->setTextAlignment(NSTextAlignment::Center);
-    label->setFont(StyleGuide_iPhone::normalFontStyle());
-    label->setTextColor(StyleGuide_iPhone::darkTextColor());
-    label->setText(localized("NoNetworkTip"));
-    label->setCenter(CGPointMake(image->center().x, CGRectGetMaxY(image->frame()) + kNoNetworkLabelDrop));
-    noNetwork->addSubview(label);
-
-    auto reload = UIButton::buttonWithType(UIButtonType::Custom);
-    reload->setFrame(CGRectMake(label->center().x - kReloadButtonSize.width / 2,
-                                CGRectGetMaxY(label->frame()) + kReloadButtonGap, kReloadButtonSize.width,
-                                kReloadButtonSize.height));
-    reload->setTitle(localized("Reload"), UIControlStateNormal);
-    reload->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
-    reload->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
-    reload->setTitleColor(StyleGuide_iPhone::highlightedDarkTextColor(), UIControlStateHighlighted);
-    reload->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_default"), UIControlStateNormal);
-    reload->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_pressed"), UIControlStateHighlighted);
-    const std::weak_ptr<GoodsDetailViewController_iPhone> weakSelf = sharedAs<GoodsDetailViewController_iPhone>();
-    reload->addTarget(
-        weakSelf, [weakSelf](UIControl&) {
-            if (const auto self = weakSelf.lock()) self->refreshData();
-        },
-        UIControlEventTouchUpInside);
-    noNetwork->addSubview(reload);
     view()->addSubview(noNetwork);
 }
 

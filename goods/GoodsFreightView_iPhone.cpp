@@ -7,8 +7,8 @@
 
 #include "KZLibraries/Additions/NSString+KZLibraries.h"
 #include "KZLibraries/Additions/UIColor+KZLibraries.h"
-#include "KZLibraries/KZTweenUtils.h"
 #include "KZLibraries/KZViewUtils.h"
+#include "common/SheetPresenter.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/UIButton+Addition.h"
 #include "common/UIImage+Addition.h"
@@ -246,10 +246,9 @@ void GoodsFreightView_iPhone::show() {
     containerView_->setTransform(CGAffineTransformMakeTranslation(translation.x, translation.y));
     containerView_->setAlpha(0);
     std::weak_ptr<GoodsFreightView_iPhone> weakSelf = sharedAs<GoodsFreightView_iPhone>();
-    containerView_->animationToScale(CGPointMake(1, 1), CGPointMake(0.5, 0.5), 0, 0, translation, translation, 1,
-                                     kAnimationDuration, KZTweenUtils::BackEaseOut, [weakSelf] {
-                                         if (auto self = weakSelf.lock()) self->animationTouchBlock_.end();
-                                     });
+    SheetPresenter::growCard(*containerView_, kSmallCardScale, translation, kAnimationDuration, [weakSelf] {
+        if (auto self = weakSelf.lock()) self->animationTouchBlock_.end();
+    });
 }
 
 void GoodsFreightView_iPhone::dismiss() {
@@ -257,13 +256,12 @@ void GoodsFreightView_iPhone::dismiss() {
     const CGAffineTransform transform = containerView_->transform();
     const CGPoint translation = CGPointMake(transform.tx, transform.ty);
     std::weak_ptr<GoodsFreightView_iPhone> weakSelf = sharedAs<GoodsFreightView_iPhone>();
-    containerView_->animationToScale(CGPointMake(0.5, 0.5), CGPointMake(1, 1), 0, 0, translation, translation, 0,
-                                     kAnimationDuration, KZTweenUtils::BackEaseIn, [weakSelf] {
-                                         auto self = weakSelf.lock();
-                                         if (!self) return;
-                                         self->KZMaskView::dismiss();
-                                         self->animationTouchBlock_.end();
-                                     });
+    SheetPresenter::shrinkCard(*containerView_, kSmallCardScale, translation, kAnimationDuration, [weakSelf] {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        self->KZMaskView::dismiss();
+        self->animationTouchBlock_.end();
+    });
 }
 
 NSInteger GoodsFreightView_iPhone::numberOfRowsInSection(UITableView& /*tableView*/, NSInteger /*section*/) {

@@ -30,6 +30,8 @@ public:
     static constexpr double kTableHeight = 160;
     static constexpr double kRowHeight = 90;
     static constexpr double kAnimationDuration = 0.3;
+    // The card springs from half its size.
+    static constexpr double kSmallCardScale = 0.5;
 
     ~GoodsFreightView_iPhone() override;
     // The frame is not used: the card's mask always covers the main screen.

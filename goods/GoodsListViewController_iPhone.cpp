@@ -12,7 +12,7 @@
 #include "goods/FilterView_iPhone.h"
 #include "goods/GoodsApi.h"
 #include "goods/GoodsListCart.h"
-#include "goods/GoodsListStateView.h"
+#include "common/ListStateView.h"
 #include "goods/GoodsTileActions.h"
 #include "goods/GoodsInfoTableViewCell_iPhone.h"
 #include "goods/GoodsTileRow.h"
@@ -41,8 +41,6 @@ namespace {
 const std::string kCellIdentifier = "goodsListIdentifier";
 constexpr CGFloat kTileTextHeight = 85;
 constexpr CGFloat kRowGap = 8;
-
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
 
 std::string textOf(const Value& value) { return value.isString() ? value.stringValue() : value.isNumber() ? value.description() : std::string(); }
 
@@ -114,7 +112,7 @@ void GoodsListViewController_iPhone::viewDidLoad() {
     const auto self = sharedAs<GoodsListViewController_iPhone>();
     const std::weak_ptr<GoodsListViewController_iPhone> weakSelf = self;
     const auto item = navigationItem();
-    item->setTitle(keyword_.empty() ? localized("GoodsList") : keyword_);
+    item->setTitle(keyword_.empty() ? NSLocalizedString("GoodsList") : keyword_);
     auto back = Addition::backButtonWithTarget(weakSelf, [weakSelf](UIControl& sender) {
         if (const auto screen = weakSelf.lock()) screen->backButtonAction(&sender);
     });
@@ -326,11 +324,11 @@ std::shared_ptr<UIView> GoodsListViewController_iPhone::emptyStateView(CGFloat h
     const auto delegate = AppDelegate::sharedAppDelegate();
     if (!delegate || delegate->networkStatus() == 0) {
         const std::weak_ptr<GoodsListViewController_iPhone> weakSelf = sharedAs<GoodsListViewController_iPhone>();
-        return GoodsListStateView::noNetworkView(size, weakSelf, [weakSelf](UIControl&) {
+        return ListStateView::noNetworkView(size, weakSelf, [weakSelf](UIControl&) {
             if (const auto screen = weakSelf.lock()) screen->refreshData();
         });
     }
-    GoodsListStateView state(size, "icon_nosearch", 60);
+    ListStateView state(size, "icon_nosearch", 60);
     state.addText("NoResultSearched", state.pictureView()->frame().size.width + 150);
     return state.view();
 }

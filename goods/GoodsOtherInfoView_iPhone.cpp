@@ -39,8 +39,6 @@ constexpr unsigned kPromotionColour = 0xFE473C;
 
 double screenWidth() { return UIScreen::mainScreen()->bounds().size.width; }
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 // The height a text needs in the content label's width, as the label lays it out.
 double contentTextHeight(const std::string& text) {
     return std::ceil(KZLabel::textSizeWithText(text, StyleGuide_iPhone::summaryFontStyle(), {}, 0,
@@ -88,16 +86,16 @@ void GoodsOtherInfoView_iPhone::setGoodsInfo(const Value& goodsInfo) {
     const std::string type = goodsInfo_["type"].stringValue();
 
     if (type == "integral") {
-        titleLabel_->setText(localized("PresentIntegral") + "   ");
+        titleLabel_->setText(NSLocalizedString("PresentIntegral") + "   ");
         const std::string points = KZLibraries::stringByTrimZeroDecimal(goodsInfo_["integral"].stringValue());
-        contentLabel_->setText(points + " " + localized("Integral"));
+        contentLabel_->setText(points + " " + NSLocalizedString("Integral"));
     } else if (type == "limit") {
-        titleLabel_->setText(localized("Promotion") + "   ");
+        titleLabel_->setText(NSLocalizedString("Promotion") + "   ");
         contentLabel_->setTextColor(KZLibraries::colorWithHex(kPromotionColour));
         contentLabel_->setText(goodsInfo_["description"].stringValue());
         fitContentHeight();
     } else if (isServeRow()) {
-        titleLabel_->setText(localized("Serve") + "   ");
+        titleLabel_->setText(NSLocalizedString("Serve") + "   ");
         const std::string message = goodsInfo_["serve_message"].stringValue();
         // The shop's name follows the first character of the message; what lies past the message's
         // end is not coloured.

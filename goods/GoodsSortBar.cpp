@@ -15,8 +15,6 @@
 
 namespace {
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 // The arrow right of the Filter title: 30 points in, as for the two-character title it was drawn
 // for, or just clear of a longer title, which it would otherwise cover.
 CGFloat filterArrowInset(const UIButton& button) {
@@ -54,7 +52,7 @@ GoodsSortBar::GoodsSortBar(CGFloat width, const Style& style, const std::weak_pt
 std::shared_ptr<UIButton> GoodsSortBar::makeButton(const std::string& titleKey, NSInteger tag) const {
     auto button = UIButton::buttonWithType(UIButtonType::Custom);
     button->setTag(tag);
-    button->setTitle(localized(titleKey), UIControlStateNormal);
+    button->setTitle(NSLocalizedString(titleKey), UIControlStateNormal);
     button->titleLabel()->setFont(font_);
     button->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
     button->setTitleColor(StyleGuide_iPhone::highlightedDarkTextColor(), UIControlStateHighlighted);

@@ -27,8 +27,6 @@ constexpr CGFloat kArrowLeftOfSlot = 12;
 constexpr CGFloat kLabelRightOfArrow = 8;
 constexpr CGFloat kLabelWidth = 20;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 CGFloat wholePixels(CGFloat points) {
     const CGFloat scale = UIScreen::mainScreen()->scale();
     return scale > 0 ? std::round(points * scale) / scale : std::round(points);
@@ -198,7 +196,7 @@ void PreviewImageView_iPhone::buildPullIndicator() {
     statusLabel_->setTextAlignment(NSTextAlignment::Center);
     statusLabel_->setTextColor(UIColor::whiteColor());
     statusLabel_->setFont(StyleGuide_iPhone::summaryFontStyle());
-    statusLabel_->setText(localized("SlidingViewGraphicDetails"));
+    statusLabel_->setText(NSLocalizedString("SlidingViewGraphicDetails"));
     scrollView_->addSubview(statusLabel_);
 }
 
@@ -218,7 +216,7 @@ void PreviewImageView_iPhone::scrollViewDidScroll(UIScrollView& scrollView) {
         if (!pull) return;
         if (iconImageView_) iconImageView_->setTransform(CGAffineTransformMakeRotation(*pull * std::numbers::pi));
         if (statusLabel_)
-            statusLabel_->setText(localized(*pull < 1 ? "SlidingViewGraphicDetails" : "ReleaseTheViewGraphicDetails"));
+            statusLabel_->setText(NSLocalizedString(*pull < 1 ? "SlidingViewGraphicDetails" : "ReleaseTheViewGraphicDetails"));
     }
     const CGFloat stride = pageStride();
     if (stride <= 0) return;

@@ -14,6 +14,7 @@
 #include "common/ProgressHUD_iPhone.h"
 #include "common/QRDetectViewController_iPhoneDelegate.h"
 #include "common/StyleGuide_iPhone.h"
+#include "common/SystemVersion.h"
 #include "common/TipsHUD_iPhone.h"
 #include "common/UIBarButtonItem+Addition.h"
 #include "common/UIButton+Addition.h"
@@ -50,10 +51,6 @@ namespace {
 
 [[maybe_unused]] const bool registered =
     Class::registerClass<QRDetectViewController_iPhone>("QRDetectViewController_iPhone");
-
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
-bool isSystem7OrLater() { return NSString::floatValue(UIDevice::currentDevice()->systemVersion()) >= 7.0f; }
 
 void setStatusBarStyle(UIStatusBarStyle style) {
     if (isSystem7OrLater()) UIApplication::sharedApplication()->setStatusBarStyle(style);
@@ -301,7 +298,7 @@ void QRDetectViewController_iPhone::layoutScanArea() {
 
     albumsButton_ = make<UIButton>(&UIButton::initWithFrame, CGRectZero);
     albumsButton_->setImage(UIImage::imageNamed("icon_photo"), UIControlStateNormal);
-    albumsButton_->setTitle(localized("Albums"), UIControlStateNormal);
+    albumsButton_->setTitle(NSLocalizedString("Albums"), UIControlStateNormal);
     albumsButton_->setTitleColor(StyleGuide_iPhone::lightTextColor(), UIControlStateNormal);
     albumsButton_->titleLabel()->setFont(StyleGuide_iPhone::summaryFontStyle());
     albumsButton_->addTarget(
@@ -415,12 +412,12 @@ void QRDetectViewController_iPhone::loadBarButtons() {
 void QRDetectViewController_iPhone::resetFunctionsUI(bool animated) {
     if (!isViewLoaded()) return;
     const bool recognition = functionType_ == kFunctionRecognition;
-    titleLabel_->setText(localized(recognition ? "ImageRecognition" : "QRAndBarCodes"));
+    titleLabel_->setText(NSLocalizedString(recognition ? "ImageRecognition" : "QRAndBarCodes"));
     loadBarButtons();
     if (!recognition && currentCameraPosition() == AVCaptureDevicePositionFront) swapFrontAndBackCameras();
     setOutputType(recognition ? kOutputTypeStill : kOutputTypeVideo);
 
-    tipLabel_->setText(localized(recognition ? "CaptureAndPurchaseTips" : "ScanQRCodeTips"));
+    tipLabel_->setText(NSLocalizedString(recognition ? "CaptureAndPurchaseTips" : "ScanQRCodeTips"));
     placeTipLabel();
 
     const auto apply = [self = weakSelf(), recognition] {
@@ -517,8 +514,8 @@ bool QRDetectViewController_iPhone::checkCamera() {
 
 void QRDetectViewController_iPhone::showRefusal(const std::string& key) {
     auto alert = AlertView_iPhone::alertView();
-    alert->setMessage(localized(key));
-    alert->addButtonWithTitle(localized("Confirm"));
+    alert->setMessage(NSLocalizedString(key));
+    alert->addButtonWithTitle(NSLocalizedString("Confirm"));
     alert->show();
 }
 
@@ -540,7 +537,7 @@ void QRDetectViewController_iPhone::processResult(const std::shared_ptr<UIImage>
         ++context_->readings;
         context_->detecting = true;
     }
-    if (allowedTips) ProgressHUD_iPhone::showWithTips(localized("ProcessingPleaseWait"));
+    if (allowedTips) ProgressHUD_iPhone::showWithTips(NSLocalizedString("ProcessingPleaseWait"));
     const uint64_t leavings = context_->leavings;
     // Copied, not locked: this may run on the camera queue.
     const std::weak_ptr<QRDetectViewController_iPhone> self = self_;
@@ -555,7 +552,7 @@ void QRDetectViewController_iPhone::processResult(const std::shared_ptr<UIImage>
                 ProgressHUD_iPhone::dismissSharedHUD();
                 const auto screen = self.lock();
                 if (!screen) return;
-                TipsHUD_iPhone::showWithTips(localized("NoQRInfoFound"), TipsHUD_iPhone::kTipsTypeNotice);
+                TipsHUD_iPhone::showWithTips(NSLocalizedString("NoQRInfoFound"), TipsHUD_iPhone::kTipsTypeNotice);
                 screen->restartAfterPhoto();
                 context->detecting = false;
             });
@@ -721,7 +718,7 @@ void QRDetectViewController_iPhone::recognize(const std::shared_ptr<UIImage>& pi
     dropRecognition();
     if (!picture) return;
     context_->detecting = true;
-    ProgressHUD_iPhone::showWithTips(localized("RecognizingImage"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("RecognizingImage"));
     const int64_t mode = functionType_;
     const auto self = weakSelf();
     const auto finish = [self](const std::shared_ptr<ScanContext>& context) {
@@ -749,7 +746,7 @@ void QRDetectViewController_iPhone::recognize(const std::shared_ptr<UIImage>& pi
                     if (goodsId.isString() && !goodsId.stringValue().empty() && screen->navigationController())
                         screen->deliver(goodsId.stringValue());
                 } else if (mode == kFunctionRecognition) {
-                    TipsHUD_iPhone::showWithTips(localized("NoScanGoods"), TipsHUD_iPhone::kTipsTypeNotice);
+                    TipsHUD_iPhone::showWithTips(NSLocalizedString("NoScanGoods"), TipsHUD_iPhone::kTipsTypeNotice);
                 }
                 screen->recognitionOperation_.reset();
             }

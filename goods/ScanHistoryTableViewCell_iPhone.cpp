@@ -26,8 +26,6 @@ constexpr CGFloat kClockGap = 5;
 
 CGFloat screenWidth() { return UIScreen::mainScreen()->bounds().size.width; }
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 std::shared_ptr<UILabel> label(CGRect frame, const std::shared_ptr<UIFont>& font, const std::shared_ptr<UIColor>& colour) {
     auto made = make<UILabel>(&UILabel::initWithFrame, frame);
     made->setBackgroundColor(UIColor::clearColor());
@@ -94,9 +92,9 @@ void ScanHistoryTableViewCell_iPhone::layoutSubviews() {
 std::string ScanHistoryTableViewCell_iPhone::timeText(NSDate date, NSDate now) {
     const NSCalendar calendar = NSCalendar::currentCalendar();
     const NSDateFormatter clock("HH:mm");
-    if (calendar.isDateInSameDayAsDate(date, now)) return localized("Today") + " " + clock.stringFromDate(date);
+    if (calendar.isDateInSameDayAsDate(date, now)) return NSLocalizedString("Today") + " " + clock.stringFromDate(date);
     if (calendar.isDateInSameDayAsDate(date, now.dateByAddingTimeInterval(-86400)))
-        return localized("Yesterday") + " " + clock.stringFromDate(date);
+        return NSLocalizedString("Yesterday") + " " + clock.stringFromDate(date);
     return NSDateFormatter("yyyy.MM.dd HH:mm").stringFromDate(date);
 }
 

@@ -27,8 +27,6 @@ namespace {
 const std::string kCellIdentifier = "scanHistoryIdentifier";
 constexpr const char* kClearAlert = "clearScanHistory";
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 }  // namespace
 
 ScanHistoryViewController_iPhone::~ScanHistoryViewController_iPhone() {
@@ -56,7 +54,7 @@ void ScanHistoryViewController_iPhone::loadView() {
 void ScanHistoryViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
     if (const auto navigation = navigationController()) navigation->setNavigationBarHidden(false, false);
-    navigationItem()->setTitle(localized("ScanHistory"));
+    navigationItem()->setTitle(NSLocalizedString("ScanHistory"));
     const std::weak_ptr<ScanHistoryViewController_iPhone> weakSelf = sharedAs<ScanHistoryViewController_iPhone>();
     auto back = Addition::backButtonWithTarget(weakSelf, [weakSelf](UIControl& sender) {
         if (const auto screen = weakSelf.lock()) screen->backButtonAction(&sender);
@@ -86,9 +84,9 @@ void ScanHistoryViewController_iPhone::deleteButtonAction(UIControl& /*sender*/)
     if (!hasRecords()) return;
     auto alert = AlertView_iPhone::alertView();
     alert->setAlertViewType(1);
-    alert->setMessage(localized("ConfirmToClearScanHistory"));
-    alert->addButtonWithTitle(localized("Cancel"));
-    alert->addButtonWithTitle(localized("Confirm"));
+    alert->setMessage(NSLocalizedString("ConfirmToClearScanHistory"));
+    alert->addButtonWithTitle(NSLocalizedString("Cancel"));
+    alert->addButtonWithTitle(NSLocalizedString("Confirm"));
     alert->setCancelButtonIndex(0);
     alert->setUserInfo(Value(kClearAlert));
     alert->setDelegate(std::weak_ptr<AlertView_iPhoneDelegate>(sharedAs<BaseViewController_iPhone>()));
@@ -140,7 +138,7 @@ std::shared_ptr<UIView> ScanHistoryViewController_iPhone::viewForFooterInSection
     label->setTextAlignment(NSTextAlignment::Center);
     label->setAdjustsFontSizeToFitWidth(true);
     label->setMinimumScaleFactor(5.0 / 7.0);
-    label->setText(localized("NoScanHistory"));
+    label->setText(NSLocalizedString("NoScanHistory"));
     footer->addSubview(label);
     return footer;
 }

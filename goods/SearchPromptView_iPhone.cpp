@@ -60,8 +60,6 @@ const std::string kHistoryCellIdentifier = "SearchPromptHistoryCell";
 const std::string kMatchCellIdentifier = "SearchPromptMatchCell";
 const std::string kGoodsCellIdentifier = "SearchPromptGoodsCell";
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 int64_t currentUserId() { return SessionRecord::userId(); }
 
 std::shared_ptr<UIWindow> applicationWindow() {
@@ -103,7 +101,7 @@ void SearchPromptView_iPhone::initWithFrame(CGRect frame) {
     clearButton_->setFrame(CGRectMake((b.size.width - kClearButtonSize.width) / 2, kClearButtonTop,
                                       kClearButtonSize.width, kClearButtonSize.height));
     clearButton_->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin);
-    clearButton_->setTitle(localized("ClearSearchHistory"), UIControlStateNormal);
+    clearButton_->setTitle(NSLocalizedString("ClearSearchHistory"), UIControlStateNormal);
     clearButton_->titleLabel()->setFont(StyleGuide_iPhone::titleFontStyle());
     clearButton_->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
     clearButton_->setTitleColor(StyleGuide_iPhone::highlightedDarkTextColor(), UIControlStateHighlighted);
@@ -231,7 +229,7 @@ void SearchPromptView_iPhone::setSupportedType(int32_t type) {
         auto button = UnderLineButton::buttonWithType(UIButtonType::Custom);
         button->setFrame(CGRectMake(tag == kHotTab ? 0 : half, 0, half, kTabBarHeight));
         button->setTag(tag);
-        button->setTitle(localized(tag == kHotTab ? "HotSearch" : "SearchHistory"), UIControlStateNormal);
+        button->setTitle(NSLocalizedString(tag == kHotTab ? "HotSearch" : "SearchHistory"), UIControlStateNormal);
         button->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
         button->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
         button->setTitleColor(StyleGuide_iPhone::highlightedDarkTextColor(), UIControlStateHighlighted);
@@ -371,7 +369,7 @@ std::shared_ptr<UITableViewCell> SearchPromptView_iPhone::cellForRowAtIndexPath(
             const Value match = row < matchList_.size() ? matchList_[row] : Value();
             cell->textLabel()->setText(match["word"].stringValue());
             cell->detailTextLabel()->setText(
-                NSString::stringWithFormat(localized("SearchCounts"), static_cast<long>(match["count"].integerValue())));
+                NSString::stringWithFormat(NSLocalizedString("SearchCounts"), static_cast<long>(match["count"].integerValue())));
             return cell;
         }
         default: {
@@ -434,7 +432,7 @@ std::shared_ptr<UIView> SearchPromptView_iPhone::viewForHeaderInSection(UITableV
     label->setFont(StyleGuide_iPhone::normalFontStyle());
     label->setTextColor(StyleGuide_iPhone::darkTextColor());
     label->setTextAlignment(NSTextAlignment::Left);
-    label->setText(localized(title));
+    label->setText(NSLocalizedString(title));
     header->addSubview(label);
     if (section == RecommendedGoods) {
         icon->setHidden(true);

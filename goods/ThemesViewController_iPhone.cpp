@@ -12,7 +12,7 @@
 #include "common/UIBarButtonItem+Addition.h"
 #include "goods/GoodsListBanners.h"
 #include "goods/GoodsListCart.h"
-#include "goods/GoodsListStateView.h"
+#include "common/ListStateView.h"
 #include "goods/GoodsTileActions.h"
 #include "goods/GoodsTileRow.h"
 #include "goods/ThemesInfoTableViewCell_iPhone.h"
@@ -36,8 +36,6 @@ namespace {
 [[maybe_unused]] const bool registered = Class::registerClass<ThemesViewController_iPhone>("ThemesViewController_iPhone");
 
 const std::string kCellIdentifier = "themesCellIdentifier";
-
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
 
 std::shared_ptr<UIView> emptyView(CGFloat height) {
     auto view = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 1, height));
@@ -93,7 +91,7 @@ void ThemesViewController_iPhone::viewDidLoad() {
     const auto self = sharedAs<ThemesViewController_iPhone>();
     const std::weak_ptr<ThemesViewController_iPhone> weakSelf = self;
     const auto item = navigationItem();
-    item->setTitle(title().empty() ? localized("Themes") : title());
+    item->setTitle(title().empty() ? NSLocalizedString("Themes") : title());
     auto back = Addition::backButtonWithTarget(weakSelf, [weakSelf](UIControl& sender) {
         if (const auto screen = weakSelf.lock()) screen->backButtonAction(&sender);
     });
@@ -196,7 +194,7 @@ void ThemesViewController_iPhone::updateFooter() {
         return;
     }
     const std::weak_ptr<ThemesViewController_iPhone> weakSelf = sharedAs<ThemesViewController_iPhone>();
-    tableView_->setTableFooterView(GoodsListStateView::noNetworkView(tableView_->bounds().size, weakSelf, [weakSelf](UIControl&) {
+    tableView_->setTableFooterView(ListStateView::noNetworkView(tableView_->bounds().size, weakSelf, [weakSelf](UIControl&) {
         if (const auto screen = weakSelf.lock()) screen->refreshData();
     }));
 }

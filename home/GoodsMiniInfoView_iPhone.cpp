@@ -30,8 +30,6 @@ namespace {
 // Flexible width and flexible top margin.
 constexpr UIViewAutoresizing kFollowsTheCard = UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 }  // namespace
 
 void GoodsMiniInfoView_iPhone::initWithFrame(CGRect frame) {
@@ -142,9 +140,9 @@ void GoodsMiniInfoView_iPhone::setGoodsData(const Value& goodsData) {
 
     std::string tag;
     if (isTimesOver_) {
-        tag = localized("HasFinished");
+        tag = NSLocalizedString("HasFinished");
     } else if (GoodsRecordReading::isSoldOut(goodsData_)) {
-        tag = localized("HasBeenRobbed");
+        tag = NSLocalizedString("HasBeenRobbed");
     }
     if (!tag.empty()) {
         tagsButton_->setTitle(tag, UIControlStateNormal);

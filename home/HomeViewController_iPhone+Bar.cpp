@@ -11,6 +11,7 @@
 #include "common/ScanningScreen.h"
 #include "common/ScreenMaker.h"
 #include "common/StyleGuide_iPhone.h"
+#include "common/SystemVersion.h"
 #include "common/UIButton+Addition.h"
 #include "goods/SearchHistoryDao.h"
 #include "goods/SearchHistoryEntity.h"
@@ -70,9 +71,6 @@ constexpr CGFloat kBadgeMinimumScale = 0.6;
 constexpr NSInteger kBadgeCountLimit = 10;
 constexpr const char* kManyMessages = "\u00B7\u00B7\u00B7";
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
-bool isSystem7OrLater() { return NSString::floatValue(UIDevice::currentDevice()->systemVersion()) >= 7.0f; }
 bool isSystem9OrLater() { return NSString::floatValue(UIDevice::currentDevice()->systemVersion()) >= 9.0f; }
 
 CGFloat screenWidth() { return UIScreen::mainScreen()->bounds().size.width; }
@@ -115,7 +113,7 @@ void HomeViewController_iPhone::makeSearchItems() {
     searchTextField_->setBackgroundColor(UIColor::whiteColor());
     searchTextField_->setAlpha(kSearchFieldAlpha);
     searchTextField_->layer()->setCornerRadius(kFieldCornerRadius);
-    searchTextField_->setPlaceholder(localized("SearchPlaceholder"));
+    searchTextField_->setPlaceholder(NSLocalizedString("SearchPlaceholder"));
     searchTextField_->setFont(StyleGuide_iPhone::normalFontStyle());
     searchTextField_->setContentVerticalAlignment(UIControlContentVerticalAlignment::Center);
     searchTextField_->setDelegate(std::weak_ptr<UITextFieldDelegate>(sharedAs<HomeViewController_iPhone>()));
@@ -211,11 +209,11 @@ void HomeViewController_iPhone::loadNavigationItems() {
     scanButton_ = Addition::buttonWithImageNamed("icon_scan", weakSelf, [weakSelf](UIControl& sender) {
         if (auto self = weakSelf.lock()) self->qrcodeButtonAction(sender);
     });
-    barButton(scanButton_, localized("Scan"));
+    barButton(scanButton_, NSLocalizedString("Scan"));
     messageButton_ = Addition::buttonWithImageNamed("icon_message", weakSelf, [weakSelf](UIControl& sender) {
         if (auto self = weakSelf.lock()) self->messageButtonAction(sender);
     });
-    barButton(messageButton_, localized("Message"));
+    barButton(messageButton_, NSLocalizedString("Message"));
 
     const CGFloat scanWidth = scanButton_ ? width(*scanButton_) : 0;
     const CGFloat messageWidth = messageButton_ ? width(*messageButton_) : 0;
@@ -241,7 +239,7 @@ void HomeViewController_iPhone::loadSearchItems() {
     }
     const std::weak_ptr<HomeViewController_iPhone> weakSelf = sharedAs<HomeViewController_iPhone>();
     const auto font = UIFont::fontWithName(isSystem9OrLater() ? "PingFangSC-Light" : "Helvetica-Light", kCancelTitleSize);
-    cancelButton_ = Addition::buttonWithTitle(localized("Cancel"), font, weakSelf, [weakSelf](UIControl& sender) {
+    cancelButton_ = Addition::buttonWithTitle(NSLocalizedString("Cancel"), font, weakSelf, [weakSelf](UIControl& sender) {
         if (auto self = weakSelf.lock()) self->cancelButtonAction(sender);
     });
     enlarge(*cancelButton_);

@@ -7,6 +7,7 @@
 #include "app/AppDelegate.h"
 #include "common/PullDownRefreshView_iPhone.h"
 #include "common/StyleGuide_iPhone.h"
+#include "common/SystemVersion.h"
 #include "common/TipsHUD_iPhone.h"
 #include "goods/SearchPromptView_iPhone.h"
 #include "home/HomeApi.h"
@@ -37,8 +38,6 @@ constexpr NSInteger kMallMode = 1;
 constexpr CGFloat kHairline = 0.5;
 // Footers lower than this carry no lines.
 constexpr CGFloat kLinedFooterHeight = 1;
-
-bool isSystem7OrLater() { return NSString::floatValue(UIDevice::currentDevice()->systemVersion()) >= 7.0f; }
 
 std::shared_ptr<UIImageView> footerLine(CGFloat width) {
     auto line = make<UIImageView>(&UIImageView::initWithImage,

@@ -31,8 +31,6 @@ constexpr CGFloat kMoreArrowWidth = 10;
 constexpr CGFloat kTitleMeasureHeight = 20;
 constexpr CGFloat kMoreTitleMinimumScale = 0.75;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 std::string moduleTitle(const Value& data) { return data["module_title"].stringValue(); }
 
 std::string moreLink(const Value& data) {
@@ -62,7 +60,7 @@ void TitleModuleView_iPhone::initWithFrame(CGRect frame) {
     moreButton_->setFrame(CGRectMake(w - kMoreWidth - kMoreRightMargin, 0, kMoreWidth, h));
     moreButton_->setBackgroundColor(UIColor::clearColor());
     moreButton_->setImage(UIImage::imageNamed("icon_extension"), UIControlStateNormal);
-    moreButton_->setTitle(localized("More"), UIControlStateNormal);
+    moreButton_->setTitle(NSLocalizedString("More"), UIControlStateNormal);
     moreButton_->titleLabel()->setFont(StyleGuide_iPhone::summaryFontStyle());
     // The room beside the arrow fits two wide characters; a longer word is drawn a little smaller
     // rather than cut.

@@ -26,8 +26,6 @@ constexpr double kQuantityWidth = 150;
 constexpr double kAmountCaptionWidth = 55;
 constexpr double kAmountWidth = 120;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 std::shared_ptr<UILabel> lineLabel(CGRect frame, const std::shared_ptr<UIColor>& colour) {
     auto label = make<UILabel>(&UILabel::initWithFrame, frame);
     label->setBackgroundColor(UIColor::clearColor());
@@ -53,7 +51,7 @@ void CashOrderTableViewCell_iPhone::initWithStyle(UITableViewCellStyle style, st
     const CGSize size = content->bounds().size;
     auto quantityCaption = lineLabel(CGRectMake(kIndent, kSpace, kQuantityCaptionWidth, kLineHeight),
                                      StyleGuide_iPhone::darkTextColor());
-    quantityCaption->setText(NSString::stringWithFormat("%@:", localized("GoodsQuantity")));
+    quantityCaption->setText(NSString::stringWithFormat("%@:", NSLocalizedString("GoodsQuantity")));
     content->addSubview(quantityCaption);
     quantityLabel_ = lineLabel(CGRectMake(CGRectGetMaxX(quantityCaption->frame()), kSpace, kQuantityWidth, kLineHeight),
                                StyleGuide_iPhone::darkTextColor());
@@ -61,7 +59,7 @@ void CashOrderTableViewCell_iPhone::initWithStyle(UITableViewCellStyle style, st
 
     auto amountCaption = lineLabel(CGRectMake(kIndent, kSpace + kLineHeight, kAmountCaptionWidth, kLineHeight),
                                    StyleGuide_iPhone::darkTextColor());
-    amountCaption->setText(NSString::stringWithFormat("%@:", localized("TotalAmount")));
+    amountCaption->setText(NSString::stringWithFormat("%@:", NSLocalizedString("TotalAmount")));
     content->addSubview(amountCaption);
     totalAmountLabel_ = lineLabel(
         CGRectMake(CGRectGetMaxX(amountCaption->frame()), kSpace + kLineHeight, kAmountWidth, kLineHeight),
@@ -73,7 +71,7 @@ void CashOrderTableViewCell_iPhone::initWithStyle(UITableViewCellStyle style, st
                                          kButtonWidth, kButtonHeight));
     purchaseButton_->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleTopMargin);
     purchaseButton_->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
-    purchaseButton_->setTitle(localized("PayNow"), UIControlStateNormal);
+    purchaseButton_->setTitle(NSLocalizedString("PayNow"), UIControlStateNormal);
     purchaseButton_->setTitleColor(StyleGuide_iPhone::lightTextColor(), UIControlStateNormal);
     purchaseButton_->setTitleColor(StyleGuide_iPhone::highlightedLightTextColor(), UIControlStateHighlighted);
     purchaseButton_->setTitleColor(StyleGuide_iPhone::lightTextColor(), UIControlStateDisabled);

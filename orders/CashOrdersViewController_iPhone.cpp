@@ -68,8 +68,6 @@ constexpr CGFloat kAlertTipsMaxHeight = 200;
 constexpr CGFloat kAlertGap = 25;
 constexpr double kRevealDuration = 0.3;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 // A way button: its picture centred near the top and its name below it.
 class PayWayButton : public UIButton {
 public:
@@ -178,7 +176,7 @@ void CashOrdersViewController_iPhone::viewDidLoad() {
     tips->setNumberOfLines(2);
     tips->setFont(StyleGuide_iPhone::normalFontStyle());
     tips->setTextColor(StyleGuide_iPhone::lightTextColor());
-    tips->setText(localized("OrderSubmitTipsForCashTable"));
+    tips->setText(NSLocalizedString("OrderSubmitTipsForCashTable"));
     const CGFloat tipsHeight = std::ceil(tips->sizeThatFits(CGSizeMake(kTipsWidth, 1000)).height);
     tips->setFrame(CGRectMake(CGRectGetMaxX(mark->frame()) + 10, header - kTipsFromBottom - tipsHeight, kTipsWidth, tipsHeight));
     tips->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin);
@@ -202,15 +200,15 @@ void CashOrdersViewController_iPhone::viewDidLoad() {
     caption->setBackgroundColor(UIColor::clearColor());
     caption->setFont(StyleGuide_iPhone::normalFontStyle());
     caption->setTextColor(StyleGuide_iPhone::redTextColor());
-    caption->setText(localized("PaymentWaySelection"));
+    caption->setText(NSLocalizedString("PaymentWaySelection"));
     caption->sizeToFit();
     caption->setCenter(CGPointMake(CGRectGetMaxX(walletFrame) + 10 + caption->frame().size.width / 2,
                                    CGRectGetMidY(walletFrame)));
     panelView_->addSubview(caption);
 
-    alipayButton_ = wayButton("icon_zhifubao_payment", localized("Alipay"));
-    wechatButton_ = wayButton("icon_wenxin_payment", localized("PayWithWechat"));
-    unionPayButton_ = wayButton("icon_yinlian_payment", localized("PayWithUnionpay"));
+    alipayButton_ = wayButton("icon_zhifubao_payment", NSLocalizedString("Alipay"));
+    wechatButton_ = wayButton("icon_wenxin_payment", NSLocalizedString("PayWithWechat"));
+    unionPayButton_ = wayButton("icon_yinlian_payment", NSLocalizedString("PayWithUnionpay"));
     const std::pair<std::shared_ptr<UIButton>, void (CashOrdersViewController_iPhone::*)(UIControl&)> ways[] = {
         {alipayButton_, &CashOrdersViewController_iPhone::alipayButtonAction},
         {wechatButton_, &CashOrdersViewController_iPhone::wechatButtonAction},
@@ -306,7 +304,7 @@ std::shared_ptr<UITableViewCell> CashOrdersViewController_iPhone::cellForRowAtIn
             cell->textLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
             cell->textLabel()->setTextColor(StyleGuide_iPhone::darkTextColor());
         }
-        cell->textLabel()->setText(NSString::stringWithFormat("%@: %@", localized("OrderNo"), subOrderNo));
+        cell->textLabel()->setText(NSString::stringWithFormat("%@: %@", NSLocalizedString("OrderNo"), subOrderNo));
         return cell;
     }
     auto cell = std::dynamic_pointer_cast<CashOrderTableViewCell_iPhone>(
@@ -362,16 +360,16 @@ void CashOrdersViewController_iPhone::purchaseButtonAction(UIControl& sender) {
     currenPayOrderNo_ = order["sub_order_no"].stringValue();
     isOverSeasOrder_ = isOverSeasOrder(order);
     if (isPaid(currenPayOrderNo_)) {
-        TipsHUD_iPhone::showWithTips(localized("OrderRepeatOperationTip"), TipsHUD_iPhone::kTipsTypeNotice);
+        TipsHUD_iPhone::showWithTips(NSLocalizedString("OrderRepeatOperationTip"), TipsHUD_iPhone::kTipsTypeNotice);
         tableView_->reloadData();
         return;
     }
     if (currentPayWay_ != CashPayment::kPayWayAlipay && isOverSeasOrder_) {
-        TipsHUD_iPhone::showWithTips(localized("OrderMustPayWithAlipay"), TipsHUD_iPhone::kTipsTypeNotice);
+        TipsHUD_iPhone::showWithTips(NSLocalizedString("OrderMustPayWithAlipay"), TipsHUD_iPhone::kTipsTypeNotice);
         return;
     }
 
-    ProgressHUD_iPhone::showWithTips(localized("FetchingOrdersPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("FetchingOrdersPleaseWait"));
     const uint64_t serial = ++requestSerial_;
     const NSInteger payWay = currentPayWay_;
     const std::string subOrderNo = currenPayOrderNo_;
@@ -446,7 +444,7 @@ void CashOrdersViewController_iPhone::paySucceed() {
         orderWasPaid(subOrderNo);
         return;
     }
-    ProgressHUD_iPhone::showWithTips(localized("ConfirmingPaymentPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("ConfirmingPaymentPleaseWait"));
     const std::weak_ptr<CashOrdersViewController_iPhone> weakSelf = sharedAs<CashOrdersViewController_iPhone>();
     auto confirmation = std::make_shared<PaymentConfirmation>(std::vector<std::string>{orderId},
                                                               [weakSelf, subOrderNo, orderId](bool confirmed) {
@@ -481,7 +479,7 @@ void CashOrdersViewController_iPhone::orderWasPaid(const std::string& subOrderNo
 }
 
 void CashOrdersViewController_iPhone::paymentIsBeingConfirmed(const std::string& orderId) {
-    TipsHUD_iPhone::showWithTips(localized("PaymentBeingConfirmed"), TipsHUD_iPhone::kTipsTypeNotice);
+    TipsHUD_iPhone::showWithTips(NSLocalizedString("PaymentBeingConfirmed"), TipsHUD_iPhone::kTipsTypeNotice);
     // The order's detail shows the service's state, which the payment reaches later; the orders still
     // to pay are paid from the order list, as after any close of this screen.
     const auto keep = sharedAs<CashOrdersViewController_iPhone>();
@@ -545,7 +543,7 @@ void CashOrdersViewController_iPhone::showPaidAlert(const std::string& paidOrder
     paid->setTextColor(StyleGuide_iPhone::redTextColor());
     paid->setFont(StyleGuide_iPhone::summaryFontStyle());
     paid->setNumberOfLines(0);
-    paid->setText(NSString::stringWithFormat(localized("TheOrderHasPaidSucceed"), paidOrderNo));
+    paid->setText(NSString::stringWithFormat(NSLocalizedString("TheOrderHasPaidSucceed"), paidOrderNo));
     const CGFloat paidHeight = std::ceil(paid->sizeThatFits(CGSizeMake(kAlertTextWidth, 1e6)).height);
     paid->setFrame(CGRectMake(kAlertTextLeft, top, kAlertTextWidth, paidHeight));
     content->addSubview(paid);
@@ -553,8 +551,8 @@ void CashOrdersViewController_iPhone::showPaidAlert(const std::string& paidOrder
 
     auto alert = AlertView_iPhone::alertView();
     alert->setAlertViewType(3);
-    alert->setTitle(localized("WarmPrompt"));
-    alert->addButtonWithTitle(localized("ContinuePay"));
+    alert->setTitle(NSLocalizedString("WarmPrompt"));
+    alert->addButtonWithTitle(NSLocalizedString("ContinuePay"));
     alert->setContentView(content);
     alert->show();
 }

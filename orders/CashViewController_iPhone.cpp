@@ -62,8 +62,6 @@ PayWay payWayLook(NSInteger payWay) {
     }
 }
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 std::shared_ptr<UIView> clearView(CGRect frame) {
     auto view = make<UIView>(&UIView::initWithFrame, frame);
     view->setBackgroundColor(UIColor::clearColor());
@@ -113,7 +111,7 @@ void CashViewController_iPhone::setTotalAmount(const MoneyAmount& totalAmount) {
 
 void CashViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
-    setTitle(localized("CashDesk"));
+    setTitle(NSLocalizedString("CashDesk"));
     const std::weak_ptr<CashViewController_iPhone> weakSelf = sharedAs<CashViewController_iPhone>();
     navigationItem()->setLeftBarButtonItem(Addition::backButtonWithTarget(weakSelf, [weakSelf](UIControl& sender) {
         if (const auto self = weakSelf.lock()) self->backButtonAction(&sender);
@@ -147,7 +145,7 @@ void CashViewController_iPhone::viewDidLoad() {
     caption->setBackgroundColor(UIColor::clearColor());
     caption->setFont(StyleGuide_iPhone::normalFontStyle());
     caption->setTextColor(StyleGuide_iPhone::darkTextColor());
-    caption->setText(NSString::stringWithFormat("%@: ", localized("TotalAmount")));
+    caption->setText(NSString::stringWithFormat("%@: ", NSLocalizedString("TotalAmount")));
     operationContainer_->addSubview(caption);
 
     totalLabel_ = make<UILabel>(&UILabel::initWithFrame,
@@ -210,12 +208,12 @@ std::shared_ptr<UITableViewCell> CashViewController_iPhone::cellForRowAtIndexPat
     const NSInteger payWay = payWayForRow(indexPath.row());
     const PayWay look = payWayLook(payWay);
     cell->iconView()->setImage(UIImage::imageNamed(look.icon));
-    cell->titleLabel()->setText(localized(look.title));
+    cell->titleLabel()->setText(NSLocalizedString(look.title));
     if (isOverSeasOrder_ && payWay != CashPayment::kPayWayAlipay) {
-        cell->descLabel()->setText(localized("ComingSoon"));
+        cell->descLabel()->setText(NSLocalizedString("ComingSoon"));
         cell->descLabel()->setTextColor(StyleGuide_iPhone::highlightedDarkTextColor());
     } else {
-        cell->descLabel()->setText(localized(look.description));
+        cell->descLabel()->setText(NSLocalizedString(look.description));
         cell->descLabel()->setTextColor(StyleGuide_iPhone::darkTextColor());
     }
     return cell;
@@ -249,20 +247,20 @@ void CashViewController_iPhone::didSelectRowAtIndexPath(UITableView& tableView, 
     // Once a client has taken the money, whatever the service reads yet, the order is never offered
     // for payment again here.
     if (paidByClient_) {
-        TipsHUD_iPhone::showWithTips(localized("OrderRepeatOperationTip"), TipsHUD_iPhone::kTipsTypeNotice);
+        TipsHUD_iPhone::showWithTips(NSLocalizedString("OrderRepeatOperationTip"), TipsHUD_iPhone::kTipsTypeNotice);
         return;
     }
     currentSelectedIndex_ = indexPath.row();
     const NSInteger payWay = payWayForRow(indexPath.row());
     if (payWay != CashPayment::kPayWayAlipay && isOverSeasOrder_) {
-        TipsHUD_iPhone::showWithTips(localized("OrderMustPayWithAlipay"), TipsHUD_iPhone::kTipsTypeNotice);
+        TipsHUD_iPhone::showWithTips(NSLocalizedString("OrderMustPayWithAlipay"), TipsHUD_iPhone::kTipsTypeNotice);
         return;
     }
     requestPayment(payWay);
 }
 
 void CashViewController_iPhone::requestPayment(NSInteger payWay) {
-    ProgressHUD_iPhone::showWithTips(localized("FetchingOrdersPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("FetchingOrdersPleaseWait"));
     requestedPayWay_ = payWay;
     const uint64_t serial = ++requestSerial_;
     const std::weak_ptr<CashViewController_iPhone> weakSelf = sharedAs<CashViewController_iPhone>();
@@ -386,7 +384,7 @@ void CashViewController_iPhone::paySucceed() {
 }
 
 void CashViewController_iPhone::confirmPayment(std::vector<std::string> orderIds) {
-    ProgressHUD_iPhone::showWithTips(localized("ConfirmingPaymentPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("ConfirmingPaymentPleaseWait"));
     const std::weak_ptr<CashViewController_iPhone> weakSelf = sharedAs<CashViewController_iPhone>();
     const std::string first = orderIds.front();
     auto confirmation = std::make_shared<PaymentConfirmation>(std::move(orderIds), [weakSelf, first](bool confirmed) {
@@ -419,7 +417,7 @@ void CashViewController_iPhone::showSuccessPage() {
 }
 
 void CashViewController_iPhone::paymentIsBeingConfirmed(const std::string& orderId) {
-    TipsHUD_iPhone::showWithTips(localized("PaymentBeingConfirmed"), TipsHUD_iPhone::kTipsTypeNotice);
+    TipsHUD_iPhone::showWithTips(NSLocalizedString("PaymentBeingConfirmed"), TipsHUD_iPhone::kTipsTypeNotice);
     // The order's detail shows the service's state, which the payment reaches later; the cashier,
     // which would offer a paid order for payment, gives way to it.
     if (const auto navigation = navigationController()) {

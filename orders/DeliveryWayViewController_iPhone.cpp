@@ -35,8 +35,6 @@ constexpr double kRowHeight = 44;
 constexpr double kNoSection = 0.01;
 constexpr NSInteger kRadioTag = 300;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 }  // namespace
 
 void DeliveryWayViewController_iPhone::setCurrentTimeInterval(double interval) {
@@ -67,14 +65,14 @@ void DeliveryWayViewController_iPhone::loadView() {
     const double screenWidth = UIScreen::mainScreen()->bounds().size.width;
     const double tabWidth = (screenWidth - 32) / 3;
 
-    homeDeliveryButton_ = Addition::buttonWithTitle(localized("HomeDelivery"), StyleGuide_iPhone::normalFontStyle(), weakSelf,
+    homeDeliveryButton_ = Addition::buttonWithTitle(NSLocalizedString("HomeDelivery"), StyleGuide_iPhone::normalFontStyle(), weakSelf,
                                                     action(&DeliveryWayViewController_iPhone::tabButtonAction));
     homeDeliveryButton_->setFrame(CGRectMake(16 + tabWidth / 2, 10, tabWidth, 30));
     homeDeliveryButton_->setTag(0);
     homeDeliveryButton_->setBackgroundImage(Addition::resizeableImageNamed("tab_red_left_default"), UIControlStateNormal);
     homeDeliveryButton_->setBackgroundImage(Addition::resizeableImageNamed("tab_red_left_selected"), UIControlStateSelected);
     homeDeliveryButton_->setTitleColor(StyleGuide_iPhone::redTextColor(), UIControlStateNormal);
-    selfDeliveryButton_ = Addition::buttonWithTitle(localized("SelfDelivery"), StyleGuide_iPhone::normalFontStyle(), weakSelf,
+    selfDeliveryButton_ = Addition::buttonWithTitle(NSLocalizedString("SelfDelivery"), StyleGuide_iPhone::normalFontStyle(), weakSelf,
                                                     action(&DeliveryWayViewController_iPhone::tabButtonAction));
     selfDeliveryButton_->setFrame(CGRectMake(right(*homeDeliveryButton_), 10, tabWidth, 30));
     selfDeliveryButton_->setTag(1);
@@ -102,7 +100,7 @@ void DeliveryWayViewController_iPhone::loadView() {
     footer->setBackgroundColor(UIColor::clearColor());
     confirmButton_ = UIButton::buttonWithType(UIButtonType::Custom);
     confirmButton_->setFrame(CGRectMake((footer->bounds().size.width - 100) / 2, (90 - 32) / 2.0, 100, 32));
-    confirmButton_->setTitle(localized("Confirm"), UIControlStateNormal);
+    confirmButton_->setTitle(NSLocalizedString("Confirm"), UIControlStateNormal);
     confirmButton_->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
     confirmButton_->setTitleColor(StyleGuide_iPhone::lightTextColor(), UIControlStateNormal);
     confirmButton_->setTitleColor(StyleGuide_iPhone::highlightedLightTextColor(), UIControlStateHighlighted);
@@ -119,7 +117,7 @@ void DeliveryWayViewController_iPhone::loadView() {
 
 void DeliveryWayViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
-    navigationItem()->setTitle(localized("DeliveryWay"));
+    navigationItem()->setTitle(NSLocalizedString("DeliveryWay"));
 }
 
 void DeliveryWayViewController_iPhone::showWay() {
@@ -136,8 +134,8 @@ void DeliveryWayViewController_iPhone::tabButtonAction(UIControl& sender) {
         return;
     }
     const auto alert = AlertView_iPhone::alertView();
-    alert->setMessage(localized("YouOrderContainsDisableSelfDeliveryGoods"));
-    alert->addButtonWithTitle(localized("Confirm"));
+    alert->setMessage(NSLocalizedString("YouOrderContainsDisableSelfDeliveryGoods"));
+    alert->addButtonWithTitle(NSLocalizedString("Confirm"));
     alert->setCancelButtonIndex(0);
     alert->show();
     deliveryWay_ = 0;
@@ -167,7 +165,7 @@ std::optional<CGFloat> DeliveryWayViewController_iPhone::heightForRowAtIndexPath
     if (deliveryWay_ != 0 && indexPath.row() == 1) {
         // The prompt on as many lines as it needs.
         const double width = tableView.bounds().size.width - 30;
-        const CGSize size = sizeWithFont(localized("WarmPromptContent"), StyleGuide_iPhone::summaryFontStyle(),
+        const CGSize size = sizeWithFont(NSLocalizedString("WarmPromptContent"), StyleGuide_iPhone::summaryFontStyle(),
                                          CGSizeMake(width, 10000), NSLineBreakMode::ByWordWrapping);
         return std::max(kRowHeight, std::ceil(size.height) + 20);
     }
@@ -195,17 +193,17 @@ std::shared_ptr<UITableViewCell> DeliveryWayViewController_iPhone::cellForRowAtI
     const NSInteger row = indexPath.row();
     if (deliveryWay_ != 0) {
         if (row == 0) {
-            cell->textLabel()->setText(NSString::stringWithFormat("%@:", localized("WarmPrompt")));
+            cell->textLabel()->setText(NSString::stringWithFormat("%@:", NSLocalizedString("WarmPrompt")));
         } else {
             cell->textLabel()->setFont(StyleGuide_iPhone::summaryFontStyle());
             cell->textLabel()->setNumberOfLines(0);
             cell->textLabel()->setLineBreakMode(NSLineBreakMode::ByWordWrapping);
-            cell->textLabel()->setText(localized("WarmPromptContent"));
+            cell->textLabel()->setText(NSLocalizedString("WarmPromptContent"));
         }
         return cell;
     }
     if (row == 0) {
-        cell->textLabel()->setText(localized("TimeForHomeDelivery"));
+        cell->textLabel()->setText(NSLocalizedString("TimeForHomeDelivery"));
         return cell;
     }
     static const char* const kDayKeys[] = {"Weekday", "Weekend", "AllRight"};
@@ -219,7 +217,7 @@ std::shared_ptr<UITableViewCell> DeliveryWayViewController_iPhone::cellForRowAtI
     radio->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
     radio->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
     radio->setTitleColor(StyleGuide_iPhone::highlightedDarkTextColor(), UIControlStateHighlighted);
-    radio->setTitle(localized(kDayKeys[std::min<NSInteger>(row, 3) - 1]), UIControlStateNormal);
+    radio->setTitle(NSLocalizedString(kDayKeys[std::min<NSInteger>(row, 3) - 1]), UIControlStateNormal);
     radio->setSelected(row == deliveryDay_);
     radio->setTag(kRadioTag + row);
     radio->addTarget(weakSelf, [weakSelf](UIControl& sender) {

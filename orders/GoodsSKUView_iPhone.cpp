@@ -73,8 +73,6 @@ constexpr NSInteger kQuickDeliveryMode = 2;
 const char* const kFullWidthSemicolon = "\xEF\xBC\x9B";   // ；
 const char* const kFullWidthColon = "\xEF\xBC\x9A";       // ：
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 CGSize screenSize() { return UIScreen::mainScreen()->bounds().size; }
 
 // The specification text with the full-width separators in their ASCII form.
@@ -211,7 +209,7 @@ void GoodsSKUView_iPhone::initWithFrame(CGRect frame) {
     bottomLine_->setAutoresizingMask(UIViewAutoresizingFlexibleTopMargin);
     containerView_->addSubview(bottomLine_);
 
-    confirmButton_ = Addition::buttonWithTitle(localized("Confirm"), StyleGuide_iPhone::normalFontStyle(), weakSelf,
+    confirmButton_ = Addition::buttonWithTitle(NSLocalizedString("Confirm"), StyleGuide_iPhone::normalFontStyle(), weakSelf,
                                                action(&GoodsSKUView_iPhone::confirmButtonAction));
     confirmButton_->setBackgroundImage(Addition::resizeableImageNamed("bt_red_default"), UIControlStateNormal);
     confirmButton_->setBackgroundImage(Addition::resizeableImageNamed("bt_red_pressed"), UIControlStateHighlighted);
@@ -384,7 +382,7 @@ void GoodsSKUView_iPhone::layoutSKUItems() {
         y += kMargin;
         auto title = make<UILabel>(&UILabel::initWithFrame, CGRectMake(kMargin, y, w - 30, kGroupTitleHeight));
         title->setBackgroundColor(UIColor::clearColor());
-        title->setText(NSString::stringWithFormat("%@:", localized("Quantity")));
+        title->setText(NSString::stringWithFormat("%@:", NSLocalizedString("Quantity")));
         title->setFont(StyleGuide_iPhone::normalFontStyle());
         title->setTextColor(StyleGuide_iPhone::darkTextColor());
         scrollView_->addSubview(title);
@@ -621,9 +619,9 @@ void GoodsSKUView_iPhone::showHeaderForSku(const Value& sku) {
 }
 
 void GoodsSKUView_iPhone::showStock(int64_t stock) {
-    goodsStockLabel_->setText(stock >= 1 ? NSString::stringWithFormat("%@: %ld%@", localized("Stock"),
-                                                                      static_cast<NSInteger>(stock), localized("PieceOf"))
-                                         : NSString::stringWithFormat("%@: %@", localized("Stock"), localized("OutOfStock")));
+    goodsStockLabel_->setText(stock >= 1 ? NSString::stringWithFormat("%@: %ld%@", NSLocalizedString("Stock"),
+                                                                      static_cast<NSInteger>(stock), NSLocalizedString("PieceOf"))
+                                         : NSString::stringWithFormat("%@: %@", NSLocalizedString("Stock"), NSLocalizedString("OutOfStock")));
     goodsStock_ = stock;
 }
 
@@ -655,7 +653,7 @@ void GoodsSKUView_iPhone::minusButtonAction(UIControl& /*sender*/) {
     const NSInteger count = quantity();
     if (count < 2) return;
     if (count <= lowerBound()) {
-        TipsHUD_iPhone::showWithTips(localized("GoodsQuantityCanNotLessThanMinimun"), TipsHUD_iPhone::kTipsTypeError);
+        TipsHUD_iPhone::showWithTips(NSLocalizedString("GoodsQuantityCanNotLessThanMinimun"), TipsHUD_iPhone::kTipsTypeError);
         return;
     }
     setQuantity(count - 1);
@@ -666,7 +664,7 @@ void GoodsSKUView_iPhone::minusButtonAction(UIControl& /*sender*/) {
 void GoodsSKUView_iPhone::plusButtonAction(UIControl& /*sender*/) {
     const NSInteger count = quantity();
     if (const auto upper = upperBound(); upper && count >= *upper) {
-        TipsHUD_iPhone::showWithTips(localized("GoodsQuantityCanNotGreaterThanMaximun"), TipsHUD_iPhone::kTipsTypeError);
+        TipsHUD_iPhone::showWithTips(NSLocalizedString("GoodsQuantityCanNotGreaterThanMaximun"), TipsHUD_iPhone::kTipsTypeError);
         return;
     }
     if (count >= goodsStock_) return;
@@ -687,7 +685,7 @@ void GoodsSKUView_iPhone::show() {
     const std::vector<Value> records = skus();
     if (isAddToShoppingCart_ || isPurchaseNow_) {
         if (records.empty()) {
-            TipsHUD_iPhone::showWithTips(localized("GoodsStockIsNotEnough"), TipsHUD_iPhone::kTipsTypeNotice);
+            TipsHUD_iPhone::showWithTips(NSLocalizedString("GoodsStockIsNotEnough"), TipsHUD_iPhone::kTipsTypeNotice);
             dismiss();
             return;
         }
@@ -695,7 +693,7 @@ void GoodsSKUView_iPhone::show() {
                                            [](const Value& sku) { return !sku["skuspec_data"].stringValue().empty(); });
         if (!specified) {
             if (records.front()["sku_num"].integerValue() < 1) {
-                TipsHUD_iPhone::showWithTips(localized("GoodsStockIsNotEnough"), TipsHUD_iPhone::kTipsTypeNotice);
+                TipsHUD_iPhone::showWithTips(NSLocalizedString("GoodsStockIsNotEnough"), TipsHUD_iPhone::kTipsTypeNotice);
                 dismiss();
                 return;
             }
@@ -709,7 +707,7 @@ void GoodsSKUView_iPhone::show() {
 }
 
 void GoodsSKUView_iPhone::fetchGoodsDetailInfo() {
-    ProgressHUD_iPhone::showWithTips(localized("LoadingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("LoadingPleaseWait"));
     const auto app = AppDelegate::sharedAppDelegate();
     const bool signedIn = app && app->checkIsLoginAndShowLogin(false);
     const int64_t userId = signedIn ? SessionRecord::userId() : 0;
@@ -727,7 +725,7 @@ void GoodsSKUView_iPhone::fetchGoodsDetailInfo() {
             self->isRequesting_ = false;
             if (reply["code"].integerValue() == 200 && reply["goods"].isDictionary()) self->setGoodsInfo(reply["goods"]);
             if (self->goodsInfo_.isNil()) {
-                TipsHUD_iPhone::showWithTips(localized("GoodsStockIsNotEnough"), TipsHUD_iPhone::kTipsTypeNotice);
+                TipsHUD_iPhone::showWithTips(NSLocalizedString("GoodsStockIsNotEnough"), TipsHUD_iPhone::kTipsTypeNotice);
                 self->dismiss();
                 return;
             }
@@ -793,24 +791,24 @@ void GoodsSKUView_iPhone::dismiss() {
 void GoodsSKUView_iPhone::confirmButtonAction(UIControl& /*sender*/) {
     for (size_t group = 0; group < skuKeyList_.size(); ++group) {
         if (selectedIndexList_[group] >= 0) continue;
-        TipsHUD_iPhone::showWithTips(NSString::stringWithFormat("%@%@", localized("PleaseSelect"), skuKeyList_[group]),
+        TipsHUD_iPhone::showWithTips(NSString::stringWithFormat("%@%@", NSLocalizedString("PleaseSelect"), skuKeyList_[group]),
                                      TipsHUD_iPhone::kTipsTypeNotice);
         return;
     }
     const NSInteger count = quantity();
     if (count < 1) {
-        TipsHUD_iPhone::showWithTips(localized("PleaseSelectGoodsQuantity"), TipsHUD_iPhone::kTipsTypeNotice);
+        TipsHUD_iPhone::showWithTips(NSLocalizedString("PleaseSelectGoodsQuantity"), TipsHUD_iPhone::kTipsTypeNotice);
         return;
     }
     if (count < lowerBound()) {
-        TipsHUD_iPhone::showWithTips(NSString::stringWithFormat(localized("GoodsLimitBuyMinimumCountTipContent"), lowerBound()),
+        TipsHUD_iPhone::showWithTips(NSString::stringWithFormat(NSLocalizedString("GoodsLimitBuyMinimumCountTipContent"), lowerBound()),
                                      TipsHUD_iPhone::kTipsTypeNotice);
         return;
     }
     // Values that no SKU carries together leave nothing to buy.
     const std::vector<Value> candidates = selectedSKUsInfo();
     if (candidates.empty()) {
-        TipsHUD_iPhone::showWithTips(localized("GoodsStockIsNotEnough"), TipsHUD_iPhone::kTipsTypeNotice);
+        TipsHUD_iPhone::showWithTips(NSLocalizedString("GoodsStockIsNotEnough"), TipsHUD_iPhone::kTipsTypeNotice);
         return;
     }
     const std::string skuCode = candidates.front()["sku_code"].stringValue();
@@ -832,7 +830,7 @@ void GoodsSKUView_iPhone::purchase(const std::string& skuCode, NSInteger count) 
     }
     const std::string goodsCode =
         NSString::stringWithFormat("%ld_%@_%ld", static_cast<NSInteger>(goodsId_), skuCode, count);
-    ProgressHUD_iPhone::showWithTips(localized("SubmittingDataPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("SubmittingDataPleaseWait"));
     const std::weak_ptr<GoodsSKUView_iPhone> weakSelf = sharedAs<GoodsSKUView_iPhone>();
     isRequesting_ = true;
     std::make_shared<OrderApi>()->splitParcel(
@@ -869,7 +867,7 @@ void GoodsSKUView_iPhone::purchase(const std::string& skuCode, NSInteger count) 
 
 void GoodsSKUView_iPhone::addToShoppingCart(const std::string& skuCode, NSInteger count) {
     const auto [userId, token] = sessionUser();
-    ProgressHUD_iPhone::showWithTips(localized("AddingToShoppingCart"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("AddingToShoppingCart"));
     const std::weak_ptr<GoodsSKUView_iPhone> weakSelf = sharedAs<GoodsSKUView_iPhone>();
     isRequesting_ = true;
     std::make_shared<OrderApi>()->addShoppingCart(
@@ -891,7 +889,7 @@ void GoodsSKUView_iPhone::addToShoppingCart(const std::string& skuCode, NSIntege
                     if (const auto sheet = weakSelf.lock()) sheet->dismiss();
                 });
             } else {
-                TipsHUD_iPhone::showWithTips(localized("GoodsHasAddedToShoppingCart"), TipsHUD_iPhone::kTipsTypeSuccess);
+                TipsHUD_iPhone::showWithTips(NSLocalizedString("GoodsHasAddedToShoppingCart"), TipsHUD_iPhone::kTipsTypeSuccess);
                 self->dismiss();
             }
             AnalyticsClient::event("EVENT_ADD_SHOPPING_CART");

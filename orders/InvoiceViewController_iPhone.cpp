@@ -51,8 +51,6 @@ constexpr const char* kTitleCell = "invoiceTitleCellIdentifier";
 constexpr const char* kContentNameCell = "invoiceContentNameCellIdentifier";
 constexpr const char* kContentCell = "invoiceContentCellIdentifier";
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 std::shared_ptr<UIWindow> applicationWindow() {
     const auto app = AppDelegate::sharedAppDelegate();
     return app ? app->window() : nullptr;
@@ -75,7 +73,7 @@ std::string InvoiceViewController_iPhone::contentTypeKey(NSInteger type) {
 
 void InvoiceViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
-    setTitle(localized("InvoiceInfo"));
+    setTitle(NSLocalizedString("InvoiceInfo"));
     const std::weak_ptr<InvoiceViewController_iPhone> weakSelf = sharedAs<InvoiceViewController_iPhone>();
     navigationItem()->setLeftBarButtonItem(Addition::backButtonWithTarget(weakSelf, [weakSelf](UIControl& sender) {
         if (const auto self = weakSelf.lock()) self->backButtonAction(&sender);
@@ -111,7 +109,7 @@ void InvoiceViewController_iPhone::viewDidLoad() {
     confirm->setCenter(CGPointMake(table.size.width / 2, kBarHeight / 2));
     confirm->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin);
     confirm->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
-    confirm->setTitle(localized("Confirm"), UIControlStateNormal);
+    confirm->setTitle(NSLocalizedString("Confirm"), UIControlStateNormal);
     confirm->setTitleColor(StyleGuide_iPhone::lightTextColor(), UIControlStateNormal);
     confirm->setTitleColor(StyleGuide_iPhone::highlightedLightTextColor(), UIControlStateHighlighted);
     confirm->setBackgroundImage(Addition::resizeableImageNamed("bt_red_default"), UIControlStateNormal);
@@ -144,7 +142,7 @@ void InvoiceViewController_iPhone::viewDidLoad() {
     invoiceTitleTextField_->setContentVerticalAlignment(UIControlContentVerticalAlignment::Center);
     invoiceTitleTextField_->setClearButtonMode(UITextFieldViewMode::WhileEditing);
     invoiceTitleTextField_->setReturnKeyType(UIReturnKeyType::Done);
-    invoiceTitleTextField_->setPlaceholder(localized("PlaceholderForInvoiceTitle"));
+    invoiceTitleTextField_->setPlaceholder(NSLocalizedString("PlaceholderForInvoiceTitle"));
     invoiceTitleTextField_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     invoiceTitleTextField_->setDelegate(weakSelf);
     invoiceTitleTextField_->setText(defaults->stringForKey("invoice_title").value_or(""));
@@ -218,7 +216,7 @@ void InvoiceViewController_iPhone::confirmButtonAction(UIControl& /*sender*/) {
     if (needInvoiceSwitch_->isOn()) {
         const std::string title = KZLibraries::trim(invoiceTitleTextField_->text());
         if (title.empty()) {
-            TipsHUD_iPhone::showWithTips(localized("PleaseFillOutTheInvoiceTitle"), TipsHUD_iPhone::kTipsTypeError);
+            TipsHUD_iPhone::showWithTips(NSLocalizedString("PleaseFillOutTheInvoiceTitle"), TipsHUD_iPhone::kTipsTypeError);
             return;
         }
         isNeedInvoice_ = true;
@@ -341,12 +339,12 @@ std::shared_ptr<UITableViewCell> InvoiceViewController_iPhone::cellForRowAtIndex
     }
 
     if (identifier == kNeedInvoiceCell) {
-        cell->textLabel()->setText(localized("IsNeedInvoice"));
+        cell->textLabel()->setText(NSLocalizedString("IsNeedInvoice"));
         cell->setAccessoryView(needInvoiceSwitch_);
     } else if (identifier == kTitleNameCell) {
-        cell->textLabel()->setText(localized("InvoiceTitle"));
+        cell->textLabel()->setText(NSLocalizedString("InvoiceTitle"));
     } else if (identifier == kContentNameCell) {
-        cell->textLabel()->setText(localized("InvoiceContent"));
+        cell->textLabel()->setText(NSLocalizedString("InvoiceContent"));
     } else if (identifier == kTitleCell) {
         CGRect field = invoiceTitleTextField_->frame();
         field.size.width = tableView.bounds().size.width - 30;
@@ -378,7 +376,7 @@ std::shared_ptr<UITableViewCell> InvoiceViewController_iPhone::cellForRowAtIndex
             cell->contentView()->addSubview(radio);
         }
         const std::string key = contentTypeKey(indexPath.row());
-        radio->setTitle(key.empty() ? std::string() : localized(key), UIControlStateNormal);
+        radio->setTitle(key.empty() ? std::string() : NSLocalizedString(key), UIControlStateNormal);
         radio->setSelected(indexPath.row() == invoiceContentType_);
     }
     return cell;

@@ -1,7 +1,6 @@
 #include "orders/ItemPickerView_iPhone.h"
 
 #include "KZLibraries/Additions/UIView+KZLibraries.h"
-#include "KZLibraries/KZTweenUtils.h"
 #include "KZLibraries/KZView.h"
 #include "app/AppDelegate.h"
 #include "common/BaseTableViewCell_iPhone.h"
@@ -37,9 +36,6 @@ constexpr CGFloat kRowHeight = 40;
 constexpr CGFloat kRadioLeft = 15;
 constexpr CGFloat kTextGap = 15;
 constexpr CGFloat kTextWidth = 200;
-constexpr CGFloat kSmallCardScale = 0.3;
-constexpr double kBackdropDuration = 0.23;
-constexpr float kCardDuration = 0.3f;
 
 std::shared_ptr<UIWindow> applicationWindow() {
     const auto app = AppDelegate::sharedAppDelegate();
@@ -146,54 +142,15 @@ std::shared_ptr<UIView> ItemPickerView_iPhone::overlayWindow() {
 
 void ItemPickerView_iPhone::show() {
     const auto window = applicationWindow();
-    if (!window || stage_ != Stage::Hidden) return;
+    if (!window || presenter_->stage() != SheetPresenter::Stage::Hidden) return;
     if (const auto overlay = overlayWindow()) overlay->setUserInteractionEnabled(false);
-    window->addSubview(sharedAs<UIView>());
-    stage_ = Stage::Showing;
-    touchBlock_.begin();
-
-    // The window keeps the picker while it is shown; the animations only look in on it.
-    const std::weak_ptr<ItemPickerView_iPhone> weakSelf = sharedAs<ItemPickerView_iPhone>();
-    UIView::animateWithDuration(
-        kBackdropDuration, [this] { setAlpha(1); },
-        [weakSelf](bool) {
-            const auto self = weakSelf.lock();
-            if (!self || self->stage_ != Stage::Showing) return;
-            self->containerView_->animationToScale(
-                CGPointMake(1, 1), CGPointMake(kSmallCardScale, kSmallCardScale), 0, 0, CGPointZero, CGPointZero, 1,
-                kCardDuration, KZTweenUtils::BackEaseOut, [weakSelf] {
-                    const auto shown = weakSelf.lock();
-                    if (!shown || shown->stage_ != Stage::Showing) return;
-                    shown->stage_ = Stage::Shown;
-                    shown->touchBlock_.end();
-                });
-        });
+    presenter_->show(sharedAs<UIView>(), containerView_, window);
 }
 
 void ItemPickerView_iPhone::dismiss() {
-    if (stage_ == Stage::Hidden || stage_ == Stage::Dismissing) return;
-    stage_ = Stage::Dismissing;
-    touchBlock_.begin();
-
-    const std::weak_ptr<ItemPickerView_iPhone> weakSelf = sharedAs<ItemPickerView_iPhone>();
-    containerView_->animationToScale(
-        CGPointMake(kSmallCardScale, kSmallCardScale), CGPointMake(1, 1), 0, 0, CGPointZero, CGPointZero, 0,
-        kCardDuration, KZTweenUtils::BackEaseIn, [weakSelf] {
-            const auto self = weakSelf.lock();
-            if (!self) return;
-            UIView::animateWithDuration(
-                kBackdropDuration, [&self] { self->setAlpha(0); },
-                [weakSelf](bool) {
-                    const auto gone = weakSelf.lock();
-                    if (!gone) return;
-                    // Held until the end of this call: leaving the window lets go of the picker.
-                    gone->removeFromSuperview();
-                    gone->stage_ = Stage::Hidden;
-                    if (const auto overlay = overlayWindow()) overlay->setUserInteractionEnabled(true);
-                    // Also what a grow cut short by this dismissal still held; nobody else's.
-                    gone->touchBlock_.endAll();
-                });
-        });
+    presenter_->dismiss(sharedAs<UIView>(), containerView_, [] {
+        if (const auto overlay = overlayWindow()) overlay->setUserInteractionEnabled(true);
+    });
 }
 
 void ItemPickerView_iPhone::closeButtonAction(UIControl& /*sender*/) {

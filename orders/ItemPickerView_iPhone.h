@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "common/TouchBlock.h"
+#include "common/SheetPresenter.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/UITableViewDataSource.h"
 #include "platform/uikit/UITableViewDelegate.h"
@@ -25,6 +25,10 @@ class UITableView;
 // main thread only.
 class ItemPickerView_iPhone : public UIView, public UITableViewDataSource, public UITableViewDelegate {
 public:
+    // The backdrop's fade and the card's spring, and the size the card springs from.
+    static constexpr double kBackdropDuration = 0.23;
+    static constexpr double kCardDuration = 0.3;
+    static constexpr double kSmallCardScale = 0.3;
     static constexpr const char* kCellIdentifier = "itemPickerCellIdentifier";
     static constexpr NSInteger kRadioTag = 100;
     static constexpr NSInteger kTextTag = 101;
@@ -69,11 +73,9 @@ public:
     const std::shared_ptr<UILabel>& titleLabel() const { return titleLabel_; }
     const std::shared_ptr<UIButton>& closeButton() const { return closeButton_; }
     const std::shared_ptr<UITableView>& tableView() const { return tableView_; }
-    bool isBlockingTouches() const { return touchBlock_.isHeld(); }
+    bool isBlockingTouches() const { return presenter_->isBlockingTouches(); }
 
 private:
-    enum class Stage { Hidden, Showing, Shown, Dismissing };
-
     // The window of the floating cart overlay, when there is one.
     static std::shared_ptr<UIView> overlayWindow();
 
@@ -86,6 +88,5 @@ private:
     std::string titleString_;
     std::string keyName_;
     int64_t selectedIndex_ = -1;
-    Stage stage_ = Stage::Hidden;
-    TouchBlock touchBlock_;
+    std::shared_ptr<SheetPresenter> presenter_ = std::make_shared<SheetPresenter>(kBackdropDuration, kCardDuration, kSmallCardScale);
 };

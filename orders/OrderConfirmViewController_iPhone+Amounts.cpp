@@ -44,18 +44,16 @@ const char* const kCostCellIdentifier = "costCellIdentifier";
 const char* const kTotalCellIdentifier = "totelCellIdentifier";
 const char* const kInvoiceIdentifier = "invoiceIndentifier";
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 // "<text>:" of a key whose text may already end in a colon, so that the colon shows once.
 std::string captionOf(const std::string& key) {
-    std::string text = KZLibraries::trim(localized(key));
+    std::string text = KZLibraries::trim(NSLocalizedString(key));
     while (!text.empty() && text.back() == ':') text.pop_back();
     return NSString::stringWithFormat("%@:", Value(KZLibraries::trim(text)));
 }
 
 std::string textOf(const Value& record, const char* key) { return record[key].stringValue(); }
 
-void showError(const std::string& key) { TipsHUD_iPhone::showWithTips(localized(key), TipsHUD_iPhone::kTipsTypeError); }
+void showError(const std::string& key) { TipsHUD_iPhone::showWithTips(NSLocalizedString(key), TipsHUD_iPhone::kTipsTypeError); }
 
 }  // namespace
 
@@ -174,7 +172,7 @@ std::shared_ptr<UITableViewCell> OrderConfirmViewController_iPhone::couponCell(U
         label->setTextColor(StyleGuide_iPhone::darkTextColor());
     }
     if (hasCoupons(group)) {
-        cell->textLabel()->setText(localized("Coupon"));
+        cell->textLabel()->setText(NSLocalizedString("Coupon"));
         cell->detailTextLabel()->setText(chosenCoupon(group)["describe"].stringValue());
         cell->setAccessoryView(make<UIImageView>(&UIImageView::initWithImage, UIImage::imageNamed("icon_extension")));
     } else {
@@ -191,7 +189,7 @@ std::shared_ptr<UITableViewCell> OrderConfirmViewController_iPhone::freightCell(
         label->setFont(StyleGuide_iPhone::normalFontStyle());
         label->setTextColor(StyleGuide_iPhone::darkTextColor());
     }
-    cell->textLabel()->setText(localized("TransportationCost"));
+    cell->textLabel()->setText(NSLocalizedString("TransportationCost"));
     std::string freight;
     if (freightInfo_) {
         freight = MoneyText::yenText(MoneyAmount::fromValue(
@@ -273,7 +271,7 @@ std::shared_ptr<UITableViewCell> OrderConfirmViewController_iPhone::invoiceCell(
     cell->setSelectedBackgroundView(selected);
     cell->textLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
     cell->textLabel()->setTextColor(StyleGuide_iPhone::darkTextColor());
-    cell->textLabel()->setText(localized("InvoiceInfo"));
+    cell->textLabel()->setText(NSLocalizedString("InvoiceInfo"));
     cell->setAccessoryView(make<UIImageView>(&UIImageView::initWithImage, UIImage::imageNamed("icon_extension")));
     return cell;
 }
@@ -335,7 +333,7 @@ void OrderConfirmViewController_iPhone::paymentButtonAction(UIControl& /*sender*
 
     const std::string code = goodsCode();
     const Value coupons = submitCouponList();
-    ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("OperatingPleaseWait"));
     std::optional<std::string> remark;
     if (remarkTextField_) remark = KZLibraries::trim(remarkTextField_->text());
     // The reply replaces this screen by the cashier, so it holds the screen until then.

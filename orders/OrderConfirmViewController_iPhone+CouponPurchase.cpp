@@ -34,8 +34,6 @@ const char* const kCouponNameIdentifier = "couponNameIndentifier";
 const char* const kCouponQuantityIdentifier = "couponQuantityIndentifier";
 const char* const kCouponSummaryIdentifier = "couponSummaryIndentifier";
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 std::shared_ptr<UIView> plainView(CGRect frame, const std::shared_ptr<UIColor>& color) {
     auto view = make<UIView>(&UIView::initWithFrame, frame);
     view->setBackgroundColor(color);
@@ -98,7 +96,7 @@ std::shared_ptr<UITableViewCell> OrderConfirmViewController_iPhone::couponNameCe
     cell->textLabel()->setText(couponInfo_["name"].stringValue());
     MoneyAmount price = MoneyAmount::fromValue(couponInfo_["price"]);
     if (!price.isPositive()) price = MoneyAmount();
-    cell->detailTextLabel()->setText(MoneyText::groupedText(price) + localized("Yuan"));
+    cell->detailTextLabel()->setText(MoneyText::groupedText(price) + NSLocalizedString("Yuan"));
     return cell;
 }
 
@@ -161,7 +159,7 @@ std::shared_ptr<UITableViewCell> OrderConfirmViewController_iPhone::couponQuanti
         minus->setAutoresizingMask(margins);
         content.addSubview(minus);
     }
-    cell->textLabel()->setText(NSString::stringWithFormat("%@:", Value(localized("Quantity"))));
+    cell->textLabel()->setText(NSString::stringWithFormat("%@:", Value(NSLocalizedString("Quantity"))));
     const NSInteger quantity = couponInfo_["quantity"].integerValue();
     if (const auto minus = tagged<UIButton>(*cell, kMinusButtonTag)) minus->setEnabled(quantity > 1);
     if (const auto label = tagged<UILabel>(*cell, kQuantityLabelTag)) label->setText(NSString::stringWithFormat("%ld", quantity));
@@ -191,13 +189,13 @@ std::shared_ptr<UITableViewCell> OrderConfirmViewController_iPhone::couponSummar
         total->setTag(kCouponTotalLabelTag);
         content.addSubview(total);
     }
-    cell->textLabel()->setText(NSString::stringWithFormat("%@:", Value(localized("OrderTotalAmount"))));
+    cell->textLabel()->setText(NSString::stringWithFormat("%@:", Value(NSLocalizedString("OrderTotalAmount"))));
     if (const auto total = tagged<KZLabel>(*cell, kCouponTotalLabelTag)) {
         const NSInteger quantity = couponInfo_["quantity"].integerValue();
         const MoneyAmount amount = MoneyAmount::fromValue(couponInfo_["price"]) * quantity;
         const std::string text =
-            NSString::stringWithFormat("(%@%ld%@) %@%@", Value(localized("Tot.")), quantity, Value(localized("Piece")),
-                                       Value(MoneyText::plainText(amount)), Value(localized("Yuan")));
+            NSString::stringWithFormat("(%@%ld%@) %@%@", Value(NSLocalizedString("Tot.")), quantity, Value(NSLocalizedString("Piece")),
+                                       Value(MoneyText::plainText(amount)), Value(NSLocalizedString("Yuan")));
         total->setOtherFontInRanges({});
         total->setOtherTextColorInRanges({});
         total->setText(text);

@@ -14,6 +14,7 @@
 #include "common/ScreenMaker.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/UIImage+Addition.h"
+#include "orders/DeliverySchedule.h"
 #include "orders/DeliveryWayViewController_iPhone.h"
 #include "orders/OrderSubContentTableViewCell_iPhone.h"
 #include "orders/PickerSheetView.h"
@@ -37,22 +38,7 @@ const char* const kDeliveryTypeCellIdentifier = "deliveryTypeCellIdentifier";
 const char* const kAddressCellIdentifier = "orderAddressCellIdentifier";
 const char* const kIdNumberCellIdentifier = "idNumberCellIdentifier";
 
-constexpr double kDay = 86400;
-// Minutes of the day: the first slot's start, and the last one's, after which today is not offered.
-constexpr NSInteger kFirstSlotStart = 540;
-constexpr NSInteger kLastSlotStart = 1140;
-constexpr NSInteger kSlotMinutes = 120;
 constexpr size_t kIdNumberLength = 18;
-
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
-NSInteger minutesOfDay(NSDate date) { return KZLibraries::hour(date) * 60 + KZLibraries::minute(date); }
-
-// The first day offered at the server clock t: today, or tomorrow once the last slot has begun.
-NSDate firstOfferedDay(double t) {
-    const NSDate now = NSDate::dateWithTimeIntervalSince1970(t);
-    return minutesOfDay(now) > kLastSlotStart ? now.dateByAddingTimeInterval(kDay) : now;
-}
 
 // The start of the date's day in the device's time zone.
 NSDate startOfDay(NSDate date) {
@@ -68,12 +54,6 @@ std::string trimmedText(const std::shared_ptr<UITextField>& field) {
 }
 
 }  // namespace
-
-const std::vector<std::string>& OrderConfirmViewController_iPhone::deliverySlots() {
-    static const std::vector<std::string> slots = {"9:00 - 11:00",  "11:00 - 13:00", "13:00 - 15:00",
-                                                   "15:00 - 17:00", "17:00 - 19:00", "19:00 - 21:00"};
-    return slots;
-}
 
 // The way
 
@@ -108,21 +88,21 @@ std::shared_ptr<UITableViewCell> OrderConfirmViewController_iPhone::deliveryWayC
         cell->detailTextLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
         cell->detailTextLabel()->setTextColor(StyleGuide_iPhone::redTextColor());
     }
-    cell->textLabel()->setText(NSString::stringWithFormat("%@", Value(localized("DeliveryWay"))));
+    cell->textLabel()->setText(NSString::stringWithFormat("%@", Value(NSLocalizedString("DeliveryWay"))));
     const auto arrow = [] { return make<UIImageView>(&UIImageView::initWithImage, UIImage::imageNamed("icon_extension")); };
     if (!isAllStoreGoods_) {
         cell->contentLabel()->setText(std::string());
         cell->subContentLabel()->setText(std::string());
-        cell->detailTextLabel()->setText(localized(deliveryWay_ != kHomeDelivery ? "SelfDelivery" : "HomeDelivery"));
+        cell->detailTextLabel()->setText(NSLocalizedString(deliveryWay_ != kHomeDelivery ? "SelfDelivery" : "HomeDelivery"));
         cell->setAccessoryView(enableToSelfDelivery() ? arrow() : nullptr);
     } else {
         cell->detailTextLabel()->setText(std::string());
-        cell->contentLabel()->setText(localized("HomeDelivery"));
+        cell->contentLabel()->setText(NSLocalizedString("HomeDelivery"));
         std::string when;
         if (storeGoodsDeliveryDate_) {
             when = NSString::stringWithFormat(
                 "%@ %ld:00 - %ld:00",
-                Value(KZLibraries::dateStringWithFormat(*storeGoodsDeliveryDate_, localized("MMddFormat")).value_or("")),
+                Value(KZLibraries::dateStringWithFormat(*storeGoodsDeliveryDate_, NSLocalizedString("MMddFormat")).value_or("")),
                 storeGoodsStartHour_, storeGoodsEndHour_);
         }
         cell->subContentLabel()->setText(when);
@@ -136,12 +116,10 @@ void OrderConfirmViewController_iPhone::openDeliveryWayChoice() {
         if (!storeGoodsDeliveryDate_) return;
         const Value offer = storeGoodsSelectDaysAndTimes(currentTimeInterval_);
         if (offer.count() != 2) return;
-        Value allSlots = Value::mutableArray();
-        for (const std::string& slot : deliverySlots()) allSlots.addObject(Value(slot));
         auto sheet = make<PickerSheetView>(&PickerSheetView::initWithFrame, view()->bounds());
         sheet->setDelegate(sharedAs<OrderConfirmViewController_iPhone>());
         sheet->setFirstDataSource(offer[0]);
-        sheet->setSecondDataSource(Value::mutableArray({offer[1], allSlots, allSlots}));
+        sheet->setSecondDataSource(DeliverySchedule::pickerSlots(offer));
         sheet->setTextColor(StyleGuide_iPhone::redTextColor());
         sheet->selectItems(std::vector<std::string>{NSString::stringWithFormat("%ld", storeGoodsDayIndex_),
                                                     NSString::stringWithFormat("%ld", storeGoodsTimeIndex_)});
@@ -149,10 +127,10 @@ void OrderConfirmViewController_iPhone::openDeliveryWayChoice() {
         return;
     }
     if (!enableToSelfDelivery()) return;
-    auto sheet = make<UIActionSheet>(&UIActionSheet::initWithTitle, localized("ChangeDeliveryWay"),
+    auto sheet = make<UIActionSheet>(&UIActionSheet::initWithTitle, NSLocalizedString("ChangeDeliveryWay"),
                                      std::weak_ptr<UIActionSheetDelegate>(sharedAs<OrderConfirmViewController_iPhone>()),
-                                     std::optional<std::string>(localized("Cancel")), std::nullopt,
-                                     std::vector<std::string>{localized("HomeDelivery"), localized("SelfDelivery")});
+                                     std::optional<std::string>(NSLocalizedString("Cancel")), std::nullopt,
+                                     std::vector<std::string>{NSLocalizedString("HomeDelivery"), NSLocalizedString("SelfDelivery")});
     sheet->setTag(kDeliveryWaySheetTag);
     sheet->showInView(view());
 }
@@ -226,7 +204,7 @@ std::shared_ptr<UITableViewCell> OrderConfirmViewController_iPhone::addressCell(
     label->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     const std::string text = addressStrings();
     label->setText(!text.empty() ? text
-                                 : localized(deliveryWay_ != kHomeDelivery ? "PleaseInputPickingInformation"
+                                 : NSLocalizedString(deliveryWay_ != kHomeDelivery ? "PleaseInputPickingInformation"
                                                                            : "PleaseInputReceiveInformation"));
     content.addSubview(label);
     cell->setAccessoryView(make<UIImageView>(&UIImageView::initWithImage, UIImage::imageNamed("icon_extension")));
@@ -296,46 +274,15 @@ const Value& OrderConfirmViewController_iPhone::placeInfo() const {
 // The day and slot of a store's goods
 
 Value OrderConfirmViewController_iPhone::storeGoodsSelectDaysAndTimes(double t) const {
-    const NSDate now = NSDate::dateWithTimeIntervalSince1970(t);
-    const NSInteger minutes = minutesOfDay(now);
-    const bool todayOffered = minutes <= kLastSlotStart;
-    // A slot stays on offer until its starting minute: at 9:00 the first is offered, at 9:01 not.
-    NSInteger passed = 0;
-    if (todayOffered && minutes > kFirstSlotStart) passed = (minutes - kFirstSlotStart - 1) / kSlotMinutes + 1;
-
-    const std::string format = localized("MMddFormat");
-    Value days = Value::mutableArray();
-    for (int day = todayOffered ? 0 : 1; day < (todayOffered ? 3 : 4); ++day) {
-        days.addObject(Value(KZLibraries::dateStringWithFormat(now.dateByAddingTimeInterval(day * kDay), format)
-                                 .value_or(std::string())));
-    }
-    Value slots = Value::mutableArray();
-    const std::vector<std::string>& all = deliverySlots();
-    for (size_t i = static_cast<size_t>(passed); i < all.size(); ++i) slots.addObject(Value(all[i]));
-    return Value::mutableArray({days, slots});
+    return DeliverySchedule::daysAndTimes(t);
 }
 
 void OrderConfirmViewController_iPhone::updateStoreGoodsDeliveryTime(int64_t slotIndex, int64_t dayIndex) {
-    const Value offer = storeGoodsSelectDaysAndTimes(currentTimeInterval_);
-    if (offer.count() != 2 || !offer[0].isArray() || !offer[1].isArray()) return;
-    if (dayIndex < 0 || dayIndex >= static_cast<int64_t>(offer[0].count())) return;
-    std::vector<std::string> slots;
-    if (dayIndex == 0) {
-        for (const Value& slot : offer[1].allValues()) slots.push_back(slot.stringValue());
-    } else {
-        slots = deliverySlots();
-    }
-    if (slots.empty()) return;
-    // A slot held from another day, or from a clock that has moved on, may lie past today's open
-    // slots: today's first open one stands in.
-    const std::string slot = slotIndex >= 0 && slotIndex < static_cast<int64_t>(slots.size())
-                                 ? slots[static_cast<size_t>(slotIndex)]
-                                 : slots.front();
-    const std::vector<std::string> hours = NSString::componentsSeparatedByString(slot, " - ");
-    storeGoodsStartHour_ = NSString::longLongValue(hours.front());
-    storeGoodsEndHour_ = NSString::longLongValue(hours.back());
-    storeGoodsDeliveryDate_ =
-        startOfDay(firstOfferedDay(currentTimeInterval_).dateByAddingTimeInterval(static_cast<double>(dayIndex) * kDay));
+    const auto choice = DeliverySchedule::choose(currentTimeInterval_, dayIndex, slotIndex);
+    if (!choice) return;
+    storeGoodsStartHour_ = choice->startHour;
+    storeGoodsEndHour_ = choice->endHour;
+    storeGoodsDeliveryDate_ = startOfDay(choice->day);
 }
 
 void OrderConfirmViewController_iPhone::chooseDeliveryTimeIfNone() {
@@ -374,7 +321,7 @@ std::shared_ptr<UITableViewCell> OrderConfirmViewController_iPhone::idCardCell(U
     tip->setTextAlignment(NSTextAlignment::Left);
     tip->setUserInteractionEnabled(false);
     tip->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
-    tip->setText(localized("HaiTaoGoodsCertificationTip"));
+    tip->setText(NSLocalizedString("HaiTaoGoodsCertificationTip"));
     content.addSubview(tip);
     nameTextField_->setFrame(CGRectMake(15, CGRectGetMaxY(tip->frame()) + 5, width - 30, 36));
     content.addSubview(nameTextField_);

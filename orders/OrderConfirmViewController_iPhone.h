@@ -162,9 +162,6 @@ public:
     void keyboardWillShowFromRect(CGRect fromRect, CGRect toRect, double duration, NSInteger curve) override;
     void keyboardWillHideFromRect(CGRect fromRect, CGRect toRect, double duration, NSInteger curve) override;
 
-    // The six delivery slots of store goods, "9:00 - 11:00" to "19:00 - 21:00".
-    static const std::vector<std::string>& deliverySlots();
-
     // What the screen holds, for whoever checks it.
     const std::shared_ptr<UITableView>& tableView() const { return tableView_; }
     const std::shared_ptr<UIView>& operationContainer() const { return operationContainer_; }

@@ -38,8 +38,6 @@ constexpr CGFloat kRightButtonOffset = 85;
 constexpr CGFloat kLeftButtonOffset = 165;
 constexpr CGFloat kButtonGap = 10;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 }  // namespace
 
 // The bar
@@ -52,7 +50,7 @@ void OrderDetailViewController_iPhone::updateTotalPriceAndButtons() {
     const std::weak_ptr<OrderDetailViewController_iPhone> weakSelf = sharedAs<OrderDetailViewController_iPhone>();
     auto makeButton = [&](const std::string& titleKey, bool red, CGFloat offset,
                           void (OrderDetailViewController_iPhone::*method)(UIControl&)) {
-        auto button = Addition::buttonWithTitle(localized(titleKey), StyleGuide_iPhone::normalFontStyle(), weakSelf,
+        auto button = Addition::buttonWithTitle(NSLocalizedString(titleKey), StyleGuide_iPhone::normalFontStyle(), weakSelf,
                                                 [weakSelf, method](UIControl& sender) {
                                                     if (const auto self = weakSelf.lock()) (self.get()->*method)(sender);
                                                 });
@@ -119,9 +117,9 @@ void OrderDetailViewController_iPhone::updateTotalPriceAndButtons() {
 
 void OrderDetailViewController_iPhone::confirmAction(NSInteger tag, const std::string& messageKey) {
     auto alert = AlertView_iPhone::alertView();
-    alert->setMessage(localized(messageKey));
-    alert->addButtonWithTitle(localized("Cancel"));
-    alert->addButtonWithTitle(localized("Confirm"));
+    alert->setMessage(NSLocalizedString(messageKey));
+    alert->addButtonWithTitle(NSLocalizedString("Cancel"));
+    alert->addButtonWithTitle(NSLocalizedString("Confirm"));
     alert->setCancelButtonIndex(0);
     alert->setTag(tag);
     alert->setDelegate(sharedAs<OrderDetailViewController_iPhone>());
@@ -158,7 +156,7 @@ void OrderDetailViewController_iPhone::didDismissWithButtonIndex(AlertView_iPhon
 }
 
 void OrderDetailViewController_iPhone::runConfirmedAction(NSInteger tag) {
-    ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("OperatingPleaseWait"));
     // The follow-up holds the screen until it has run, also when the screen left the stack meanwhile.
     const auto self = sharedAs<OrderDetailViewController_iPhone>();
     auto response = [self, tag](const Value& reply) {
@@ -192,7 +190,7 @@ void OrderDetailViewController_iPhone::payButtonAction(UIControl& /*sender*/) {
     // A disabled button takes no taps; the test stands for a call from elsewhere.
     if (orderStatus() != OrderRecord::kWaitingForPayment || orderDeliveryStatus_ != 1) return;
     const Value order = orderInfo_.copy();
-    ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("OperatingPleaseWait"));
     const std::weak_ptr<OrderDetailViewController_iPhone> weakSelf = sharedAs<OrderDetailViewController_iPhone>();
     auto api = std::make_shared<OrderApi>();
     api->verificationOrder(
@@ -223,7 +221,7 @@ void OrderDetailViewController_iPhone::openLogistics() {
     const auto screen = makeScreenNamed("WebViewController_iPhone");
     if (const auto page = std::dynamic_pointer_cast<WebViewController_iPhone>(screen)) {
         page->setLinkUrl(OrderRecord::logisticsAddress(orderId_));
-        page->setTitleString(localized("ViewLogistics"));
+        page->setTitleString(NSLocalizedString("ViewLogistics"));
     }
     pushScreen(screen);
 }
@@ -249,13 +247,13 @@ void OrderDetailViewController_iPhone::callButtonAction(UIControl& /*sender*/) {
     const bool canCall = address && UIApplication::sharedApplication()->canOpenURL(*address);
     auto alert = AlertView_iPhone::alertView();
     if (canCall) {
-        alert->setMessage(NSString::stringWithFormat(localized("Call"), Value(serviceTelephone_)));
-        alert->addButtonWithTitle(localized("Cancel"));
-        alert->addButtonWithTitle(localized("Confirm"));
+        alert->setMessage(NSString::stringWithFormat(NSLocalizedString("Call"), Value(serviceTelephone_)));
+        alert->addButtonWithTitle(NSLocalizedString("Cancel"));
+        alert->addButtonWithTitle(NSLocalizedString("Confirm"));
         alert->setCancelButtonIndex(0);
     } else {
-        alert->setMessage(localized("CanNotCallDirect"));
-        alert->addButtonWithTitle(localized("Confirm"));
+        alert->setMessage(NSLocalizedString("CanNotCallDirect"));
+        alert->addButtonWithTitle(NSLocalizedString("Confirm"));
     }
     alert->setTag(kCallAlertTag);
     alert->setDelegate(sharedAs<OrderDetailViewController_iPhone>());
@@ -267,7 +265,7 @@ void OrderDetailViewController_iPhone::callButtonAction(UIControl& /*sender*/) {
 void OrderDetailViewController_iPhone::repurchaseButtonAction(UIControl& /*sender*/) {
     const std::string ids = OrderRecord::repurchaseIds(orderInfo_);
     if (ids.empty() && !orderInfo_["goods"].isArray()) return;
-    ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("OperatingPleaseWait"));
     const std::weak_ptr<OrderDetailViewController_iPhone> weakSelf = sharedAs<OrderDetailViewController_iPhone>();
     auto api = std::make_shared<OrderApi>();
     api->addShoppingCarts(

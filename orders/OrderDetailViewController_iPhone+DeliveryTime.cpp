@@ -14,6 +14,7 @@
 #include "common/TipsHUD_iPhone.h"
 #include "common/UIButton+Addition.h"
 #include "home/CountdownView_iPhone.h"
+#include "orders/DeliverySchedule.h"
 #include "orders/OrderApi.h"
 #include "orders/OrderRecord.h"
 #include "orders/PickerSheetView.h"
@@ -29,14 +30,7 @@ namespace {
 
 const char* const kOrdersDidChange = "userOrdersDidChangeNotificationName";
 
-constexpr double kDay = 86400;
-// Minutes of the day from which no slot is left today.
-constexpr NSInteger kLastSlotStart = 1140;
-constexpr NSInteger kFirstSlotStart = 540;
-constexpr NSInteger kSlotMinutes = 120;
 constexpr CGFloat kCaptionGap = 5;
-
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
 
 // The server clock, seconds since 1970.
 double serverClock() {
@@ -44,19 +38,11 @@ double serverClock() {
     return delegate ? delegate->timeInterval() : 0;
 }
 
-NSInteger minutesOfDay(NSDate date) { return KZLibraries::hour(date) * 60 + KZLibraries::minute(date); }
-
 void postOrderChange(long long orderId) {
     NSNotificationCenter::defaultCenter().postNotificationName(kOrdersDidChange, nullptr, Value(orderId));
 }
 
 }  // namespace
-
-const std::vector<std::string>& OrderDetailViewController_iPhone::deliverySlots() {
-    static const std::vector<std::string> slots = {"9:00 - 11:00",  "11:00 - 13:00", "13:00 - 15:00",
-                                                   "15:00 - 17:00", "17:00 - 19:00", "19:00 - 21:00"};
-    return slots;
-}
 
 // The payment countdown
 
@@ -68,7 +54,7 @@ void OrderDetailViewController_iPhone::placeCountdown(UIView& header) {
         tipButton_ = Addition::buttonWithImage(icon, {}, nullptr);
         if (!tipButton_) tipButton_ = UIButton::buttonWithType(UIButtonType::Custom);
         tipButton_->setAdjustsImageWhenHighlighted(false);
-        const std::string title = NSString::stringWithFormat("%@: ", Value(localized("DurationForPaying")));
+        const std::string title = NSString::stringWithFormat("%@: ", Value(NSLocalizedString("DurationForPaying")));
         tipButton_->setTitle(title, UIControlStateNormal);
         tipButton_->titleLabel()->setFont(StyleGuide_iPhone::summaryFontStyle());
         tipButton_->setTitleColor(StyleGuide_iPhone::lightTextColor(), UIControlStateNormal);
@@ -85,7 +71,7 @@ void OrderDetailViewController_iPhone::placeCountdown(UIView& header) {
                                                     CGRectOffset(caption, caption.size.width, 0), 0);
         countdownView_->setTextColor(StyleGuide_iPhone::lightTextColor());
         countdownView_->setTextFont(StyleGuide_iPhone::summaryFontStyle());
-        countdownView_->setFormatString(localized("HHmmssFormat"));
+        countdownView_->setFormatString(NSLocalizedString("HHmmssFormat"));
         countdownView_->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin);
 
         double seconds = 0;
@@ -119,30 +105,7 @@ void OrderDetailViewController_iPhone::dropCountdown() {
 
 // The delivery time of a store order
 
-NSDate OrderDetailViewController_iPhone::firstOfferedDay(double t) {
-    const NSDate now = NSDate::dateWithTimeIntervalSince1970(t);
-    return minutesOfDay(now) > kLastSlotStart ? now.dateByAddingTimeInterval(kDay) : now;
-}
-
-Value OrderDetailViewController_iPhone::tavioSelectDaysAndTimes(double t) const {
-    const NSDate now = NSDate::dateWithTimeIntervalSince1970(t);
-    const NSInteger minutes = minutesOfDay(now);
-    const bool todayOffered = minutes <= kLastSlotStart;
-    // A slot stays on offer until its starting minute: at 9:00 the first is offered, at 9:01 not.
-    NSInteger passed = 0;
-    if (todayOffered && minutes > kFirstSlotStart) passed = (minutes - kFirstSlotStart - 1) / kSlotMinutes + 1;
-
-    const std::string format = localized("MMddFormat");
-    Value days = Value::mutableArray();
-    for (int day = todayOffered ? 0 : 1; day < (todayOffered ? 3 : 4); ++day) {
-        days.addObject(Value(KZLibraries::dateStringWithFormat(now.dateByAddingTimeInterval(day * kDay), format)
-                                 .value_or(std::string())));
-    }
-    Value slots = Value::mutableArray();
-    const std::vector<std::string>& all = deliverySlots();
-    for (size_t i = static_cast<size_t>(passed); i < all.size(); ++i) slots.addObject(Value(all[i]));
-    return Value::mutableArray({days, slots});
-}
+Value OrderDetailViewController_iPhone::tavioSelectDaysAndTimes(double t) const { return DeliverySchedule::daysAndTimes(t); }
 
 void OrderDetailViewController_iPhone::showTavioDeliveryTimePickerView() {
     // A reply that came after the screen was left opens nothing.
@@ -150,13 +113,11 @@ void OrderDetailViewController_iPhone::showTavioDeliveryTimePickerView() {
     currentTimeInterval_ = serverClock();
     if (!tavioDeliveryDate_) return;
     const Value offer = tavioSelectDaysAndTimes(currentTimeInterval_);
-    Value allSlots = Value::mutableArray();
-    for (const std::string& slot : deliverySlots()) allSlots.addObject(Value(slot));
 
     auto sheet = make<PickerSheetView>(&PickerSheetView::initWithFrame, view()->bounds());
     sheet->setDelegate(sharedAs<OrderDetailViewController_iPhone>());
     sheet->setFirstDataSource(offer[0]);
-    sheet->setSecondDataSource(Value::mutableArray({offer[1], allSlots, allSlots}));
+    sheet->setSecondDataSource(DeliverySchedule::pickerSlots(offer));
     sheet->selectItems(std::vector<std::string>{NSString::stringWithFormat("%ld", tavioDayIndex_),
                                                 NSString::stringWithFormat("%ld", tavioTimeIndex_)});
     sheet->show();
@@ -173,32 +134,18 @@ void OrderDetailViewController_iPhone::didSelectRowAtPickerView(PickerSheetView&
 }
 
 void OrderDetailViewController_iPhone::updateTavioDeliveryTime(int64_t slotIndex, int64_t dayIndex) {
-    const Value offer = tavioSelectDaysAndTimes(currentTimeInterval_);
-    if (offer.count() != 2 || !offer[0].isArray() || !offer[1].isArray()) return;
-    if (dayIndex < 0 || dayIndex >= static_cast<int64_t>(offer[0].count())) return;
-
-    std::vector<std::string> slots;
-    if (dayIndex == 0) {
-        for (const Value& slot : offer[1].allValues()) slots.push_back(slot.stringValue());
-    } else {
-        slots = deliverySlots();
-    }
-    if (slots.empty()) return;
-    // A slot chosen on another day may lie past today's open slots: today's first open one stands in.
-    const std::string slot = slotIndex >= 0 && slotIndex < static_cast<int64_t>(slots.size())
-                                 ? slots[static_cast<size_t>(slotIndex)]
-                                 : slots.front();
-    const std::vector<std::string> hours = NSString::componentsSeparatedByString(slot, " - ");
-    tavioStartHour_ = NSString::longLongValue(hours.front());
-    tavioEndHour_ = NSString::longLongValue(hours.back());
-    tavioDeliveryDate_ = firstOfferedDay(currentTimeInterval_).dateByAddingTimeInterval(static_cast<double>(dayIndex) * kDay);
+    const auto choice = DeliverySchedule::choose(currentTimeInterval_, dayIndex, slotIndex);
+    if (!choice) return;
+    tavioStartHour_ = choice->startHour;
+    tavioEndHour_ = choice->endHour;
+    tavioDeliveryDate_ = choice->day;
 
     if (orderId_.empty()) return;
     const Value record = Value::mutableDictionary(
         {{"arrival_time", Value(KZLibraries::dateStringWithFormat(*tavioDeliveryDate_, "yyyy-MM-dd").value_or(""))},
          {"min_hours", Value(NSString::stringWithFormat("%ld", tavioStartHour_))},
          {"max_hours", Value(NSString::stringWithFormat("%ld", tavioEndHour_))}});
-    ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("OperatingPleaseWait"));
     const long long orderNumber = NSString::longLongValue(orderId_);
     auto api = std::make_shared<OrderApi>();
     api->modifyOrderDeliveryTime(

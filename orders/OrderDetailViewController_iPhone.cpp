@@ -75,8 +75,6 @@ constexpr CGFloat kHistoryRowMinimum = 50;
 constexpr CGFloat kCostRowWithDiscount = 80;
 constexpr CGFloat kCostRow = 60;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 std::string textOf(const Value& record, const char* key) { return record[key].stringValue(); }
 
 // An invoice's content type by the invoice form's table.
@@ -130,7 +128,7 @@ void OrderDetailViewController_iPhone::loadView() {
     view()->addSubview(tableView_);
 
     const CGFloat tableWidth = tableView_->bounds().size.width;
-    refundButton_ = Addition::buttonWithTitle(localized("RefundingRequest"), StyleGuide_iPhone::normalFontStyle(),
+    refundButton_ = Addition::buttonWithTitle(NSLocalizedString("RefundingRequest"), StyleGuide_iPhone::normalFontStyle(),
                                               weakSelf, [weakSelf](UIControl& sender) {
                                                   if (const auto screen = weakSelf.lock()) screen->refundButtonAction(sender);
                                               });
@@ -160,7 +158,7 @@ void OrderDetailViewController_iPhone::loadView() {
 
 void OrderDetailViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
-    setTitle(localized("OrderDetail"));
+    setTitle(NSLocalizedString("OrderDetail"));
     const std::weak_ptr<OrderDetailViewController_iPhone> weakSelf = sharedAs<OrderDetailViewController_iPhone>();
     navigationItem()->setLeftBarButtonItem(Addition::backButtonWithTarget(weakSelf, [weakSelf](UIControl& sender) {
         if (const auto self = weakSelf.lock()) self->backButtonAction(&sender);
@@ -271,12 +269,12 @@ std::string OrderDetailViewController_iPhone::addressStrings() const {
 }
 
 std::string OrderDetailViewController_iPhone::orderHistoryState() const {
-    std::string history = NSString::stringWithFormat("%@: %@", Value(localized("OrderNumber")),
+    std::string history = NSString::stringWithFormat("%@: %@", Value(NSLocalizedString("OrderNumber")),
                                                      Value(textOf(orderInfo_, "sub_order_no")));
     auto line = [&](const char* key, const char* nameKey) {
         const std::string value = textOf(orderInfo_, key);
         if (!value.empty())
-            history += NSString::stringWithFormat("\n\n%@: %@", Value(localized(nameKey)), Value(value));
+            history += NSString::stringWithFormat("\n\n%@: %@", Value(NSLocalizedString(nameKey)), Value(value));
     };
     line("trade_no", "OrderTradeNumber");
     line("created_at", "CreateDate");
@@ -293,13 +291,13 @@ std::string OrderDetailViewController_iPhone::orderHistoryState() const {
 std::string OrderDetailViewController_iPhone::deliveryText() const {
     if (!isTavioOrder_) {
         const NSInteger day = orderInfo_["delivery_day"].integerValue();
-        return NSString::stringWithFormat("%@ ", Value(localized(day == 1 ? "Weekday" : day == 2 ? "Weekend" : "AllRight")));
+        return NSString::stringWithFormat("%@ ", Value(NSLocalizedString(day == 1 ? "Weekday" : day == 2 ? "Weekend" : "AllRight")));
     }
-    if (orderDeliveryStatus_ != 1) return localized("PleaseRechooseDeliveryTime");
+    if (orderDeliveryStatus_ != 1) return NSLocalizedString("PleaseRechooseDeliveryTime");
     std::string day;
     std::string hours;
     if (tavioDeliveryDate_) {
-        day = KZLibraries::dateStringWithFormat(*tavioDeliveryDate_, localized("MMddFormat")).value_or(std::string());
+        day = KZLibraries::dateStringWithFormat(*tavioDeliveryDate_, NSLocalizedString("MMddFormat")).value_or(std::string());
         hours = NSString::stringWithFormat("%ld:00 - %ld:00", tavioStartHour_, tavioEndHour_);
     }
     return NSString::stringWithFormat("%@ %@", Value(day), Value(hours));
@@ -373,13 +371,13 @@ std::shared_ptr<UIView> OrderDetailViewController_iPhone::noNetworkView(CGFloat 
                             StyleGuide_iPhone::darkTextColor());
     label->setTextAlignment(NSTextAlignment::Center);
     label->setBaselineAdjustment(UIBaselineAdjustment::AlignCenters);
-    label->setText(localized("NoNetworkTip"));
+    label->setText(NSLocalizedString("NoNetworkTip"));
     label->setCenter(CGPointMake(picture->center().x, CGRectGetMaxY(picture->frame()) + 27));
     footer->addSubview(label);
     auto reload = UIButton::buttonWithType(UIButtonType::Custom);
     reload->setFrame(CGRectMake(label->center().x - 80, CGRectGetMaxY(label->frame()) + 10, 160, 26));
     reload->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
-    reload->setTitle(localized("Reload"), UIControlStateNormal);
+    reload->setTitle(NSLocalizedString("Reload"), UIControlStateNormal);
     reload->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
     reload->setTitleColor(StyleGuide_iPhone::highlightedDarkTextColor(), UIControlStateHighlighted);
     reload->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_default"), UIControlStateNormal);
@@ -465,7 +463,7 @@ std::shared_ptr<UITableViewCell> OrderDetailViewController_iPhone::stateCell(UIT
         cell->contentView()->addSubview(icon);
         auto title = clearLabel(CGRectMake(CGRectGetMaxX(icon->frame()) + 10, 0, 80, height),
                                 StyleGuide_iPhone::normalFontStyle(), StyleGuide_iPhone::darkTextColor());
-        title->setText(localized("OrderState"));
+        title->setText(NSLocalizedString("OrderState"));
         title->setAutoresizingMask(UIViewAutoresizingFlexibleHeight);
         title->setTag(kTitleTag);
         cell->contentView()->addSubview(title);
@@ -473,7 +471,7 @@ std::shared_ptr<UITableViewCell> OrderDetailViewController_iPhone::stateCell(UIT
         cell->detailTextLabel()->setTextColor(StyleGuide_iPhone::redTextColor());
     }
     const std::string key = OrderRecord::statusTextKey(orderStatus());
-    cell->detailTextLabel()->setText(key.empty() ? std::string() : localized(key));
+    cell->detailTextLabel()->setText(key.empty() ? std::string() : NSLocalizedString(key));
     return cell;
 }
 
@@ -598,10 +596,10 @@ std::shared_ptr<UITableViewCell> OrderDetailViewController_iPhone::costCell(UITa
         std::string value;
     };
     std::vector<Line> lines;
-    lines.push_back({localized("TransportationCost"), MoneyText::yenTextOfPrice(orderInfo_["freight"])});
+    lines.push_back({NSLocalizedString("TransportationCost"), MoneyText::yenTextOfPrice(orderInfo_["freight"])});
     const MoneyAmount discount = MoneyAmount::fromValue(orderInfo_["coupon_amount"]);
-    if (discount.isPositive()) lines.push_back({localized("GoodsPreferential"), "-" + MoneyText::yenText(discount)});
-    lines.push_back({localized("RealPayAmount"), MoneyText::yenTextOfPrice(orderInfo_["total_pay_amount"])});
+    if (discount.isPositive()) lines.push_back({NSLocalizedString("GoodsPreferential"), "-" + MoneyText::yenText(discount)});
+    lines.push_back({NSLocalizedString("RealPayAmount"), MoneyText::yenTextOfPrice(orderInfo_["total_pay_amount"])});
 
     const CGFloat width = tableView.bounds().size.width - 120;
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -629,7 +627,7 @@ std::shared_ptr<UITableViewCell> OrderDetailViewController_iPhone::deliveryCell(
     cell->textLabel()->setHighlightedTextColor(StyleGuide_iPhone::highlightedDarkTextColor());
     cell->detailTextLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
     cell->detailTextLabel()->setTextColor(StyleGuide_iPhone::redTextColor());
-    cell->textLabel()->setText(localized("DeliveryWay"));
+    cell->textLabel()->setText(NSLocalizedString("DeliveryWay"));
     // The block of a delivery to an address is the row's own; the title stays.
     for (const NSInteger tag : {kBlockUpperTag, kBlockLowerTag}) {
         if (const auto label = cell->contentView()->viewWithTag(tag)) label->removeFromSuperview();
@@ -637,7 +635,7 @@ std::shared_ptr<UITableViewCell> OrderDetailViewController_iPhone::deliveryCell(
     cell->setAccessoryView(nullptr);
 
     if (orderInfo_["delivery_way"].integerValue() != 0) {
-        cell->detailTextLabel()->setText(localized("SelfDelivery"));
+        cell->detailTextLabel()->setText(NSLocalizedString("SelfDelivery"));
         return cell;
     }
     cell->detailTextLabel()->setText("");
@@ -645,7 +643,7 @@ std::shared_ptr<UITableViewCell> OrderDetailViewController_iPhone::deliveryCell(
     auto upper = clearLabel(CGRectMake(size.width - 160, size.height / 2 - 16, 150, 16),
                             StyleGuide_iPhone::summaryFontStyle(), StyleGuide_iPhone::darkTextColor());
     upper->setTextAlignment(NSTextAlignment::Right);
-    upper->setText(localized("HomeDelivery"));
+    upper->setText(NSLocalizedString("HomeDelivery"));
     upper->setTag(kBlockUpperTag);
     upper->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleTopMargin |
                                UIViewAutoresizingFlexibleBottomMargin);
@@ -670,15 +668,15 @@ std::shared_ptr<UITableViewCell> OrderDetailViewController_iPhone::invoiceCell(U
                                                          UITableViewCellStyle::Default, std::string(kInvoiceCellIdentifier));
         cell->setSelectionStyle(UITableViewCellSelectionStyle::None);
     }
-    cell->titleLabel()->setText(localized("InvoiceInfo"));
+    cell->titleLabel()->setText(NSLocalizedString("InvoiceInfo"));
     if (orderInfo_["is_need_invoice"].boolValue()) {
         cell->contentLabel()->setText(textOf(orderInfo_, "invoice_title"));
         cell->contentLabel()->setFont(StyleGuide_iPhone::summaryFontStyle());
         cell->contentLabel()->setTransform(CGAffineTransformIdentity);
         const std::string key = invoiceTypeKey(orderInfo_["invoice_content_type"].integerValue());
-        cell->subContentLabel()->setText(key.empty() ? std::string() : localized(key));
+        cell->subContentLabel()->setText(key.empty() ? std::string() : NSLocalizedString(key));
     } else {
-        cell->contentLabel()->setText(localized("InvoiceNotNeed"));
+        cell->contentLabel()->setText(NSLocalizedString("InvoiceNotNeed"));
         cell->contentLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
         // The row keeps its content line just above the middle: alone, it goes down onto it.
         cell->contentLabel()->setTransform(
@@ -696,7 +694,7 @@ std::shared_ptr<UITableViewCell> OrderDetailViewController_iPhone::callCell(UITa
     cell->setSelectedBackgroundView(highlighted);
     cell->textLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
     cell->textLabel()->setTextColor(StyleGuide_iPhone::darkTextColor());
-    cell->textLabel()->setText(localized("ContactService"));
+    cell->textLabel()->setText(NSLocalizedString("ContactService"));
     const auto content = cell->contentView();
     for (const auto& subview : std::vector<std::shared_ptr<UIView>>(content->subviews())) {
         if (subview != cell->textLabel() && subview != cell->detailTextLabel()) subview->removeFromSuperview();
@@ -743,7 +741,7 @@ std::shared_ptr<UITableViewCell> OrderDetailViewController_iPhone::historyCell(U
         auto caption = clearLabel(CGRectMake(15, 18, 70, 14), StyleGuide_iPhone::normalFontStyle(),
                                   StyleGuide_iPhone::darkTextColor());
         caption->setBaselineAdjustment(UIBaselineAdjustment::AlignCenters);
-        caption->setText(NSString::stringWithFormat("%@: ", Value(localized("OrderHistory"))));
+        caption->setText(NSString::stringWithFormat("%@: ", Value(NSLocalizedString("OrderHistory"))));
         caption->setTag(kCaptionTag);
         cell->contentView()->addSubview(caption);
     }

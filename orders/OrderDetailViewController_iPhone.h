@@ -113,9 +113,6 @@ public:
     std::shared_ptr<UIView> viewForFooterInSection(UITableView& tableView, NSInteger section) override;
     void didSelectRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath) override;
 
-    // The six delivery slots, "9:00 - 11:00" to "19:00 - 21:00".
-    static const std::vector<std::string>& deliverySlots();
-
     // What the screen holds, for whoever checks it.
     const std::shared_ptr<UITableView>& tableView() const { return tableView_; }
     const Value& orderInfo() const { return orderInfo_; }
@@ -164,8 +161,6 @@ private:
     // The countdown in the header of the first section, made for the record when there is none.
     void placeCountdown(UIView& header);
     void dropCountdown();
-    // The first day offered at the time t, and whether today is among the days.
-    static NSDate firstOfferedDay(double t);
 
     std::shared_ptr<UITableView> tableView_;
     Value orderInfo_;

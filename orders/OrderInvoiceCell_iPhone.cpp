@@ -24,8 +24,6 @@ constexpr double kRuleHeight = 40;
 constexpr double kInfoGap = 30;
 constexpr double kInfoWidth = 65;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 }  // namespace
 
 void OrderInvoiceCell_iPhone::initWithStyle(UITableViewCellStyle style, std::string reuseIdentifier) {
@@ -51,7 +49,7 @@ void OrderInvoiceCell_iPhone::initWithStyle(UITableViewCellStyle style, std::str
     remarkTextField_->setTextAlignment(NSTextAlignment::Left);
     remarkTextField_->setContentVerticalAlignment(UIControlContentVerticalAlignment::Center);
     remarkTextField_->setReturnKeyType(UIReturnKeyType::Done);
-    remarkTextField_->setPlaceholder(NSString::stringWithFormat("%@...", localized("CustomerRemark")));
+    remarkTextField_->setPlaceholder(NSString::stringWithFormat("%@...", NSLocalizedString("CustomerRemark")));
     content->addSubview(remarkTextField_);
 
     const double fieldRight = CGRectGetMaxX(remarkTextField_->frame());

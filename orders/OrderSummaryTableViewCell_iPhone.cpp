@@ -23,8 +23,6 @@ constexpr CGFloat kCaptionWidth = 55;
 constexpr CGFloat kLabelHeight = 20;
 constexpr CGFloat kAmountWidth = 100;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 }  // namespace
 
 OrderSummaryTableViewCell_iPhone::~OrderSummaryTableViewCell_iPhone() = default;
@@ -44,7 +42,7 @@ void OrderSummaryTableViewCell_iPhone::initWithStyle(UITableViewCellStyle style,
     caption->setBackgroundColor(UIColor::clearColor());
     caption->setFont(StyleGuide_iPhone::normalFontStyle());
     caption->setTextColor(StyleGuide_iPhone::darkTextColor());
-    caption->setText(NSString::stringWithFormat("%@: ", localized("TotalAmount")));
+    caption->setText(NSString::stringWithFormat("%@: ", NSLocalizedString("TotalAmount")));
     caption->setAutoresizingMask(UIViewAutoresizingFlexibleTopMargin | UIViewAutoresizingFlexibleBottomMargin);
     content->addSubview(caption);
 
@@ -79,7 +77,7 @@ std::shared_ptr<UIButton> OrderSummaryTableViewCell_iPhone::makeButton(const std
                                 kButtonWidth, kButtonHeight));
     button->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin);
     button->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
-    button->setTitle(localized(titleKey), UIControlStateNormal);
+    button->setTitle(NSLocalizedString(titleKey), UIControlStateNormal);
     if (red) {
         button->setTitleColor(StyleGuide_iPhone::lightTextColor(), UIControlStateNormal);
         button->setTitleColor(StyleGuide_iPhone::highlightedLightTextColor(), UIControlStateHighlighted);
@@ -139,14 +137,14 @@ void OrderSummaryTableViewCell_iPhone::setOrderInfo(const Value& orderInfo) {
         break;
     default: break;
     }
-    confirmButton_->setTitle(localized(orderInfo_["delivery_way"].integerValue() != 0 ? "ConfirmSelfDelivery"
+    confirmButton_->setTitle(NSLocalizedString(orderInfo_["delivery_way"].integerValue() != 0 ? "ConfirmSelfDelivery"
                                                                                         : "ConfirmReceiving"),
                              UIControlStateNormal);
 }
 
 void OrderSummaryTableViewCell_iPhone::setDeliveryStatus(NSInteger status) {
     deliveryStatus_ = status;
-    payButton_->setTitle(localized(status == 1 ? "Payment" : "ModifyOrder"), UIControlStateNormal);
+    payButton_->setTitle(NSLocalizedString(status == 1 ? "Payment" : "ModifyOrder"), UIControlStateNormal);
 }
 
 void OrderSummaryTableViewCell_iPhone::report(

@@ -11,6 +11,7 @@
 #include "common/AlertView_iPhone.h"
 #include "common/BaseTableViewCell_iPhone.h"
 #include "common/CashierScreen.h"
+#include "common/ListStateView.h"
 #include "common/ProgressHUD_iPhone.h"
 #include "common/PullDownRefreshView_iPhone.h"
 #include "common/ScreenMaker.h"
@@ -64,8 +65,6 @@ constexpr CGFloat kStateWidth = 70;
 constexpr CGFloat kStateRight = 15;
 constexpr CGFloat kNameRoom = 75;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 std::string titleKeyOfState(NSInteger state) {
     switch (state) {
     case 1: return "WaitingForPayment";
@@ -79,17 +78,6 @@ std::string titleKeyOfState(NSInteger state) {
 std::vector<Value> goodsOf(const Value& order) {
     const Value goods = order["goods"];
     return goods.isArray() ? goods.allValues() : std::vector<Value>();
-}
-
-std::shared_ptr<UIButton> greyButton(const std::string& title) {
-    auto button = UIButton::buttonWithType(UIButtonType::Custom);
-    button->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
-    button->setTitle(title, UIControlStateNormal);
-    button->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
-    button->setTitleColor(StyleGuide_iPhone::highlightedDarkTextColor(), UIControlStateHighlighted);
-    button->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_default"), UIControlStateNormal);
-    button->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_pressed"), UIControlStateHighlighted);
-    return button;
 }
 
 std::shared_ptr<UIButton> redButton(const std::string& title) {
@@ -115,7 +103,7 @@ OrdersViewController_iPhone::~OrdersViewController_iPhone() {
 
 void OrdersViewController_iPhone::setState(NSInteger state) {
     state_ = state;
-    setTitle(localized(titleKeyOfState(state)));
+    setTitle(NSLocalizedString(titleKeyOfState(state)));
 }
 
 void OrdersViewController_iPhone::setSourceOrder(NSInteger sourceOrder) {
@@ -154,7 +142,7 @@ void OrdersViewController_iPhone::loadView() {
     line->setBackgroundColor(StyleGuide_iPhone::highlightBackgroundColor());
     line->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     operationContainer_->addSubview(line);
-    batchedPayButton_ = redButton(localized("BatchedPay"));
+    batchedPayButton_ = redButton(NSLocalizedString("BatchedPay"));
     batchedPayButton_->setFrame(CGRectMake(b.size.width - kBatchedPayWidth - 10, 9, kBatchedPayWidth, kBatchedPayHeight));
     batchedPayButton_->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin);
     const std::weak_ptr<OrdersViewController_iPhone> weakSelf = self;
@@ -182,7 +170,7 @@ void OrdersViewController_iPhone::viewDidLoad() {
         (*button)->setFrame(CGRectMake(left + static_cast<CGFloat>(tag) * width, 10, width, 30));
         (*button)->setTag(tag);
         (*button)->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
-        (*button)->setTitle(localized(isLeft ? "TheOnlineOrder" : "StoresTheOrder"), UIControlStateNormal);
+        (*button)->setTitle(NSLocalizedString(isLeft ? "TheOnlineOrder" : "StoresTheOrder"), UIControlStateNormal);
         (*button)->setTitleColor(StyleGuide_iPhone::redTextColor(), UIControlStateNormal);
         (*button)->setTitleColor(StyleGuide_iPhone::lightTextColor(), UIControlStateSelected);
         (*button)->setBackgroundImage(UIImage::imageNamed(isLeft ? "tab_red_left_default" : "tab_red_right_default"),
@@ -384,50 +372,26 @@ std::shared_ptr<UIView> OrdersViewController_iPhone::viewForFooterInSection(UITa
 }
 
 std::shared_ptr<UIView> OrdersViewController_iPhone::emptyStateView(CGFloat height) {
-    const CGFloat width = view()->bounds().size.width;
-    auto footer = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, width, height));
-    footer->setBackgroundColor(UIColor::clearColor());
+    const CGSize size = CGSizeMake(view()->bounds().size.width, height);
     const std::weak_ptr<OrdersViewController_iPhone> weakSelf = sharedAs<OrdersViewController_iPhone>();
     const auto delegate = AppDelegate::sharedAppDelegate();
-    const bool reachable = delegate && delegate->networkStatus() != 0;
-
-    auto picture = make<UIImageView>(&UIImageView::initWithImage,
-                                     UIImage::imageNamed(reachable ? "icon_order_default" : "image_noloading"));
-    const CGSize pictureSize = picture->bounds().size;
-    picture->setCenter(CGPointMake(width / 2, height / 2 - (reachable ? 60 : 80)));
-    footer->addSubview(picture);
-    const CGFloat pictureBottom = CGRectGetMaxY(picture->frame());
-
-    auto label = make<UILabel>(&UILabel::initWithFrame,
-                               CGRectMake(0, 0, reachable ? UIScreen::mainScreen()->bounds().size.width - 30
-                                                          : pictureSize.width + 140, 34));
-    label->setBackgroundColor(UIColor::clearColor());
-    label->setFont(StyleGuide_iPhone::normalFontStyle());
-    label->setTextColor(StyleGuide_iPhone::darkTextColor());
-    label->setTextAlignment(NSTextAlignment::Center);
+    if (!delegate || delegate->networkStatus() == 0) {
+        return ListStateView::noNetworkView(size, weakSelf, [weakSelf](UIControl&) {
+            if (const auto self = weakSelf.lock()) self->refreshData();
+        });
+    }
+    ListStateView state(size, "icon_order_default", 60);
+    const auto& label = state.addText("NoOrders", UIScreen::mainScreen()->bounds().size.width - 30);
     label->setAdjustsFontSizeToFitWidth(true);
     label->setMinimumScaleFactor(5.0 / 7.0);
-    label->setText(localized(reachable ? "NoOrders" : "NoNetworkTip"));
-    label->setCenter(CGPointMake(width / 2, pictureBottom + 27));
-    footer->addSubview(label);
-
-    if (reachable) {
-        auto lookAround = redButton(localized("LookAround"));
-        lookAround->setFrame(CGRectMake(0, 0, 100, 30));
-        lookAround->setCenter(CGPointMake(width / 2, CGRectGetMaxY(label->frame()) + 25));
-        lookAround->addTarget(weakSelf, [weakSelf](UIControl& sender) {
-            if (const auto self = weakSelf.lock()) self->lookAroundButtonAction(sender);
-        }, UIControlEventTouchUpInside);
-        footer->addSubview(lookAround);
-    } else {
-        auto reload = greyButton(localized("Reload"));
-        reload->setFrame(CGRectMake(width / 2 - 80, CGRectGetMaxY(label->frame()) + 10, 160, 26));
-        reload->addTarget(weakSelf, [weakSelf](UIControl&) {
-            if (const auto self = weakSelf.lock()) self->refreshData();
-        }, UIControlEventTouchUpInside);
-        footer->addSubview(reload);
-    }
-    return footer;
+    auto lookAround = redButton(NSLocalizedString("LookAround"));
+    lookAround->setFrame(CGRectMake(0, 0, 100, 30));
+    lookAround->setCenter(CGPointMake(size.width / 2, CGRectGetMaxY(label->frame()) + 25));
+    lookAround->addTarget(weakSelf, [weakSelf](UIControl& sender) {
+        if (const auto self = weakSelf.lock()) self->lookAroundButtonAction(sender);
+    }, UIControlEventTouchUpInside);
+    state.view()->addSubview(lookAround);
+    return state.view();
 }
 
 std::shared_ptr<UITableViewCell> OrdersViewController_iPhone::headerCell(UITableView& tableView, const Value& order) {
@@ -507,7 +471,7 @@ std::shared_ptr<UITableViewCell> OrdersViewController_iPhone::headerCell(UITable
         icon->setImage(UIImage::imageNamed(OrderRecord::shopIconName(goods.front())));
         name->setText(goods.front()["merchant_name"].stringValue());
         const std::string key = OrderRecord::statusTextKey(order["order_status"].integerValue());
-        stateLabel->setText(key.empty() ? std::string() : localized(key));
+        stateLabel->setText(key.empty() ? std::string() : NSLocalizedString(key));
     }
     return cell;
 }
@@ -630,7 +594,7 @@ void OrdersViewController_iPhone::openLogistics(const Value& order) {
     const auto screen = makeScreenNamed("WebViewController_iPhone");
     if (const auto page = std::dynamic_pointer_cast<WebViewController_iPhone>(screen)) {
         page->setLinkUrl(OrderRecord::logisticsAddress(OrderRecord::idText(order["order_id"])));
-        page->setTitleString(localized("ViewLogistics"));
+        page->setTitleString(NSLocalizedString("ViewLogistics"));
     }
     pushScreen(screen);
 }
@@ -717,7 +681,7 @@ void OrdersViewController_iPhone::batchedPayButtonAction(UIControl& /*sender*/) 
 }
 
 void OrdersViewController_iPhone::verifyAndPay(const std::string& ids, Payment payment, const Value& splitOrders) {
-    ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("OperatingPleaseWait"));
     const std::weak_ptr<OrdersViewController_iPhone> weakSelf = sharedAs<OrdersViewController_iPhone>();
     auto api = std::make_shared<OrderApi>();
     api->verificationOrder(
@@ -744,9 +708,9 @@ void OrdersViewController_iPhone::orderSummaryTableViewCellDidViewLogistics(Orde
 void OrdersViewController_iPhone::confirmAction(const Value& order, NSInteger tag, const std::string& messageKey) {
     if (!order) return;
     auto alert = AlertView_iPhone::alertView();
-    alert->setMessage(localized(messageKey));
-    alert->addButtonWithTitle(localized("Cancel"));
-    alert->addButtonWithTitle(localized("Confirm"));
+    alert->setMessage(NSLocalizedString(messageKey));
+    alert->addButtonWithTitle(NSLocalizedString("Cancel"));
+    alert->addButtonWithTitle(NSLocalizedString("Confirm"));
     alert->setCancelButtonIndex(0);
     alert->setUserInfo(order["order_id"]);
     alert->setTag(tag);
@@ -775,7 +739,7 @@ void OrdersViewController_iPhone::didDismissWithButtonIndex(AlertView_iPhone& al
         return;
     }
     if (buttonIndex == alertView.cancelButtonIndex()) return;
-    ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("OperatingPleaseWait"));
     const std::weak_ptr<OrdersViewController_iPhone> weakSelf = sharedAs<OrdersViewController_iPhone>();
     auto response = [weakSelf](const Value& reply) {
         ProgressHUD_iPhone::dismissSharedHUD();
@@ -800,7 +764,7 @@ void OrdersViewController_iPhone::didDismissWithButtonIndex(AlertView_iPhone& al
 void OrdersViewController_iPhone::orderSummaryTableViewCellDidRepurchase(OrderSummaryTableViewCell_iPhone& cell) {
     const Value order = orderOfCell(cell);
     if (!order) return;
-    ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("OperatingPleaseWait"));
     const std::weak_ptr<OrdersViewController_iPhone> weakSelf = sharedAs<OrdersViewController_iPhone>();
     auto api = std::make_shared<OrderApi>();
     api->addShoppingCarts(

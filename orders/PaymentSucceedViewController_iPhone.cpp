@@ -42,8 +42,6 @@ constexpr CGFloat kTileRowExtra = 85 + 8;
 constexpr NSInteger kOrdersWaitingForDelivery = 2;
 constexpr NSInteger kMallMode = 1;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 Value homeLink() { return Value::dictionary({{"type", Value("home")}}); }
 
 std::shared_ptr<UIButton> greyButton(const std::string& title, CGRect frame) {
@@ -62,7 +60,7 @@ std::shared_ptr<UIButton> greyButton(const std::string& title, CGRect frame) {
 
 void PaymentSucceedViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
-    setTitle(localized("PaymentSucceed"));
+    setTitle(NSLocalizedString("PaymentSucceed"));
     // No way back: the base put no back button, and none comes in its place.
     tableView_ = make<UITableView>(&UITableView::initWithFrameStyle, view()->bounds(), UITableViewStyle::Grouped);
     tableView_->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
@@ -183,13 +181,13 @@ std::shared_ptr<UIView> PaymentSucceedViewController_iPhone::viewForHeaderInSect
     title->setTextColor(StyleGuide_iPhone::redTextColor());
     title->setTextAlignment(NSTextAlignment::Center);
     title->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
-    title->setText(localized("PaymentSucceed"));
+    title->setText(NSLocalizedString("PaymentSucceed"));
     header->addSubview(title);
 
     const CGFloat gap = std::ceil((width - 2 * kButtonWidth) / 3);
     const CGFloat buttonTop = CGRectGetMaxY(title->frame()) + kGap;
     const std::weak_ptr<PaymentSucceedViewController_iPhone> weakSelf = sharedAs<PaymentSucceedViewController_iPhone>();
-    auto order = greyButton(localized("ViewOrder"), CGRectMake(gap, buttonTop, kButtonWidth, kButtonHeight));
+    auto order = greyButton(NSLocalizedString("ViewOrder"), CGRectMake(gap, buttonTop, kButtonWidth, kButtonHeight));
     order->addTarget(
         weakSelf,
         [weakSelf](UIControl& sender) {
@@ -197,7 +195,7 @@ std::shared_ptr<UIView> PaymentSucceedViewController_iPhone::viewForHeaderInSect
         },
         UIControlEventTouchUpInside);
     header->addSubview(order);
-    auto shopping = greyButton(localized("ContinueShopping"),
+    auto shopping = greyButton(NSLocalizedString("ContinueShopping"),
                                CGRectMake(gap + kButtonWidth + gap, buttonTop, kButtonWidth, kButtonHeight));
     shopping->addTarget(
         weakSelf,
@@ -221,7 +219,7 @@ std::shared_ptr<UIView> PaymentSucceedViewController_iPhone::viewForHeaderInSect
         caption->setFont(StyleGuide_iPhone::normalFontStyle());
         caption->setTextColor(StyleGuide_iPhone::darkTextColor());
         caption->setTextAlignment(NSTextAlignment::Center);
-        caption->setText(localized("MaybeYouLike"));
+        caption->setText(NSLocalizedString("MaybeYouLike"));
         caption->sizeToFit();
         // The caption sits on the line and hides it under its text.
         caption->setBackgroundColor(UIColor::whiteColor());

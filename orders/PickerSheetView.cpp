@@ -30,8 +30,6 @@ constexpr double kRowTextHeight = 40;
 constexpr double kFadeDuration = 0.2;
 constexpr double kSlideDuration = 0.4;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 std::string decimal(NSInteger value) { return NSString::stringWithFormat("%ld", value); }
 
 }  // namespace
@@ -49,7 +47,7 @@ void PickerSheetView::initWithFrame(CGRect /*frame*/) {
 
     const std::weak_ptr<PickerSheetView> weakSelf = sharedAs<PickerSheetView>();
     const auto button = [&](const std::string& title, void (PickerSheetView::*method)(UIControl&), double x) {
-        auto made = Addition::buttonWithTitle(localized(title), StyleGuide_iPhone::normalFontStyle(), weakSelf,
+        auto made = Addition::buttonWithTitle(NSLocalizedString(title), StyleGuide_iPhone::normalFontStyle(), weakSelf,
                                               [weakSelf, method](UIControl& sender) {
                                                   if (const auto self = weakSelf.lock()) (self.get()->*method)(sender);
                                               });

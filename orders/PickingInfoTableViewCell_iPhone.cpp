@@ -19,8 +19,6 @@ using namespace KZLibraries;
 
 namespace {
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 std::shared_ptr<UILabel> textLabelAt(CGRect frame) {
     auto label = make<UILabel>(&UILabel::initWithFrame, frame);
     label->setBackgroundColor(UIColor::clearColor());
@@ -59,7 +57,7 @@ void PickingInfoTableViewCell_iPhone::initWithStyle(UITableViewCellStyle style, 
     storeNameLabel_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     content->addSubview(storeNameLabel_);
 
-    const std::string title = NSString::stringWithFormat("%@: ", localized("Address"));
+    const std::string title = NSString::stringWithFormat("%@: ", NSLocalizedString("Address"));
     auto addressTitle = textLabelAt(CGRectMake(left(*storeNameLabel_), bottom(*storeNameLabel_),
                                                std::ceil(sizeWithFont(title, StyleGuide_iPhone::normalFontStyle()).width), 20));
     addressTitle->setText(title);
@@ -85,7 +83,7 @@ void PickingInfoTableViewCell_iPhone::setPickingInfo(const Value& info) {
                                      storeAddressLabel_->lineBreakMode());
     setHeight(*storeAddressLabel_, std::max(20.0, std::ceil(size.height)));
     storePhoneLabel_->setText(
-        NSString::stringWithFormat("%@: %@", localized("Telephone"), pickingInfo_["contact_tel"].stringValue()));
+        NSString::stringWithFormat("%@: %@", NSLocalizedString("Telephone"), pickingInfo_["contact_tel"].stringValue()));
 }
 
 double PickingInfoTableViewCell_iPhone::cellHeightForPickingInfo(const Value& info) {

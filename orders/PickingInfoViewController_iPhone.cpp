@@ -46,8 +46,6 @@ constexpr double kSectionGap = 8;
 constexpr NSInteger kFormRows = 3;
 constexpr NSInteger kNoPosition = std::numeric_limits<NSInteger>::max();
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 std::string trimmed(const std::string& text) {
     return NSString::stringByTrimmingCharactersInSet(text, NSCharacterSet::whitespaceAndNewlineCharacterSet());
 }
@@ -90,7 +88,7 @@ void PickingInfoViewController_iPhone::loadView() {
         {&areasButton_, &PickingInfoViewController_iPhone::areasButtonAction}};
     const char* const titles[] = {"StoreType", "City", "Areas"};
     for (int index = 0; index < 3; ++index) {
-        auto button = Addition::buttonWithTitle(localized(titles[index]), StyleGuide_iPhone::normalFontStyle(), weakSelf,
+        auto button = Addition::buttonWithTitle(NSLocalizedString(titles[index]), StyleGuide_iPhone::normalFontStyle(), weakSelf,
                                                 action(filters[index].second));
         button->setFrame(CGRectMake(width * index / 3, 0, width / 3, kFormRowHeight));
         button->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
@@ -137,12 +135,12 @@ std::shared_ptr<UITextField> PickingInfoViewController_iPhone::makeField() {
 
 void PickingInfoViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
-    navigationItem()->setTitle(localized("PickingInformations"));
+    navigationItem()->setTitle(NSLocalizedString("PickingInformations"));
     const std::weak_ptr<PickingInfoViewController_iPhone> weakSelf = sharedAs<PickingInfoViewController_iPhone>();
     navigationItem()->setLeftBarButtonItem(Addition::backButtonWithTarget(weakSelf, [weakSelf](UIControl& sender) {
         if (const auto self = weakSelf.lock()) self->backButtonAction(&sender);
     }));
-    navigationItem()->setRightBarButtonItem(Addition::barButtonItemWithTitle(localized("Save"), weakSelf, [weakSelf](UIControl& sender) {
+    navigationItem()->setRightBarButtonItem(Addition::barButtonItemWithTitle(NSLocalizedString("Save"), weakSelf, [weakSelf](UIControl& sender) {
         if (const auto self = weakSelf.lock()) self->saveButtonAction(sender);
     }));
     setKeyboardEventListenersEnabled(true);
@@ -200,7 +198,7 @@ void PickingInfoViewController_iPhone::applyReply(const Value& reply) {
         const char* const titles[] = {"StoreType", "City", "Areas"};
         for (int index = 0; index < 3; ++index) {
             levels[index].first->setTag(-1);
-            setFilterTitle(levels[index].first, localized(titles[index]));
+            setFilterTitle(levels[index].first, NSLocalizedString(titles[index]));
         }
         if (pickingInfo_.isDictionary()) {
             for (const char* key : {"type", "city", "area"}) pickingInfo_.removeObjectForKey(key);
@@ -236,7 +234,7 @@ void PickingInfoViewController_iPhone::openPicker(NSInteger level, const std::st
     view()->endEditing(true);
     auto picker = make<ItemPickerView_iPhone>(&ItemPickerView_iPhone::initWithFrame, view()->window() ? view()->window()->bounds()
                                                                                                     : view()->bounds());
-    picker->setTitleString(localized(titleKey));
+    picker->setTitleString(NSLocalizedString(titleKey));
     picker->setDataSource(items.isArray() ? items : Value::mutableArray());
     picker->setKeyName(keyName);
     picker->setSelectedIndex(selected);
@@ -286,8 +284,8 @@ void PickingInfoViewController_iPhone::itemPickerViewDidSelect(ItemPickerView_iP
         pickingInfo_.setObject(Value(record["point_type_id"].longLongValue()), "type");
         for (const char* key : {"city", "area", "address"}) pickingInfo_.removeObjectForKey(key);
         setFilterTitle(storeTypeButton_, shortTitle(record["point_type_name"].stringValue()));
-        setFilterTitle(cityButton_, localized("City"));
-        setFilterTitle(areasButton_, localized("Areas"));
+        setFilterTitle(cityButton_, NSLocalizedString("City"));
+        setFilterTitle(areasButton_, NSLocalizedString("Areas"));
         break;
     case 1:
         cityButton_->setTag(index);
@@ -295,7 +293,7 @@ void PickingInfoViewController_iPhone::itemPickerViewDidSelect(ItemPickerView_iP
         pickingInfo_.setObject(Value(record["city_id"].longLongValue()), "city");
         for (const char* key : {"area", "address"}) pickingInfo_.removeObjectForKey(key);
         setFilterTitle(cityButton_, shortTitle(record["city_name"].stringValue()));
-        setFilterTitle(areasButton_, localized("Areas"));
+        setFilterTitle(areasButton_, NSLocalizedString("Areas"));
         break;
     default:
         areasButton_->setTag(index);
@@ -315,18 +313,18 @@ void PickingInfoViewController_iPhone::saveButtonAction(UIControl& /*sender*/) {
     const std::string mobile = trimmed(mobileTextField_->text());
     if (name.empty()) {
         pickingNameTextField_->becomeFirstResponder();
-        TipsHUD_iPhone::showWithTips(localized("PleaseFillInThePickingName"), TipsHUD_iPhone::kTipsTypeError);
+        TipsHUD_iPhone::showWithTips(NSLocalizedString("PleaseFillInThePickingName"), TipsHUD_iPhone::kTipsTypeError);
         return;
     }
     if (!PhoneNumberRule::passes(mobile)) {
         mobileTextField_->becomeFirstResponder();
-        TipsHUD_iPhone::showWithTips(localized("PleaseFillOutAValidMobileNumber"), TipsHUD_iPhone::kTipsTypeError);
+        TipsHUD_iPhone::showWithTips(NSLocalizedString("PleaseFillOutAValidMobileNumber"), TipsHUD_iPhone::kTipsTypeError);
         return;
     }
     view()->endEditing(true);
     const std::vector<Value> points = currentPoints();
     if (currentSelectedIndex_ < 0 || currentSelectedIndex_ >= static_cast<NSInteger>(points.size())) {
-        TipsHUD_iPhone::showWithTips(localized("PleaseSelectPickingAddress"), TipsHUD_iPhone::kTipsTypeError);
+        TipsHUD_iPhone::showWithTips(NSLocalizedString("PleaseSelectPickingAddress"), TipsHUD_iPhone::kTipsTypeError);
         return;
     }
     const Value point = points[static_cast<size_t>(currentSelectedIndex_)];
@@ -408,10 +406,10 @@ std::shared_ptr<UITableViewCell> PickingInfoViewController_iPhone::cellForRowAtI
     cell->textLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
     cell->textLabel()->setTextColor(StyleGuide_iPhone::darkTextColor());
     if (row == 0) {
-        cell->textLabel()->setText(localized("PickingName"));
+        cell->textLabel()->setText(NSLocalizedString("PickingName"));
         cell->setAccessoryView(pickingNameTextField_);
     } else if (row == 1) {
-        cell->textLabel()->setText(localized("MobileNumber"));
+        cell->textLabel()->setText(NSLocalizedString("MobileNumber"));
         cell->setAccessoryView(mobileTextField_);
     } else {
         for (const auto& button : {storeTypeButton_, cityButton_, areasButton_}) cell->contentView()->addSubview(button);

@@ -1,6 +1,5 @@
 #include "orders/ReasonPickerView_iPhone.h"
 
-#include "KZLibraries/KZTweenUtils.h"
 #include "KZLibraries/KZView.h"
 #include "app/AppDelegate.h"
 #include "common/BaseTableViewCell_iPhone.h"
@@ -37,11 +36,6 @@ constexpr CGFloat kTextWidth = 200;
 constexpr CGFloat kConfirmWidth = 150;
 constexpr CGFloat kConfirmHeight = 32;
 constexpr CGFloat kConfirmGap = 4;
-constexpr CGFloat kSmallCardScale = 0.3;
-constexpr double kBackdropDuration = 0.23;
-constexpr float kCardDuration = 0.3f;
-
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
 
 std::shared_ptr<UIWindow> applicationWindow() {
     const auto app = AppDelegate::sharedAppDelegate();
@@ -84,7 +78,7 @@ void ReasonPickerView_iPhone::initWithFrame(CGRect /*frame*/) {
     titleLabel_->setFont(StyleGuide_iPhone::titleFontStyle());
     titleLabel_->setTextColor(StyleGuide_iPhone::darkTextColor());
     titleLabel_->setTextAlignment(NSTextAlignment::Center);
-    titleLabel_->setText(localized("PleaseSelectReasonsForRefunding"));
+    titleLabel_->setText(NSLocalizedString("PleaseSelectReasonsForRefunding"));
     containerView_->addSubview(titleLabel_);
 
     const std::weak_ptr<ReasonPickerView_iPhone> weakSelf = sharedAs<ReasonPickerView_iPhone>();
@@ -106,7 +100,7 @@ void ReasonPickerView_iPhone::initWithFrame(CGRect /*frame*/) {
     confirmButton_->setFrame(
         CGRectMake(width / 2 - kConfirmWidth / 2, CGRectGetMaxY(table) + kConfirmGap, kConfirmWidth, kConfirmHeight));
     confirmButton_->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
-    confirmButton_->setTitle(localized("Confirm"), UIControlStateNormal);
+    confirmButton_->setTitle(NSLocalizedString("Confirm"), UIControlStateNormal);
     confirmButton_->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
     confirmButton_->setBackgroundImage(Addition::resizeableImageNamed("bt_red_default"), UIControlStateNormal);
     confirmButton_->setBackgroundImage(Addition::resizeableImageNamed("bt_red_pressed"), UIControlStateHighlighted);
@@ -133,62 +127,17 @@ void ReasonPickerView_iPhone::setDataSource(const Value& texts) {
 
 void ReasonPickerView_iPhone::show() {
     const auto window = applicationWindow();
-    if (!window || stage_ != Stage::Hidden) return;
+    if (!window || presenter_->stage() != SheetPresenter::Stage::Hidden) return;
+    // The backdrop stands at once; only the card springs up.
     setAlpha(1);
-    window->addSubview(sharedAs<UIView>());
-    stage_ = Stage::Showing;
-    touchBlock_.begin();
-
-    // The window keeps the sheet while it is shown; the animations only look in on it.
-    const std::weak_ptr<ReasonPickerView_iPhone> weakSelf = sharedAs<ReasonPickerView_iPhone>();
-    UIView::animateWithDuration(
-        kBackdropDuration,
-        [weakSelf] {
-            if (const auto self = weakSelf.lock()) self->setAlpha(1);
-        },
-        [weakSelf](bool) {
-            const auto self = weakSelf.lock();
-            if (!self || self->stage_ != Stage::Showing) return;
-            self->containerView_->animationToScale(
-                CGPointMake(1, 1), CGPointMake(kSmallCardScale, kSmallCardScale), 0, 0, CGPointZero, CGPointZero, 1,
-                kCardDuration, KZTweenUtils::BackEaseOut, [weakSelf] {
-                    const auto shown = weakSelf.lock();
-                    if (!shown || shown->stage_ != Stage::Showing) return;
-                    shown->stage_ = Stage::Shown;
-                    shown->touchBlock_.endAll();
-                });
-        });
+    presenter_->show(sharedAs<UIView>(), containerView_, window);
 }
 
-void ReasonPickerView_iPhone::dismiss() {
-    if (stage_ == Stage::Hidden || stage_ == Stage::Dismissing) return;
-    stage_ = Stage::Dismissing;
-    // One level held from the start of a showing to its end, whichever way it ends.
-    if (!touchBlock_.isHeld()) touchBlock_.begin();
-
-    const std::weak_ptr<ReasonPickerView_iPhone> weakSelf = sharedAs<ReasonPickerView_iPhone>();
-    containerView_->animationToScale(
-        CGPointMake(kSmallCardScale, kSmallCardScale), CGPointMake(1, 1), 0, 0, CGPointZero, CGPointZero, 0,
-        kCardDuration, KZTweenUtils::BackEaseIn, [weakSelf] {
-            if (!weakSelf.lock()) return;
-            UIView::animateWithDuration(
-                kBackdropDuration,
-                [weakSelf] {
-                    if (const auto self = weakSelf.lock()) self->setAlpha(0);
-                },
-                [weakSelf](bool) {
-                    const auto gone = weakSelf.lock();
-                    if (!gone) return;
-                    // Held until the end of this call: leaving the window lets go of the sheet.
-                    gone->removeFromSuperview();
-                    gone->stage_ = Stage::Hidden;
-                    gone->touchBlock_.endAll();
-                });
-        });
-}
+void ReasonPickerView_iPhone::dismiss() { presenter_->dismiss(sharedAs<UIView>(), containerView_); }
 
 void ReasonPickerView_iPhone::confirmButtonAction(UIControl& /*sender*/) {
-    if (stage_ == Stage::Dismissing || stage_ == Stage::Hidden) return;
+    const SheetPresenter::Stage stage = presenter_->stage();
+    if (stage == SheetPresenter::Stage::Dismissing || stage == SheetPresenter::Stage::Hidden) return;
     const auto keep = sharedAs<ReasonPickerView_iPhone>();
     if (const auto listener = delegate()) listener->reasonPickerViewDidPick(*this);
     dismiss();

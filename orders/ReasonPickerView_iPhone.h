@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "common/TouchBlock.h"
+#include "common/SheetPresenter.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/UITableViewDataSource.h"
 #include "platform/uikit/UITableViewDelegate.h"
@@ -24,6 +24,10 @@ class UITableView;
 // make(); main thread only.
 class ReasonPickerView_iPhone : public UIView, public UITableViewDataSource, public UITableViewDelegate {
 public:
+    // The backdrop's fade and the card's spring, and the size the card springs from.
+    static constexpr double kBackdropDuration = 0.23;
+    static constexpr double kCardDuration = 0.3;
+    static constexpr double kSmallCardScale = 0.3;
     static constexpr const char* kCellIdentifier = "reasonPickerCellIdentifier";
     static constexpr NSInteger kRowCount = 5;
     static constexpr NSInteger kRadioTag = 100;
@@ -56,11 +60,9 @@ public:
     const std::shared_ptr<KZView>& containerView() const { return containerView_; }
     const std::shared_ptr<UITableView>& tableView() const { return tableView_; }
     const std::shared_ptr<UIButton>& confirmButton() const { return confirmButton_; }
-    bool isBlockingTouches() const { return touchBlock_.isHeld(); }
+    bool isBlockingTouches() const { return presenter_->isBlockingTouches(); }
 
 private:
-    enum class Stage { Hidden, Showing, Shown, Dismissing };
-
     std::shared_ptr<KZView> containerView_;
     std::shared_ptr<UILabel> titleLabel_;
     std::shared_ptr<UITableView> tableView_;
@@ -68,6 +70,5 @@ private:
     int64_t selectedIndex_ = 0;
     Value dataSource_;
     std::weak_ptr<ReasonPickerView_iPhoneDelegate> delegate_;
-    Stage stage_ = Stage::Hidden;
-    TouchBlock touchBlock_;
+    std::shared_ptr<SheetPresenter> presenter_ = std::make_shared<SheetPresenter>(kBackdropDuration, kCardDuration, kSmallCardScale);
 };

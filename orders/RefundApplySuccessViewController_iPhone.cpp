@@ -32,13 +32,11 @@ constexpr CGFloat kButtonInset = 15;
 constexpr CGFloat kButtonHeight = 40;
 constexpr CGFloat kButtonGapAfterBox = 20;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 }  // namespace
 
 void RefundApplySuccessViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
-    setTitle(localized("RefundingMoneyRequest"));
+    setTitle(NSLocalizedString("RefundingMoneyRequest"));
     const CGFloat width = UIScreen::mainScreen()->bounds().size.width;
 
     auto icon = make<UIImageView>(&UIImageView::initWithImage, UIImage::imageNamed("icon_determine_success"));
@@ -52,7 +50,7 @@ void RefundApplySuccessViewController_iPhone::viewDidLoad() {
     successTipLabel_->setFont(StyleGuide_iPhone::normalFontStyle());
     successTipLabel_->setTextColor(StyleGuide_iPhone::darkTextColor());
     successTipLabel_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
-    successTipLabel_->setText(localized(isCancelRefund_ ? "CancelRefundSucceed" : "RefundApplySucceed"));
+    successTipLabel_->setText(NSLocalizedString(isCancelRefund_ ? "CancelRefundSucceed" : "RefundApplySucceed"));
     view()->addSubview(successTipLabel_);
 
     CGFloat buttonTop = CGRectGetMaxY(successTipLabel_->frame()) + kBoxGap;
@@ -74,7 +72,7 @@ void RefundApplySuccessViewController_iPhone::viewDidLoad() {
         note->setTextColor(StyleGuide_iPhone::darkTextColor());
         note->setUserInteractionEnabled(false);
         note->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
-        note->setText(localized("RefundWarmPrompt"));
+        note->setText(NSLocalizedString("RefundWarmPrompt"));
         refundTipView_->addSubview(note);
         buttonTop = CGRectGetMaxY(refundTipView_->frame()) + kButtonGapAfterBox;
     }
@@ -82,7 +80,7 @@ void RefundApplySuccessViewController_iPhone::viewDidLoad() {
     detailButton_ = UIButton::buttonWithType(UIButtonType::Custom);
     detailButton_->setFrame(CGRectMake(kButtonInset, buttonTop, width - 2 * kButtonInset, kButtonHeight));
     detailButton_->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
-    detailButton_->setTitle(localized("LookAtCouponDetail"), UIControlStateNormal);
+    detailButton_->setTitle(NSLocalizedString("LookAtCouponDetail"), UIControlStateNormal);
     detailButton_->setTitleColor(StyleGuide_iPhone::lightTextColor(), UIControlStateNormal);
     detailButton_->setTitleColor(StyleGuide_iPhone::highlightedLightTextColor(), UIControlStateHighlighted);
     detailButton_->setBackgroundImage(Addition::resizeableImageNamed("bt_red_default"), UIControlStateNormal);

@@ -51,15 +51,13 @@ constexpr CGFloat kSubmitHeight = 26;
 constexpr CGFloat kSubmitCentreBelow = 30;
 constexpr NSInteger kOrdersWaitingForDelivery = 2;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 std::shared_ptr<UILabel> caption(CGRect frame, const std::string& key) {
     auto label = make<UILabel>(&UILabel::initWithFrame, frame);
     label->setBackgroundColor(UIColor::clearColor());
     label->setFont(StyleGuide_iPhone::normalFontStyle());
     label->setTextColor(StyleGuide_iPhone::darkTextColor());
     label->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
-    label->setText(localized(key));
+    label->setText(NSLocalizedString(key));
     return label;
 }
 
@@ -80,7 +78,7 @@ Value RefundViewController_iPhone::reasonKeys(bool isCouponOrder) {
 
 void RefundViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
-    setTitle(localized("RefundingRequest"));
+    setTitle(NSLocalizedString("RefundingRequest"));
     const std::weak_ptr<RefundViewController_iPhone> weakSelf = sharedAs<RefundViewController_iPhone>();
     navigationItem()->setLeftBarButtonItem(Addition::backButtonWithTarget(weakSelf, [weakSelf](UIControl& sender) {
         if (const auto self = weakSelf.lock()) self->backButtonAction(&sender);
@@ -106,7 +104,7 @@ void RefundViewController_iPhone::viewDidLoad() {
     refundReasonTextfield_->setAutocapitalizationType(UITextAutocapitalizationType::None);
     refundReasonTextfield_->setContentVerticalAlignment(UIControlContentVerticalAlignment::Center);
     refundReasonTextfield_->setClearButtonMode(UITextFieldViewMode::WhileEditing);
-    refundReasonTextfield_->setPlaceholder(localized("PleaseSelectReasonsForRefunding"));
+    refundReasonTextfield_->setPlaceholder(NSLocalizedString("PleaseSelectReasonsForRefunding"));
     refundReasonTextfield_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     refundReasonTextfield_->setLeftView(make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 10, 10)));
     refundReasonTextfield_->setLeftViewMode(UITextFieldViewMode::Always);
@@ -145,7 +143,7 @@ void RefundViewController_iPhone::viewDidLoad() {
     refundIllustrationLabel_->setBackgroundColor(UIColor::clearColor());
     refundIllustrationLabel_->setFont(StyleGuide_iPhone::normalFontStyle());
     refundIllustrationLabel_->setTextColor(UIColor::colorWithWhite(0.7, 1));
-    refundIllustrationLabel_->setText(localized("IllustrationsForRefunding"));
+    refundIllustrationLabel_->setText(NSLocalizedString("IllustrationsForRefunding"));
     refundIllustrationLabel_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     refundIllustrationTextView_->addSubview(refundIllustrationLabel_);
     scrollView_->addSubview(refundIllustrationTextView_);
@@ -155,7 +153,7 @@ void RefundViewController_iPhone::viewDidLoad() {
     submitButton_->setCenter(CGPointMake(refundIllustrationTextView_->center().x,
                                          CGRectGetMaxY(refundIllustrationTextView_->frame()) + kSubmitCentreBelow));
     submitButton_->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
-    submitButton_->setTitle(localized("SubmitRequests"), UIControlStateNormal);
+    submitButton_->setTitle(NSLocalizedString("SubmitRequests"), UIControlStateNormal);
     submitButton_->setTitleColor(StyleGuide_iPhone::lightTextColor(), UIControlStateNormal);
     submitButton_->setTitleColor(StyleGuide_iPhone::highlightedLightTextColor(), UIControlStateHighlighted);
     submitButton_->setBackgroundImage(Addition::resizeableImageNamed("bt_red_default"), UIControlStateNormal);
@@ -186,7 +184,7 @@ bool RefundViewController_iPhone::textFieldShouldBeginEditing(UITextField& /*tex
 void RefundViewController_iPhone::showReasonPickerView() {
     Value texts = Value::mutableArray();
     const Value keys = reasonKeys(isCouponOrder_);
-    for (NSUInteger i = 0; i < keys.count(); ++i) texts.addObject(Value(localized(keys[i].stringValue())));
+    for (NSUInteger i = 0; i < keys.count(); ++i) texts.addObject(Value(NSLocalizedString(keys[i].stringValue())));
     auto picker = make<ReasonPickerView_iPhone>(&ReasonPickerView_iPhone::initWithFrame, CGRectZero);
     picker->setSelectedIndex(refundReason_ > 0 ? refundReason_ - 1 : 0);
     picker->setDataSource(texts);
@@ -248,11 +246,11 @@ void RefundViewController_iPhone::keyboardWillHideFromRect(CGRect /*fromRect*/, 
 
 void RefundViewController_iPhone::submitButtonAction(UIControl& /*sender*/) {
     if (refundReason_ < 1 || refundReason_ > ReasonPickerView_iPhone::kRowCount) {
-        TipsHUD_iPhone::showWithTips(localized("PleaseSelectReasonsForRefunding"), TipsHUD_iPhone::kTipsTypeNotice);
+        TipsHUD_iPhone::showWithTips(NSLocalizedString("PleaseSelectReasonsForRefunding"), TipsHUD_iPhone::kTipsTypeNotice);
         return;
     }
     const std::string content = KZLibraries::trim(refundIllustrationTextView_->text());
-    ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("OperatingPleaseWait"));
     const std::weak_ptr<RefundViewController_iPhone> weakSelf = sharedAs<RefundViewController_iPhone>();
     auto api = std::make_shared<OrderApi>();
     api->refundOrder(

@@ -57,8 +57,6 @@ constexpr CGFloat kFieldHeight = 30;
 constexpr CGFloat kEmptyLabelWidth = 280;
 constexpr CGFloat kEmptyLabelHeight = 80;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 std::string textOf(const Value& value) { return value && !value.isNull() ? value.stringValue() : std::string(); }
 
 std::string withoutSlashes(std::string text) {
@@ -87,7 +85,7 @@ void AddressSearchViewController_iPhone::loadView() {
     searchTextField_->setBackgroundColor(UIColor::whiteColor());
     searchTextField_->setBackground(Addition::resizeableImageNamed("eidt_bg"));
     searchTextField_->layer()->setCornerRadius(2);
-    searchTextField_->setPlaceholder(localized("SearchTavioAddressPlaceholder"));
+    searchTextField_->setPlaceholder(NSLocalizedString("SearchTavioAddressPlaceholder"));
     searchTextField_->setFont(StyleGuide_iPhone::normalFontStyle());
     searchTextField_->setContentVerticalAlignment(UIControlContentVerticalAlignment::Center);
     searchTextField_->setLeftView(make<UIImageView>(&UIImageView::initWithImage, UIImage::imageNamed("icon_nav_search")));
@@ -394,7 +392,7 @@ std::shared_ptr<UIView> AddressSearchViewController_iPhone::viewForFooterInSecti
     label->setFont(StyleGuide_iPhone::normalFontStyle());
     label->setTextColor(StyleGuide_iPhone::darkTextColor());
     label->setTextAlignment(NSTextAlignment::Center);
-    label->setText(localized("NoAdressSearched"));
+    label->setText(NSLocalizedString("NoAdressSearched"));
     footer->addSubview(label);
     return footer;
 }
@@ -420,7 +418,7 @@ std::shared_ptr<UITableViewCell> AddressSearchViewController_iPhone::cellForRowA
                 title->textLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
                 title->textLabel()->setTextColor(StyleGuide_iPhone::darkTextColor());
             }
-            title->textLabel()->setText(localized("OftenUsedAddress"));
+            title->textLabel()->setText(NSLocalizedString("OftenUsedAddress"));
             return title;
         }
         auto saved = std::dynamic_pointer_cast<OftenUsedAddressTableViewCell_iPhone>(tableView.dequeueReusableCellWithIdentifier("oftenUsedAddressIdentifier"));
@@ -452,7 +450,7 @@ std::shared_ptr<UITableViewCell> AddressSearchViewController_iPhone::cellForRowA
                     auto cell = weakCell.lock();
                     if (!cell || placemarks.empty() || !placemarks.front()) return;
                     const Value address = placemarks.front()->addressDictionary();
-                    std::string name = localized("LocatingFaild");
+                    std::string name = NSLocalizedString("LocatingFaild");
                     for (const char* key : {"Street", "Thoroughfare", "Name"}) {
                         if (const Value part = address[key]; part.isString() && !part.stringValue().empty()) {
                             name = part.stringValue();
@@ -490,8 +488,8 @@ void AddressSearchViewController_iPhone::didSelectRowAtIndexPath(UITableView& ta
         if (!nearest.isDictionary() || nearest["distance"].doubleValue() > kDeliveryDistance) {
             auto alert = AlertView_iPhone::alertView();
             alert->setAlertViewType(0);
-            alert->setMessage(localized("CanNotDeliveryTipsForTavioMode"));
-            alert->addButtonWithTitle(localized("Confirm"));
+            alert->setMessage(NSLocalizedString("CanNotDeliveryTipsForTavioMode"));
+            alert->addButtonWithTitle(NSLocalizedString("Confirm"));
             alert->setCancelButtonIndex(0);
             alert->show();
             return;

@@ -29,8 +29,6 @@ namespace {
 constexpr const char* kCellIdentifier = "nearByAddressesCellIdentifier";
 constexpr CGFloat kNothing = 0.01;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 bool hasPosition() {
     const auto delegate = AppDelegate::sharedAppDelegate();
     if (!delegate) return false;
@@ -67,7 +65,7 @@ void NearByAddressListViewController_iPhone::loadView() {
 
 void NearByAddressListViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
-    setTitle(localized("CurrentAddressList"));
+    setTitle(NSLocalizedString("CurrentAddressList"));
     const std::weak_ptr<NearByAddressListViewController_iPhone> weakSelf = sharedAs<NearByAddressListViewController_iPhone>();
     navigationItem()->setLeftBarButtonItem(Addition::backButtonWithTarget(weakSelf, [weakSelf](UIControl& sender) {
         if (auto self = weakSelf.lock()) self->backButtonAction(&sender);
@@ -242,7 +240,7 @@ std::shared_ptr<UIView> NearByAddressListViewController_iPhone::viewForFooterInS
     label->setFont(StyleGuide_iPhone::normalFontStyle());
     label->setTextColor(StyleGuide_iPhone::darkTextColor());
     label->setTextAlignment(NSTextAlignment::Center);
-    label->setText(localized("NoAdressMatchedNearBy"));
+    label->setText(NSLocalizedString("NoAdressMatchedNearBy"));
     footer->addSubview(label);
     return footer;
 }

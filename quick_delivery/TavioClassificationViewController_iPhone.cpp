@@ -40,8 +40,6 @@ const std::string kMainCellIdentifier = "mainCellIdentifier";
 const std::string kSubCellIdentifier = "subCollectionCellIdentifier";
 const std::string kHeaderIdentifier = "subCollectionHeaderIdentifier";
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 Value names(const std::string& stem, int count) {
     auto list = Value::mutableArray();
     for (int i = 1; i <= count; ++i) list.addObject(Value(stem + " " + std::to_string(i)));
@@ -197,7 +195,7 @@ void TavioClassificationViewController_iPhone::showNavigationItems() {
 void TavioClassificationViewController_iPhone::showSearchItems() {
     const auto item = navigationItem();
     const std::weak_ptr<TavioClassificationViewController_iPhone> weakSelf = sharedAs<TavioClassificationViewController_iPhone>();
-    auto cancel = Addition::barButtonItemWithTitle(localized("Cancel"), weakSelf, [weakSelf](UIControl& sender) {
+    auto cancel = Addition::barButtonItemWithTitle(NSLocalizedString("Cancel"), weakSelf, [weakSelf](UIControl& sender) {
         if (const auto screen = weakSelf.lock()) screen->cancelButtonAction(sender);
     });
     item->setLeftBarButtonItems({});

@@ -20,8 +20,6 @@ constexpr CGFloat kButtonWidth = 70;
 constexpr CGFloat kButtonHeight = 24;
 constexpr CGFloat kButtonCentreFromRight = 50;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 }  // namespace
 
 void TavioSearchLocationTableViewCell_iPhone::initWithStyle(UITableViewCellStyle style, std::string reuseIdentifier) {
@@ -37,18 +35,18 @@ void TavioSearchLocationTableViewCell_iPhone::initWithStyle(UITableViewCellStyle
     nameLabel_ = make<UILabel>(&UILabel::initWithFrame, CGRectZero);
     nameLabel_->setFont(StyleGuide_iPhone::normalFontStyle());
     nameLabel_->setTextColor(StyleGuide_iPhone::redTextColor());
-    nameLabel_->setText(localized("OnLocating"));
+    nameLabel_->setText(NSLocalizedString("OnLocating"));
     contentView()->addSubview(nameLabel_);
 
     detailLabel_ = make<UILabel>(&UILabel::initWithFrame, CGRectZero);
     detailLabel_->setFont(StyleGuide_iPhone::summaryFontStyle());
     detailLabel_->setTextColor(StyleGuide_iPhone::highlightedDarkTextColor());
-    detailLabel_->setText(localized("GPSLocating"));
+    detailLabel_->setText(NSLocalizedString("GPSLocating"));
     contentView()->addSubview(detailLabel_);
 
     locationButton_ = UIButton::buttonWithType(UIButtonType::Custom);
     locationButton_->setFrame(CGRectMake(0, 0, kButtonWidth, kButtonHeight));
-    locationButton_->setTitle(localized("Relocation"), UIControlStateNormal);
+    locationButton_->setTitle(NSLocalizedString("Relocation"), UIControlStateNormal);
     locationButton_->titleLabel()->setFont(StyleGuide_iPhone::summaryFontStyle());
     locationButton_->setBackgroundColor(UIColor::whiteColor());
     locationButton_->setTitleColor(StyleGuide_iPhone::redTextColor(), UIControlStateNormal);

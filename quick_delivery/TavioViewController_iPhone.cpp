@@ -61,8 +61,6 @@ namespace {
 
 [[maybe_unused]] const bool registered = Class::registerClass<TavioViewController_iPhone>("TavioViewController_iPhone");
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 std::string withoutSlashes(std::string text) {
     text.erase(std::remove(text.begin(), text.end(), '/'), text.end());
     return text;
@@ -140,7 +138,7 @@ void TavioViewController_iPhone::loadView() {
     searchTextField_ = make<UITextField>(&UITextField::initWithFrame,
                                          CGRectMake(10, 7, b.size.width - kScanButtonWidth - 10, kStripHeight - 14));
     searchTextField_->setBackground(Addition::resizeableImageNamed("eidt_bg"));
-    searchTextField_->setPlaceholder(localized("SearchGoodsAndStoresPlaceholder"));
+    searchTextField_->setPlaceholder(NSLocalizedString("SearchGoodsAndStoresPlaceholder"));
     searchTextField_->setFont(StyleGuide_iPhone::normalFontStyle());
     searchTextField_->setContentVerticalAlignment(UIControlContentVerticalAlignment::Center);
     searchTextField_->setDelegate(std::weak_ptr<UITextFieldDelegate>(sharedAs<TavioViewController_iPhone>()));
@@ -160,7 +158,7 @@ void TavioViewController_iPhone::loadView() {
 
     scanButton_ = UIButton::buttonWithType(UIButtonType::Custom);
     scanButton_->setFrame(CGRectMake(b.size.width - kScanButtonWidth, 0, kScanButtonWidth, kStripHeight));
-    scanButton_->setTitle(localized("Scan"), UIControlStateNormal);
+    scanButton_->setTitle(NSLocalizedString("Scan"), UIControlStateNormal);
     scanButton_->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
     scanButton_->titleLabel()->setFont(StyleGuide_iPhone::smallFontStyle());
     scanButton_->setImage(UIImage::imageNamed("icon_molvanehome_scan"), UIControlStateNormal);
@@ -615,14 +613,14 @@ void TavioViewController_iPhone::showNormalLayout() {
     searchTextField_->setFrame(CGRectMake(10, 7, width - kScanButtonWidth - 10, kStripHeight - 14));
     searchStrip_->addSubview(searchTextField_);
     scanButton_->setFrame(CGRectMake(width - kScanButtonWidth, 0, kScanButtonWidth, kStripHeight));
-    scanButton_->setTitle(localized("Scan"), UIControlStateNormal);
+    scanButton_->setTitle(NSLocalizedString("Scan"), UIControlStateNormal);
     scanButton_->setImage(UIImage::imageNamed("icon_molvanehome_scan"), UIControlStateNormal);
     searchStrip_->addSubview(scanButton_);
 }
 
 void TavioViewController_iPhone::showEditLayout() {
     const CGFloat width = view()->bounds().size.width;
-    scanButton_->setTitle(localized("Cancel"), UIControlStateNormal);
+    scanButton_->setTitle(NSLocalizedString("Cancel"), UIControlStateNormal);
     scanButton_->setImage(nullptr, UIControlStateNormal);
     scanButton_->setFrame(CGRectMake(0, 0, 44, kStripHeight));
     searchTextField_->setFrame(CGRectMake(0, 0, width, kStripHeight - 14));

@@ -46,8 +46,6 @@ constexpr uint32_t kSelectedLetterColor = 0x1EC0F5;
 constexpr double kTipOpacity = 0.7;
 constexpr CGFloat kTipCornerRadius = 8;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 std::string attributeText(xmlNodePtr node, const char* name) {
     xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
     if (!value) return std::string();
@@ -75,7 +73,7 @@ GoodTasteCityListViewController_iPhone::~GoodTasteCityListViewController_iPhone(
 
 void GoodTasteCityListViewController_iPhone::init() {
     BaseViewController_iPhone::init();
-    setTitle(localized("CityList"));
+    setTitle(NSLocalizedString("CityList"));
 }
 
 void GoodTasteCityListViewController_iPhone::loadView() {
@@ -97,7 +95,7 @@ void GoodTasteCityListViewController_iPhone::loadView() {
 
     locationContainer_ = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, b.size.width - kIndexWidth, kLocationHeight));
     locationContainer_->setBackgroundColor(UIColor::whiteColor());
-    const std::string caption = localized("CurrentLocatedCity");
+    const std::string caption = NSLocalizedString("CurrentLocatedCity");
     const auto captionFont = StyleGuide_iPhone::summaryFontStyle();
     const CGFloat captionWidth = std::ceil(sizeWithFont(caption, captionFont).width);
     auto captionLabel = make<UILabel>(&UILabel::initWithFrame, CGRectMake(kTextInset, 0, captionWidth, kLocationHeight));
@@ -260,7 +258,7 @@ void GoodTasteCityListViewController_iPhone::reloadIndexView() {
 
     auto locate = UIButton::buttonWithType(UIButtonType::Custom);
     locate->setFrame(CGRectMake(0, 0, width, width + 10));
-    locate->setTitle(localized("LocateCity"), UIControlStateNormal);
+    locate->setTitle(NSLocalizedString("LocateCity"), UIControlStateNormal);
     locate->setTitleColor(StyleGuide_iPhone::redTextColor(), UIControlStateNormal);
     locate->titleLabel()->setFont(StyleGuide_iPhone::summaryFontStyle());
     locate->titleLabel()->setNumberOfLines(2);

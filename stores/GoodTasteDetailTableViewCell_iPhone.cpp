@@ -17,8 +17,6 @@ namespace {
 [[maybe_unused]] const bool registered =
     Class::registerClass<GoodTasteDetailTableViewCell_iPhone>("GoodTasteDetailTableViewCell_iPhone");
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 std::string textOf(const Value& value) { return value.isString() || value.isNumber() ? value.stringValue() : std::string(); }
 
 std::shared_ptr<UILabel> centredLabel(const std::shared_ptr<UIFont>& font) {
@@ -49,7 +47,7 @@ void GoodTasteDetailTableViewCell_iPhone::cellContentWithInfoData(const Value& i
 
     // The count in red; the word after it smaller and dark.
     const std::string count = NSString::stringWithFormat("%ld", QueueRecordText::waitingTablesOfRow(row));
-    const std::string desk = localized("Desk");
+    const std::string desk = NSLocalizedString("Desk");
     NSTextAttributes base;
     base.font = StyleGuide_iPhone::normalFontStyle();
     base.foregroundColor = StyleGuide_iPhone::redTextColor();

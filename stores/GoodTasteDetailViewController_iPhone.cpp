@@ -53,8 +53,6 @@ constexpr CGSize kTitleViewSize{290, 30};
 constexpr CGRect kPeopleFieldFrame{{15, 60}, {260, 35}};
 constexpr double kHuge = 100000;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 std::string textOf(const Value& value) { return value.isString() || value.isNumber() ? value.stringValue() : std::string(); }
 
 std::shared_ptr<UILabel> makeLabel(CGRect frame, const std::shared_ptr<UIFont>& font) {
@@ -129,13 +127,13 @@ void GoodTasteDetailViewController_iPhone::buildQueueNumberView(CGFloat width) {
     queueNumberView_->addSubview(distanceLabel_);
     auto distanceCaption = makeLabel(CGRectMake(kInset, 28, column, 15), StyleGuide_iPhone::smallFontStyle());
     distanceCaption->setTextColor(StyleGuide_iPhone::highlightedDarkTextColor());
-    distanceCaption->setText(localized("TheCurrentDistance"));
+    distanceCaption->setText(NSLocalizedString("TheCurrentDistance"));
     queueNumberView_->addSubview(distanceCaption);
     limitLabel_ = makeLabel(CGRectMake(column + kInset, 5, column, 25), StyleGuide_iPhone::smallFontStyle());
     queueNumberView_->addSubview(limitLabel_);
     auto limitCaption = makeLabel(CGRectMake(column + kInset, 28, column, 15), StyleGuide_iPhone::smallFontStyle());
     limitCaption->setTextColor(StyleGuide_iPhone::highlightedDarkTextColor());
-    limitCaption->setText(localized("LimitTheDistance"));
+    limitCaption->setText(NSLocalizedString("LimitTheDistance"));
     queueNumberView_->addSubview(limitCaption);
 
     receiveButton_ = UIButton::buttonWithType(UIButtonType::Custom);
@@ -143,7 +141,7 @@ void GoodTasteDetailViewController_iPhone::buildQueueNumberView(CGFloat width) {
                                         kReceiveButtonSize.width, kReceiveButtonSize.height));
     receiveButton_->layer()->setCornerRadius(3);
     receiveButton_->setBackgroundColor(UIColor::colorWithHex(kHeaderColor));
-    receiveButton_->setTitle(localized("TakeNumberNow"), UIControlStateNormal);
+    receiveButton_->setTitle(NSLocalizedString("TakeNumberNow"), UIControlStateNormal);
     receiveButton_->setTitleColor(StyleGuide_iPhone::lightTextColor(), UIControlStateNormal);
     receiveButton_->setTitleColor(StyleGuide_iPhone::highlightedLightTextColor(), UIControlStateHighlighted);
     receiveButton_->titleLabel()->setFont(StyleGuide_iPhone::summaryFontStyle());
@@ -182,14 +180,14 @@ void GoodTasteDetailViewController_iPhone::buildNoQueueNumberView(CGFloat width)
     noQueueNumberView_->addSubview(noticeLabel_);
     friendLabel_ = makeLabel(CGRectMake(kInset, 22, width - 2 * kInset, kFriendLineHeight), StyleGuide_iPhone::smallFontStyle());
     friendLabel_->setTextColor(StyleGuide_iPhone::highlightedDarkTextColor());
-    friendLabel_->setText(localized("QuickTakeAFriendComeOn"));
+    friendLabel_->setText(NSLocalizedString("QuickTakeAFriendComeOn"));
     noQueueNumberView_->addSubview(friendLabel_);
     footView_->addSubview(noQueueNumberView_);
 }
 
 void GoodTasteDetailViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
-    setTitle(localized("QueueDetail"));
+    setTitle(NSLocalizedString("QueueDetail"));
     const std::weak_ptr<GoodTasteDetailViewController_iPhone> weakSelf = sharedAs<GoodTasteDetailViewController_iPhone>();
     auto back = Addition::backButtonWithTarget(weakSelf, [weakSelf](UIControl& sender) {
         if (auto self = weakSelf.lock()) self->backButtonAction(&sender);
@@ -297,22 +295,22 @@ void GoodTasteDetailViewController_iPhone::restaurantDetailViewDidPressAddress(R
 
 void GoodTasteDetailViewController_iPhone::receiveButtonAction(UIControl& /*sender*/) {
     auto alert = AlertView_iPhone::alertView();
-    alert->addButtonWithTitle(localized("Cancel"));
-    alert->addButtonWithTitle(localized("Confirm"));
+    alert->addButtonWithTitle(NSLocalizedString("Cancel"));
+    alert->addButtonWithTitle(NSLocalizedString("Confirm"));
     alert->setCancelButtonIndex(0);
 
     auto titleView = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, kTitleViewSize.width, kTitleViewSize.height));
     titleView->setBackgroundColor(UIColor::clearColor());
     auto title = makeLabel(titleView->bounds(), StyleGuide_iPhone::titleFontStyle());
     title->setTextAlignment(NSTextAlignment::Center);
-    title->setText(localized("RepastNumberOfPeople"));
+    title->setText(NSLocalizedString("RepastNumberOfPeople"));
     titleView->addSubview(title);
     alert->setTitleView(titleView);
 
     peopleTextField_ = make<UITextField>(&UITextField::initWithFrame, kPeopleFieldFrame);
     peopleTextField_->setBorderStyle(UITextBorderStyle::RoundedRect);
     peopleTextField_->setFont(StyleGuide_iPhone::normalFontStyle());
-    peopleTextField_->setPlaceholder(localized("PleaseInputRepastNumberOfPeople"));
+    peopleTextField_->setPlaceholder(NSLocalizedString("PleaseInputRepastNumberOfPeople"));
     peopleTextField_->setKeyboardType(UIKeyboardType::NumberPad);
     peopleTextField_->setClearButtonMode(UITextFieldViewMode::WhileEditing);
     peopleTextField_->setAutocorrectionType(UITextAutocorrectionType::No);
@@ -333,12 +331,12 @@ void GoodTasteDetailViewController_iPhone::didDismissWithButtonIndex(AlertView_i
     if (buttonIndex != 1 || !field) return;
     const std::string text = KZLibraries::trim(field->text());
     if (text.empty()) {
-        TipsHUD_iPhone::showWithTips(localized("PleaseInputRepastNumberOfPeople"), TipsHUD_iPhone::kTipsTypeNotice);
+        TipsHUD_iPhone::showWithTips(NSLocalizedString("PleaseInputRepastNumberOfPeople"), TipsHUD_iPhone::kTipsTypeNotice);
         return;
     }
     const long long peoples = NSString::longLongValue(text);
     if (peoples <= 0) {
-        TipsHUD_iPhone::showWithTips(localized("PeopleNumberCanNotLessThanOne"), TipsHUD_iPhone::kTipsTypeNotice);
+        TipsHUD_iPhone::showWithTips(NSLocalizedString("PeopleNumberCanNotLessThanOne"), TipsHUD_iPhone::kTipsTypeNotice);
         return;
     }
     reqCodeRequestWithPeoples(static_cast<NSUInteger>(peoples));
@@ -421,7 +419,7 @@ std::shared_ptr<UIView> GoodTasteDetailViewController_iPhone::viewForHeaderInSec
         auto label = makeLabel(CGRectMake(width / 3 * i, 0, width / 3, kHeaderHeight), StyleGuide_iPhone::normalFontStyle());
         label->setTextColor(UIColor::whiteColor());
         label->setTextAlignment(NSTextAlignment::Center);
-        label->setText(localized(keys[i]));
+        label->setText(NSLocalizedString(keys[i]));
         header->addSubview(label);
     }
     return header;

@@ -40,8 +40,6 @@ constexpr CGSize kWaitingSize{50, 28};
 constexpr CGFloat kWaitingGap = 2;
 constexpr uint32_t kLineColor = 0xDADADA;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 std::string textOf(const Value& value) { return value.isString() || value.isNumber() ? value.stringValue() : std::string(); }
 
 std::shared_ptr<UILabel> makeLabel(const std::shared_ptr<UIFont>& font, const std::shared_ptr<UIColor>& color) {
@@ -127,7 +125,7 @@ void GoodTasteListTableViewCell_iPhone::cellContentWithDataSource(const Value& d
     showsWaiting_ = queues.isArray() && queues.count() > 0;
     if (showsWaiting_) {
         waitingLabel_->setText(NSString::stringWithFormat("%ld", QueueRecordText::waitingTables(queues)));
-        promptLabel_->setText(NSString::stringWithFormat("%@%@", localized("Desk"), localized("InWaiting")));
+        promptLabel_->setText(NSString::stringWithFormat("%@%@", NSLocalizedString("Desk"), NSLocalizedString("InWaiting")));
     } else {
         waitingLabel_->setText("");
         promptLabel_->setText(textOf(record["notice"]));

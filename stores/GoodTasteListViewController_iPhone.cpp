@@ -7,6 +7,7 @@
 #include "KZLibraries/Additions/UIScrollView+KZLibraries.h"
 #include "app/AppDelegate.h"
 #include "common/CLLocation+Addition.h"
+#include "common/ListStateView.h"
 #include "common/PullDownRefreshView_iPhone.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/UIBarButtonItem+Addition.h"
@@ -48,14 +49,8 @@ constexpr CGFloat kScrolledDown = 40;
 // The next page is asked for once no more than this many visible heights are left below.
 constexpr CGFloat kPagesAhead = 3.5;
 constexpr CGFloat kCityButtonTextGap = 5;
-constexpr CGFloat kEmptyImageAboveMiddle = 80;
 constexpr CGFloat kEmptyTextHeight = 34;
-constexpr CGFloat kEmptyTextBelowImage = 27;
 constexpr CGFloat kEmptyTextInset = 15;
-constexpr CGSize kReloadButtonSize{160, 26};
-constexpr CGFloat kReloadButtonGap = 10;
-
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
 
 CLLocationCoordinate2D applicationCoordinate() {
     const auto delegate = AppDelegate::sharedAppDelegate();
@@ -117,7 +112,7 @@ void GoodTasteListViewController_iPhone::loadView() {
     searchContainer_ = make<SearchContainerView>(&SearchContainerView::initWithFrame,
                                                  CGRectMake(0, 0, b.size.width, SearchContainerView::kHeight));
     const auto& field = searchContainer_->textField();
-    field->setPlaceholder(localized("WhichWantToEatRestaurantSearch"));
+    field->setPlaceholder(NSLocalizedString("WhichWantToEatRestaurantSearch"));
     field->setDelegate(std::weak_ptr<UITextFieldDelegate>(self));
 
     searchPromptView_ = make<UIView>(&UIView::initWithFrame, b);
@@ -238,7 +233,7 @@ void GoodTasteListViewController_iPhone::setupNavigationItems() {
 void GoodTasteListViewController_iPhone::setupSearchItems() {
     navigationItem()->setLeftBarButtonItems({});
     const std::weak_ptr<GoodTasteListViewController_iPhone> weakSelf = sharedAs<GoodTasteListViewController_iPhone>();
-    auto cancel = Addition::barButtonItemWithTitle(localized("Cancel"), weakSelf, [weakSelf](UIControl& sender) {
+    auto cancel = Addition::barButtonItemWithTitle(NSLocalizedString("Cancel"), weakSelf, [weakSelf](UIControl& sender) {
         if (auto self = weakSelf.lock()) self->cancelButtonAction(sender);
     });
     if (cancel) {
@@ -426,48 +421,25 @@ std::shared_ptr<UIView> GoodTasteListViewController_iPhone::viewForFooterInSecti
 
 std::shared_ptr<UIView> GoodTasteListViewController_iPhone::emptyStateView() {
     const CGRect b = view()->bounds();
-    auto footer = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, b.size.width, b.size.height));
-    footer->setBackgroundColor(UIColor::clearColor());
     const auto delegate = AppDelegate::sharedAppDelegate();
     if (delegate && delegate->networkStatus() == 0) {
-        auto image = make<UIImageView>(&UIImageView::initWithImage, UIImage::imageNamed("image_noloading"));
-        image->setCenter(CGPointMake(b.size.width / 2, b.size.height / 2 - kEmptyImageAboveMiddle));
-        footer->addSubview(image);
-        auto tip = make<UILabel>(&UILabel::initWithFrame, CGRectMake(0, 0, b.size.width, kEmptyTextHeight));
-        tip->setBackgroundColor(UIColor::clearColor());
-        tip->setFont(StyleGuide_iPhone::normalFontStyle());
-        tip->setTextColor(StyleGuide_iPhone::darkTextColor());
-        tip->setTextAlignment(NSTextAlignment::Center);
-        tip->setText(localized("NoNetworkTip"));
-        tip->setCenter(CGPointMake(b.size.width / 2, CGRectGetMaxY(image->frame()) + kEmptyTextBelowImage));
-        footer->addSubview(tip);
-        auto reload = UIButton::buttonWithType(UIButtonType::Custom);
-        reload->setFrame(CGRectMake((b.size.width - kReloadButtonSize.width) / 2, CGRectGetMaxY(tip->frame()) + kReloadButtonGap,
-                                    kReloadButtonSize.width, kReloadButtonSize.height));
-        reload->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_default"), UIControlStateNormal);
-        reload->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_pressed"), UIControlStateHighlighted);
-        reload->setTitle(localized("Reload"), UIControlStateNormal);
-        reload->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
-        reload->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
         const std::weak_ptr<GoodTasteListViewController_iPhone> weakSelf = sharedAs<GoodTasteListViewController_iPhone>();
-        reload->addTarget(
-            weakSelf, [weakSelf](UIControl&) {
-                if (auto self = weakSelf.lock()) self->refreshData();
-            },
-            UIControlEventTouchUpInside);
-        footer->addSubview(reload);
-    } else {
-        auto tip = make<UILabel>(&UILabel::initWithFrame, CGRectMake(kEmptyTextInset, 0, b.size.width - 2 * kEmptyTextInset,
-                                                                     kEmptyTextHeight));
-        tip->setBackgroundColor(UIColor::clearColor());
-        tip->setFont(StyleGuide_iPhone::normalFontStyle());
-        tip->setTextColor(StyleGuide_iPhone::darkTextColor());
-        tip->setTextAlignment(NSTextAlignment::Center);
-        tip->setNumberOfLines(2);
-        tip->setText(localized("NoQueueAreaTips"));
-        tip->setCenter(CGPointMake(b.size.width / 2, b.size.height / 2));
-        footer->addSubview(tip);
+        return ListStateView::noNetworkView(b.size, weakSelf, [weakSelf](UIControl&) {
+            if (auto self = weakSelf.lock()) self->refreshData();
+        });
     }
+    auto footer = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, b.size.width, b.size.height));
+    footer->setBackgroundColor(UIColor::clearColor());
+    auto tip = make<UILabel>(&UILabel::initWithFrame, CGRectMake(kEmptyTextInset, 0, b.size.width - 2 * kEmptyTextInset,
+                                                                 kEmptyTextHeight));
+    tip->setBackgroundColor(UIColor::clearColor());
+    tip->setFont(StyleGuide_iPhone::normalFontStyle());
+    tip->setTextColor(StyleGuide_iPhone::darkTextColor());
+    tip->setTextAlignment(NSTextAlignment::Center);
+    tip->setNumberOfLines(2);
+    tip->setText(NSLocalizedString("NoQueueAreaTips"));
+    tip->setCenter(CGPointMake(b.size.width / 2, b.size.height / 2));
+    footer->addSubview(tip);
     return footer;
 }
 

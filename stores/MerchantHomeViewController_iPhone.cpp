@@ -11,6 +11,7 @@
 #include "app/AppDelegate.h"
 #include "app/LinkedGoodsScreen.h"
 #include "common/BadgeButton.h"
+#include "common/ListStateView.h"
 #include "common/PopoverView.h"
 #include "common/ProgressHUD_iPhone.h"
 #include "common/PullDownRefreshView_iPhone.h"
@@ -81,11 +82,6 @@ constexpr CGFloat kBadgeInset = 7;
 constexpr CGFloat kBadgeTop = -8;
 constexpr CGFloat kBadgeSide = 14;
 constexpr double kBadgeFontSize = 10;
-constexpr CGFloat kEmptyImageAboveMiddle = 80;
-constexpr CGFloat kEmptyTextHeight = 34;
-constexpr CGFloat kEmptyTextBelowImage = 27;
-constexpr CGSize kReloadButtonSize{160, 26};
-constexpr CGFloat kReloadButtonGap = 10;
 // The "more" menu's rows, as the base screen's rows.
 constexpr NSInteger kMenuRows[] = {BaseViewController_iPhone::kRowSearch, BaseViewController_iPhone::kRowScan,
                                    BaseViewController_iPhone::kRowHome};
@@ -683,36 +679,10 @@ std::shared_ptr<UIView> MerchantHomeViewController_iPhone::viewForFooterInSectio
 }
 
 std::shared_ptr<UIView> MerchantHomeViewController_iPhone::noNetworkView() {
-    const CGRect b = view()->bounds();
-    auto footer = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, b.size.width, b.size.height));
-    footer->setBackgroundColor(UIColor::clearColor());
-    auto image = make<UIImageView>(&UIImageView::initWithImage, UIImage::imageNamed("image_noloading"));
-    image->setCenter(CGPointMake(b.size.width / 2, b.size.height / 2 - kEmptyImageAboveMiddle));
-    footer->addSubview(image);
-    auto tip = make<UILabel>(&UILabel::initWithFrame, CGRectMake(0, 0, b.size.width, kEmptyTextHeight));
-    tip->setBackgroundColor(UIColor::clearColor());
-    tip->setFont(StyleGuide_iPhone::normalFontStyle());
-    tip->setTextColor(StyleGuide_iPhone::darkTextColor());
-    tip->setTextAlignment(NSTextAlignment::Center);
-    tip->setText(localized("NoNetworkTip"));
-    tip->setCenter(CGPointMake(b.size.width / 2, CGRectGetMaxY(image->frame()) + kEmptyTextBelowImage));
-    footer->addSubview(tip);
-    auto reload = UIButton::buttonWithType(UIButtonType::Custom);
-    reload->setFrame(CGRectMake((b.size.width - kReloadButtonSize.width) / 2, CGRectGetMaxY(tip->frame()) + kReloadButtonGap,
-                                kReloadButtonSize.width, kReloadButtonSize.height));
-    reload->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_default"), UIControlStateNormal);
-    reload->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_pressed"), UIControlStateHighlighted);
-    reload->setTitle(localized("Reload"), UIControlStateNormal);
-    reload->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
-    reload->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
     const std::weak_ptr<MerchantHomeViewController_iPhone> weakSelf = sharedAs<MerchantHomeViewController_iPhone>();
-    reload->addTarget(
-        weakSelf, [weakSelf](UIControl&) {
-            if (auto self = weakSelf.lock()) self->refreshData();
-        },
-        UIControlEventTouchUpInside);
-    footer->addSubview(reload);
-    return footer;
+    return ListStateView::noNetworkView(view()->bounds().size, weakSelf, [weakSelf](UIControl&) {
+        if (auto self = weakSelf.lock()) self->refreshData();
+    });
 }
 
 // The navigation bar.

@@ -6,6 +6,7 @@
 #include "account/SessionRecord.h"
 #include "app/AppDelegate.h"
 #include "common/AlertView_iPhone.h"
+#include "common/ListStateView.h"
 #include "common/ProgressHUD_iPhone.h"
 #include "common/PullDownRefreshView_iPhone.h"
 #include "common/StyleGuide_iPhone.h"
@@ -37,14 +38,9 @@ constexpr CGFloat kNothing = 0.01;
 constexpr CGFloat kTextInset = 15;
 constexpr CGFloat kTipHeight = 34;
 constexpr CGFloat kTipBelowImage = 27;
-constexpr CGFloat kNoNetworkImageAboveMiddle = 80;
 constexpr CGFloat kEmptyImageAboveMiddle = 60;
-constexpr CGSize kReloadButtonSize{160, 26};
-constexpr CGFloat kReloadButtonGap = 10;
 constexpr CGSize kOfferButtonSize{100, 30};
 constexpr CGFloat kOfferButtonBelowTip = 25;
-
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
 
 std::string textOf(const Value& value) { return value.isString() || value.isNumber() ? value.stringValue() : std::string(); }
 
@@ -87,7 +83,7 @@ void MyQueueViewController_iPhone::loadView() {
 
 void MyQueueViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
-    setTitle(localized("MyOrders"));
+    setTitle(NSLocalizedString("MyOrders"));
     const std::weak_ptr<MyQueueViewController_iPhone> weakSelf = sharedAs<MyQueueViewController_iPhone>();
     auto back = Addition::backButtonWithTarget(weakSelf, [weakSelf](UIControl& sender) {
         if (auto self = weakSelf.lock()) self->backButtonAction(&sender);
@@ -162,9 +158,9 @@ void MyQueueViewController_iPhone::cancelButtonAction(UIControl& sender) {
     if (row < 0 || static_cast<NSUInteger>(row) >= dataSource_.count()) return;
     auto alert = AlertView_iPhone::alertView();
     alert->setAlertViewType(0);
-    alert->setMessage(localized("ConfirmCancelQueue"));
-    alert->addButtonWithTitle(localized("Cancel"));
-    alert->addButtonWithTitle(localized("Confirm"));
+    alert->setMessage(NSLocalizedString("ConfirmCancelQueue"));
+    alert->addButtonWithTitle(NSLocalizedString("Cancel"));
+    alert->addButtonWithTitle(NSLocalizedString("Confirm"));
     alert->setCancelButtonIndex(0);
     alert->setUserInfo(dataSource_[static_cast<NSUInteger>(row)]);
     alert->setTag(kCancelAlertTag);
@@ -181,7 +177,7 @@ void MyQueueViewController_iPhone::didDismissWithButtonIndex(AlertView_iPhone& a
 }
 
 void MyQueueViewController_iPhone::cancelQueueRequest(const Value& record) {
-    ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("OperatingPleaseWait"));
     std::make_shared<QueueApi>()->cancelQueueWithOrderId(
         textOf(record["orderid"]), textOf(record["serialid"]),
         [](const Value& reply) {
@@ -246,37 +242,19 @@ std::shared_ptr<UIView> MyQueueViewController_iPhone::viewForFooterInSection(UIT
 
 std::shared_ptr<UIView> MyQueueViewController_iPhone::emptyStateView() {
     const CGRect b = view()->bounds();
-    auto footer = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, b.size.width, b.size.height));
-    footer->setBackgroundColor(UIColor::clearColor());
     const std::weak_ptr<MyQueueViewController_iPhone> weakSelf = sharedAs<MyQueueViewController_iPhone>();
     const auto delegate = AppDelegate::sharedAppDelegate();
     if (delegate && delegate->networkStatus() == 0) {
-        auto image = make<UIImageView>(&UIImageView::initWithImage, UIImage::imageNamed("image_noloading"));
-        image->setCenter(CGPointMake(b.size.width / 2, b.size.height / 2 - kNoNetworkImageAboveMiddle));
-        footer->addSubview(image);
-        auto tip = tipLabel(CGRectMake(0, 0, b.size.width, kTipHeight), localized("NoNetworkTip"));
-        tip->setCenter(CGPointMake(b.size.width / 2, CGRectGetMaxY(image->frame()) + kTipBelowImage));
-        footer->addSubview(tip);
-        auto reload = UIButton::buttonWithType(UIButtonType::Custom);
-        reload->setFrame(CGRectMake((b.size.width - kReloadButtonSize.width) / 2, CGRectGetMaxY(tip->frame()) + kReloadButtonGap,
-                                    kReloadButtonSize.width, kReloadButtonSize.height));
-        reload->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_default"), UIControlStateNormal);
-        reload->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_pressed"), UIControlStateHighlighted);
-        reload->setTitle(localized("Reload"), UIControlStateNormal);
-        reload->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
-        reload->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
-        reload->addTarget(
-            weakSelf, [weakSelf](UIControl&) {
-                if (auto self = weakSelf.lock()) self->refreshData();
-            },
-            UIControlEventTouchUpInside);
-        footer->addSubview(reload);
-        return footer;
+        return ListStateView::noNetworkView(b.size, weakSelf, [weakSelf](UIControl&) {
+            if (auto self = weakSelf.lock()) self->refreshData();
+        });
     }
+    auto footer = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, b.size.width, b.size.height));
+    footer->setBackgroundColor(UIColor::clearColor());
     auto image = make<UIImageView>(&UIImageView::initWithImage, UIImage::imageNamed("icon_order_default"));
     image->setCenter(CGPointMake(b.size.width / 2, b.size.height / 2 - kEmptyImageAboveMiddle));
     footer->addSubview(image);
-    auto tip = tipLabel(CGRectMake(kTextInset, 0, b.size.width - 2 * kTextInset, kTipHeight), localized("NoQueueOrdersTip"));
+    auto tip = tipLabel(CGRectMake(kTextInset, 0, b.size.width - 2 * kTextInset, kTipHeight), NSLocalizedString("NoQueueOrdersTip"));
     tip->setAdjustsFontSizeToFitWidth(true);
     tip->setCenter(CGPointMake(b.size.width / 2, CGRectGetMaxY(image->frame()) + kTipBelowImage));
     footer->addSubview(tip);
@@ -285,7 +263,7 @@ std::shared_ptr<UIView> MyQueueViewController_iPhone::emptyStateView() {
     offer->setCenter(CGPointMake(b.size.width / 2, tip->center().y + kTipHeight / 2 + kOfferButtonBelowTip));
     offer->setBackgroundImage(Addition::resizeableImageNamed("bt_red_default"), UIControlStateNormal);
     offer->setBackgroundImage(Addition::resizeableImageNamed("bt_red_pressed"), UIControlStateHighlighted);
-    offer->setTitle(localized("OfferNumber"), UIControlStateNormal);
+    offer->setTitle(NSLocalizedString("OfferNumber"), UIControlStateNormal);
     offer->setTitleColor(StyleGuide_iPhone::lightTextColor(), UIControlStateNormal);
     offer->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
     offer->addTarget(

@@ -45,8 +45,6 @@ constexpr CGFloat kStampRight = 30;
 constexpr CGFloat kStampBottom = 25;
 constexpr double kHuge = 100000;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 std::string textOf(const Value& value) { return value.isString() || value.isNumber() ? value.stringValue() : std::string(); }
 
 std::shared_ptr<UILabel> makeLabel(const std::shared_ptr<UIFont>& font, const std::shared_ptr<UIColor>& color) {
@@ -132,7 +130,7 @@ void OrderTableViewCell_iPhone::initWithStyle(UITableViewCellStyle style, std::s
     const char* captions[] = {"FrontWaiting", "ExpectedWait", "NO."};
     for (int i = 0; i < 3; ++i) {
         captionLabels_[i] = makeLabel(StyleGuide_iPhone::smallFontStyle(), StyleGuide_iPhone::highlightedDarkTextColor());
-        captionLabels_[i]->setText(localized(captions[i]));
+        captionLabels_[i]->setText(NSLocalizedString(captions[i]));
         content->addSubview(captionLabels_[i]);
     }
     waitLabel_ = makeLabel(StyleGuide_iPhone::summaryFontStyle(), StyleGuide_iPhone::redTextColor());
@@ -155,7 +153,7 @@ void OrderTableViewCell_iPhone::initWithStyle(UITableViewCellStyle style, std::s
     content->addSubview(bottomLine_);
 
     cancelButton_ = UIButton::buttonWithType(UIButtonType::Custom);
-    cancelButton_->setTitle(localized("CancelQueue"), UIControlStateNormal);
+    cancelButton_->setTitle(NSLocalizedString("CancelQueue"), UIControlStateNormal);
     cancelButton_->titleLabel()->setFont(StyleGuide_iPhone::summaryFontStyle());
     cancelButton_->setTitleColor(StyleGuide_iPhone::redTextColor(), UIControlStateNormal);
     cancelButton_->setTitleColor(StyleGuide_iPhone::highlightedRedTextColor(), UIControlStateHighlighted);
@@ -178,7 +176,7 @@ void OrderTableViewCell_iPhone::setOrderInfo(const Value& orderInfo) {
     nameLabel_->setText(name);
     nameLabel_->setOtherTextColorInRanges(QueueRecordText::branchColorRanges(name));
     stateLabel_->setText(textOf(orderInfo_["sname"]));
-    waitLabel_->setText(NSString::stringWithFormat("%ld%@", QueueRecordText::waitingTablesOfRow(orderInfo_), localized("Desk")));
+    waitLabel_->setText(NSString::stringWithFormat("%ld%@", QueueRecordText::waitingTablesOfRow(orderInfo_), NSLocalizedString("Desk")));
     const std::string nowWait = textOf(orderInfo_["nowwait"]);
     nowWaitLabel_->setText(nowWait.empty() ? "--" : nowWait);
     numberLabel_->setText(textOf(orderInfo_["num"]));

@@ -14,8 +14,6 @@ namespace {
 
 constexpr uint32_t kBranchColor = 0x747474;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 // Hundredths of a kilometre as "1.23", "1.5" or "2".
 std::string kilometres(long long hundredths) {
     const std::string text = NSString::stringWithFormat("%lld.%02lld", hundredths / 100, hundredths % 100);
@@ -44,7 +42,7 @@ std::string QueueRecordText::detailDistance(double metres) {
 std::string QueueRecordText::price(const Value& avg) {
     const long long amount = avg.longLongValue();
     if (amount < 1) return std::string();
-    return NSString::stringWithFormat("￥%lld/%@", amount, localized("People"));
+    return NSString::stringWithFormat("￥%lld/%@", amount, NSLocalizedString("People"));
 }
 
 NSInteger QueueRecordText::waitingTablesOfRow(const Value& row) {

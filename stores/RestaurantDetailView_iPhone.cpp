@@ -42,8 +42,6 @@ constexpr CGFloat kPhoneButtonWidth = 45;
 constexpr CGFloat kSectionGap = 8;
 constexpr double kHuge = 100000;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 std::string textOf(const Value& value) { return value.isString() || value.isNumber() ? value.stringValue() : std::string(); }
 
 std::shared_ptr<UILabel> makeLabel(const std::shared_ptr<UIFont>& font, const std::shared_ptr<UIColor>& color) {
@@ -171,7 +169,7 @@ void RestaurantDetailView_iPhone::contentWithInfo(const Value& info, const std::
     addressLabel_->setText(address);
     addressIcon_->setFrame(CGRectMake(kLeft, addressTop, kTextLeft - kLeft - 2, kLineHeight));
 
-    const std::string hours = NSString::stringWithFormat("%@:%@", localized("BusinessTime"), textOf(info["open"]));
+    const std::string hours = NSString::stringWithFormat("%@:%@", NSLocalizedString("BusinessTime"), textOf(info["open"]));
     const CGFloat openTop = addressTop + addressHeight;
     const CGFloat openHeight = std::max<CGFloat>(textHeight(hours, openLabel_->font(), textWidth), kLineHeight);
     openLabel_->setFrame(CGRectMake(kTextLeft, openTop, textWidth, openHeight));
@@ -191,7 +189,7 @@ void RestaurantDetailView_iPhone::contentWithInfo(const Value& info, const std::
     const CGFloat discountWidth = std::max<CGFloat>(width - kDiscountInsets, 0);
     CGFloat discountHeight = kLineHeight;
     if (discount.empty()) {
-        discount = localized("OurShopNoDiscount");
+        discount = NSLocalizedString("OurShopNoDiscount");
     } else {
         discount = NSString::stringByReplacingOccurrencesOfString(discount, "\t", "\n");
         discountHeight = std::max<CGFloat>(textHeight(discount, discountLabel_->font(), discountWidth), kLineHeight);
@@ -206,12 +204,12 @@ void RestaurantDetailView_iPhone::contentWithInfo(const Value& info, const std::
 
 void RestaurantDetailView_iPhone::phoneButtonAction(UIControl& /*sender*/) {
     if (telephoneList_.empty()) {
-        TipsHUD_iPhone::showWithTips(localized("MerchantDoesNotProvideTelephone"), TipsHUD_iPhone::kTipsTypeNotice);
+        TipsHUD_iPhone::showWithTips(NSLocalizedString("MerchantDoesNotProvideTelephone"), TipsHUD_iPhone::kTipsTypeNotice);
         return;
     }
-    auto sheet = make<UIActionSheet>(&UIActionSheet::initWithTitle, localized("Prompt"),
+    auto sheet = make<UIActionSheet>(&UIActionSheet::initWithTitle, NSLocalizedString("Prompt"),
                                      std::weak_ptr<UIActionSheetDelegate>(sharedAs<RestaurantDetailView_iPhone>()),
-                                     std::optional<std::string>(localized("Cancel")), std::nullopt,
+                                     std::optional<std::string>(NSLocalizedString("Cancel")), std::nullopt,
                                      std::vector<std::string>{});
     for (const auto& number : telephoneList_) sheet->addButtonWithTitle(number);
     sheet->showInView(superview() ? superview() : sharedAs<UIView>());
@@ -222,7 +220,7 @@ void RestaurantDetailView_iPhone::clickedButtonAtIndex(UIActionSheet& /*actionSh
     const auto address = QueueRecordText::telephoneAddress(telephoneList_[static_cast<size_t>(buttonIndex) - 1]);
     const auto url = address ? NSURL::URLWithString(*address) : std::nullopt;
     if (!url || !UIApplication::sharedApplication()->openURL(*url))
-        TipsHUD_iPhone::showWithTips(localized("CanNotCallDirect"), TipsHUD_iPhone::kTipsTypeNotice);
+        TipsHUD_iPhone::showWithTips(NSLocalizedString("CanNotCallDirect"), TipsHUD_iPhone::kTipsTypeNotice);
 }
 
 void RestaurantDetailView_iPhone::labelDidPressWithoutLinkInfo(KZLabel& label) {

@@ -53,8 +53,6 @@ constexpr CGFloat kLocateButtonExtraHeight = 10;
 constexpr CGFloat kTipCornerRadius = 8;
 constexpr NSInteger kAccessoryTag = 0x5e1;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 // A row holding a store grid.
 class StoreGridCell : public BaseTableViewCell_iPhone {
 public:
@@ -128,7 +126,7 @@ void StoreListViewController_iPhone::loadView() {
 
 void StoreListViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
-    setTitle(localized("ChooseStores"));
+    setTitle(NSLocalizedString("ChooseStores"));
     const auto self = sharedAs<StoreListViewController_iPhone>();
     navigationItem()->setLeftBarButtonItem(Addition::backButtonWithTarget(self, [weakSelf = std::weak_ptr(self)](UIControl& sender) {
         if (const auto screen = weakSelf.lock()) screen->backButtonAction(&sender);
@@ -201,7 +199,7 @@ void StoreListViewController_iPhone::groupStoreList(const Value& cityGroups) {
 Value StoreListViewController_iPhone::locatedStore() {
     const Value nearest = NSUserDefaults::standardUserDefaults()->persistentDomainForName(kNearestStoreDomain);
     if (nearest.isDictionary()) return nearest;
-    return Value::dictionary({{"name", Value(localized("LocatingFaild"))}, {"mall_id", Value("")}});
+    return Value::dictionary({{"name", Value(NSLocalizedString("LocatingFaild"))}, {"mall_id", Value("")}});
 }
 
 Value StoreListViewController_iPhone::cellDataForIndexPath(const NSIndexPath& indexPath) const {
@@ -285,8 +283,8 @@ std::shared_ptr<UITableViewCell> StoreListViewController_iPhone::cellForRowAtInd
 }
 
 std::string StoreListViewController_iPhone::headerTitleForSection(NSInteger section) const {
-    if (section == kLocatedSection) return localized("StoreLocated");
-    if (section == kHotSection) return localized("HotStores");
+    if (section == kLocatedSection) return NSLocalizedString("StoreLocated");
+    if (section == kHotSection) return NSLocalizedString("HotStores");
     const NSInteger group = section - kFirstCitySection;
     return group >= 0 && static_cast<size_t>(group) < titleIndexList_.size() ? titleIndexList_[static_cast<size_t>(group)]
                                                                            : std::string();
@@ -355,7 +353,7 @@ void StoreListViewController_iPhone::reloadIndexView() {
 
     auto locate = UIButton::buttonWithType(UIButtonType::Custom);
     locate->setFrame(CGRectMake(0, 0, kIndexViewWidth, kIndexViewWidth + kLocateButtonExtraHeight));
-    locate->setTitle(localized("LocateCity"), UIControlStateNormal);
+    locate->setTitle(NSLocalizedString("LocateCity"), UIControlStateNormal);
     locate->titleLabel()->setFont(StyleGuide_iPhone::summaryFontStyle());
     locate->titleLabel()->setNumberOfLines(2);
     locate->titleLabel()->setLineBreakMode(NSLineBreakMode::ByCharWrapping);

@@ -48,3 +48,8 @@ private:
     mutable std::optional<Value> info_;
     mutable std::map<std::string, std::map<std::string, std::string>> tables_;
 };
+
+// The text of key in the main bundle's table, as the phone's NSLocalizedString gives it.
+inline std::string NSLocalizedString(const std::string& key) {
+    return NSBundle::mainBundle()->localizedStringForKey(key, std::string());
+}

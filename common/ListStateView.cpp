@@ -1,4 +1,4 @@
-#include "goods/GoodsListStateView.h"
+#include "common/ListStateView.h"
 
 #include "common/StyleGuide_iPhone.h"
 #include "common/UIImage+Addition.h"
@@ -10,7 +10,7 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 
-GoodsListStateView::GoodsListStateView(CGSize size, const std::string& imageName, CGFloat pictureLift) {
+ListStateView::ListStateView(CGSize size, const std::string& imageName, CGFloat pictureLift) {
     view_ = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, size.width, size.height));
     view_->setBackgroundColor(UIColor::clearColor());
     pictureView_ = make<UIImageView>(&UIImageView::initWithImage, UIImage::imageNamed(imageName));
@@ -18,7 +18,7 @@ GoodsListStateView::GoodsListStateView(CGSize size, const std::string& imageName
     view_->addSubview(pictureView_);
 }
 
-const std::shared_ptr<UILabel>& GoodsListStateView::addText(const std::string& textKey, CGFloat width) {
+const std::shared_ptr<UILabel>& ListStateView::addText(const std::string& textKey, CGFloat width) {
     label_ = make<UILabel>(&UILabel::initWithFrame, CGRectMake(0, 0, width, 34));
     label_->setBackgroundColor(UIColor::clearColor());
     label_->setFont(StyleGuide_iPhone::normalFontStyle());
@@ -30,7 +30,7 @@ const std::shared_ptr<UILabel>& GoodsListStateView::addText(const std::string& t
     return label_;
 }
 
-std::shared_ptr<UIButton> GoodsListStateView::addReloadButton(const std::weak_ptr<void>& target, const UIControl::Action& action) {
+std::shared_ptr<UIButton> ListStateView::addReloadButton(const std::weak_ptr<void>& target, const UIControl::Action& action) {
     const CGFloat width = view_->bounds().size.width;
     const CGFloat top = label_ ? CGRectGetMaxY(label_->frame()) : CGRectGetMaxY(pictureView_->frame());
     auto reload = UIButton::buttonWithType(UIButtonType::Custom);
@@ -46,8 +46,8 @@ std::shared_ptr<UIButton> GoodsListStateView::addReloadButton(const std::weak_pt
     return reload;
 }
 
-std::shared_ptr<UIView> GoodsListStateView::noNetworkView(CGSize size, const std::weak_ptr<void>& target, const UIControl::Action& reload) {
-    GoodsListStateView state(size, "image_noloading", 80);
+std::shared_ptr<UIView> ListStateView::noNetworkView(CGSize size, const std::weak_ptr<void>& target, const UIControl::Action& reload) {
+    ListStateView state(size, "image_noloading", 80);
     state.addText("NoNetworkTip", state.pictureView()->frame().size.width + 140);
     state.addReloadButton(target, reload);
     return state.view();

@@ -11,20 +11,20 @@ class UIImageView;
 class UILabel;
 class UIView;
 
-// What a goods list shows in place of its rows when it has none: a picture a little above the middle,
-// a line of text under it and, offline, a Reload button under that. Built once per showing; the
-// screen puts view() in its table. Main thread only.
-class GoodsListStateView {
+// What a list shows in place of its rows when it has none: a picture a little above the middle, a line
+// of text under it and, offline, a grey Reload button under that. Built once per showing; the screen
+// puts view() in its table (or over itself). Main thread only.
+class ListStateView {
 public:
     // `size` is the state's whole area; the picture is centred `pictureLift` points above its middle.
-    GoodsListStateView(CGSize size, const std::string& imageName, CGFloat pictureLift);
+    ListStateView(CGSize size, const std::string& imageName, CGFloat pictureLift);
 
     // The text of `textKey` centred 27 points under the picture's bottom, `width` wide.
     const std::shared_ptr<UILabel>& addText(const std::string& textKey, CGFloat width);
     // The grey Reload button under the text, sending `action`.
     std::shared_ptr<UIButton> addReloadButton(const std::weak_ptr<void>& target, const UIControl::Action& action);
 
-    // The offline state: the no-network picture, "NoNetworkTip" and Reload.
+    // The offline state every list and page shares: the no-network picture, "NoNetworkTip" and Reload.
     static std::shared_ptr<UIView> noNetworkView(CGSize size, const std::weak_ptr<void>& target, const UIControl::Action& reload);
 
     const std::shared_ptr<UIView>& view() const { return view_; }
