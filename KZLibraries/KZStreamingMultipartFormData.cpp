@@ -1,5 +1,6 @@
 #include "KZLibraries/KZStreamingMultipartFormData.h"
 
+#include <mutex>
 #include <random>
 
 #include "KZLibraries/KZStringEncoding.h"
@@ -14,10 +15,16 @@ namespace {
 const std::string kFailureReasonKey = "NSLocalizedFailureReason";
 const std::string kOctetStream = "application/octet-stream";
 
+// Seeded once from the system's entropy: opening the random device for every form cost a request
+// more than its boundary is worth. A boundary need only be unlikely to occur in the parts.
 std::string makeBoundary() {
-    std::random_device random;
+    static std::mutex mutex;
+    static std::mt19937_64 generator{std::random_device{}()};
+    std::lock_guard lock(mutex);
     std::uniform_int_distribution<uint32_t> word;
-    return NSString::stringWithFormat("KZBoundary+quil+%08X%08X", word(random), word(random));
+    const uint32_t high = word(generator);
+    const uint32_t low = word(generator);
+    return NSString::stringWithFormat("KZBoundary+quil+%08X%08X", high, low);
 }
 
 NSError fileError(const std::string& reason) {

@@ -43,6 +43,7 @@
 #include "bench/support/ChildRun.h"
 #include "platform/foundation/Make.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/Settings.h"
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/UIColor.h"
@@ -170,6 +171,16 @@ int childLaunch() {
     report("launch_ms", millis);
     report("peak_mb", peakMegabytes());
     std::printf("home=%s\n", BenchApp::frontControllerName().c_str());
+    return 0;
+}
+
+// The first launch of a new home: it ends on the day's pop-up advert (shown in the web screen) or,
+// once that has been seen, on the home page; anything else is a failure.
+int childWarmUp() {
+    BenchApp app;
+    std::string why;
+    if (app.launchToHome(why) < 0 && BenchApp::frontControllerName() != "WebViewController_iPhone") return fail(why);
+    std::printf("front=%s\n", BenchApp::frontControllerName().c_str());
     return 0;
 }
 
@@ -513,10 +524,13 @@ int main(int argc, char* argv[]) {
         const std::string kind = argv[2];
         int status = 2;
         if (kind == "launch") status = childLaunch();
+        if (kind == "warm-up") status = childWarmUp();
         if (kind == "launch-floor" && argc >= 4) status = childLaunchFloor(std::atoi(argv[3]));
         if (kind == "screens" && argc >= 4) status = childScreens(argv[3]);
         std::fflush(stdout);
-        // The app is left as it stands: a cold process's teardown is no figure.
+        // The app is left as it stands: a cold process's teardown is no figure. Its user defaults are
+        // saved first, as the phone saves them when an app leaves, so the next launch finds them.
+        NSUserDefaults::flushStandardUserDefaults();
         std::_Exit(status);
     }
 
@@ -540,7 +554,7 @@ int main(int argc, char* argv[]) {
 
     // A first launch fills the caches and uses up the day's pop-up advert; the launches measured are
     // those of a returning member.
-    const ChildRun first = ChildRun::run({"--child", "launch"});
+    const ChildRun first = ChildRun::run({"--child", "warm-up"});
     const int before = requests;
     const ChildRun second = ChildRun::run({"--child", "launch"});
     shared().launchRequests = requests - before;

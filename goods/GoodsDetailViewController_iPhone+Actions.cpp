@@ -362,7 +362,7 @@ void GoodsDetailViewController_iPhone::didSelectedItemAtIndex(GoodsCouponInfoVie
 
 std::string GoodsDetailViewController_iPhone::dialledNumber(const std::string& telephone) {
     std::string number = KZLibraries::trim(telephone);
-    if (const auto blank = number.find(' '); blank != std::string::npos) number.replace(blank, 1, "-");
+    if (const auto blank = number.find(' '); blank != std::string::npos) number[blank] = '-';
     return number;
 }
 

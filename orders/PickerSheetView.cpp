@@ -105,7 +105,7 @@ void PickerSheetView::didSelectRow(UIPickerView& picker, NSInteger row, NSIntege
         picker.reloadComponent(1);
         if (row == 0) {
             picker.selectRow(0, 1, true);
-            if (selectedArray_.size() > 1) selectedArray_[1] = "0";
+            if (selectedArray_.size() > 1) selectedArray_[1] = std::string("0");
         }
     }
     if (component >= 0 && static_cast<size_t>(component) < selectedArray_.size()) {

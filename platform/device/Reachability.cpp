@@ -22,6 +22,9 @@ const std::string kReachabilityChangedNotification = "kNetworkReachabilityChange
 struct ReachabilityRegistry {
     std::mutex mutex;
     std::optional<NetworkStatus> simulated;
+    // The machine's status as the routing socket keeps it up to date, once that socket is watched:
+    // reading the interfaces for every question cost each service request a walk of them.
+    std::optional<NetworkStatus> watched;
     struct Entry {
         const Reachability* address;
         std::weak_ptr<Reachability> monitor;
@@ -59,11 +62,12 @@ struct ReachabilityRegistry {
 
     // The kernel tells us of every link or address change; only a change of the status counts.
     void interfacesChanged() {
+        NetworkStatus status = Reachability::interfaceStatus();
         {
             std::lock_guard lock(mutex);
+            watched = status;
             if (simulated) return;
         }
-        NetworkStatus status = Reachability::interfaceStatus();
         for (const auto& monitor : startedMonitors()) {
             bool changed = false;
             {
@@ -83,6 +87,12 @@ struct ReachabilityRegistry {
         if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0) {
             close(fd);
             return;
+        }
+        // Read after the socket is bound, so no change falls between the reading and the watching.
+        const NetworkStatus status = Reachability::interfaceStatus();
+        {
+            std::lock_guard lock(mutex);
+            watched = status;
         }
         auto sourceId = std::make_shared<std::atomic<uint64_t>>(0);
         *sourceId = NSRunLoop::mainRunLoop().addSource(fd, POLLIN, [this, fd, sourceId](short revents) {
@@ -139,7 +149,12 @@ bool Reachability::isNotifying() const {
 }
 
 NetworkStatus Reachability::currentReachabilityStatus() const {
-    if (auto simulated = simulatedStatus()) return *simulated;
+    auto& registry = ReachabilityRegistry::shared();
+    {
+        std::lock_guard lock(registry.mutex);
+        if (registry.simulated) return *registry.simulated;
+        if (registry.watched) return *registry.watched;
+    }
     return interfaceStatus();
 }
 

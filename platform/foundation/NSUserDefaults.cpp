@@ -1,8 +1,10 @@
 #include "platform/foundation/NSUserDefaults.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSPathUtilities.h"
@@ -37,29 +39,63 @@ StandardState& standardState() {
     return state;
 }
 
+// Saves run here, one after another, off the thread that made the change.
+std::shared_ptr<DispatchQueue> saveQueue() {
+    static auto* queue = new std::shared_ptr<DispatchQueue>(DispatchQueue::serial("user defaults saving"));
+    return *queue;
+}
+
+void flushAtExit() { NSUserDefaults::flushStandardUserDefaults(); }
+
 }  // namespace
 
 std::shared_ptr<NSUserDefaults> NSUserDefaults::standardUserDefaults() {
     std::string file = NSHomeDirectory() + "/Library/Preferences/defaults.json";
     StandardState& s = standardState();
-    std::lock_guard lock(s.mutex);
-    if (!s.defaults || s.defaults->filePath() != file) {
-        std::string domain = NSBundle::mainBundle()->bundleIdentifier();
-        s.defaults = std::make_shared<NSUserDefaults>(file, domain.empty() ? "plumora" : domain);
+    std::shared_ptr<NSUserDefaults> previous;
+    std::shared_ptr<NSUserDefaults> current;
+    {
+        std::lock_guard lock(s.mutex);
+        static const bool flushesAtExit = std::atexit(flushAtExit) == 0;
+        (void)flushesAtExit;
+        if (!s.defaults || s.defaults->filePath() != file) {
+            previous = std::move(s.defaults);
+            std::string domain = NSBundle::mainBundle()->bundleIdentifier();
+            s.defaults = std::make_shared<NSUserDefaults>(file, domain.empty() ? "plumora" : domain);
+        }
+        current = s.defaults;
     }
-    return s.defaults;
+    // The store of the home left behind keeps what was set in it.
+    if (previous) previous->flushToDisk();
+    return current;
 }
 
 void NSUserDefaults::resetStandardUserDefaults() {
     StandardState& s = standardState();
-    std::lock_guard lock(s.mutex);
-    s.defaults.reset();
+    std::shared_ptr<NSUserDefaults> previous;
+    {
+        std::lock_guard lock(s.mutex);
+        previous = std::move(s.defaults);
+    }
+    if (previous) previous->flushToDisk();
+}
+
+void NSUserDefaults::flushStandardUserDefaults() {
+    StandardState& s = standardState();
+    std::shared_ptr<NSUserDefaults> open;
+    {
+        std::lock_guard lock(s.mutex);
+        open = s.defaults;
+    }
+    if (open) open->flushToDisk();
 }
 
 NSUserDefaults::NSUserDefaults(std::string filePath, std::string applicationDomainName)
     : filePath_(std::move(filePath)), applicationDomainName_(std::move(applicationDomainName)) {
     load();
 }
+
+NSUserDefaults::~NSUserDefaults() { flushToDisk(); }
 
 void NSUserDefaults::load() {
     std::error_code ignored;
@@ -74,14 +110,49 @@ void NSUserDefaults::load() {
         if (domain.isDictionary()) domains_[name] = domain;
 }
 
-bool NSUserDefaults::save() {
+bool NSUserDefaults::flushToDisk() {
+    // Snapshots are taken and written under one lock, so a later snapshot is never overwritten by an
+    // earlier one.
+    std::lock_guard write(writeMutex_);
     Value root = Value::mutableDictionary();
-    for (const auto& [name, domain] : domains_) root.setObject(domain, name);
-    dirty_ = !AtomicFile::write(filePath_, PropertyListJSON::document(root), 0600);
-    return !dirty_;
+    uint64_t snapshot = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (savedChanges_ == changes_) return true;
+        for (const auto& [name, domain] : domains_) root.setObject(domain, name);
+        snapshot = changes_;
+    }
+    const bool written = AtomicFile::write(filePath_, PropertyListJSON::document(root), 0600);
+    std::lock_guard lock(mutex_);
+    lastSaveFailed_ = !written;
+    if (written) savedChanges_ = snapshot;
+    return written && savedChanges_ == changes_;
 }
 
 void NSUserDefaults::changed() {
+    ++changes_;
+    scheduleSave();
+}
+
+void NSUserDefaults::scheduleSave() {
+    if (saveScheduled_) return;
+    // A store no one owns through a shared pointer is saved by its destructor alone.
+    std::weak_ptr<NSUserDefaults> weakSelf = weak_from_this();
+    if (weakSelf.expired()) return;
+    saveScheduled_ = true;
+    // Timed on the main run loop, then run on the save queue.
+    saveQueue()->after(saveDelay, [weakSelf] {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        {
+            std::lock_guard lock(self->mutex_);
+            self->saveScheduled_ = false;
+        }
+        self->flushToDisk();
+    });
+}
+
+void NSUserDefaults::notifyChange() {
     NSNotificationCenter::defaultCenter().postNotificationName(NSUserDefaultsDidChangeNotification, this);
 }
 
@@ -130,9 +201,9 @@ void NSUserDefaults::setObject(const Value& value, const std::string& key) {
         if (value.isNil()) updated.removeObjectForKey(key);
         else updated.setObject(deepImmutableCopy(value), key);
         domains_[applicationDomainName_] = updated.copy();
-        save();
+        changed();
     }
-    changed();
+    notifyChange();
 }
 
 void NSUserDefaults::setInteger(NSInteger value, const std::string& key) { setObject(Value(value), key); }
@@ -148,7 +219,7 @@ void NSUserDefaults::registerDefaults(const Value& dictionary) {
         for (const auto& [key, item] : dictionary.entries()) merged.setObject(deepImmutableCopy(item), key);
         registration_ = merged.copy();
     }
-    changed();
+    notifyChange();
 }
 
 void NSUserDefaults::setPersistentDomain(const Value& dictionary, const std::string& domainName) {
@@ -156,9 +227,9 @@ void NSUserDefaults::setPersistentDomain(const Value& dictionary, const std::str
     {
         std::lock_guard lock(mutex_);
         domains_[domainName] = deepImmutableCopy(dictionary);
-        save();
+        changed();
     }
-    changed();
+    notifyChange();
 }
 
 Value NSUserDefaults::persistentDomainForName(const std::string& domainName) const {
@@ -171,12 +242,13 @@ void NSUserDefaults::removePersistentDomainForName(const std::string& domainName
     {
         std::lock_guard lock(mutex_);
         domains_.erase(domainName);
-        save();
+        changed();
     }
-    changed();
+    notifyChange();
 }
 
 bool NSUserDefaults::synchronize() {
     std::lock_guard lock(mutex_);
-    return dirty_ ? save() : true;
+    if (savedChanges_ != changes_) scheduleSave();
+    return !lastSaveFailed_;
 }

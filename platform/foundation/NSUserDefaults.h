@@ -22,13 +22,17 @@ extern const std::string NSUserDefaultsDidChangeNotification;   // "NSUserDefaul
 // the registration domain, which is never saved. A keyed read looks in the app's domain, then in the
 // registration domain.
 //
-// Every write is saved at once with an atomic file write (see AtomicFile.h), so a crash never
-// loses or damages what was saved before. The file is <home>/Library/Preferences/defaults.json in
+// Changes live in memory and are saved together, as on the phone: the first change after a save
+// starts a short timer on the main run loop's clock, which hands the save to a serial queue of the
+// store's own, so no caller waits for the disk. flushToDisk() saves at once; the application calls
+// it when it goes to the background or terminates, and the standard store is flushed when the
+// process ends through exit() and when it is reset or replaced. Each save is an atomic file write
+// (see AtomicFile.h), so a crash never loses or damages what was saved before. The file is <home>/Library/Preferences/defaults.json in
 // the typed encoding of PropertyListJSON.h, its root a dictionary of domain name to dictionary,
 // readable by the user alone (mode 0600: the session domain holds an access token).
 // A file that cannot be read as such (truncated, corrupt) gives empty defaults and is replaced at
 // the next write. Safe to use from any thread.
-class NSUserDefaults {
+class NSUserDefaults : public std::enable_shared_from_this<NSUserDefaults> {
 public:
     // The store of the current app home; a new one is opened when the home changes.
     static std::shared_ptr<NSUserDefaults> standardUserDefaults();
@@ -36,6 +40,12 @@ public:
     static void resetStandardUserDefaults();
 
     NSUserDefaults(std::string filePath, std::string applicationDomainName);
+    ~NSUserDefaults();   // saves what is not saved yet
+    NSUserDefaults(const NSUserDefaults&) = delete;
+    NSUserDefaults& operator=(const NSUserDefaults&) = delete;
+
+    // How long after a change the pending changes are saved, on the main run loop's clock.
+    static constexpr double saveDelay = 1.0;
 
     Value objectForKey(std::string_view key) const;                  // nil when missing
     std::optional<std::string> stringForKey(std::string_view key) const;   // texts, and numbers as text
@@ -59,16 +69,23 @@ public:
     Value persistentDomainForName(const std::string& domainName) const;
     void removePersistentDomainForName(const std::string& domainName);
 
-    // Writes again when the last save failed; true when everything is saved.
+    // As on the phone: the store in memory is the truth, so this only makes sure unsaved changes
+    // (those of a failed save too) have a save coming; false while the last save has failed.
     bool synchronize();
+    // Saves unsaved changes now, on the calling thread; true when everything is on disk.
+    bool flushToDisk();
+    // Flushes the standard store when one is open (the application going to the background or
+    // terminating, the process exiting).
+    static void flushStandardUserDefaults();
 
     const std::string& filePath() const { return filePath_; }
     const std::string& applicationDomainName() const { return applicationDomainName_; }
 
 private:
     void load();
-    bool save();   // with mutex_ held
-    void changed();
+    void changed();   // with mutex_ held: the change is unsaved
+    void scheduleSave();   // with mutex_ held
+    void notifyChange();
     Value applicationDomain() const;   // with mutex_ held
 
     const std::string filePath_;
@@ -76,5 +93,9 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, Value> domains_;   // immutable dictionaries
     Value registration_ = Value::dictionary();
-    bool dirty_ = false;
+    uint64_t changes_ = 0;         // every change counts up
+    uint64_t savedChanges_ = 0;    // the count the file holds
+    bool saveScheduled_ = false;
+    bool lastSaveFailed_ = false;
+    std::mutex writeMutex_;        // one file write at a time, the later snapshot last
 };

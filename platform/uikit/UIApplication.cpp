@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIApplicationDelegate.h"
 #include "platform/uikit/UIEvent.h"
 #include "platform/uikit/UIScreen.h"
@@ -63,6 +64,7 @@ bool UIApplication::launchWithOptions(const Value& launchOptions) {
 void UIApplication::terminate() {
     if (delegate_) delegate_->applicationWillTerminate(*this);
     post(UIApplicationWillTerminateNotification);
+    NSUserDefaults::flushStandardUserDefaults();
 }
 
 bool UIApplication::deliverOpenURL(const NSURL& url, const std::string& sourceApplication, const Value& annotation) {
@@ -135,6 +137,8 @@ void UIApplication::setApplicationState(UIApplicationState state) {
         } else if (from == S::Inactive && next == S::Background) {
             if (delegate_) delegate_->applicationDidEnterBackground(*this);
             post(UIApplicationDidEnterBackgroundNotification);
+            // A suspended app may be ended without a word: what it set is saved now.
+            NSUserDefaults::flushStandardUserDefaults();
         } else if (from == S::Background && next == S::Inactive) {
             if (delegate_) delegate_->applicationWillEnterForeground(*this);
             post(UIApplicationWillEnterForegroundNotification);

@@ -173,7 +173,7 @@ protected:
     }
     // The defaults written out first, so that what they hold is on disk.
     void expectNowhereStored(const std::vector<std::string>& secrets) {
-        defaults()->synchronize();
+        defaults()->flushToDisk();
         for (const auto& secret : secrets) EXPECT_TRUE(filesHolding(secret).empty()) << secret << " is stored";
     }
 

@@ -1,16 +1,22 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSPathUtilities.h"
+#include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "tests/support/TestHome.h"
 
@@ -210,6 +216,7 @@ TEST_F(UserDefaultsTest, EveryChangePostsTheNotificationAfterItIsInPlace) {
 
 TEST_F(UserDefaultsTest, TheStoreIsPrivateToTheUser) {
     defaults->setObject(Value("t0k"), "access_token");
+    ASSERT_TRUE(defaults->flushToDisk());
     struct stat st{};
     ASSERT_EQ(stat(preferencesFile().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -220,6 +227,7 @@ TEST_F(UserDefaultsTest, TheStoreIsPrivateToTheUser) {
 TEST_F(UserDefaultsTest, AnAtomicDefaultsWriteSurvivesACrashBetweenWriteAndRename) {
     defaults->setPersistentDomain(Value::dictionary({{"user_id", Value(42)}}), "user");
     defaults->setObject(Value("kept"), "k");
+    ASSERT_TRUE(defaults->flushToDisk());
 
     std::string leftover = NSHomeDirectory() + "/Library/Preferences/.defaults.json.tmp-Zx81Qa";
     auto saved = AtomicFile::read(preferencesFile());
@@ -240,6 +248,7 @@ TEST_F(UserDefaultsTest, AnAtomicDefaultsWriteSurvivesACrashBetweenWriteAndRenam
 
 TEST_F(UserDefaultsTest, ADamagedStoreGivesEmptyDefaultsAndIsReplacedAtTheNextWrite) {
     defaults->setObject(Value("v"), "k");
+    ASSERT_TRUE(defaults->flushToDisk());
     auto saved = AtomicFile::read(preferencesFile());
     std::string complete(saved->begin(), saved->end());
     const std::string damaged[] = {
@@ -287,6 +296,77 @@ TEST_F(UserDefaultsTest, WritesFromSeveralThreadsAreAllKept) {
     for (int t = 0; t < 4; ++t)
         for (int i = 0; i < 8; ++i)
             EXPECT_EQ(reloaded->integerForKey("thread" + std::to_string(t) + "-" + std::to_string(i)), i);
+}
+
+// Changes are kept in memory and saved together a moment later, off the thread that made them.
+TEST_F(UserDefaultsTest, ChangesAreSavedTogetherOnTheSaveTimerOffTheCallersThread) {
+    auto clock = ManualClock::installNew();
+    NSRunLoop& loop = NSRunLoop::mainRunLoop();
+    defaults->setObject(Value("a"), "first");
+    defaults->setPersistentDomain(Value::dictionary({{"user_id", Value(42)}}), "user");
+    defaults->setInteger(3, "count");
+    EXPECT_TRUE(defaults->synchronize());
+    EXPECT_FALSE(NSFileManager::defaultManager().fileExistsAtPath(preferencesFile())) << "written on the caller's thread";
+
+    clock->advance(NSUserDefaults::saveDelay);
+    ASSERT_TRUE(loop.runUntil([] { return DispatchQueue::backgroundWorkCount() == 0; }));
+    NSUserDefaults onDisk(preferencesFile(), defaults->applicationDomainName());
+    EXPECT_EQ(onDisk.stringForKey("first"), "a");
+    EXPECT_EQ(onDisk.integerForKey("count"), 3);
+    EXPECT_EQ(onDisk.persistentDomainForName("user")["user_id"].integerValue(), 42);
+
+    // A change after the save starts a save of its own.
+    defaults->removeObjectForKey("first");
+    clock->advance(NSUserDefaults::saveDelay);
+    ASSERT_TRUE(loop.runUntil([] { return DispatchQueue::backgroundWorkCount() == 0; }));
+    EXPECT_TRUE(NSUserDefaults(preferencesFile(), "d").persistentDomainForName(defaults->applicationDomainName())["first"].isNil());
+}
+
+// What a process set is read back by the next one, however the first one ended: by exit() before
+// any save was due, or killed while it was saving (the old file or the new one, never a broken one).
+TEST_F(UserDefaultsTest, TheNextProcessReadsWhatTheLastOneSet) {
+    // A process of its own (not a fork: the test program's end must run as in any process), in this
+    // test's home (the process runs this test from its start, with a home of its own, hence the
+    // variable it does not overwrite).
+    setenv("PLUMORA_EXITING_HOME", home.path().c_str(), 0);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            NSSetHomeDirectory(getenv("PLUMORA_EXITING_HOME"));
+            NSUserDefaults::standardUserDefaults()->setObject(Value("set before exit"), "k");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    unsetenv("PLUMORA_EXITING_HOME");
+    EXPECT_EQ(reload()->stringForKey("k"), "set before exit");
+
+    const std::string large(200000, 'x');
+    for (int kill = 0; kill < 5; ++kill) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t saving = fork();
+        ASSERT_GE(saving, 0);
+        if (saving == 0) {
+            close(ready[0]);
+            NSUserDefaults store(preferencesFile(), "d");
+            for (int round = 0;; ++round) {
+                store.setObject(Value::dictionary({{"round", Value(round)}, {"payload", Value(std::to_string(round) + large)}}),
+                                "state");
+                store.flushToDisk();
+                if (round == 0 && write(ready[1], "r", 1) != 1) std::_Exit(1);
+            }
+        }
+        close(ready[1]);
+        char signal = 0;
+        ASSERT_EQ(read(ready[0], &signal, 1), 1);
+        close(ready[0]);
+        ::kill(saving, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(saving, &status, 0), saving);
+        const Value state = NSUserDefaults(preferencesFile(), "d").objectForKey("state");
+        ASSERT_TRUE(state.isDictionary()) << "kill " << kill;
+        EXPECT_EQ(state["payload"].stringValue(), std::to_string(state["round"].integerValue()) + large) << "kill " << kill;
+    }
 }
 
 }  // namespace

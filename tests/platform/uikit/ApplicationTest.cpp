@@ -1,3 +1,4 @@
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -5,6 +6,7 @@
 
 #include "UIKitTestFixture.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/graphics/UIGraphics.h"
 #include "platform/uikit/UIApplicationDelegate.h"
 #include "platform/uikit/UIEvent.h"
@@ -93,6 +95,39 @@ TEST_P(ApplicationStateTest, PostsTheNotificationsOnTheWay) {
     EXPECT_EQ(posted, c.posted);
     EXPECT_EQ(delegate->calls.size(), posted.size());
     for (auto token : tokens) NSNotificationCenter::defaultCenter().removeObserverToken(token);
+}
+
+// The user defaults save a moment after a change; an app that goes to the background may be ended
+// without another word, so what it set (in its delegate's last call too) is on disk by then.
+TEST_F(ApplicationTest, GoingToTheBackgroundOrTerminatingSavesTheUserDefaults) {
+    class SettingDelegate : public UIApplicationDelegate {
+    public:
+        void applicationDidEnterBackground(UIApplication&) override {
+            NSUserDefaults::standardUserDefaults()->setObject(Value("left"), "last");
+        }
+        void applicationWillTerminate(UIApplication&) override {
+            NSUserDefaults::standardUserDefaults()->setObject(Value("ended"), "last");
+        }
+    };
+    const struct {
+        const char* name;
+        std::function<void()> end;
+        const char* last;
+    } cases[] = {
+        {"background", [&] { app.setApplicationState(UIApplicationState::Background); }, "left"},
+        {"terminate", [&] { app.terminate(); }, "ended"},
+    };
+    app.setDelegate(std::make_shared<SettingDelegate>());
+    for (const auto& c : cases) {
+        app.setApplicationState(UIApplicationState::Active);
+        auto defaults = NSUserDefaults::standardUserDefaults();
+        defaults->setObject(Value(c.name), "set");
+        c.end();
+        NSUserDefaults onDisk(defaults->filePath(), defaults->applicationDomainName());
+        EXPECT_EQ(onDisk.stringForKey("set"), c.name) << c.name;
+        EXPECT_EQ(onDisk.stringForKey("last"), c.last) << c.name;
+    }
+    app.setDelegate(nullptr);
 }
 
 using S = UIApplicationState;
