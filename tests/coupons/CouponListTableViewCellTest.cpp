@@ -361,7 +361,9 @@ TEST_F(CouponTicketTest, TheStampAndTheKindDividerLeaveTheWordsBesideThemFree) {
         ASSERT_FALSE(ticket->stampImageView()->isHidden());
         const CGRect stamp = ticket->stampImageView()->frame();
         const CGRect condition = ticket->conditionButton()->frame();
-        if (c.roomBeside) EXPECT_LE(CGRectGetMaxX(condition), stamp.origin.x) << "the stamp over the condition";
+        if (c.roomBeside) {
+            EXPECT_LE(CGRectGetMaxX(condition), stamp.origin.x) << "the stamp over the condition";
+        }
         // Where it must overlap, the words are drawn over the stamp.
         const auto& views = ticket->contentView()->subviews();
         const auto at = [&](const std::shared_ptr<UIView>& view) { return std::find(views.begin(), views.end(), view) - views.begin(); };
