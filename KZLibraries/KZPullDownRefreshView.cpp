@@ -28,10 +28,6 @@ constexpr CGFloat kLastRefreshBelowMiddle = 10;
 constexpr CGFloat kWheelLeftOfMiddle = 97;
 constexpr double kArrowTurnDuration = 0.2;
 
-std::string localized(const std::string& key) {
-    return NSBundle::mainBundle()->localizedStringForKey(key, std::string());
-}
-
 std::shared_ptr<UILabel> makeLabel() {
     auto label = make<UILabel>(&UILabel::initWithFrame, CGRect{CGPointZero, kLabelSize});
     label->setBackgroundColor(UIColor::clearColor());
@@ -93,18 +89,18 @@ void KZPullDownRefreshView::layoutSubviews() {
 void KZPullDownRefreshView::canRefresh() {
     arrowView_->setHidden(false);
     if (activityView_->isAnimating()) activityView_->stopAnimating();
-    statusLabel_->setText(localized("PullDownToRefresh"));
-    lastRefreshLabel_->setText(NSString::stringWithFormat("%@: %@", localized("LastRefreshDate"), lastRefreshTime()));
+    statusLabel_->setText(NSLocalizedString("PullDownToRefresh"));
+    lastRefreshLabel_->setText(NSString::stringWithFormat("%@: %@", NSLocalizedString("LastRefreshDate"), lastRefreshTime()));
     turnArrow(arrowView_, 0);
 }
 
 void KZPullDownRefreshView::willRefresh() {
-    statusLabel_->setText(localized("DropToRefresh"));
+    statusLabel_->setText(NSLocalizedString("DropToRefresh"));
     turnArrow(arrowView_, std::numbers::pi);
 }
 
 void KZPullDownRefreshView::inRefresh() {
     arrowView_->setHidden(true);
     activityView_->startAnimating();
-    statusLabel_->setText(localized("InRefresh"));
+    statusLabel_->setText(NSLocalizedString("InRefresh"));
 }

@@ -37,10 +37,6 @@ constexpr CGFloat kRowHeight = 40;
 constexpr CGFloat kNoSectionGap = 0.01;
 constexpr double kTurnDuration = 0.3;
 
-std::string localized(const std::string& key) {
-    return NSBundle::mainBundle()->localizedStringForKey(key, std::string());
-}
-
 // An array of the tree, or nil when the server sent something else there.
 Value arrayOrNil(const Value& value) { return value.isArray() ? value : Value(); }
 
@@ -82,7 +78,7 @@ void AreaPickerView_iPhone::initWithFrame(CGRect /*frame*/) {
     titleLabel_->setFont(StyleGuide_iPhone::titleFontStyle());
     titleLabel_->setTextColor(StyleGuide_iPhone::darkTextColor());
     titleLabel_->setTextAlignment(NSTextAlignment::Center);
-    titleLabel_->setText(localized("ChooseArea"));
+    titleLabel_->setText(NSLocalizedString("ChooseArea"));
     containerView_->addSubview(titleLabel_);
 
     const std::weak_ptr<AreaPickerView_iPhone> weakSelf = sharedAs<AreaPickerView_iPhone>();
@@ -124,7 +120,7 @@ void AreaPickerView_iPhone::initWithFrame(CGRect /*frame*/) {
 
     const CGRect stepButton = CGRectMake(kButtonGap, CGRectGetMaxY(table) + kButtonTopGap, (P - 3 * kButtonGap) / 2,
                                          kButtonHeight);
-    previousButton_ = Addition::buttonWithTitle(localized("PreviousStep"), StyleGuide_iPhone::normalFontStyle(),
+    previousButton_ = Addition::buttonWithTitle(NSLocalizedString("PreviousStep"), StyleGuide_iPhone::normalFontStyle(),
                                                 weakSelf, action(&AreaPickerView_iPhone::previousButtonAction));
     previousButton_->setFrame(stepButton);
     previousButton_->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
@@ -134,7 +130,7 @@ void AreaPickerView_iPhone::initWithFrame(CGRect /*frame*/) {
     previousButton_->setHidden(true);
     containerView_->addSubview(previousButton_);
 
-    nextButton_ = Addition::buttonWithTitle(localized("NextStep"), StyleGuide_iPhone::normalFontStyle(), weakSelf,
+    nextButton_ = Addition::buttonWithTitle(NSLocalizedString("NextStep"), StyleGuide_iPhone::normalFontStyle(), weakSelf,
                                             action(&AreaPickerView_iPhone::nextButtonAction));
     nextButton_->setFrame(CGRectMake(right(*previousButton_) + kButtonGap, top(*previousButton_), stepButton.size.width,
                                      stepButton.size.height));

@@ -35,10 +35,6 @@ constexpr double kRunOffDuration = 1.0;
 constexpr double kFrameStep = 0.1;
 constexpr CGFloat kSmallestScale = 0.1;
 
-std::string localized(const std::string& key) {
-    return NSBundle::mainBundle()->localizedStringForKey(key, std::string());
-}
-
 std::shared_ptr<UIScrollView> enclosingScrollView(const UIView& view) {
     for (auto ancestor = view.superview(); ancestor; ancestor = ancestor->superview()) {
         if (auto scrollView = std::dynamic_pointer_cast<UIScrollView>(ancestor)) return scrollView;
@@ -107,7 +103,7 @@ void PullDownRefreshView_iPhone::initWithFrame(CGRect frame) {
     labelBox_->addSubview(statusLabel_);
 }
 
-void PullDownRefreshView_iPhone::setStatusText(const std::string& key) { statusLabel_->setText(localized(key)); }
+void PullDownRefreshView_iPhone::setStatusText(const std::string& key) { statusLabel_->setText(NSLocalizedString(key)); }
 
 void PullDownRefreshView_iPhone::startSlidingIfNeeded() {
     if (!scrollBgView_->layer()->animationKeys().empty()) return;

@@ -37,10 +37,6 @@ constexpr CGFloat kNameTop = 48;
 constexpr double kFadeDuration = 0.1;
 constexpr double kSlideDuration = 0.3;
 
-std::string localized(const std::string& key) {
-    return NSBundle::mainBundle()->localizedStringForKey(key, std::string());
-}
-
 std::shared_ptr<UIColor> cardColor() { return UIColor::colorWithRed(0.9765, 0.9765, 0.9686, 1); }
 
 }  // namespace
@@ -122,8 +118,8 @@ void ShareContentView_iPhone::initWithFrame(CGRect frame) {
     cancelButton_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
     containerView_->addSubview(cancelButton_);
 
-    setTitle(localized("SelectWayForSharing"));
-    setCancelButtonName(localized("Cancel"));
+    setTitle(NSLocalizedString("SelectWayForSharing"));
+    setCancelButtonName(NSLocalizedString("Cancel"));
 }
 
 void ShareContentView_iPhone::cancelButtonAction(UIControl& /*sender*/) { dismiss(); }
@@ -157,7 +153,7 @@ void ShareContentView_iPhone::reloadShareItems() {
                                     CGFloat(row) * kRowGap + (CGFloat(row) + 0.5) * itemHeight + kTitleHeight));
         item->setImage(UIImage::imageNamed(NSString::stringWithFormat("%@_pressed", icon)), UIControlStateHighlighted);
 
-        const std::string name = localized(nameList()[static_cast<size_t>(index)]);
+        const std::string name = NSLocalizedString(nameList()[static_cast<size_t>(index)]);
         item->setTitle(name, UIControlStateNormal);
         item->titleLabel()->setFont(StyleGuide_iPhone::smallFontStyle());
         item->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);

@@ -40,12 +40,11 @@ void sendQQNews(const std::shared_ptr<QQApiNewsObject>& news, bool friends) {
 }
 
 void showQQAnswer(const APIResponse& response, bool repeatedShare) {
-    const auto localized = [](const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); };
     if (response.retCode() != 0 || response.detailRetCode() != 0) {
-        TipsHUD_iPhone::showWithTips(localized(repeatedShare ? "RepeatShareFailed" : "ShareFailed"), TipsHUD_iPhone::kTipsTypeError);
+        TipsHUD_iPhone::showWithTips(NSLocalizedString(repeatedShare ? "RepeatShareFailed" : "ShareFailed"), TipsHUD_iPhone::kTipsTypeError);
         return;
     }
-    TipsHUD_iPhone::showWithTips(localized("ShareSucceed"), TipsHUD_iPhone::kTipsTypeSuccess);
+    TipsHUD_iPhone::showWithTips(NSLocalizedString("ShareSucceed"), TipsHUD_iPhone::kTipsTypeSuccess);
 }
 
 }  // namespace ShareMessages

@@ -22,17 +22,16 @@
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/foundation/NSBundle.h"
 
 namespace {
 
 [[maybe_unused]] const bool registered =
     Class::registerClass<BindingVipCardViewController_iPhone>("BindingVipCardViewController_iPhone");
 
-using CouponScreens::localized;
-
 std::shared_ptr<UITextField> formField(CGRect frame, const std::string& placeholderKey, UIKeyboardType keyboard,
                                        UIReturnKeyType returnKey) {
-    auto field = LoginFormControls::textFieldWithLeftView(frame, localized(placeholderKey),
+    auto field = LoginFormControls::textFieldWithLeftView(frame, NSLocalizedString(placeholderKey),
                                                           make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 5, 5)));
     field->setBackgroundColor(UIColor::whiteColor());
     field->setKeyboardType(keyboard);
@@ -77,8 +76,8 @@ void BindingVipCardViewController_iPhone::loadView() {
     codeButton_->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
     codeButton_->setTitleColor(StyleGuide_iPhone::highlightedDarkTextColor(), UIControlStateDisabled);
     codeButton_->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
-    codeButton_->setTitle(localized("FetchVerifyCode"), UIControlStateNormal);
-    codeButton_->setTitle(localized("FetchVerifyCode"), UIControlStateDisabled);
+    codeButton_->setTitle(NSLocalizedString("FetchVerifyCode"), UIControlStateNormal);
+    codeButton_->setTitle(NSLocalizedString("FetchVerifyCode"), UIControlStateDisabled);
     codeButton_->addTarget(self, LoginFormControls::action(self, &BindingVipCardViewController_iPhone::codeButtonAction),
                            UIControlEventTouchUpInside);
     scrollView_->addSubview(codeButton_);
@@ -91,7 +90,7 @@ void BindingVipCardViewController_iPhone::loadView() {
     bindingButton_->setBackgroundImage(Addition::resizeableImageNamed("bt_red_pressed"), UIControlStateHighlighted);
     bindingButton_->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
     bindingButton_->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
-    bindingButton_->setTitle(localized("BindingVIPCardNow"), UIControlStateNormal);
+    bindingButton_->setTitle(NSLocalizedString("BindingVIPCardNow"), UIControlStateNormal);
     bindingButton_->addTarget(self, LoginFormControls::action(self, &BindingVipCardViewController_iPhone::bindingButtonAction),
                               UIControlEventTouchUpInside);
     scrollView_->addSubview(bindingButton_);
@@ -100,7 +99,7 @@ void BindingVipCardViewController_iPhone::loadView() {
 
 void BindingVipCardViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
-    setTitle(localized("BindingVIPCard"));
+    setTitle(NSLocalizedString("BindingVIPCard"));
     const auto self = sharedAs<BindingVipCardViewController_iPhone>();
     navigationItem()->setLeftBarButtonItem(Addition::backButtonWithTarget(self, LoginFormControls::backAction(self)));
     setKeyboardEventListenersEnabled(true);
@@ -129,7 +128,7 @@ void BindingVipCardViewController_iPhone::codeButtonAction(UIControl& /*sender*/
     const std::string mobile = KZLibraries::trim(mobileTextField_->text());
     if (!PhoneNumberRule::passes(mobile)) {
         mobileTextField_->becomeFirstResponder();
-        TipsHUD_iPhone::showWithTips(localized("PleaseFillOutAValidMobileNumber"), TipsHUD_iPhone::kTipsTypeError);
+        TipsHUD_iPhone::showWithTips(NSLocalizedString("PleaseFillOutAValidMobileNumber"), TipsHUD_iPhone::kTipsTypeError);
         return;
     }
     codeTextField_->becomeFirstResponder();
@@ -143,7 +142,7 @@ void BindingVipCardViewController_iPhone::bindingButtonAction(UIControl& /*sende
     const std::string captcha = KZLibraries::trim(codeTextField_->text());
     const auto refuse = [](const std::shared_ptr<UITextField>& field, const std::string& key) {
         field->becomeFirstResponder();
-        TipsHUD_iPhone::showWithTips(localized(key), TipsHUD_iPhone::kTipsTypeError);
+        TipsHUD_iPhone::showWithTips(NSLocalizedString(key), TipsHUD_iPhone::kTipsTypeError);
     };
     if (name.empty()) return refuse(userNameTextField_, "BindingCardUserNamePlaceholder");
     if (cardNo.empty()) return refuse(vipCardTextField_, "BindingVIPCardPlaceholder");
@@ -151,7 +150,7 @@ void BindingVipCardViewController_iPhone::bindingButtonAction(UIControl& /*sende
     if (captcha.empty()) return refuse(codeTextField_, "BindingVIPCardCodePlaceholder");
 
     view()->endEditing(true);
-    ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("OperatingPleaseWait"));
     const std::weak_ptr<BindingVipCardViewController_iPhone> weakSelf = sharedAs<BindingVipCardViewController_iPhone>();
     auto api = std::make_shared<ProfileApi>();
     api->bindingVipCard(

@@ -25,10 +25,9 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/graphics/UIImage.h"
 #include "service/BaseModel.h"
+#include "platform/foundation/NSBundle.h"
 
 namespace {
-
-using CouponScreens::localized;
 
 constexpr CGSize kThumbnailSize{100, 100};
 constexpr double kThumbnailQuality = 0.3;
@@ -114,7 +113,7 @@ void CouponDetailBaseViewController_iPhone::share() {
 
 void CouponDetailBaseViewController_iPhone::sendShare() {
     const std::string title = CouponRecord::textOf(couponInfo_["cp_title"]);
-    const std::string description = localized("CouponShareWords");
+    const std::string description = NSLocalizedString("CouponShareWords");
     const std::string link = shareLink();
     const auto& picture = sharingCouponImage_;
 

@@ -38,10 +38,9 @@
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCellContentView.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/foundation/NSBundle.h"
 
 namespace {
-
-using CouponScreens::localized;
 
 const std::string kHasCouponKey = "has_coupon_in_my_coupons";
 constexpr CGFloat kDirectionsInset = 15;
@@ -107,7 +106,7 @@ void CouponDetailBaseViewController_iPhone::loadView() {
 
 void CouponDetailBaseViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
-    setTitle(localized("CouponDetail"));
+    setTitle(NSLocalizedString("CouponDetail"));
     const auto self = sharedAs<CouponDetailBaseViewController_iPhone>();
     navigationItem()->setLeftBarButtonItem(CouponScreens::backItem(self));
 
@@ -315,11 +314,11 @@ void CouponDetailBaseViewController_iPhone::pushRefundDetail() {
 
 std::string CouponDetailBaseViewController_iPhone::useInstructionString() const {
     std::string scope = CouponRecord::textOf(couponInfo_["cp_use_scope"]);
-    if (scope.empty()) scope = localized("UseForAll");
+    if (scope.empty()) scope = NSLocalizedString("UseForAll");
     const std::string start = CouponRecord::textOf(couponInfo_["cp_use_start_time"]);
     const std::string end = CouponRecord::textOf(couponInfo_["cp_use_end_time"]);
     const std::string validity = !start.empty() && !end.empty() ? NSString::stringWithFormat("%@ - %@", start, end) : "";
-    return NSString::stringWithFormat(localized("DirectionContent"), scope, validity,
+    return NSString::stringWithFormat(NSLocalizedString("DirectionContent"), scope, validity,
                                       CouponRecord::textOf(couponInfo_["cp_description"]));
 }
 
@@ -367,7 +366,7 @@ std::shared_ptr<UIView> CouponDetailBaseViewController_iPhone::footerView() {
     if (couponState_ == CouponStateBought) {
         refundButton_ = footerButton("bt_grey_default", "bt_grey_pressed");
         refundButton_->setFrame(CGRectMake((width - kRefundButtonWidth) / 2, kSectionGap, kRefundButtonWidth, kFooterButtonHeight));
-        refundButton_->setTitle(localized("RefundingMoneyRequest"), UIControlStateNormal);
+        refundButton_->setTitle(NSLocalizedString("RefundingMoneyRequest"), UIControlStateNormal);
         refundButton_->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
         refundButton_->addTarget(weakSelf, [weakSelf](UIControl& sender) {
             if (const auto self = weakSelf.lock()) self->refundButtonAction(sender);
@@ -379,7 +378,7 @@ std::shared_ptr<UIView> CouponDetailBaseViewController_iPhone::footerView() {
     const CGFloat buttonWidth = width / 2 - 15;
     auto shareButton = footerButton("bt_grey_default", "bt_grey_pressed");
     shareButton->setFrame(CGRectMake(10, kSectionGap, buttonWidth, kFooterButtonHeight));
-    shareButton->setTitle(localized("ShareToFriend"), UIControlStateNormal);
+    shareButton->setTitle(NSLocalizedString("ShareToFriend"), UIControlStateNormal);
     shareButton->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
     shareButton->addTarget(weakSelf, [weakSelf](UIControl& sender) {
         if (const auto self = weakSelf.lock()) self->shareButtonAction(sender);
@@ -404,7 +403,7 @@ std::shared_ptr<UIView> CouponDetailBaseViewController_iPhone::footerView() {
             title = kLevelTitles[*level - 1];
         }
     }
-    takeButton_->setTitle(localized(title), UIControlStateNormal);
+    takeButton_->setTitle(NSLocalizedString(title), UIControlStateNormal);
     takeButton_->addTarget(weakSelf, [weakSelf](UIControl& sender) {
         if (const auto self = weakSelf.lock()) self->takeCouponButtonAction(sender);
     }, UIControlEventTouchUpInside);
@@ -448,7 +447,7 @@ std::shared_ptr<UITableViewCell> CouponDetailBaseViewController_iPhone::titleCel
         cell->textLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
         cell->textLabel()->setTextColor(StyleGuide_iPhone::darkTextColor());
     }
-    cell->textLabel()->setText(localized(key));
+    cell->textLabel()->setText(NSLocalizedString(key));
     return cell;
 }
 
@@ -474,7 +473,7 @@ std::shared_ptr<UITableViewCell> CouponDetailBaseViewController_iPhone::directio
         const std::string text = useInstructionString();
         std::vector<KZLabelColorInRange> red;
         for (const char* key : {"Scope", "Validity", "UseRule"})
-            colourFirstOccurrence(text, localized(key) + ":", StyleGuide_iPhone::redTextColor(), red);
+            colourFirstOccurrence(text, NSLocalizedString(key) + ":", StyleGuide_iPhone::redTextColor(), red);
         label->setText(text);
         label->setOtherTextColorInRanges(std::move(red));
         CGRect frame = label->frame();
@@ -498,10 +497,10 @@ std::shared_ptr<UITableViewCell> CouponDetailBaseViewController_iPhone::cardRule
     label->setFont(StyleGuide_iPhone::summaryFontStyle());
     label->setTextColor(StyleGuide_iPhone::highlightedDarkTextColor());
     label->setUserInteractionEnabled(false);
-    const std::string text = localized("UpdateVipCardRule");
+    const std::string text = NSLocalizedString("UpdateVipCardRule");
     std::vector<KZLabelColorInRange> dark;
     for (const char* key : {"HowToBeYinCard", "HowToBeJinCard"})
-        colourFirstOccurrence(text, localized(key), StyleGuide_iPhone::darkTextColor(), dark);
+        colourFirstOccurrence(text, NSLocalizedString(key), StyleGuide_iPhone::darkTextColor(), dark);
     label->setText(text);
     label->setOtherTextColorInRanges(std::move(dark));
     cell->contentView()->addSubview(label);
@@ -517,14 +516,14 @@ std::shared_ptr<UITableViewCell> CouponDetailBaseViewController_iPhone::refundPr
         cell->setBackgroundColor(UIColor::whiteColor());
         cell->textLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
         cell->textLabel()->setTextColor(StyleGuide_iPhone::redTextColor());
-        cell->textLabel()->setText(localized("DetailForRefunding"));
+        cell->textLabel()->setText(NSLocalizedString("DetailForRefunding"));
         cell->detailTextLabel()->setFont(StyleGuide_iPhone::summaryFontStyle());
         cell->detailTextLabel()->setTextColor(StyleGuide_iPhone::highlightedDarkTextColor());
         cell->setAccessoryView(make<UIImageView>(&UIImageView::initWithImage, UIImage::imageNamed("icon_extension")));
     }
     const NSInteger refundStatus = couponInfo_["refund_status"].integerValue();
-    cell->detailTextLabel()->setText(refundStatus == 1011   ? localized("InRefundingMoney")
-                                     : refundStatus == 1014 ? localized("HadRefundMoney")
+    cell->detailTextLabel()->setText(refundStatus == 1011   ? NSLocalizedString("InRefundingMoney")
+                                     : refundStatus == 1014 ? NSLocalizedString("HadRefundMoney")
                                                             : std::string());
     return cell;
 }

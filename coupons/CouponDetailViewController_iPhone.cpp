@@ -21,13 +21,12 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/foundation/NSBundle.h"
 
 namespace {
 
 [[maybe_unused]] const bool registered =
     Class::registerClass<CouponDetailViewController_iPhone>("CouponDetailViewController_iPhone");
-
-using CouponScreens::localized;
 
 const std::string kShopIdentifier = "couponShopIdentifier";
 const std::string kBlankShopIdentifier = "couponBlankShopIdentifier";
@@ -43,7 +42,7 @@ void CouponDetailViewController_iPhone::loadView() {
     vipButton_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
     vipButton_->setBackgroundImage(Addition::resizeableImageNamed("bt_red_default"), UIControlStateNormal);
     vipButton_->setBackgroundImage(Addition::resizeableImageNamed("bt_red_pressed"), UIControlStateHighlighted);
-    vipButton_->setTitle(localized("QuickShowVipCard"), UIControlStateNormal);
+    vipButton_->setTitle(NSLocalizedString("QuickShowVipCard"), UIControlStateNormal);
     vipButton_->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
     vipButton_->titleLabel()->setFont(StyleGuide_iPhone::titleFontStyle());
     vipButton_->setExclusiveTouch(true);
@@ -153,7 +152,7 @@ std::shared_ptr<UITableViewCell> CouponDetailViewController_iPhone::cellForRowAt
                 cell->textLabel()->setTextColor(StyleGuide_iPhone::redTextColor());
                 cell->setAccessoryView(make<UIImageView>(&UIImageView::initWithImage, UIImage::imageNamed("icon_extension")));
             }
-            cell->textLabel()->setText(NSString::stringWithFormat(localized("SeeAllOfShop"), static_cast<long>(mallCount())));
+            cell->textLabel()->setText(NSString::stringWithFormat(NSLocalizedString("SeeAllOfShop"), static_cast<long>(mallCount())));
             return cell;
         }
         case ShopRow::RefundProgress: return refundProgressCell(tableView);
@@ -227,7 +226,7 @@ void CouponDetailViewController_iPhone::vipCardButtonAction(UIControl& /*sender*
     const auto delegate = AppDelegate::sharedAppDelegate();
     const auto window = delegate ? delegate->window() : nullptr;
     if (number.empty() || !window) {
-        TipsHUD_iPhone::showWithTips(localized("DoNotFindVipInformation"), TipsHUD_iPhone::kTipsTypeWarning);
+        TipsHUD_iPhone::showWithTips(NSLocalizedString("DoNotFindVipInformation"), TipsHUD_iPhone::kTipsTypeWarning);
         return;
     }
     auto card = make<CouponVIPCardQRCodeView_iPhone>(&UIView::initWithFrame, window->bounds());

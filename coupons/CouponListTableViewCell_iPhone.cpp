@@ -48,10 +48,6 @@ constexpr double kLeastStampSide = 56;
 // Taken counts of a coupon issued without a limit are measured against this many.
 constexpr double kUnlimitedTotal = 9999;
 
-std::string localized(const std::string& key) {
-    return NSBundle::mainBundle()->localizedStringForKey(key, std::string());
-}
-
 double screenWidth() { return UIScreen::mainScreen()->bounds().size.width; }
 
 bool present(const Value& value) { return !value.isNil() && !value.isNull(); }
@@ -257,7 +253,7 @@ void CouponListTableViewCell_iPhone::layoutWithCouponInfo() {
     const Value typeValue = present(info["type"]) ? info["type"] : info["cp_type"];
     const int kind = CouponTicketText::kindCode(typeValue.stringValue());
     static const char* const kKindKeys[] = {"FullReduceCard", "DiscountCard", "ExchangeCard", "WillfulnessCard"};
-    kindLabel_->setText(kind == CouponTicketText::kNoKind ? std::string() : localized(kKindKeys[kind]));
+    kindLabel_->setText(kind == CouponTicketText::kNoKind ? std::string() : NSLocalizedString(kKindKeys[kind]));
 
     if (present(info["cp_title"])) {
         titleLabel_->setText(info["cp_title"].stringValue());
@@ -266,7 +262,7 @@ void CouponListTableViewCell_iPhone::layoutWithCouponInfo() {
     }
 
     const NSInteger taken = info["cp_geted_number"].integerValue();
-    takenCountLabel_->setText(NSString::stringWithFormat(localized("TotalOfHasTake"), taken));
+    takenCountLabel_->setText(NSString::stringWithFormat(NSLocalizedString("TotalOfHasTake"), taken));
     const NSInteger totals = info["cp_totals"].integerValue();
     double ratio = static_cast<double>(taken) / (totals == 0 ? kUnlimitedTotal : static_cast<double>(totals));
     // A count that is no count at all (negative, or against a negative total) shows an empty bar.
@@ -296,7 +292,7 @@ void CouponListTableViewCell_iPhone::layoutValue(int kind) {
             text = "￥" + value;
             unitRange = NSMakeRange(0, 1);
         } else if (kind == CouponTicketText::kDiscount || kind == CouponTicketText::kExchange) {
-            const std::string unit = localized(kind == CouponTicketText::kDiscount ? "Dis." : "Fold");
+            const std::string unit = NSLocalizedString(kind == CouponTicketText::kDiscount ? "Dis." : "Fold");
             text = value + unit;
             unitRange = NSMakeRange(NSString::length(value), NSString::length(unit));
         } else {
@@ -359,7 +355,7 @@ void CouponListTableViewCell_iPhone::layoutCardLevel() {
     for (const auto& level : kLevels) {
         if (levels.find(level.digit) == std::string::npos) continue;
         cardLevelIcon_->setImage(UIImage::imageNamed(level.icon));
-        cardLevelLabel_->setText(localized(level.text));
+        cardLevelLabel_->setText(NSLocalizedString(level.text));
         break;
     }
 }
@@ -378,7 +374,7 @@ void CouponListTableViewCell_iPhone::layoutOperateButton(bool buyCoupon) {
     } else {
         title = buyCoupon ? "Purchase" : "Take";
     }
-    operateButton_->setTitle(localized(title), UIControlStateNormal);
+    operateButton_->setTitle(NSLocalizedString(title), UIControlStateNormal);
     operateButton_->setEnabled(enabled);
     operateButton_->setHidden(false);
 }

@@ -48,13 +48,12 @@
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIWindow.h"
 #include "stores/StoreListViewController_iPhone.h"
+#include "platform/foundation/NSBundle.h"
 
 namespace {
 
 [[maybe_unused]] const bool registered =
     Class::registerClass<CouponListViewController_iPhone>("CouponListViewController_iPhone");
-
-using CouponScreens::localized;
 
 const std::string kCellIdentifier = "couponListIdentifier";
 const std::string kLastStoreKey = "lastChooseStoreForCoupon";
@@ -178,14 +177,14 @@ void CouponListViewController_iPhone::loadView() {
     headerBar_ = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, b.size.width, kHeaderBarHeight));
     headerBar_->setBackgroundColor(UIColor::whiteColor());
     headerBar_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
-    storeButton_ = headerButton(localized("SelectStore"));
+    storeButton_ = headerButton(NSLocalizedString("SelectStore"));
     storeButton_->setImage(UIImage::imageNamed("icon_arrow_down_default"), UIControlStateNormal);
     storeButton_->addTarget(weakSelf, [weakSelf](UIControl& sender) {
         if (const auto screen = weakSelf.lock()) screen->storeButtonAction(sender);
     }, UIControlEventTouchUpInside);
-    hotButton_ = headerButton(localized("Hot"));
+    hotButton_ = headerButton(NSLocalizedString("Hot"));
     hotButton_->setTag(kHotButtonTag);
-    timeButton_ = headerButton(localized("Time"));
+    timeButton_ = headerButton(NSLocalizedString("Time"));
     timeButton_->setTag(kTimeButtonTag);
     for (const auto& sort : {hotButton_, timeButton_}) {
         sort->addTarget(weakSelf, [weakSelf](UIControl& sender) {
@@ -196,7 +195,7 @@ void CouponListViewController_iPhone::loadView() {
         separator->setUserInteractionEnabled(false);
         sortSeparators_.push_back(separator);
     }
-    filterButton_ = headerButton(localized("Filter"));
+    filterButton_ = headerButton(NSLocalizedString("Filter"));
     filterButton_->setImage(UIImage::imageNamed("icon_arrow_down_default"), UIControlStateNormal);
     filterButton_->addTarget(weakSelf, [weakSelf](UIControl& sender) {
         if (const auto screen = weakSelf.lock()) screen->filterButtonAction(sender);
@@ -328,7 +327,7 @@ void CouponListViewController_iPhone::layoutHeaderBar() {
 
 void CouponListViewController_iPhone::updateStoreButton() {
     const std::string name = CouponRecord::textOf(storeInfo_["name"]);
-    storeButton_->setTitle(name.empty() ? localized("SelectStore") : name, UIControlStateNormal);
+    storeButton_->setTitle(name.empty() ? NSLocalizedString("SelectStore") : name, UIControlStateNormal);
     placeArrowAfterTitle(*storeButton_);
 }
 

@@ -30,10 +30,6 @@ constexpr double kQrCodeTop = 5;
 constexpr double kStampSide = 80;
 constexpr double kLineHeight = 20;
 
-std::string localized(const std::string& key) {
-    return NSBundle::mainBundle()->localizedStringForKey(key, std::string());
-}
-
 std::string lowercased(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
@@ -89,7 +85,7 @@ void CouponQrCodeTableViewCell_iPhone::initWithStyle(UITableViewCellStyle style,
     hintButton_ = UIButton::buttonWithType(UIButtonType::Custom);
     hintButton_->setFrame(CGRectMake(16, CGRectGetMaxY(couponCodeLabel_->frame()) + 5, w - 32, kLineHeight));
     hintButton_->setImage(UIImage::imageNamed("icon_use"), UIControlStateNormal);
-    hintButton_->setTitle(localized("ShowQRCodeToWaiterWhenUsed"), UIControlStateNormal);
+    hintButton_->setTitle(NSLocalizedString("ShowQRCodeToWaiterWhenUsed"), UIControlStateNormal);
     hintButton_->titleLabel()->setFont(StyleGuide_iPhone::smallFontStyle());
     hintButton_->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
     hintButton_->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateDisabled);

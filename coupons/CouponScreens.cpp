@@ -29,8 +29,6 @@ constexpr CGSize kReloadSize{160, 26};
 
 }  // namespace
 
-std::string localized(const std::string& key) { return NSLocalizedString(key); }
-
 std::shared_ptr<UIBarButtonItem> backItem(const std::shared_ptr<UIViewController>& screen) {
     return Addition::backButtonWithTarget(screen, [weakScreen = std::weak_ptr(screen)](UIControl&) {
         const auto screen = weakScreen.lock();

@@ -15,8 +15,6 @@ class UIViewController;
 // a text (and, without network, a Reload button) that an empty list shows.
 namespace CouponScreens {
 
-std::string localized(const std::string& key);
-
 // The application's back item, popping the screen (animated).
 std::shared_ptr<UIBarButtonItem> backItem(const std::shared_ptr<UIViewController>& screen);
 

@@ -44,6 +44,7 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIScrollView.h"
+#include "platform/foundation/NSBundle.h"
 
 namespace {
 
@@ -52,8 +53,6 @@ const std::vector<std::string> kQQPermissions = {"get_info", "get_user_info", "g
                                                  "upload_pic"};
 
 [[maybe_unused]] const bool registered = Class::registerClass<InviteViewController_iPhone>("InviteViewController_iPhone");
-
-using CouponScreens::localized;
 
 constexpr NSInteger kPageColour = 0xED482A;
 constexpr NSInteger kHintColour = 0xFFCC00;
@@ -119,7 +118,7 @@ void InviteViewController_iPhone::loadView() {
     tipsLabel_->setTextColor(KZLibraries::colorWithHex(kHintColour));
     tipsLabel_->setTextAlignment(1);
     tipsLabel_->setUserInteractionEnabled(false);
-    tipsLabel_->setText(localized("ScanQRCodesToInviteFriendsDownloadAPP"));
+    tipsLabel_->setText(NSLocalizedString("ScanQRCodesToInviteFriendsDownloadAPP"));
     scrollView_->addSubview(tipsLabel_);
 
     rulesLabel_ = make<KZLabel>(&UIView::initWithFrame, CGRectMake(kRulesSide, CGRectGetMaxY(tipsLabel_->frame()) + 20,
@@ -136,7 +135,7 @@ void InviteViewController_iPhone::loadView() {
     shareButton_->setFrame(CGRectMake((width - kShareButtonSize.width) / 2, CGRectGetMaxY(rulesLabel_->frame()) + 25,
                                       kShareButtonSize.width, kShareButtonSize.height));
     shareButton_->setBackgroundImage(Addition::resizeableImageNamed("traffic_bt_yellow"), UIControlStateNormal);
-    shareButton_->setTitle(localized("ShareForInviting"), UIControlStateNormal);
+    shareButton_->setTitle(NSLocalizedString("ShareForInviting"), UIControlStateNormal);
     shareButton_->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
     shareButton_->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
     shareButton_->setTitleColor(StyleGuide_iPhone::highlightedDarkTextColor(), UIControlStateHighlighted);
@@ -149,7 +148,7 @@ void InviteViewController_iPhone::loadView() {
 
 void InviteViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
-    setTitle(localized("InviteForPresents"));
+    setTitle(NSLocalizedString("InviteForPresents"));
     const auto self = sharedAs<InviteViewController_iPhone>();
     navigationItem()->setLeftBarButtonItem(CouponScreens::backItem(self));
     const std::weak_ptr<InviteViewController_iPhone> weakSelf = self;
@@ -212,7 +211,7 @@ void InviteViewController_iPhone::showInvitation(const Value& reply) {
     const std::string content = CouponRecord::textOf(reply["content"]);
     CGRect rules = rulesLabel_->frame();
     if (!content.empty()) {
-        const std::string heading = NSString::stringWithFormat("%@:", localized("EventRules"));
+        const std::string heading = NSString::stringWithFormat("%@:", NSLocalizedString("EventRules"));
         const std::string text = heading + NSString::stringWithFormat("\n%@", content);
         const std::vector<KZLabelFontInRange> fonts{{StyleGuide_iPhone::normalFontStyle(), NSMakeRange(0, NSString::length(heading))}};
         rulesLabel_->setOtherFontInRanges(fonts);
@@ -233,7 +232,7 @@ void InviteViewController_iPhone::showInvitation(const Value& reply) {
 
 void InviteViewController_iPhone::shareButtonAction(UIControl& /*sender*/) {
     if (shareUrlString_.empty()) {
-        TipsHUD_iPhone::showWithTips(localized("FetchInviteInfoFailed"), TipsHUD_iPhone::kTipsTypeError);
+        TipsHUD_iPhone::showWithTips(NSLocalizedString("FetchInviteInfoFailed"), TipsHUD_iPhone::kTipsTypeError);
         return;
     }
     if (const auto host = CouponScreens::shellView())

@@ -32,13 +32,12 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/foundation/NSBundle.h"
 
 namespace {
 
 [[maybe_unused]] const bool registered =
     Class::registerClass<MyCouponListViewController_iPhone>("MyCouponListViewController_iPhone");
-
-using CouponScreens::localized;
 
 const std::string kCellIdentifier = "myCouponListIdentifier";
 constexpr CGSize kTitleViewSize{180, 44};
@@ -115,7 +114,7 @@ void MyCouponListViewController_iPhone::loadView() {
     for (NSInteger index = 0; index < 4; ++index) {
         auto button = UIButton::buttonWithType(UIButtonType::Custom);
         button->setTag(kFilterTagBase + index);
-        button->setTitle(localized(kFilterTitles[index]), UIControlStateNormal);
+        button->setTitle(NSLocalizedString(kFilterTitles[index]), UIControlStateNormal);
         button->titleLabel()->setFont(StyleGuide_iPhone::summaryFontStyle());
         button->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
         button->setTitleColor(StyleGuide_iPhone::highlightedDarkTextColor(), UIControlStateHighlighted);
@@ -371,7 +370,7 @@ std::shared_ptr<UIView> MyCouponListViewController_iPhone::viewForHeaderInSectio
     button->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
     button->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
     button->setTitleColor(StyleGuide_iPhone::highlightedDarkTextColor(), UIControlStateHighlighted);
-    const std::string title = NSString::stringWithFormat(localized("WillInvalidCoupon"), static_cast<long>(shownTab()->timeoutingCount));
+    const std::string title = NSString::stringWithFormat(NSLocalizedString("WillInvalidCoupon"), static_cast<long>(shownTab()->timeoutingCount));
     button->setTitle(title, UIControlStateNormal);
     const auto arrow = UIImage::imageNamed("icon_extension_grey");
     button->setImage(arrow, UIControlStateNormal);

@@ -12,6 +12,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITableViewCellContentView.h"
+#include "platform/foundation/NSBundle.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ void MyPrizesTableViewCell_iPhone::setPrizeInfo(const Value& prizeInfo) {
     summaryLabel_->setText(CouponRecord::textOf(prizeInfo_["award_level"]) + ":" + CouponRecord::textOf(prizeInfo_["award_goods"]));
     timeLabel_->setText(CouponRecord::textOf(prizeInfo_["lottery_time"]));
     const bool received = prizeInfo_["get"].integerValue() != 0;
-    stateLabel_->setText(CouponScreens::localized(received ? "HasGot" : "NotGot"));
+    stateLabel_->setText(NSLocalizedString(received ? "HasGot" : "NotGot"));
     stateLabel_->setTextColor(received ? StyleGuide_iPhone::highlightedDarkTextColor() : StyleGuide_iPhone::redTextColor());
     pictureView_->setImageUrl(std::nullopt);
     const auto escaped = KZLibraries::utf8StringEncoding(CouponRecord::textOf(prizeInfo_["img"]));

@@ -15,12 +15,11 @@
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/foundation/NSBundle.h"
 
 namespace {
 
 [[maybe_unused]] const bool registered = Class::registerClass<MyPrizesViewController_iPhone>("MyPrizesViewController_iPhone");
-
-using CouponScreens::localized;
 
 const std::string kCellIdentifier = "myPrizesCellIdentifier";
 constexpr CGFloat kGap = 8;
@@ -53,7 +52,7 @@ void MyPrizesViewController_iPhone::loadView() {
 
 void MyPrizesViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
-    setTitle(localized("MyPrizes"));
+    setTitle(NSLocalizedString("MyPrizes"));
     navigationItem()->setLeftBarButtonItem(CouponScreens::backItem(sharedAs<MyPrizesViewController_iPhone>()));
     showLoading();
     refreshData();

@@ -17,13 +17,12 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCellContentView.h"
+#include "platform/foundation/NSBundle.h"
 
 namespace {
 
 [[maybe_unused]] const bool registered =
     Class::registerClass<NearbyCouponDetailViewController_iPhone>("NearbyCouponDetailViewController_iPhone");
-
-using CouponScreens::localized;
 
 constexpr CGFloat kBannerHeightRatio = 0.4;
 
@@ -147,7 +146,7 @@ std::shared_ptr<UITableViewCell> NearbyCouponDetailViewController_iPhone::mercha
     case kName: cell->setTitle(CouponRecord::textOf(couponInfo()["corp_name"])); break;
     case kAddress: cell->setTitle(CouponRecord::textOf(couponInfo()["corp_address"])); break;
     case kTelephone: cell->setTitle(corpTelephone()); break;
-    default: cell->setTitle(localized("Preferential")); break;
+    default: cell->setTitle(NSLocalizedString("Preferential")); break;
     }
     return cell;
 }

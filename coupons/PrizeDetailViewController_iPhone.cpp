@@ -21,13 +21,12 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/foundation/NSBundle.h"
 
 namespace {
 
 [[maybe_unused]] const bool registered =
     Class::registerClass<PrizeDetailViewController_iPhone>("PrizeDetailViewController_iPhone");
-
-using CouponScreens::localized;
 
 const std::string kSummaryIdentifier = "myPrizesCellIdentifier";
 const std::string kQRCodeIdentifier = "prizeQRCodeCellIdentifier";
@@ -71,7 +70,7 @@ void PrizeDetailViewController_iPhone::loadView() {
 
 void PrizeDetailViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
-    setTitle(localized("PrizeDetail"));
+    setTitle(NSLocalizedString("PrizeDetail"));
     navigationItem()->setLeftBarButtonItem(CouponScreens::backItem(sharedAs<PrizeDetailViewController_iPhone>()));
     showLoading();
     refreshData();
@@ -135,7 +134,7 @@ std::shared_ptr<UITableViewCell> PrizeDetailViewController_iPhone::cellForRowAtI
             cell = make<BaseTableViewCell_iPhone>(&BaseTableViewCell_iPhone::initWithStyle, UITableViewCellStyle::Value1,
                                                   kActivityIdentifier);
             cell->setBackgroundColor(UIColor::whiteColor());
-            cell->detailTextLabel()->setText(localized("ViewActivity"));
+            cell->detailTextLabel()->setText(NSLocalizedString("ViewActivity"));
             cell->detailTextLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
             cell->detailTextLabel()->setTextColor(StyleGuide_iPhone::darkTextColor());
             cell->setAccessoryView(make<UIImageView>(&UIImageView::initWithImage, UIImage::imageNamed("icon_extension")));

@@ -11,6 +11,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITableViewCellContentView.h"
+#include "platform/foundation/NSBundle.h"
 
 void PrizeQRCodeTableViewCell_iPhone::initWithStyle(UITableViewCellStyle style, std::string reuseIdentifier) {
     BaseTableViewCell_iPhone::initWithStyle(style, std::move(reuseIdentifier));
@@ -28,7 +29,7 @@ void PrizeQRCodeTableViewCell_iPhone::initWithStyle(UITableViewCellStyle style, 
     hintButton_ = UIButton::buttonWithType(UIButtonType::Custom);
     hintButton_->setFrame(CGRectMake(qrCodeView_->frame().origin.x, CGRectGetMaxY(codeLabel_->frame()) + 10, kQRSide, 30));
     hintButton_->setImage(UIImage::imageNamed("icon_use"), UIControlStateNormal);
-    hintButton_->setTitle(CouponScreens::localized("ShowQRCodeToWaiterWhenUsed"), UIControlStateNormal);
+    hintButton_->setTitle(NSLocalizedString("ShowQRCodeToWaiterWhenUsed"), UIControlStateNormal);
     hintButton_->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
     hintButton_->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateDisabled);
     hintButton_->titleLabel()->setFont(StyleGuide_iPhone::smallFontStyle());

@@ -10,6 +10,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITableViewCellContentView.h"
+#include "platform/foundation/NSBundle.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ CGFloat textWidth() { return UIScreen::mainScreen()->bounds().size.width - kRigh
 }  // namespace
 
 std::string PrizeReceiveInfoTableViewCell_iPhone::addressText(const Value& prizeInfo) {
-    return CouponScreens::localized("AddressReceived") + ":" + CouponRecord::textOf(prizeInfo["get_address"]);
+    return NSLocalizedString("AddressReceived") + ":" + CouponRecord::textOf(prizeInfo["get_address"]);
 }
 
 CGFloat PrizeReceiveInfoTableViewCell_iPhone::addressHeight(const std::string& text) {
@@ -52,7 +53,7 @@ void PrizeReceiveInfoTableViewCell_iPhone::initWithStyle(UITableViewCellStyle st
 void PrizeReceiveInfoTableViewCell_iPhone::setPrizeInfo(const Value& prizeInfo) {
     if (prizeInfo_ && prizeInfo == prizeInfo_) return;
     prizeInfo_ = prizeInfo.isDictionary() ? prizeInfo.copy() : Value::mutableDictionary();
-    dateLabel_->setText(CouponScreens::localized("DateReceived") + ":" + CouponRecord::textOf(prizeInfo_["get_time"]));
+    dateLabel_->setText(NSLocalizedString("DateReceived") + ":" + CouponRecord::textOf(prizeInfo_["get_time"]));
     const std::string address = addressText(prizeInfo_);
     addressLabel_->setText(address);
     const CGFloat height = addressHeight(address);

@@ -17,6 +17,7 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITableViewCellContentView.h"
+#include "platform/foundation/NSBundle.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ const std::shared_ptr<UIButton>& RefundDetailTableViewCell_iPhone::cancelRefundB
     cancelRefundButton_ = UIButton::buttonWithType(UIButtonType::Custom);
     cancelRefundButton_->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_default"), UIControlStateNormal);
     cancelRefundButton_->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_pressed"), UIControlStateHighlighted);
-    cancelRefundButton_->setTitle(CouponScreens::localized("CancelRefund"), UIControlStateNormal);
+    cancelRefundButton_->setTitle(NSLocalizedString("CancelRefund"), UIControlStateNormal);
     cancelRefundButton_->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
     cancelRefundButton_->titleLabel()->setFont(StyleGuide_iPhone::summaryFontStyle());
     cancelRefundButton_->setExclusiveTouch(true);

@@ -36,13 +36,12 @@
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCellContentView.h"
 #include "service/BaseModel.h"
+#include "platform/foundation/NSBundle.h"
 
 namespace {
 
 [[maybe_unused]] const bool registered =
     Class::registerClass<RefundDetailViewController_iPhone>("RefundDetailViewController_iPhone");
-
-using CouponScreens::localized;
 
 const std::string kScheduleCellIdentifier = "refundScheduleCellIdentifier";
 constexpr CGFloat kSummaryRowHeight = 44;
@@ -94,7 +93,7 @@ void RefundDetailViewController_iPhone::loadView() {
 
 void RefundDetailViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
-    setTitle(localized("DetailForRefunding"));
+    setTitle(NSLocalizedString("DetailForRefunding"));
     navigationItem()->setLeftBarButtonItem(CouponScreens::backItem(sharedAs<RefundDetailViewController_iPhone>()));
     showLoading();
     refreshData();
@@ -149,7 +148,7 @@ std::string RefundDetailViewController_iPhone::amountText(const Value& amount) {
 void RefundDetailViewController_iPhone::showRefundAmount() {
     if (!refundAmountLabel_) return;
     const std::string amount = amountText(dataSource_["amount"]);
-    const std::string unit = localized("Yuan");
+    const std::string unit = NSLocalizedString("Yuan");
     refundAmountLabel_->setText(amount + unit);
     refundAmountLabel_->setOtherTextColorInRanges(
         {KZLabelColorInRange{StyleGuide_iPhone::redTextColor(), NSMakeRange(0, NSString::length(amount))}});
@@ -174,7 +173,7 @@ std::shared_ptr<UITableViewCell> RefundDetailViewController_iPhone::amountCell(U
         caption->setBackgroundColor(UIColor::clearColor());
         caption->setFont(StyleGuide_iPhone::normalFontStyle());
         caption->setTextColor(StyleGuide_iPhone::darkTextColor());
-        caption->setText(localized(row == 0 ? "RefundAmount" : "RefundAccount") + ":");
+        caption->setText(NSLocalizedString(row == 0 ? "RefundAmount" : "RefundAccount") + ":");
         cell->contentView()->addSubview(caption);
         const CGFloat left = CGRectGetMaxX(caption->frame()) + 5;
         if (row == 0) {
@@ -257,7 +256,7 @@ std::shared_ptr<UIView> RefundDetailViewController_iPhone::viewForHeaderInSectio
     label->setBackgroundColor(UIColor::clearColor());
     label->setFont(StyleGuide_iPhone::normalFontStyle());
     label->setTextColor(StyleGuide_iPhone::darkTextColor());
-    label->setText(localized("RefundProcess"));
+    label->setText(NSLocalizedString("RefundProcess"));
     header->addSubview(label);
     return header;
 }
@@ -268,14 +267,14 @@ std::shared_ptr<UIView> RefundDetailViewController_iPhone::viewForFooterInSectio
     footer->setBackgroundColor(UIColor::clearColor());
     auto help = UIButton::buttonWithType(UIButtonType::Custom);
     help->setFrame(CGRectMake(tableView.bounds().size.width - 120, 0, 100, 30));
-    help->setTitle(localized("RefundHelp"), UIControlStateNormal);
+    help->setTitle(NSLocalizedString("RefundHelp"), UIControlStateNormal);
     help->titleLabel()->setFont(StyleGuide_iPhone::summaryFontStyle());
     help->setTitleColor(StyleGuide_iPhone::highlightedDarkTextColor(), UIControlStateNormal);
     const auto arrow = UIImage::imageNamed("icon_extension");
     help->setImage(arrow, UIControlStateNormal);
     // The arrow after the words.
     const CGFloat arrowWidth = arrow ? arrow->size().width : 0;
-    const CGFloat titleWidth = sizeWithFont(localized("RefundHelp"), StyleGuide_iPhone::summaryFontStyle()).width;
+    const CGFloat titleWidth = sizeWithFont(NSLocalizedString("RefundHelp"), StyleGuide_iPhone::summaryFontStyle()).width;
     help->setTitleEdgeInsets(UIEdgeInsets{0, -arrowWidth - 2, 0, arrowWidth + 2});
     help->setImageEdgeInsets(UIEdgeInsets{0, titleWidth + 2, 0, -titleWidth - 2});
     const std::weak_ptr<RefundDetailViewController_iPhone> weakSelf = sharedAs<RefundDetailViewController_iPhone>();
@@ -345,9 +344,9 @@ void RefundDetailViewController_iPhone::helpButtonAction(UIControl& /*sender*/) 
 
 void RefundDetailViewController_iPhone::cancleButtonAction(UIControl& /*sender*/) {
     auto alert = AlertView_iPhone::alertView();
-    alert->setMessage(localized("ConfirmToCancelRefund"));
-    alert->addButtonWithTitle(localized("Cancel"));
-    alert->addButtonWithTitle(localized("Confirm"));
+    alert->setMessage(NSLocalizedString("ConfirmToCancelRefund"));
+    alert->addButtonWithTitle(NSLocalizedString("Cancel"));
+    alert->addButtonWithTitle(NSLocalizedString("Confirm"));
     alert->setCancelButtonIndex(0);
     alert->setTag(kCancelAlertTag);
     alert->setDelegate(std::weak_ptr<AlertView_iPhoneDelegate>(sharedAs<RefundDetailViewController_iPhone>()));
@@ -376,7 +375,7 @@ Value changedOrder(const std::string& orderId) {
 }  // namespace
 
 void RefundDetailViewController_iPhone::cancelRefund() {
-    ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("OperatingPleaseWait"));
     const std::weak_ptr<RefundDetailViewController_iPhone> weakSelf = sharedAs<RefundDetailViewController_iPhone>();
     auto api = std::make_shared<CouponApi>();
     api->cancelCouponRefund(

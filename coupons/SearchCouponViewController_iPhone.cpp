@@ -39,13 +39,12 @@
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIPanGestureRecognizer.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/foundation/NSBundle.h"
 
 namespace {
 
 [[maybe_unused]] const bool registered =
     Class::registerClass<SearchCouponViewController_iPhone>("SearchCouponViewController_iPhone");
-
-using CouponScreens::localized;
 
 const std::string kCellIdentifier = "couponListIdentifier";
 constexpr CGFloat kFieldHeight = 30;
@@ -137,7 +136,7 @@ void SearchCouponViewController_iPhone::viewDidLoad() {
     const std::weak_ptr<SearchCouponViewController_iPhone> weakSelf = self;
     navigationItem()->setHidesBackButton(true);
     navigationItem()->setTitleView(searchTextField_);
-    auto cancel = Addition::barButtonItemWithTitle(localized("Cancel"), weakSelf, [weakSelf](UIControl& sender) {
+    auto cancel = Addition::barButtonItemWithTitle(NSLocalizedString("Cancel"), weakSelf, [weakSelf](UIControl& sender) {
         if (const auto screen = weakSelf.lock()) screen->cancelButtonAction(sender);
     });
     if (const auto button = std::dynamic_pointer_cast<UIButton>(cancel->customView())) {
@@ -156,7 +155,7 @@ void SearchCouponViewController_iPhone::viewDidLoad() {
 void SearchCouponViewController_iPhone::viewWillAppear(bool animated) {
     BaseViewController_iPhone::viewWillAppear(animated);
     if (const auto navigation = navigationController()) navigation->setNavigationBarHidden(false, animated);
-    searchTextField_->setPlaceholder(localized(searchCouponType_ == 1 ? "CouponListSearchPlaceholder" : "CouponSearchPlaceholder"));
+    searchTextField_->setPlaceholder(NSLocalizedString(searchCouponType_ == 1 ? "CouponListSearchPlaceholder" : "CouponSearchPlaceholder"));
 }
 
 void SearchCouponViewController_iPhone::viewDidAppear(bool animated) {
@@ -190,7 +189,7 @@ bool SearchCouponViewController_iPhone::gestureRecognizerShouldBegin(UIGestureRe
 
 // The triangle after the scope's name, whatever the name's width.
 void SearchCouponViewController_iPhone::setScopeTitle() {
-    const std::string title = localized(listType_ == 1 ? "NearbyStore" : "Store");
+    const std::string title = NSLocalizedString(listType_ == 1 ? "NearbyStore" : "Store");
     scopeButton_->setTitle(title, UIControlStateNormal);
     const auto triangle = scopeButton_->imageForState(UIControlStateNormal);
     const CGFloat imageWidth = triangle ? triangle->size().width : 0;
@@ -229,7 +228,7 @@ std::shared_ptr<UIView> SearchCouponViewController_iPhone::viewForRowAtIndex(Pop
     button->setContentHorizontalAlignment(UIControlContentHorizontalAlignment::Left);
     button->setContentEdgeInsets(UIEdgeInsets{0, 15, 0, 15});
     button->setTitleEdgeInsets(UIEdgeInsets{0, 10, 0, 0});
-    button->setTitle(localized(row == 0 ? "Store" : "NearbyStore"), UIControlStateNormal);
+    button->setTitle(NSLocalizedString(row == 0 ? "Store" : "NearbyStore"), UIControlStateNormal);
     button->setImage(UIImage::imageNamed(row == 0 ? "icon_search_dorvinth" : "icon_search_shops"), UIControlStateNormal);
     button->setUserInteractionEnabled(false);
     return button;

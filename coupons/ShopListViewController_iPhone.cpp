@@ -12,6 +12,7 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/foundation/NSBundle.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ void ShopListViewController_iPhone::loadView() {
 
 void ShopListViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
-    setTitle(CouponScreens::localized("ShopList"));
+    setTitle(NSLocalizedString("ShopList"));
     navigationItem()->setLeftBarButtonItem(CouponScreens::backItem(sharedAs<ShopListViewController_iPhone>()));
     setViewForScrollingToTop(tableView_);
 }

@@ -25,10 +25,6 @@ namespace {
 constexpr const char* kCellIdentifier = "TakeCouponTableViewCell_iPhone";
 constexpr double kAnimationDuration = 0.3;
 
-std::string localized(const std::string& key) {
-    return NSBundle::mainBundle()->localizedStringForKey(key, std::string());
-}
-
 }  // namespace
 
 TakeCouponListView_iPhone::~TakeCouponListView_iPhone() {
@@ -66,7 +62,7 @@ void TakeCouponListView_iPhone::initWithFrame(CGRect frame) {
     titleLabel_->setFont(StyleGuide_iPhone::titleFontStyle());
     titleLabel_->setTextColor(StyleGuide_iPhone::darkTextColor());
     titleLabel_->setTextAlignment(NSTextAlignment::Center);
-    titleLabel_->setText(localized("TakeTheCoupons"));
+    titleLabel_->setText(NSLocalizedString("TakeTheCoupons"));
     titleLabel_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     panelView_->addSubview(titleLabel_);
 
@@ -163,7 +159,7 @@ void TakeCouponListView_iPhone::takeCouponAction(UIControl& sender) {
     const int64_t templateId = record["templateId"].longLongValue();
 
     takeBlock_.begin();
-    ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("OperatingPleaseWait"));
     const std::weak_ptr<TakeCouponListView_iPhone> weakSelf = sharedAs<TakeCouponListView_iPhone>();
     auto api = std::make_shared<CouponApi>();
     api->fetchOnlineCoupon(
@@ -247,7 +243,7 @@ std::shared_ptr<UIView> TakeCouponListView_iPhone::viewForFooterInSection(UITabl
     footer->setFont(StyleGuide_iPhone::normalFontStyle());
     footer->setTextColor(StyleGuide_iPhone::darkTextColor());
     footer->setTextAlignment(NSTextAlignment::Center);
-    footer->setText(localized("HaveNoCoupons"));
+    footer->setText(NSLocalizedString("HaveNoCoupons"));
     return footer;
 }
 

@@ -33,10 +33,6 @@ constexpr double kValidityHeight = 14;
 constexpr double kButtonWidth = 80;
 constexpr double kButtonHeight = 30;
 
-std::string localized(const std::string& key) {
-    return NSBundle::mainBundle()->localizedStringForKey(key, std::string());
-}
-
 }  // namespace
 
 void TakeCouponTableViewCell_iPhone::initWithStyle(UITableViewCellStyle style, std::string reuseIdentifier) {
@@ -86,9 +82,9 @@ void TakeCouponTableViewCell_iPhone::setCouponInfo(const Value& couponInfo) {
     const int kind = CouponTicketText::kindCode(couponInfo_["type"].stringValue());
     const std::string value = PriceText::textOfPrice(couponInfo_["key_no"]);
     std::string unit;
-    if (kind == CouponTicketText::kFullReduce || kind == CouponTicketText::kCash) unit = localized("Yuan");
-    if (kind == CouponTicketText::kDiscount) unit = localized("Dis.");
-    if (kind == CouponTicketText::kExchange) unit = localized("Fold");
+    if (kind == CouponTicketText::kFullReduce || kind == CouponTicketText::kCash) unit = NSLocalizedString("Yuan");
+    if (kind == CouponTicketText::kDiscount) unit = NSLocalizedString("Dis.");
+    if (kind == CouponTicketText::kExchange) unit = NSLocalizedString("Fold");
     // No face value, no unit standing alone.
     if (value.empty()) unit.clear();
     valueLabel_->setText(value + unit);
@@ -135,7 +131,7 @@ const std::shared_ptr<UIButton>& TakeCouponTableViewCell_iPhone::operateButton()
 }
 
 void TakeCouponTableViewCell_iPhone::resetOperateButton() {
-    operateButton_->setTitle(localized("Take"), UIControlStateNormal);
+    operateButton_->setTitle(NSLocalizedString("Take"), UIControlStateNormal);
     operateButton_->setTitle(std::nullopt, UIControlStateDisabled);
     operateButton_->setEnabled(true);
 }
@@ -144,13 +140,13 @@ void TakeCouponTableViewCell_iPhone::changeOperateButtonStatus() {
     if (!operateButton_ || !couponInfo_.isDictionary()) return;
     const std::string status = couponInfo_["getstatus"].stringValue();
     if (status == "canget") {
-        operateButton_->setTitle(localized("Take"), UIControlStateNormal);
+        operateButton_->setTitle(NSLocalizedString("Take"), UIControlStateNormal);
         operateButton_->setEnabled(true);
     } else if (status == "hasget") {
-        operateButton_->setTitle(localized("HasTake"), UIControlStateDisabled);
+        operateButton_->setTitle(NSLocalizedString("HasTake"), UIControlStateDisabled);
         operateButton_->setEnabled(false);
     } else if (status == "getover") {
-        operateButton_->setTitle(localized("HasBeenRobbed"), UIControlStateDisabled);
+        operateButton_->setTitle(NSLocalizedString("HasBeenRobbed"), UIControlStateDisabled);
         operateButton_->setEnabled(false);
     }
 }

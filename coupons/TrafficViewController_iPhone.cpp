@@ -42,13 +42,12 @@
 #include "common/UIBarButtonItem+Addition.h"
 #include "service/SystemApi.h"
 #include "stores/StoreListViewController_iPhone.h"
+#include "platform/foundation/NSBundle.h"
 
 namespace {
 
 [[maybe_unused]] const bool registered =
     Class::registerClass<TrafficViewController_iPhone>("TrafficViewController_iPhone");
-
-using CouponScreens::localized;
 
 constexpr NSInteger kGiftCheckStep = 5;
 constexpr NSInteger kRoutingStep = 6;
@@ -59,7 +58,7 @@ constexpr double kBindHold = 2.0;
 
 std::shared_ptr<UITextField> giftField(CGRect frame, const std::string& placeholderKey, const std::string& background,
                                        CGFloat blank, UIReturnKeyType returnKey) {
-    auto field = LoginFormControls::textFieldWithLeftView(frame, localized(placeholderKey),
+    auto field = LoginFormControls::textFieldWithLeftView(frame, NSLocalizedString(placeholderKey),
                                                           make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, blank, 5)));
     field->setBackground(Addition::resizeableImageNamed(background));
     field->setKeyboardType(UIKeyboardType::NumberPad);
@@ -167,7 +166,7 @@ void TrafficViewController_iPhone::loadView() {
         takeButton_ = UIButton::buttonWithType(UIButtonType::Custom);
         takeButton_->setFrame(CGRectMake(x, y, fieldWidth, 36));
         takeButton_->setBackgroundImage(Addition::resizeableImageNamed("traffic_bt_yellow"), UIControlStateNormal);
-        takeButton_->setTitle(localized("TakeGift"), UIControlStateNormal);
+        takeButton_->setTitle(NSLocalizedString("TakeGift"), UIControlStateNormal);
         takeButton_->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
         takeButton_->titleLabel()->setFont(StyleGuide_iPhone::summaryFontStyle());
         takeButton_->addTarget(self,
@@ -223,7 +222,7 @@ void TrafficViewController_iPhone::setCodeButtonTitle(const std::string& title) 
 
 void TrafficViewController_iPhone::resetCodeButton() {
     if (!codeButton_) return;
-    setCodeButtonTitle(localized("FetchVerifyCode"));
+    setCodeButtonTitle(NSLocalizedString("FetchVerifyCode"));
     codeButton_->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
     codeButton_->setTitleColor(StyleGuide_iPhone::highlightedDarkTextColor(), UIControlStateDisabled);
     codeButton_->setEnabled(true);
@@ -238,7 +237,7 @@ void TrafficViewController_iPhone::codeButtonAction(UIControl& /*sender*/) {
     const std::string number = KZLibraries::trim(phoneNumberTextField_->text());
     if (!PhoneNumberRule::passes(number)) {
         phoneNumberTextField_->becomeFirstResponder();
-        TipsHUD_iPhone::showWithTips(localized("PleaseFillOutAValidMobileNumber"), TipsHUD_iPhone::kTipsTypeError);
+        TipsHUD_iPhone::showWithTips(NSLocalizedString("PleaseFillOutAValidMobileNumber"), TipsHUD_iPhone::kTipsTypeError);
         return;
     }
     codeTextField_->becomeFirstResponder();
@@ -295,12 +294,12 @@ void TrafficViewController_iPhone::takePhoneTrafficButtonAction(UIControl& /*sen
     const std::string code = KZLibraries::trim(codeTextField_->text());
     if (!PhoneNumberRule::passes(number)) {
         phoneNumberTextField_->becomeFirstResponder();
-        TipsHUD_iPhone::showWithTips(localized("PleaseFillOutAValidMobileNumber"), TipsHUD_iPhone::kTipsTypeError);
+        TipsHUD_iPhone::showWithTips(NSLocalizedString("PleaseFillOutAValidMobileNumber"), TipsHUD_iPhone::kTipsTypeError);
         return;
     }
     if (code.empty()) {
         codeTextField_->becomeFirstResponder();
-        TipsHUD_iPhone::showWithTips(localized("TrafficCodePlaceholder"), TipsHUD_iPhone::kTipsTypeError);
+        TipsHUD_iPhone::showWithTips(NSLocalizedString("TrafficCodePlaceholder"), TipsHUD_iPhone::kTipsTypeError);
         return;
     }
     view()->endEditing(true);
@@ -313,7 +312,7 @@ void TrafficViewController_iPhone::openButtonAction(UIControl& /*sender*/) {
 }
 
 void TrafficViewController_iPhone::takeTrafficWithPhoneNumber(const std::string& phoneNumber, const std::string& verifyCode) {
-    ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("OperatingPleaseWait"));
     const bool withCode = !oneTap_;
     const std::string device = NSUserDefaults::standardUserDefaults()->stringForKey("device_uuid").value_or("");
     const std::weak_ptr<TrafficViewController_iPhone> weakSelf = sharedAs<TrafficViewController_iPhone>();
@@ -411,7 +410,7 @@ void TrafficViewController_iPhone::didSelectStoreWithInfo(StoreListViewControlle
                                                           const Value& storeInfo) {
     const std::string storeId = CouponRecord::textOf(storeInfo["mall_id"]);
     if (storeId.empty()) return;
-    ProgressHUD_iPhone::showWithTips(localized("LoadingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("LoadingPleaseWait"));
     const std::weak_ptr<TrafficViewController_iPhone> weakSelf = sharedAs<TrafficViewController_iPhone>();
     auto api = std::make_shared<AuthApi>();
     api->bindStore(
@@ -476,14 +475,14 @@ void TrafficViewController_iPhone::showSuccessView() {
     const Value userInfo = trafficInfo_["userinfo"];
     std::string number = CouponRecord::textOf(trafficInfo_["phone_no"]);
     if (number.empty()) number = requestedNumber_;
-    std::string text = NSString::stringWithFormat(localized("TakeTrafficSuccess"), number);
+    std::string text = NSString::stringWithFormat(NSLocalizedString("TakeTrafficSuccess"), number);
     const bool signedUp = requestedWithCode_ && userInfo.isDictionary() &&
                           !CouponRecord::textOf(userInfo["member_id"]).empty() &&
                           !CouponRecord::textOf(userInfo["token"]).empty();
     if (signedUp) {
-        text += NSString::stringWithFormat(localized("AndSignUpSuccess"), CouponRecord::textOf(trafficInfo_["password"]));
+        text += NSString::stringWithFormat(NSLocalizedString("AndSignUpSuccess"), CouponRecord::textOf(trafficInfo_["password"]));
     } else {
-        text += localized("ComeToTakeCoupons");
+        text += NSLocalizedString("ComeToTakeCoupons");
     }
     const CGFloat labelWidth = box->frame().size.width - 20;
     successLabel_ = make<KZLabel>(&UIView::initWithFrame, CGRectMake(10, mascotSize.height / 2 + 10, labelWidth, 20));
@@ -495,7 +494,7 @@ void TrafficViewController_iPhone::showSuccessView() {
     successLabel_->setLineBreakMode(NSLineBreakMode::ByWordWrapping);
     successLabel_->setText(text);
     const std::u16string units = NSString::utf16(text);
-    const std::u16string congratulation = NSString::utf16(localized("CongratulationTrafficSuccess"));
+    const std::u16string congratulation = NSString::utf16(NSLocalizedString("CongratulationTrafficSuccess"));
     if (const auto at = units.find(congratulation); !congratulation.empty() && at != std::u16string::npos) {
         successLabel_->setOtherTextColorInRanges(
             {KZLabelColorInRange{StyleGuide_iPhone::yellowTextColor(), NSRange{static_cast<NSUInteger>(at), congratulation.size()}}});
@@ -509,7 +508,7 @@ void TrafficViewController_iPhone::showSuccessView() {
     auto comeIn = UIButton::buttonWithType(UIButtonType::Custom);
     comeIn->setFrame(CGRectMake((box->frame().size.width - 200) / 2, CGRectGetMaxY(labelFrame) + 10, 200, 35));
     comeIn->setBackgroundImage(Addition::resizeableImageNamed("traffic_bt_yellow"), UIControlStateNormal);
-    comeIn->setTitle(localized("ComeIn"), UIControlStateNormal);
+    comeIn->setTitle(NSLocalizedString("ComeIn"), UIControlStateNormal);
     comeIn->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
     comeIn->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
     const auto self = sharedAs<TrafficViewController_iPhone>();

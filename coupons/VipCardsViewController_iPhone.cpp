@@ -31,13 +31,12 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/foundation/NSBundle.h"
 
 namespace {
 
 [[maybe_unused]] const bool registered =
     Class::registerClass<VipCardsViewController_iPhone>("VipCardsViewController_iPhone");
-
-using CouponScreens::localized;
 
 constexpr CGFloat kMargin = 10;
 constexpr CGFloat kRowHeight = 40;
@@ -72,7 +71,7 @@ std::string formattedDate(const Value& value, std::string_view pattern, const st
     if (text.empty()) return "";
     const auto date = KZLibraries::dateFromString(text, pattern);
     if (!date) return "";
-    return KZLibraries::dateStringWithFormat(*date, localized(displayKey)).value_or("");
+    return KZLibraries::dateStringWithFormat(*date, NSLocalizedString(displayKey)).value_or("");
 }
 
 }  // namespace
@@ -162,7 +161,7 @@ void VipCardsViewController_iPhone::loadView() {
     hint->addSubview(hintIcon);
     auto hintText = plainLabel(CGRectMake(kMargin + 22, 0, inner - 2 * kMargin - 22, kRowHeight), StyleGuide_iPhone::summaryFontStyle(),
                                StyleGuide_iPhone::highlightedDarkTextColor());
-    hintText->setText(localized("ShowCardToWaiterWhenUsed"));
+    hintText->setText(NSLocalizedString("ShowCardToWaiterWhenUsed"));
     hint->addSubview(hintText);
     block->addSubview(hint);
 
@@ -179,7 +178,7 @@ void VipCardsViewController_iPhone::loadView() {
     dateLabel_->setMinimumScaleFactor(10.0 / 14.0);
 
     // The rules.
-    const std::string rules = localized("PreferentialContentForVIPCard");
+    const std::string rules = NSLocalizedString("PreferentialContentForVIPCard");
     auto rulesText = plainLabel(CGRectMake(kMargin, kRowHeight, inner - 2 * kMargin, 0), StyleGuide_iPhone::summaryFontStyle(),
                                 StyleGuide_iPhone::highlightedDarkTextColor());
     rulesText->setNumberOfLines(0);
@@ -188,7 +187,7 @@ void VipCardsViewController_iPhone::loadView() {
     auto under = panel(CGRectMake(kMargin, top, inner, kRowHeight + rulesText->frame().size.height + kMargin), "card_bg_under");
     auto heading = plainLabel(CGRectMake(kMargin, 0, inner - 2 * kMargin, kRowHeight), StyleGuide_iPhone::normalFontStyle(),
                               StyleGuide_iPhone::darkTextColor());
-    heading->setText(localized("PreferentialRulesForVIPCard"));
+    heading->setText(NSLocalizedString("PreferentialRulesForVIPCard"));
     under->addSubview(heading);
     under->addSubview(rulesText);
     scrollView_->addSubview(under);
@@ -203,7 +202,7 @@ CGFloat VipCardsViewController_iPhone::addSection(CGFloat top, const std::string
     auto section = panel(CGRectMake(kMargin, top, inner, kRowHeight * static_cast<CGFloat>(rows.size() + 1)), "card_bg_center");
     auto heading = plainLabel(CGRectMake(kMargin, 0, inner - 2 * kMargin, kRowHeight), StyleGuide_iPhone::normalFontStyle(),
                               StyleGuide_iPhone::darkTextColor());
-    heading->setText(localized(headingKey));
+    heading->setText(NSLocalizedString(headingKey));
     section->addSubview(heading);
     for (size_t i = 0; i < rows.size(); ++i) {
         const CGFloat rowTop = kRowHeight * static_cast<CGFloat>(i + 1);
@@ -213,7 +212,7 @@ CGFloat VipCardsViewController_iPhone::addSection(CGFloat top, const std::string
         section->addSubview(icon);
         auto caption = plainLabel(CGRectMake(kMargin + 22, rowTop, kCaptionWidth, kRowHeight), StyleGuide_iPhone::normalFontStyle(),
                                   StyleGuide_iPhone::highlightedDarkTextColor());
-        caption->setText(localized(rows[i].first));
+        caption->setText(NSLocalizedString(rows[i].first));
         section->addSubview(caption);
         const CGFloat left = kMargin + 22 + kCaptionWidth;
         auto value = plainLabel(CGRectMake(left, rowTop, inner - left - kMargin, kRowHeight), StyleGuide_iPhone::normalFontStyle(),
@@ -228,7 +227,7 @@ CGFloat VipCardsViewController_iPhone::addSection(CGFloat top, const std::string
 
 void VipCardsViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
-    setTitle(localized("VIPCard"));
+    setTitle(NSLocalizedString("VIPCard"));
     navigationItem()->setLeftBarButtonItem(CouponScreens::backItem(sharedAs<VipCardsViewController_iPhone>()));
     // Until the first reply: the first grade's picture and no values.
     cardImageNameShown_ = cardImageName(Value::mutableDictionary({{"card_status", Value(1)}, {"card_level", Value(1)}}),
@@ -287,7 +286,7 @@ void VipCardsViewController_iPhone::showRecord() {
     balanceLabel_->setText("￥" + moneyText(record["card_balance"]));
     amountLabel_->setText("￥" + moneyText(record["consume_balance"]));
     const Value consumeScore = record["consume_score"];
-    integralLabel_->setText(consumeScore.isNil() ? "" : CouponRecord::textOf(consumeScore) + localized("Integral"));
+    integralLabel_->setText(consumeScore.isNil() ? "" : CouponRecord::textOf(consumeScore) + NSLocalizedString("Integral"));
     storeNameLabel_->setText(CouponRecord::textOf(record["store_name"]));
     dateLabel_->setText(formattedDate(record["consume_time"], "yyyy-MM-dd HH:mm:ss", "yyyyMMddHHmmssFormat"));
 }
@@ -296,13 +295,13 @@ void VipCardsViewController_iPhone::checkCardStatus() {
     const std::weak_ptr<VipCardsViewController_iPhone> weakSelf = sharedAs<VipCardsViewController_iPhone>();
     if (isBound(vipCardInfo_)) {
         navigationItem()->setRightBarButtonItem(Addition::barButtonItemWithTitle(
-            localized("UnbindingVIPCard"), weakSelf, [weakSelf](UIControl& sender) {
+            NSLocalizedString("UnbindingVIPCard"), weakSelf, [weakSelf](UIControl& sender) {
                 if (const auto self = weakSelf.lock()) self->unbindingButtonAction(sender);
             }));
         return;
     }
     navigationItem()->setRightBarButtonItem(Addition::barButtonItemWithTitle(
-        localized("BindingVIPCard"), weakSelf, [weakSelf](UIControl& sender) {
+        NSLocalizedString("BindingVIPCard"), weakSelf, [weakSelf](UIControl& sender) {
             if (const auto self = weakSelf.lock()) self->bindingButtonAction(sender);
         }));
     const auto defaults = NSUserDefaults::standardUserDefaults();
@@ -356,9 +355,9 @@ void VipCardsViewController_iPhone::bindingButtonAction(UIControl& /*sender*/) {
 
 void VipCardsViewController_iPhone::unbindingButtonAction(UIControl& /*sender*/) {
     auto alert = AlertView_iPhone::alertView();
-    alert->setMessage(localized("ConfirmToUnbindingVipCard"));
-    alert->addButtonWithTitle(localized("Cancel"));
-    alert->addButtonWithTitle(localized("Confirm"));
+    alert->setMessage(NSLocalizedString("ConfirmToUnbindingVipCard"));
+    alert->addButtonWithTitle(NSLocalizedString("Cancel"));
+    alert->addButtonWithTitle(NSLocalizedString("Confirm"));
     alert->setCancelButtonIndex(0);
     alert->setTag(kUnbindAlertTag);
     alert->setDelegate(std::weak_ptr<AlertView_iPhoneDelegate>(sharedAs<VipCardsViewController_iPhone>()));
@@ -374,7 +373,7 @@ void VipCardsViewController_iPhone::didDismissWithButtonIndex(AlertView_iPhone& 
 }
 
 void VipCardsViewController_iPhone::unbindingVipCard() {
-    ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("OperatingPleaseWait"));
     const std::weak_ptr<VipCardsViewController_iPhone> weakSelf = sharedAs<VipCardsViewController_iPhone>();
     auto api = std::make_shared<ProfileApi>();
     api->unbindingVipCard(

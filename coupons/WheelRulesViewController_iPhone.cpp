@@ -22,10 +22,6 @@ constexpr double kInitialSheetHeight = 300;
 constexpr double kLabelInset = 15;
 constexpr double kCloseTouchMargin = 15;
 
-std::string localized(const std::string& key) {
-    return NSBundle::mainBundle()->localizedStringForKey(key, std::string());
-}
-
 }  // namespace
 
 void WheelRulesViewController_iPhone::init() {
@@ -88,7 +84,7 @@ void WheelRulesViewController_iPhone::viewDidLoad() {
 std::string WheelRulesViewController_iPhone::contentString(std::vector<TextRange>* ranges) const {
     std::string text;
     const auto heading = [&](const std::string& key) {
-        const std::string line = NSString::stringWithFormat("%@\n", localized(key));
+        const std::string line = NSString::stringWithFormat("%@\n", NSLocalizedString(key));
         if (ranges) {
             ranges->push_back(TextRange{NSMakeRange(NSString::length(text), NSString::length(line)),
                                         StyleGuide_iPhone::normalFontStyle(), StyleGuide_iPhone::redTextColor()});

@@ -44,12 +44,11 @@
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIPanGestureRecognizer.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/foundation/NSBundle.h"
 
 namespace {
 
 [[maybe_unused]] const bool registered = Class::registerClass<WheelViewController_iPhone>("WheelViewController_iPhone");
-
-using CouponScreens::localized;
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr uint32_t kYellow = 0xFFE13A;
@@ -178,7 +177,7 @@ void WheelViewController_iPhone::loadView() {
     rulesButton_ = UIButton::buttonWithType(UIButtonType::Custom);
     rulesButton_->setFrame(CGRectMake(15, bounds.size.height - bottomMargin - rulesSize.height, rulesSize.width, rulesSize.height));
     rulesButton_->setBackgroundImage(rulesPicture, UIControlStateNormal);
-    rulesButton_->setTitle(localized("ActivityRules"), UIControlStateNormal);
+    rulesButton_->setTitle(NSLocalizedString("ActivityRules"), UIControlStateNormal);
     rulesButton_->setTitleColor(UIColor::colorWithHex(kYellow), UIControlStateNormal);
     rulesButton_->setTitleColor(UIColor::colorWithHex(0x9A8822), UIControlStateHighlighted);
     rulesButton_->titleLabel()->setFont(StyleGuide_iPhone::summaryFontStyle());
@@ -201,7 +200,7 @@ void WheelViewController_iPhone::loadView() {
 
 void WheelViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
-    setTitle(localized("LuckWheel"));
+    setTitle(NSLocalizedString("LuckWheel"));
     const auto self = sharedAs<WheelViewController_iPhone>();
     navigationItem()->setLeftBarButtonItem(Addition::backButtonWithTarget(self, LoginFormControls::backAction(self)));
     const auto delegate = AppDelegate::sharedAppDelegate();
@@ -286,7 +285,7 @@ void WheelViewController_iPhone::refreshData() {
 
 void WheelViewController_iPhone::refreshTimesLabel() {
     const std::string count = NSString::stringWithFormat("%lld", static_cast<long long>(leftTimes_));
-    const std::string text = NSString::stringWithFormat(localized("WheelLeftTimes"), static_cast<long>(leftTimes_));
+    const std::string text = NSString::stringWithFormat(NSLocalizedString("WheelLeftTimes"), static_cast<long>(leftTimes_));
     timesLabel_->setOtherFontInRanges({});
     timesLabel_->setOtherTextColorInRanges({});
     timesLabel_->setText(text);
@@ -419,7 +418,7 @@ void WheelViewController_iPhone::switchButtonAction(UIControl& /*sender*/) {
     wheelChangeCount_ = 0;
     switchButton_->setEnabled(false);
     if (leftTimes_ < 1) {
-        TipsHUD_iPhone::showWithTips(localized("NoTimesLeft"), TipsHUD_iPhone::kTipsTypeNotice);
+        TipsHUD_iPhone::showWithTips(NSLocalizedString("NoTimesLeft"), TipsHUD_iPhone::kTipsTypeNotice);
         return;
     }
     acceleratingState_ = 1;
@@ -522,10 +521,10 @@ void WheelViewController_iPhone::showResult() {
     alert->setContainerBgImageNamed("traffic_bt_yellow");
     alert->setCancelButtonBgImageNamed("traffic_bt_white03");
     alert->setConfirmButtonBgImageNamed("bt_lotterydraw_row");
-    alert->addButtonWithTitle(localized("TryAgain"));
+    alert->addButtonWithTitle(NSLocalizedString("TryAgain"));
     alert->setCancelButtonIndex(0);
     const bool won = pickResult_ >= 1;
-    if (won) alert->addButtonWithTitle(localized("ViewPrize"));
+    if (won) alert->addButtonWithTitle(NSLocalizedString("ViewPrize"));
 
     auto titleView = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, AlertView_iPhone::kContainerWidth, 100));
     titleView->setBackgroundColor(UIColor::clearColor());

@@ -14,6 +14,7 @@
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/foundation/NSBundle.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ void WillInvalidCouponListViewController_iPhone::loadView() {
 
 void WillInvalidCouponListViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
-    setTitle(CouponScreens::localized("WillInvalid"));
+    setTitle(NSLocalizedString("WillInvalid"));
     navigationItem()->setLeftBarButtonItem(CouponScreens::backItem(sharedAs<WillInvalidCouponListViewController_iPhone>()));
     refreshData();
 }

@@ -34,6 +34,7 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/foundation/NSBundle.h"
 
 using namespace GoodsDetailHelpers;
 
@@ -128,13 +129,13 @@ void GoodsDetailViewController_iPhone::loadBottomItemsWithType(NSInteger type) {
         // drawn smaller, whole, rather than cut.
         label->setAdjustsFontSizeToFitWidth(true);
         label->setMinimumScaleFactor(kItemLabelLeastScale);
-        label->setText(localized(item.title));
+        label->setText(NSLocalizedString(item.title));
         toolBarView_->addSubview(label);
     }
 
     if (!addToCartButton_) {
         addToCartButton_ = UIButton::buttonWithType(UIButtonType::Custom);
-        addToCartButton_->setTitle(localized("AddToShoppingCart"), UIControlStateNormal);
+        addToCartButton_->setTitle(NSLocalizedString("AddToShoppingCart"), UIControlStateNormal);
         addToCartButton_->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
         addToCartButton_->setBackgroundImage(Addition::resizeableImageNamed("bt_yellow_default"), UIControlStateNormal);
         addToCartButton_->setBackgroundImage(Addition::resizeableImageNamed("bt_yellow_pressed"), UIControlStateHighlighted);
@@ -150,7 +151,7 @@ void GoodsDetailViewController_iPhone::loadBottomItemsWithType(NSInteger type) {
             UIControlEventTouchUpInside);
 
         purchaseButton_ = UIButton::buttonWithType(UIButtonType::Custom);
-        purchaseButton_->setTitle(localized("PurchaseNow"), UIControlStateNormal);
+        purchaseButton_->setTitle(NSLocalizedString("PurchaseNow"), UIControlStateNormal);
         purchaseButton_->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
         purchaseButton_->setBackgroundImage(Addition::resizeableImageNamed("bt_red_default"), UIControlStateNormal);
         purchaseButton_->setBackgroundImage(Addition::resizeableImageNamed("bt_red_pressed"), UIControlStateHighlighted);
@@ -196,7 +197,7 @@ void GoodsDetailViewController_iPhone::refreshFavoritesButtonStatus(bool isFavor
     if (const auto button = std::dynamic_pointer_cast<UIButton>(toolBarView_->viewWithTag(kFavoritesItemTag)))
         button->setImage(UIImage::imageNamed(isFavorite ? "icon_collection_selected" : "icon_collection"), UIControlStateNormal);
     if (const auto label = std::dynamic_pointer_cast<UILabel>(toolBarView_->viewWithTag(kFavoritesLabelTag)))
-        label->setText(localized(isFavorite ? "Cancel" : "Favorites"));
+        label->setText(NSLocalizedString(isFavorite ? "Cancel" : "Favorites"));
 }
 
 void GoodsDetailViewController_iPhone::toolBarItemAction(UIControl& button) {
@@ -386,13 +387,13 @@ void GoodsDetailViewController_iPhone::callTel(GoodsOtherInfoView_iPhone& /*view
     alert->setTag(kCallAlertTag);
     const auto url = NSURL::URLWithString(telephoneAddress(phoneNumber));
     if (url && UIApplication::sharedApplication()->canOpenURL(*url)) {
-        alert->setMessage(NSString::stringWithFormat(localized("Call"), phoneNumber));
-        alert->addButtonWithTitle(localized("Cancel"));
-        alert->addButtonWithTitle(localized("Confirm"));
+        alert->setMessage(NSString::stringWithFormat(NSLocalizedString("Call"), phoneNumber));
+        alert->addButtonWithTitle(NSLocalizedString("Cancel"));
+        alert->addButtonWithTitle(NSLocalizedString("Confirm"));
         alert->setCancelButtonIndex(0);
     } else {
-        alert->setMessage(localized("CanNotCallDirect"));
-        alert->addButtonWithTitle(localized("Confirm"));
+        alert->setMessage(NSLocalizedString("CanNotCallDirect"));
+        alert->addButtonWithTitle(NSLocalizedString("Confirm"));
     }
     alert->show();
 }

@@ -13,6 +13,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/foundation/NSBundle.h"
 
 using namespace GoodsDetailHelpers;
 
@@ -127,8 +128,8 @@ void GoodsDetailViewController_iPhone::refreshButtonsStateForAreaInfo(const Valu
     if (!area) {
         area = resolvedAreaInfo();
         if (!area) {
-            deliveryText_ = NSString::stringWithFormat("%@\n%@", localized("DefaultDeliveryCity"),
-                                                       localized(stock_ < 1 ? "OutOfStock" : "HasGoodsDescriptions"));
+            deliveryText_ = NSString::stringWithFormat("%@\n%@", NSLocalizedString("DefaultDeliveryCity"),
+                                                       NSLocalizedString(stock_ < 1 ? "OutOfStock" : "HasGoodsDescriptions"));
             deliveryButtonAction(nullptr);
         }
     }
@@ -137,7 +138,7 @@ void GoodsDetailViewController_iPhone::refreshButtonsStateForAreaInfo(const Valu
     const Value city = area["city"];
     const Value district = area["area"];
     std::string areaText = province["name"].stringValue() + city["name"].stringValue() + district["name"].stringValue();
-    if (areaText.empty()) areaText = localized("DefaultDeliveryCity");
+    if (areaText.empty()) areaText = NSLocalizedString("DefaultDeliveryCity");
 
     const int64_t goodsId = goodsDict_["goods_id"].longLongValue();
     const NSInteger provinceCode = province.isDictionary() ? province["id"].integerValue() : city["id"].integerValue();
@@ -171,7 +172,7 @@ void GoodsDetailViewController_iPhone::handleAreaReply(const Value& reply, const
     Value area = reply["area"].isDictionary() ? reply["area"].mutableCopy() : Value::mutableDictionary();
 
     const bool deliverable = code == 200 && stock_ > 0;
-    const std::string state = code == 200 && stock_ <= 0 ? localized("OutOfStock") : reply["message"].stringValue();
+    const std::string state = code == 200 && stock_ <= 0 ? NSLocalizedString("OutOfStock") : reply["message"].stringValue();
     deliveryText_ = NSString::stringWithFormat("%@\n%@", areaText, state);
     refreshToolBarViewButtonEnabled(deliverable);
 
@@ -180,11 +181,11 @@ void GoodsDetailViewController_iPhone::handleAreaReply(const Value& reply, const
     const std::string sendTime = reply["sendTime"].stringValue();
     if (!shopName.empty() || !sendTime.empty()) area.setObject(Value("serve"), "sub_type");
     if (!shopName.empty() && !sendTime.empty()) {
-        area.setObject(Value(NSString::stringWithFormat(localized("ResponsibleForTheDeliveryAndAfter-SalesService"),
+        area.setObject(Value(NSString::stringWithFormat(NSLocalizedString("ResponsibleForTheDeliveryAndAfter-SalesService"),
                                                         shopName, sendTime)),
                        "serve_message");
     } else if (!shopName.empty()) {
-        area.setObject(Value(NSString::stringWithFormat(localized("ProvideServiceAndAfter-Sales"), shopName)),
+        area.setObject(Value(NSString::stringWithFormat(NSLocalizedString("ProvideServiceAndAfter-Sales"), shopName)),
                        "serve_message");
     } else if (!sendTime.empty()) {
         area.setObject(Value(sendTime), "serve_message");

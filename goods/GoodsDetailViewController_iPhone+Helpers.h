@@ -19,10 +19,6 @@ inline constexpr NSInteger kQuickDeliveryMode = 2;
 // The goods source code of a store's goods in the quick-delivery mode.
 inline constexpr NSInteger kStoreGoods = 3;
 
-inline std::string localized(const std::string& key) {
-    return NSBundle::mainBundle()->localizedStringForKey(key, std::string());
-}
-
 // The application's shopping mode; 0 before the home page sets one.
 inline NSInteger shoppingMode() {
     const auto delegate = AppDelegate::sharedAppDelegate();

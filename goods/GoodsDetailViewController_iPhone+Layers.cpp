@@ -20,6 +20,7 @@
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIWebView.h"
 #include "service/BaseModel.h"
+#include "platform/foundation/NSBundle.h"
 
 using namespace GoodsDetailHelpers;
 
@@ -159,7 +160,7 @@ void GoodsDetailViewController_iPhone::scrollViewDidEndDragging(UIScrollView& sc
 
 void GoodsDetailViewController_iPhone::enterDetailsLayer() {
     setViewForScrollingToTop(detailsTableView_);
-    setTitle(localized("GraphicDetails"));
+    setTitle(NSLocalizedString("GraphicDetails"));
     goodsTableView_->setScrollsToTop(false);
     detailsTableView_->setScrollsToTop(true);
     goodsTableView_->setHidden(true);
@@ -200,7 +201,7 @@ void GoodsDetailViewController_iPhone::leaveDetailsLayer() {
 
 void GoodsDetailViewController_iPhone::finishLeavingDetailsLayer() {
     setViewForScrollingToTop(nullptr);
-    setTitle(localized("GoodsDetail"));
+    setTitle(NSLocalizedString("GoodsDetail"));
     setTop(*containerView_, containerView_->frame().size.height);
     goodsTableView_->setScrollsToTop(true);
     detailsTableView_->setScrollsToTop(false);

@@ -21,6 +21,7 @@
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIPanGestureRecognizer.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/foundation/NSBundle.h"
 
 using namespace GoodsDetailHelpers;
 
@@ -69,7 +70,7 @@ void GoodsDetailViewController_iPhone::loadSearchItems() {
     item->setTitleView(searchContainer_);
     item->setLeftBarButtonItems({});
     const std::weak_ptr<GoodsDetailViewController_iPhone> weakSelf = sharedAs<GoodsDetailViewController_iPhone>();
-    auto cancel = Addition::barButtonItemWithTitle(localized("Cancel"), weak_from_this(), [weakSelf](UIControl& sender) {
+    auto cancel = Addition::barButtonItemWithTitle(NSLocalizedString("Cancel"), weak_from_this(), [weakSelf](UIControl& sender) {
         if (const auto self = weakSelf.lock()) self->cancelButtonAction(sender);
     });
     item->setRightBarButtonItems(cancel ? std::vector<std::shared_ptr<UIBarButtonItem>>{cancel}
@@ -169,7 +170,7 @@ NSInteger GoodsDetailViewController_iPhone::numberOfRowsInPopoverView(PopoverVie
 
 std::shared_ptr<UIView> GoodsDetailViewController_iPhone::viewForRowAtIndex(PopoverView& popoverView, NSInteger row) {
     if (row != kServiceMenuRow) return BaseViewController_iPhone::viewForRowAtIndex(popoverView, popViewSuperIndex(row));
-    auto button = Addition::buttonWithTitle(localized("Service"), StyleGuide_iPhone::normalFontStyle(), {}, nullptr);
+    auto button = Addition::buttonWithTitle(NSLocalizedString("Service"), StyleGuide_iPhone::normalFontStyle(), {}, nullptr);
     button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
     button->titleLabel()->setMinimumScaleFactor(kPopoverTitleMinimumScale);
     button->setImage(UIImage::imageNamed("icon_details_tel"), UIControlStateNormal);

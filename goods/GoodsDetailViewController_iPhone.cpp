@@ -42,6 +42,7 @@
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIWebView.h"
+#include "platform/foundation/NSBundle.h"
 
 using namespace GoodsDetailHelpers;
 
@@ -194,7 +195,7 @@ void GoodsDetailViewController_iPhone::buildDetailsLayer(CGRect bounds) {
         const NSInteger index = tag - kGraphicsMenuTag;
         button->setFrame(CGRectMake(width / 2 * static_cast<CGFloat>(index), 0, width / 2, kMenuBarHeight));
         button->setTag(tag);
-        button->setTitle(localized(tag == kGraphicsMenuTag ? "GraphicDetails" : "ProductParameters"), UIControlStateNormal);
+        button->setTitle(NSLocalizedString(tag == kGraphicsMenuTag ? "GraphicDetails" : "ProductParameters"), UIControlStateNormal);
         button->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
         button->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
         button->setTitleColor(StyleGuide_iPhone::highlightedDarkTextColor(), UIControlStateHighlighted);
@@ -257,7 +258,7 @@ void GoodsDetailViewController_iPhone::buildDetailsLayer(CGRect bounds) {
 
 void GoodsDetailViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
-    setTitle(localized("GoodsDetail"));
+    setTitle(NSLocalizedString("GoodsDetail"));
     loadNavigationItems();
     setKeyboardEventListenersEnabled(true);
     setDistanceForScrollingToTop(-1000);
@@ -439,7 +440,7 @@ void GoodsDetailViewController_iPhone::removeNoNetworkView() {
 // The progress box is shared by the whole application: the screen takes down only the one it put up.
 
 void GoodsDetailViewController_iPhone::showProgress() {
-    ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("OperatingPleaseWait"));
     progressShown_ = true;
 }
 

@@ -19,10 +19,6 @@ constexpr double kUnbounded = std::numeric_limits<double>::max();
 constexpr double kGap = 14;
 constexpr double kPriceLine = 51;
 
-std::string localized(const std::string& key) {
-    return NSBundle::mainBundle()->localizedStringForKey(key, std::string());
-}
-
 void setTop(const std::shared_ptr<UIView>& view, double top) {
     CGRect frame = view->frame();
     frame.origin.y = top;
@@ -34,7 +30,7 @@ void setTop(const std::shared_ptr<UIView>& view, double top) {
 double GoodsInfoModuleView_iPhone::screenWidth() { return UIScreen::mainScreen()->bounds().size.width; }
 
 std::string GoodsInfoModuleView_iPhone::limitText(NSInteger limit) {
-    return NSString::stringWithFormat(localized("GoodsDetailLimitBuyTips"), limit);
+    return NSString::stringWithFormat(NSLocalizedString("GoodsDetailLimitBuyTips"), limit);
 }
 
 void GoodsInfoModuleView_iPhone::initWithFrame(CGRect frame) {
@@ -135,7 +131,7 @@ void GoodsInfoModuleView_iPhone::setupGoodsInfoContent() {
 
     // The discount, in tenths of the market price, only where the market price is worth showing.
     if (const auto discount = PriceText::discountText(salePrice, marketPrice)) {
-        goodsDiscountLabel_->setText(NSString::stringWithFormat("%@%@", *discount, localized("Dis.")));
+        goodsDiscountLabel_->setText(NSString::stringWithFormat("%@%@", *discount, NSLocalizedString("Dis.")));
         goodsDiscountLabel_->setHidden(false);
         goodsOriginPriceLabel_->setHidden(false);
     } else {

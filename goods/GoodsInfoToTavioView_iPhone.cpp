@@ -16,10 +16,6 @@ namespace {
 
 constexpr double kButtonsRow = 46;
 
-std::string localized(const std::string& key) {
-    return NSBundle::mainBundle()->localizedStringForKey(key, std::string());
-}
-
 }  // namespace
 
 void GoodsInfoToTavioView_iPhone::initWithFrame(CGRect frame) {
@@ -60,10 +56,10 @@ void GoodsInfoToTavioView_iPhone::initWithFrame(CGRect frame) {
     // 30 points under the heart: a longer word ("Favorites") is drawn smaller, whole, rather than cut.
     collectionLabel_->setAdjustsFontSizeToFitWidth(true);
     collectionLabel_->setMinimumScaleFactor(0.7);
-    collectionLabel_->setText(localized("Favorites"));
+    collectionLabel_->setText(NSLocalizedString("Favorites"));
     addSubview(collectionLabel_);
 
-    addToCartButton_ = Addition::buttonWithTitle(localized("AddToShoppingCart"), StyleGuide_iPhone::summaryFontStyle(),
+    addToCartButton_ = Addition::buttonWithTitle(NSLocalizedString("AddToShoppingCart"), StyleGuide_iPhone::summaryFontStyle(),
                                                  weakSelf, [weakSelf](UIControl& sender) {
                                                      if (auto view = weakSelf.lock())
                                                          view->addToCartButtonHandler(sender);
@@ -95,9 +91,9 @@ void GoodsInfoToTavioView_iPhone::setGoodsInfo(const Value& goodsInfo) {
 void GoodsInfoToTavioView_iPhone::refreshCollectionStatus(bool isFavourite) {
     if (isFavourite) {
         collectionButton_->setImage(UIImage::imageNamed("icon_collection_selected"), UIControlStateNormal);
-        collectionLabel_->setText(localized("Cancel"));
+        collectionLabel_->setText(NSLocalizedString("Cancel"));
     } else {
-        collectionLabel_->setText(localized("Favorites"));
+        collectionLabel_->setText(NSLocalizedString("Favorites"));
         collectionButton_->setImage(UIImage::imageNamed("icon_collection"), UIControlStateNormal);
     }
 }

@@ -19,10 +19,6 @@ constexpr double kValueHeight = 30;
 constexpr double kConditionHeight = 24;
 constexpr double kDividerInset = 10;
 
-std::string localized(const std::string& key) {
-    return NSBundle::mainBundle()->localizedStringForKey(key, std::string());
-}
-
 }  // namespace
 
 void MerchantCouponCell_iPhone::initWithFrame(CGRect frame) {
@@ -101,13 +97,13 @@ void MerchantCouponCell_iPhone::setGoodsData(const Value& goodsData) {
         ticketImageView_->setImage(UIImage::imageNamed("bg_shop_coupon_default"));
         takeLabelGap_ = 4;
         takeLabelWidth_ = 20;
-        takeLabel_->setText(localized("TakeNow"));
+        takeLabel_->setText(NSLocalizedString("TakeNow"));
     } else if (status == "getover") {
         ticketImageView_->setImage(UIImage::imageNamed("bg_shop_coupon_disabled"));
         // The room right of the divider, centred where the take word stands.
         takeLabelGap_ = 1;
         takeLabelWidth_ = 26;
-        takeLabel_->setText(localized("HasBeenRobbed"));
+        takeLabel_->setText(NSLocalizedString("HasBeenRobbed"));
     }
     // Any other status leaves the ticket as it was.
     setNeedsLayout();

@@ -16,8 +16,6 @@ constexpr CGFloat kStripHeight = 20;
 // From the strip's top to the header's bottom edge, which lies on the top of the content.
 constexpr CGFloat kStripToBottom = 32;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 }  // namespace
 
 void PullDownGoodsDetails_iPhone::initWithFrame(CGRect frame) {
@@ -44,6 +42,6 @@ void PullDownGoodsDetails_iPhone::initWithFrame(CGRect frame) {
     showPullText();
 }
 
-void PullDownGoodsDetails_iPhone::willRefresh() { statusLabel_->setText(localized("FreeReturnsGoodsDetails")); }
+void PullDownGoodsDetails_iPhone::willRefresh() { statusLabel_->setText(NSLocalizedString("FreeReturnsGoodsDetails")); }
 
-void PullDownGoodsDetails_iPhone::showPullText() { statusLabel_->setText(localized("PullDownReturnsGoodsDetails")); }
+void PullDownGoodsDetails_iPhone::showPullText() { statusLabel_->setText(NSLocalizedString("PullDownReturnsGoodsDetails")); }

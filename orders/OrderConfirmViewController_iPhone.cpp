@@ -60,8 +60,6 @@ constexpr CGFloat kShopIconLeft = 16;
 constexpr CGFloat kShopIconWidth = 20;
 constexpr CGFloat kCallButtonWidth = 60;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 std::shared_ptr<UILabel> clearLabel(CGRect frame, const std::shared_ptr<UIFont>& font,
                                     const std::shared_ptr<UIColor>& color) {
     auto label = make<UILabel>(&UILabel::initWithFrame, frame);
@@ -136,14 +134,14 @@ void OrderConfirmViewController_iPhone::loadView() {
     operationContainer_->addSubview(line);
     auto caption = clearLabel(CGRectMake(15, 12, 60, 20), StyleGuide_iPhone::normalFontStyle(),
                               StyleGuide_iPhone::darkTextColor());
-    caption->setText(NSString::stringWithFormat("%@: ", Value(localized("TotalAmount"))));
+    caption->setText(NSString::stringWithFormat("%@: ", Value(NSLocalizedString("TotalAmount"))));
     operationContainer_->addSubview(caption);
     totalLabel_ = clearLabel(CGRectMake(CGRectGetMaxX(caption->frame()), 12, b.size.width - 180, 20),
                              StyleGuide_iPhone::normalFontStyle(), StyleGuide_iPhone::redTextColor());
     totalLabel_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     totalLabel_->setText("\xEF\xBF\xA5" "0.00");
     operationContainer_->addSubview(totalLabel_);
-    paymenButton_ = Addition::buttonWithTitle(localized("OrderSubmit"), StyleGuide_iPhone::normalFontStyle(), weakSelf,
+    paymenButton_ = Addition::buttonWithTitle(NSLocalizedString("OrderSubmit"), StyleGuide_iPhone::normalFontStyle(), weakSelf,
                                               [weakSelf](UIControl& sender) {
                                                   if (const auto screen = weakSelf.lock()) screen->paymentButtonAction(sender);
                                               });
@@ -158,7 +156,7 @@ void OrderConfirmViewController_iPhone::loadView() {
 
     // The footer of the coupon purchase.
     submitContainer_ = plainView(CGRectMake(0, 0, tableView_->bounds().size.width, kSubmitFooterHeight), UIColor::clearColor());
-    auto submit = Addition::buttonWithTitle(localized("OrderSubmit"), StyleGuide_iPhone::normalFontStyle(), weakSelf,
+    auto submit = Addition::buttonWithTitle(NSLocalizedString("OrderSubmit"), StyleGuide_iPhone::normalFontStyle(), weakSelf,
                                             [weakSelf](UIControl& sender) {
                                                 if (const auto screen = weakSelf.lock()) screen->submitButtonAction(sender);
                                             });
@@ -174,11 +172,11 @@ void OrderConfirmViewController_iPhone::loadView() {
     // what the user enters is remembered on submission.
     nameTextField_ = makeIdField();
     nameTextField_->setReturnKeyType(UIReturnKeyType::Next);
-    nameTextField_->setPlaceholder(localized("PleaseInputYourRealName"));
+    nameTextField_->setPlaceholder(NSLocalizedString("PleaseInputYourRealName"));
     idNumberTextField_ = makeIdField();
     idNumberTextField_->setKeyboardType(UIKeyboardType::NumbersAndPunctuation);
     idNumberTextField_->setReturnKeyType(UIReturnKeyType::Done);
-    idNumberTextField_->setPlaceholder(localized("PleaseInputYourIdCardNoForRealName"));
+    idNumberTextField_->setPlaceholder(NSLocalizedString("PleaseInputYourIdCardNoForRealName"));
     const std::string userId = NSString::stringWithFormat("%lld", OrderRecord::userId());
     const auto defaults = NSUserDefaults::standardUserDefaults();
     const std::string name = defaults->stringForKey("user_id_card_name_" + userId).value_or(std::string());
@@ -215,7 +213,7 @@ std::shared_ptr<UITextField> OrderConfirmViewController_iPhone::makeIdField() {
 
 void OrderConfirmViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
-    setTitle(localized("OrderConfirm"));
+    setTitle(NSLocalizedString("OrderConfirm"));
     const std::weak_ptr<OrderConfirmViewController_iPhone> weakSelf = sharedAs<OrderConfirmViewController_iPhone>();
     navigationItem()->setLeftBarButtonItem(Addition::backButtonWithTarget(weakSelf, [weakSelf](UIControl& sender) {
         if (const auto self = weakSelf.lock()) self->backButtonAction(&sender);
@@ -411,13 +409,13 @@ void OrderConfirmViewController_iPhone::callButtonAction(UIControl& /*sender*/) 
     auto alert = AlertView_iPhone::alertView();
     alert->setDelegate(sharedAs<OrderConfirmViewController_iPhone>());
     if (canCall) {
-        alert->setMessage(NSString::stringWithFormat(localized("Call"), Value(serviceTelephone_)));
-        alert->addButtonWithTitle(localized("Cancel"));
+        alert->setMessage(NSString::stringWithFormat(NSLocalizedString("Call"), Value(serviceTelephone_)));
+        alert->addButtonWithTitle(NSLocalizedString("Cancel"));
         alert->setCancelButtonIndex(0);
     } else {
-        alert->setMessage(localized("CanNotCallDirect"));
+        alert->setMessage(NSLocalizedString("CanNotCallDirect"));
     }
-    alert->addButtonWithTitle(localized("Confirm"));
+    alert->addButtonWithTitle(NSLocalizedString("Confirm"));
     alert->show();
 }
 
@@ -562,7 +560,7 @@ std::shared_ptr<UITableViewCell> OrderConfirmViewController_iPhone::groupHeaderC
     for (const Value& item : goods) quantity = CountSum::add(quantity, item["quantity"].integerValue());
     cell->detailTextLabel()->setFont(StyleGuide_iPhone::summaryFontStyle());
     cell->detailTextLabel()->setTextColor(StyleGuide_iPhone::highlightedDarkTextColor());
-    cell->detailTextLabel()->setText(NSString::stringWithFormat(localized(quantity == 1 ? "GoodsAmountOne" : "GoodsAmount"), quantity));
+    cell->detailTextLabel()->setText(NSString::stringWithFormat(NSLocalizedString(quantity == 1 ? "GoodsAmountOne" : "GoodsAmount"), quantity));
     return cell;
 }
 
@@ -578,7 +576,7 @@ std::shared_ptr<UITableViewCell> OrderConfirmViewController_iPhone::overseasTipC
                               StyleGuide_iPhone::highlightedDarkTextColor());
         tip->setNumberOfLines(0);
         tip->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-        tip->setText(localized("splitWarmPrompt"));
+        tip->setText(NSLocalizedString("splitWarmPrompt"));
         content.addSubview(tip);
     }
     return cell;
@@ -607,7 +605,7 @@ std::shared_ptr<UITableViewCell> OrderConfirmViewController_iPhone::pickupNoteCe
         cell->textLabel()->setFont(StyleGuide_iPhone::summaryFontStyle());
         cell->textLabel()->setTextColor(StyleGuide_iPhone::highlightedDarkTextColor());
         cell->textLabel()->setNumberOfLines(0);
-        cell->textLabel()->setText(localized("WarmPromptContent"));
+        cell->textLabel()->setText(NSLocalizedString("WarmPromptContent"));
     } else {
         cell->textLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
         cell->textLabel()->setTextColor(StyleGuide_iPhone::darkTextColor());
@@ -629,7 +627,7 @@ std::shared_ptr<UITableViewCell> OrderConfirmViewController_iPhone::invoicePromp
     prompt->setLineBreakMode(NSLineBreakMode::ByWordWrapping);
     prompt->setUserInteractionEnabled(false);
     prompt->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    prompt->setText(localized("InvoicePrompt"));
+    prompt->setText(NSLocalizedString("InvoicePrompt"));
     content.addSubview(prompt);
     return cell;
 }
@@ -657,7 +655,7 @@ std::shared_ptr<UITextField> OrderConfirmViewController_iPhone::makeRemarkField(
     field->setKeyboardType(UIKeyboardType::Default);
     field->setContentVerticalAlignment(UIControlContentVerticalAlignment::Center);
     field->setClearButtonMode(UITextFieldViewMode::WhileEditing);
-    field->setPlaceholder(localized("LeaveMessageForSeller"));
+    field->setPlaceholder(NSLocalizedString("LeaveMessageForSeller"));
     field->setDelegate(std::weak_ptr<UITextFieldDelegate>(sharedAs<OrderConfirmViewController_iPhone>()));
     field->setReturnKeyType(UIReturnKeyType::Done);
     field->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
@@ -673,7 +671,7 @@ std::shared_ptr<UITableViewCell> OrderConfirmViewController_iPhone::callCell(UIT
     clearContent(*cell);
     cell->textLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
     cell->textLabel()->setTextColor(StyleGuide_iPhone::darkTextColor());
-    cell->textLabel()->setText(localized("ContactService"));
+    cell->textLabel()->setText(NSLocalizedString("ContactService"));
     const CGFloat width = content.bounds().size.width;
     const CGFloat textWidth = sizeWithFont(serviceTelephone_, StyleGuide_iPhone::normalFontStyle()).width;
     auto telephone = clearLabel(CGRectMake(width - textWidth - 70, 0, textWidth, kRowHeight),

@@ -62,8 +62,6 @@ const char* const kPlusOff = "icon_shopping_eidtright_default";
 
 double screenWidth() { return UIScreen::mainScreen()->bounds().size.width; }
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 std::shared_ptr<UIImage> image(const char* name) { return UIImage::imageNamed(name); }
 
 // "promotion" as a list; anything else counts as none.
@@ -323,7 +321,7 @@ void ShoppingCartTableViewCell_iPhone::showValidity(const Value& sku) {
     stateLabel_->setHidden(valid);
     if (valid) return;
     const char* key = marketable != 1 ? "HadSoldOut" : stock <= 0 ? "OutOfStock" : "HasInvalid";
-    stateLabel_->setText(localized(key));
+    stateLabel_->setText(NSLocalizedString(key));
 }
 
 void ShoppingCartTableViewCell_iPhone::showPromotions() {
@@ -422,7 +420,7 @@ void ShoppingCartTableViewCell_iPhone::setEditMode(bool editMode) {
     editMode_ = editMode;
     const CGRect name = goodsNameLabel_->frame();
     if (editMode) {
-        editButton_->setTitle(localized("Done"), UIControlStateNormal);
+        editButton_->setTitle(NSLocalizedString("Done"), UIControlStateNormal);
         editButton_->setImage(nullptr, UIControlStateNormal);
         goodsNameLabel_->setHidden(true);
         lineUpStepper(0);

@@ -66,8 +66,6 @@ constexpr double kNoSection = 0.01;
 constexpr double kBarDuration = 0.23;
 constexpr double kTipsAlpha = 0.75;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 Value session() { return NSUserDefaults::standardUserDefaults()->persistentDomainForName("user"); }
 int64_t sessionUserId() { return session()["user_id"].longLongValue(); }
 std::optional<std::string> sessionToken() {
@@ -135,7 +133,7 @@ void ShoppingCartViewController_iPhone::loadView() {
     selectAllButton_ = UIButton::buttonWithType(UIButtonType::Custom);
     selectAllButton_->setFrame(CGRectMake(0, 0, 65, kBarHeight));
     selectAllButton_->setImage(UIImage::imageNamed("radiobox_default"), UIControlStateNormal);
-    selectAllButton_->setTitle(localized("SelectAll"), UIControlStateNormal);
+    selectAllButton_->setTitle(NSLocalizedString("SelectAll"), UIControlStateNormal);
     selectAllButton_->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
     selectAllButton_->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
     selectAllButton_->setTitleColor(StyleGuide_iPhone::highlightedDarkTextColor(), UIControlStateHighlighted);
@@ -155,7 +153,7 @@ void ShoppingCartViewController_iPhone::loadView() {
     };
     totalTitleLabel_ = barLabel(CGRectMake(right(*selectAllButton_) + 10, 9, 30, 14), StyleGuide_iPhone::normalFontStyle(),
                                 StyleGuide_iPhone::darkTextColor());
-    totalTitleLabel_->setText(localized("Total"));
+    totalTitleLabel_->setText(NSLocalizedString("Total"));
     // 30 points hold the two characters of the home language; a longer title widens to its text.
     CGRect titleFrame = totalTitleLabel_->frame();
     titleFrame.size.width = std::max<CGFloat>(30, std::ceil(sizeWithFont(totalTitleLabel_->text(), totalTitleLabel_->font()).width));
@@ -169,13 +167,13 @@ void ShoppingCartViewController_iPhone::loadView() {
     remarkLabel_ = barLabel(CGRectMake(left(*totalTitleLabel_), bottom(*totalTitleLabel_),
                                        width - left(*totalTitleLabel_) - 100, 16),
                             StyleGuide_iPhone::summaryFontStyle(), StyleGuide_iPhone::highlightedDarkTextColor());
-    remarkLabel_->setText(NSString::stringWithFormat("%@:\xEF\xBF\xA5" "0.00", localized("ShoppingCartRemark")));
+    remarkLabel_->setText(NSString::stringWithFormat("%@:\xEF\xBF\xA5" "0.00", NSLocalizedString("ShoppingCartRemark")));
     remarkLabel_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     operationContainer_->addSubview(remarkLabel_);
 
     settleButton_ = UIButton::buttonWithType(UIButtonType::Custom);
     settleButton_->setFrame(CGRectMake(right(*remarkLabel_) + 10, 9, 80, 30));
-    settleButton_->setTitle(localized("GoToSettles"), UIControlStateNormal);
+    settleButton_->setTitle(NSLocalizedString("GoToSettles"), UIControlStateNormal);
     settleButton_->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
     settleButton_->setBackgroundImage(Addition::resizeableImageNamed("bt_red_default"), UIControlStateNormal);
     settleButton_->setBackgroundImage(Addition::resizeableImageNamed("bt_red_pressed"), UIControlStateHighlighted);
@@ -206,7 +204,7 @@ void ShoppingCartViewController_iPhone::loadView() {
 
 void ShoppingCartViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
-    navigationItem()->setTitle(localized("ShoppingCart"));
+    navigationItem()->setTitle(NSLocalizedString("ShoppingCart"));
     navigationItem()->setHidesBackButton(true);
     showLoading();
     refreshData();
@@ -392,7 +390,7 @@ void ShoppingCartViewController_iPhone::updateEditButton() {
     }
     const auto me = weakSelf();
     navigationItem()->setRightBarButtonItem(Addition::barButtonItemWithTitle(
-        localized(isEditAllMode_ ? "Done" : "Edit"), me, [me](UIControl& sender) {
+        NSLocalizedString(isEditAllMode_ ? "Done" : "Edit"), me, [me](UIControl& sender) {
             if (const auto self = me.lock()) self->editAllButtonAction(sender);
         }));
 }
@@ -462,16 +460,16 @@ void ShoppingCartViewController_iPhone::checkOperationStatus() {
     selectAllButton_->setImage(UIImage::imageNamed(allSelected ? "radiobox_selected" : "radiobox_default"),
                                UIControlStateNormal);
     totalLabel_->setText(MoneyText::yenText(amount));
-    remarkLabel_->setText(NSString::stringWithFormat("%@:%@", localized("ShoppingCartRemark"), MoneyText::yenText(saving)));
+    remarkLabel_->setText(NSString::stringWithFormat("%@:%@", NSLocalizedString("ShoppingCartRemark"), MoneyText::yenText(saving)));
     if (isEditAllMode_) {
-        settleButton_->setTitle(localized("Delete"), UIControlStateNormal);
+        settleButton_->setTitle(NSLocalizedString("Delete"), UIControlStateNormal);
         settleButton_->setEnabled(true);
         totalTitleLabel_->setHidden(true);
         totalLabel_->setHidden(true);
         remarkLabel_->setHidden(true);
         return;
     }
-    const std::string settle = localized("GoToSettles");
+    const std::string settle = NSLocalizedString("GoToSettles");
     settleButton_->setTitle(count > 0 ? NSString::stringWithFormat("%@(%ld)", settle, count) : settle, UIControlStateNormal);
     totalTitleLabel_->setHidden(false);
     totalLabel_->setHidden(false);
@@ -615,7 +613,7 @@ void ShoppingCartViewController_iPhone::goodsSKUViewDidConfirmOperation(GoodsSKU
 
 void ShoppingCartViewController_iPhone::changeSku(const Value& goods, const std::string& oldKey,
                                                   const std::string& skuCode, NSInteger quantity) {
-    ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("OperatingPleaseWait"));
     const auto me = weakSelf();
     const int64_t goodsId = goods["goods_id"].longLongValue();
     std::make_shared<OrderApi>()->deleteShoppingCart(
@@ -695,7 +693,7 @@ void ShoppingCartViewController_iPhone::deleteCartItems(const std::vector<std::s
     if (keys.empty()) return;
     std::string ids;
     for (const std::string& key : keys) ids += (ids.empty() ? "" : ",") + key;
-    ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("OperatingPleaseWait"));
     const auto me = weakSelf();
     std::make_shared<OrderApi>()->deleteShoppingCart(
         sessionUserId(), sessionToken(), ids,
@@ -757,14 +755,14 @@ void ShoppingCartViewController_iPhone::didDismissWithButtonIndex(AlertView_iPho
 void ShoppingCartViewController_iPhone::settleButtonAction(UIControl& /*sender*/) {
     if (isLoading_) return;
     if (selectedCodeList_.empty()) {
-        TipsHUD_iPhone::showWithTips(localized("PleaseFirstlySelectGoods"), TipsHUD_iPhone::kTipsTypeNotice);
+        TipsHUD_iPhone::showWithTips(NSLocalizedString("PleaseFirstlySelectGoods"), TipsHUD_iPhone::kTipsTypeNotice);
         return;
     }
     if (isEditAllMode_) {
         const auto alert = AlertView_iPhone::alertView();
-        alert->setMessage(localized("ConfirmToDelete"));
-        alert->addButtonWithTitle(localized("Cancel"));
-        alert->addButtonWithTitle(localized("Confirm"));
+        alert->setMessage(NSLocalizedString("ConfirmToDelete"));
+        alert->addButtonWithTitle(NSLocalizedString("Cancel"));
+        alert->addButtonWithTitle(NSLocalizedString("Confirm"));
         alert->setCancelButtonIndex(0);
         alert->setTag(kDeleteAlertTag);
         alert->setDelegate(sharedAs<ShoppingCartViewController_iPhone>());
@@ -780,14 +778,14 @@ void ShoppingCartViewController_iPhone::settleButtonAction(UIControl& /*sender*/
             const std::string key = ShoppingCartRecord::primaryKey(goods);
             if (!isSelected(key)) continue;
             if (ShoppingCartRecord::isInvalidGood(goods)) {
-                TipsHUD_iPhone::showWithTips(localized("HasInvalidGoods"), TipsHUD_iPhone::kTipsTypeError);
+                TipsHUD_iPhone::showWithTips(NSLocalizedString("HasInvalidGoods"), TipsHUD_iPhone::kTipsTypeError);
                 return;
             }
             if (!goodsCode.empty()) goodsCode += ",";
             goodsCode += NSString::stringWithFormat("%@_%ld", key, goods["quantity"].integerValue());
         }
     }
-    ProgressHUD_iPhone::showWithTips(localized("SubmittingDataPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("SubmittingDataPleaseWait"));
     const auto me = weakSelf();
     std::make_shared<OrderApi>()->splitParcel(
         sessionUserId(), session()["access_token"].stringValue(), "", goodsCode, "",
@@ -979,7 +977,7 @@ std::shared_ptr<UITableViewCell> ShoppingCartViewController_iPhone::headerCell(U
         auto take = UIButton::buttonWithType(UIButtonType::Custom);
         take->setFrame(CGRectMake(width - 50, 0, 35, kRowHeight));
         take->setBackgroundColor(UIColor::clearColor());
-        take->setTitle(localized("TakeCoupon"), UIControlStateNormal);
+        take->setTitle(NSLocalizedString("TakeCoupon"), UIControlStateNormal);
         take->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
         take->setTitleColor(StyleGuide_iPhone::redTextColor(), UIControlStateNormal);
         take->setTitleColor(StyleGuide_iPhone::highlightedRedTextColor(), UIControlStateHighlighted);
@@ -1014,9 +1012,9 @@ std::shared_ptr<UITableViewCell> ShoppingCartViewController_iPhone::totalCell(UI
         const MoneyAmount price = ShoppingCartRecord::salePrice(ShoppingCartRecord::selectedSku(goods));
         if (price > MoneyAmount()) amount += price * quantity;
     }
-    cell->textLabel()->setText(NSString::stringWithFormat(localized(count == 1 ? "GoodsAmountOne" : "GoodsAmount"), count));
+    cell->textLabel()->setText(NSString::stringWithFormat(NSLocalizedString(count == 1 ? "GoodsAmountOne" : "GoodsAmount"), count));
     // The shared text may carry its own colon already.
-    std::string title = localized("Total");
+    std::string title = NSLocalizedString("Total");
     while (!title.empty() && (title.back() == ' ' || title.back() == ':')) title.pop_back();
     cell->detailTextLabel()->setText(NSString::stringWithFormat("%@:", title));
     auto total = make<UILabel>(&UILabel::initWithFrame, CGRectZero);
@@ -1086,14 +1084,14 @@ std::shared_ptr<UIView> ShoppingCartViewController_iPhone::emptyFooter() {
     text->setTextAlignment(NSTextAlignment::Center);
     text->setFont(StyleGuide_iPhone::normalFontStyle());
     text->setTextColor(StyleGuide_iPhone::darkTextColor());
-    text->setText(localized(offline ? "NoNetworkTip" : "ShoppingCartIsEmpty"));
+    text->setText(NSLocalizedString(offline ? "NoNetworkTip" : "ShoppingCartIsEmpty"));
     footer->addSubview(text);
 
     auto button = UIButton::buttonWithType(UIButtonType::Custom);
     button->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
     if (offline) {
         button->setFrame(CGRectMake(text->center().x - 80, bottom(*text) + 10, 160, 26));
-        button->setTitle(localized("Reload"), UIControlStateNormal);
+        button->setTitle(NSLocalizedString("Reload"), UIControlStateNormal);
         button->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
         button->setTitleColor(StyleGuide_iPhone::highlightedDarkTextColor(), UIControlStateHighlighted);
         button->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_default"), UIControlStateNormal);
@@ -1104,7 +1102,7 @@ std::shared_ptr<UIView> ShoppingCartViewController_iPhone::emptyFooter() {
     } else {
         button->setFrame(CGRectMake(0, 0, 100, 30));
         button->setCenter(CGPointMake(width / 2, bottom(*text) + 25 + 15));
-        button->setTitle(localized("LookAround"), UIControlStateNormal);
+        button->setTitle(NSLocalizedString("LookAround"), UIControlStateNormal);
         button->setBackgroundImage(Addition::resizeableImageNamed("bt_red_default"), UIControlStateNormal);
         button->setBackgroundImage(Addition::resizeableImageNamed("bt_red_pressed"), UIControlStateHighlighted);
         button->addTarget(me, [me](UIControl& sender) {

@@ -24,8 +24,6 @@ constexpr const char* kCellIdentifier = "couponCellIdentifier";
 constexpr double kRowHeight = 44;
 constexpr double kNoSection = 0.01;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 }  // namespace
 
 void UsedCouponListView_iPhone::initWithFrame(CGRect frame) {
@@ -55,7 +53,7 @@ void UsedCouponListView_iPhone::initWithFrame(CGRect frame) {
     title->setFont(StyleGuide_iPhone::titleFontStyle());
     title->setTextColor(StyleGuide_iPhone::darkTextColor());
     title->setTextAlignment(NSTextAlignment::Center);
-    title->setText(localized("UseCoupon"));
+    title->setText(NSLocalizedString("UseCoupon"));
     title->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     contentView_->addSubview(title);
 
@@ -183,7 +181,7 @@ std::shared_ptr<UIView> UsedCouponListView_iPhone::viewForFooterInSection(UITabl
     label->setFont(StyleGuide_iPhone::normalFontStyle());
     label->setTextColor(StyleGuide_iPhone::darkTextColor());
     label->setTextAlignment(NSTextAlignment::Center);
-    label->setText(localized("HaveNoCoupons"));
+    label->setText(NSLocalizedString("HaveNoCoupons"));
     footer->addSubview(label);
     return footer;
 }

@@ -57,8 +57,6 @@ constexpr double kTipsAlpha = 0.75;
 constexpr double kBelowOnClose = 50;
 constexpr double kHairline = 0.5;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 // The session as the cart requests send it: the user and the token of the domain "user", 0 and none
 // without one.
 int64_t sessionUserId() {
@@ -125,7 +123,7 @@ void TavioShoppingCartListView_iPhone::initWithFrame(CGRect frame) {
     notice->setBackgroundColor(UIColor::clearColor());
     notice->setFont(StyleGuide_iPhone::summaryFontStyle());
     notice->setTextColor(StyleGuide_iPhone::redTextColor());
-    notice->setText(localized("ShoppingCartWasClearedWhenStoreChange"));
+    notice->setText(NSLocalizedString("ShoppingCartWasClearedWhenStoreChange"));
     listHeader->addSubview(notice);
     tableView_->setTableHeaderView(listHeader);
     addSubview(tableView_);
@@ -358,7 +356,7 @@ void TavioShoppingCartListView_iPhone::dismiss() {
 void TavioShoppingCartListView_iPhone::updateEditButton() {
     const bool withGoods = !goods().empty();
     editButton_->setEnabled(withGoods);
-    editButton_->setTitle(withGoods ? std::optional<std::string>(localized(editMode_ == 1 ? "Done" : "Edit")) : std::nullopt,
+    editButton_->setTitle(withGoods ? std::optional<std::string>(NSLocalizedString(editMode_ == 1 ? "Done" : "Edit")) : std::nullopt,
                           UIControlStateNormal);
     updateSectionHeader();
 }
@@ -455,7 +453,7 @@ void TavioShoppingCartListView_iPhone::deleteCartItems(const std::vector<std::st
     if (keys.empty()) return;
     std::string ids;
     for (const std::string& key : keys) ids += (ids.empty() ? "" : ",") + key;
-    ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("OperatingPleaseWait"));
     const std::weak_ptr<TavioShoppingCartListView_iPhone> weakSelf = sharedAs<TavioShoppingCartListView_iPhone>();
     std::make_shared<OrderApi>()->deleteShoppingCart(
         sessionUserId(), sessionToken(), ids,
@@ -581,13 +579,13 @@ std::shared_ptr<UIView> TavioShoppingCartListView_iPhone::emptyFooter() {
     text->setTextAlignment(NSTextAlignment::Center);
     text->setFont(StyleGuide_iPhone::normalFontStyle());
     text->setTextColor(StyleGuide_iPhone::highlightedDarkTextColor());
-    text->setText(localized(offline ? "NoNetworkTip" : "ShoppingCartIsEmpty"));
+    text->setText(NSLocalizedString(offline ? "NoNetworkTip" : "ShoppingCartIsEmpty"));
     footer->addSubview(text);
     if (offline) {
         const std::weak_ptr<TavioShoppingCartListView_iPhone> weakSelf = sharedAs<TavioShoppingCartListView_iPhone>();
         auto reload = UIButton::buttonWithType(UIButtonType::Custom);
         reload->setFrame(CGRectMake(width / 2 - 80, bottom(*text) + 10, 160, 26));
-        reload->setTitle(localized("Reload"), UIControlStateNormal);
+        reload->setTitle(NSLocalizedString("Reload"), UIControlStateNormal);
         reload->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
         reload->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
         reload->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_default"), UIControlStateNormal);

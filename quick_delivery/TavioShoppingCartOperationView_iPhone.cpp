@@ -49,8 +49,6 @@ constexpr double kSettleFromRight = 95;
 constexpr double kMaxTotalHeight = 100;
 constexpr const char* kFullWidthComma = "\xEF\xBC\x8C";   // ，
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 std::shared_ptr<UITabBarController> tabBarShell() {
     const auto delegate = AppDelegate::sharedAppDelegate();
     const auto window = delegate ? delegate->window() : nullptr;
@@ -148,7 +146,7 @@ void TavioShoppingCartOperationView_iPhone::initWithFrame(CGRect frame) {
     totalLabel_->setTextColor(StyleGuide_iPhone::darkTextColor());
     totalLabel_->setFont(StyleGuide_iPhone::normalFontStyle());
     totalLabel_->setTextVerticalAlignment(1);
-    totalLabel_->setText(localized("Total"));
+    totalLabel_->setText(NSLocalizedString("Total"));
     addSubview(totalLabel_);
 
     priceLabel_ = make<UILabel>(&UILabel::initWithFrame, CGRectMake(0, 0, 0, kBarHeight));
@@ -279,14 +277,14 @@ void TavioShoppingCartOperationView_iPhone::showEmptyCart() {
     settleButton_->setHidden(true);
     badgeLabel_->setHidden(true);
 
-    std::string text = localized("TavioShoppingCartIsEmpty");
+    std::string text = NSLocalizedString("TavioShoppingCartIsEmpty");
     std::vector<KZLabelColorInRange> red;
     const MoneyAmount freeFreight = cartListView_->amountForFreeFreight();
     if (freeFreight.isPositive()) {
         const std::string amount = MoneyText::plainText(freeFreight);
         text += kFullWidthComma;
         const NSUInteger tipStart = NSString::length(text);
-        text += NSString::stringWithFormat(localized("FreeFreightWhenOverAmount"), amount);
+        text += NSString::stringWithFormat(NSLocalizedString("FreeFreightWhenOverAmount"), amount);
         const NSRange found = NSString::rangeOfString(text, amount, NSBackwardsSearch);
         if (found.location != NSNotFound && found.location >= tipStart) red.push_back({StyleGuide_iPhone::redTextColor(), found});
     }
@@ -308,7 +306,7 @@ void TavioShoppingCartOperationView_iPhone::checkOperationStatus() {
     priceLabel_->setHidden(false);
     totalLabel_->setFont(StyleGuide_iPhone::normalFontStyle());
     totalLabel_->setOtherTextColorInRanges({});
-    totalLabel_->setText(localized("Total"));
+    totalLabel_->setText(NSLocalizedString("Total"));
     sizeTotalLabel();
 
     long long badge = 0;
@@ -338,13 +336,13 @@ void TavioShoppingCartOperationView_iPhone::checkOperationStatus() {
                                      kBarHeight));
 
     if (editMode_ == 1) {
-        settleButton_->setTitle(localized("Delete"), UIControlStateNormal);
+        settleButton_->setTitle(NSLocalizedString("Delete"), UIControlStateNormal);
         settleButton_->setEnabled(true);
         totalLabel_->setHidden(true);
         priceLabel_->setHidden(true);
         return;
     }
-    const std::string settle = localized("GoToSettles");
+    const std::string settle = NSLocalizedString("GoToSettles");
     settleButton_->setTitle(selectedCount > 0 ? NSString::stringWithFormat("%@(%ld)", settle, static_cast<NSInteger>(selectedCount))
                                               : settle,
                             UIControlStateNormal);
@@ -357,14 +355,14 @@ void TavioShoppingCartOperationView_iPhone::checkOperationStatus() {
 
 void TavioShoppingCartOperationView_iPhone::settleButtonAction(UIControl& /*sender*/) {
     if (selectedList_.empty()) {
-        TipsHUD_iPhone::showWithTips(localized("PleaseFirstlySelectGoods"), TipsHUD_iPhone::kTipsTypeNotice);
+        TipsHUD_iPhone::showWithTips(NSLocalizedString("PleaseFirstlySelectGoods"), TipsHUD_iPhone::kTipsTypeNotice);
         return;
     }
     if (editMode_ == 1) {
         const auto alert = AlertView_iPhone::alertView();
-        alert->setMessage(localized("ConfirmToDelete"));
-        alert->addButtonWithTitle(localized("Cancel"));
-        alert->addButtonWithTitle(localized("Confirm"));
+        alert->setMessage(NSLocalizedString("ConfirmToDelete"));
+        alert->addButtonWithTitle(NSLocalizedString("Cancel"));
+        alert->addButtonWithTitle(NSLocalizedString("Confirm"));
         alert->setCancelButtonIndex(0);
         alert->setTag(kDeleteAlertTag);
         alert->setDelegate(sharedAs<TavioShoppingCartOperationView_iPhone>());
@@ -380,7 +378,7 @@ void TavioShoppingCartOperationView_iPhone::settleButtonAction(UIControl& /*send
         const std::string key = ShoppingCartRecord::primaryKey(record);
         if (std::find(selectedList_.begin(), selectedList_.end(), key) == selectedList_.end()) continue;
         if (ShoppingCartRecord::isInvalidGood(record)) {
-            TipsHUD_iPhone::showWithTips(localized("HasInvalidGoods"), TipsHUD_iPhone::kTipsTypeError);
+            TipsHUD_iPhone::showWithTips(NSLocalizedString("HasInvalidGoods"), TipsHUD_iPhone::kTipsTypeError);
             return;
         }
         if (!goodsCode.empty()) goodsCode += ",";
@@ -390,7 +388,7 @@ void TavioShoppingCartOperationView_iPhone::settleButtonAction(UIControl& /*send
 }
 
 void TavioShoppingCartOperationView_iPhone::submitGoodsCode(const std::string& goodsCode) {
-    ProgressHUD_iPhone::showWithTips(localized("SubmittingDataPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("SubmittingDataPleaseWait"));
     const Value session = NSUserDefaults::standardUserDefaults()->persistentDomainForName("user");
     const std::weak_ptr<TavioShoppingCartOperationView_iPhone> weakSelf =
         sharedAs<TavioShoppingCartOperationView_iPhone>();
@@ -409,7 +407,7 @@ void TavioShoppingCartOperationView_iPhone::submitGoodsCode(const std::string& g
             const Value result = reply["result"];
             if (!result.isArray() || result.count() == 0) {
                 const std::string message = reply["message"].stringValue();
-                TipsHUD_iPhone::showWithTips(message.empty() ? localized("NothingToSettle") : message,
+                TipsHUD_iPhone::showWithTips(message.empty() ? NSLocalizedString("NothingToSettle") : message,
                                              TipsHUD_iPhone::kTipsTypeError);
                 return;
             }

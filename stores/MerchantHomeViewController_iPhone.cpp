@@ -86,8 +86,6 @@ constexpr double kBadgeFontSize = 10;
 constexpr NSInteger kMenuRows[] = {BaseViewController_iPhone::kRowSearch, BaseViewController_iPhone::kRowScan,
                                    BaseViewController_iPhone::kRowHome};
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
-
 std::string textOf(const Value& value) { return value.isString() || value.isNumber() ? value.stringValue() : std::string(); }
 
 NSInteger goodsSourceType() {
@@ -234,7 +232,7 @@ void MerchantHomeViewController_iPhone::loadView() {
 
     searchContainer_ = make<SearchContainerView>(&SearchContainerView::initWithFrame,
                                                  CGRectMake(0, 0, width, SearchContainerView::kHeight));
-    searchTextField()->setPlaceholder(localized("SearchPlaceholder"));
+    searchTextField()->setPlaceholder(NSLocalizedString("SearchPlaceholder"));
     searchTextField()->setDelegate(std::weak_ptr<UITextFieldDelegate>(self));
     const std::weak_ptr<MerchantHomeViewController_iPhone> weakSelf = self;
     searchTextField()->addTarget(
@@ -261,7 +259,7 @@ std::shared_ptr<UIView> MerchantHomeViewController_iPhone::sortBar() {
         auto button = UIButton::buttonWithType(UIButtonType::Custom);
         button->setFrame(CGRectMake(space * (i + 1) + kSortButtonWidth * i, 0, kSortButtonWidth, kSortBarHeight));
         button->setTag(buttons[i].second);
-        button->setTitle(localized(buttons[i].first), UIControlStateNormal);
+        button->setTitle(NSLocalizedString(buttons[i].first), UIControlStateNormal);
         button->titleLabel()->setFont(StyleGuide_iPhone::normalFontStyle());
         button->setTitleColor(StyleGuide_iPhone::darkTextColor(), UIControlStateNormal);
         button->setTitleColor(StyleGuide_iPhone::highlightedDarkTextColor(), UIControlStateHighlighted);
@@ -565,7 +563,7 @@ void MerchantHomeViewController_iPhone::fetchOnlineCouponWithTemplateId(int64_t 
     // One take at a time: the touches it holds keep a second from starting.
     if (touchBlock_.isHeld()) return;
     touchBlock_.begin();
-    ProgressHUD_iPhone::showWithTips(localized("OperatingPleaseWait"));
+    ProgressHUD_iPhone::showWithTips(NSLocalizedString("OperatingPleaseWait"));
     const std::weak_ptr<MerchantHomeViewController_iPhone> weakSelf = sharedAs<MerchantHomeViewController_iPhone>();
     std::make_shared<CouponApi>()->fetchOnlineCoupon(
         SessionRecord::userId(), SessionRecord::accessToken(), merchantId, templateId,
@@ -733,7 +731,7 @@ void MerchantHomeViewController_iPhone::loadSearchItems() {
     searchContainer_->setFrame(frame);
     item->setTitleView(searchContainer_);
     const std::weak_ptr<MerchantHomeViewController_iPhone> weakSelf = sharedAs<MerchantHomeViewController_iPhone>();
-    auto cancel = Addition::barButtonItemWithTitle(localized("Cancel"), weakSelf, [weakSelf](UIControl& sender) {
+    auto cancel = Addition::barButtonItemWithTitle(NSLocalizedString("Cancel"), weakSelf, [weakSelf](UIControl& sender) {
         if (auto self = weakSelf.lock()) self->cancelButtonAction(sender);
     });
     item->setRightBarButtonItems(cancel ? std::vector<std::shared_ptr<UIBarButtonItem>>{cancel}
