@@ -145,3 +145,9 @@ std::optional<std::string> DemoData::fileIn(const std::string& folder, const std
     if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error))) return std::nullopt;
     return path.string();
 }
+
+std::string DemoData::textOf(const nlohmann::ordered_json& value) {
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_number_integer()) return std::to_string(value.get<long long>());
+    return {};
+}

@@ -29,6 +29,9 @@
 //   pages/          web pages served under /pages/NAME
 class DemoData {
 public:
+    // A number of a record as text, whether the record holds it as a number or as text.
+    static std::string textOf(const nlohmann::ordered_json& value);
+
     struct Route {
         std::string path;
         std::vector<std::pair<std::string, std::string>> parameters;

@@ -7,37 +7,26 @@ namespace {
 constexpr int kWaitingForPayment = 1;
 constexpr int kWaitingForDelivery = 2;
 
-// A number of a record as text, whether the record holds it as a number or as text.
-std::string textOf(const nlohmann::ordered_json& value) {
-    if (value.is_string()) return value.get<std::string>();
-    if (value.is_number_integer()) return std::to_string(value.get<long long>());
-    return {};
-}
-
-bool endsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 }  // namespace
 
 std::set<std::string> DemoPayments::orderIdsOf(const std::string& number) const {
     std::set<std::string> ids;
     if (number.empty()) return ids;
     for (const auto& route : data_.routes()) {
-        if (!endsWith(route.path, kDetailPath) || !route.reply.is_object()) continue;
+        if (!route.path.ends_with(kDetailPath) || !route.reply.is_object()) continue;
         const auto order = route.reply.find("order");
         if (order == route.reply.end() || !order->is_object()) continue;
-        const std::string id = textOf(order->value("order_id", nlohmann::ordered_json()));
+        const std::string id = DemoData::textOf(order->value("order_id", nlohmann::ordered_json()));
         if (id.empty()) continue;
         for (const char* key : {"order_id", "order_no", "sub_order_no"}) {
-            if (textOf(order->value(key, nlohmann::ordered_json())) == number) ids.insert(id);
+            if (DemoData::textOf(order->value(key, nlohmann::ordered_json())) == number) ids.insert(id);
         }
     }
     return ids;
 }
 
 void DemoPayments::requestArrived(const std::string& path, const StandInParameters& parameters) {
-    if (!endsWith(path, kPayPath)) return;
+    if (!path.ends_with(kPayPath)) return;
     std::set<std::string> paid;
     std::istringstream numbers(parameters["order_no"]);
     for (std::string number; std::getline(numbers, number, '_');) {
@@ -62,7 +51,7 @@ void DemoPayments::markPaid(nlohmann::ordered_json& value) const {
         const auto id = value.find("order_id");
         const auto status = value.find("order_status");
         if (id != value.end() && status != value.end() && status->is_number_integer() &&
-            status->get<int>() == kWaitingForPayment && isPaid(textOf(*id))) {
+            status->get<int>() == kWaitingForPayment && isPaid(DemoData::textOf(*id))) {
             *status = kWaitingForDelivery;
         }
     }
