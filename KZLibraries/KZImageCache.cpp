@@ -18,24 +18,51 @@ KZImageCache::~KZImageCache() { fileCache_->cleanDisk(); }
 std::shared_ptr<UIImage> KZImageCache::decoded(const std::string& fileName, const std::optional<NSData>& bytes) const {
     if (!bytes) return nullptr;
     auto image = UIImage::imageWithData(*bytes);
-    if (image) decodedImages_->setObject(image, fileName, image->pixelWidth() * image->pixelHeight() * 4);
+    if (!image) return nullptr;
+    const NSUInteger cost = image->pixelWidth() * image->pixelHeight() * 4;
+    if (cost > largestKeptDecoded) {
+        std::lock_guard lock(largeMutex_);
+        largeImages_[fileName] = image;
+    } else {
+        decodedImages_->setObject(image, fileName, cost);
+    }
     return image;
+}
+
+std::shared_ptr<UIImage> KZImageCache::keptDecoded(const std::string& fileName) const {
+    if (auto kept = decodedImages_->objectForKey(fileName)) return *kept;
+    std::lock_guard lock(largeMutex_);
+    const auto found = largeImages_.find(fileName);
+    if (found == largeImages_.end()) return nullptr;
+    if (auto image = found->second.lock()) return image;
+    largeImages_.erase(found);
+    return nullptr;
 }
 
 std::shared_ptr<UIImage> KZImageCache::imageFromMemoryCacheForKey(std::string_view key) const {
     const std::string fileName = fileCache_->cachedFileNameForKey(key);
-    if (auto kept = decodedImages_->objectForKey(fileName)) return *kept;
+    if (auto kept = keptDecoded(fileName)) return kept;
     return decoded(fileName, fileCache_->fileFromMemoryCacheForKey(key));
 }
 
 std::shared_ptr<UIImage> KZImageCache::imageFromDiskCacheForKey(std::string_view key) const {
     const std::string fileName = fileCache_->cachedFileNameForKey(key);
-    if (auto kept = decodedImages_->objectForKey(fileName)) return *kept;
+    if (auto kept = keptDecoded(fileName)) return kept;
     return decoded(fileName, fileCache_->fileFromDiskCacheForKey(key));
+}
+
+void KZImageCache::forgetLarge(const std::string& fileName) {
+    std::lock_guard lock(largeMutex_);
+    if (fileName.empty()) {
+        largeImages_.clear();
+    } else {
+        largeImages_.erase(fileName);
+    }
 }
 
 void KZImageCache::clearMemory() {
     decodedImages_->removeAllObjects();
+    forgetLarge("");
     fileCache_->clearMemory();
 }
 
@@ -51,6 +78,8 @@ void KZImageCache::storeImage(const std::shared_ptr<UIImage>& image, std::string
 void KZImageCache::storeImageData(NSData data, std::string_view key, bool /*toDisk*/) {
     // Memory fills only from reads, so a burst of downloads cannot crowd out what is on screen. A
     // picture decoded from earlier bytes would outlive them, so it goes now.
-    decodedImages_->removeObjectForKey(fileCache_->cachedFileNameForKey(key));
+    const std::string fileName = fileCache_->cachedFileNameForKey(key);
+    decodedImages_->removeObjectForKey(fileName);
+    forgetLarge(fileName);
     fileCache_->storeFile(std::move(data), key, true);
 }

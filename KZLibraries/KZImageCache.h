@@ -1,6 +1,8 @@
 #pragma once
 
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,13 +16,17 @@ class UIImage;
 // Pictures kept as PNG files by a file cache of their own (folder "ImageTables"). A read keeps the
 // picture it decoded, as the phone's image cache does, so that a picture shown again (a row scrolled
 // back, a screen opened again) is not decoded again; decoded pictures cost their pixel bytes, and the
-// least recently read go first beyond the budget. Stored pictures always go to disk and never into
-// memory at once; a read from disk puts their bytes into memory.
+// least recently read go first beyond the budget. A picture larger than a screen's worth of a list
+// (a full-screen advert) is kept only while something shows it: held for the run it would crowd out
+// what the lists read again. Stored pictures always go to disk and never into memory at once; a read
+// from disk puts their bytes into memory.
 class KZImageCache {
 public:
     static constexpr std::string_view directoryName = "ImageTables";
     // A few screens of pictures at scale 2; a decoded picture costs width × height × 4 bytes.
     static constexpr NSUInteger decodedMemoryCost = 20 * 1024 * 1024;
+    // Decoded pictures costing more than this are kept only while held elsewhere.
+    static constexpr NSUInteger largestKeptDecoded = 1024 * 1024;
     using DecodedCache = NSCache<std::string, std::shared_ptr<UIImage>>;
 
     // The app's one picture cache; made on first use, never destroyed.
@@ -51,8 +57,13 @@ public:
 
 private:
     std::shared_ptr<UIImage> decoded(const std::string& fileName, const std::optional<NSData>& bytes) const;
+    std::shared_ptr<UIImage> keptDecoded(const std::string& fileName) const;
+    // An empty name forgets them all.
+    void forgetLarge(const std::string& fileName);
 
     std::shared_ptr<KZFileCache> fileCache_ = std::make_shared<KZFileCache>(std::string(directoryName));
+    mutable std::mutex largeMutex_;
+    mutable std::map<std::string, std::weak_ptr<UIImage>> largeImages_;
     std::shared_ptr<DecodedCache> decodedImages_ = [] {
         auto cache = std::make_shared<DecodedCache>();
         cache->setTotalCostLimit(decodedMemoryCost);

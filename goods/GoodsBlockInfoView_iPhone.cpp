@@ -30,6 +30,13 @@ namespace {
 constexpr CGFloat kOverseasIndent = 22;
 constexpr CGFloat kBelowPicture = 85;   // name, prices and margins under the picture
 
+// The pressed look: black at 0.3 over the whole tile. A button stretches its background over its
+// bounds, so one small picture serves every tile instead of a tile-sized bitmap each.
+const std::shared_ptr<UIImage>& pressedShade() {
+    static const auto shade = KZLibraries::imageWithSolidColor(UIColor::blackColor(), CGSizeMake(1, 1), 0.3);
+    return shade;
+}
+
 }  // namespace
 
 void GoodsBlockInfoView_iPhone::initWithFrame(CGRect frame) {
@@ -79,8 +86,7 @@ void GoodsBlockInfoView_iPhone::initWithFrame(CGRect frame) {
     goodsButton_->setExclusiveTouch(true);
     goodsButton_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     // The whole tile darkens while pressed.
-    goodsButton_->setBackgroundImage(KZLibraries::imageWithSolidColor(UIColor::blackColor(), bounds().size, 0.3),
-                                     UIControlStateHighlighted);
+    goodsButton_->setBackgroundImage(pressedShade(), UIControlStateHighlighted);
     addSubview(goodsButton_);
 
     operationButton_ = UIButton::buttonWithType(UIButtonType::Custom);

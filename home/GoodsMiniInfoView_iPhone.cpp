@@ -108,8 +108,9 @@ void GoodsMiniInfoView_iPhone::setGoodsData(const Value& goodsData) {
 
     if (goodsButton_ && !goodsButton_->superview()) {
         goodsButton_->setFrame(bounds());
-        goodsButton_->setBackgroundImage(
-            KZLibraries::imageWithSolidColor(UIColor::blackColor(), bounds().size, 0.3), UIControlStateHighlighted);
+        // Stretched over the card by the button: one small shade serves every card.
+        static const auto shade = KZLibraries::imageWithSolidColor(UIColor::blackColor(), CGSizeMake(1, 1), 0.3);
+        goodsButton_->setBackgroundImage(shade, UIControlStateHighlighted);
         goodsButton_->setExclusiveTouch(true);
         goodsButton_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
         addSubview(goodsButton_);

@@ -10,9 +10,10 @@ typedef struct _cairo_surface cairo_surface_t;
 // reference to its surface is gone, so the pixels of an image still held are never drawn over.
 class BitmapPool {
 public:
-    // Idle memory beyond this goes back to the system, the longest idle first: a few screens' worth at
-    // scale 3, with room for the groups that faded layers draw apart.
-    static constexpr size_t kMostBytesKept = 32 * 1024 * 1024;
+    // Idle memory beyond this goes back to the system, the longest idle first: what a frame draws with
+    // (a screen at scale 3, or a screen and the groups of its faded layers at scale 2), no more — what
+    // stays idle longer is memory the app holds for nothing.
+    static constexpr size_t kMostBytesKept = 12 * 1024 * 1024;
 
     // A premultiplied ARGB32 image surface, transparent, as cairo_image_surface_create makes it (an
     // error surface for a size Cairo refuses). The caller owns the reference.

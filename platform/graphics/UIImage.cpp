@@ -23,10 +23,16 @@
 
 namespace {
 
+// Icons and small pieces are kept for the whole run; a picture larger than this (a launch picture,
+// a full-screen background) is kept only while something still holds it, as the phone's named-image
+// cache lets go of what nobody uses.
+constexpr size_t kMostPixelBytesKeptForGood = 256 * 1024;
+
 struct NamedImages {
     std::mutex mutex;
     std::string directory = PLUMORA_SOURCE_RESOURCES;
     std::map<std::string, std::shared_ptr<UIImage>> loaded;
+    std::map<std::string, std::weak_ptr<UIImage>> large;
 };
 
 NamedImages& namedImages() {
@@ -97,6 +103,10 @@ std::shared_ptr<UIImage> UIImage::imageNamed(const std::string& name) {
     NamedImages& images = namedImages();
     std::lock_guard lock(images.mutex);
     if (auto found = images.loaded.find(name); found != images.loaded.end()) return found->second;
+    if (auto found = images.large.find(name); found != images.large.end()) {
+        if (auto image = found->second.lock()) return image;
+        images.large.erase(found);
+    }
 
     const std::filesystem::path given(name);
     const std::string extension = given.has_extension() ? given.extension().string() : ".png";
@@ -108,7 +118,11 @@ std::shared_ptr<UIImage> UIImage::imageNamed(const std::string& name) {
         if (!bytes) continue;
         std::shared_ptr<UIImage> image = imageWithData(*bytes, scaleOfFileName(path));
         if (!image) continue;
-        images.loaded.emplace(name, image);
+        if (static_cast<size_t>(image->pixelWidth()) * image->pixelHeight() * 4 > kMostPixelBytesKeptForGood) {
+            images.large[name] = image;
+        } else {
+            images.loaded.emplace(name, image);
+        }
         return image;
     }
     return nullptr;
@@ -119,6 +133,7 @@ void UIImage::setResourcesDirectory(const std::string& directory) {
     std::lock_guard lock(images.mutex);
     images.directory = directory;
     images.loaded.clear();
+    images.large.clear();
 }
 
 void UIImage::resetForTesting() { setResourcesDirectory(PLUMORA_SOURCE_RESOURCES); }

@@ -2,8 +2,11 @@
 
 #include "platform/foundation/DispatchQueue.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cctype>
+#include <mutex>
 
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -53,7 +56,21 @@ void UIApplication::post(const std::string& name) {
     NSNotificationCenter::defaultCenter().postNotificationName(name, this);
 }
 
+namespace {
+
+// Large blocks come straight from the system and go back to it when freed, as the phone's allocator
+// serves them. glibc would otherwise raise its threshold to the largest block freed so far: after
+// the first picture let go, every later picture's pixels (a few hundred KB to a few MB each) come from
+// the heap, and the memory stays with the process long after the pictures have gone.
+void returnLargeBlocksToTheSystem() {
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 128 * 1024); });
+}
+
+}  // namespace
+
 bool UIApplication::launchWithOptions(const Value& launchOptions) {
+    returnLargeBlocksToTheSystem();
     state_ = UIApplicationState::Inactive;
     const bool launched = !delegate_ || delegate_->didFinishLaunchingWithOptions(*this, launchOptions);
     post(UIApplicationDidFinishLaunchingNotification);

@@ -172,6 +172,10 @@ void WebPageLayout::draw(CGContext& context, CGRect rect) {
     page_->container->endDrawing();
 }
 
+void WebPageLayout::letDecodedPicturesGo() { page_->resources->letDecodedPicturesGo(); }
+
+size_t WebPageLayout::picturesDecoded() const { return page_->resources->picturesDecoded(); }
+
 std::optional<std::string> WebPageLayout::linkAtPoint(CGPoint point) const {
     if (!page_->document || page_->width <= 0 || !page_->document->root()) return std::nullopt;
     if (!std::isfinite(point.x) || !std::isfinite(point.y)) return std::nullopt;

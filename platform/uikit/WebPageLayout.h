@@ -36,6 +36,9 @@ public:
     CGSize size() const;
 
     void draw(CGContext& context, CGRect rect);
+    // While the page is not shown: its pictures are kept as the bytes they came as, and decoded again
+    // when drawing or a layout asks for them.
+    void letDecodedPicturesGo();
 
     // The href, as the page has it, of the link at the point; nothing off a link.
     std::optional<std::string> linkAtPoint(CGPoint point) const;
@@ -43,6 +46,7 @@ public:
     // Pictures and style sheets this page has started to load, and those of them still on their way.
     size_t resourceLoadsStarted() const;
     size_t resourceLoadsPending() const;
+    size_t picturesDecoded() const;
 
     // How many times pages have been laid out in this process, on any thread: what tests read to see
     // that drawing and scrolling lay nothing out.

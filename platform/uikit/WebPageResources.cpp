@@ -87,8 +87,21 @@ WebPageResources::~WebPageResources() {
 }
 
 std::shared_ptr<UIImage> WebPageResources::image(const std::string& url) {
-    const Entry* entry = find(url, Kind::Image);
-    return entry && entry->state == State::Arrived ? entry->image : nullptr;
+    Entry* entry = find(url, Kind::Image);
+    if (!entry || entry->state != State::Arrived) return nullptr;
+    if (!entry->image && entry->pictureBytes) entry->image = UIImage::imageWithData(*entry->pictureBytes);
+    return entry->image;
+}
+
+size_t WebPageResources::picturesDecoded() const {
+    return static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(),
+                                             [](const auto& entry) { return entry.second.image != nullptr; }));
+}
+
+void WebPageResources::letDecodedPicturesGo() {
+    for (auto& [url, entry] : entries_) {
+        if (entry.state == State::Arrived && entry.pictureBytes) entry.image.reset();
+    }
 }
 
 const std::string* WebPageResources::styleSheet(const std::string& url) {
@@ -130,15 +143,18 @@ void WebPageResources::loaded(const std::string& url, std::string body) {
         return;
     }
     // Decoding a large picture takes a while: off the main thread, and back to it with the picture.
-    DispatchQueue::global()->async([weak = weak_from_this(), url, bytes = NSData(body.begin(), body.end())] {
-        std::shared_ptr<UIImage> image = UIImage::imageWithData(bytes);
-        DispatchQueue::main()->async([weak, url, image = std::move(image)]() mutable {
-            if (auto self = weak.lock()) self->decoded(url, std::move(image));
+    // The bytes are never changed once made, so both threads may read them.
+    auto bytes = std::make_shared<const std::vector<uint8_t>>(body.begin(), body.end());
+    DispatchQueue::global()->async([weak = weak_from_this(), url, bytes = std::move(bytes)]() mutable {
+        std::shared_ptr<UIImage> image = UIImage::imageWithData(*bytes);
+        DispatchQueue::main()->async([weak, url, image = std::move(image), bytes = std::move(bytes)]() mutable {
+            if (auto self = weak.lock()) self->decoded(url, std::move(image), std::move(bytes));
         });
     });
 }
 
-void WebPageResources::decoded(const std::string& url, std::shared_ptr<UIImage> image) {
+void WebPageResources::decoded(const std::string& url, std::shared_ptr<UIImage> image,
+                               std::shared_ptr<const std::vector<uint8_t>> bytes) {
     const auto found = entries_.find(url);
     if (found == entries_.end() || found->second.state != State::Loading) return;
     if (!image) return failed(url);
@@ -147,6 +163,7 @@ void WebPageResources::decoded(const std::string& url, std::shared_ptr<UIImage> 
     pixelsLeft_ -= pixels;
     found->second.state = State::Arrived;
     found->second.image = std::move(image);
+    found->second.pictureBytes = std::move(bytes);
     if (arrived_) arrived_(Kind::Image, url);
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/uikit/WebPageLimits.h"
 
@@ -20,6 +21,10 @@ class UIImage;
 // the main thread. Only a 2xx answer counts, and only within the page's limits: a resource past
 // them, one that fails or does not decode, and one of any other scheme stay absent, and the page
 // draws without them. Letting the resources go cancels what is still loading.
+//
+// A page that is not shown need not hold its pictures decoded: letDecodedPicturesGo keeps only their
+// bytes as they came, and a picture asked for again is decoded again then, on the asking thread, as
+// a browser decodes again what it let go while a page was in the background.
 class WebPageResources : public std::enable_shared_from_this<WebPageResources> {
 public:
     enum class Kind { Image, StyleSheet };
@@ -35,9 +40,14 @@ public:
     std::shared_ptr<UIImage> image(const std::string& url);
     const std::string* styleSheet(const std::string& url);
 
+    // Lets go of every decoded picture; their bytes stay, for image() to decode again.
+    void letDecodedPicturesGo();
+
     // Loads started for this page, and those of them not yet arrived or failed.
     size_t loadsStarted() const { return entries_.size(); }
     size_t loadsPending() const;
+    // Pictures held decoded now.
+    size_t picturesDecoded() const;
 
 private:
     class Load;
@@ -47,12 +57,13 @@ private:
         State state = State::Loading;
         std::shared_ptr<NSURLConnection> connection;
         std::shared_ptr<UIImage> image;
+        std::shared_ptr<const std::vector<uint8_t>> pictureBytes;   // as they came, once arrived
         std::string styleSheet;
     };
 
     Entry* find(const std::string& url, Kind kind);
     void loaded(const std::string& url, std::string body);
-    void decoded(const std::string& url, std::shared_ptr<UIImage> image);
+    void decoded(const std::string& url, std::shared_ptr<UIImage> image, std::shared_ptr<const std::vector<uint8_t>> bytes);
     void failed(const std::string& url);
 
     std::string userAgent_;

@@ -38,6 +38,11 @@ void WebPageView::layOutPage(CGSize viewport) {
 
 CGFloat WebPageView::pageHeight() const { return layout_ ? layout_->size().height : 0; }
 
+void WebPageView::didMoveToWindow() {
+    UIView::didMoveToWindow();
+    if (!window() && layout_) layout_->letDecodedPicturesGo();
+}
+
 void WebPageView::drawRect(CGContext& context, CGRect) {
     const CGRect visible = CGRectIntersection(bounds(), context.clipBoundingBox());
     if (CGRectIsEmpty(visible)) return;

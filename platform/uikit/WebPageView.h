@@ -36,6 +36,8 @@ public:
     void setCanvasOwner(const std::weak_ptr<UIView>& owner) { canvasOwner_ = owner; }
 
     void drawRect(CGContext& context, CGRect rect) override;
+    // Out of every window (a screen pushed over its screen), the page keeps its pictures undecoded.
+    void didMoveToWindow() override;
     bool gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) override;
 
 private:

@@ -162,4 +162,34 @@ TEST_F(KZImageCacheTest, DecodedPicturesBeyondTheBudgetGoLeastRecentlyReadFirst)
     EXPECT_EQ(bAgain->bgraPixels(), b->bgraPixels());
 }
 
+TEST_F(KZImageCacheTest, AFullScreenPictureIsKeptDecodedOnlyWhileSomethingHoldsIt) {
+    // 640 × 1136 pixels: 2.9 MB decoded, more than a list's picture ever costs.
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(640, 1136), false, 1);
+    UIGraphicsGetCurrentContext()->setFillColor(UIColor::greenColor());
+    UIGraphicsGetCurrentContext()->fillRect(CGRectMake(0, 0, 640, 1136));
+    const auto advert = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    cache->storeImage(advert, "advert");
+    drain(*cache->fileCache());
+
+    auto shown = cache->imageFromDiskCacheForKey("advert");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(cache->imageFromDiskCacheForKey("advert"), shown) << "one picture while it shows";
+    EXPECT_EQ(cache->decodedImages()->totalCost(), 0u) << "the budget stays for the lists' pictures";
+    const std::weak_ptr<UIImage> gone = shown;
+    shown.reset();
+    EXPECT_TRUE(gone.expired()) << "nothing keeps it once it no longer shows";
+    const auto again = cache->imageFromDiskCacheForKey("advert");
+    ASSERT_NE(again, nullptr) << "read again from its bytes";
+    EXPECT_EQ(again->bgraPixels(), advert->bgraPixels());
+
+    // New bytes under the key: what was decoded from the old ones is not given for them.
+    cache->storeImage(makePicture(), "advert");
+    drain(*cache->fileCache());
+    cache->fileCache()->clearMemory();
+    const auto replaced = cache->imageFromDiskCacheForKey("advert");
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_EQ(replaced->size(), CGSizeMake(12, 8));
+}
+
 }  // namespace

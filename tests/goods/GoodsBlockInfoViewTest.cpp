@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,9 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/graphics/CGContext.h"
+#include "platform/uikit/CALayer.h"
+#include "tests/support/ui/PixelReading.h"
 #include "tests/support/ui/WhiteScreenTest.h"
 
 namespace {
@@ -52,7 +56,16 @@ TEST_F(GoodsBlockInfoViewTest, ThePartsSitUnderTheSquarePictureAndTheCartAtItsRi
     EXPECT_EQ(tile->goodsButton()->frame(), tile->bounds());
     EXPECT_TRUE(tile->showNoStockTip());
     EXPECT_EQ(tile->subviews().back(), tile->operationButton()) << "the cart button on top of the goods button";
-    EXPECT_TRUE(tile->goodsButton()->backgroundImageForState(UIControlStateHighlighted)) << "the tile darkens";
+    // Pressed, the whole tile darkens evenly, to its edges and corners.
+    const auto& button = tile->goodsButton();
+    button->setHighlighted(true);
+    CGContext pressed(button->bounds().size, false, 2);
+    button->layer()->renderInContext(pressed);
+    const size_t right = pressed.pixelWidth() - 1, bottom = pressed.pixelHeight() - 1;
+    for (const auto& [x, y] : {std::pair<size_t, size_t>{0, 0}, {right, 0}, {0, bottom}, {right, bottom}, {right / 2, bottom / 2}}) {
+        EXPECT_TRUE(near(pixelAt(pressed, x, y), Pixel{0, 0, 0, 77}, 1)) << x << "," << y << ": " << pixelAt(pressed, x, y);
+    }
+    button->setHighlighted(false);
 
     // Grown, the picture takes the room and the cart keeps its distance to the corner.
     tile->setFrame(CGRectMake(8, 4, 200, 285));

@@ -376,6 +376,25 @@ protected:
     std::filesystem::path directory_;
 };
 
+TEST_F(NamedImages, SmallPicturesAreKeptForTheRunAndLargeOnesWhileSomethingHoldsThem) {
+    writeImage("icon_cart@2x.png", CGSizeMake(40, 40), UIColor::redColor());         // 6.4 KB of pixels
+    writeImage("launch_picture@2x.png", CGSizeMake(320, 568), UIColor::blueColor());  // 727 KB
+
+    std::weak_ptr<UIImage> icon = UIImage::imageNamed("icon_cart");
+    ASSERT_FALSE(icon.expired()) << "an icon stays though nobody holds it";
+    EXPECT_EQ(UIImage::imageNamed("icon_cart"), icon.lock());
+
+    auto launch = UIImage::imageNamed("launch_picture");
+    ASSERT_NE(launch, nullptr);
+    EXPECT_EQ(UIImage::imageNamed("launch_picture"), launch) << "one picture while it is held";
+    const std::weak_ptr<UIImage> let = launch;
+    launch.reset();
+    EXPECT_TRUE(let.expired()) << "the large picture goes with its last holder";
+    const auto again = UIImage::imageNamed("launch_picture");
+    ASSERT_NE(again, nullptr) << "and is read again when asked for";
+    EXPECT_TRUE(near(pixelAt(again->bgraPixels(), 320, 5, 5), kBlue));
+}
+
 TEST_F(NamedImages, DoubleScaleFileComesFirstAndAMissingNameGivesNothing) {
     writeImage("icon_nav_back@2x.png", CGSizeMake(44, 44), UIColor::redColor());
     writeImage("icon_nav_back.png", CGSizeMake(22, 22), UIColor::blueColor());

@@ -195,6 +195,38 @@ TEST_F(WebPageDrawingTest, AServedPageIsDrawnWithEachPartWhereItsStyleSheetPutsI
     EXPECT_EQ(pageHeight(), 270);
 }
 
+// The page view inside a web view.
+const WebPageLayout* pageLayoutOf(UIView& view) {
+    if (auto* page = dynamic_cast<WebPageView*>(&view)) return page->layout();
+    for (const auto& subview : view.subviews()) {
+        if (const auto* layout = pageLayoutOf(*subview)) return layout;
+    }
+    return nullptr;
+}
+
+TEST_F(WebPageDrawingTest, APageOutOfTheWindowKeepsItsPicturesUndecodedAndDrawsThemAgainFromTheirBytes) {
+    serve("/store.html", kStorePage);
+    servePicture("/pictures/green.png", CGSizeMake(6, 3), UIColor::colorWithHex(0x00AA44));
+    driver.showView(webView);
+    load("/store.html");
+    ASSERT_TRUE(settle([&] { return near(render().at(40, 225), kGreen, 6); }));
+    const WebPageLayout* layout = pageLayoutOf(*webView);
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(layout->picturesDecoded(), 1u) << "shown, the picture is held decoded";
+
+    // A screen pushed over this one takes the web view out of the window.
+    webView->removeFromSuperview();
+    EXPECT_EQ(layout->picturesDecoded(), 0u);
+
+    // Shown again, the page draws the same picture from the bytes it kept: nothing is asked again.
+    driver.showView(webView);
+    const Picture picture = render();
+    EXPECT_TRUE(near(picture.at(11, 211), kGreen, 6)) << picture.at(11, 211);
+    EXPECT_TRUE(near(picture.at(69, 239), kGreen, 6)) << picture.at(69, 239);
+    EXPECT_EQ(layout->picturesDecoded(), 1u);
+    EXPECT_EQ(standIn.requestsTo("/pictures/green.png").size(), 1u);
+}
+
 TEST_F(WebPageDrawingTest, BordersBackgroundsAndMarkersArePaintedAsStyled) {
     // Half green, half clear: repeated across, it stripes.
     standIn.on("/pictures/stripe.png", [](const StandInRequest&) {
