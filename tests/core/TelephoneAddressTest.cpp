@@ -17,6 +17,7 @@ TEST(TelephoneAddressTest, OnlyDigitsPlusAndDashStandAsTheyAreAndEveryOtherByteI
         {"5551?1&2", "tel:5551%3F1%262"},             // no query
         {"5551%3F", "tel:5551%253%46"},               // a reply's own escape stays text
         {"021;ext=9", "tel:021%3B%65%78%74%3D9"},     // letters too
+        {"5551;ext=2", "tel:5551%3B%65%78%74%3D2"},
         {"1//a.b?", "tel:1%2F%2F%61%2E%62%3F"},
         {"http://x", "tel:%68%74%74%70%3A%2F%2F%78"},
         {"电话", "tel:%E7%94%B5%E8%AF%9D"},
