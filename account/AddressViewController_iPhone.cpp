@@ -11,7 +11,7 @@
 #include "common/AlertView_iPhone.h"
 #include "common/ListStateView.h"
 #include "common/ProgressHUD_iPhone.h"
-#include "common/PullDownRefreshView_iPhone.h"
+#include "common/PullDownRefreshTable.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/TipsHUD_iPhone.h"
 #include "common/UIBarButtonItem+Addition.h"
@@ -66,19 +66,11 @@ AddressViewController_iPhone::~AddressViewController_iPhone() {
 void AddressViewController_iPhone::loadView() {
     BaseViewController_iPhone::loadView();
     const auto self = sharedAs<AddressViewController_iPhone>();
-    tableView_ = make<UITableView>(&UITableView::initWithFrameStyle, view()->bounds(), UITableViewStyle::Grouped);
-    tableView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    tableView_->setBackgroundColor(UIColor::clearColor());
+    tableView_ = PullDownRefreshTable::tableInView(*view(), UITableViewStyle::Grouped, self, self);
     tableView_->setSeparatorStyle(UITableViewCellSeparatorStyle::SingleLine);
     tableView_->setSeparatorColor(StyleGuide_iPhone::highlightedLightTextColor());
     tableView_->registerClass<AddressTableViewCell_iPhone>(AddressTableViewCell_iPhone::kReuseIdentifier);
-    tableView_->setDataSource(std::weak_ptr<UITableViewDataSource>(self));
-    tableView_->setDelegate(std::weak_ptr<UITableViewDelegate>(self));
     tableView_->setHidden(true);
-    KZLibraries::setRefreshClass(*tableView_, PullDownRefreshView_iPhone::kClassName);
-    KZLibraries::setNetworkRequiredToRefresh(*tableView_, true);
-    KZLibraries::setPullDownRefreshEnabled(*tableView_, true);
-    view()->addSubview(tableView_);
 }
 
 void AddressViewController_iPhone::viewDidLoad() {

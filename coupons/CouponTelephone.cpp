@@ -2,6 +2,7 @@
 
 #include "KZLibraries/Additions/NSString+KZLibraries.h"
 #include "common/AlertView_iPhone.h"
+#include "common/TelephoneAddress.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSString.h"
 #include "platform/uikit/UIApplication.h"
@@ -19,24 +20,13 @@ std::optional<std::string> CouponTelephone::offeredNumber(std::string_view numbe
     for (const char c : offered) {
         if (!isTelephoneCharacter(c)) return std::nullopt;
     }
-    if (dashFirstBlank) {
-        if (const auto blank = offered.find(' '); blank != std::string::npos) offered[blank] = '-';
-    }
-    return offered;
+    return dashFirstBlank ? TelephoneAddress::dashedNumber(offered) : offered;
 }
 
 std::optional<NSURL> CouponTelephone::telephoneURL(std::string_view number, bool dashFirstBlank) {
     const auto offered = offeredNumber(number, dashFirstBlank);
     if (!offered) return std::nullopt;
-    std::string address = "tel:";
-    for (const char c : *offered) {
-        if (c == ' ') {
-            address += "%20";
-        } else {
-            address += c;
-        }
-    }
-    return NSURL::URLWithString(address);
+    return TelephoneAddress::URLOf(*offered);
 }
 
 std::shared_ptr<AlertView_iPhone> CouponTelephone::offerCall(std::string_view number, bool dashFirstBlank,

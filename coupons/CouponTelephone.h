@@ -12,10 +12,10 @@ class AlertView_iPhone;
 class AlertView_iPhoneDelegate;
 
 // Calling a number that a coupon reply names (a shop's, a merchant's, one marked in a refund step).
-// The number comes from the server, so only what a telephone number is made of is ever dialled:
-// digits, blanks, "+", "-", "(" and ")"; anything else is never dialled. The number is trimmed,
-// its first blank may become a dash (how the shop lists show a number), and what is left of the
-// blanks is escaped into the address. Main thread only.
+// The number comes from the server, so only what a telephone number is made of is ever offered:
+// digits, blanks, "+", "-", "(" and ")"; anything else is never dialled. The number is trimmed and
+// its first blank may become a dash (how the shop lists show a number); its address is the shared
+// telephone address of what is offered. Main thread only.
 class CouponTelephone {
 public:
     // The number as the user is asked about it, nothing when it holds anything a telephone number

@@ -1,8 +1,6 @@
 // The goods detail's bottom bar and the actions its sections report.
 #include <cmath>
-#include <cstdio>
 
-#include "KZLibraries/Additions/NSString+KZLibraries.h"
 #include "KZLibraries/Additions/UIColor+KZLibraries.h"
 #include "KZLibraries/KZView.h"
 #include "account/SessionRecord.h"
@@ -15,6 +13,7 @@
 #include "common/QuickDeliveryCartBar.h"
 #include "common/ScreenMaker.h"
 #include "common/StyleGuide_iPhone.h"
+#include "common/TelephoneAddress.h"
 #include "common/TipsHUD_iPhone.h"
 #include "common/UIImage+Addition.h"
 #include "coupons/TakeCouponListView_iPhone.h"
@@ -68,8 +67,6 @@ constexpr BarItem kFavoritesItem{GoodsDetailViewController_iPhone::kFavoritesIte
                                  GoodsDetailViewController_iPhone::kFavoritesLabelTag, "Favorites", "icon_collection"};
 constexpr BarItem kCartItem{GoodsDetailViewController_iPhone::kCartItemTag, GoodsDetailViewController_iPhone::kCartLabelTag,
                             "ShoppingCar", "icon_goods_details_shopcar"};
-
-bool isTelephoneCharacter(unsigned char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-'; }
 
 }  // namespace
 
@@ -361,31 +358,11 @@ void GoodsDetailViewController_iPhone::didSelectedItemAtIndex(GoodsCouponInfoVie
 
 // Calling the store.
 
-std::string GoodsDetailViewController_iPhone::dialledNumber(const std::string& telephone) {
-    std::string number = KZLibraries::trim(telephone);
-    if (const auto blank = number.find(' '); blank != std::string::npos) number[blank] = '-';
-    return number;
-}
-
-std::string GoodsDetailViewController_iPhone::telephoneAddress(const std::string& number) {
-    std::string address = "tel:";
-    for (const unsigned char c : number) {
-        if (isTelephoneCharacter(c)) {
-            address += static_cast<char>(c);
-        } else {
-            char escaped[4];
-            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-            address += escaped;
-        }
-    }
-    return address;
-}
-
 void GoodsDetailViewController_iPhone::callTel(GoodsOtherInfoView_iPhone& /*view*/, const std::string& phoneNumber) {
     const auto alert = AlertView_iPhone::alertView();
     alert->setDelegate(std::weak_ptr<AlertView_iPhoneDelegate>(sharedAs<GoodsDetailViewController_iPhone>()));
     alert->setTag(kCallAlertTag);
-    const auto url = NSURL::URLWithString(telephoneAddress(phoneNumber));
+    const auto url = TelephoneAddress::URLOf(phoneNumber);
     if (url && UIApplication::sharedApplication()->canOpenURL(*url)) {
         alert->setMessage(NSString::stringWithFormat(NSLocalizedString("Call"), phoneNumber));
         alert->addButtonWithTitle(NSLocalizedString("Cancel"));
@@ -404,6 +381,6 @@ void GoodsDetailViewController_iPhone::didDismissWithButtonIndex(AlertView_iPhon
         return;
     }
     if (buttonIndex == alertView.cancelButtonIndex() || storeDict_.count() == 0) return;
-    const auto url = NSURL::URLWithString(telephoneAddress(dialledNumber(storeDict_["telephone"].stringValue())));
+    const auto url = TelephoneAddress::URLOf(TelephoneAddress::dashedNumber(storeDict_["telephone"].stringValue()));
     if (url && UIApplication::sharedApplication()->canOpenURL(*url)) UIApplication::sharedApplication()->openURL(*url);
 }

@@ -198,11 +198,6 @@ public:
     void contactCustomerServiceHandler();
     void pushShopHomeController();
     void didDismissWithButtonIndex(AlertView_iPhone& alertView, NSInteger buttonIndex) override;
-    // "tel:" and the number with everything but digits, "+" and "-" percent-encoded, so that no text
-    // of a reply can make it another kind of address.
-    static std::string telephoneAddress(const std::string& number);
-    // A store's number as it is dialled: trimmed, its first blank a "-".
-    static std::string dialledNumber(const std::string& telephone);
 
     // Sharing.
     void shareButtonAction(UIControl* sender);

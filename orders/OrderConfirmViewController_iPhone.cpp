@@ -12,6 +12,7 @@
 #include "common/BaseTableViewCell_iPhone.h"
 #include "common/CountSum.h"
 #include "common/StyleGuide_iPhone.h"
+#include "common/TelephoneAddress.h"
 #include "common/TipsHUD_iPhone.h"
 #include "common/UIBarButtonItem+Addition.h"
 #include "common/UIButton+Addition.h"
@@ -397,14 +398,8 @@ void OrderConfirmViewController_iPhone::refreshData() {
 
 // Calling the store's service
 
-std::optional<NSURL> OrderConfirmViewController_iPhone::telephoneURL() const {
-    // Escaped, so that a number written with blanks still makes an address the phone dials.
-    const auto escaped = KZLibraries::stringURIEncoding(serviceTelephone_);
-    return NSURL::URLWithString("tel:" + escaped.value_or(std::string()));
-}
-
 void OrderConfirmViewController_iPhone::callButtonAction(UIControl& /*sender*/) {
-    const auto address = telephoneURL();
+    const auto address = TelephoneAddress::URLOf(serviceTelephone_);
     const bool canCall = address && UIApplication::sharedApplication()->canOpenURL(*address);
     auto alert = AlertView_iPhone::alertView();
     alert->setDelegate(sharedAs<OrderConfirmViewController_iPhone>());
@@ -421,7 +416,7 @@ void OrderConfirmViewController_iPhone::callButtonAction(UIControl& /*sender*/) 
 
 void OrderConfirmViewController_iPhone::didDismissWithButtonIndex(AlertView_iPhone& alertView, NSInteger buttonIndex) {
     if (buttonIndex == alertView.cancelButtonIndex()) return;
-    const auto address = telephoneURL();
+    const auto address = TelephoneAddress::URLOf(serviceTelephone_);
     auto& application = *UIApplication::sharedApplication();
     if (address && application.canOpenURL(*address)) application.openURL(*address);
 }

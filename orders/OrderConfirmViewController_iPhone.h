@@ -216,7 +216,6 @@ private:
     // The first open slot of the first listed day (or the held choice) once the clock is known.
     void chooseDeliveryTimeIfNone();
     void pushScreen(const std::shared_ptr<UIViewController>& screen);
-    std::optional<NSURL> telephoneURL() const;
     void handleOrderReply(const Value& reply, bool sentCoupons);
     void handlePurchaseReply(const Value& reply);
 

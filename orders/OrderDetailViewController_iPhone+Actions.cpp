@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "KZLibraries/Additions/NSString+KZLibraries.h"
 #include "common/AlertView_iPhone.h"
 #include "common/CashierScreen.h"
 #include "common/MoneyAmount.h"
@@ -12,6 +11,7 @@
 #include "common/RefundScreen.h"
 #include "common/ScreenMaker.h"
 #include "common/StyleGuide_iPhone.h"
+#include "common/TelephoneAddress.h"
 #include "common/TipsHUD_iPhone.h"
 #include "common/UIButton+Addition.h"
 #include "common/UIImage+Addition.h"
@@ -147,7 +147,7 @@ void OrderDetailViewController_iPhone::didDismissWithButtonIndex(AlertView_iPhon
     }
     if (buttonIndex == alertView.cancelButtonIndex()) return;
     if (tag == kCallAlertTag) {
-        const auto address = telephoneURL();
+        const auto address = TelephoneAddress::URLOf(serviceTelephone_);
         auto& application = *UIApplication::sharedApplication();
         if (address && application.canOpenURL(*address)) application.openURL(*address);
         return;
@@ -236,14 +236,8 @@ void OrderDetailViewController_iPhone::refundButtonAction(UIControl& /*sender*/)
 
 // Calling the store
 
-std::optional<NSURL> OrderDetailViewController_iPhone::telephoneURL() const {
-    // Escaped, so that a number written with blanks still makes an address.
-    const auto escaped = KZLibraries::stringURIEncoding(serviceTelephone_);
-    return NSURL::URLWithString("tel:" + escaped.value_or(std::string()));
-}
-
 void OrderDetailViewController_iPhone::callButtonAction(UIControl& /*sender*/) {
-    const auto address = telephoneURL();
+    const auto address = TelephoneAddress::URLOf(serviceTelephone_);
     const bool canCall = address && UIApplication::sharedApplication()->canOpenURL(*address);
     auto alert = AlertView_iPhone::alertView();
     if (canCall) {

@@ -11,7 +11,6 @@
 #include "orders/PickerSheetViewDelegate.h"
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSObjCRuntime.h"
-#include "platform/foundation/NSURL.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/UITableViewDataSource.h"
 #include "platform/uikit/UITableViewDelegate.h"
@@ -157,7 +156,6 @@ private:
     void pushScreen(const std::shared_ptr<UIViewController>& screen);
     void confirmAction(NSInteger tag, const std::string& messageKey);
     void runConfirmedAction(NSInteger tag);
-    std::optional<NSURL> telephoneURL() const;
     // The countdown in the header of the first section, made for the record when there is none.
     void placeCountdown(UIView& header);
     void dropCountdown();

@@ -8,7 +8,7 @@
 #include "common/AlertView_iPhone.h"
 #include "common/ListStateView.h"
 #include "common/ProgressHUD_iPhone.h"
-#include "common/PullDownRefreshView_iPhone.h"
+#include "common/PullDownRefreshTable.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/TipsHUD_iPhone.h"
 #include "common/UIBarButtonItem+Addition.h"
@@ -67,18 +67,10 @@ MyQueueViewController_iPhone::~MyQueueViewController_iPhone() {
 void MyQueueViewController_iPhone::loadView() {
     BaseViewController_iPhone::loadView();
     const auto self = sharedAs<MyQueueViewController_iPhone>();
-    tableView_ = make<UITableView>(&UITableView::initWithFrameStyle, view()->bounds(), UITableViewStyle::Plain);
-    tableView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    tableView_->setBackgroundColor(UIColor::clearColor());
+    tableView_ = PullDownRefreshTable::tableInView(*view(), UITableViewStyle::Plain, self, self);
     tableView_->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
     tableView_->setAllowsSelection(false);
     tableView_->registerClass<OrderTableViewCell_iPhone>(OrderTableViewCell_iPhone::kReuseIdentifier);
-    tableView_->setDataSource(std::weak_ptr<UITableViewDataSource>(self));
-    tableView_->setDelegate(std::weak_ptr<UITableViewDelegate>(self));
-    KZLibraries::setRefreshClass(*tableView_, PullDownRefreshView_iPhone::kClassName);
-    KZLibraries::setNetworkRequiredToRefresh(*tableView_, true);
-    KZLibraries::setPullDownRefreshEnabled(*tableView_, true);
-    view()->addSubview(tableView_);
 }
 
 void MyQueueViewController_iPhone::viewDidLoad() {

@@ -6,7 +6,6 @@
 
 #include "KZLibraries/Additions/NSString+KZLibraries.h"
 #include "platform/foundation/NSBundle.h"
-#include "platform/foundation/NSCharacterSet.h"
 #include "platform/foundation/NSString.h"
 #include "platform/graphics/UIColor.h"
 
@@ -87,11 +86,4 @@ std::vector<std::string> QueueRecordText::telephoneNumbers(const Value& tel) {
         if (!piece.empty()) numbers.push_back(piece);
     }
     return numbers;
-}
-
-std::optional<std::string> QueueRecordText::telephoneAddress(std::string_view number) {
-    const auto escaped = NSString::stringByAddingPercentEncodingWithAllowedCharacters(
-        KZLibraries::trim(number), NSCharacterSet::characterSetWithCharactersInString("0123456789+-"));
-    if (!escaped) return std::nullopt;
-    return "tel:" + *escaped;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,10 +35,6 @@ public:
     static std::string queueTypeName(std::string_view qname);
     // The telephone numbers of a restaurant's "tel": blanks count as commas; the non-empty pieces.
     static std::vector<std::string> telephoneNumbers(const Value& tel);
-    // "tel:" and the number, of which digits, "+" and "-" stay as they are and everything else is
-    // percent-escaped, so no number can bring a second part into the address; nothing for a number
-    // that cannot be escaped.
-    static std::optional<std::string> telephoneAddress(std::string_view number);
     // The integer of a value that is no number: 0. Of a text, its leading number.
     static long long integerOf(const Value& value);
 };

@@ -6,6 +6,7 @@
 #include "KZLibraries/KZLabel.h"
 #include "KZLibraries/KZLinyLabel.h"
 #include "common/StyleGuide_iPhone.h"
+#include "common/TelephoneAddress.h"
 #include "common/TipsHUD_iPhone.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/NSBundle.h"
@@ -217,8 +218,7 @@ void RestaurantDetailView_iPhone::phoneButtonAction(UIControl& /*sender*/) {
 
 void RestaurantDetailView_iPhone::clickedButtonAtIndex(UIActionSheet& /*actionSheet*/, NSInteger buttonIndex) {
     if (buttonIndex <= 0 || static_cast<size_t>(buttonIndex) > telephoneList_.size()) return;
-    const auto address = QueueRecordText::telephoneAddress(telephoneList_[static_cast<size_t>(buttonIndex) - 1]);
-    const auto url = address ? NSURL::URLWithString(*address) : std::nullopt;
+    const auto url = TelephoneAddress::URLOf(telephoneList_[static_cast<size_t>(buttonIndex) - 1]);
     if (!url || !UIApplication::sharedApplication()->openURL(*url))
         TipsHUD_iPhone::showWithTips(NSLocalizedString("CanNotCallDirect"), TipsHUD_iPhone::kTipsTypeNotice);
 }

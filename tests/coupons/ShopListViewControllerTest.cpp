@@ -41,7 +41,7 @@ TEST(CouponTelephoneTest, OnlyTelephoneCharactersMakeAnAddressAndTheFirstBlankMa
         {"021 6123 4567", true, "tel:021-6123%204567"},
         {" 4008123123 ", false, "tel:4008123123"},
         {"400 812 3123", false, "tel:400%20812%203123"},
-        {"+86 (21) 6123-4567", true, "tel:+86-(21)%206123-4567"},
+        {"+86 (21) 6123-4567", true, "tel:+86-%2821%29%206123-4567"},
         {"", true, "tel:"},
         {"12;x", true, nullptr},
         {"1234#", true, nullptr},

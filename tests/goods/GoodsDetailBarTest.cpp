@@ -294,19 +294,6 @@ TEST_F(GoodsDetailBarTest, ACouponTapOpensTheTakeSheetForItsMerchantAndASecondTa
 }
 
 TEST_F(GoodsDetailBarTest, CallingTheStoreAsksFirstAndDialsAnEscapedNumber) {
-    EXPECT_EQ(GoodsDetailViewController_iPhone::dialledNumber(" 021 555 1234 "), "021-555 1234");
-    struct Case {
-        const char* number;
-        const char* address;
-    } addresses[] = {
-        {"021-555 1234", "tel:021-555%201234"},
-        {"+86 21 5555", "tel:+86%2021%205555"},
-        {"021;ext=9", "tel:021%3B%65%78%74%3D9"},
-        {"1//a.b?", "tel:1%2F%2F%61%2E%62%3F"},
-        {"电话", "tel:%E7%94%B5%E8%AF%9D"},
-    };
-    for (const auto& c : addresses) EXPECT_EQ(GoodsDetailViewController_iPhone::telephoneAddress(c.number), c.address);
-
     standIn.on("goods/detail", [text = Value::dictionary({{"code", Value(200)}, {"goods", goodsRecord()},
                                                           {"store_info", Value::dictionary({{"telephone", Value(" 021 555 1234 ")}})}})
                                            .JSONString()](const StandInRequest&) { return Reply::json(text); });

@@ -76,13 +76,4 @@ TEST(QueueRecordTextTest, BranchesQueueTypesAndTelephoneNumbers) {
         {Value::array({Value("1")}), {}},
     };
     for (const auto& c : tels) EXPECT_EQ(QueueRecordText::telephoneNumbers(c.tel), c.numbers) << c.tel.description();
-
-    const std::pair<const char*, const char*> addresses[] = {
-        {"555#1", "tel:555%231"},
-        {"+86-21-5551", "tel:+86-21-5551"},
-        {"5551;ext=2", "tel:5551%3B%65%78%74%3D2"},   // letters too: only digits, "+" and "-" stand as they are
-        {"5551?1&2", "tel:5551%3F1%262"},
-        {" 5551 ", "tel:5551"},
-    };
-    for (const auto& [number, address] : addresses) EXPECT_EQ(QueueRecordText::telephoneAddress(number), address) << number;
 }
