@@ -1,12 +1,14 @@
 // Drawing a layer tree into a context: CALayer::renderInContext and its parts.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIGraphics.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/CALayer.h"
+#include "platform/uikit/CAShapeLayer.h"
 #include "platform/uikit/UIBezierPath.h"
 
 namespace {
@@ -72,6 +74,40 @@ void drawShadow(CGContext& context, const UIBezierPath& shape, const std::shared
     context.restoreGState();
 }
 
+// Where a layer's tree may paint, in the layer's bounds space; nothing when that cannot be told (a
+// shape layer strokes its path wherever the path lies). A view's own drawing stays in its bounds;
+// contents, shadows and sublayers may reach past them unless the layer masks to its bounds.
+std::optional<CGRect> paintedArea(const CALayer& layer) {
+    if (dynamic_cast<const CAShapeLayer*>(&layer)) return std::nullopt;
+    const CGRect box = layer.bounds();
+    CGRect area = box;
+    if (layer.shadowOpacity() > 0 && layer.shadowColor() && !layer.masksToBounds()) {
+        const CGRect shape = layer.shadowPath() ? layer.shadowPath()->bounds() : box;
+        const CGFloat reach = std::max<CGFloat>(0, layer.shadowRadius());
+        area = CGRectUnion(area, CGRectOffset(CGRectInset(shape, -reach, -reach), layer.shadowOffset().width,
+                                              layer.shadowOffset().height));
+    }
+    if (layer.masksToBounds()) return area;
+    if (const auto& contents = layer.contents()) {
+        const CGFloat pointsPerPixel = contents->scale() / layer.contentsScale();
+        const CGSize size = CGSizeMake(contents->size().width * pointsPerPixel, contents->size().height * pointsPerPixel);
+        area = CGRectUnion(area, placeContents(layer.contentsGravity(), size, box));
+    }
+    for (const auto& sublayer : layer.sublayers()) {
+        if (sublayer->isHidden() || sublayer->opacity() <= 0) continue;
+        const auto inner = paintedArea(*sublayer);
+        if (!inner) return std::nullopt;
+        const CGSize size = sublayer->bounds().size;
+        const CGPoint anchor = sublayer->anchorPoint(), origin = sublayer->bounds().origin;
+        const CGAffineTransform toSuperlayer = CGAffineTransformConcat(
+            CGAffineTransformMakeTranslation(-anchor.x * size.width - origin.x, -anchor.y * size.height - origin.y),
+            CGAffineTransformConcat(sublayer->affineTransform(),
+                                    CGAffineTransformMakeTranslation(sublayer->position().x, sublayer->position().y)));
+        area = CGRectUnion(area, CGRectApplyAffineTransform(*inner, toSuperlayer));
+    }
+    return area;
+}
+
 }  // namespace
 
 void CALayer::renderInContext(CGContext& context) {
@@ -96,17 +132,36 @@ void CALayer::renderTree(CGContext& context) {
 
 void CALayer::renderBody(CGContext& context) {
     if (opacity_ >= 1) return renderContent(context);
-    // Opacity applies to the layer as a whole: draw it apart, then lay it down at that alpha.
+    // Opacity applies to the layer as a whole: draw it apart, then lay it down at that alpha. The
+    // group covers the whole pixels around what the layer's tree can paint (a faded bar is a bar's
+    // worth of pixels, not a screen's), placed on the context's own pixel grid so that nothing is
+    // resampled; where that area cannot be told, the whole context.
     const CGFloat scale = context.scale();
     const CGAffineTransform toPixels = context.getCTM();
-    CGContext group(context.size(), false, scale);
-    group.concatCTM(CGAffineTransformConcat(toPixels, CGAffineTransformMakeScale(1 / scale, 1 / scale)));
+    const CGFloat pixelWidth = static_cast<CGFloat>(context.pixelWidth()), pixelHeight = static_cast<CGFloat>(context.pixelHeight());
+    CGRect pixels = CGRectMake(0, 0, pixelWidth, pixelHeight);
+    if (const auto area = paintedArea(*this)) {
+        const CGRect reach = CGRectApplyAffineTransform(*area, toPixels);
+        // A pixel more on each side for the edges' smoothing.
+        const CGFloat minX = std::max<CGFloat>(0, std::floor(CGRectGetMinX(reach)) - 1);
+        const CGFloat minY = std::max<CGFloat>(0, std::floor(CGRectGetMinY(reach)) - 1);
+        const CGFloat maxX = std::min(pixelWidth, std::ceil(CGRectGetMaxX(reach)) + 1);
+        const CGFloat maxY = std::min(pixelHeight, std::ceil(CGRectGetMaxY(reach)) + 1);
+        if (!(maxX > minX && maxY > minY)) return;   // wholly off the context
+        pixels = CGRectMake(minX, minY, maxX - minX, maxY - minY);
+    }
+    CGContext group(CGSizeMake(pixels.size.width / scale, pixels.size.height / scale), false, scale);
+    group.concatCTM(CGAffineTransformConcat(
+        CGAffineTransformConcat(toPixels, CGAffineTransformMakeTranslation(-pixels.origin.x, -pixels.origin.y)),
+        CGAffineTransformMakeScale(1 / scale, 1 / scale)));
     renderContent(group);
     const auto picture = group.takeImage();
     context.saveGState();
     context.concatCTM(CGAffineTransformConcat(CGAffineTransformMakeScale(scale, scale), CGAffineTransformInvert(toPixels)));
-    context.drawImage(*picture, CGRectMake(0, 0, context.size().width, context.size().height), CGBlendMode::Normal,
-                      std::max(0.0, opacity_));
+    context.drawImage(*picture,
+                      CGRectMake(pixels.origin.x / scale, pixels.origin.y / scale, pixels.size.width / scale,
+                                 pixels.size.height / scale),
+                      CGBlendMode::Normal, std::max(0.0, opacity_));
     context.restoreGState();
 }
 

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <cairo.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include "platform/graphics/BitmapPool.h"
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIGraphics.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/CAShapeLayer.h"
@@ -111,6 +113,49 @@ TEST_F(RenderingTest, HiddenViewsAreSkippedAndAlphaTintsTheWholeSubtree) {
     // The faded group is composed first, then laid at half strength over black.
     expectColor(picture.at(25, 5), {128, 0, 0, 255});
     expectColor(picture.at(35, 5), {128, 128, 128, 255});
+}
+
+TEST_F(RenderingTest, AFadedLayerKeepsEverythingItsTreePaintsBeyondItsBounds) {
+    // A faded layer is drawn apart in a group around what its tree can paint: a subview hanging out
+    // of it, its shadow, a picture wider than it, and a shape drawn wherever its path lies all still
+    // show, at half strength, and nothing else changes.
+    auto root = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 100, 100));
+    root->setBackgroundColor(UIColor::blackColor());
+    auto faded = make<UIView>(&UIView::initWithFrame, CGRectMake(40, 40, 10, 10));
+    faded->setBackgroundColor(UIColor::whiteColor());
+    faded->setAlpha(0.5);
+    faded->layer()->setShadowColor(UIColor::greenColor());
+    faded->layer()->setShadowOpacity(1);
+    faded->layer()->setShadowRadius(0);
+    faded->layer()->setShadowOffset(CGSizeMake(0, 30));
+    auto outside = make<UIView>(&UIView::initWithFrame, CGRectMake(-30, 0, 10, 10));
+    outside->setBackgroundColor(UIColor::redColor());
+    faded->addSubview(outside);
+    auto shape = CAShapeLayer::layer();
+    shape->setPath(UIBezierPath::bezierPathWithRect(CGRectMake(5, -35, 10, 10)));
+    shape->setFillColor(UIColor::blueColor());
+    faded->layer()->addSublayer(shape);
+    root->addSubview(faded);
+    auto wide = make<UIView>(&UIView::initWithFrame, CGRectMake(80, 10, 4, 4));
+    wide->setAlpha(0.5);
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(16, 4), true, 1);
+    UIGraphicsGetCurrentContext()->setFillColor(UIColor::redColor());
+    UIGraphicsGetCurrentContext()->fillRect(CGRectMake(0, 0, 16, 4));
+    wide->layer()->setContents(UIGraphicsGetImageFromCurrentImageContext());
+    UIGraphicsEndImageContext();
+    wide->layer()->setContentsGravity(kCAGravityCenter);
+    root->addSubview(wide);
+
+    const auto picture = render(*root);
+    expectColor(picture.at(45, 45), {128, 128, 128, 255});   // the faded view itself
+    expectColor(picture.at(15, 45), {128, 0, 0, 255});       // its subview, 30 points out
+    expectColor(picture.at(45, 75), {0, 128, 0, 255});       // its shadow, 30 points down
+    expectColor(picture.at(50, 10), {0, 0, 128, 255});       // the shape, 35 points up
+    expectColor(picture.at(76, 12), {128, 0, 0, 255});       // the picture, 6 points left of its view
+    expectColor(picture.at(87, 12), {128, 0, 0, 255});       // and 3 points right
+    for (const auto& [x, y] : {std::pair{5.0, 5.0}, {30.0, 45.0}, {45.0, 85.0}, {70.0, 12.0}, {95.0, 95.0}}) {
+        expectColor(picture.at(x, y), {0, 0, 0, 255});
+    }
 }
 
 TEST_F(RenderingTest, ClippingBordersTransformsAndBoundsOriginsShowAsOnThePhone) {
