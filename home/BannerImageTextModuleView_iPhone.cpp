@@ -3,6 +3,7 @@
 #include "KZLibraries/KZBannerInfo.h"
 #include "KZLibraries/KZBannerView.h"
 #include "home/ModuleViewClass.h"
+#include "home/PictureGrid.h"
 #include "platform/foundation/Make.h"
 
 namespace {
@@ -54,8 +55,7 @@ void BannerImageTextModuleView_iPhone::setModuleInfo(const Value& moduleInfo) {
 }
 
 NSUInteger BannerImageTextModuleView_iPhone::moduleRowCountForData(const Value& moduleInfo) {
-    const Value pictures = pictureListForData(moduleInfo);
-    return pictures && pictures.count() > 0 ? 1 : 0;
+    return PictureGrid::oneRowCount(moduleInfo);
 }
 
 double BannerImageTextModuleView_iPhone::moduleHeightForData(const Value& moduleInfo, NSUInteger rowIndex) {
@@ -64,9 +64,5 @@ double BannerImageTextModuleView_iPhone::moduleHeightForData(const Value& module
 }
 
 double BannerImageTextModuleView_iPhone::imageRatioForModuleInfo(const Value& moduleInfo, NSUInteger /*rowIndex*/) {
-    const Value pictures = pictureListForData(moduleInfo);
-    for (NSUInteger i = 0; pictures && i < pictures.count(); ++i) {
-        if (const auto ratio = pictureRatio(pictures[i])) return *ratio;
-    }
-    return kDefaultRatio;
+    return PictureGrid::moduleRatio(moduleInfo, kDefaultRatio);
 }

@@ -3,6 +3,7 @@
 #include "KZLibraries/KZButton.h"
 #include "home/ModuleViewClass.h"
 #include "home/NavBarCaptions.h"
+#include "home/PictureGrid.h"
 #include "platform/uikit/UILabel.h"
 
 namespace {
@@ -41,21 +42,10 @@ void NavBarImageTextModuleView_iPhone::layoutSubviews() {
 
 void NavBarImageTextModuleView_iPhone::setModuleInfo(const Value& moduleInfo) {
     ImageTextModuleView_iPhone::setModuleInfo(moduleInfo);
-    setItemCount(0);
-    const Value pictures = pictureListForData(moduleInfo);
-    if (pictures && pictures.count() > 0) {
-        setItemCount(static_cast<NSInteger>(pictures.count()));
-        Value(dataSource()).addObjectsFromArray(pictures);
-    }
-    clearRow();
-    const NSUInteger count = pictureCount();
+    const NSUInteger count = PictureGrid::pickAll(*this);
     if (count == 0) return;
     const CGRect frame = CGRectMake(0, 0, roundedUp(columnWidth(bounds().size.width, count)), bounds().size.height);
-    for (NSUInteger i = 0; i < count; ++i) {
-        addPictureViews(i, frame, *this);
-        imageButtonList()[i]->setBeforeContentMode(UIViewContentMode::ScaleAspectFit);
-        imageButtonList()[i]->setEndContentMode(UIViewContentMode::ScaleAspectFit);
-    }
+    PictureGrid::addButtons(*this, *this, frame, UIViewContentMode::ScaleAspectFit, UIViewContentMode::ScaleAspectFit);
 }
 
 void NavBarImageTextModuleView_iPhone::loadModuleTextData() {
@@ -76,8 +66,7 @@ void NavBarImageTextModuleView_iPhone::loadModuleImageData() {
 }
 
 NSUInteger NavBarImageTextModuleView_iPhone::moduleRowCountForData(const Value& moduleInfo) {
-    const Value pictures = pictureListForData(moduleInfo);
-    return pictures && pictures.count() > 0 ? 1 : 0;
+    return PictureGrid::oneRowCount(moduleInfo);
 }
 
 double NavBarImageTextModuleView_iPhone::moduleHeightForData(const Value& moduleInfo, NSUInteger rowIndex) {
@@ -89,9 +78,5 @@ double NavBarImageTextModuleView_iPhone::moduleHeightForData(const Value& module
 }
 
 double NavBarImageTextModuleView_iPhone::imageRatioForModuleInfo(const Value& moduleInfo, NSUInteger /*rowIndex*/) {
-    const Value pictures = pictureListForData(moduleInfo);
-    for (NSUInteger i = 0; pictures && i < pictures.count(); ++i) {
-        if (const auto ratio = pictureRatio(pictures[i])) return *ratio;
-    }
-    return 1;
+    return PictureGrid::moduleRatio(moduleInfo, 1);
 }

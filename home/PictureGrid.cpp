@@ -24,12 +24,40 @@ NSUInteger PictureGrid::rowCount(const Value& moduleInfo, const Style& style) {
     return (count + style.columns - 1) / style.columns;
 }
 
+NSUInteger PictureGrid::oneRowCount(const Value& moduleInfo) {
+    const Value pictures = ImageTextModuleView_iPhone::pictureListForData(moduleInfo);
+    return pictures && pictures.count() > 0 ? 1 : 0;
+}
+
+Value PictureGrid::rowPictures(const Value& moduleInfo, NSUInteger rowIndex, NSUInteger itemCount) {
+    const Value pictures = ImageTextModuleView_iPhone::pictureListForData(moduleInfo);
+    Value row = Value::mutableArray();
+    for (NSUInteger i = rowIndex * itemCount; pictures && i < pictures.count() && i < (rowIndex + 1) * itemCount; ++i)
+        row.addObject(pictures[i]);
+    return row;
+}
+
+PictureGrid::Band PictureGrid::band(const Value& pictures, NSUInteger from, NSUInteger to, const char* titleKey, const char* descKey) {
+    Band band;
+    for (NSUInteger i = from; pictures && i < pictures.count() && i < to && !(band.ratio && band.hasTitle && band.hasDesc); ++i) {
+        const Value picture = pictures[i];
+        if (!band.ratio) band.ratio = ImageTextModuleView_iPhone::pictureRatio(picture);
+        band.hasTitle = band.hasTitle || !ImageTextModuleView_iPhone::textOf(picture, titleKey).empty();
+        band.hasDesc = band.hasDesc || !ImageTextModuleView_iPhone::textOf(picture, descKey).empty();
+    }
+    return band;
+}
+
+CGFloat PictureGrid::Band::captionsHeight() const { return (hasTitle ? kTitleRoom : 0) + (hasDesc ? kDescRoom : 0); }
+
+double PictureGrid::moduleRatio(const Value& moduleInfo, double defaultRatio) {
+    const Value pictures = ImageTextModuleView_iPhone::pictureListForData(moduleInfo);
+    return band(pictures, 0, pictures ? pictures.count() : 0).ratio.value_or(defaultRatio);
+}
+
 double PictureGrid::rowRatio(const Value& moduleInfo, NSUInteger rowIndex, const Style& style) {
     const Value pictures = ImageTextModuleView_iPhone::pictureListForData(moduleInfo);
-    for (NSUInteger i = rowIndex * style.columns; pictures && i < pictures.count() && i < (rowIndex + 1) * style.columns; ++i) {
-        if (const auto ratio = ImageTextModuleView_iPhone::pictureRatio(pictures[i])) return *ratio;
-    }
-    return style.defaultRatio;
+    return band(pictures, rowIndex * style.columns, (rowIndex + 1) * style.columns).ratio.value_or(style.defaultRatio);
 }
 
 void PictureGrid::scanCaptions(const Value& pictures, const Style& style, bool& hasTitle, bool& hasDesc) {
@@ -69,12 +97,30 @@ NSUInteger PictureGrid::pickRow(ImageTextModuleView_iPhone& view, NSUInteger ite
     const Value pictures = ImageTextModuleView_iPhone::pictureListForData(view.moduleInfo());
     if (pictures && pictures.count() > 0) {
         view.setItemCount(static_cast<NSInteger>(itemCount));
-        Value row = view.dataSource();
-        const NSUInteger first = view.rowIndex() * itemCount;
-        for (NSUInteger i = first; i < pictures.count() && i < first + itemCount; ++i) row.addObject(pictures[i]);
+        Value(view.dataSource()).addObjectsFromArray(rowPictures(view.moduleInfo(), view.rowIndex(), itemCount));
     }
     view.clearRow();
     return view.pictureCount();
+}
+
+NSUInteger PictureGrid::pickAll(ImageTextModuleView_iPhone& view, UIView* container) {
+    view.setItemCount(0);
+    const Value pictures = ImageTextModuleView_iPhone::pictureListForData(view.moduleInfo());
+    if (pictures && pictures.count() > 0) {
+        view.setItemCount(static_cast<NSInteger>(pictures.count()));
+        Value(view.dataSource()).addObjectsFromArray(pictures);
+    }
+    view.clearRow(container);
+    return view.pictureCount();
+}
+
+void PictureGrid::addButtons(ImageTextModuleView_iPhone& view, UIView& container, CGRect frame, UIViewContentMode placeholderMode,
+                             UIViewContentMode pictureMode) {
+    for (NSUInteger i = 0; i < view.pictureCount(); ++i) {
+        view.addPictureViews(i, frame, container);
+        view.imageButtonList_[i]->setBeforeContentMode(placeholderMode);
+        view.imageButtonList_[i]->setEndContentMode(pictureMode);
+    }
 }
 
 void PictureGrid::build(ImageTextModuleView_iPhone& view, const Style& style) {
@@ -84,11 +130,7 @@ void PictureGrid::build(ImageTextModuleView_iPhone& view, const Style& style) {
     const CGFloat height = view.bounds().size.height;
     const double across = style.buttonsFromScreenWidth ? ImageTextModuleView_iPhone::screenWidth() : view.bounds().size.width;
     const CGFloat buttonWidth = ImageTextModuleView_iPhone::roundedUp(columnWidth(across, style.columns));
-    for (NSUInteger i = 0; i < count; ++i) {
-        view.addPictureViews(i, CGRectMake(0, 0, buttonWidth, height), view);
-        view.imageButtonList_[i]->setBeforeContentMode(UIViewContentMode::Center);
-        view.imageButtonList_[i]->setEndContentMode(UIViewContentMode::ScaleAspectFill);
-    }
+    addButtons(view, view, CGRectMake(0, 0, buttonWidth, height), UIViewContentMode::Center, UIViewContentMode::ScaleAspectFill);
 
     if (view.moduleType() != kLinedGridType) return;
     const CGFloat a = ImageTextModuleView_iPhone::roundedUp(columnWidth(ImageTextModuleView_iPhone::screenWidth(), 4));
@@ -111,7 +153,10 @@ void PictureGrid::build(ImageTextModuleView_iPhone& view, const Style& style) {
 }
 
 void PictureGrid::loadTexts(ImageTextModuleView_iPhone& view, const Style& style) {
-    const double labelWidth = columnWidth(view.bounds().size.width, style.columns);
+    loadTexts(view, style, columnWidth(view.bounds().size.width, style.columns));
+}
+
+void PictureGrid::loadTexts(ImageTextModuleView_iPhone& view, const Style& style, double labelWidth) {
     for (NSUInteger i = 0; i < view.pictureCount() && i < view.titleLabelList_.size(); ++i) {
         const Value picture = view.pictureAtIndex(i);
         ImageTextModuleView_iPhone::loadLabel(*view.titleLabelList_[i], title(picture, style), labelWidth, kLabelCap, kTitleRoom);
@@ -157,16 +202,11 @@ double PictureGrid::halvesRatio(const Value& moduleInfo, NSUInteger rowIndex, bo
 }
 
 double PictureGrid::halvesRowHeight(const Value& moduleInfo, NSUInteger rowIndex, bool stackedLeft) {
-    bool hasTitle = false;
-    bool hasDesc = false;
     const Value pictures = ImageTextModuleView_iPhone::pictureListForData(moduleInfo);
-    for (NSUInteger i = 0; pictures && i < pictures.count() && !(hasTitle && hasDesc); ++i) {
-        hasTitle = hasTitle || !ImageTextModuleView_iPhone::textOf(pictures[i], "title").empty();
-        hasDesc = hasDesc || !ImageTextModuleView_iPhone::textOf(pictures[i], "desc").empty();
-    }
+    const Band captions = band(pictures, 0, pictures ? pictures.count() : 0, "title", "desc");
     return ImageTextModuleView_iPhone::roundedUp(halvesRatio(moduleInfo, rowIndex, stackedLeft) *
                                                  ImageTextModuleView_iPhone::screenWidth() * 0.5) +
-           (hasTitle ? kTitleRoom : 0) + (hasDesc ? kDescRoom : 0);
+           captions.captionsHeight();
 }
 
 void PictureGrid::buildHalves(ImageTextModuleView_iPhone& view, bool stackedLeft) {
@@ -174,11 +214,7 @@ void PictureGrid::buildHalves(ImageTextModuleView_iPhone& view, bool stackedLeft
     if (count == 0) return;
     const CGFloat height = view.bounds().size.height;
     const CGFloat half = ImageTextModuleView_iPhone::roundedUp(view.bounds().size.width * 0.5);
-    for (NSUInteger i = 0; i < count; ++i) {
-        view.addPictureViews(i, CGRectMake(0, 0, half, height), view);
-        view.imageButtonList_[i]->setBeforeContentMode(UIViewContentMode::Center);
-        view.imageButtonList_[i]->setEndContentMode(UIViewContentMode::ScaleAspectFill);
-    }
+    addButtons(view, view, CGRectMake(0, 0, half, height), UIViewContentMode::Center, UIViewContentMode::ScaleAspectFill);
     const CGFloat screenHalf = ImageTextModuleView_iPhone::roundedUp(ImageTextModuleView_iPhone::screenWidth() * 0.5);
     const CGSize across = CGSizeMake(screenHalf, 0.5);
     const CGSize down = CGSizeMake(0.5, height);

@@ -2,6 +2,7 @@
 
 #include "KZLibraries/KZButton.h"
 #include "home/ModuleViewClass.h"
+#include "home/PictureGrid.h"
 #include "platform/foundation/Make.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
@@ -66,23 +67,13 @@ void ScrollImageTextModuleView_iPhone::scrollViewDidScroll(UIScrollView& /*scrol
 
 void ScrollImageTextModuleView_iPhone::setModuleInfo(const Value& moduleInfo) {
     ImageTextModuleView_iPhone::setModuleInfo(moduleInfo);
-    setItemCount(0);
-    const Value pictures = pictureListForData(moduleInfo);
-    if (pictures && pictures.count() > 0) {
-        setItemCount(static_cast<NSInteger>(pictures.count()));
-        Value(dataSource()).addObjectsFromArray(pictures);
-    }
-    clearRow(scrollView_.get());
+    const NSUInteger count = PictureGrid::pickAll(*this, scrollView_.get());
     if (!scrollView_->superview()) addSubview(scrollView_);
-    const NSUInteger count = pictureCount();
     if (count == 0) return;
     const CGFloat card = cardWidth();
     const CGFloat height = bounds().size.height;
-    for (NSUInteger i = 0; i < count; ++i) {
-        addPictureViews(i, CGRectMake(0, 0, card, height), *scrollView_);
-        imageButtonList()[i]->setBeforeContentMode(UIViewContentMode::Center);
-        imageButtonList()[i]->setEndContentMode(UIViewContentMode::ScaleAspectFill);
-    }
+    PictureGrid::addButtons(*this, *scrollView_, CGRectMake(0, 0, card, height), UIViewContentMode::Center,
+                            UIViewContentMode::ScaleAspectFill);
     const CGSize down = CGSizeMake(0.5, height);
     for (NSUInteger j = 1; j < count; ++j) {
         scrollView_->addSubview(hairlineView(CGRectMake((card + kGap) * static_cast<CGFloat>(j) + 4, 0, down.width, down.height),
@@ -111,27 +102,17 @@ void ScrollImageTextModuleView_iPhone::loadModuleImageData() {
 }
 
 NSUInteger ScrollImageTextModuleView_iPhone::moduleRowCountForData(const Value& moduleInfo) {
-    const Value pictures = pictureListForData(moduleInfo);
-    return pictures && pictures.count() > 0 ? 1 : 0;
+    return PictureGrid::oneRowCount(moduleInfo);
 }
 
 double ScrollImageTextModuleView_iPhone::moduleHeightForData(const Value& moduleInfo, NSUInteger rowIndex) {
-    bool hasTitle = false;
-    bool hasDesc = false;
     const Value pictures = pictureListForData(moduleInfo);
-    for (NSUInteger i = 0; pictures && i < pictures.count() && !(hasTitle && hasDesc); ++i) {
-        hasTitle = hasTitle || !textOf(pictures[i], "title").empty();
-        hasDesc = hasDesc || !textOf(pictures[i], "desc").empty();
-    }
+    const PictureGrid::Band captions = PictureGrid::band(pictures, 0, pictures ? pictures.count() : 0, "title", "desc");
     const double ratio = imageRatioForModuleInfo(moduleInfo, rowIndex);
     return roundedUp((ratio == 0 ? kDefaultRatio : ratio) * (screenWidth() - 32) / kCardsPerScreen) +
-           (hasTitle ? kTitleRoom : 0) + (hasDesc ? kDescRoom : 0) + kGap;
+           captions.captionsHeight() + kGap;
 }
 
 double ScrollImageTextModuleView_iPhone::imageRatioForModuleInfo(const Value& moduleInfo, NSUInteger /*rowIndex*/) {
-    const Value pictures = pictureListForData(moduleInfo);
-    for (NSUInteger i = 0; pictures && i < pictures.count(); ++i) {
-        if (const auto ratio = pictureRatio(pictures[i])) return *ratio;
-    }
-    return kDefaultRatio;
+    return PictureGrid::moduleRatio(moduleInfo, kDefaultRatio);
 }

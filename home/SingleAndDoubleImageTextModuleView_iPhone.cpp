@@ -1,7 +1,5 @@
 #include "home/SingleAndDoubleImageTextModuleView_iPhone.h"
 
-#include <optional>
-
 #include "KZLibraries/KZButton.h"
 #include "home/ModuleViewClass.h"
 #include "home/PictureGrid.h"
@@ -13,10 +11,9 @@ namespace {
     ModuleViewClass::registerClass<SingleAndDoubleImageTextModuleView_iPhone>("SingleAndDoubleImageTextModuleView_iPhone");
 
 constexpr NSUInteger kItemCount = 3;
+// Captions under "pic_name" and "pic_desc", pictures from "pic_url".
+const PictureGrid::Style kStyle{.columns = kItemCount};
 constexpr CGFloat kGap = 8;
-constexpr CGFloat kTitleRoom = 20;
-constexpr CGFloat kDescRoom = 15;
-constexpr CGFloat kLabelCap = 20;
 // A wide picture without its size is half as high as wide; a pair picture without one is square.
 constexpr double kWideRatio = 0.5;
 constexpr double kPairRatio = 1;
@@ -24,42 +21,21 @@ constexpr double kPairRatio = 1;
 // The heights of one row: the wide picture with its captions, the pair's captions and pictures.
 struct RowMetrics {
     CGFloat wideHeight = 0;
-    CGFloat wideTitle = 0;
-    CGFloat wideDesc = 0;
-    CGFloat pairTitle = 0;
-    CGFloat pairDesc = 0;
+    CGFloat wideCaptions = 0;
+    CGFloat pairCaptions = 0;
     CGFloat pairHeight = 0;
     NSUInteger count = 0;
 };
 
 RowMetrics metricsOfRow(const Value& row) {
-    using Base = ImageTextModuleView_iPhone;
-    const CGFloat width = Base::screenWidth();
-    RowMetrics m;
-    m.count = row ? row.count() : 0;
-    const Value wide = row[0];
-    m.wideHeight = Base::roundedUp(Base::pictureRatio(wide).value_or(kWideRatio) * (width - 16));
-    m.wideTitle = Base::textOf(wide, "pic_name").empty() ? 0 : kTitleRoom;
-    m.wideDesc = Base::textOf(wide, "pic_desc").empty() ? 0 : kDescRoom;
-    std::optional<double> pairRatio;
-    for (NSUInteger k = 1; k < m.count && k < kItemCount; ++k) {
-        const Value picture = row[k];
-        if (!pairRatio) pairRatio = Base::pictureRatio(picture);
-        if (!Base::textOf(picture, "pic_name").empty()) m.pairTitle = kTitleRoom;
-        if (!Base::textOf(picture, "pic_desc").empty()) m.pairDesc = kDescRoom;
-        if (pairRatio && m.pairTitle > 0 && m.pairDesc > 0) break;
-    }
-    m.pairHeight = Base::roundedUp(pairRatio.value_or(kPairRatio) * (width - 24) * 0.5);
-    return m;
-}
-
-// The pictures of a row of the module (at most three).
-Value rowOfModule(const Value& moduleInfo, NSUInteger rowIndex) {
-    const Value pictures = ImageTextModuleView_iPhone::pictureListForData(moduleInfo);
-    Value row = Value::mutableArray();
-    for (NSUInteger i = rowIndex * kItemCount; pictures && i < pictures.count() && i < (rowIndex + 1) * kItemCount; ++i)
-        row.addObject(pictures[i]);
-    return row;
+    const CGFloat width = ImageTextModuleView_iPhone::screenWidth();
+    const PictureGrid::Band wide = PictureGrid::band(row, 0, 1);
+    const PictureGrid::Band pair = PictureGrid::band(row, 1, kItemCount);
+    return {.wideHeight = ImageTextModuleView_iPhone::roundedUp(wide.ratio.value_or(kWideRatio) * (width - 16)),
+            .wideCaptions = wide.captionsHeight(),
+            .pairCaptions = pair.captionsHeight(),
+            .pairHeight = ImageTextModuleView_iPhone::roundedUp(pair.ratio.value_or(kPairRatio) * (width - 24) * 0.5),
+            .count = row ? row.count() : 0};
 }
 
 }  // namespace
@@ -76,7 +52,7 @@ void SingleAndDoubleImageTextModuleView_iPhone::layoutSubviews() {
             buttons[i]->setFrame(CGRectMake(kGap, 0, screenWidth() - 16, m.wideHeight));
         } else {
             buttons[i]->setFrame(CGRectMake(kGap + static_cast<CGFloat>(i - 1) * (pairWidth + kGap),
-                                            m.wideHeight + m.wideTitle + m.wideDesc + kGap, pairWidth, m.pairHeight));
+                                            m.wideHeight + m.wideCaptions + kGap, pairWidth, m.pairHeight));
         }
         placeLabelsBelowButton(i);
     }
@@ -85,37 +61,29 @@ void SingleAndDoubleImageTextModuleView_iPhone::layoutSubviews() {
 
 void SingleAndDoubleImageTextModuleView_iPhone::setModuleInfo(const Value& moduleInfo) {
     ImageTextModuleView_iPhone::setModuleInfo(moduleInfo);
-    const NSUInteger count = PictureGrid::pickRow(*this, kItemCount);
+    PictureGrid::pickRow(*this, kItemCount);
     const CGRect frame = CGRectMake(0, 0, roundedUp((bounds().size.width - 24) * 0.5), bounds().size.height);
-    for (NSUInteger i = 0; i < count; ++i) {
-        addPictureViews(i, frame, *this);
-        imageButtonList()[i]->setBeforeContentMode(UIViewContentMode::Center);
-        imageButtonList()[i]->setEndContentMode(UIViewContentMode::ScaleAspectFill);
-    }
+    PictureGrid::addButtons(*this, *this, frame, UIViewContentMode::Center, UIViewContentMode::ScaleAspectFill);
 }
 
 void SingleAndDoubleImageTextModuleView_iPhone::loadModuleTextData() {
     ImageTextModuleView_iPhone::loadModuleTextData();
-    const double labelWidth = (bounds().size.width - 24) * 0.5;
-    for (NSUInteger i = 0; i < pictureCount() && i < titleLabelList().size(); ++i) {
-        loadLabel(*titleLabelList()[i], textOf(pictureAtIndex(i), "pic_name"), labelWidth, kLabelCap, kTitleRoom);
-        loadLabel(*descLabelList()[i], textOf(pictureAtIndex(i), "pic_desc"), labelWidth, kLabelCap, kDescRoom);
-    }
+    PictureGrid::loadTexts(*this, kStyle, (bounds().size.width - 24) * 0.5);
 }
 
 void SingleAndDoubleImageTextModuleView_iPhone::loadModuleImageData() {
     ImageTextModuleView_iPhone::loadModuleImageData();
-    for (NSUInteger i = 0; i < pictureCount(); ++i) loadPictureAtIndex(i, textOf(pictureAtIndex(i), "pic_url"));
+    PictureGrid::loadImages(*this, kStyle);
 }
 
 NSUInteger SingleAndDoubleImageTextModuleView_iPhone::moduleRowCountForData(const Value& moduleInfo) {
-    return PictureGrid::rowCount(moduleInfo, PictureGrid::Style{.columns = kItemCount});
+    return PictureGrid::rowCount(moduleInfo, kStyle);
 }
 
 double SingleAndDoubleImageTextModuleView_iPhone::moduleHeightForData(const Value& moduleInfo, NSUInteger rowIndex) {
-    const RowMetrics m = metricsOfRow(rowOfModule(moduleInfo, rowIndex));
+    const RowMetrics m = metricsOfRow(PictureGrid::rowPictures(moduleInfo, rowIndex, kItemCount));
     // The pair's band is kept even under a lone wide picture.
-    return m.wideHeight + m.wideTitle + m.wideDesc + m.pairTitle + m.pairDesc + m.pairHeight + (m.count < 2 ? 8 : 16);
+    return m.wideHeight + m.wideCaptions + m.pairCaptions + m.pairHeight + (m.count < 2 ? 8 : 16);
 }
 
 double SingleAndDoubleImageTextModuleView_iPhone::imageRatioForModuleInfo(const Value&, NSUInteger) { return 1; }
