@@ -49,7 +49,19 @@ public:
         for (const auto& e : envText) envp.push_back(const_cast<char*>(e.c_str()));
         envp.push_back(nullptr);
 
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+        // The program starts with every signal at its default and none blocked, as from a terminal:
+        // a test run under nohup or in the background of a script would otherwise hand on its ignored
+        // HUP, INT and QUIT, which a shell can then neither trap nor be stopped by.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t all, none;
+        sigfillset(&all);
+        sigemptyset(&none);
+        posix_spawnattr_setsigdefault(&attributes, &all);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        if (posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0) pid_ = -1;
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         // Readable once the process has ended, so that waiting for it is one poll with the pipes.
         if (pid_ > 0) exited_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
