@@ -325,6 +325,9 @@ TEST_F(BrandGoodsListTest, OfflineWithoutGoodsAFailureShowsTheNoNetworkStateUnti
     delegate->setNetworkStatus(2);
     answerGoods(5, false);
     ASSERT_TRUE(driver.tapText(localized("Reload")));
+    // The request's queue empties before its answer has come back to the main thread, and on a busy
+    // machine a settle can end in between: what is checked is waited for.
+    ASSERT_TRUE(driver.runUntil([&] { return screen->goodsList().count() == 5u; })) << "the reload's goods arrive";
     settle();
     EXPECT_EQ(screen->tableView()->tableHeaderView(), screen->headerView());
     EXPECT_EQ(screen->goodsList().count(), 5u);
