@@ -15,10 +15,10 @@ constexpr CGFloat kDefaultFontSize = 17;
 constexpr CGFloat kShrinkStep = 0.02;
 
 // The layout that is drawn in a box: a label lower than its first line still shows that line.
-std::unique_ptr<TextLayout> layoutInBox(const NSAttributedString& text, CGSize box, NSInteger numberOfLines) {
-    auto layout = std::make_unique<TextLayout>(text, box, numberOfLines);
+std::shared_ptr<TextLayout> layoutInBox(const NSAttributedString& text, CGSize box, NSInteger numberOfLines) {
+    auto layout = std::make_shared<TextLayout>(text, box, numberOfLines);
     if (layout->lines().empty() && text.length() > 0) {
-        layout = std::make_unique<TextLayout>(text, CGSizeMake(box.width, 0), 1);
+        layout = std::make_shared<TextLayout>(text, CGSizeMake(box.width, 0), 1);
     }
     return layout;
 }
@@ -34,9 +34,11 @@ void UILabel::initWithFrame(CGRect frame) {
 }
 
 void UILabel::setText(std::string text) {
+    // A reused row often sets the text it already shows: what was laid out for it stays.
+    if (text == text_ && !attributedText_) return;
     text_ = std::move(text);
     attributedText_.reset();
-    setNeedsDisplay();
+    textDidChange();
 }
 
 NSAttributedString UILabel::attributedText() const {
@@ -47,63 +49,73 @@ NSAttributedString UILabel::attributedText() const {
 void UILabel::setAttributedText(const NSAttributedString& text) {
     attributedText_ = text;
     text_ = text.string();
-    setNeedsDisplay();
+    textDidChange();
 }
 
 void UILabel::setFont(std::shared_ptr<UIFont> font) {
     font_ = font ? std::move(font) : UIFont::systemFontOfSize(kDefaultFontSize);
-    setNeedsDisplay();
+    textDidChange();
 }
 
 void UILabel::setTextColor(std::shared_ptr<UIColor> color) {
     textColor_ = color ? std::move(color) : UIColor::blackColor();
-    setNeedsDisplay();
+    textDidChange();
 }
 
 void UILabel::setTextAlignment(NSTextAlignment alignment) {
     textAlignment_ = alignment;
-    setNeedsDisplay();
+    textDidChange();
 }
 
 void UILabel::setLineBreakMode(NSLineBreakMode mode) {
     lineBreakMode_ = mode;
-    setNeedsDisplay();
+    textDidChange();
 }
 
 void UILabel::setNumberOfLines(NSInteger lines) {
     numberOfLines_ = std::max<NSInteger>(0, lines);
-    setNeedsDisplay();
+    textDidChange();
 }
 
 void UILabel::setAdjustsFontSizeToFitWidth(bool adjusts) {
     adjustsFontSizeToFitWidth_ = adjusts;
-    setNeedsDisplay();
+    textDidChange();
 }
 
 void UILabel::setMinimumScaleFactor(CGFloat factor) {
     minimumScaleFactor_ = std::clamp(factor, 0.0, 1.0);
-    setNeedsDisplay();
+    textDidChange();
 }
 
 void UILabel::setHighlighted(bool highlighted) {
     if (highlighted_ == highlighted) return;
     highlighted_ = highlighted;
-    setNeedsDisplay();
+    textDidChange();
 }
 
 void UILabel::setHighlightedTextColor(std::shared_ptr<UIColor> color) {
     highlightedTextColor_ = std::move(color);
-    setNeedsDisplay();
+    textDidChange();
 }
 
 void UILabel::setShadowColor(std::shared_ptr<UIColor> color) {
     shadowColor_ = std::move(color);
-    setNeedsDisplay();
+    textDidChange();
 }
 
 void UILabel::setShadowOffset(CGSize offset) {
     shadowOffset_ = offset;
     setNeedsDisplay();
+}
+
+void UILabel::textDidChange() {
+    drawn_.reset();
+    setNeedsDisplay();
+}
+
+void UILabel::didMoveToWindow() {
+    UIView::didMoveToWindow();
+    if (!window()) drawn_.reset();
 }
 
 NSAttributedString UILabel::drawnText(CGFloat fontScale, const std::shared_ptr<UIColor>& color) const {
@@ -160,15 +172,22 @@ CGFloat UILabel::fittingFontScale(CGFloat width) const {
 
 void UILabel::drawTextInRect(CGContext& context, CGRect rect) {
     if (text_.empty()) return;
-    const CGFloat scale = fittingFontScale(rect.size.width);
-    const auto colour = highlighted_ && highlightedTextColor_ ? highlightedTextColor_ : nullptr;
-    const auto layout = layoutInBox(drawnText(scale, colour), rect.size, numberOfLines_);
-    const CGPoint origin{rect.origin.x, rect.origin.y + (rect.size.height - layout->size().height) / 2};
-    if (shadowColor_ && shadowColor_->alpha() > 0) {
-        const auto shadow = layoutInBox(drawnText(scale, shadowColor_), rect.size, numberOfLines_);
-        context.drawTextLayout(*shadow, CGPointMake(origin.x + shadowOffset_.width, origin.y + shadowOffset_.height));
+    const auto thread = std::this_thread::get_id();
+    if (!drawn_ || drawn_->box != rect.size || drawn_->thread != thread) {
+        const CGFloat scale = fittingFontScale(rect.size.width);
+        const auto colour = highlighted_ && highlightedTextColor_ ? highlightedTextColor_ : nullptr;
+        DrawnLayouts made{rect.size, thread, layoutInBox(drawnText(scale, colour), rect.size, numberOfLines_), nullptr};
+        if (shadowColor_ && shadowColor_->alpha() > 0) {
+            made.shadow = layoutInBox(drawnText(scale, shadowColor_), rect.size, numberOfLines_);
+        }
+        drawn_ = std::move(made);
     }
-    context.drawTextLayout(*layout, origin);
+    const TextLayout& layout = *drawn_->text;
+    const CGPoint origin{rect.origin.x, rect.origin.y + (rect.size.height - layout.size().height) / 2};
+    if (drawn_->shadow) {
+        context.drawTextLayout(*drawn_->shadow, CGPointMake(origin.x + shadowOffset_.width, origin.y + shadowOffset_.height));
+    }
+    context.drawTextLayout(layout, origin);
 }
 
 void UILabel::drawRect(CGContext& context, CGRect /*rect*/) { drawTextInRect(context, bounds()); }

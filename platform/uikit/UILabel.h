@@ -3,11 +3,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/graphics/NSAttributedString.h"
 #include "platform/graphics/NSParagraphStyle.h"
 #include "platform/uikit/UIView.h"
 
+class TextLayout;
 class UIColor;
 class UIFont;
 
@@ -74,8 +76,21 @@ public:
     // Draws the text vertically centred in the rectangle.
     virtual void drawTextInRect(CGContext& context, CGRect rect);
     void drawRect(CGContext& context, CGRect rect) override;
+    // Off the screen the label lets go of the text it laid out for drawing.
+    void didMoveToWindow() override;
 
 private:
+    // The text laid out as last drawn, for a box of this size, on the thread that made it (a layout
+    // belongs to its thread). Whatever changes how the text is drawn drops it; a frame drawn again
+    // with nothing changed reuses it. About the glyphs of one text (a few kilobytes) per label shown.
+    struct DrawnLayouts {
+        CGSize box;
+        std::thread::id thread;
+        std::shared_ptr<TextLayout> text;
+        std::shared_ptr<TextLayout> shadow;
+    };
+    void textDidChange();
+
     // The text as drawn: fonts scaled, and every character in `color` when one is given.
     NSAttributedString drawnText(CGFloat fontScale, const std::shared_ptr<UIColor>& color) const;
     CGFloat fittingFontScale(CGFloat width) const;
@@ -94,4 +109,5 @@ private:
     std::shared_ptr<UIColor> highlightedTextColor_;
     std::shared_ptr<UIColor> shadowColor_;
     CGSize shadowOffset_{0, -1};
+    std::optional<DrawnLayouts> drawn_;
 };

@@ -1,11 +1,14 @@
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "ControlTestSupport.h"
 #include "UIKitTestFixture.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/graphics/UIFont.h"
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIImageView.h"
@@ -88,6 +91,55 @@ TEST_F(LabelTest, ShrinksATooWideLineDownToTheMinimumScale) {
     ASSERT_FALSE(shrunkRows.empty());
     const double ratio = (shrunkRows.back() - shrunkRows.front()) / (fullRows.back() - fullRows.front());
     EXPECT_NEAR(ratio, 0.5, 0.1);   // it needed far less than half, and stops at half
+}
+
+// A label keeps the text it laid out for drawing; each change after a drawing must show in the next
+// one exactly as in a label made with the changed state, and the change must show at all.
+TEST_F(LabelTest, AChangeAfterDrawingIsDrawnAsANewLabelDrawsIt) {
+    struct Change {
+        const char* what;
+        std::function<void(UILabel&)> apply;
+        std::function<void(UILabel&)> before = [](UILabel&) {};   // set up ahead of the first drawing
+    };
+    NSTextAttributes large;
+    large.font = UIFont::boldSystemFontOfSize(24);
+    const std::vector<Change> changes = {
+        {"text", [](UILabel& l) { l.setText("Other words entirely"); }},
+        {"attributed text", [&](UILabel& l) { l.setAttributedText(NSAttributedString("Large words", large)); }},
+        {"font", [](UILabel& l) { l.setFont(UIFont::boldSystemFontOfSize(12)); }},
+        {"colour", [](UILabel& l) { l.setTextColor(UIColor::redColor()); }},
+        {"alignment", [](UILabel& l) { l.setTextAlignment(NSTextAlignment::Right); },
+         [](UILabel& l) { l.setNumberOfLines(0); }},
+        {"number of lines", [](UILabel& l) { l.setNumberOfLines(0); }},
+        {"line break mode", [](UILabel& l) { l.setLineBreakMode(NSLineBreakMode::ByTruncatingHead); }},
+        {"width", [](UILabel& l) { l.setFrame(CGRectMake(0, 0, 110, 60)); }},
+        {"highlight", [](UILabel& l) { l.setHighlightedTextColor(UIColor::blueColor()); l.setHighlighted(true); }},
+        {"shadow", [](UILabel& l) { l.setShadowColor(UIColor::redColor()); l.setShadowOffset(CGSizeMake(2, 2)); }},
+        {"shrinking", [](UILabel& l) { l.setAdjustsFontSizeToFitWidth(true); l.setMinimumScaleFactor(0.5); }},
+    };
+    const auto pixels = [](UILabel& label) { return label.renderedImage()->bgraPixels(); };
+    for (const auto& change : changes) {
+        auto drawn = labelWith(kLongText, 17, CGRectMake(0, 0, 160, 60));
+        change.before(*drawn);
+        const NSData before = pixels(*drawn);
+        change.apply(*drawn);
+        auto fresh = labelWith(kLongText, 17, CGRectMake(0, 0, 160, 60));
+        change.before(*fresh);
+        change.apply(*fresh);
+        const NSData after = pixels(*drawn);
+        EXPECT_EQ(after, pixels(*fresh)) << change.what;
+        EXPECT_NE(after, before) << change.what << " shows";
+    }
+}
+
+TEST_F(LabelTest, DrawingAgainWithNothingChangedLaysNoTextOut) {
+    auto label = labelWith(kLongText, 17, CGRectMake(0, 0, 160, 60));
+    label->setShadowColor(UIColor::grayColor());
+    const NSData first = label->renderedImage()->bgraPixels();
+    const uint64_t made = TextLayout::layoutsMade();
+    label->setText(kLongText);   // the same text again, as a reused row sets it
+    EXPECT_EQ(label->renderedImage()->bgraPixels(), first);
+    EXPECT_EQ(TextLayout::layoutsMade(), made);
 }
 
 // Image view content modes: a 20 × 10 point red picture (at scale 2) in a 40 × 40 white view.
