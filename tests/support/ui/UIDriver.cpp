@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
 #include <functional>
 #include <string_view>
 
@@ -331,5 +332,10 @@ std::string UIDriver::savePNG(const std::string& name) {
     const std::filesystem::path directory = screenshotDirectory();
     std::filesystem::create_directories(directory, error);
     const auto path = (directory / fileName(name)).string();
-    return PhoneScreen::writePNG(path) ? path : std::string();
+    // Written aside and moved into place: another test process saving and reading the same name at
+    // the same time only ever reads a whole picture.
+    const std::string aside = path + "." + std::to_string(::getpid()) + ".part";
+    if (!PhoneScreen::writePNG(aside)) return std::string();
+    std::filesystem::rename(aside, path, error);
+    return error ? std::string() : path;
 }
