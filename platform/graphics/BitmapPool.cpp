@@ -1,8 +1,11 @@
 #include "platform/graphics/BitmapPool.h"
 
+#include <sys/mman.h>
+
 #include <cairo.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -14,11 +17,45 @@ namespace {
 constexpr size_t kSmallestKept = 64 * 1024;
 // Cairo refuses image surfaces wider or taller than this; its own error surface answers for them.
 constexpr int kLargestSide = 32767;
+// From this size on a buffer is mapped on its own, its whole 2 MB stretches on huge pages.
+constexpr size_t kHugePage = 2 * 1024 * 1024;
 
+// Memory new to the process costs a fault per 4 KB page on its first touch, and on a virtual machine
+// each of those faults is dear: a screen-sized bitmap took 8–10 ms to fill for the first time where
+// one fault per 2 MB fills it in a fraction of a millisecond. The stretch past the last whole huge
+// page stays on small pages, so a bitmap never holds more memory than its pixels need.
 struct Buffer {
     unsigned char* bytes = nullptr;
     size_t size = 0;
+    size_t mapped = 0;   // the length of its own mapping, else 0 (from the allocator)
 };
+
+Buffer allocate(size_t size) {
+    if (size < kHugePage) {
+        auto* bytes = static_cast<unsigned char*>(std::calloc(size, 1));
+        return bytes ? Buffer{bytes, size, 0} : Buffer{};
+    }
+    // Mapped a huge page longer than needed, so that it can start on a huge page's boundary.
+    const size_t length = (size + 4095) / 4096 * 4096;
+    void* mapping = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED) return {};
+    auto* start = static_cast<unsigned char*>(mapping);
+    auto* aligned = reinterpret_cast<unsigned char*>((reinterpret_cast<uintptr_t>(start) + kHugePage - 1) & ~(kHugePage - 1));
+    if (aligned > start) munmap(start, static_cast<size_t>(aligned - start));
+    unsigned char* end = start + length + kHugePage;
+    if (aligned + length < end) munmap(aligned + length, static_cast<size_t>(end - (aligned + length)));
+    // Only advice: where the system has no huge page free the buffer lives on small pages.
+    madvise(aligned, size / kHugePage * kHugePage, MADV_HUGEPAGE);
+    return {aligned, size, length};
+}
+
+void release(const Buffer& buffer) {
+    if (buffer.mapped) {
+        munmap(buffer.bytes, buffer.mapped);
+    } else {
+        std::free(buffer.bytes);
+    }
+}
 
 struct Pool {
     std::mutex mutex;
@@ -53,7 +90,7 @@ void giveBack(void* data) {
     auto* record = static_cast<Buffer*>(data);
     const Buffer buffer = *record;
     delete record;
-    if (buffer.size > BitmapPool::kMostBytesKept) return std::free(buffer.bytes);
+    if (buffer.size > BitmapPool::kMostBytesKept) return release(buffer);
     Pool& p = pool();
     std::deque<Buffer> evicted;
     {
@@ -66,12 +103,12 @@ void giveBack(void* data) {
             p.idle.pop_front();
         }
     }
-    for (const Buffer& gone : evicted) std::free(gone.bytes);
+    for (const Buffer& gone : evicted) release(gone);
 }
 
 }  // namespace
 
-cairo_surface_t* BitmapPool::createSurface(int width, int height) {
+cairo_surface_t* BitmapPool::createSurface(int width, int height, bool cleared) {
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
     if (width <= 0 || height <= 0 || width > kLargestSide || height > kLargestSide || stride <= 0 ||
         static_cast<size_t>(stride) * static_cast<size_t>(height) < kSmallestKept) {
@@ -80,9 +117,9 @@ cairo_surface_t* BitmapPool::createSurface(int width, int height) {
     const size_t size = static_cast<size_t>(stride) * static_cast<size_t>(height);
     Buffer buffer = takeIdle(size);
     if (buffer.bytes) {
-        std::memset(buffer.bytes, 0, size);
+        if (cleared) std::memset(buffer.bytes, 0, size);
     } else {
-        buffer = {static_cast<unsigned char*>(std::calloc(size, 1)), size};
+        buffer = allocate(size);   // fresh memory is clear
         if (!buffer.bytes) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
         ++pool().allocated;
     }
@@ -92,7 +129,7 @@ cairo_surface_t* BitmapPool::createSurface(int width, int height) {
         cairo_surface_set_user_data(surface, &kBufferKey, record, giveBack) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         delete record;
-        std::free(buffer.bytes);
+        release(buffer);
         return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     }
     return surface;

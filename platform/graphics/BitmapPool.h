@@ -16,8 +16,9 @@ public:
     static constexpr size_t kMostBytesKept = 12 * 1024 * 1024;
 
     // A premultiplied ARGB32 image surface, transparent, as cairo_image_surface_create makes it (an
-    // error surface for a size Cairo refuses). The caller owns the reference.
-    static cairo_surface_t* createSurface(int width, int height);
+    // error surface for a size Cairo refuses). The caller owns the reference. Not cleared, its pixels
+    // are whatever they were: for a caller that writes every one of them (a decoder, a copy).
+    static cairo_surface_t* createSurface(int width, int height, bool cleared = true);
 
     // Pixel buffers made from fresh memory since the process started. Bitmaps made from kept memory do
     // not count, nor do bitmaps too small to be kept (the allocator's heap keeps those on its own).

@@ -572,7 +572,9 @@ void CGContext::drawTextLayout(const TextLayout& layout, CGPoint origin) {
 
 std::shared_ptr<UIImage> CGContext::makeImage() const {
     cairo_surface_flush(surface_);
-    cairo_surface_t* copy = BitmapPool::createSurface(static_cast<int>(pixelWidth()), static_cast<int>(pixelHeight()));
+    // Painted over whole with the source operator: no need to clear it first.
+    cairo_surface_t* copy =
+        BitmapPool::createSurface(static_cast<int>(pixelWidth()), static_cast<int>(pixelHeight()), false);
     cairo_t* cr = cairo_create(copy);
     cairo_set_source_surface(cr, surface_, 0, 0);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);

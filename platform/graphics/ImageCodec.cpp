@@ -9,8 +9,10 @@
 #include <initializer_list>
 
 #include <jpeglib.h>
+#include <png.h>
 
 #include "platform/foundation/Settings.h"
+#include "platform/graphics/BitmapPool.h"
 
 namespace {
 
@@ -27,14 +29,6 @@ struct ReadCursor {
     const NSData* data;
     size_t offset = 0;
 };
-
-cairo_status_t readFromMemory(void* closure, unsigned char* out, unsigned int length) {
-    auto* cursor = static_cast<ReadCursor*>(closure);
-    if (cursor->data->size() - cursor->offset < length) return CAIRO_STATUS_READ_ERROR;
-    std::memcpy(out, cursor->data->data() + cursor->offset, length);
-    cursor->offset += length;
-    return CAIRO_STATUS_SUCCESS;
-}
 
 cairo_status_t writeToMemory(void* closure, const unsigned char* bytes, unsigned int length) {
     auto* out = static_cast<NSData*>(closure);
@@ -58,54 +52,112 @@ bool pngHeaderWithinLimit(const NSData& data) {
     return withinPixelLimit(bigEndian32(data.data() + 16), bigEndian32(data.data() + 20));
 }
 
-void releaseSurface(void* surface) { cairo_surface_destroy(static_cast<cairo_surface_t*>(surface)); }
+struct PngRead {
+    const NSData* data = nullptr;
+    size_t offset = 0;
+};
 
-cairo_surface_t* asARGB32(cairo_surface_t* surface) {
-    const cairo_format_t format = cairo_image_surface_get_format(surface);
-    if (format == CAIRO_FORMAT_ARGB32) return surface;
-    const int width = cairo_image_surface_get_width(surface);
-    const int height = cairo_image_surface_get_height(surface);
-    if (format == CAIRO_FORMAT_RGB24) {
-        // An opaque PNG arrives as RGB24, whose fourth byte is undefined. It has ARGB32's layout, so
-        // its pixels get a full alpha where they are and an ARGB32 surface takes over the same memory
-        // (keeping the decoded surface alive): the picture is held once, never copied.
-        cairo_surface_flush(surface);
-        unsigned char* pixels = cairo_image_surface_get_data(surface);
-        const int stride = cairo_image_surface_get_stride(surface);
-        for (int y = 0; y < height; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(y) * static_cast<size_t>(stride));
-            for (int x = 0; x < width; ++x) row[x] |= 0xFF000000u;
+void pngRead(png_structp png, png_bytep out, size_t length) {
+    auto* read = static_cast<PngRead*>(png_get_io_ptr(png));
+    if (read->data->size() - read->offset < length) png_error(png, "truncated");
+    std::memcpy(out, read->data->data() + read->offset, length);
+    read->offset += length;
+}
+
+[[noreturn]] void pngFail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+// A warning (a damaged text chunk, say) leaves a picture that can be shown, as it did when Cairo read
+// them; nothing goes to the standard error.
+void pngWarn(png_structp, png_const_charp) {}
+
+inline uint8_t multiplyAlpha(unsigned alpha, unsigned colour) {
+    const unsigned t = alpha * colour + 0x80;
+    return static_cast<uint8_t>((t + (t >> 8)) >> 8);
+}
+
+// RGBA bytes in place to premultiplied native ARGB32, rounded as Cairo rounds them.
+void premultiplyRow(png_structp, png_row_infop row, png_bytep data) {
+    for (size_t i = 0; i < row->rowbytes; i += 4) {
+        uint8_t* base = data + i;
+        const unsigned alpha = base[3];
+        uint32_t pixel = 0;
+        if (alpha != 0) {
+            unsigned red = base[0], green = base[1], blue = base[2];
+            if (alpha != 0xff) {
+                red = multiplyAlpha(alpha, red);
+                green = multiplyAlpha(alpha, green);
+                blue = multiplyAlpha(alpha, blue);
+            }
+            pixel = alpha << 24 | red << 16 | green << 8 | blue;
         }
-        cairo_surface_t* argb = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, height, stride);
-        static cairo_user_data_key_t decodedKey;
-        if (cairo_surface_status(argb) == CAIRO_STATUS_SUCCESS &&
-            cairo_surface_set_user_data(argb, &decodedKey, surface, releaseSurface) == CAIRO_STATUS_SUCCESS) {
-            return argb;
-        }
-        cairo_surface_destroy(argb);
-        cairo_surface_destroy(surface);
+        std::memcpy(base, &pixel, sizeof pixel);
+    }
+}
+
+// RGB and a filler byte in place to opaque native ARGB32.
+void opaqueRow(png_structp, png_row_infop row, png_bytep data) {
+    for (size_t i = 0; i < row->rowbytes; i += 4) {
+        uint8_t* base = data + i;
+        const uint32_t pixel = 0xFF000000u | uint32_t(base[0]) << 16 | uint32_t(base[1]) << 8 | base[2];
+        std::memcpy(base, &pixel, sizeof pixel);
+    }
+}
+
+// Kept free of C++ objects with destructors: libpng reports errors by longjmp. The transforms are
+// the ones Cairo's reader sets, so every kind of PNG (palette, grey, 16-bit, interlaced, tRNS) comes
+// out as it did; the pixels go straight into memory from the bitmap pool.
+cairo_surface_t* decodePNGInto(png_structp png, png_infop info, PngRead* read) {
+    cairo_surface_t* volatile surface = nullptr;
+    png_bytep* volatile rows = nullptr;
+    if (setjmp(png_jmpbuf(png))) {
+        std::free(rows);
+        if (surface) cairo_surface_destroy(surface);
         return nullptr;
     }
-    // Any other layout is painted over.
-    cairo_surface_t* converted = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    cairo_t* cr = cairo_create(converted);
-    cairo_set_source_surface(cr, surface, 0, 0);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-    return converted;
+    png_set_read_fn(png, read, pngRead);
+    png_read_info(png, info);
+    png_uint_32 width = 0, height = 0;
+    int depth = 0, colourType = 0, interlace = 0;
+    png_get_IHDR(png, info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
+    if (!withinPixelLimit(width, height)) png_longjmp(png, 1);
+    if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (colourType == PNG_COLOR_TYPE_GRAY) png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+    if (depth == 16) png_set_strip_16(png);
+    if (depth < 8) png_set_packing(png);
+    if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+    if (interlace != PNG_INTERLACE_NONE) png_set_interlace_handling(png);
+    png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+    png_read_update_info(png, info);
+    png_get_IHDR(png, info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
+    if (depth != 8 || (colourType != PNG_COLOR_TYPE_RGB && colourType != PNG_COLOR_TYPE_RGB_ALPHA)) png_longjmp(png, 1);
+    png_set_read_user_transform_fn(png, colourType == PNG_COLOR_TYPE_RGB_ALPHA ? premultiplyRow : opaqueRow);
+
+    // Every pixel is written below, so the memory need not be cleared first.
+    surface = BitmapPool::createSurface(static_cast<int>(width), static_cast<int>(height), false);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) png_longjmp(png, 1);
+    unsigned char* pixels = cairo_image_surface_get_data(surface);
+    const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(surface));
+    rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * height));
+    if (!rows) png_longjmp(png, 1);
+    for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels + y * stride;
+    png_read_image(png, rows);
+    png_read_end(png, info);
+    std::free(rows);
+    rows = nullptr;
+    cairo_surface_mark_dirty(surface);
+    return surface;
 }
 
 cairo_surface_t* decodePNG(const NSData& data) {
     if (!pngHeaderWithinLimit(data)) return nullptr;
-    ReadCursor cursor{&data};
-    cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readFromMemory, &cursor);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return nullptr;
-    }
-    return asARGB32(surface);
+    PngRead read{&data};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngWarn);
+    if (!png) return nullptr;
+    png_infop info = png_create_info_struct(png);
+    cairo_surface_t* surface = info ? decodePNGInto(png, info, &read) : nullptr;
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    return surface;
 }
 
 struct JpegError {
@@ -133,8 +185,8 @@ cairo_surface_t* decodeJPEGInto(jpeg_decompress_struct* info, JpegError* error, 
     if (!withinPixelLimit(info->image_width, info->image_height)) longjmp(error->jump, 1);
     info->out_color_space = kNativeDecodeSpace;
     jpeg_start_decompress(info);
-    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(info->output_width),
-                                         static_cast<int>(info->output_height));
+    // Every row is written below (a damaged picture fails whole), so the memory need not be cleared.
+    surface = BitmapPool::createSurface(static_cast<int>(info->output_width), static_cast<int>(info->output_height), false);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) longjmp(error->jump, 1);
     unsigned char* pixels = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);

@@ -6,7 +6,7 @@
 
 #include "platform/foundation/Value.h"
 
-// PNG through Cairo and JPEG through libjpeg-turbo, for UIImage. Decoders answer an ARGB32 image
+// PNG through libpng and JPEG through libjpeg-turbo, for UIImage. Decoders answer an ARGB32 image
 // surface (the caller owns it) or nullptr; encoders take an ARGB32 image surface.
 namespace ImageCodec {
 

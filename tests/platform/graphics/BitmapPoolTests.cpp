@@ -90,4 +90,34 @@ TEST(BitmapPool, KeepsNoMoreThanItsLimitWhenManySizesComeBack) {
     EXPECT_EQ(BitmapPool::buffersAllocated(), before + 1);
 }
 
+// Decoders write every pixel of memory that is not cleared for them: a picture decoded into the
+// buffer of one that went shows nothing of it, whether the buffer is small or on huge pages.
+TEST(BitmapPool, DecodedPicturesTakeTheirPixelsFromThePoolAndShowNothingOfTheLastOne) {
+    for (const CGSize size : {keptSize(3), CGSizeMake(900, 700)}) {
+        SCOPED_TRACE(size.width);
+        const int width = static_cast<int>(size.width);
+        // Half clear, half blue: the clear half must come out clear over a red buffer.
+        CGContext drawing(size, false, 1);
+        drawing.setFillColor(UIColor::blueColor());
+        drawing.fillRect(CGRectMake(0, 0, size.width / 2, size.height));
+        const NSData png = UIImagePNGRepresentation(drawing.makeImage());
+        const NSData jpeg = UIImageJPEGRepresentation(filled(size, UIColor::blueColor())->makeImage(), 0.9);
+
+        filled(size, UIColor::redColor()).reset();   // a red buffer of this size is idle now
+        for (const NSData* bytes : {&png, &jpeg}) {
+            const size_t before = BitmapPool::buffersAllocated();
+            auto decoded = UIImage::imageWithData(*bytes);
+            ASSERT_NE(decoded, nullptr);
+            EXPECT_EQ(BitmapPool::buffersAllocated(), before) << "decoded into the idle buffer";
+            const NSData pixels = decoded->bgraPixels();
+            EXPECT_TRUE(near(pixelAt(pixels, width, 2, 2), kBlue, 2)) << pixelAt(pixels, width, 2, 2);
+            const Pixel right = pixelAt(pixels, width, width - 2, static_cast<int>(size.height) - 2);
+            const Pixel expected = bytes == &png ? Pixel{0, 0, 0, 0} : kBlue;
+            EXPECT_TRUE(near(right, expected, bytes == &png ? 0 : 2)) << right;
+            decoded.reset();   // back to the pool for the next
+            auto context = filled(size, UIColor::redColor());
+        }
+    }
+}
+
 }  // namespace

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
+#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/support/ui/PixelReading.h"
 #include "platform/foundation/Settings.h"
@@ -482,6 +486,178 @@ TEST(Image, DrawingGoesToTheCurrentContext) {
     EXPECT_TRUE(near(pixelAt(pixels, 4, 3, 3), kRed));
     EXPECT_TRUE(near(pixelAt(pixels, 4, 1, 1), {128, 0, 0, 128}, 2)) << pixelAt(pixels, 4, 1, 1);
     EXPECT_TRUE(near(pixelAt(pixels, 4, 3, 0), kClear));
+}
+
+}  // namespace
+
+namespace {
+
+struct PngKind {
+    const char* name;
+    int colourType;
+    int depth;
+    bool interlaced = false;
+    bool transparentColour = false;   // a tRNS chunk
+};
+
+// A PNG of `kind`, 13 × 7, its samples a pattern that runs through every value of its depth.
+NSData writtenPNG(const PngKind& kind) {
+    constexpr png_uint_32 kWidth = 13, kHeight = 7;
+    NSData out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        ADD_FAILURE() << "libpng could not write " << kind.name;
+        return {};
+    }
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, size_t length) {
+            auto* bytes = static_cast<NSData*>(png_get_io_ptr(p));
+            bytes->insert(bytes->end(), data, data + length);
+        },
+        nullptr);
+    png_set_IHDR(png, info, kWidth, kHeight, kind.depth, kind.colourType,
+                 kind.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    const int maximum = (1 << kind.depth) - 1;
+    if (kind.colourType == PNG_COLOR_TYPE_PALETTE) {
+        std::vector<png_color> palette;
+        std::vector<png_byte> alphas;
+        for (int i = 0; i <= maximum; ++i) {
+            palette.push_back({static_cast<png_byte>(i * 37), static_cast<png_byte>(255 - i * 11), static_cast<png_byte>(i * 5)});
+            alphas.push_back(static_cast<png_byte>(i * 255 / std::max(1, maximum)));
+        }
+        png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+        if (kind.transparentColour) png_set_tRNS(png, info, alphas.data(), static_cast<int>(alphas.size()), nullptr);
+    } else if (kind.transparentColour) {
+        png_color_16 colour{};
+        colour.gray = colour.red = static_cast<png_uint_16>(maximum / 3);
+        colour.green = static_cast<png_uint_16>(maximum / 2);
+        colour.blue = 0;
+        png_set_tRNS(png, info, nullptr, 0, &colour);
+    }
+    png_write_info(png, info);
+    if (kind.depth == 16) png_set_swap(png);   // the rows below hold native 16-bit samples
+    const int channels = png_get_channels(png, info);
+    const size_t rowBytes = png_get_rowbytes(png, info);
+    std::vector<std::vector<png_byte>> rows(kHeight, std::vector<png_byte>(rowBytes));
+    int sample = 0;
+    for (auto& row : rows) {
+        const int samples = static_cast<int>(kWidth) * channels;
+        for (int s = 0; s < samples; ++s, sample += 7) {
+            const int value = sample % (maximum + 1);
+            if (kind.depth == 16) {
+                const auto wide = static_cast<uint16_t>(value * 257 % 65536);
+                std::memcpy(row.data() + s * 2, &wide, 2);
+            } else if (kind.depth == 8) {
+                row[static_cast<size_t>(s)] = static_cast<png_byte>(value);
+            } else {
+                const int bit = s * kind.depth;
+                row[static_cast<size_t>(bit / 8)] |= static_cast<png_byte>(value << (8 - kind.depth - bit % 8));
+            }
+        }
+    }
+    std::vector<png_bytep> pointers;
+    for (auto& row : rows) pointers.push_back(row.data());
+    png_write_image(png, pointers.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// Cairo's own reader, its opaque result given the full alpha that the app's images carry.
+NSData cairoPixels(const NSData& png, int& width) {
+    struct Cursor {
+        const NSData* data;
+        size_t offset = 0;
+    } cursor{&png};
+    cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(
+        [](void* closure, unsigned char* out, unsigned int length) {
+            auto* c = static_cast<Cursor*>(closure);
+            if (c->data->size() - c->offset < length) return CAIRO_STATUS_READ_ERROR;
+            std::memcpy(out, c->data->data() + c->offset, length);
+            c->offset += length;
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &cursor);
+    NSData pixels;
+    width = 0;
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+        width = cairo_image_surface_get_width(surface);
+        const int height = cairo_image_surface_get_height(surface);
+        const bool opaque = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24;
+        const int stride = cairo_image_surface_get_stride(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                uint32_t pixel = 0;
+                std::memcpy(&pixel, data + y * stride + x * 4, 4);
+                if (opaque) pixel |= 0xFF000000u;
+                const uint8_t bgra[4] = {uint8_t(pixel), uint8_t(pixel >> 8), uint8_t(pixel >> 16), uint8_t(pixel >> 24)};
+                pixels.insert(pixels.end(), bgra, bgra + 4);
+            }
+        }
+    }
+    cairo_surface_destroy(surface);
+    return pixels;
+}
+
+TEST(Image, EveryKindOfPNGDecodesAsCairosOwnReaderDecodesIt) {
+    const PngKind kinds[] = {
+        {"grey, 1 bit", PNG_COLOR_TYPE_GRAY, 1},
+        {"grey, 2 bits", PNG_COLOR_TYPE_GRAY, 2},
+        {"grey, 4 bits, a transparent grey", PNG_COLOR_TYPE_GRAY, 4, false, true},
+        {"grey, 8 bits", PNG_COLOR_TYPE_GRAY, 8},
+        {"grey, 16 bits", PNG_COLOR_TYPE_GRAY, 16},
+        {"grey and alpha, 8 bits", PNG_COLOR_TYPE_GRAY_ALPHA, 8},
+        {"grey and alpha, 16 bits, interlaced", PNG_COLOR_TYPE_GRAY_ALPHA, 16, true},
+        {"RGB, 8 bits", PNG_COLOR_TYPE_RGB, 8},
+        {"RGB, 8 bits, interlaced, a transparent colour", PNG_COLOR_TYPE_RGB, 8, true, true},
+        {"RGB, 16 bits", PNG_COLOR_TYPE_RGB, 16},
+        {"RGBA, 8 bits", PNG_COLOR_TYPE_RGB_ALPHA, 8},
+        {"RGBA, 8 bits, interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 8, true},
+        {"RGBA, 16 bits", PNG_COLOR_TYPE_RGB_ALPHA, 16},
+        {"palette, 1 bit", PNG_COLOR_TYPE_PALETTE, 1},
+        {"palette, 4 bits, with alphas", PNG_COLOR_TYPE_PALETTE, 4, false, true},
+        {"palette, 8 bits, with alphas, interlaced", PNG_COLOR_TYPE_PALETTE, 8, true, true},
+    };
+    for (const PngKind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const NSData png = writtenPNG(kind);
+        int width = 0;
+        const NSData expected = cairoPixels(png, width);
+        ASSERT_EQ(width, 13) << "Cairo reads the test's PNG";
+        const auto decoded = UIImage::imageWithData(png);
+        ASSERT_NE(decoded, nullptr);
+        ASSERT_EQ(decoded->size(), CGSizeMake(13, 7));
+        EXPECT_EQ(decoded->bgraPixels(), expected);
+    }
+}
+
+TEST(Image, ADamagedPNGGivesAPictureOrNothingAsCairoDid) {
+    const NSData whole = writtenPNG({"RGBA", PNG_COLOR_TYPE_RGB_ALPHA, 8});
+    NSData badHeaderCrc = whole;
+    badHeaderCrc[29] ^= 0xFF;
+    NSData badDataCrc = whole;
+    badDataCrc[badDataCrc.size() - 13] ^= 0xFF;   // the last IDAT's checksum, before IEND
+    NSData cut = whole;
+    cut.resize(whole.size() - 20);
+    NSData ancillary = whole;
+    // A text chunk with a wrong checksum after the header: a warning, not an error, to libpng.
+    NSData text = {0, 0, 0, 3, 't', 'E', 'X', 't', 'a', 0, 'b', 0, 0, 0, 0};
+    ancillary.insert(ancillary.begin() + 33, text.begin(), text.end());
+    for (const auto& [name, data] : std::vector<std::pair<const char*, NSData>>{
+             {"a broken header checksum", badHeaderCrc},
+             {"a broken data checksum", badDataCrc},
+             {"cut short", cut},
+             {"a damaged text chunk", ancillary}}) {
+        SCOPED_TRACE(name);
+        int width = 0;
+        cairoPixels(data, width);
+        EXPECT_EQ(UIImage::imageWithData(data) == nullptr, width == 0);
+    }
 }
 
 }  // namespace
