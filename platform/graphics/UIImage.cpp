@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -33,6 +34,7 @@ struct NamedImages {
     std::string directory = PLUMORA_SOURCE_RESOURCES;
     std::map<std::string, std::shared_ptr<UIImage>> loaded;
     std::map<std::string, std::weak_ptr<UIImage>> large;
+    std::map<std::string, std::shared_future<std::shared_ptr<UIImage>>> reading;
 };
 
 NamedImages& namedImages() {
@@ -101,31 +103,49 @@ std::shared_ptr<UIImage> UIImage::imageWithContentsOfFile(const std::string& pat
 std::shared_ptr<UIImage> UIImage::imageNamed(const std::string& name) {
     if (name.empty()) return nullptr;
     NamedImages& images = namedImages();
-    std::lock_guard lock(images.mutex);
+    std::unique_lock lock(images.mutex);
     if (auto found = images.loaded.find(name); found != images.loaded.end()) return found->second;
     if (auto found = images.large.find(name); found != images.large.end()) {
         if (auto image = found->second.lock()) return image;
         images.large.erase(found);
     }
-
+    // A picture another thread is reading now is waited for, not read twice; the lock is not held
+    // while a picture is read, so that small icons asked for meanwhile need not wait for a large one.
+    if (auto reading = images.reading.find(name); reading != images.reading.end()) {
+        std::shared_future<std::shared_ptr<UIImage>> pending = reading->second;
+        lock.unlock();
+        return pending.get();
+    }
+    std::promise<std::shared_ptr<UIImage>> promise;
+    images.reading.emplace(name, promise.get_future().share());
     const std::filesystem::path given(name);
     const std::string extension = given.has_extension() ? given.extension().string() : ".png";
-    const std::filesystem::path base = std::filesystem::path(images.directory) / "images" / given.parent_path();
+    const std::string directory = images.directory;
+    const std::filesystem::path base = std::filesystem::path(directory) / "images" / given.parent_path();
+    lock.unlock();
+
+    std::shared_ptr<UIImage> image;
     const std::string stem = given.stem().string();
     for (const std::string& file : {stem + "@2x" + extension, stem + extension}) {
         const std::filesystem::path path = base / file;
         const std::optional<NSData> bytes = readFile(path);
         if (!bytes) continue;
-        std::shared_ptr<UIImage> image = imageWithData(*bytes, scaleOfFileName(path));
-        if (!image) continue;
+        image = imageWithData(*bytes, scaleOfFileName(path));
+        if (image) break;
+    }
+
+    lock.lock();
+    images.reading.erase(name);
+    if (image && images.directory == directory) {   // not read from a folder since replaced
         if (static_cast<size_t>(image->pixelWidth()) * image->pixelHeight() * 4 > kMostPixelBytesKeptForGood) {
             images.large[name] = image;
         } else {
             images.loaded.emplace(name, image);
         }
-        return image;
     }
-    return nullptr;
+    lock.unlock();
+    promise.set_value(image);
+    return image;
 }
 
 void UIImage::setResourcesDirectory(const std::string& directory) {

@@ -8,10 +8,13 @@
 #include <cctype>
 #include <mutex>
 
+#include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIApplicationDelegate.h"
+#include "platform/graphics/UIImage.h"
 #include "platform/uikit/UIEvent.h"
+#include "platform/uikit/UIGeometry.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIWindow.h"
@@ -67,10 +70,30 @@ void returnLargeBlocksToTheSystem() {
     std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 128 * 1024); });
 }
 
+// The phone puts the launch picture of the Info dictionary on the screen itself while the app starts,
+// so it is there when the app's first screen asks for it by name. Here it is read on a background
+// queue while the app launches, and held until the main queue next runs (the launch is over by then).
+void readLaunchPictureAhead() {
+    const CGSize screen = UIScreen::mainScreen()->bounds().size;
+    const Value entries = NSBundle::mainBundle()->objectForInfoDictionaryKey("UILaunchImages");
+    for (NSUInteger i = 0; i < entries.count(); ++i) {
+        const Value entry = entries[i];
+        if (!CGSizeEqualToSize(CGSizeFromString(entry["UILaunchImageSize"].stringValue()), screen) ||
+            entry["UILaunchImageOrientation"].stringValue() != "Portrait") {
+            continue;
+        }
+        DispatchQueue::global(DispatchQueue::Priority::High)->async([name = entry["UILaunchImageName"].stringValue()] {
+            DispatchQueue::main()->async([picture = UIImage::imageNamed(name)] {});
+        });
+        return;
+    }
+}
+
 }  // namespace
 
 bool UIApplication::launchWithOptions(const Value& launchOptions) {
     returnLargeBlocksToTheSystem();
+    readLaunchPictureAhead();
     state_ = UIApplicationState::Inactive;
     const bool launched = !delegate_ || delegate_->didFinishLaunchingWithOptions(*this, launchOptions);
     post(UIApplicationDidFinishLaunchingNotification);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -397,6 +398,26 @@ TEST_F(NamedImages, SmallPicturesAreKeptForTheRunAndLargeOnesWhileSomethingHolds
     const auto again = UIImage::imageNamed("launch_picture");
     ASSERT_NE(again, nullptr) << "and is read again when asked for";
     EXPECT_TRUE(near(pixelAt(again->bgraPixels(), 320, 5, 5), kBlue));
+}
+
+// Threads asking for one picture at once get one picture, read once: each holds what it got until
+// all have answered, so a second reading would show as a second picture.
+TEST_F(NamedImages, ThreadsAskingAtOnceShareOneReading) {
+    writeImage("launch_picture@2x.png", CGSizeMake(320, 568), UIColor::blueColor());
+    std::vector<std::shared_ptr<UIImage>> got(8);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < got.size(); ++i) {
+        threads.emplace_back([&, i] {
+            ++ready;
+            while (ready < static_cast<int>(got.size())) std::this_thread::yield();
+            got[i] = UIImage::imageNamed("launch_picture");
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    ASSERT_NE(got[0], nullptr);
+    for (const auto& picture : got) EXPECT_EQ(picture, got[0]);
+    EXPECT_TRUE(near(pixelAt(got[0]->bgraPixels(), 320, 5, 5), kBlue));
 }
 
 TEST_F(NamedImages, DoubleScaleFileComesFirstAndAMissingNameGivesNothing) {

@@ -1,15 +1,22 @@
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "UIKitTestFixture.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/graphics/UIGraphics.h"
+#include "platform/graphics/UIImage.h"
 #include "platform/uikit/UIApplicationDelegate.h"
 #include "platform/uikit/UIEvent.h"
+#include "platform/uikit/UIGeometry.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIWindow.h"
 
@@ -236,6 +243,32 @@ TEST_F(ApplicationTest, LaunchFinishesThenBecomesActive) {
     EXPECT_EQ(delegate->url, "molvane-plumora://home");
     EXPECT_EQ(delegate->active, 1);
     EXPECT_EQ(app.applicationState(), UIApplicationState::Active);
+}
+
+// As the phone shows it while the app starts, the launch picture for the screen is read ahead on a
+// background queue, and held until the main queue runs: the app's first screen finds it read.
+TEST_F(ApplicationTest, TheLaunchPictureIsReadAheadAndHeldUntilTheMainQueueRuns) {
+    const CGSize screen = UIScreen::mainScreen()->bounds().size;
+    const Value entries = NSBundle::mainBundle()->objectForInfoDictionaryKey("UILaunchImages");
+    std::string name;
+    for (NSUInteger i = 0; i < entries.count(); ++i) {
+        if (CGSizeEqualToSize(CGSizeFromString(entries[i]["UILaunchImageSize"].stringValue()), screen))
+            name = entries[i]["UILaunchImageName"].stringValue();
+    }
+    ASSERT_FALSE(name.empty()) << "the Info dictionary names a launch picture for the screen";
+    // An earlier launch of this process may still hold it.
+    while (DispatchQueue::backgroundWorkCount() > 0) std::this_thread::yield();
+    NSRunLoop::mainRunLoop().runUntilIdle();
+    const std::weak_ptr<UIImage> before = UIImage::imageNamed(name);
+    ASSERT_TRUE(before.expired()) << "a picture this large is kept only while held";
+
+    app.setDelegate(std::make_shared<LaunchDelegate>());
+    ASSERT_TRUE(app.launchWithOptions(Value()));
+    while (DispatchQueue::backgroundWorkCount() > 0) std::this_thread::yield();
+    const std::weak_ptr<UIImage> read = UIImage::imageNamed(name);
+    EXPECT_FALSE(read.expired()) << "held by the launch";
+    NSRunLoop::mainRunLoop().runUntilIdle();
+    EXPECT_TRUE(read.expired()) << "let go once the main queue has run";
 }
 
 }  // namespace
