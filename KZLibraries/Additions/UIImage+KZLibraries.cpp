@@ -9,7 +9,7 @@
 
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/UIColor.h"
-#include "platform/graphics/UIGraphics.h"
+#include "platform/graphics/UIGraphicsImageRenderer.h"
 #include "platform/uikit/UIScreen.h"
 
 namespace KZLibraries {
@@ -26,14 +26,7 @@ CGFloat canvasScale() {
 // Begins a canvas of the size, lets `draw` paint into it and returns the picture.
 template <typename Draw>
 std::shared_ptr<UIImage> drawCanvas(CGSize size, Draw&& draw) {
-    UIGraphicsBeginImageContextWithOptions(size, false, canvasScale());
-    std::shared_ptr<UIImage> result;
-    if (auto context = UIGraphicsGetCurrentContext()) {
-        draw(*context);
-        result = UIGraphicsGetImageFromCurrentImageContext();
-    }
-    UIGraphicsEndImageContext();
-    return result;
+    return UIGraphicsImageRenderer(size, false, canvasScale()).imageWithActions(draw);
 }
 
 // The stored bitmap's size in points, before orientation.

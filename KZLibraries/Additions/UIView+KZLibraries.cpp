@@ -1,7 +1,7 @@
 #include "KZLibraries/Additions/UIView+KZLibraries.h"
 
 #include "platform/graphics/CGContext.h"
-#include "platform/graphics/UIGraphics.h"
+#include "platform/graphics/UIGraphicsImageRenderer.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIView.h"
@@ -49,14 +49,8 @@ std::shared_ptr<UIImage> captureImage(UIView& view) {
     const auto& screen = UIScreen::mainScreen();
     CGSize mode = screen->currentModeSize();
     bool nonRetina = (mode.width == 320 && mode.height == 480) || (mode.width == 768 && mode.height == 1024);
-    UIGraphicsBeginImageContextWithOptions(view.bounds().size, false, nonRetina ? 1 : screen->scale());
-    std::shared_ptr<UIImage> image;
-    if (auto context = UIGraphicsGetCurrentContext()) {
-        view.renderInContext(*context);
-        image = UIGraphicsGetImageFromCurrentImageContext();
-    }
-    UIGraphicsEndImageContext();
-    return image;
+    return UIGraphicsImageRenderer(view.bounds().size, false, nonRetina ? 1 : screen->scale())
+        .imageWithActions([&view](CGContext& context) { view.renderInContext(context); });
 }
 
 }  // namespace KZLibraries

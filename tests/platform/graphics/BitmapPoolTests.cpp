@@ -7,6 +7,8 @@
 #include "tests/support/ui/PixelReading.h"
 #include "platform/graphics/BitmapPool.h"
 #include "platform/graphics/CGContext.h"
+#include "platform/graphics/UIGraphics.h"
+#include "platform/graphics/UIGraphicsImageRenderer.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
 
@@ -118,6 +120,35 @@ TEST(BitmapPool, DecodedPicturesTakeTheirPixelsFromThePoolAndShowNothingOfTheLas
             auto context = filled(size, UIColor::redColor());
         }
     }
+}
+
+// The renderer's picture is the bitmap its actions drew: one buffer, the drawing's own, and the
+// context it made current is gone again afterwards.
+TEST(BitmapPool, TheRendererHandsItsBitmapOverAsThePicture) {
+    const CGSize size = keptSize(4);
+    const auto outer = std::make_shared<CGContext>(CGSizeMake(10, 10), false, 1);
+    UIGraphicsPushContext(outer);
+    const size_t before = BitmapPool::buffersAllocated();
+    std::shared_ptr<CGContext> during;
+    const auto image = UIGraphicsImageRenderer(size, false, 1).imageWithActions([&](CGContext& context) {
+        during = UIGraphicsGetCurrentContext();
+        context.setFillColor(UIColor::redColor());
+        context.fillRect(CGRectMake(0, 0, size.width, size.height));
+    });
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(BitmapPool::buffersAllocated(), before + 1);
+    EXPECT_NE(during, outer);
+    EXPECT_EQ(UIGraphicsGetCurrentContext(), outer);
+    EXPECT_EQ(image->pixelWidth(), 304u);
+    EXPECT_EQ(image->scale(), 1);
+    EXPECT_TRUE(near(pixelAt(image->bgraPixels(), 304, 303, 239), kRed));
+
+    bool ran = false;
+    EXPECT_EQ(UIGraphicsImageRenderer(CGSizeMake(0, 10), false, 1).imageWithActions([&](CGContext&) { ran = true; }),
+              nullptr);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(UIGraphicsGetCurrentContext(), outer);
+    UIGraphicsPopContext();
 }
 
 }  // namespace
