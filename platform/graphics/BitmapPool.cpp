@@ -22,21 +22,30 @@ constexpr size_t kHugePage = 2 * 1024 * 1024;
 
 // Memory new to the process costs a fault per 4 KB page on its first touch, and on a virtual machine
 // each of those faults is dear: a screen-sized bitmap took 8–10 ms to fill for the first time where
-// one fault per 2 MB fills it in a fraction of a millisecond. The stretch past the last whole huge
-// page stays on small pages, so a bitmap never holds more memory than its pixels need.
+// one fault per 2 MB fills it in a fraction of a millisecond. So a buffer from its own mapping has its
+// pages made present in one call (every pixel is written soon anyway: by a decoder, a copy or a
+// drawing that is then composited), and its whole 2 MB stretches on huge pages. The stretch past the
+// last whole huge page stays on small pages, so a bitmap never holds more memory than its pixels need.
 struct Buffer {
     unsigned char* bytes = nullptr;
     size_t size = 0;
     size_t mapped = 0;   // the length of its own mapping, else 0 (from the allocator)
 };
 
+// Below this a buffer comes from the allocator's heap, whose memory is mostly in use already.
+constexpr size_t kSmallestMapped = 128 * 1024;
+
 Buffer allocate(size_t size) {
-    if (size < kHugePage) {
+    if (size < kSmallestMapped) {
         auto* bytes = static_cast<unsigned char*>(std::calloc(size, 1));
         return bytes ? Buffer{bytes, size, 0} : Buffer{};
     }
-    // Mapped a huge page longer than needed, so that it can start on a huge page's boundary.
     const size_t length = (size + 4095) / 4096 * 4096;
+    if (size < kHugePage) {
+        void* mapping = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        return mapping == MAP_FAILED ? Buffer{} : Buffer{static_cast<unsigned char*>(mapping), size, length};
+    }
+    // Mapped a huge page longer than needed, so that it can start on a huge page's boundary.
     void* mapping = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping == MAP_FAILED) return {};
     auto* start = static_cast<unsigned char*>(mapping);
@@ -44,8 +53,10 @@ Buffer allocate(size_t size) {
     if (aligned > start) munmap(start, static_cast<size_t>(aligned - start));
     unsigned char* end = start + length + kHugePage;
     if (aligned + length < end) munmap(aligned + length, static_cast<size_t>(end - (aligned + length)));
-    // Only advice: where the system has no huge page free the buffer lives on small pages.
+    // Only advice, both: where the system has no huge page free, or an older kernel cannot populate
+    // on request, the pages come as they are first touched.
     madvise(aligned, size / kHugePage * kHugePage, MADV_HUGEPAGE);
+    madvise(aligned, length, MADV_POPULATE_WRITE);
     return {aligned, size, length};
 }
 
