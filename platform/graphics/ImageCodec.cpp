@@ -5,10 +5,15 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include <jpeglib.h>
+#include <libdeflate.h>
 #include <png.h>
 
 #include "platform/foundation/Settings.h"
@@ -149,8 +154,182 @@ cairo_surface_t* decodePNGInto(png_structp png, png_infop info, PngRead* read) {
     return surface;
 }
 
+// --- Plain PNGs -----------------------------------------------------------------------------------
+// The pictures the app stores (thumbnails, snapshots) and most it downloads are 8-bit RGB or RGBA, not
+// interlaced. Their image data is inflated whole by libdeflate, several times faster than zlib's
+// inflate, which was the better part of such a decode, and their rows are unfiltered here. Anything
+// else, and anything the least unusual or damaged, is left to libpng, so every picture comes out as
+// it did (the same pixels, the same failures).
+
+struct PlainPng {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    size_t channels = 0;   // 3 RGB, 4 RGBA
+    std::vector<std::pair<const uint8_t*, size_t>> data;   // the IDAT chunks' bodies, in order
+};
+
+bool readPlainPng(const NSData& bytes, PlainPng& png) {
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0) return false;
+    size_t at = 8;
+    bool header = false;
+    bool dataEnded = false;
+    while (at + 12 <= bytes.size()) {
+        const uint8_t* chunk = bytes.data() + at;
+        const uint32_t length = bigEndian32(chunk);
+        if (length > bytes.size() - at - 12) return false;
+        const uint8_t* type = chunk + 4;
+        const uint8_t* body = chunk + 8;
+        if (libdeflate_crc32(0, type, length + 4) != bigEndian32(body + length)) return false;
+        const bool isData = std::memcmp(type, "IDAT", 4) == 0;
+        if (!header) {
+            if (std::memcmp(type, "IHDR", 4) != 0 || length != 13) return false;
+            png.width = bigEndian32(body);
+            png.height = bigEndian32(body + 4);
+            const uint8_t depth = body[8], colourType = body[9];
+            if (png.width == 0 || png.height == 0 || png.width > 0x7FFFFFFF || png.height > 0x7FFFFFFF || depth != 8 ||
+                (colourType != 2 && colourType != 6) || body[10] != 0 || body[11] != 0 || body[12] != 0) {
+                return false;
+            }
+            png.channels = colourType == 6 ? 4 : 3;
+            header = true;
+        } else if (std::memcmp(type, "IEND", 4) == 0) {
+            return !png.data.empty();
+        } else if (isData) {
+            if (dataEnded) return false;   // image data in two runs
+            png.data.emplace_back(body, length);
+        } else if (std::memcmp(type, "tRNS", 4) == 0 || std::memcmp(type, "IHDR", 4) == 0 ||
+                   (!(type[0] & 0x20) && (std::memcmp(type, "PLTE", 4) != 0 || !png.data.empty()))) {
+            return false;   // a transparent colour, or a critical chunk that libpng is to judge
+        }
+        if (!isData && !png.data.empty()) dataEnded = true;
+        at += 12 + length;
+    }
+    return false;   // no end
+}
+
+inline uint8_t paeth(int a, int b, int c) {
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    if (pa <= pb && pa <= pc) return static_cast<uint8_t>(a);
+    return static_cast<uint8_t>(pb <= pc ? b : c);
+}
+
+// One row's filter undone in place, `prior` the row above unfiltered (zeros above the first).
+bool unfilter(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t length, size_t step) {
+    switch (filter) {
+    case 0: return true;
+    case 1:
+        for (size_t i = step; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - step]);
+        return true;
+    case 2:
+        for (size_t i = 0; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + prior[i]);
+        return true;
+    case 3:
+        for (size_t i = 0; i < length; ++i) {
+            const unsigned left = i >= step ? row[i - step] : 0;
+            row[i] = static_cast<uint8_t>(row[i] + ((left + prior[i]) >> 1));
+        }
+        return true;
+    case 4:
+        for (size_t i = 0; i < length; ++i) {
+            const int left = i >= step ? row[i - step] : 0;
+            const int corner = i >= step ? prior[i - step] : 0;
+            row[i] = static_cast<uint8_t>(row[i] + paeth(left, prior[i], corner));
+        }
+        return true;
+    default: return false;
+    }
+}
+
+// The inflated rows (each a filter byte and its samples) into the surface's pixels. For RGB they lie
+// at the end of the surface's own memory: a row written out never reaches a row not yet read.
+bool unfilterInto(const uint8_t* inflated, const PlainPng& png, unsigned char* pixels, size_t stride) {
+    const size_t length = png.width * png.channels;
+    std::vector<uint8_t> prior(length, 0), row(length);
+    for (uint32_t y = 0; y < png.height; ++y) {
+        const uint8_t* line = inflated + static_cast<size_t>(y) * (length + 1);
+        std::memcpy(row.data(), line + 1, length);
+        if (!unfilter(line[0], row.data(), prior.data(), length, png.channels)) return false;
+        auto* out = reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(y) * stride);
+        const uint8_t* in = row.data();
+        if (png.channels == 3) {
+            for (uint32_t x = 0; x < png.width; ++x, in += 3) out[x] = 0xFF000000u | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
+        } else {
+            for (uint32_t x = 0; x < png.width; ++x, in += 4) {
+                const unsigned alpha = in[3];
+                if (alpha == 0) {
+                    out[x] = 0;
+                } else if (alpha == 0xFF) {
+                    out[x] = 0xFF000000u | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
+                } else {
+                    out[x] = alpha << 24 | uint32_t(multiplyAlpha(alpha, in[0])) << 16 |
+                             uint32_t(multiplyAlpha(alpha, in[1])) << 8 | multiplyAlpha(alpha, in[2]);
+                }
+            }
+        }
+        row.swap(prior);
+    }
+    return true;
+}
+
+// Larger RGBA pictures (their rows do not fit in the surface's memory) go to libpng rather than hold
+// a buffer of this size for the run.
+constexpr size_t kMostScratch = 1024 * 1024;
+
+cairo_surface_t* plainPNG(const NSData& bytes) {
+    PlainPng png;
+    if (!readPlainPng(bytes, png)) return nullptr;
+    const size_t inflatedSize = static_cast<size_t>(png.height) * (png.width * png.channels + 1);
+    if (png.channels == 4 && inflatedSize > kMostScratch) return nullptr;
+
+    std::vector<uint8_t> joined;   // several IDAT chunks as one stream
+    const uint8_t* stream = png.data.front().first;
+    size_t streamSize = png.data.front().second;
+    if (png.data.size() > 1) {
+        for (const auto& [body, length] : png.data) joined.insert(joined.end(), body, body + length);
+        stream = joined.data();
+        streamSize = joined.size();
+    }
+    cairo_surface_t* surface = BitmapPool::createSurface(static_cast<int>(png.width), static_cast<int>(png.height), false);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    unsigned char* pixels = cairo_image_surface_get_data(surface);
+    const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(surface));
+    const size_t surfaceBytes = stride * png.height;
+
+    // RGBA rows, kept for the next picture; never destroyed, as pictures decode on queues until exit.
+    static std::mutex& scratchMutex = *new std::mutex;
+    static std::vector<uint8_t>& scratch = *new std::vector<uint8_t>;
+    std::unique_lock scratchLock(scratchMutex, std::defer_lock);
+    std::vector<uint8_t> own;
+    uint8_t* inflated = nullptr;
+    if (png.channels == 3) {
+        inflated = pixels + (surfaceBytes - inflatedSize);
+    } else if (scratchLock.try_lock()) {
+        if (scratch.size() < inflatedSize) scratch.resize(inflatedSize);
+        inflated = scratch.data();
+    } else {
+        own.resize(inflatedSize);
+        inflated = own.data();
+    }
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    const bool whole = decompressor && libdeflate_zlib_decompress(decompressor, stream, streamSize, inflated,
+                                                                  inflatedSize, nullptr) == LIBDEFLATE_SUCCESS;
+    if (decompressor) libdeflate_free_decompressor(decompressor);
+    if (!whole || !unfilterInto(inflated, png, pixels, stride)) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    cairo_surface_mark_dirty(surface);
+    return surface;
+}
+
 cairo_surface_t* decodePNG(const NSData& data) {
     if (!pngHeaderWithinLimit(data)) return nullptr;
+    if (cairo_surface_t* plain = plainPNG(data)) return plain;
     PngRead read{&data};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngWarn);
     if (!png) return nullptr;
@@ -241,6 +420,8 @@ uint64_t maximumPixels() {
     return setting.isNumber() && setting.longLongValue() > 0 ? static_cast<uint64_t>(setting.longLongValue())
                                                              : kDefaultMaximumPixels;
 }
+
+cairo_surface_t* decodePlainPNG(const NSData& data) { return pngHeaderWithinLimit(data) ? plainPNG(data) : nullptr; }
 
 cairo_surface_t* decode(const NSData& data) {
     if (hasPrefix(data, {0x89, 'P', 'N', 'G'})) return decodePNG(data);

@@ -17,6 +17,9 @@ uint64_t maximumPixels();
 
 // Nothing for bytes that are no PNG or JPEG, are damaged, or claim more than maximumPixels().
 cairo_surface_t* decode(const NSData& data);
+// decode()'s own reader of 8-bit RGB and RGBA PNGs that are not interlaced, on its own for its tests:
+// nothing for any PNG it leaves to libpng.
+cairo_surface_t* decodePlainPNG(const NSData& data);
 NSData encodePNG(cairo_surface_t* surface);
 NSData encodeJPEG(cairo_surface_t* surface, int quality);   // quality 1 to 100
 

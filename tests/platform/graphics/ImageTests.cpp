@@ -519,6 +519,8 @@ struct PngKind {
     int depth;
     bool interlaced = false;
     bool transparentColour = false;   // a tRNS chunk
+    int filters = 0;                  // libpng's choice when 0
+    bool smallChunks = false;         // the image data in many IDAT chunks
 };
 
 // A PNG of `kind`, 13 × 7, its samples a pattern that runs through every value of its depth.
@@ -539,6 +541,8 @@ NSData writtenPNG(const PngKind& kind) {
             bytes->insert(bytes->end(), data, data + length);
         },
         nullptr);
+    if (kind.filters) png_set_filter(png, PNG_FILTER_TYPE_BASE, kind.filters);
+    if (kind.smallChunks) png_set_compression_buffer_size(png, 64);
     png_set_IHDR(png, info, kWidth, kHeight, kind.depth, kind.colourType,
                  kind.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -639,6 +643,14 @@ TEST(Image, EveryKindOfPNGDecodesAsCairosOwnReaderDecodesIt) {
         {"RGB, 16 bits", PNG_COLOR_TYPE_RGB, 16},
         {"RGBA, 8 bits", PNG_COLOR_TYPE_RGB_ALPHA, 8},
         {"RGBA, 8 bits, interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 8, true},
+        {"RGBA, 8 bits, no filter", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false, PNG_FILTER_NONE},
+        {"RGBA, 8 bits, sub", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false, PNG_FILTER_SUB},
+        {"RGBA, 8 bits, up", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false, PNG_FILTER_UP},
+        {"RGBA, 8 bits, average", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false, PNG_FILTER_AVG},
+        {"RGBA, 8 bits, Paeth, in many chunks", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false, PNG_FILTER_PAETH, true},
+        {"RGB, 8 bits, average", PNG_COLOR_TYPE_RGB, 8, false, false, PNG_FILTER_AVG},
+        {"RGB, 8 bits, Paeth, in many chunks", PNG_COLOR_TYPE_RGB, 8, false, false, PNG_FILTER_PAETH, true},
+        {"RGB, 8 bits, a transparent colour", PNG_COLOR_TYPE_RGB, 8, false, true},
         {"RGBA, 16 bits", PNG_COLOR_TYPE_RGB_ALPHA, 16},
         {"palette, 1 bit", PNG_COLOR_TYPE_PALETTE, 1},
         {"palette, 4 bits, with alphas", PNG_COLOR_TYPE_PALETTE, 4, false, true},
@@ -654,6 +666,13 @@ TEST(Image, EveryKindOfPNGDecodesAsCairosOwnReaderDecodesIt) {
         ASSERT_NE(decoded, nullptr);
         ASSERT_EQ(decoded->size(), CGSizeMake(13, 7));
         EXPECT_EQ(decoded->bgraPixels(), expected);
+        // The plain reader takes 8-bit RGB and RGBA without interlacing or a transparent colour, and
+        // only those; what it reads is the same.
+        const bool plain = kind.depth == 8 && !kind.interlaced && !kind.transparentColour &&
+                           (kind.colourType == PNG_COLOR_TYPE_RGB || kind.colourType == PNG_COLOR_TYPE_RGB_ALPHA);
+        cairo_surface_t* read = ImageCodec::decodePlainPNG(png);
+        EXPECT_EQ(read != nullptr, plain);
+        if (read) EXPECT_EQ(UIImage(read, 1, UIImageOrientation::Up).bgraPixels(), expected);
     }
 }
 
@@ -669,7 +688,20 @@ TEST(Image, ADamagedPNGGivesAPictureOrNothingAsCairoDid) {
     // A text chunk with a wrong checksum after the header: a warning, not an error, to libpng.
     NSData text = {0, 0, 0, 3, 't', 'E', 'X', 't', 'a', 0, 'b', 0, 0, 0, 0};
     ancillary.insert(ancillary.begin() + 33, text.begin(), text.end());
+    // The image data's own checksum broken, its chunk's made right: the inflater has to notice.
+    NSData badAdler = whole;
+    for (size_t at = 8; at + 12 <= badAdler.size();) {
+        const uint32_t length = uint32_t(badAdler[at]) << 24 | uint32_t(badAdler[at + 1]) << 16 |
+                                uint32_t(badAdler[at + 2]) << 8 | badAdler[at + 3];
+        if (std::memcmp(badAdler.data() + at + 4, "IDAT", 4) == 0) {
+            badAdler[at + 8 + length - 1] ^= 0xFF;
+            putBigEndian(badAdler, at + 8 + length, crc32Of(badAdler.data() + at + 4, length + 4), 4);
+            break;
+        }
+        at += 12 + length;
+    }
     for (const auto& [name, data] : std::vector<std::pair<const char*, NSData>>{
+             {"a broken image data checksum", badAdler},
              {"a broken header checksum", badHeaderCrc},
              {"a broken data checksum", badDataCrc},
              {"cut short", cut},
