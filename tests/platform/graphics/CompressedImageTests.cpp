@@ -38,6 +38,9 @@ TEST(CompressedImage, GivesBackTheSamePixelsScaleAndOrientation) {
         const CGSize size = original->size();
         const auto compressed = CompressedImage::compressedImageWithImage(original);
         ASSERT_NE(compressed, nullptr);
+        EXPECT_EQ(compressed->image(), original) << "held as given until deflated";
+        compressed->compressedByteCount();   // deflated now
+        EXPECT_FALSE(compressed->holdsPictureGiven());
         original.reset();
         EXPECT_EQ(compressed->size(), size);
         const auto back = compressed->image();
@@ -65,6 +68,7 @@ TEST(CompressedImage, AskersAtTheSameTimeShareOnePictureWhichGoesWithTheLastOfTh
     auto original = noise(20, 10, 2, UIImageOrientation::Up);
     const NSData pixels = original->bgraPixels();
     const auto compressed = CompressedImage::compressedImageWithImage(original);
+    compressed->compressedByteCount();   // deflated now
     EXPECT_EQ(compressed->image(), original) << "the picture given, while it is held";
     original.reset();
 
@@ -79,6 +83,31 @@ TEST(CompressedImage, AskersAtTheSameTimeShareOnePictureWhichGoesWithTheLastOfTh
     const auto again = compressed->image();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->bgraPixels(), pixels);
+}
+
+// The snapshot's pixels are deflated off the thread that takes it, which gets its compressed picture
+// at once; the bitmap it gave goes once they are, when nothing else holds it.
+TEST(CompressedImage, DeflatesOffTheCallersThreadAndThenLetsTheBitmapGo) {
+    auto original = noise(320, 200, 2, UIImageOrientation::Up);
+    const NSData pixels = original->bgraPixels();
+    const std::weak_ptr<UIImage> given = original;
+    const auto compressed = CompressedImage::compressedImageWithImage(original);
+    original.reset();
+    EXPECT_GT(compressed->compressedByteCount(), 0u);
+    EXPECT_FALSE(compressed->holdsPictureGiven());
+    EXPECT_TRUE(given.expired()) << "the bitmap went with the deflation";
+    EXPECT_EQ(compressed->image()->bgraPixels(), pixels);
+
+    // Let go before the queue came to it: the job keeps nothing.
+    std::vector<std::weak_ptr<UIImage>> pictures;
+    for (int i = 0; i < 8; ++i) {
+        auto picture = noise(64, 64, 1, UIImageOrientation::Up);
+        pictures.push_back(picture);
+        CompressedImage::compressedImageWithImage(picture);
+    }
+    const auto last = CompressedImage::compressedImageWithImage(noise(8, 8, 1, UIImageOrientation::Up));
+    last->compressedByteCount();   // the queue is serial: every job before it has run
+    for (const auto& picture : pictures) EXPECT_TRUE(picture.expired());
 }
 
 }  // namespace
