@@ -11,6 +11,7 @@
 #include "common/StyleGuide_iPhone.h"
 #include "common/UIBarButtonItem+Addition.h"
 #include "platform/clients/LocalAnalytics.h"
+#include "platform/graphics/CompressedImage.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIFont.h"
 #include "platform/uikit/UIBarButtonItem.h"
@@ -170,6 +171,7 @@ TEST_F(BaseViewControllerTest, TheSnapshotIsABitmapOnlyWhileASwipeShowsIt) {
     second->setPreviousControllerImage(blue);
     std::weak_ptr<UIImage> whole = blue;
     blue.reset();
+    second->previousControllerSnapshot()->compressedByteCount();   // deflated off the main thread
     EXPECT_TRUE(whole.expired()) << "nothing holds the bitmap between swipes";
 
     swipe(100, 20, 0.1, false);

@@ -16,6 +16,7 @@
 #include "platform/foundation/Class.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Make.h"
+#include "platform/graphics/CompressedImage.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/UIApplication.h"
@@ -325,6 +326,7 @@ TEST_F(TabbarControllerTest, TheNavigationBarAndTheStripFollowTheShownScreen) {
     EXPECT_EQ(shell->tabbarContainer()->transform(), CGAffineTransformMakeTranslation(0, 49)) << "slid down";
     ASSERT_TRUE(pushed->previousControllerImage()) << "a snapshot of the shell to swipe back over";
     EXPECT_EQ(pushed->previousControllerImage()->size(), CGSizeMake(320, 568));
+    pushed->previousControllerSnapshot()->compressedByteCount();   // deflated off the main thread
     const std::weak_ptr<UIImage> wholeSnapshot = pushed->previousControllerImage();
     EXPECT_TRUE(wholeSnapshot.expired()) << "kept deflated: no bitmap of it stays while no swipe shows it";
     driver.pump(1);
