@@ -208,14 +208,18 @@ bool readPlainPng(const NSData& bytes, PlainPng& png) {
     return false;   // no end
 }
 
-inline uint8_t paeth(int a, int b, int c) {
-    const int p = a + b - c;
-    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    if (pa <= pb && pa <= pc) return static_cast<uint8_t>(a);
-    return static_cast<uint8_t>(pb <= pc ? b : c);
+// The predictor of the Paeth filter, without branches: p - a = b - c, p - b = a - c,
+// p - c = (b - c) + (a - c); ties go to a, then b.
+inline unsigned paeth(unsigned a, unsigned b, unsigned c) {
+    const int towardsA = static_cast<int>(b) - static_cast<int>(c);
+    const int towardsB = static_cast<int>(a) - static_cast<int>(c);
+    const int pa = std::abs(towardsA), pb = std::abs(towardsB), pc = std::abs(towardsA + towardsB);
+    const unsigned bOrC = pb <= pc ? b : c;
+    return pa <= pb && pa <= pc ? a : bOrC;
 }
 
-// One row's filter undone in place, `prior` the row above unfiltered (zeros above the first).
+// One row's filter undone in place, `prior` the row above unfiltered (zeros above the first). The
+// first pixel has nothing to its left; the rest of the row runs without that test.
 bool unfilter(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t length, size_t step) {
     switch (filter) {
     case 0: return true;
@@ -226,17 +230,13 @@ bool unfilter(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t length,
         for (size_t i = 0; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + prior[i]);
         return true;
     case 3:
-        for (size_t i = 0; i < length; ++i) {
-            const unsigned left = i >= step ? row[i - step] : 0;
-            row[i] = static_cast<uint8_t>(row[i] + ((left + prior[i]) >> 1));
-        }
+        for (size_t i = 0; i < step; ++i) row[i] = static_cast<uint8_t>(row[i] + (prior[i] >> 1));
+        for (size_t i = step; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + ((row[i - step] + prior[i]) >> 1));
         return true;
     case 4:
-        for (size_t i = 0; i < length; ++i) {
-            const int left = i >= step ? row[i - step] : 0;
-            const int corner = i >= step ? prior[i - step] : 0;
-            row[i] = static_cast<uint8_t>(row[i] + paeth(left, prior[i], corner));
-        }
+        for (size_t i = 0; i < step; ++i) row[i] = static_cast<uint8_t>(row[i] + prior[i]);
+        for (size_t i = step; i < length; ++i)
+            row[i] = static_cast<uint8_t>(row[i] + paeth(row[i - step], prior[i], prior[i - step]));
         return true;
     default: return false;
     }
