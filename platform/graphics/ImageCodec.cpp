@@ -80,31 +80,32 @@ inline uint8_t multiplyAlpha(unsigned alpha, unsigned colour) {
     return static_cast<uint8_t>((t + (t >> 8)) >> 8);
 }
 
-// RGBA bytes in place to premultiplied native ARGB32, rounded as Cairo rounds them.
+// RGBA bytes as one premultiplied native ARGB32 pixel, rounded as Cairo rounds them.
+inline uint32_t premultipliedPixel(const uint8_t* rgba) {
+    const unsigned alpha = rgba[3];
+    if (alpha == 0) return 0;
+    if (alpha == 0xFF) return 0xFF000000u | uint32_t(rgba[0]) << 16 | uint32_t(rgba[1]) << 8 | rgba[2];
+    return alpha << 24 | uint32_t(multiplyAlpha(alpha, rgba[0])) << 16 | uint32_t(multiplyAlpha(alpha, rgba[1])) << 8 |
+           multiplyAlpha(alpha, rgba[2]);
+}
+
+// RGB bytes as one opaque native ARGB32 pixel.
+inline uint32_t opaquePixel(const uint8_t* rgb) {
+    return 0xFF000000u | uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
+}
+
+// libpng's row transforms: RGBA, or RGB and a filler byte, in place to native ARGB32.
 void premultiplyRow(png_structp, png_row_infop row, png_bytep data) {
     for (size_t i = 0; i < row->rowbytes; i += 4) {
-        uint8_t* base = data + i;
-        const unsigned alpha = base[3];
-        uint32_t pixel = 0;
-        if (alpha != 0) {
-            unsigned red = base[0], green = base[1], blue = base[2];
-            if (alpha != 0xff) {
-                red = multiplyAlpha(alpha, red);
-                green = multiplyAlpha(alpha, green);
-                blue = multiplyAlpha(alpha, blue);
-            }
-            pixel = alpha << 24 | red << 16 | green << 8 | blue;
-        }
-        std::memcpy(base, &pixel, sizeof pixel);
+        const uint32_t pixel = premultipliedPixel(data + i);
+        std::memcpy(data + i, &pixel, sizeof pixel);
     }
 }
 
-// RGB and a filler byte in place to opaque native ARGB32.
 void opaqueRow(png_structp, png_row_infop row, png_bytep data) {
     for (size_t i = 0; i < row->rowbytes; i += 4) {
-        uint8_t* base = data + i;
-        const uint32_t pixel = 0xFF000000u | uint32_t(base[0]) << 16 | uint32_t(base[1]) << 8 | base[2];
-        std::memcpy(base, &pixel, sizeof pixel);
+        const uint32_t pixel = opaquePixel(data + i);
+        std::memcpy(data + i, &pixel, sizeof pixel);
     }
 }
 
@@ -254,19 +255,9 @@ bool unfilterInto(const uint8_t* inflated, const PlainPng& png, unsigned char* p
         auto* out = reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(y) * stride);
         const uint8_t* in = row.data();
         if (png.channels == 3) {
-            for (uint32_t x = 0; x < png.width; ++x, in += 3) out[x] = 0xFF000000u | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
+            for (uint32_t x = 0; x < png.width; ++x, in += 3) out[x] = opaquePixel(in);
         } else {
-            for (uint32_t x = 0; x < png.width; ++x, in += 4) {
-                const unsigned alpha = in[3];
-                if (alpha == 0) {
-                    out[x] = 0;
-                } else if (alpha == 0xFF) {
-                    out[x] = 0xFF000000u | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
-                } else {
-                    out[x] = alpha << 24 | uint32_t(multiplyAlpha(alpha, in[0])) << 16 |
-                             uint32_t(multiplyAlpha(alpha, in[1])) << 8 | multiplyAlpha(alpha, in[2]);
-                }
-            }
+            for (uint32_t x = 0; x < png.width; ++x, in += 4) out[x] = premultipliedPixel(in);
         }
         row.swap(prior);
     }
