@@ -235,7 +235,7 @@ CGSize KZLabel::textSizeWithText(const std::string& text, const std::shared_ptr<
         stringWithText(text, font, otherFontInRanges, UIColor::blackColor(), {}, alignment, lineBreakMode, wordSpace,
                        lineSpace, paragraphSpace, firstLineHeadIndent, {}, kNoSelectedIndex);
     // A height of 0 leaves the lines unlimited.
-    return roundedTextSize(TextLayout(string, CGSizeMake(containedInWidth, 0)).size());
+    return roundedTextSize(TextLayout::shared(string, CGSizeMake(containedInWidth, 0))->size());
 }
 
 CGSize KZLabel::roundedTextSize(CGSize used) {
@@ -297,14 +297,14 @@ void KZLabel::drawText() {
     // Only whole lines that fit the area are drawn; an area without room holds none (a layout box
     // without a positive height would take every line).
     const bool hasRoom = textArea_.size.width > 0 && textArea_.size.height > 0;
-    textFrame_ = std::make_unique<TextLayout>(hasRoom ? string : NSAttributedString(), textArea_.size);
+    textFrame_ = TextLayout::shared(hasRoom ? string : NSAttributedString(), textArea_.size);
 
     // The lines are painted shifted by what the text's own height leaves free, but touches and boxes
     // take them as shifted by what the suggested size leaves (sizeThatFits): one point less, rounded.
     CGFloat shift = 0;
     touchShift_ = 0;
     if (textVerticalAlignment_ != 0) {
-        const CGSize used = TextLayout(string, CGSizeMake(textArea_.size.width, 0)).size();
+        const CGSize used = TextLayout::shared(string, CGSizeMake(textArea_.size.width, 0))->size();
         const CGFloat free = size.height - used.height - insets.top - insets.bottom;
         const CGFloat suggestedFree = size.height - roundedTextSize(used).height - insets.top - insets.bottom;
         shift = textVerticalAlignment_ == 1 ? free / 2 : free;

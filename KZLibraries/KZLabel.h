@@ -152,7 +152,7 @@ private:
     // The last drawing: the laid-out text and its length in UTF-16 units, the text area it was laid
     // out in, where it was painted (top left), how far down touches and character boxes take its
     // lines as lying, and the bounds size it was made for.
-    std::unique_ptr<TextLayout> textFrame_;
+    std::shared_ptr<const TextLayout> textFrame_;
     NSUInteger drawnLength_ = 0;
     CGRect textArea_ = CGRectZero;
     CGPoint textOrigin_ = CGPointZero;

@@ -14,7 +14,7 @@ CGSize roundedUp(CGSize size) { return CGSizeMake(std::ceil(size.width), std::ce
 CGSize sizeWithFont(const std::string& text, const std::shared_ptr<UIFont>& font) {
     NSTextAttributes attributes;
     attributes.font = font;
-    return roundedUp(TextLayout(NSAttributedString(text, attributes)).size());
+    return roundedUp(TextLayout::shared(NSAttributedString(text, attributes))->size());
 }
 
 CGSize sizeWithFont(const std::string& text, const std::shared_ptr<UIFont>& font, CGSize constrainedToSize,
@@ -24,14 +24,14 @@ CGSize sizeWithFont(const std::string& text, const std::shared_ptr<UIFont>& font
     NSParagraphStyle style;
     style.lineBreakMode = lineBreakMode;
     attributes.paragraphStyle = style;
-    return roundedUp(TextLayout(NSAttributedString(text, attributes), constrainedToSize).size());
+    return roundedUp(TextLayout::shared(NSAttributedString(text, attributes), constrainedToSize)->size());
 }
 
 CGSize sizeWithAttributes(const std::string& text, const NSTextAttributes& attributes) {
-    return TextLayout(NSAttributedString(text, attributes)).size();
+    return TextLayout::shared(NSAttributedString(text, attributes))->size();
 }
 
 CGRect boundingRectWithSize(const NSAttributedString& text, CGSize size) {
-    const CGSize used = TextLayout(text, size).size();
+    const CGSize used = TextLayout::shared(text, size)->size();
     return CGRectMake(0, 0, used.width, used.height);
 }

@@ -6,7 +6,11 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <list>
+#include <optional>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/graphics/PangoSupport.h"
 #include "platform/graphics/UIColor.h"
@@ -66,7 +70,112 @@ void insertAttributes(PangoAttrList* list, const NSTextAttributes& attributes, s
     }
 }
 
+// Everything of the text, box and limit that the constructor reads, as bytes: equal keys make equal
+// layouts.
+class LayoutKey {
+public:
+    LayoutKey(const NSAttributedString& text, CGSize box, NSInteger numberOfLines) {
+        add(text.string());
+        add(box.width);
+        add(box.height);
+        add(static_cast<int64_t>(numberOfLines));
+        for (const auto& [range, attributes] : text.attributeRuns()) {
+            add(static_cast<uint64_t>(range.location));
+            add(static_cast<uint64_t>(range.length));
+            add(attributes);
+        }
+    }
+    std::string take() { return std::move(bytes_); }
+
+private:
+    template <typename T>
+    void add(const T& value) {
+        bytes_.append(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+    void add(const std::string& text) {
+        add(static_cast<uint64_t>(text.size()));
+        bytes_ += text;
+    }
+    void add(const std::shared_ptr<UIColor>& color) {
+        CGFloat red = 0, green = 0, blue = 0, alpha = 1;
+        const bool present = color != nullptr;
+        const bool components = present && color->getRed(&red, &green, &blue, &alpha);
+        add(present);
+        add(components);
+        add(red);
+        add(green);
+        add(blue);
+        add(alpha);
+    }
+    template <typename T>
+    void add(const std::optional<T>& value) {
+        add(value.has_value());
+        if (value) add(*value);
+    }
+    void add(const NSParagraphStyle& style) {
+        add(static_cast<int>(style.alignment));
+        add(static_cast<int>(style.lineBreakMode));
+        add(style.lineSpacing);
+        add(style.paragraphSpacing);
+        add(style.firstLineHeadIndent);
+    }
+    void add(const NSTextAttributes& attributes) {
+        add(attributes.font != nullptr);
+        if (attributes.font) add(attributes.font->descriptionText());
+        add(attributes.foregroundColor);
+        add(attributes.kern);
+        add(attributes.underlineStyle);
+        add(attributes.underlineColor);
+        add(attributes.paragraphStyle);
+    }
+
+    std::string bytes_;
+};
+
+// The layouts this thread asked `shared` for lately, the most recent first.
+class LayoutCache {
+public:
+    static constexpr size_t kKept = 256;
+
+    std::shared_ptr<const TextLayout> find(const std::string& key) {
+        const auto it = index_.find(key);
+        if (it == index_.end()) return nullptr;
+        order_.splice(order_.begin(), order_, it->second);
+        return it->second->second;
+    }
+
+    void keep(std::string key, std::shared_ptr<const TextLayout> layout) {
+        order_.emplace_front(std::move(key), std::move(layout));
+        index_.emplace(order_.front().first, order_.begin());
+        if (order_.size() > kKept) {
+            index_.erase(order_.back().first);
+            order_.pop_back();
+        }
+    }
+
+private:
+    using Entry = std::pair<std::string, std::shared_ptr<const TextLayout>>;
+    std::list<Entry> order_;
+    std::unordered_map<std::string_view, std::list<Entry>::iterator> index_;
+};
+
+LayoutCache& threadLayoutCache() {
+    // The thread's text context is made first so that it outlives the layouts kept here.
+    sharedTextContext();
+    thread_local LayoutCache cache;
+    return cache;
+}
+
 }  // namespace
+
+std::shared_ptr<const TextLayout> TextLayout::shared(const NSAttributedString& text, CGSize box, NSInteger numberOfLines) {
+    std::string key = LayoutKey(text, box, numberOfLines).take();
+    LayoutCache& cache = threadLayoutCache();
+    if (auto kept = cache.find(key)) return kept;
+    auto layout = std::make_shared<const TextLayout>(text, box, numberOfLines);
+    cache.keep(std::move(key), layout);
+    return layout;
+}
 
 TextLayout::TextLayout(const NSAttributedString& text, CGSize box, NSInteger numberOfLines) {
     layoutCount.fetch_add(1, std::memory_order_relaxed);

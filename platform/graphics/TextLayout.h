@@ -45,6 +45,12 @@ public:
     TextLayout(const TextLayout&) = delete;
     TextLayout& operator=(const TextLayout&) = delete;
 
+    // The layout the constructor would make, shared with whoever on this thread lately asked for the
+    // same text with the same attributes, box and line limit: a label measured and then drawn, or a
+    // row that shows again a text it showed before, lays it out once. The last few hundred are kept.
+    static std::shared_ptr<const TextLayout> shared(const NSAttributedString& text, CGSize box = CGSizeZero,
+                                                    NSInteger numberOfLines = 0);
+
     // The width of the widest shown line and the height of the shown lines.
     CGSize size() const { return size_; }
     const std::vector<TextLine>& lines() const { return lines_; }
@@ -64,8 +70,8 @@ public:
     // Characters that no installed font could draw.
     int unknownGlyphsCount() const;
 
-    // How many layouts this process has made, on any thread: what tests read to see that a laid-out
-    // text is reused rather than made again.
+    // How many layouts this process has made, on any thread (those `shared` found kept are not made
+    // again): what tests read to see that a laid-out text is reused rather than made again.
     static uint64_t layoutsMade();
 
     // Draws the shown lines with their top left at `origin` in the cairo context's user space; used by

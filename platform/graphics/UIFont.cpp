@@ -54,6 +54,10 @@ void UIFont::DescriptionFree::operator()(PangoFontDescription* description) cons
 
 UIFont::UIFont(std::string fontName, CGFloat pointSize, PangoFontDescription* description)
     : fontName_(std::move(fontName)), pointSize_(pointSize), description_(description) {
+    if (char* text = pango_font_description_to_string(description)) {
+        descriptionText_ = text;
+        g_free(text);
+    }
     PangoFont* font = pango_context_load_font(sharedTextContext(), description);
     if (!font) return;
     PangoFontMetrics* metrics = pango_font_get_metrics(font, nullptr);

@@ -30,6 +30,8 @@ public:
     const std::string& faceFamily() const { return faceFamily_; }
 
     const PangoFontDescription* pangoDescription() const { return description_.get(); }
+    // The description as text: two fonts with the same one draw alike.
+    const std::string& descriptionText() const { return descriptionText_; }
 
     // For the factories above (and make_shared); takes over the description.
     UIFont(std::string fontName, CGFloat pointSize, PangoFontDescription* description);
@@ -45,4 +47,5 @@ private:
     CGFloat ascender_ = 0;
     CGFloat descender_ = 0;
     std::string faceFamily_;
+    std::string descriptionText_;
 };

@@ -15,11 +15,9 @@ constexpr CGFloat kDefaultFontSize = 17;
 constexpr CGFloat kShrinkStep = 0.02;
 
 // The layout that is drawn in a box: a label lower than its first line still shows that line.
-std::shared_ptr<TextLayout> layoutInBox(const NSAttributedString& text, CGSize box, NSInteger numberOfLines) {
-    auto layout = std::make_shared<TextLayout>(text, box, numberOfLines);
-    if (layout->lines().empty() && text.length() > 0) {
-        layout = std::make_shared<TextLayout>(text, CGSizeMake(box.width, 0), 1);
-    }
+std::shared_ptr<const TextLayout> layoutInBox(const NSAttributedString& text, CGSize box, NSInteger numberOfLines) {
+    auto layout = TextLayout::shared(text, box, numberOfLines);
+    if (layout->lines().empty() && text.length() > 0) layout = TextLayout::shared(text, CGSizeMake(box.width, 0), 1);
     return layout;
 }
 
@@ -148,7 +146,7 @@ NSAttributedString UILabel::drawnText(CGFloat fontScale, const std::shared_ptr<U
 CGSize UILabel::sizeThatFits(CGSize size) const {
     if (text_.empty()) return CGSizeZero;
     const CGFloat width = numberOfLines_ == 1 || size.width <= 0 ? 0 : size.width;
-    const CGSize used = TextLayout(drawnText(1, nullptr), CGSizeMake(width, 0), numberOfLines_).size();
+    const CGSize used = TextLayout::shared(drawnText(1, nullptr), CGSizeMake(width, 0), numberOfLines_)->size();
     return CGSizeMake(std::ceil(used.width), std::ceil(used.height));
 }
 
@@ -161,7 +159,7 @@ CGRect UILabel::textRectForBounds(CGRect bounds, NSInteger numberOfLines) const 
 
 CGFloat UILabel::fittingFontScale(CGFloat width) const {
     if (!adjustsFontSizeToFitWidth_ || numberOfLines_ != 1 || width <= 0) return 1;
-    const auto oneLine = [this](CGFloat scale) { return TextLayout(drawnText(scale, nullptr)).size().width; };
+    const auto oneLine = [this](CGFloat scale) { return TextLayout::shared(drawnText(scale, nullptr))->size().width; };
     const CGFloat full = oneLine(1);
     if (full <= width) return 1;
     // Widths grow almost in proportion to the size: start there and step down until the line fits.

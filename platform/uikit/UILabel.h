@@ -86,8 +86,8 @@ private:
     struct DrawnLayouts {
         CGSize box;
         std::thread::id thread;
-        std::shared_ptr<TextLayout> text;
-        std::shared_ptr<TextLayout> shadow;
+        std::shared_ptr<const TextLayout> text;
+        std::shared_ptr<const TextLayout> shadow;
     };
     void textDidChange();
 

@@ -237,7 +237,8 @@ NSAttributedString UITextField::shownText() const {
 
 void UITextField::drawLine(CGContext& context, CGRect rect, const NSAttributedString& line, bool keepEndInView) {
     if (line.length() == 0 || rect.size.width <= 0) return;
-    const TextLayout layout(line);
+    const auto shared = TextLayout::shared(line);
+    const TextLayout& layout = *shared;
     const CGSize size = layout.size();
     CGFloat x = rect.origin.x;
     if (size.width > rect.size.width) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/support/ui/PixelReading.h"
 #include "platform/graphics/CGContext.h"
@@ -339,6 +341,104 @@ TEST(TextLayout, EmptyTextHasNoLines) {
     EXPECT_EQ(layout.size(), CGSizeZero);
     EXPECT_EQ(layout.characterIndexAtPoint({1, 1}), -1);
     EXPECT_TRUE(CGRectIsNull(layout.rectOfCharacterAtIndex(0)));
+}
+
+// One input of a shared layout: the text with its attributes, the box and the line limit.
+struct LayoutInput {
+    std::string what;
+    NSAttributedString text;
+    CGSize box = CGSizeMake(120, 0);
+    NSInteger lines = 0;
+};
+
+std::vector<LayoutInput> inputsThatDifferInOneThing() {
+    const auto base = [] { return withFont("Helvetica", 14); };
+    const auto with = [&](const std::string& what, auto change) {
+        LayoutInput input{what, NSAttributedString(kSentence, base())};
+        change(input);
+        return input;
+    };
+    const auto styled = [&](const std::string& what, auto change) {
+        return with(what, [&](LayoutInput& input) {
+            NSTextAttributes attributes = base();
+            NSParagraphStyle style;
+            change(style);
+            attributes.paragraphStyle = style;
+            input.text = NSAttributedString(kSentence, attributes);
+        });
+    };
+    const auto attributed = [&](const std::string& what, auto change) {
+        return with(what, [&](LayoutInput& input) {
+            NSTextAttributes attributes = base();
+            change(attributes);
+            input.text = NSAttributedString(kSentence, attributes);
+        });
+    };
+    return {
+        with("the base", [](LayoutInput&) {}),
+        with("another text", [](LayoutInput& input) { input.text = NSAttributedString("The quick brown fox", withFont("Helvetica", 14)); }),
+        with("another size", [](LayoutInput& input) { input.text = NSAttributedString(kSentence, withFont("Helvetica", 15)); }),
+        with("another face", [](LayoutInput& input) { input.text = NSAttributedString(kSentence, withFont("Helvetica-Bold", 14)); }),
+        attributed("a colour", [](NSTextAttributes& a) { a.foregroundColor = UIColor::colorWithRed(1, 0, 0, 1); }),
+        attributed("kerning", [](NSTextAttributes& a) { a.kern = 1; }),
+        attributed("an underline", [](NSTextAttributes& a) { a.underlineStyle = NSUnderlineStyle::Single; }),
+        attributed("a thick underline", [](NSTextAttributes& a) { a.underlineStyle = NSUnderlineStyle::Thick; }),
+        attributed("an underline colour", [](NSTextAttributes& a) {
+            a.underlineStyle = NSUnderlineStyle::Single;
+            a.underlineColor = UIColor::colorWithRed(0, 0, 1, 1);
+        }),
+        styled("centred", [](NSParagraphStyle& s) { s.alignment = NSTextAlignment::Center; }),
+        styled("wrapped by characters", [](NSParagraphStyle& s) { s.lineBreakMode = NSLineBreakMode::ByCharWrapping; }),
+        styled("truncated", [](NSParagraphStyle& s) { s.lineBreakMode = NSLineBreakMode::ByTruncatingTail; }),
+        styled("spaced lines", [](NSParagraphStyle& s) { s.lineSpacing = 3; }),
+        styled("an indent", [](NSParagraphStyle& s) { s.firstLineHeadIndent = 6; }),
+        with("a bold range", [](LayoutInput& input) { input.text.addAttributes(withFont("Helvetica-Bold", 14), NSMakeRange(4, 5)); }),
+        with("the bold range moved", [](LayoutInput& input) { input.text.addAttributes(withFont("Helvetica-Bold", 14), NSMakeRange(10, 5)); }),
+        with("a wider box", [](LayoutInput& input) { input.box.width = 140; }),
+        with("a lower box", [](LayoutInput& input) { input.box.height = 20; }),
+        with("a line limit", [](LayoutInput& input) { input.lines = 2; }),
+    };
+}
+
+TEST(TextLayout, ASharedLayoutIsReusedForTheSameInputOnlyAndDrawsAsAFreshOne) {
+    const auto inputs = inputsThatDifferInOneThing();
+    std::vector<std::shared_ptr<const TextLayout>> shared;
+    for (const auto& input : inputs) shared.push_back(TextLayout::shared(input.text, input.box, input.lines));
+
+    const uint64_t made = TextLayout::layoutsMade();
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        SCOPED_TRACE(inputs[i].what);
+        // Asked again with an equal input built anew (new fonts and colours of the same values).
+        const auto again = inputsThatDifferInOneThing()[i];
+        EXPECT_EQ(TextLayout::shared(again.text, again.box, again.lines), shared[i]);
+        for (size_t j = 0; j < i; ++j) EXPECT_NE(shared[i], shared[j]) << "the same as " << inputs[j].what;
+
+        const TextLayout fresh(inputs[i].text, inputs[i].box, inputs[i].lines);
+        EXPECT_EQ(shared[i]->size(), fresh.size());
+        EXPECT_EQ(shared[i]->isTruncated(), fresh.isTruncated());
+        EXPECT_EQ(drawn(*shared[i], CGSizeMake(150, 120), 2)->bgraPixels(), drawn(fresh, CGSizeMake(150, 120), 2)->bgraPixels());
+    }
+    EXPECT_EQ(TextLayout::layoutsMade(), made + inputs.size()) << "only the fresh layouts were made";
+}
+
+TEST(TextLayout, SharedLayoutsAreKeptPerThreadAndOnlyTheRecentOnes) {
+    const NSAttributedString text(kSentence, withFont("Helvetica", 14));
+    const auto here = TextLayout::shared(text);
+
+    std::shared_ptr<const TextLayout> there;
+    std::thread([&] { there = TextLayout::shared(text); }).join();
+    EXPECT_NE(there, here) << "a layout belongs to the thread that made it";
+    EXPECT_EQ(there->size(), here->size());
+
+    // Hundreds of other texts later the first is made again, while one asked for all along stays.
+    const auto kept = TextLayout::shared(NSAttributedString("kept", withFont("Helvetica", 14)));
+    for (int i = 0; i < 600; ++i) {
+        TextLayout::shared(NSAttributedString("text " + std::to_string(i), withFont("Helvetica", 14)));
+        EXPECT_EQ(TextLayout::shared(NSAttributedString("kept", withFont("Helvetica", 14))), kept);
+    }
+    const auto again = TextLayout::shared(text);
+    EXPECT_EQ(again->size(), here->size());
+    EXPECT_NE(again, here);
 }
 
 TEST(StringDrawing, SizesAreTheLayoutsSizes) {
