@@ -43,7 +43,13 @@ std::string MD5String(std::string_view s) {
     s = s.substr(0, s.find('\0'));
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int length = 0;
-    if (EVP_Digest(s.data(), s.size(), digest.data(), &length, EVP_md5(), nullptr) != 1) return {};
+    // Looked up once: a digest made with EVP_md5() has OpenSSL look the algorithm up again each time,
+    // and every picture the image cache is asked for takes one digest of its key.
+    static const EVP_MD* const md5 = [] {
+        const EVP_MD* fetched = EVP_MD_fetch(nullptr, "MD5", nullptr);
+        return fetched ? fetched : EVP_md5();
+    }();
+    if (EVP_Digest(s.data(), s.size(), digest.data(), &length, md5, nullptr) != 1) return {};
     static constexpr char hex[] = "0123456789abcdef";
     std::string text;
     text.reserve(2 * length);
