@@ -419,7 +419,7 @@ void BM_SealedRequest(benchmark::State& state) {
     if (!shared().app) return skipWith(state, shared().problem);
     NSRunLoop& loop = NSRunLoop::mainRunLoop();
     const std::string url = serviceURL("message_count_v2");
-    std::vector<double> millis;
+    std::vector<double> millis, calls;
     for (auto _ : state) {
         bool answered = false, failed = false;
         const auto start = Clock::now();
@@ -428,6 +428,7 @@ void BM_SealedRequest(benchmark::State& state) {
             url, sealedParameters(), [&](const Value& reply) { answered = true; failed = !reply.isDictionary(); },
             [&](const NSError&) { answered = failed = true; });
         model.reset();
+        calls.push_back(millisSince(start));
         if (!loop.runUntil([&] { return answered; }, 10) || failed) return skipWith(state, "the sealed request failed");
         const double took = millisSince(start);
         millis.push_back(took);
@@ -435,6 +436,12 @@ void BM_SealedRequest(benchmark::State& state) {
         loop.runUntilIdle();
     }
     figure("sealed request p50").value = percentile(millis, 0.5);
+    // The call returns once the message is sealed and the request is built and queued; the rest is the
+    // exchange and the reply's way back to the caller.
+    char note[128];
+    std::snprintf(note, sizeof note, "the call itself (sealing, building and queueing, on the main thread): p50 %.2f ms",
+                  percentile(calls, 0.5));
+    figure("sealed request p50").note = note;
     state.counters["p50_ms"] = figure("sealed request p50").value;
 }
 
