@@ -151,8 +151,9 @@ struct QRDetectViewController_iPhone::ScanContext {
     std::atomic<uint64_t> leavings = 0;
     std::atomic<uint64_t> readings = 0;   // scans started, so a late camera start or stop spares a newer one
 
-    // The camera was started or stopped for the screen: reading may go on, unless a scan began meanwhile
-    // (a photo picked while the stop was still on its way would otherwise lose its code).
+    // The camera was started or stopped for the screen, or a frame was read without a code: reading
+    // may go on, unless a scan began meanwhile (a photo picked while the stop or the frame was still on
+    // its way would otherwise lose its code).
     void cameraSettled(uint64_t readingsBefore) {
         std::lock_guard lock(settleMutex);
         if (readings == readingsBefore) detecting = false;
@@ -532,20 +533,23 @@ void QRDetectViewController_iPhone::cameraViewControllerDidUpdateFrame(KZCameraV
 
 void QRDetectViewController_iPhone::processResult(const std::shared_ptr<UIImage>& picture, bool allowedTips) {
     if (functionType_ != kFunctionScanning || !picture) return;
+    uint64_t reading = 0;
     {
         std::lock_guard lock(context_->settleMutex);
-        ++context_->readings;
+        reading = ++context_->readings;
         context_->detecting = true;
     }
     if (allowedTips) ProgressHUD_iPhone::showWithTips(NSLocalizedString("ProcessingPleaseWait"));
     const uint64_t leavings = context_->leavings;
     // Copied, not locked: this may run on the camera queue.
     const std::weak_ptr<QRDetectViewController_iPhone> self = self_;
-    DispatchQueue::global()->async([context = context_, picture, allowedTips, leavings, self] {
+    DispatchQueue::global()->async([context = context_, picture, allowedTips, leavings, reading, self] {
         const std::optional<std::string> text = context->scan(*picture);
         if (!text) {
             if (!allowedTips) {
-                context->detecting = false;   // the next frame is read
+                // The next frame is read, unless a reading began meanwhile: a picked photo read after
+                // this frame would otherwise see the screen as left and drop its code.
+                context->cameraSettled(reading);
                 return;
             }
             DispatchQueue::main()->async([self, context] {

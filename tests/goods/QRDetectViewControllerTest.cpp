@@ -344,6 +344,19 @@ TEST_F(ScannerTest, ACodeReadWhileTheScreenLeavesGoesNowhere) {
     EXPECT_EQ(recorder->texts.size(), 1u);
 }
 
+TEST_F(ScannerTest, ACameraPictureWithoutACodeReadBeforeAPhotoLeavesThePhotosCodeDelivered) {
+    const auto scanner = openFromRecorder();
+    ASSERT_TRUE(cameraSettled(scanner));
+    // A camera picture is still being read when a picked photo's reading starts; the scanner reads one
+    // at a time, so the picture without a code ends first and must not drop the photo's code.
+    scanner->processResult(blankPicture(), false);
+    scanner->processResult(ean13Picture(kBarCode), true);
+    ASSERT_TRUE(driver.runUntil([&] { return !recorder->texts.empty(); }, kReadingTime));
+    EXPECT_EQ(recorder->texts, std::vector<std::string>{kBarCode});
+    ASSERT_TRUE(driver.runUntil([] { return DispatchQueue::backgroundWorkCount() == 0; }, kReadingTime));
+    EXPECT_TRUE(scanner->isDetecting()) << "nothing more until the delegate resumes";
+}
+
 TEST_F(ScannerTest, APickedPhotoIsReadOnceTouchesAreFreedOnEveryPath) {
     const auto pickPhoto = [&](const std::shared_ptr<QRDetectViewController_iPhone>& scanner,
                                const std::shared_ptr<UIImage>& photo) {
