@@ -57,13 +57,8 @@ bool pngHeaderWithinLimit(const NSData& data) {
     return withinPixelLimit(bigEndian32(data.data() + 16), bigEndian32(data.data() + 20));
 }
 
-struct PngRead {
-    const NSData* data = nullptr;
-    size_t offset = 0;
-};
-
 void pngRead(png_structp png, png_bytep out, size_t length) {
-    auto* read = static_cast<PngRead*>(png_get_io_ptr(png));
+    auto* read = static_cast<ReadCursor*>(png_get_io_ptr(png));
     if (read->data->size() - read->offset < length) png_error(png, "truncated");
     std::memcpy(out, read->data->data() + read->offset, length);
     read->offset += length;
@@ -112,7 +107,7 @@ void opaqueRow(png_structp, png_row_infop row, png_bytep data) {
 // Kept free of C++ objects with destructors: libpng reports errors by longjmp. The transforms are
 // the ones Cairo's reader sets, so every kind of PNG (palette, grey, 16-bit, interlaced, tRNS) comes
 // out as it did; the pixels go straight into memory from the bitmap pool.
-cairo_surface_t* decodePNGInto(png_structp png, png_infop info, PngRead* read) {
+cairo_surface_t* decodePNGInto(png_structp png, png_infop info, ReadCursor* read) {
     cairo_surface_t* volatile surface = nullptr;
     png_bytep* volatile rows = nullptr;
     if (setjmp(png_jmpbuf(png))) {
@@ -321,7 +316,7 @@ cairo_surface_t* plainPNG(const NSData& bytes) {
 cairo_surface_t* decodePNG(const NSData& data) {
     if (!pngHeaderWithinLimit(data)) return nullptr;
     if (cairo_surface_t* plain = plainPNG(data)) return plain;
-    PngRead read{&data};
+    ReadCursor read{&data};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngWarn);
     if (!png) return nullptr;
     png_infop info = png_create_info_struct(png);

@@ -1,11 +1,12 @@
 #include "tests/support/ui/UIDriver.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 #include <functional>
 #include <string_view>
 
