@@ -1,8 +1,15 @@
 # Every folder of the tree is one target whose sources are the folder's .cpp files, so adding a
 # class never means editing a build file.
+# They are static archives, or shared objects with PLUMORA_SHARED_LIBRARIES.
+if(PLUMORA_SHARED_LIBRARIES)
+  set(PLUMORA_LIBRARY_TYPE SHARED)
+else()
+  set(PLUMORA_LIBRARY_TYPE STATIC)
+endif()
+
 function(plumora_library name dir)
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
-  add_library(${name} STATIC ${sources})
+  add_library(${name} ${PLUMORA_LIBRARY_TYPE} ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
@@ -10,11 +17,16 @@ endfunction()
 # a class that is only ever made by name is referred to by nothing, and the linker would leave its
 # object file, and the class, out of a program. So the archive is built as NAME_archive and NAME is an
 # interface that links it whole; every program links NAME, and usage requirements go on NAME_archive.
+# A shared object always holds all of its objects, so then NAME links it plainly.
 function(plumora_registering_library name)
-  add_library(${name}_archive STATIC ${ARGN})
+  add_library(${name}_archive ${PLUMORA_LIBRARY_TYPE} ${ARGN})
   target_include_directories(${name}_archive PUBLIC ${PROJECT_SOURCE_DIR})
   add_library(${name} INTERFACE)
-  target_link_libraries(${name} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}_archive>")
+  if(PLUMORA_SHARED_LIBRARIES)
+    target_link_libraries(${name} INTERFACE ${name}_archive)
+  else()
+    target_link_libraries(${name} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}_archive>")
+  endif()
 endfunction()
 
 # The project's own targets that the given ones link, directly or through others, the given included.
