@@ -7,9 +7,14 @@ else()
   set(PLUMORA_LIBRARY_TYPE STATIC)
 endif()
 
+# A trailing STATIC keeps a library static in either case.
 function(plumora_library name dir)
+  set(type ${PLUMORA_LIBRARY_TYPE})
+  if("STATIC" IN_LIST ARGN)
+    set(type STATIC)
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
-  add_library(${name} ${PLUMORA_LIBRARY_TYPE} ${sources})
+  add_library(${name} ${type} ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 

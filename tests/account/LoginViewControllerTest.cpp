@@ -32,8 +32,10 @@ protected:
         ASSERT_TRUE(typeInto(login->codeTextField(), "123456"));
         ASSERT_TRUE(driver.tap(login->loginButton()));
     }
+    // The chooser opens once the answers are in, some of them after a pause on the test clock: the
+    // network is waited for in real time, the pause by moving the clock.
     std::shared_ptr<StoreListViewController_iPhone> waitForChooser() {
-        waitUntil([&] { return topAs<StoreListViewController_iPhone>() != nullptr; });
+        EXPECT_TRUE(driver.runUntilQuiet());
         settle();
         return topAs<StoreListViewController_iPhone>();
     }

@@ -186,6 +186,10 @@ TEST_F(FavoritesTest, TheScreenGoingAwayEndsItsOwnWaitBoxOnly) {
             driver.pump(0.5);
             ASSERT_TRUE(pressAlert("Confirm"));
             driver.pump(0.5);
+            // The hold counts from the request's arrival on the test clock: it must have arrived
+            // before the clock moves on, or the answer would wait for the client's time-out. The
+            // request goes out from the main run loop, so the loop turns while it is waited for.
+            ASSERT_TRUE(driver.runUntil([&] { return standIn.heldReplies() == 1; }));
             ASSERT_TRUE(ProgressHUD_iPhone::sharedHUD()->superview());
             if (anotherWaits) ProgressHUD_iPhone::showWithTips("Paying");
             navigation->popToRootViewControllerAnimated(false);
