@@ -51,6 +51,12 @@ std::shared_ptr<UIImage> KZImageCache::imageFromDiskCacheForKey(std::string_view
     return decoded(fileName, fileCache_->fileFromDiskCacheForKey(key));
 }
 
+bool KZImageCache::diskImageExistsForKey(std::string_view key) const {
+    if (keptDecoded(fileCache_->cachedFileNameForKey(key))) return true;
+    const std::optional<NSData> bytes = fileCache_->fileFromDiskCacheForKey(key);
+    return bytes && UIImage::isImageData(*bytes);
+}
+
 void KZImageCache::forgetLarge(const std::string& fileName) {
     std::lock_guard lock(largeMutex_);
     if (fileName.empty()) {

@@ -41,6 +41,9 @@ public:
     // At scale 1; nullptr when nothing is kept or the bytes are no picture. Any thread.
     std::shared_ptr<UIImage> imageFromMemoryCacheForKey(std::string_view key) const;
     std::shared_ptr<UIImage> imageFromDiskCacheForKey(std::string_view key) const;
+    // Whether a picture is kept under the key (memory, then the file), learnt from its header without
+    // decoding it: for a caller that only asks whether it is there. Any thread.
+    bool diskImageExistsForKey(std::string_view key) const;
 
     // The picture's PNG bytes; a null picture stores nothing.
     void storeImage(const std::shared_ptr<UIImage>& image, std::string_view key);

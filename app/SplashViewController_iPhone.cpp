@@ -131,7 +131,9 @@ void SplashViewController_iPhone::setAdvertInfo(const Value& advertInfo) {
 
 void SplashViewController_iPhone::displayAdverts() {
     const std::string key = KZLibraries::utf8StringEncoding(advertInfo_["img"].stringValue()).value_or("");
-    if (!KZImageCache::sharedImageCache()->imageFromDiskCacheForKey(key)) {
+    // Only whether the picture is there: the day's limit often means it is not shown, and the
+    // picture view decodes it when it is.
+    if (!KZImageCache::sharedImageCache()->diskImageExistsForKey(key)) {
         // Never downloaded and shown in one launch: the picture is for the next one.
         LaunchPictures::fetchForNextLaunch(key);
         dismiss();

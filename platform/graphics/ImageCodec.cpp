@@ -364,6 +364,32 @@ cairo_surface_t* decodeJPEGInto(jpeg_decompress_struct* info, JpegError* error, 
     return surface;
 }
 
+// Kept free of C++ objects with destructors, as above.
+bool readJPEGHeader(jpeg_decompress_struct* info, JpegError* error, const NSData& data) {
+    if (setjmp(error->jump)) return false;
+    jpeg_mem_src(info, data.data(), static_cast<unsigned long>(data.size()));
+    return jpeg_read_header(info, TRUE) == JPEG_HEADER_OK && withinPixelLimit(info->image_width, info->image_height);
+}
+
+bool jpegHeader(const NSData& data) {
+    jpeg_decompress_struct info{};
+    JpegError error{};
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = jpegFail;
+    error.manager.emit_message = jpegQuiet;
+    jpeg_create_decompress(&info);
+    const bool read = readJPEGHeader(&info, &error, data);
+    jpeg_destroy_decompress(&info);
+    return read;
+}
+
+// The signature, then an IHDR chunk whose checksum holds and whose size is within the limit.
+bool pngHeader(const NSData& data) {
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (data.size() < 33 || std::memcmp(data.data(), kSignature, 8) != 0 || bigEndian32(data.data() + 8) != 13) return false;
+    return pngHeaderWithinLimit(data) && libdeflate_crc32(0, data.data() + 12, 17) == bigEndian32(data.data() + 29);
+}
+
 cairo_surface_t* decodeJPEG(const NSData& data) {
     jpeg_decompress_struct info{};
     JpegError error{};
@@ -413,6 +439,12 @@ cairo_surface_t* decode(const NSData& data) {
     if (hasPrefix(data, {0x89, 'P', 'N', 'G'})) return decodePNG(data);
     if (hasPrefix(data, {0xFF, 0xD8})) return decodeJPEG(data);
     return nullptr;
+}
+
+bool readsHeader(const NSData& data) {
+    if (hasPrefix(data, {0x89, 'P', 'N', 'G'})) return pngHeader(data);
+    if (hasPrefix(data, {0xFF, 0xD8})) return jpegHeader(data);
+    return false;
 }
 
 NSData encodePNG(cairo_surface_t* surface) {

@@ -17,6 +17,9 @@ uint64_t maximumPixels();
 
 // Nothing for bytes that are no PNG or JPEG, are damaged, or claim more than maximumPixels().
 cairo_surface_t* decode(const NSData& data);
+// Whether the bytes open as a picture decode() would take on: a PNG or JPEG header it reads, within
+// maximumPixels(). Only the header is read; damage further on shows only when decoding.
+bool readsHeader(const NSData& data);
 // decode()'s own reader of 8-bit RGB and RGBA PNGs that are not interlaced, on its own for its tests:
 // nothing for any PNG it leaves to libpng.
 cairo_surface_t* decodePlainPNG(const NSData& data);

@@ -88,6 +88,8 @@ cairo_surface_t* uprightBitmap(const UIImage& image) {
 UIImage::UIImage(cairo_surface_t* bitmap, CGFloat scale, UIImageOrientation orientation)
     : bitmap_(bitmap, cairo_surface_destroy), scale_(scale > 0 ? scale : 1), orientation_(orientation) {}
 
+bool UIImage::isImageData(const NSData& data) { return ImageCodec::readsHeader(data); }
+
 std::shared_ptr<UIImage> UIImage::imageWithData(const NSData& data, CGFloat scale) {
     cairo_surface_t* bitmap = ImageCodec::decode(data);
     if (!bitmap) return nullptr;

@@ -39,6 +39,9 @@ public:
     static std::shared_ptr<UIImage> imageWithContentsOfFile(const std::string& path);
     // PNG or JPEG bytes; nullptr for anything else or a broken picture.
     static std::shared_ptr<UIImage> imageWithData(const NSData& data, CGFloat scale = 1);
+    // Whether the bytes open as a picture imageWithData takes, from their header alone: what the phone
+    // learns of a picture before anything draws it. Damage past the header shows only when decoding.
+    static bool isImageData(const NSData& data);
     // Premultiplied BGRA rows, as camera frames arrive; the pixels are copied.
     static std::shared_ptr<UIImage> imageWithBGRAPixels(const uint8_t* pixels, size_t width, size_t height,
                                                         size_t bytesPerRow, CGFloat scale = 1,

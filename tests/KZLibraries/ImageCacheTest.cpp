@@ -94,6 +94,24 @@ TEST_F(KZImageCacheTest, BytesThatAreNoPictureReadAsNothing) {
     EXPECT_EQ(cache->imageFromDiskCacheForKey("never stored"), nullptr);
 }
 
+TEST_F(KZImageCacheTest, WhetherAPictureIsThereIsAnsweredWithoutDecodingIt) {
+    cache->storeImage(makePicture(), kPictureURL);
+    cache->storeImageData(NSData{'n', 'o', 't', ' ', 'p', 'n', 'g'}, "broken", true);
+    drain(*cache->fileCache());
+    cache->fileCache()->clearMemory();
+    EXPECT_TRUE(cache->diskImageExistsForKey(kPictureURL));
+    EXPECT_EQ(cache->decodedImages()->totalCost(), 0u) << "nothing was decoded";
+    EXPECT_FALSE(cache->diskImageExistsForKey("broken"));
+    EXPECT_FALSE(cache->diskImageExistsForKey("never stored"));
+    // A picture decoded and kept is there, whatever became of its file.
+    const auto decoded = cache->imageFromDiskCacheForKey(kPictureURL);
+    ASSERT_NE(decoded, nullptr);
+    cache->clearDisk();
+    drain(*cache->fileCache());
+    cache->fileCache()->clearMemory();
+    EXPECT_TRUE(cache->diskImageExistsForKey(kPictureURL));
+}
+
 TEST_F(KZImageCacheTest, ACacheThatGoesCleansOutExpiredPictures) {
     auto doomed = std::make_shared<KZImageCache>();
     doomed->storeImage(makePicture(), "old");

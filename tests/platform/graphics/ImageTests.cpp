@@ -281,6 +281,43 @@ TEST(Image, APictureClaimingMorePixelsThanTheLimitIsRefusedFromItsHeader) {
     }
 }
 
+// A picture that is only asked whether it is there is read as far as its header: the header says
+// yes or no as decoding would, and damage past it is left to decoding.
+TEST(Image, WhetherBytesAreAPictureIsReadFromTheHeader) {
+    const NSData png = UIImagePNGRepresentation(checkerImage(CGSizeMake(8, 8), 1, 4, {UIColor::redColor()}));
+    const NSData jpeg = UIImageJPEGRepresentation(checkerImage(CGSizeMake(16, 16), 1, 8, {UIColor::redColor()}), 0.5);
+    NSData badChecksum = png;
+    badChecksum[20] ^= 1;
+    NSData badSignature = png;
+    badSignature[1] = 'Q';
+    struct Case {
+        const char* name;
+        NSData data;
+        bool picture;   // and whole: then it also decodes
+        bool whole;
+    };
+    const Case cases[] = {
+        {"a PNG", png, true, true},
+        {"a JPEG", jpeg, true, true},
+        {"an opaque PNG", opaquePNG(6, 2), true, true},
+        {"a one-bit grey PNG", blackPNG(3, 2), true, true},
+        {"a PNG cut after its header", NSData(png.begin(), png.begin() + 33), true, false},
+        {"a PNG cut inside its header", NSData(png.begin(), png.begin() + 32), false, false},
+        {"a PNG whose header's checksum fails", badChecksum, false, false},
+        {"a PNG with a wrong signature", badSignature, false, false},
+        {"a PNG claiming 6000 x 6000", pngClaiming(opaquePNG(4, 4), 6000, 6000), false, false},
+        {"a JPEG claiming 30000 x 30000", jpegClaiming(jpeg, 30000, 30000), false, false},
+        {"a JPEG without a frame", {0xFF, 0xD8, 0xFF, 0xE0, 0, 0}, false, false},
+        {"a GIF", {'G', 'I', 'F', '8', '9', 'a'}, false, false},
+        {"nothing", {}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(UIImage::isImageData(c.data), c.picture);
+        EXPECT_EQ(UIImage::imageWithData(c.data) != nullptr, c.whole);
+    }
+}
+
 TEST(Image, ThePixelLimitIsASetting) {
     EXPECT_EQ(ImageCodec::maximumPixels(), 4096u * 4096u) << "as resources/settings.json ships it";
     Settings::shared().set("image_max_pixels", Value(100));
@@ -672,7 +709,9 @@ TEST(Image, EveryKindOfPNGDecodesAsCairosOwnReaderDecodesIt) {
                            (kind.colourType == PNG_COLOR_TYPE_RGB || kind.colourType == PNG_COLOR_TYPE_RGB_ALPHA);
         cairo_surface_t* read = ImageCodec::decodePlainPNG(png);
         EXPECT_EQ(read != nullptr, plain);
-        if (read) EXPECT_EQ(UIImage(read, 1, UIImageOrientation::Up).bgraPixels(), expected);
+        if (read) {
+            EXPECT_EQ(UIImage(read, 1, UIImageOrientation::Up).bgraPixels(), expected);
+        }
     }
 }
 
