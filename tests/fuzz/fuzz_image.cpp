@@ -1,5 +1,6 @@
-// Pictures from servers, caches and the camera: PNG or JPEG bytes of any kind decoded to a bitmap
-// within the pixel limit, and a picture decoded read back and encoded again.
+// Pictures from servers, caches and the camera: PNG or JPEG bytes of any kind read as far as their
+// header and decoded to a bitmap within the pixel limit, and a picture decoded read back and encoded
+// again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,8 +9,12 @@
 #include "platform/graphics/UIImage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const auto image = UIImage::imageWithData(NSData(data, data + size));
+    const NSData bytes(data, data + size);
+    const bool header = UIImage::isImageData(bytes);
+    const auto image = UIImage::imageWithData(bytes);
     if (!image) return 0;
+    // Whatever decodes has a header that reads.
+    if (!header) std::abort();
     const size_t width = image->pixelWidth();
     const NSData pixels = image->bgraPixels();
     if (width == 0 || pixels.size() % (width * 4) != 0) std::abort();
