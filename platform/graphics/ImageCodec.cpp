@@ -25,6 +25,8 @@ namespace {
 constexpr J_COLOR_SPACE kNativeDecodeSpace = std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
 constexpr J_COLOR_SPACE kNativeEncodeSpace = std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
 
+constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
 bool hasPrefix(const NSData& data, std::initializer_list<uint8_t> prefix) {
     if (data.size() < prefix.size()) return false;
     return std::equal(prefix.begin(), prefix.end(), data.begin());
@@ -165,8 +167,7 @@ struct PlainPng {
 };
 
 bool readPlainPng(const NSData& bytes, PlainPng& png) {
-    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0) return false;
+    if (bytes.size() < 8 || std::memcmp(bytes.data(), kPngSignature, 8) != 0) return false;
     size_t at = 8;
     bool header = false;
     bool dataEnded = false;
@@ -371,35 +372,34 @@ bool readJPEGHeader(jpeg_decompress_struct* info, JpegError* error, const NSData
     return jpeg_read_header(info, TRUE) == JPEG_HEADER_OK && withinPixelLimit(info->image_width, info->image_height);
 }
 
-bool jpegHeader(const NSData& data) {
+// A decompressor that reports its errors to `use`'s own setjmp, made for the call and destroyed after.
+template <class Use>
+auto withJPEGDecompressor(Use use) {
     jpeg_decompress_struct info{};
     JpegError error{};
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = jpegFail;
     error.manager.emit_message = jpegQuiet;
     jpeg_create_decompress(&info);
-    const bool read = readJPEGHeader(&info, &error, data);
+    const auto result = use(&info, &error);
     jpeg_destroy_decompress(&info);
-    return read;
+    return result;
+}
+
+bool jpegHeader(const NSData& data) {
+    return withJPEGDecompressor(
+        [&](jpeg_decompress_struct* info, JpegError* error) { return readJPEGHeader(info, error, data); });
 }
 
 // The signature, then an IHDR chunk whose checksum holds and whose size is within the limit.
 bool pngHeader(const NSData& data) {
-    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (data.size() < 33 || std::memcmp(data.data(), kSignature, 8) != 0 || bigEndian32(data.data() + 8) != 13) return false;
+    if (data.size() < 33 || std::memcmp(data.data(), kPngSignature, 8) != 0 || bigEndian32(data.data() + 8) != 13) return false;
     return pngHeaderWithinLimit(data) && libdeflate_crc32(0, data.data() + 12, 17) == bigEndian32(data.data() + 29);
 }
 
 cairo_surface_t* decodeJPEG(const NSData& data) {
-    jpeg_decompress_struct info{};
-    JpegError error{};
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = jpegFail;
-    error.manager.emit_message = jpegQuiet;
-    jpeg_create_decompress(&info);
-    cairo_surface_t* surface = decodeJPEGInto(&info, &error, data);
-    jpeg_destroy_decompress(&info);
-    return surface;
+    return withJPEGDecompressor(
+        [&](jpeg_decompress_struct* info, JpegError* error) { return decodeJPEGInto(info, error, data); });
 }
 
 bool encodeJPEGInto(jpeg_compress_struct* info, JpegError* error, cairo_surface_t* surface, int quality,
