@@ -12,6 +12,9 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <jpeglib.h>
 #include <libdeflate.h>
 #include <png.h>
@@ -89,6 +92,18 @@ inline uint32_t premultipliedPixel(const uint8_t* rgba) {
 // RGB bytes as one opaque native ARGB32 pixel.
 inline uint32_t opaquePixel(const uint8_t* rgb) {
     return 0xFF000000u | uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
+}
+
+// The same from a word read at the pixel (its fourth byte is the next pixel's, or padding): one load
+// instead of three.
+inline uint32_t opaquePixelOfWord(const uint8_t* rgb) {
+    if constexpr (std::endian::native == std::endian::little) {
+        uint32_t word = 0;
+        std::memcpy(&word, rgb, sizeof word);
+        return 0xFF000000u | __builtin_bswap32(word) >> 8;
+    } else {
+        return opaquePixel(rgb);
+    }
 }
 
 // libpng's row transforms: RGBA, or RGB and a filler byte, in place to native ARGB32.
@@ -215,27 +230,115 @@ inline unsigned paeth(unsigned a, unsigned b, unsigned c) {
     return pa <= pb && pa <= pc ? a : bOrC;
 }
 
+#if defined(__SSE2__)
+// Sub, average and Paeth make each pixel from the one to its left, so a row cannot be taken many
+// pixels at a time; a pixel's channels can. One pixel's samples as 16-bit lanes, and back.
+template <size_t Channels>
+inline __m128i loadPixel(const uint8_t* at) {
+    uint32_t bytes = 0;
+    if constexpr (Channels == 4) {
+        std::memcpy(&bytes, at, 4);
+    } else {
+        // Put together in a register: three bytes copied into a word in memory and read back as one
+        // wait for the store.
+        bytes = uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16;
+    }
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(bytes)), _mm_setzero_si128());
+}
+
+template <size_t Channels>
+inline void storePixel(uint8_t* at, __m128i lanes) {
+    const auto bytes = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(lanes, lanes)));
+    if constexpr (Channels == 4) {
+        std::memcpy(at, &bytes, 4);
+    } else {
+        at[0] = static_cast<uint8_t>(bytes);
+        at[1] = static_cast<uint8_t>(bytes >> 8);
+        at[2] = static_cast<uint8_t>(bytes >> 16);
+    }
+}
+
+inline __m128i lowBytes(__m128i lanes) { return _mm_and_si128(lanes, _mm_set1_epi16(0xFF)); }
+
+inline __m128i absolute(__m128i lanes) { return _mm_max_epi16(lanes, _mm_sub_epi16(_mm_setzero_si128(), lanes)); }
+
+inline __m128i choose(__m128i mask, __m128i ifSet, __m128i otherwise) {
+    return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, otherwise));
+}
+
+// The row's length is a whole number of pixels. Nothing lies to the left of the first pixel: zeros,
+// with which the Paeth predictor gives the sample above and the average half of it.
+template <size_t Channels>
+void unfilterPixels(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t length) {
+    __m128i left = _mm_setzero_si128(), upperLeft = _mm_setzero_si128();
+    for (size_t i = 0; i < length; i += Channels) {
+        const __m128i sample = loadPixel<Channels>(row + i);
+        __m128i predicted = left;
+        if (filter == 3) {
+            predicted = _mm_srli_epi16(_mm_add_epi16(left, loadPixel<Channels>(prior + i)), 1);
+        } else if (filter == 4) {
+            const __m128i above = loadPixel<Channels>(prior + i);
+            const __m128i towardsLeft = _mm_sub_epi16(above, upperLeft);
+            const __m128i towardsAbove = _mm_sub_epi16(left, upperLeft);
+            const __m128i pa = absolute(towardsLeft), pb = absolute(towardsAbove);
+            const __m128i pc = absolute(_mm_add_epi16(towardsLeft, towardsAbove));
+            const __m128i least = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
+            predicted = choose(_mm_cmpeq_epi16(least, pb), above, upperLeft);
+            predicted = choose(_mm_cmpeq_epi16(least, pa), left, predicted);
+            upperLeft = above;
+        }
+        left = lowBytes(_mm_add_epi16(sample, predicted));
+        storePixel<Channels>(row + i, left);
+    }
+}
+#endif
+
 // One row's filter undone in place, `prior` the row above unfiltered (zeros above the first). The
 // first pixel has nothing to its left; the rest of the row runs without that test.
-bool unfilter(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t length, size_t step) {
+bool unfilter(uint8_t filter, uint8_t* __restrict row, const uint8_t* __restrict prior, size_t length, size_t step) {
     switch (filter) {
     case 0: return true;
+    case 2: {
+        size_t i = 0;
+#if defined(__SSE2__)
+        for (; i + 16 <= length; i += 16) {
+            const __m128i sum = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)),
+                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(prior + i)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), sum);
+        }
+#endif
+        for (; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + prior[i]);
+        return true;
+    }
+    case 1:
+    case 3:
+    case 4:
+#if defined(__SSE2__)
+        if (step == 3) {
+            unfilterPixels<3>(filter, row, prior, length);
+            return true;
+        }
+        if (step == 4) {
+            unfilterPixels<4>(filter, row, prior, length);
+            return true;
+        }
+#endif
+        break;
+    default: return false;
+    }
+    switch (filter) {
     case 1:
         for (size_t i = step; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - step]);
-        return true;
-    case 2:
-        for (size_t i = 0; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + prior[i]);
         return true;
     case 3:
         for (size_t i = 0; i < step; ++i) row[i] = static_cast<uint8_t>(row[i] + (prior[i] >> 1));
         for (size_t i = step; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + ((row[i - step] + prior[i]) >> 1));
         return true;
-    case 4:
+    default:
         for (size_t i = 0; i < step; ++i) row[i] = static_cast<uint8_t>(row[i] + prior[i]);
         for (size_t i = step; i < length; ++i)
             row[i] = static_cast<uint8_t>(row[i] + paeth(row[i - step], prior[i], prior[i - step]));
         return true;
-    default: return false;
     }
 }
 
@@ -243,7 +346,8 @@ bool unfilter(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t length,
 // at the end of the surface's own memory: a row written out never reaches a row not yet read.
 bool unfilterInto(const uint8_t* inflated, const PlainPng& png, unsigned char* pixels, size_t stride) {
     const size_t length = png.width * png.channels;
-    std::vector<uint8_t> prior(length, 0), row(length);
+    // A byte past the row's end lets the last RGB pixel be read as one word like the others.
+    std::vector<uint8_t> prior(length + 1, 0), row(length + 1, 0);
     for (uint32_t y = 0; y < png.height; ++y) {
         const uint8_t* line = inflated + static_cast<size_t>(y) * (length + 1);
         std::memcpy(row.data(), line + 1, length);
@@ -251,7 +355,7 @@ bool unfilterInto(const uint8_t* inflated, const PlainPng& png, unsigned char* p
         auto* out = reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(y) * stride);
         const uint8_t* in = row.data();
         if (png.channels == 3) {
-            for (uint32_t x = 0; x < png.width; ++x, in += 3) out[x] = opaquePixel(in);
+            for (uint32_t x = 0; x < png.width; ++x, in += 3) out[x] = opaquePixelOfWord(in);
         } else {
             for (uint32_t x = 0; x < png.width; ++x, in += 4) out[x] = premultipliedPixel(in);
         }

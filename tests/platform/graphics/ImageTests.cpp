@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -558,9 +559,10 @@ struct PngKind {
     bool transparentColour = false;   // a tRNS chunk
     int filters = 0;                  // libpng's choice when 0
     bool smallChunks = false;         // the image data in many IDAT chunks
+    bool noise = false;               // 8-bit samples at random, many of them near each other
 };
 
-// A PNG of `kind`, 13 × 7, its samples a pattern that runs through every value of its depth.
+// A PNG of `kind`, 13 × 7, its samples a pattern that runs through every value of its depth, or noise.
 NSData writtenPNG(const PngKind& kind) {
     constexpr png_uint_32 kWidth = 13, kHeight = 7;
     NSData out;
@@ -606,10 +608,16 @@ NSData writtenPNG(const PngKind& kind) {
     const size_t rowBytes = png_get_rowbytes(png, info);
     std::vector<std::vector<png_byte>> rows(kHeight, std::vector<png_byte>(rowBytes));
     int sample = 0;
+    // Mostly a few small levels, so that the Paeth predictor meets its ties (a tie between the sample
+    // above and the upper left one needs three samples in step), now and then extremes, where sums
+    // wrap, or any value.
+    constexpr int kLevels[] = {0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 127, 128, 254, 255};
+    std::mt19937 random(7);
     for (auto& row : rows) {
         const int samples = static_cast<int>(kWidth) * channels;
         for (int s = 0; s < samples; ++s, sample += 7) {
-            const int value = sample % (maximum + 1);
+            int value = sample % (maximum + 1);
+            if (kind.noise) value = random() % 5 == 0 ? static_cast<int>(random() % 256) : kLevels[random() % std::size(kLevels)];
             if (kind.depth == 16) {
                 const auto wide = static_cast<uint16_t>(value * 257 % 65536);
                 std::memcpy(row.data() + s * 2, &wide, 2);
@@ -687,6 +695,14 @@ TEST(Image, EveryKindOfPNGDecodesAsCairosOwnReaderDecodesIt) {
         {"RGBA, 8 bits, Paeth, in many chunks", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false, PNG_FILTER_PAETH, true},
         {"RGB, 8 bits, average", PNG_COLOR_TYPE_RGB, 8, false, false, PNG_FILTER_AVG},
         {"RGB, 8 bits, Paeth, in many chunks", PNG_COLOR_TYPE_RGB, 8, false, false, PNG_FILTER_PAETH, true},
+        {"RGB, 8 bits, sub, noise", PNG_COLOR_TYPE_RGB, 8, false, false, PNG_FILTER_SUB, false, true},
+        {"RGB, 8 bits, up, noise", PNG_COLOR_TYPE_RGB, 8, false, false, PNG_FILTER_UP, false, true},
+        {"RGB, 8 bits, average, noise", PNG_COLOR_TYPE_RGB, 8, false, false, PNG_FILTER_AVG, false, true},
+        {"RGB, 8 bits, Paeth, noise", PNG_COLOR_TYPE_RGB, 8, false, false, PNG_FILTER_PAETH, false, true},
+        {"RGBA, 8 bits, sub, noise", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false, PNG_FILTER_SUB, false, true},
+        {"RGBA, 8 bits, average, noise", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false, PNG_FILTER_AVG, false, true},
+        {"RGBA, 8 bits, Paeth, noise", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false, PNG_FILTER_PAETH, false, true},
+        {"RGBA, 8 bits, every filter, noise", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false, PNG_ALL_FILTERS, false, true},
         {"RGB, 8 bits, a transparent colour", PNG_COLOR_TYPE_RGB, 8, false, true},
         {"RGBA, 16 bits", PNG_COLOR_TYPE_RGB_ALPHA, 16},
         {"palette, 1 bit", PNG_COLOR_TYPE_PALETTE, 1},
