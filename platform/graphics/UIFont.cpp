@@ -58,16 +58,24 @@ UIFont::UIFont(std::string fontName, CGFloat pointSize, PangoFontDescription* de
         descriptionText_ = text;
         g_free(text);
     }
-    PangoFont* font = pango_context_load_font(sharedTextContext(), description);
-    if (!font) return;
-    PangoFontMetrics* metrics = pango_font_get_metrics(font, nullptr);
-    ascender_ = fromPangoUnits(pango_font_metrics_get_ascent(metrics));
-    descender_ = -fromPangoUnits(pango_font_metrics_get_descent(metrics));
-    pango_font_metrics_unref(metrics);
-    PangoFontDescription* loaded = pango_font_describe(font);
-    if (const char* family = pango_font_description_get_family(loaded)) faceFamily_ = family;
-    pango_font_description_free(loaded);
-    g_object_unref(font);
+}
+
+const UIFont::Face& UIFont::face() const {
+    // Loaded when first asked for: a new face at a new size takes Pango about a millisecond to load
+    // and measure, and most fonts only ever go to text layouts, which load what they draw themselves.
+    std::call_once(faceLoaded_, [this] {
+        PangoFont* font = pango_context_load_font(sharedTextContext(), description_.get());
+        if (!font) return;
+        PangoFontMetrics* metrics = pango_font_get_metrics(font, nullptr);
+        face_.ascender = fromPangoUnits(pango_font_metrics_get_ascent(metrics));
+        face_.descender = -fromPangoUnits(pango_font_metrics_get_descent(metrics));
+        pango_font_metrics_unref(metrics);
+        PangoFontDescription* loaded = pango_font_describe(font);
+        if (const char* family = pango_font_description_get_family(loaded)) face_.family = family;
+        pango_font_description_free(loaded);
+        g_object_unref(font);
+    });
+    return face_;
 }
 
 std::shared_ptr<UIFont> UIFont::fontWithName(const std::string& name, CGFloat size) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/graphics/CGGeometry.h"
@@ -23,11 +24,11 @@ public:
 
     const std::string& fontName() const { return fontName_; }
     CGFloat pointSize() const { return pointSize_; }
-    CGFloat ascender() const { return ascender_; }
-    CGFloat descender() const { return descender_; }
-    CGFloat lineHeight() const { return ascender_ - descender_; }
+    CGFloat ascender() const { return face().ascender; }
+    CGFloat descender() const { return face().descender; }
+    CGFloat lineHeight() const { return face().ascender - face().descender; }
     // The installed family that Latin text in this font is drawn with.
-    const std::string& faceFamily() const { return faceFamily_; }
+    const std::string& faceFamily() const { return face().family; }
 
     const PangoFontDescription* pangoDescription() const { return description_.get(); }
     // The description as text: two fonts with the same one draw alike.
@@ -41,11 +42,18 @@ private:
         void operator()(PangoFontDescription* description) const;
     };
 
+    // What loading the face tells; nothing for a face that does not load.
+    struct Face {
+        CGFloat ascender = 0;
+        CGFloat descender = 0;
+        std::string family;
+    };
+    const Face& face() const;
+
     std::string fontName_;
     CGFloat pointSize_ = 0;
     std::unique_ptr<PangoFontDescription, DescriptionFree> description_;
-    CGFloat ascender_ = 0;
-    CGFloat descender_ = 0;
-    std::string faceFamily_;
     std::string descriptionText_;
+    mutable std::once_flag faceLoaded_;
+    mutable Face face_;
 };
