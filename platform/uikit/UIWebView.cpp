@@ -280,6 +280,10 @@ WebScriptContext& UIWebView::scriptContext() {
 }
 
 std::string UIWebView::runScript(const std::string& script) {
+    // Apps read a fresh web view's agent this way, at launch among other times. Before anything has
+    // run here nothing can have changed it, and it is what the engine would be set up with: setting
+    // the engine up costs milliseconds.
+    if (!scripts_ && script == "navigator.userAgent") return shownUserAgent_.empty() ? userAgent() : shownUserAgent_;
     auto& context = scriptContext();
     std::string result = context.evaluate(script);
 

@@ -155,6 +155,13 @@ TEST_F(WebViewTest, WithoutARegisteredAgentPagesGetThePhonesWebAgentUnlessTheReq
     EXPECT_EQ(evaluate("navigator.userAgent"), UIWebView::defaultUserAgent() + " Lumenbay(7/secret/139/iOS)");
 }
 
+TEST_F(WebViewTest, AFreshViewTellsTheRegisteredAgentAsItsScriptsWouldSeeIt) {
+    NSUserDefaults::standardUserDefaults()->registerDefaults(Value::dictionary({{"UserAgent", Value("Registered/2.0")}}));
+    EXPECT_EQ(evaluate("navigator.userAgent"), "Registered/2.0") << "before anything has run";
+    EXPECT_EQ(evaluate("navigator.userAgent + '|' + typeof navigator"), "Registered/2.0|object");
+    EXPECT_EQ(evaluate("navigator.userAgent"), "Registered/2.0") << "once the engine runs";
+}
+
 TEST_F(WebViewTest, ScriptResultsReadAsThePhonesWebViewGivesThem) {
     show("<script>var price = 30.50; var list = [1, 2];</script>", "http://shop.example/goods/");
     struct Case {
