@@ -3,7 +3,11 @@
 #include <array>
 #include <cstdlib>
 
-#include <openssl/evp.h>
+// MD5's own functions: deprecated in OpenSSL 3 in favour of the provider interface, whose first
+// look-up of any algorithm sets up the names of all of them (about a millisecond, paid by every
+// launch for the image cache's first key).
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/md5.h>
 
 #include "platform/foundation/NSCharacterSet.h"
 #include "platform/foundation/NSString.h"
@@ -41,19 +45,12 @@ std::optional<std::string> stringURIDecoding(std::string_view s) {
 std::string MD5String(std::string_view s) {
     // The digest has always been taken over the C string, so an embedded NUL ends the input.
     s = s.substr(0, s.find('\0'));
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int length = 0;
-    // Looked up once: a digest made with EVP_md5() has OpenSSL look the algorithm up again each time,
-    // and every picture the image cache is asked for takes one digest of its key.
-    static const EVP_MD* const md5 = [] {
-        const EVP_MD* fetched = EVP_MD_fetch(nullptr, "MD5", nullptr);
-        return fetched ? fetched : EVP_md5();
-    }();
-    if (EVP_Digest(s.data(), s.size(), digest.data(), &length, md5, nullptr) != 1) return {};
+    std::array<unsigned char, MD5_DIGEST_LENGTH> digest{};
+    MD5(reinterpret_cast<const unsigned char*>(s.data()), s.size(), digest.data());
     static constexpr char hex[] = "0123456789abcdef";
     std::string text;
-    text.reserve(2 * length);
-    for (unsigned int i = 0; i < length; ++i) {
+    text.reserve(2 * digest.size());
+    for (size_t i = 0; i < digest.size(); ++i) {
         text.push_back(hex[digest[i] >> 4]);
         text.push_back(hex[digest[i] & 0x0F]);
     }
