@@ -106,12 +106,41 @@ inline uint32_t opaquePixelOfWord(const uint8_t* rgb) {
     }
 }
 
+// A row of RGBA bytes as premultiplied native ARGB32 pixels; `out` may be `in`. Four pixels at a
+// time in 16-bit lanes, with the same rounding, which gives an opaque pixel's colour unchanged and a
+// clear one's as zero, as premultipliedPixel's shortcuts do.
+void premultiplyPixels(const uint8_t* in, uint32_t* out, size_t count) {
+    size_t x = 0;
+#if defined(__SSE2__)
+    if constexpr (std::endian::native == std::endian::little) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i half = _mm_set1_epi16(0x80);
+        const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+        // Two pixels' RGBA lanes to BGRA, their colours multiplied by their alphas.
+        const auto premultiply = [&](__m128i rgba) {
+            const __m128i bgra = _mm_shufflehi_epi16(_mm_shufflelo_epi16(rgba, _MM_SHUFFLE(3, 0, 1, 2)), _MM_SHUFFLE(3, 0, 1, 2));
+            const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(rgba, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+            const __m128i t = _mm_add_epi16(_mm_mullo_epi16(bgra, alpha), half);
+            const __m128i scaled = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+            return _mm_or_si128(_mm_and_si128(alphaLanes, alpha), _mm_andnot_si128(alphaLanes, scaled));
+        };
+        for (; x + 4 <= count; x += 4) {
+            const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * x));
+            const __m128i low = premultiply(_mm_unpacklo_epi8(pixels, zero));
+            const __m128i high = premultiply(_mm_unpackhi_epi8(pixels, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+        }
+    }
+#endif
+    for (; x < count; ++x) {
+        const uint32_t pixel = premultipliedPixel(in + 4 * x);
+        std::memcpy(out + x, &pixel, sizeof pixel);
+    }
+}
+
 // libpng's row transforms: RGBA, or RGB and a filler byte, in place to native ARGB32.
 void premultiplyRow(png_structp, png_row_infop row, png_bytep data) {
-    for (size_t i = 0; i < row->rowbytes; i += 4) {
-        const uint32_t pixel = premultipliedPixel(data + i);
-        std::memcpy(data + i, &pixel, sizeof pixel);
-    }
+    premultiplyPixels(data, reinterpret_cast<uint32_t*>(data), row->rowbytes / 4);
 }
 
 void opaqueRow(png_structp, png_row_infop row, png_bytep data) {
@@ -357,7 +386,7 @@ bool unfilterInto(const uint8_t* inflated, const PlainPng& png, unsigned char* p
         if (png.channels == 3) {
             for (uint32_t x = 0; x < png.width; ++x, in += 3) out[x] = opaquePixelOfWord(in);
         } else {
-            for (uint32_t x = 0; x < png.width; ++x, in += 4) out[x] = premultipliedPixel(in);
+            premultiplyPixels(in, out, png.width);
         }
         row.swap(prior);
     }
