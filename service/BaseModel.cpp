@@ -38,7 +38,11 @@ bool sessionExpiryPending = false;
 
 bool spellsNull(const Value& value) {
     if (!value.isString()) return false;
-    const std::string lower = NSString::lowercaseString(value.stringValue());
+    const std::string text = value.stringValue();
+    // Only ASCII letters lower-case to these, so a text of another length cannot spell them; every
+    // text of a reply comes by here, and lower-casing goes through ICU.
+    if (text.size() != 4 && text.size() != 6) return false;
+    const std::string lower = NSString::lowercaseString(text);
     return lower == "null" || lower == "<null>";
 }
 
