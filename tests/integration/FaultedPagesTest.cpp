@@ -333,8 +333,12 @@ TEST_P(FaultedPagesTest, KeepsTheListAndAsksAgain) {
     EXPECT_EQ(rows(*table), shown) << failed.front().path << ": the rows shown changed";
     expectAtRest(*table, "after the fault");
 
-    // The service answers again: the same gesture asks the same page, and brings it.
+    // The service answers again: the same gesture asks the same page, and brings it. An answer held
+    // past the app's time-out is nobody's any more; held on, it would keep every settling from
+    // waiting for the answer that follows.
     disarm();
+    service.dropHeldReplies();
+    outside.dropHeldReplies();
     NSURLConnection::setTimeoutIntervalLimit(0);
     const std::vector<StandInRequest> again = askedBy(table, failed.front().path);
     ASSERT_FALSE(again.empty()) << failed.front().path << " was not asked again";
