@@ -14,8 +14,10 @@
 
 namespace {
 
-// Each cached file is read once and then served from memory, so keeping its pages in the
-// system's file cache would only push out something more useful.
+// Each cached file is read once and then served from memory, so its pages in the system's file
+// cache are marked as read once: they go first when memory is wanted, before anything more useful.
+// (Dropping them after the read instead made every launch wait for the disk to read each picture
+// again, and the drop itself waited for every core.)
 std::optional<NSData> readUncached(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
@@ -24,6 +26,7 @@ std::optional<NSData> readUncached(const std::string& path) {
         ::close(fd);
         return std::nullopt;
     }
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_NOREUSE);
     NSData bytes(static_cast<size_t>(info.st_size));
     size_t filled = 0;
     bool failed = false;
@@ -35,7 +38,6 @@ std::optional<NSData> readUncached(const std::string& path) {
         if (n <= 0) break;
         filled += static_cast<size_t>(n);
     }
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     ::close(fd);
     if (failed) return std::nullopt;
     bytes.resize(filled);
