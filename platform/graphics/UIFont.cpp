@@ -96,6 +96,8 @@ std::shared_ptr<UIFont> UIFont::boldSystemFontOfSize(CGFloat size) {
     return makeFont(".SFUIText-Semibold", kLatinFamilies, FaceStyle{PANGO_WEIGHT_SEMIBOLD}, size);
 }
 
+void UIFont::beginLoadingFonts() { sharedTextContext(); }
+
 std::shared_ptr<UIFont> UIFont::fontWithSize(CGFloat size) const {
     PangoFontDescription* description = pango_font_description_copy(description_.get());
     pango_font_description_set_absolute_size(description, size * PANGO_SCALE);

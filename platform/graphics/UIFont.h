@@ -22,6 +22,11 @@ public:
 
     std::shared_ptr<UIFont> fontWithSize(CGFloat size) const;
 
+    // Sets the calling thread's text system up now: the installed fonts' configuration is then read
+    // on a thread of its own (about ten milliseconds) while the caller goes on, and the first font
+    // measured or text laid out on this thread waits only for what is left of it.
+    static void beginLoadingFonts();
+
     const std::string& fontName() const { return fontName_; }
     CGFloat pointSize() const { return pointSize_; }
     CGFloat ascender() const { return face().ascender; }

@@ -11,6 +11,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/graphics/UIFont.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/UIApplicationDelegate.h"
 #include "platform/uikit/UIEvent.h"
@@ -93,6 +94,9 @@ void readLaunchPictureAhead() {
 
 bool UIApplication::launchWithOptions(const Value& launchOptions) {
     returnLargeBlocksToTheSystem();
+    // The first screen's texts need the fonts; their configuration is read while the delegate sets
+    // the app up.
+    UIFont::beginLoadingFonts();
     readLaunchPictureAhead();
     state_ = UIApplicationState::Inactive;
     const bool launched = !delegate_ || delegate_->didFinishLaunchingWithOptions(*this, launchOptions);
