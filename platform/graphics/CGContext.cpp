@@ -91,7 +91,8 @@ void copyRows(cairo_surface_t* surface, uint8_t* out) {
 
 CGContext::CGContext(CGSize size, bool opaque, CGFloat scale)
     : size_(size), scale_(scale > 0 ? scale : 1), opaque_(opaque) {
-    start(BitmapPool::createSurface(pixelExtent(size.width, scale_), pixelExtent(size.height, scale_)));
+    // An opaque context starts painted black all over (start), so its memory need not be cleared.
+    start(BitmapPool::createSurface(pixelExtent(size.width, scale_), pixelExtent(size.height, scale_), !opaque));
 }
 
 void CGContext::start(cairo_surface_t* surface) {
