@@ -322,12 +322,11 @@ void unfilterPixels(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t l
 }
 #endif
 
-// One row's filter undone in place, `prior` the row above unfiltered (zeros above the first). The
-// first pixel has nothing to its left; the rest of the row runs without that test.
+// One row's filter undone in place, `prior` the row above unfiltered (zeros above the first).
 bool unfilter(uint8_t filter, uint8_t* __restrict row, const uint8_t* __restrict prior, size_t length, size_t step) {
-    switch (filter) {
-    case 0: return true;
-    case 2: {
+    if (filter > 4) return false;
+    if (filter == 0) return true;
+    if (filter == 2) {
         size_t i = 0;
 #if defined(__SSE2__)
         for (; i + 16 <= length; i += 16) {
@@ -339,22 +338,18 @@ bool unfilter(uint8_t filter, uint8_t* __restrict row, const uint8_t* __restrict
         for (; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + prior[i]);
         return true;
     }
-    case 1:
-    case 3:
-    case 4:
 #if defined(__SSE2__)
-        if (step == 3) {
-            unfilterPixels<3>(filter, row, prior, length);
-            return true;
-        }
-        if (step == 4) {
-            unfilterPixels<4>(filter, row, prior, length);
-            return true;
-        }
-#endif
-        break;
-    default: return false;
+    if (step == 3) {
+        unfilterPixels<3>(filter, row, prior, length);
+        return true;
     }
+    if (step == 4) {
+        unfilterPixels<4>(filter, row, prior, length);
+        return true;
+    }
+#endif
+    // A byte at a time; the first pixel has nothing to its left, and the rest of the row runs without
+    // that test.
     switch (filter) {
     case 1:
         for (size_t i = step; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - step]);
