@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "platform/graphics/BitmapPool.h"
+#include "platform/graphics/ResampledPictures.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
@@ -526,9 +527,10 @@ void CGContext::paintImage(const UIImage& image, CGRect rect, CGBlendMode mode, 
         placement = CGAffineTransformConcat(placement, CGAffineTransformMakeScale(rect.size.width / shown.width,
                                                                                    rect.size.height / shown.height));
         placement = CGAffineTransformConcat(placement, CGAffineTransformMakeTranslation(rect.origin.x, rect.origin.y));
+        const CGAffineTransform toPixels = CGAffineTransformInvert(placement);
         composite(mode, alpha, [&] {
-            cairo_pattern_t* pattern =
-                bitmapPattern(image.cairoSurface(), CGAffineTransformInvert(placement), CAIRO_EXTEND_PAD);
+            cairo_pattern_t* pattern = keptPattern(image, toPixels, rect);
+            if (!pattern) pattern = bitmapPattern(image.cairoSurface(), toPixels, CAIRO_EXTEND_PAD);
             cairo_set_source(cr_, pattern);
             cairo_pattern_destroy(pattern);
             cairo_rectangle(cr_, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
@@ -539,6 +541,25 @@ void CGContext::paintImage(const UIImage& image, CGRect rect, CGBlendMode mode, 
     cairo_new_path(cr_);
     cairo_append_path(cr_, kept);
     cairo_path_destroy(kept);
+}
+
+cairo_pattern_t* CGContext::keptPattern(const UIImage& image, const CGAffineTransform& toPixels, CGRect rect) {
+    if (!resampled_) return nullptr;
+    cairo_matrix_t toDevice;
+    cairo_get_matrix(cr_, &toDevice);
+    if (toDevice.xy != 0 || toDevice.yx != 0) return nullptr;   // turned: drawn as it comes
+    // The whole pixels the rectangle touches; a hair's breadth past a pixel's edge touches nothing.
+    constexpr double kHair = 1e-9;
+    const double ax = toDevice.xx * rect.origin.x + toDevice.x0, bx = toDevice.xx * CGRectGetMaxX(rect) + toDevice.x0;
+    const double ay = toDevice.yy * rect.origin.y + toDevice.y0, by = toDevice.yy * CGRectGetMaxY(rect) + toDevice.y0;
+    const double left = std::floor(std::min(ax, bx) + kHair), right = std::ceil(std::max(ax, bx) - kHair);
+    const double top = std::floor(std::min(ay, by) + kHair), bottom = std::ceil(std::max(ay, by) - kHair);
+    const double width = static_cast<double>(pixelWidth()), height = static_cast<double>(pixelHeight());
+    // Nothing of it on the bitmap, or far more of it off than on: not worth keeping.
+    if (right <= 0 || bottom <= 0 || left >= width || top >= height) return nullptr;
+    if ((right - left) * (bottom - top) > 2 * width * height) return nullptr;
+    return resampled_->patternFor(image.cairoSurface(), toCairo(toPixels), toDevice, static_cast<int>(left),
+                                  static_cast<int>(top), static_cast<int>(right), static_cast<int>(bottom));
 }
 
 void CGContext::drawCGImage(CGRect rect, const UIImage& image) {

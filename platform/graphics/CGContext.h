@@ -12,7 +12,9 @@
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo_pattern cairo_pattern_t;
 
+class ResampledPictures;
 class TextLayout;
 class UIColor;
 class UIImage;
@@ -115,6 +117,11 @@ public:
     NSData greyPixels() const;
     bool writePNG(const std::string& path) const;
 
+    // Where pictures drawn between pixels may be kept resampled from one frame to the next: set on a
+    // screen's frames (main thread only); none, and every picture is drawn from its bitmap.
+    const std::shared_ptr<ResampledPictures>& resampledPictures() const { return resampled_; }
+    void setResampledPictures(std::shared_ptr<ResampledPictures> pictures) { resampled_ = std::move(pictures); }
+
 private:
     struct State;
     State& state();
@@ -124,6 +131,8 @@ private:
     void setSource(const std::shared_ptr<UIColor>& color);
     void fill(bool evenOdd);
     void paintImage(const UIImage& image, CGRect rect, CGBlendMode mode, CGFloat alpha);
+    // The picture as the frames before left it resampled, when they did; the caller destroys it.
+    cairo_pattern_t* keptPattern(const UIImage& image, const CGAffineTransform& toPixels, CGRect rect);
 
     CGSize size_;
     CGFloat scale_ = 1;
@@ -131,4 +140,5 @@ private:
     cairo_surface_t* surface_ = nullptr;
     cairo_t* cr_ = nullptr;
     std::vector<State> states_;
+    std::shared_ptr<ResampledPictures> resampled_;
 };

@@ -151,6 +151,7 @@ void CALayer::renderBody(CGContext& context) {
         pixels = CGRectMake(minX, minY, maxX - minX, maxY - minY);
     }
     CGContext group(CGSizeMake(pixels.size.width / scale, pixels.size.height / scale), false, scale);
+    group.setResampledPictures(context.resampledPictures());   // its pixels are the context's, shifted whole
     group.concatCTM(CGAffineTransformConcat(
         CGAffineTransformConcat(toPixels, CGAffineTransformMakeTranslation(-pixels.origin.x, -pixels.origin.y)),
         CGAffineTransformMakeScale(1 / scale, 1 / scale)));

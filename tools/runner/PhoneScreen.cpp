@@ -10,6 +10,7 @@
 
 #include "platform/foundation/NSString.h"
 #include "platform/graphics/CGContext.h"
+#include "platform/graphics/ResampledPictures.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIScreen.h"
@@ -166,6 +167,9 @@ std::unique_ptr<CGContext> PhoneScreen::render(CGFloat scale) {
     updateLayout();
     const CGRect bounds = UIScreen::mainScreen()->bounds();
     auto context = std::make_unique<CGContext>(bounds.size, true, scale);
+    // One screen, so one set of pictures kept between its frames.
+    static const auto kept = std::make_shared<ResampledPictures>();
+    context->setResampledPictures(kept);
     auto windows = shownWindows();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
         const auto& window = *it;
@@ -176,6 +180,8 @@ std::unique_ptr<CGContext> PhoneScreen::render(CGFloat scale) {
         window->renderInContext(*context);
         context->restoreGState();
     }
+    kept->endFrame();
+    context->setResampledPictures(nullptr);   // what the caller draws on it later is no frame of ours
     return context;
 }
 
