@@ -527,10 +527,13 @@ void CGContext::paintImage(const UIImage& image, CGRect rect, CGBlendMode mode, 
         placement = CGAffineTransformConcat(placement, CGAffineTransformMakeScale(rect.size.width / shown.width,
                                                                                    rect.size.height / shown.height));
         placement = CGAffineTransformConcat(placement, CGAffineTransformMakeTranslation(rect.origin.x, rect.origin.y));
-        const CGAffineTransform toPixels = CGAffineTransformInvert(placement);
         composite(mode, alpha, [&] {
-            cairo_pattern_t* pattern = keptPattern(image, toPixels, rect);
-            if (!pattern) pattern = bitmapPattern(image.cairoSurface(), toPixels, CAIRO_EXTEND_PAD);
+            cairo_pattern_t* pattern =
+                bitmapPattern(image.cairoSurface(), CGAffineTransformInvert(placement), CAIRO_EXTEND_PAD);
+            if (cairo_pattern_t* kept = keptPattern(pattern, rect)) {
+                cairo_pattern_destroy(pattern);
+                pattern = kept;
+            }
             cairo_set_source(cr_, pattern);
             cairo_pattern_destroy(pattern);
             cairo_rectangle(cr_, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
@@ -543,7 +546,7 @@ void CGContext::paintImage(const UIImage& image, CGRect rect, CGBlendMode mode, 
     cairo_path_destroy(kept);
 }
 
-cairo_pattern_t* CGContext::keptPattern(const UIImage& image, const CGAffineTransform& toPixels, CGRect rect) {
+cairo_pattern_t* CGContext::keptPattern(cairo_pattern_t* direct, CGRect rect) {
     if (!resampled_) return nullptr;
     cairo_matrix_t toDevice;
     cairo_get_matrix(cr_, &toDevice);
@@ -558,8 +561,8 @@ cairo_pattern_t* CGContext::keptPattern(const UIImage& image, const CGAffineTran
     // Nothing of it on the bitmap, or far more of it off than on: not worth keeping.
     if (right <= 0 || bottom <= 0 || left >= width || top >= height) return nullptr;
     if ((right - left) * (bottom - top) > 2 * width * height) return nullptr;
-    return resampled_->patternFor(image.cairoSurface(), toCairo(toPixels), toDevice, static_cast<int>(left),
-                                  static_cast<int>(top), static_cast<int>(right), static_cast<int>(bottom));
+    return resampled_->patternFor(direct, toDevice, static_cast<int>(left), static_cast<int>(top),
+                                  static_cast<int>(right), static_cast<int>(bottom));
 }
 
 void CGContext::drawCGImage(CGRect rect, const UIImage& image) {

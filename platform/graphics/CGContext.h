@@ -131,8 +131,9 @@ private:
     void setSource(const std::shared_ptr<UIColor>& color);
     void fill(bool evenOdd);
     void paintImage(const UIImage& image, CGRect rect, CGBlendMode mode, CGFloat alpha);
-    // The picture as the frames before left it resampled, when they did; the caller destroys it.
-    cairo_pattern_t* keptPattern(const UIImage& image, const CGAffineTransform& toPixels, CGRect rect);
+    // In place of `direct`, the picture as the frames before left it resampled, when they did; the
+    // caller destroys it.
+    cairo_pattern_t* keptPattern(cairo_pattern_t* direct, CGRect rect);
 
     CGSize size_;
     CGFloat scale_ = 1;

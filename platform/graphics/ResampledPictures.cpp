@@ -34,9 +34,13 @@ void ResampledPictures::release(Entry& entry) {
     entry.bitmap = nullptr;
 }
 
-cairo_pattern_t* ResampledPictures::patternFor(cairo_surface_t* bitmap, const cairo_matrix_t& userToBitmap,
-                                               const cairo_matrix_t& userToDevice, int x0, int y0, int x1, int y1) {
-    if (!bitmap || x1 <= x0 || y1 <= y0) return nullptr;
+cairo_pattern_t* ResampledPictures::patternFor(cairo_pattern_t* direct, const cairo_matrix_t& userToDevice, int x0,
+                                               int y0, int x1, int y1) {
+    cairo_surface_t* bitmap = nullptr;
+    if (cairo_pattern_get_surface(direct, &bitmap) != CAIRO_STATUS_SUCCESS || !bitmap || x1 <= x0 || y1 <= y0)
+        return nullptr;
+    cairo_matrix_t userToBitmap;
+    cairo_pattern_get_matrix(direct, &userToBitmap);
     cairo_matrix_t deviceToBitmap = userToDevice;
     if (cairo_matrix_invert(&deviceToBitmap) != CAIRO_STATUS_SUCCESS) return nullptr;
     cairo_matrix_multiply(&deviceToBitmap, &deviceToBitmap, &userToBitmap);
@@ -78,13 +82,13 @@ cairo_pattern_t* ResampledPictures::patternFor(cairo_surface_t* bitmap, const ca
             cairo_surface_destroy(resampled);
             return nullptr;
         }
-        // Every pixel of the box as the bitmap's own drawing samples it there; what the fill covers of
-        // each edge pixel is left to the fill, as it is when the bitmap is drawn directly.
+        // Every pixel of the box as the direct drawing samples it there (its filter and its extension);
+        // what the fill covers of each edge pixel is left to the fill, as it is when drawn directly.
         cairo_t* cr = cairo_create(resampled);
         cairo_pattern_t* source = cairo_pattern_create_for_surface(bitmap);
         cairo_pattern_set_matrix(source, &boxToBitmap);
-        cairo_pattern_set_extend(source, CAIRO_EXTEND_PAD);
-        cairo_pattern_set_filter(source, CAIRO_FILTER_GOOD);
+        cairo_pattern_set_extend(source, cairo_pattern_get_extend(direct));
+        cairo_pattern_set_filter(source, cairo_pattern_get_filter(direct));
         cairo_set_source(cr, source);
         cairo_pattern_destroy(source);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);

@@ -23,12 +23,12 @@ public:
     ResampledPictures(const ResampledPictures&) = delete;
     ResampledPictures& operator=(const ResampledPictures&) = delete;
 
-    // A source for drawing the bitmap (an image surface) through `userToBitmap` with a context whose
-    // user space reaches its pixels through `userToDevice`, for a fill of the device box [x0, x1) ×
-    // [y0, y1) (whole pixels): the resampled picture when it is kept, else null, and the caller draws
-    // the bitmap itself. The pattern is the caller's to destroy.
-    cairo_pattern_t* patternFor(cairo_surface_t* bitmap, const cairo_matrix_t& userToBitmap,
-                                const cairo_matrix_t& userToDevice, int x0, int y0, int x1, int y1);
+    // A source to draw in place of `direct` (a pattern over an image surface, as the caller would draw
+    // it) with a context whose user space reaches its pixels through `userToDevice`, for a fill of the
+    // device box [x0, x1) × [y0, y1) (whole pixels): the picture resampled as `direct` samples it, when
+    // it is kept; else null, and the caller draws `direct`. The pattern is the caller's to destroy.
+    cairo_pattern_t* patternFor(cairo_pattern_t* direct, const cairo_matrix_t& userToDevice, int x0, int y0, int x1,
+                                int y1);
     // The frame is drawn: what it did not draw goes.
     void endFrame();
 
