@@ -316,6 +316,9 @@ TEST_F(BrandGoodsListTest, OfflineWithoutGoodsAFailureShowsTheNoNetworkStateUnti
     standIn.on(kGoodsList, [](const StandInRequest&) { return Reply::closeConnection(); });
     const auto screen = make();
     push(screen);
+    // The introduction's page finishing reloads the table, and with it the footer that holds Reload: a
+    // tap that spans it lands on a button no longer shown. The page is in before the tap.
+    waitForPage(screen);
     EXPECT_NE(screen->tableView()->tableHeaderView(), screen->headerView());
     EXPECT_GE(screen->tableView()->rectForFooterInSection(0).size.height, screen->view()->bounds().size.height);
     ASSERT_TRUE(driver.findText(localized("NoNetworkTip")));
