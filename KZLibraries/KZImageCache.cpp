@@ -29,8 +29,28 @@ std::shared_ptr<UIImage> KZImageCache::decoded(const std::string& fileName, cons
     return image;
 }
 
+void KZImageCache::keepStored(const std::string& fileName, const std::shared_ptr<UIImage>& image) {
+    const NSUInteger cost = image->pixelWidth() * image->pixelHeight() * 4;
+    // A full-screen picture is kept only from reads, while something shows it.
+    if (cost > largestKeptDecoded) return;
+    {
+        std::lock_guard lock(largeMutex_);
+        storedUnread_.insert(fileName);
+    }
+    decodedImages_->setObject(image, fileName, cost);
+}
+
+bool KZImageCache::isStoredUnread(const std::string& fileName) const {
+    std::lock_guard lock(largeMutex_);
+    return storedUnread_.contains(fileName);
+}
+
 std::shared_ptr<UIImage> KZImageCache::keptDecoded(const std::string& fileName) const {
-    if (auto kept = decodedImages_->objectForKey(fileName)) return *kept;
+    if (auto kept = decodedImages_->objectForKey(fileName)) {
+        std::lock_guard lock(largeMutex_);
+        storedUnread_.erase(fileName);
+        return *kept;
+    }
     std::lock_guard lock(largeMutex_);
     const auto found = largeImages_.find(fileName);
     if (found == largeImages_.end()) return nullptr;
@@ -41,6 +61,8 @@ std::shared_ptr<UIImage> KZImageCache::keptDecoded(const std::string& fileName) 
 
 std::shared_ptr<UIImage> KZImageCache::imageFromMemoryCacheForKey(std::string_view key) const {
     const std::string fileName = fileCache_->cachedFileNameForKey(key);
+    // What was kept as it was stored is not in memory until it has been read once.
+    if (isStoredUnread(fileName)) return decoded(fileName, fileCache_->fileFromMemoryCacheForKey(key));
     if (auto kept = keptDecoded(fileName)) return kept;
     return decoded(fileName, fileCache_->fileFromMemoryCacheForKey(key));
 }
@@ -61,8 +83,10 @@ void KZImageCache::forgetLarge(const std::string& fileName) {
     std::lock_guard lock(largeMutex_);
     if (fileName.empty()) {
         largeImages_.clear();
+        storedUnread_.clear();
     } else {
         largeImages_.erase(fileName);
+        storedUnread_.erase(fileName);
     }
 }
 
@@ -76,16 +100,27 @@ void KZImageCache::storeImage(const std::shared_ptr<UIImage>& image, std::string
     storeImage(image, key, true);
 }
 
-void KZImageCache::storeImage(const std::shared_ptr<UIImage>& image, std::string_view key, bool toDisk) {
+void KZImageCache::storeImage(const std::shared_ptr<UIImage>& image, std::string_view key, bool /*toDisk*/) {
     if (!image) return;
-    storeImageData(UIImagePNGRepresentation(image), key, toDisk);
+    // Read back, the PNG is a picture at scale 1: the same bitmap is kept as that picture. A turned one
+    // is written upright, which its bitmap is not, so it is only written.
+    const bool upright = image->imageOrientation() == UIImageOrientation::Up;
+    storeImageData(UIImagePNGRepresentation(image), key,
+                   upright ? UIImage::imageWithImage(*image, 1, UIImageOrientation::Up) : std::shared_ptr<UIImage>());
 }
 
 void KZImageCache::storeImageData(NSData data, std::string_view key, bool /*toDisk*/) {
-    // Memory fills only from reads, so a burst of downloads cannot crowd out what is on screen. A
-    // picture decoded from earlier bytes would outlive them, so it goes now.
+    storeImageData(std::move(data), key, std::shared_ptr<UIImage>());
+}
+
+void KZImageCache::storeImageData(NSData data, std::string_view key, const std::shared_ptr<UIImage>& shown) {
+    // The bytes never go into memory at once: a picture is kept decoded only when the caller shows it
+    // (a thumbnail made for its view, a downloaded picture shown as it came), so that showing it again
+    // decodes nothing, and a burst of downloads made into thumbnails cannot crowd out what is on screen.
+    // A picture decoded from earlier bytes would outlive them, so it goes now.
     const std::string fileName = fileCache_->cachedFileNameForKey(key);
     decodedImages_->removeObjectForKey(fileName);
     forgetLarge(fileName);
+    if (shown) keepStored(fileName, shown);
     fileCache_->storeFile(std::move(data), key, true);
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,9 @@ class UIImage;
 // least recently read go first beyond the budget. A picture larger than a screen's worth of a list
 // (a full-screen advert) is kept only while something shows it: held for the run it would crowd out
 // what the lists read again. Stored pictures always go to disk and never into memory at once; a read
-// from disk puts their bytes into memory.
+// from disk puts their bytes into memory. A picture stored from its decoded form (a thumbnail made for
+// a view) or together with it is kept decoded as well, so that its first read decodes nothing; the
+// memory lookup does not see it until that read.
 class KZImageCache {
 public:
     static constexpr std::string_view directoryName = "ImageTables";
@@ -50,6 +53,8 @@ public:
     void storeImage(const std::shared_ptr<UIImage>& image, std::string_view key, bool toDisk);
     // Always to disk, whatever toDisk says. A picture decoded earlier under the key is let go.
     void storeImageData(NSData data, std::string_view key, bool toDisk);
+    // The same, keeping shown (the picture the bytes make, about to be shown) decoded in its place.
+    void storeImageData(NSData data, std::string_view key, const std::shared_ptr<UIImage>& shown);
 
     void clearMemory();
     void clearDisk() { fileCache_->clearDisk(); }
@@ -61,12 +66,16 @@ public:
 private:
     std::shared_ptr<UIImage> decoded(const std::string& fileName, const std::optional<NSData>& bytes) const;
     std::shared_ptr<UIImage> keptDecoded(const std::string& fileName) const;
+    void keepStored(const std::string& fileName, const std::shared_ptr<UIImage>& image);
+    bool isStoredUnread(const std::string& fileName) const;
     // An empty name forgets them all.
     void forgetLarge(const std::string& fileName);
 
     std::shared_ptr<KZFileCache> fileCache_ = std::make_shared<KZFileCache>(std::string(directoryName));
     mutable std::mutex largeMutex_;
     mutable std::map<std::string, std::weak_ptr<UIImage>> largeImages_;
+    // Kept as they were stored and not read since (under largeMutex_).
+    mutable std::set<std::string> storedUnread_;
     std::shared_ptr<DecodedCache> decodedImages_ = [] {
         auto cache = std::make_shared<DecodedCache>();
         cache->setTotalCostLimit(decodedMemoryCost);

@@ -132,7 +132,12 @@ void KZURLImageLoading<View>::download(const std::weak_ptr<KZURLImageLoading>& v
         return;
     }
     auto& cache = *KZImageCache::sharedImageCache();
-    cache.storeImageData(*data, request.url, true);
+    // Shown as it came, the picture is kept decoded; made into a thumbnail, only the thumbnail is.
+    if (request.showSourceImage) {
+        cache.storeImageData(*data, request.url, image);
+    } else {
+        cache.storeImageData(*data, request.url, true);
+    }
     if (operation.isCancelled()) return;
     if (!request.showSourceImage) {
         image = KZThumbnail::make(image, request.size, request.endContentMode);

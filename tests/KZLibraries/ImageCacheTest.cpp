@@ -95,7 +95,7 @@ TEST_F(KZImageCacheTest, BytesThatAreNoPictureReadAsNothing) {
 }
 
 TEST_F(KZImageCacheTest, WhetherAPictureIsThereIsAnsweredWithoutDecodingIt) {
-    cache->storeImage(makePicture(), kPictureURL);
+    cache->storeImageData(UIImagePNGRepresentation(makePicture()), kPictureURL, true);
     cache->storeImageData(NSData{'n', 'o', 't', ' ', 'p', 'n', 'g'}, "broken", true);
     drain(*cache->fileCache());
     cache->fileCache()->clearMemory();
@@ -160,6 +160,50 @@ TEST_F(KZImageCacheTest, APictureReadAgainIsTheOneDecodedBefore) {
     const auto replaced = cache->imageFromDiskCacheForKey(kPictureURL);
     ASSERT_NE(replaced, nullptr);
     EXPECT_EQ(replaced->bgraPixels(), green->bgraPixels());
+}
+
+TEST_F(KZImageCacheTest, APictureStoredFromItsDecodedFormIsReadBackWithoutDecoding) {
+    // A thumbnail made at scale 2 for its view.
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(6, 4), false, 2);
+    UIGraphicsGetCurrentContext()->setFillColor(UIColor::redColor());
+    UIGraphicsGetCurrentContext()->fillRect(CGRectMake(0, 0, 6, 4));
+    const auto made = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    cache->storeImage(made, kPictureURL);
+    EXPECT_EQ(cache->imageFromMemoryCacheForKey(kPictureURL), nullptr) << "nothing in memory before a read";
+
+    const auto read = cache->imageFromDiskCacheForKey(kPictureURL);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->cairoSurface(), made->cairoSurface()) << "the bitmap it was stored from, not decoded again";
+    // As a read of its PNG gives it: its pixels at scale 1.
+    EXPECT_EQ(read->scale(), 1);
+    EXPECT_EQ(read->size(), CGSizeMake(12, 8));
+    EXPECT_EQ(cache->imageFromMemoryCacheForKey(kPictureURL), read) << "read once, it is in memory";
+    drain(*cache->fileCache());
+    EXPECT_EQ(fileBytes(fileFor(kPictureURL)), UIImagePNGRepresentation(made)) << "and on disk as ever";
+
+    // Bytes stored with the picture they make keep that picture; bytes alone keep nothing.
+    const NSData png = UIImagePNGRepresentation(makePicture());
+    const auto shown = UIImage::imageWithData(png);
+    cache->storeImageData(png, "shown", shown);
+    EXPECT_EQ(cache->imageFromDiskCacheForKey("shown"), shown);
+    cache->storeImageData(png, "shown", true);
+    drain(*cache->fileCache());
+    const auto again = cache->imageFromDiskCacheForKey("shown");
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, shown) << "new bytes: decoded from them";
+}
+
+TEST_F(KZImageCacheTest, ATurnedPictureIsWrittenUprightAndReadBackSo) {
+    const auto turned = UIImage::imageWithImage(*makePicture(), 1, UIImageOrientation::Right);
+    cache->storeImage(turned, kPictureURL);
+    drain(*cache->fileCache());
+    const auto read = cache->imageFromDiskCacheForKey(kPictureURL);
+    ASSERT_NE(read, nullptr);
+    EXPECT_NE(read->cairoSurface(), turned->cairoSurface());
+    EXPECT_EQ(read->imageOrientation(), UIImageOrientation::Up);
+    EXPECT_EQ(read->pixelWidth(), 8u);
+    EXPECT_EQ(read->pixelHeight(), 12u);
 }
 
 TEST_F(KZImageCacheTest, DecodedPicturesBeyondTheBudgetGoLeastRecentlyReadFirst) {

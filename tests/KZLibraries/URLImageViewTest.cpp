@@ -194,6 +194,28 @@ TEST_F(URLImageTest, TheSameURLTwiceDownloadsOnce) {
     EXPECT_TRUE(onDisk(url->absoluteString() + "_{40, 40}_1"));
 }
 
+TEST_F(URLImageTest, ADownloadedPictureShownAgainIsNotDecodedAgain) {
+    // A row scrolled away and back: a new view asks for what an earlier one downloaded and showed.
+    for (const bool source : {false, true}) {
+        SCOPED_TRACE(source ? "shown as it came" : "made into a thumbnail");
+        const std::string path = source ? "/source-again.png" : "/thumbnail-again.png";
+        servePicture(path);
+        const auto url = NSURL::URLWithString(standIn.url(path));
+        const int before = delegate->successes;
+        auto first = makeView(CGRectMake(0, 0, 40, 40));
+        first->setShowSourceImage(source);
+        first->setImageWithURL(url, placeholder);
+        ASSERT_TRUE(loop.runUntil([&] { return delegate->successes == before + 1; }));
+        auto again = makeView(CGRectMake(0, 0, 40, 40));
+        again->setShowSourceImage(source);
+        again->setImageWithURL(url, placeholder);
+        ASSERT_TRUE(loop.runUntil([&] { return delegate->successes == before + 2; }));
+        ASSERT_TRUE(first->image() && again->image());
+        EXPECT_EQ(again->image()->cairoSurface(), first->image()->cairoSurface());
+        EXPECT_EQ(standIn.requestsTo(path).size(), 1u);
+    }
+}
+
 TEST_F(URLImageTest, AChangedURLCancelsTheFirstDownload) {
     standIn.on("/slow.png", [png = pngText(solid(0, 0, 1, CGSizeMake(20, 20)))](const StandInRequest&) {
         return StandInReply::bytes(png, "image/png").delayedOnClock(5);
