@@ -11,6 +11,8 @@ const std::shared_ptr<KZImageCache>& KZImageCache::sharedImageCache() {
     return *shared;
 }
 
+NSUInteger KZImageCache::costOf(const UIImage& image) { return image.pixelWidth() * image.pixelHeight() * 4; }
+
 KZImageCache::KZImageCache() = default;
 
 KZImageCache::~KZImageCache() { fileCache_->cleanDisk(); }
@@ -19,37 +21,23 @@ std::shared_ptr<UIImage> KZImageCache::decoded(const std::string& fileName, cons
     if (!bytes) return nullptr;
     auto image = UIImage::imageWithData(*bytes);
     if (!image) return nullptr;
-    const NSUInteger cost = image->pixelWidth() * image->pixelHeight() * 4;
+    const NSUInteger cost = costOf(*image);
     if (cost > largestKeptDecoded) {
         std::lock_guard lock(largeMutex_);
         largeImages_[fileName] = image;
     } else {
-        decodedImages_->setObject(image, fileName, cost);
+        decodedImages_->setObject(KeptPicture{image, false}, fileName, cost);
     }
     return image;
 }
 
-void KZImageCache::keepStored(const std::string& fileName, const std::shared_ptr<UIImage>& image) {
-    const NSUInteger cost = image->pixelWidth() * image->pixelHeight() * 4;
-    // A full-screen picture is kept only from reads, while something shows it.
-    if (cost > largestKeptDecoded) return;
-    {
-        std::lock_guard lock(largeMutex_);
-        storedUnread_.insert(fileName);
-    }
-    decodedImages_->setObject(image, fileName, cost);
-}
-
-bool KZImageCache::isStoredUnread(const std::string& fileName) const {
-    std::lock_guard lock(largeMutex_);
-    return storedUnread_.contains(fileName);
-}
-
-std::shared_ptr<UIImage> KZImageCache::keptDecoded(const std::string& fileName) const {
+std::shared_ptr<UIImage> KZImageCache::keptDecoded(const std::string& fileName, Lookup lookup) const {
     if (auto kept = decodedImages_->objectForKey(fileName)) {
-        std::lock_guard lock(largeMutex_);
-        storedUnread_.erase(fileName);
-        return *kept;
+        if (!kept->storedUnread || lookup == Lookup::presence) return kept->image;
+        // Kept as it was stored: it is in memory once it has been read.
+        if (lookup == Lookup::memory) return nullptr;
+        decodedImages_->setObject(KeptPicture{kept->image, false}, fileName, costOf(*kept->image));
+        return kept->image;
     }
     std::lock_guard lock(largeMutex_);
     const auto found = largeImages_.find(fileName);
@@ -61,20 +49,18 @@ std::shared_ptr<UIImage> KZImageCache::keptDecoded(const std::string& fileName) 
 
 std::shared_ptr<UIImage> KZImageCache::imageFromMemoryCacheForKey(std::string_view key) const {
     const std::string fileName = fileCache_->cachedFileNameForKey(key);
-    // What was kept as it was stored is not in memory until it has been read once.
-    if (isStoredUnread(fileName)) return decoded(fileName, fileCache_->fileFromMemoryCacheForKey(key));
-    if (auto kept = keptDecoded(fileName)) return kept;
+    if (auto kept = keptDecoded(fileName, Lookup::memory)) return kept;
     return decoded(fileName, fileCache_->fileFromMemoryCacheForKey(key));
 }
 
 std::shared_ptr<UIImage> KZImageCache::imageFromDiskCacheForKey(std::string_view key) const {
     const std::string fileName = fileCache_->cachedFileNameForKey(key);
-    if (auto kept = keptDecoded(fileName)) return kept;
+    if (auto kept = keptDecoded(fileName, Lookup::read)) return kept;
     return decoded(fileName, fileCache_->fileFromDiskCacheForKey(key));
 }
 
 bool KZImageCache::diskImageExistsForKey(std::string_view key) const {
-    if (keptDecoded(fileCache_->cachedFileNameForKey(key))) return true;
+    if (keptDecoded(fileCache_->cachedFileNameForKey(key), Lookup::presence)) return true;
     const std::optional<NSData> bytes = fileCache_->fileFromDiskCacheForKey(key);
     return bytes && UIImage::isImageData(*bytes);
 }
@@ -83,10 +69,8 @@ void KZImageCache::forgetLarge(const std::string& fileName) {
     std::lock_guard lock(largeMutex_);
     if (fileName.empty()) {
         largeImages_.clear();
-        storedUnread_.clear();
     } else {
         largeImages_.erase(fileName);
-        storedUnread_.erase(fileName);
     }
 }
 
@@ -121,6 +105,9 @@ void KZImageCache::storeImageData(NSData data, std::string_view key, const std::
     const std::string fileName = fileCache_->cachedFileNameForKey(key);
     decodedImages_->removeObjectForKey(fileName);
     forgetLarge(fileName);
-    if (shown) keepStored(fileName, shown);
+    // A full-screen picture is kept only from reads, while something shows it.
+    if (shown && costOf(*shown) <= largestKeptDecoded) {
+        decodedImages_->setObject(KeptPicture{shown, true}, fileName, costOf(*shown));
+    }
     fileCache_->storeFile(std::move(data), key, true);
 }

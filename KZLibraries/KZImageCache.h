@@ -4,7 +4,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -30,7 +29,12 @@ public:
     static constexpr NSUInteger decodedMemoryCost = 20 * 1024 * 1024;
     // Decoded pictures costing more than this are kept only while held elsewhere.
     static constexpr NSUInteger largestKeptDecoded = 1024 * 1024;
-    using DecodedCache = NSCache<std::string, std::shared_ptr<UIImage>>;
+    // A decoded picture, and whether it was kept as it was stored and has not been read since.
+    struct KeptPicture {
+        std::shared_ptr<UIImage> image;
+        bool storedUnread = false;
+    };
+    using DecodedCache = NSCache<std::string, KeptPicture>;
 
     // The app's one picture cache; made on first use, never destroyed.
     static const std::shared_ptr<KZImageCache>& sharedImageCache();
@@ -65,17 +69,17 @@ public:
 
 private:
     std::shared_ptr<UIImage> decoded(const std::string& fileName, const std::optional<NSData>& bytes) const;
-    std::shared_ptr<UIImage> keptDecoded(const std::string& fileName) const;
-    void keepStored(const std::string& fileName, const std::shared_ptr<UIImage>& image);
-    bool isStoredUnread(const std::string& fileName) const;
+    // The memory lookup does not see what was kept as it was stored until a read has; a presence
+    // check sees it without counting as that read.
+    enum class Lookup { memory, read, presence };
+    std::shared_ptr<UIImage> keptDecoded(const std::string& fileName, Lookup lookup) const;
+    static NSUInteger costOf(const UIImage& image);
     // An empty name forgets them all.
     void forgetLarge(const std::string& fileName);
 
     std::shared_ptr<KZFileCache> fileCache_ = std::make_shared<KZFileCache>(std::string(directoryName));
     mutable std::mutex largeMutex_;
     mutable std::map<std::string, std::weak_ptr<UIImage>> largeImages_;
-    // Kept as they were stored and not read since (under largeMutex_).
-    mutable std::set<std::string> storedUnread_;
     std::shared_ptr<DecodedCache> decodedImages_ = [] {
         auto cache = std::make_shared<DecodedCache>();
         cache->setTotalCostLimit(decodedMemoryCost);

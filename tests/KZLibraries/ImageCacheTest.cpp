@@ -171,6 +171,8 @@ TEST_F(KZImageCacheTest, APictureStoredFromItsDecodedFormIsReadBackWithoutDecodi
     UIGraphicsEndImageContext();
     cache->storeImage(made, kPictureURL);
     EXPECT_EQ(cache->imageFromMemoryCacheForKey(kPictureURL), nullptr) << "nothing in memory before a read";
+    EXPECT_TRUE(cache->diskImageExistsForKey(kPictureURL));
+    EXPECT_EQ(cache->imageFromMemoryCacheForKey(kPictureURL), nullptr) << "asking whether it is there reads nothing";
 
     const auto read = cache->imageFromDiskCacheForKey(kPictureURL);
     ASSERT_NE(read, nullptr);
