@@ -31,6 +31,16 @@ std::shared_ptr<UIImage> makePicture() {
     return picture;
 }
 
+// One colour over the whole picture, size in points.
+std::shared_ptr<UIImage> filledPicture(const std::shared_ptr<UIColor>& colour, CGSize size, CGFloat scale) {
+    UIGraphicsBeginImageContextWithOptions(size, false, scale);
+    UIGraphicsGetCurrentContext()->setFillColor(colour);
+    UIGraphicsGetCurrentContext()->fillRect(CGRectMake(0, 0, size.width, size.height));
+    auto picture = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return picture;
+}
+
 NSData fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return NSData(std::istreambuf_iterator<char>(in), {});
@@ -149,11 +159,7 @@ TEST_F(KZImageCacheTest, APictureReadAgainIsTheOneDecodedBefore) {
     EXPECT_EQ(cache->decodedImages()->totalCost(), 12u * 8u * 4u);
 
     // New bytes under the key: the picture decoded from the old ones is not shown for them.
-    UIGraphicsBeginImageContextWithOptions(CGSizeMake(3, 2), false, 1);
-    UIGraphicsGetCurrentContext()->setFillColor(UIColor::greenColor());
-    UIGraphicsGetCurrentContext()->fillRect(CGRectMake(0, 0, 3, 2));
-    const auto green = UIGraphicsGetImageFromCurrentImageContext();
-    UIGraphicsEndImageContext();
+    const auto green = filledPicture(UIColor::greenColor(), CGSizeMake(3, 2), 1);
     cache->storeImage(green, kPictureURL);
     drain(*cache->fileCache());
     cache->fileCache()->clearMemory();
@@ -164,11 +170,7 @@ TEST_F(KZImageCacheTest, APictureReadAgainIsTheOneDecodedBefore) {
 
 TEST_F(KZImageCacheTest, APictureStoredFromItsDecodedFormIsReadBackWithoutDecoding) {
     // A thumbnail made at scale 2 for its view.
-    UIGraphicsBeginImageContextWithOptions(CGSizeMake(6, 4), false, 2);
-    UIGraphicsGetCurrentContext()->setFillColor(UIColor::redColor());
-    UIGraphicsGetCurrentContext()->fillRect(CGRectMake(0, 0, 6, 4));
-    const auto made = UIGraphicsGetImageFromCurrentImageContext();
-    UIGraphicsEndImageContext();
+    const auto made = filledPicture(UIColor::redColor(), CGSizeMake(6, 4), 2);
     cache->storeImage(made, kPictureURL);
     EXPECT_EQ(cache->imageFromMemoryCacheForKey(kPictureURL), nullptr) << "nothing in memory before a read";
     EXPECT_TRUE(cache->diskImageExistsForKey(kPictureURL));
@@ -228,11 +230,7 @@ TEST_F(KZImageCacheTest, DecodedPicturesBeyondTheBudgetGoLeastRecentlyReadFirst)
 
 TEST_F(KZImageCacheTest, AFullScreenPictureIsKeptDecodedOnlyWhileSomethingHoldsIt) {
     // 640 × 1136 pixels: 2.9 MB decoded, more than a list's picture ever costs.
-    UIGraphicsBeginImageContextWithOptions(CGSizeMake(640, 1136), false, 1);
-    UIGraphicsGetCurrentContext()->setFillColor(UIColor::greenColor());
-    UIGraphicsGetCurrentContext()->fillRect(CGRectMake(0, 0, 640, 1136));
-    const auto advert = UIGraphicsGetImageFromCurrentImageContext();
-    UIGraphicsEndImageContext();
+    const auto advert = filledPicture(UIColor::greenColor(), CGSizeMake(640, 1136), 1);
     cache->storeImage(advert, "advert");
     drain(*cache->fileCache());
 
