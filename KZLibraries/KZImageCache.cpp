@@ -26,7 +26,7 @@ std::shared_ptr<UIImage> KZImageCache::decoded(const std::string& fileName, cons
         std::lock_guard lock(largeMutex_);
         largeImages_[fileName] = image;
     } else {
-        decodedImages_->setObject(KeptPicture{image, false}, fileName, cost);
+        decodedImages_->setObject(KeptPicture{image, nullptr}, fileName, cost);
     }
     return image;
 }
@@ -34,9 +34,10 @@ std::shared_ptr<UIImage> KZImageCache::decoded(const std::string& fileName, cons
 std::shared_ptr<UIImage> KZImageCache::keptDecoded(const std::string& fileName, Lookup lookup) const {
     if (auto kept = decodedImages_->objectForKey(fileName)) {
         if (!kept->storedUnread || lookup == Lookup::presence) return kept->image;
-        // Kept as it was stored: it is in memory once it has been read.
-        if (lookup == Lookup::memory) return nullptr;
-        decodedImages_->setObject(KeptPicture{kept->image, false}, fileName, costOf(*kept->image));
+        // Kept as it was stored: it is in memory once it has been read. The mark is shared with the
+        // entry, so a store under the key meanwhile is never put back to the picture read here.
+        if (lookup == Lookup::memory && kept->storedUnread->load()) return nullptr;
+        kept->storedUnread->store(false);
         return kept->image;
     }
     std::lock_guard lock(largeMutex_);
@@ -107,7 +108,7 @@ void KZImageCache::storeImageData(NSData data, std::string_view key, const std::
     forgetLarge(fileName);
     // A full-screen picture is kept only from reads, while something shows it.
     if (shown && costOf(*shown) <= largestKeptDecoded) {
-        decodedImages_->setObject(KeptPicture{shown, true}, fileName, costOf(*shown));
+        decodedImages_->setObject(KeptPicture{shown, std::make_shared<std::atomic<bool>>(true)}, fileName, costOf(*shown));
     }
     fileCache_->storeFile(std::move(data), key, true);
 }

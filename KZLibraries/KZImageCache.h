@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,10 +30,11 @@ public:
     static constexpr NSUInteger decodedMemoryCost = 20 * 1024 * 1024;
     // Decoded pictures costing more than this are kept only while held elsewhere.
     static constexpr NSUInteger largestKeptDecoded = 1024 * 1024;
-    // A decoded picture, and whether it was kept as it was stored and has not been read since.
+    // A decoded picture; for one kept as it was stored, whether it has not been read since (shared by
+    // the entry's copies).
     struct KeptPicture {
         std::shared_ptr<UIImage> image;
-        bool storedUnread = false;
+        std::shared_ptr<std::atomic<bool>> storedUnread;
     };
     using DecodedCache = NSCache<std::string, KeptPicture>;
 
