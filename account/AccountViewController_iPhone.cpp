@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "KZLibraries/Additions/UIView+KZLibraries.h"
 #include "KZLibraries/KZButton.h"
 #include "account/AccountTableViewCell_iPhone.h"
 #include "account/LoginFormControls.h"
@@ -353,7 +352,7 @@ void AccountViewController_iPhone::viewDidAppear(bool animated) {
 
 void AccountViewController_iPhone::takeSnapshot() {
     const auto tabs = tabBarController();
-    if (tabs) setCurrentControllerImage(KZLibraries::captureImage(*tabs->view()));
+    if (tabs) setCurrentControllerImageDue(tabs->view());
 }
 
 bool AccountViewController_iPhone::isSignedIn() const {

@@ -53,7 +53,7 @@ void keepPreviousScreenImage(UINavigationController& navigationController, UIVie
     const auto& stack = navigationController.viewControllers();
     auto* screen = dynamic_cast<BaseViewController_iPhone*>(&shown);
     if (stack.size() < 2 || !screen || screen->previousControllerSnapshot()) return;
-    const auto* below = dynamic_cast<const BaseViewController_iPhone*>(stack[stack.size() - 2].get());
+    auto* below = dynamic_cast<BaseViewController_iPhone*>(stack[stack.size() - 2].get());
     if (below && below->currentControllerSnapshot()) {
         screen->setPreviousControllerSnapshot(below->currentControllerSnapshot());
         return;

@@ -160,6 +160,7 @@ void BaseViewController_iPhone::viewDidAppear(bool animated) {
 }
 
 void BaseViewController_iPhone::viewWillDisappear(bool animated) {
+    takeDueSnapshot();   // still as the member sees it
     KZViewController::viewWillDisappear(animated);
     AnalyticsClient::endLogPageView(className());
 }
@@ -186,12 +187,29 @@ std::shared_ptr<UIImage> BaseViewController_iPhone::previousControllerImage() co
     return previousControllerSnapshot_ ? previousControllerSnapshot_->image() : nullptr;
 }
 
-std::shared_ptr<UIImage> BaseViewController_iPhone::currentControllerImage() const {
-    return currentControllerSnapshot_ ? currentControllerSnapshot_->image() : nullptr;
+std::shared_ptr<UIImage> BaseViewController_iPhone::currentControllerImage() {
+    const auto& snapshot = currentControllerSnapshot();
+    return snapshot ? snapshot->image() : nullptr;
+}
+
+const std::shared_ptr<CompressedImage>& BaseViewController_iPhone::currentControllerSnapshot() {
+    takeDueSnapshot();
+    return currentControllerSnapshot_;
 }
 
 void BaseViewController_iPhone::setCurrentControllerImage(const std::shared_ptr<UIImage>& image) {
+    dueSnapshotView_.reset();
     currentControllerSnapshot_ = CompressedImage::compressedImageWithImage(image);
+}
+
+void BaseViewController_iPhone::setCurrentControllerImageDue(const std::shared_ptr<UIView>& view) {
+    dueSnapshotView_ = view;
+}
+
+void BaseViewController_iPhone::takeDueSnapshot() {
+    const auto view = dueSnapshotView_.lock();
+    dueSnapshotView_.reset();
+    if (view) currentControllerSnapshot_ = CompressedImage::compressedImageWithImage(KZLibraries::captureImage(*view));
 }
 
 void BaseViewController_iPhone::setPreviousControllerImage(const std::shared_ptr<UIImage>& image) {

@@ -145,9 +145,16 @@ public:
     const std::shared_ptr<CompressedImage>& previousControllerSnapshot() const { return previousControllerSnapshot_; }
     void setPreviousControllerSnapshot(std::shared_ptr<CompressedImage> snapshot);
     // The snapshot of this screen for the next one pushed on top (kept by root screens), kept as above.
-    std::shared_ptr<UIImage> currentControllerImage() const;
+    // A snapshot that is due is taken when it is asked for.
+    std::shared_ptr<UIImage> currentControllerImage();
     void setCurrentControllerImage(const std::shared_ptr<UIImage>& image);
-    const std::shared_ptr<CompressedImage>& currentControllerSnapshot() const { return currentControllerSnapshot_; }
+    const std::shared_ptr<CompressedImage>& currentControllerSnapshot();
+    // Makes the snapshot due: it is taken of the view when it is next asked for, or as this screen
+    // starts to disappear, whichever comes first. A root screen appears before its content has come,
+    // and a picture taken then would slide in as an empty page under the next screen's swipe back;
+    // taken as the screen is left, it shows what the member last saw. Until then the screen keeps the
+    // snapshot it had.
+    void setCurrentControllerImageDue(const std::shared_ptr<UIView>& view);
     // The scroll view whose content offset shows and hides the scroll-to-top button.
     const std::shared_ptr<UIScrollView>& viewForScrollingToTop() const { return viewForScrollingToTop_; }
     void setViewForScrollingToTop(std::shared_ptr<UIScrollView> scrollView);
@@ -174,6 +181,7 @@ private:
     void removeSwipeViews();
     void placeScrollToTopButton();
     void removeTapGestureRecognizer();
+    void takeDueSnapshot();
     void openShoppingCart();
     void openScanner();
     void goHome();
@@ -181,6 +189,7 @@ private:
 
     std::shared_ptr<CompressedImage> previousControllerSnapshot_;
     std::shared_ptr<CompressedImage> currentControllerSnapshot_;
+    std::weak_ptr<UIView> dueSnapshotView_;   // the shell's view, which the screen does not own
     std::shared_ptr<UIScrollView> viewForScrollingToTop_;
     double distanceForScrollingToTop_ = 0;
     bool keyboardEventListenersEnabled_ = false;

@@ -133,7 +133,7 @@ void HomeViewController_iPhone::viewWillDisappear(bool animated) {
 void HomeViewController_iPhone::takeSnapshot() {
     const auto tabs = tabBarController();
     if (!tabs) return;
-    setCurrentControllerImage(KZLibraries::captureImage(*tabs->view()));
+    setCurrentControllerImageDue(tabs->view());
 }
 
 void HomeViewController_iPhone::settleAfterDelay() {

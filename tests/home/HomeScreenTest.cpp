@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "KZLibraries/Additions/UIView+KZLibraries.h"
 #include "app/AppDelegate.h"
 #include "common/TipsHUD_iPhone.h"
 #include "home/HomeViewController_iPhone.h"
@@ -269,6 +270,42 @@ TEST_F(HomeScreenTest, TheEndOfAScrollingAnimationHoldsTouchesAMomentAndTakesANe
     driver.pump(0.31);
     EXPECT_FALSE(ignoringTouches());
     EXPECT_NE(screen->currentControllerImage(), first);
+}
+
+TEST_F(HomeScreenTest, AScreenPushedOverTheHomeSlidesBackOverTheHomeAsItWasLeftNotAsItFirstAppeared) {
+    // At launch the home appears while its page is still on its way.
+    standIn.on(kModulePage, [](const StandInRequest&) {
+        return Reply::json(R"({"code":200,"pageinfo":{"modules":[{"type":"goods:2","data":{"goods":)" + goods(4) +
+                           "}}]}}")
+            .delayedOnClock(2);
+    });
+    shell = make<UITabbarController_iPhone>();
+    shell->loadPageControllersWithConfig(Value());
+    delegate->setTabBarController(shell);
+    driver.showController(shell);
+    screen = std::dynamic_pointer_cast<HomeViewController_iPhone>(homeStack()->viewControllers().front());
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(screen->isLoading());
+    const auto whileLoading = KZLibraries::captureImage(*shell->view());
+
+    driver.pump(2.1);
+    waitForPage(screen);
+    ASSERT_GT(screen->tableView()->numberOfSections(), 0);
+    const auto left = KZLibraries::captureImage(*shell->view());
+    ASSERT_FALSE(left->bgraPixels() == whileLoading->bgraPixels()) << "the page changed what the home shows";
+
+    const auto pushed = make<BaseViewController_iPhone>();
+    homeStack()->pushViewController(pushed, true);
+    const auto under = pushed->previousControllerImage();
+    ASSERT_TRUE(under);
+    EXPECT_TRUE(under->bgraPixels() == left->bgraPixels()) << "the picture is of the home as it was left";
+    // The next screen pushed without the home having changed gets the same picture, taken once.
+    driver.pump(1);
+    homeStack()->popViewControllerAnimated(false);
+    driver.runUntilIdle();
+    const auto again = make<BaseViewController_iPhone>();
+    homeStack()->pushViewController(again, false);
+    EXPECT_EQ(again->previousControllerSnapshot(), pushed->previousControllerSnapshot());
 }
 
 }  // namespace
