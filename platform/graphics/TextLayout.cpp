@@ -243,14 +243,13 @@ TextLayout::TextLayout(const NSAttributedString& text, CGSize box, NSInteger num
     if (widthLimited && !singleLineClip) pango_layout_set_width(layout_, toPangoUnits(box.width));
     if (widthLimited && singleLineClip) clipWidth_ = box.width;
 
+    // The ellipsis is set only once the lines are known to be cut (below): with a mode set, Pango looks
+    // fonts up for the context's language as well, even for a text that fits, and a size's first such
+    // look-up builds a font set of its own (about a millisecond).
     const bool ellipsizing = widthLimited && isTruncating(style.lineBreakMode);
-    if (ellipsizing) {
-        pango_layout_set_ellipsize(layout_, style.lineBreakMode == NSLineBreakMode::ByTruncatingHead   ? PANGO_ELLIPSIZE_START
-                                            : style.lineBreakMode == NSLineBreakMode::ByTruncatingMiddle ? PANGO_ELLIPSIZE_MIDDLE
-                                                                                                         : PANGO_ELLIPSIZE_END);
-        // Wrap every line first; the height is narrowed below once the shown lines are known.
-        pango_layout_set_height(layout_, INT_MAX);
-    }
+    const PangoEllipsizeMode ellipsis = style.lineBreakMode == NSLineBreakMode::ByTruncatingHead     ? PANGO_ELLIPSIZE_START
+                                        : style.lineBreakMode == NSLineBreakMode::ByTruncatingMiddle ? PANGO_ELLIPSIZE_MIDDLE
+                                                                                                     : PANGO_ELLIPSIZE_END;
 
     if (text_.empty()) {
         collectLines(0);
@@ -278,7 +277,8 @@ TextLayout::TextLayout(const NSAttributedString& text, CGSize box, NSInteger num
 
     truncated_ = keep < total;
     if (ellipsizing && truncated_ && keep > 0) {
-        // Pango then keeps the lines that fit this height and ends the last with the ellipsis.
+        // Pango keeps the lines that fit this height and ends the last with the ellipsis.
+        pango_layout_set_ellipsize(layout_, ellipsis);
         pango_layout_set_height(layout_, keptBottom);
         keep = std::min(keep, pango_layout_get_line_count(layout_));
     }
