@@ -286,6 +286,8 @@ TEST_F(HomeScreenTest, AScreenPushedOverTheHomeSlidesBackOverTheHomeAsItWasLeftN
     screen = std::dynamic_pointer_cast<HomeViewController_iPhone>(homeStack()->viewControllers().front());
     ASSERT_TRUE(screen);
     ASSERT_TRUE(screen->isLoading());
+    // The page is held from its arrival on the clock: the clock moves on only once it is there.
+    ASSERT_TRUE(driver.runUntil([&] { return standIn.heldReplies() == 1; }));
     const auto whileLoading = KZLibraries::captureImage(*shell->view());
 
     driver.pump(2.1);
