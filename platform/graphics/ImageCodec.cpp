@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -416,19 +417,19 @@ cairo_surface_t* plainPNG(const NSData& bytes) {
     const size_t surfaceBytes = stride * png.height;
 
     // RGBA rows, kept for the next picture; never destroyed, as pictures decode on queues until exit.
+    // Left uninitialised: the inflater writes every byte, and a page is only taken once it does.
     static std::mutex& scratchMutex = *new std::mutex;
-    static std::vector<uint8_t>& scratch = *new std::vector<uint8_t>;
+    static uint8_t* const scratch = new uint8_t[kMostScratch];
     std::unique_lock scratchLock(scratchMutex, std::defer_lock);
-    std::vector<uint8_t> own;
+    std::unique_ptr<uint8_t[]> own;
     uint8_t* inflated = nullptr;
     if (png.channels == 3) {
         inflated = pixels + (surfaceBytes - inflatedSize);
     } else if (scratchLock.try_lock()) {
-        if (scratch.size() < inflatedSize) scratch.resize(inflatedSize);
-        inflated = scratch.data();
+        inflated = scratch;
     } else {
-        own.resize(inflatedSize);
-        inflated = own.data();
+        own.reset(new uint8_t[inflatedSize]);
+        inflated = own.get();
     }
     libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
     const bool whole = decompressor && libdeflate_zlib_decompress(decompressor, stream, streamSize, inflated,
