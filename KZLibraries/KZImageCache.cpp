@@ -107,8 +107,8 @@ void KZImageCache::storeImageData(NSData data, std::string_view key, const std::
     decodedImages_->removeObjectForKey(fileName);
     forgetLarge(fileName);
     // A full-screen picture is kept only from reads, while something shows it.
-    if (shown && costOf(*shown) <= largestKeptDecoded) {
-        decodedImages_->setObject(KeptPicture{shown, std::make_shared<std::atomic<bool>>(true)}, fileName, costOf(*shown));
+    if (const NSUInteger cost = shown ? costOf(*shown) : 0; shown && cost <= largestKeptDecoded) {
+        decodedImages_->setObject(KeptPicture{shown, std::make_shared<std::atomic<bool>>(true)}, fileName, cost);
     }
     fileCache_->storeFile(std::move(data), key, true);
 }

@@ -133,11 +133,7 @@ void KZURLImageLoading<View>::download(const std::weak_ptr<KZURLImageLoading>& v
     }
     auto& cache = *KZImageCache::sharedImageCache();
     // Shown as it came, the picture is kept decoded; made into a thumbnail, only the thumbnail is.
-    if (request.showSourceImage) {
-        cache.storeImageData(*data, request.url, image);
-    } else {
-        cache.storeImageData(*data, request.url, true);
-    }
+    cache.storeImageData(*data, request.url, request.showSourceImage ? image : nullptr);
     if (operation.isCancelled()) return;
     if (!request.showSourceImage) {
         image = KZThumbnail::make(image, request.size, request.endContentMode);

@@ -12,6 +12,7 @@
 #include "platform/graphics/UIGraphics.h"
 #include "platform/graphics/UIImage.h"
 #include "tests/KZLibraries/CacheFixture.h"
+#include "tests/platform/uikit/ControlTestSupport.h"
 
 namespace {
 
@@ -26,16 +27,6 @@ std::shared_ptr<UIImage> makePicture() {
     context->fillRect(CGRectMake(0, 0, 6, 6));
     context->setFillColor(UIColor::blueColor());
     context->fillRect(CGRectMake(6, 0, 6, 6));
-    auto picture = UIGraphicsGetImageFromCurrentImageContext();
-    UIGraphicsEndImageContext();
-    return picture;
-}
-
-// One colour over the whole picture, size in points.
-std::shared_ptr<UIImage> filledPicture(const std::shared_ptr<UIColor>& colour, CGSize size, CGFloat scale) {
-    UIGraphicsBeginImageContextWithOptions(size, false, scale);
-    UIGraphicsGetCurrentContext()->setFillColor(colour);
-    UIGraphicsGetCurrentContext()->fillRect(CGRectMake(0, 0, size.width, size.height));
     auto picture = UIGraphicsGetImageFromCurrentImageContext();
     UIGraphicsEndImageContext();
     return picture;
@@ -159,7 +150,7 @@ TEST_F(KZImageCacheTest, APictureReadAgainIsTheOneDecodedBefore) {
     EXPECT_EQ(cache->decodedImages()->totalCost(), 12u * 8u * 4u);
 
     // New bytes under the key: the picture decoded from the old ones is not shown for them.
-    const auto green = filledPicture(UIColor::greenColor(), CGSizeMake(3, 2), 1);
+    const auto green = control_test::solidImage(CGSizeMake(3, 2), UIColor::greenColor());
     cache->storeImage(green, kPictureURL);
     drain(*cache->fileCache());
     cache->fileCache()->clearMemory();
@@ -170,7 +161,7 @@ TEST_F(KZImageCacheTest, APictureReadAgainIsTheOneDecodedBefore) {
 
 TEST_F(KZImageCacheTest, APictureStoredFromItsDecodedFormIsReadBackWithoutDecoding) {
     // A thumbnail made at scale 2 for its view.
-    const auto made = filledPicture(UIColor::redColor(), CGSizeMake(6, 4), 2);
+    const auto made = control_test::solidImage(CGSizeMake(6, 4), UIColor::redColor(), 2);
     cache->storeImage(made, kPictureURL);
     EXPECT_EQ(cache->imageFromMemoryCacheForKey(kPictureURL), nullptr) << "nothing in memory before a read";
     EXPECT_TRUE(cache->diskImageExistsForKey(kPictureURL));
@@ -230,7 +221,7 @@ TEST_F(KZImageCacheTest, DecodedPicturesBeyondTheBudgetGoLeastRecentlyReadFirst)
 
 TEST_F(KZImageCacheTest, AFullScreenPictureIsKeptDecodedOnlyWhileSomethingHoldsIt) {
     // 640 × 1136 pixels: 2.9 MB decoded, more than a list's picture ever costs.
-    const auto advert = filledPicture(UIColor::greenColor(), CGSizeMake(640, 1136), 1);
+    const auto advert = control_test::solidImage(CGSizeMake(640, 1136), UIColor::greenColor());
     cache->storeImage(advert, "advert");
     drain(*cache->fileCache());
 
