@@ -9,8 +9,9 @@
 //   scroll step        the home table moved 40 points, laid out with its cells, and rendered, at p50
 //                      and p99; floor: as for the render
 //   sealed request     a service request from the call to its reply's callback; floor: a fresh key
-//                      pair and one box of the same parameter text, plus one plain exchange of the
-//                      same size with the same server
+//                      pair and one box of the same parameter text, sent with its key and nonce to
+//                      the same server (which opens it, as it does the app's) over one blocking
+//                      curl handle, right after each request
 //   peak memory        a cold process's peak after the home page and 20 screens; floor: the peak of
 //                      the launch's floor process
 //
@@ -113,8 +114,9 @@ public:
     PlainExchange(const PlainExchange&) = delete;
     PlainExchange& operator=(const PlainExchange&) = delete;
 
-    bool post(const std::string& url, const std::string& body) {
+    bool post(const std::string& url, const std::string& body, const curl_slist* headers = nullptr) {
         reply_.clear();
+        curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers);
         curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
         curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, body.c_str());
         curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
@@ -125,6 +127,7 @@ public:
         curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
         return done && status > 0 && !reply_.empty();
     }
+    const std::string& reply() const { return reply_; }
 
 private:
     static size_t collect(char* data, size_t size, size_t count, void* into) {
@@ -415,11 +418,67 @@ std::string sealedParameterText() {
     return text;
 }
 
+std::string base64(const unsigned char* bytes, size_t size) {
+    std::string text(sodium_base64_ENCODED_LEN(size, sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(text.data(), text.size(), bytes, size, sodium_base64_VARIANT_ORIGINAL);
+    text.pop_back();   // the terminating NUL
+    return text;
+}
+
+// The least a sealed request can cost: a fresh key pair and one box of the same parameter text,
+// posted with its key and nonce over one blocking curl handle. The box goes as the app sends it, so
+// that the server opens it as it opens the app's: a body of plain bytes would be answered without
+// that work, which no sealed request escapes.
+class SealedFloorExchange {
+public:
+    explicit SealedFloorExchange(std::string url) : url_(std::move(url)) {
+        const std::string serverKeyHex = Settings::shared().string("server_public_key");
+        sodium_hex2bin(serverKey_.data(), serverKey_.size(), serverKeyHex.data(), serverKeyHex.size(), nullptr,
+                       nullptr, nullptr);
+    }
+
+    // Milliseconds, or nothing when the box, the exchange or the server's opening of the box failed.
+    std::optional<double> once() {
+        const auto start = Clock::now();
+        std::array<unsigned char, crypto_box_PUBLICKEYBYTES> publicKey{};
+        std::array<unsigned char, crypto_box_SECRETKEYBYTES> secretKey{};
+        std::array<unsigned char, crypto_box_NONCEBYTES> nonce{};
+        crypto_box_keypair(publicKey.data(), secretKey.data());
+        randombytes_buf(nonce.data(), nonce.size());
+        std::vector<unsigned char> box(crypto_box_MACBYTES + text_.size());
+        if (crypto_box_easy(box.data(), reinterpret_cast<const unsigned char*>(text_.data()), text_.size(),
+                            nonce.data(), serverKey_.data(), secretKey.data()) != 0) {
+            return std::nullopt;
+        }
+        const std::string body = base64(box.data(), box.size());
+        std::array<char, crypto_box_PUBLICKEYBYTES * 2 + 1> keyHex{};
+        sodium_bin2hex(keyHex.data(), keyHex.size(), publicKey.data(), publicKey.size());
+        curl_slist* headers = curl_slist_append(nullptr, (std::string("x-client-pubkey: ") + keyHex.data()).c_str());
+        headers = curl_slist_append(headers, ("x-client-nonce: " + base64(nonce.data(), nonce.size())).c_str());
+        const bool exchanged = exchange_.post(url_, body, headers);
+        curl_slist_free_all(headers);
+        const double took = millisSince(start);
+        // A box the server could not open is answered at once with an error, which would make the floor
+        // cheaper than the app's request can ever be.
+        if (!exchanged || exchange_.reply().find("\"code\":200") == std::string::npos) return std::nullopt;
+        return took;
+    }
+
+private:
+    const std::string url_;
+    const std::string text_ = sealedParameterText();
+    std::array<unsigned char, crypto_box_PUBLICKEYBYTES> serverKey_{};
+    PlainExchange exchange_;
+};
+
+// Each request is followed by one floor exchange, as each launch is by a floor launch: measured
+// minutes apart, the two drifted with the machine more than they differ.
 void BM_SealedRequest(benchmark::State& state) {
     if (!shared().app) return skipWith(state, shared().problem);
     NSRunLoop& loop = NSRunLoop::mainRunLoop();
     const std::string url = serviceURL("message_count_v2");
-    std::vector<double> millis, calls;
+    SealedFloorExchange floor(url);
+    std::vector<double> millis, calls, floors;
     for (auto _ : state) {
         bool answered = false, failed = false;
         const auto start = Clock::now();
@@ -434,8 +493,12 @@ void BM_SealedRequest(benchmark::State& state) {
         millis.push_back(took);
         state.SetIterationTime(took / 1000);
         loop.runUntilIdle();
+        const std::optional<double> floorTook = floor.once();
+        if (!floorTook) return skipWith(state, "the floor's sealed exchange failed");
+        floors.push_back(*floorTook);
     }
     figure("sealed request p50").value = percentile(millis, 0.5);
+    figure("sealed request p50").floor = percentile(floors, 0.5);
     // The call returns once the message is sealed and the request is built and queued; the rest is the
     // exchange and the reply's way back to the caller.
     char note[128];
@@ -443,39 +506,7 @@ void BM_SealedRequest(benchmark::State& state) {
                   percentile(calls, 0.5));
     figure("sealed request p50").note = note;
     state.counters["p50_ms"] = figure("sealed request p50").value;
-}
-
-void BM_SealedFloor(benchmark::State& state) {
-    if (!shared().app) return skipWith(state, shared().problem);
-    const std::string url = serviceURL("message_count_v2");
-    const std::string text = sealedParameterText();
-    std::array<unsigned char, crypto_box_PUBLICKEYBYTES> serverKey{};
-    const std::string serverKeyHex = Settings::shared().string("server_public_key");
-    sodium_hex2bin(serverKey.data(), serverKey.size(), serverKeyHex.data(), serverKeyHex.size(), nullptr, nullptr,
-                   nullptr);
-    PlainExchange exchange;
-    std::vector<double> millis;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        std::array<unsigned char, crypto_box_PUBLICKEYBYTES> publicKey{};
-        std::array<unsigned char, crypto_box_SECRETKEYBYTES> secretKey{};
-        std::array<unsigned char, crypto_box_NONCEBYTES> nonce{};
-        crypto_box_keypair(publicKey.data(), secretKey.data());
-        randombytes_buf(nonce.data(), nonce.size());
-        std::vector<unsigned char> box(crypto_box_MACBYTES + text.size());
-        if (crypto_box_easy(box.data(), reinterpret_cast<const unsigned char*>(text.data()), text.size(), nonce.data(),
-                            serverKey.data(), secretKey.data()) != 0) {
-            return skipWith(state, "sealing the floor's box failed");
-        }
-        // The same number of bytes as the sealed body carries, in the clear.
-        const std::string body(sodium_base64_ENCODED_LEN(box.size(), sodium_base64_VARIANT_ORIGINAL) - 1, 'x');
-        if (!exchange.post(url, body)) return skipWith(state, "the plain exchange failed");
-        const double took = millisSince(start);
-        millis.push_back(took);
-        state.SetIterationTime(took / 1000);
-    }
-    figure("sealed request p50").floor = percentile(millis, 0.5);
-    state.counters["p50_ms"] = figure("sealed request p50").floor;
+    state.counters["floor_p50_ms"] = figure("sealed request p50").floor;
 }
 
 void printFigures() {
@@ -591,7 +622,6 @@ int main(int argc, char* argv[]) {
     benchmark::RegisterBenchmark("BM_RenderFloor", BM_RenderFloor)->Unit(benchmark::kMillisecond)->MinTime(1.0);
     benchmark::RegisterBenchmark("BM_HomeScrollStep", BM_HomeScrollStep)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_SealedRequest", BM_SealedRequest)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_SealedFloor", BM_SealedFloor)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_PeakMemoryAfterScreens", BM_PeakMemoryAfterScreens)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
     benchmark::Initialize(&argc, argv);
