@@ -40,6 +40,7 @@
 #include <curl/curl.h>
 #include <sodium.h>
 
+#include "KZLibraries/Additions/NSData+KZLibraries.h"
 #include "bench/support/BenchApp.h"
 #include "bench/support/ChildRun.h"
 #include "platform/foundation/Make.h"
@@ -290,19 +291,23 @@ Shared& shared() {
     return state;
 }
 
+// Before a benchmark's loop: the loop still has to be entered once, and ends at once.
 void skipWith(benchmark::State& state, const std::string& why) {
     state.SkipWithError(why.c_str());
     for (auto _ : state) {}
 }
+
+// Inside the loop, whose caller then leaves it: entering it again aborts the whole program.
+void failWith(benchmark::State& state, const std::string& why) { state.SkipWithError(why.c_str()); }
 
 void BM_LaunchToHome(benchmark::State& state) {
     std::vector<double> millis, floors, inApp, inAppFloors, cpu, cpuFloors;
     std::string home;
     for (auto _ : state) {
         const ChildRun launch = ChildRun::run({"--child", "launch"});
-        if (!launch.ok) return skipWith(state, "launch: " + launch.error);
+        if (!launch.ok) return failWith(state, "launch: " + launch.error);
         const ChildRun floor = ChildRun::run({"--child", "launch-floor", std::to_string(shared().launchRequests)});
-        if (!floor.ok) return skipWith(state, "floor: " + floor.error);
+        if (!floor.ok) return failWith(state, "floor: " + floor.error);
         millis.push_back(launch.millisecondsFromStart("home"));
         floors.push_back(floor.millisecondsFromStart("drawn"));
         inApp.push_back(launch.number("launch_ms"));
@@ -331,9 +336,9 @@ void BM_LaunchToHome(benchmark::State& state) {
 void BM_PeakMemoryAfterScreens(benchmark::State& state) {
     for (auto _ : state) {
         const ChildRun screens = ChildRun::run({"--child", "screens", shared().pagesURL});
-        if (!screens.ok) return skipWith(state, "screens: " + screens.error);
+        if (!screens.ok) return failWith(state, "screens: " + screens.error);
         const ChildRun floor = ChildRun::run({"--child", "launch-floor", std::to_string(shared().launchRequests)});
-        if (!floor.ok) return skipWith(state, "floor: " + floor.error);
+        if (!floor.ok) return failWith(state, "floor: " + floor.error);
         auto& peak = figure("peak memory, 20 screens");
         peak.value = screens.number("peak_mb");
         peak.floor = floor.number("peak_mb");
@@ -418,13 +423,6 @@ std::string sealedParameterText() {
     return text;
 }
 
-std::string base64(const unsigned char* bytes, size_t size) {
-    std::string text(sodium_base64_ENCODED_LEN(size, sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(text.data(), text.size(), bytes, size, sodium_base64_VARIANT_ORIGINAL);
-    text.pop_back();   // the terminating NUL
-    return text;
-}
-
 // The least a sealed request can cost: a fresh key pair and one box of the same parameter text,
 // posted with its key and nonce over one blocking curl handle. The box goes as the app sends it, so
 // that the server opens it as it opens the app's: a body of plain bytes would be answered without
@@ -445,16 +443,17 @@ public:
         std::array<unsigned char, crypto_box_NONCEBYTES> nonce{};
         crypto_box_keypair(publicKey.data(), secretKey.data());
         randombytes_buf(nonce.data(), nonce.size());
-        std::vector<unsigned char> box(crypto_box_MACBYTES + text_.size());
+        NSData box(crypto_box_MACBYTES + text_.size());
         if (crypto_box_easy(box.data(), reinterpret_cast<const unsigned char*>(text_.data()), text_.size(),
                             nonce.data(), serverKey_.data(), secretKey.data()) != 0) {
             return std::nullopt;
         }
-        const std::string body = base64(box.data(), box.size());
+        const std::string body = KZLibraries::base64Encoding(box);
         std::array<char, crypto_box_PUBLICKEYBYTES * 2 + 1> keyHex{};
         sodium_bin2hex(keyHex.data(), keyHex.size(), publicKey.data(), publicKey.size());
         curl_slist* headers = curl_slist_append(nullptr, (std::string("x-client-pubkey: ") + keyHex.data()).c_str());
-        headers = curl_slist_append(headers, ("x-client-nonce: " + base64(nonce.data(), nonce.size())).c_str());
+        const std::string nonceText = KZLibraries::base64Encoding(NSData(nonce.begin(), nonce.end()));
+        headers = curl_slist_append(headers, ("x-client-nonce: " + nonceText).c_str());
         const bool exchanged = exchange_.post(url_, body, headers);
         curl_slist_free_all(headers);
         const double took = millisSince(start);
@@ -488,13 +487,13 @@ void BM_SealedRequest(benchmark::State& state) {
             [&](const NSError&) { answered = failed = true; });
         model.reset();
         calls.push_back(millisSince(start));
-        if (!loop.runUntil([&] { return answered; }, 10) || failed) return skipWith(state, "the sealed request failed");
+        if (!loop.runUntil([&] { return answered; }, 10) || failed) return failWith(state, "the sealed request failed");
         const double took = millisSince(start);
         millis.push_back(took);
         state.SetIterationTime(took / 1000);
         loop.runUntilIdle();
         const std::optional<double> floorTook = floor.once();
-        if (!floorTook) return skipWith(state, "the floor's sealed exchange failed");
+        if (!floorTook) return failWith(state, "the floor's sealed exchange failed");
         floors.push_back(*floorTook);
     }
     figure("sealed request p50").value = percentile(millis, 0.5);
