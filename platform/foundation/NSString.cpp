@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include <unicode/locid.h>
 #include <unicode/regex.h>
@@ -438,13 +439,30 @@ std::string NSString::stringByTrimmingCharactersInSet(std::string_view s, const 
 // ---------------------------------------------------------------------------------------------------
 // Case and comparison
 
+// Plain ASCII maps letter for letter under the root locale's rules, and most of what is cased here
+// (hosts, header names, codes) is ASCII: that much is done without a round trip through UTF-16.
+namespace {
+std::optional<std::string> asciiCased(std::string_view s, bool upper) {
+    std::string out(s);
+    for (char& c : out) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) return std::nullopt;
+        if (upper && byte >= 'a' && byte <= 'z') c = static_cast<char>(byte - 'a' + 'A');
+        if (!upper && byte >= 'A' && byte <= 'Z') c = static_cast<char>(byte - 'A' + 'a');
+    }
+    return out;
+}
+}  // namespace
+
 std::string NSString::lowercaseString(std::string_view s) {
+    if (auto ascii = asciiCased(s, false)) return std::move(*ascii);
     icu::UnicodeString u = toICU(s);
     u.toLower(icu::Locale::getRoot());
     return fromICU(u);
 }
 
 std::string NSString::uppercaseString(std::string_view s) {
+    if (auto ascii = asciiCased(s, true)) return std::move(*ascii);
     icu::UnicodeString u = toICU(s);
     u.toUpper(icu::Locale::getRoot());
     return fromICU(u);

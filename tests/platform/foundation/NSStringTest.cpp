@@ -106,6 +106,11 @@ TEST(NSStringTest, TrimmingAndCase) {
     EXPECT_EQ(NSString::stringByTrimmingCharactersInSet("x\n", NSCharacterSet::whitespaceCharacterSet()), "x\n");
     EXPECT_EQ(NSString::uppercaseString("abcx中"), "ABCX中");
     EXPECT_EQ(NSString::lowercaseString("ÀB"), "àb");
+    // Plain ASCII takes a shorter way: the letters' neighbours in the table stay as they are.
+    EXPECT_EQ(NSString::lowercaseString("@AZ[`az{ Shop.EXAMPLE.com:8080"), "@az[`az{ shop.example.com:8080");
+    EXPECT_EQ(NSString::uppercaseString("@AZ[`az{ x-http-Token"), "@AZ[`AZ{ X-HTTP-TOKEN");
+    EXPECT_EQ(NSString::lowercaseString(""), "");
+    EXPECT_EQ(NSString::lowercaseString(std::string("A\0B", 3)), std::string("a\0b", 3));
 }
 
 TEST(NSStringTest, Comparison) {
