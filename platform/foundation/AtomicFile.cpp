@@ -30,10 +30,24 @@ bool writeAll(int fd, const uint8_t* data, size_t size) {
     return true;
 }
 
-bool writeBytes(const std::string& path, const uint8_t* data, size_t size, unsigned mode, std::error_code* error) {
+std::string folderOf(const std::string& path) {
     std::filesystem::path target(path);
-    std::string folder = target.parent_path().empty() ? "." : target.parent_path().string();
-    std::string name = target.filename().string();
+    return target.parent_path().empty() ? "." : target.parent_path().string();
+}
+
+// A rename is only durable once the folder's entry is on disk.
+void flushFolder(const std::string& folder) {
+    int dirfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirfd >= 0) {
+        fsync(dirfd);
+        close(dirfd);
+    }
+}
+
+bool writeBytes(const std::string& path, const uint8_t* data, size_t size, unsigned mode, std::error_code* error,
+                bool flush) {
+    std::string folder = folderOf(path);
+    std::string name = std::filesystem::path(path).filename().string();
     if (name.empty()) {
         fail(error, EISDIR);
         return false;
@@ -55,7 +69,7 @@ bool writeBytes(const std::string& path, const uint8_t* data, size_t size, unsig
     if (fchmod(fd, mode) != 0) return abandon(errno);
     if (!writeAll(fd, data, size)) return abandon(errno);
     FileDates::stampNewFile(fd);
-    if (fsync(fd) != 0) return abandon(errno);
+    if (flush && fsync(fd) != 0) return abandon(errno);
     if (close(fd) != 0) {
         unlink(temporary.c_str());
         fail(error, errno);
@@ -67,12 +81,7 @@ bool writeBytes(const std::string& path, const uint8_t* data, size_t size, unsig
         fail(error, code);
         return false;
     }
-    // The rename itself is only durable once the folder's entry is on disk.
-    int dirfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirfd >= 0) {
-        fsync(dirfd);
-        close(dirfd);
-    }
+    if (flush) flushFolder(folder);
     return true;
 }
 
@@ -80,11 +89,24 @@ bool writeBytes(const std::string& path, const uint8_t* data, size_t size, unsig
 
 bool AtomicFile::write(const std::string& path, const std::vector<uint8_t>& bytes, unsigned mode,
                        std::error_code* error) {
-    return writeBytes(path, bytes.data(), bytes.size(), mode, error);
+    return writeBytes(path, bytes.data(), bytes.size(), mode, error, true);
 }
 
 bool AtomicFile::write(const std::string& path, const std::string& text, unsigned mode, std::error_code* error) {
-    return writeBytes(path, reinterpret_cast<const uint8_t*>(text.data()), text.size(), mode, error);
+    return writeBytes(path, reinterpret_cast<const uint8_t*>(text.data()), text.size(), mode, error, true);
+}
+
+bool AtomicFile::writeUnflushed(const std::string& path, const std::string& text, unsigned mode, std::error_code* error) {
+    return writeBytes(path, reinterpret_cast<const uint8_t*>(text.data()), text.size(), mode, error, false);
+}
+
+bool AtomicFile::flushToDisk(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool flushed = fsync(fd) == 0;
+    close(fd);
+    flushFolder(folderOf(path));
+    return flushed;
 }
 
 std::optional<std::vector<uint8_t>> AtomicFile::read(const std::string& path, std::error_code* error) {

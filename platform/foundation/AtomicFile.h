@@ -20,6 +20,14 @@ public:
     static bool write(const std::string& path, const std::string& text, unsigned mode = 0644,
                       std::error_code* error = nullptr);
 
+    // As write(), without waiting for the disk: the new content is in place once this returns, so a
+    // process killed right after loses nothing, but only flushToDisk() makes it outlast a crash of
+    // the machine. For callers that must not wait for a disk flush on their thread.
+    static bool writeUnflushed(const std::string& path, const std::string& text, unsigned mode = 0644,
+                               std::error_code* error = nullptr);
+    // Flushes the file under this name and its folder's entry to disk; false when it is missing.
+    static bool flushToDisk(const std::string& path);
+
     // Nothing when the file is missing or cannot be read.
     static std::optional<std::vector<uint8_t>> read(const std::string& path, std::error_code* error = nullptr);
 

@@ -110,9 +110,10 @@ void NSUserDefaults::load() {
         if (domain.isDictionary()) domains_[name] = domain;
 }
 
-bool NSUserDefaults::flushToDisk() {
+bool NSUserDefaults::writeChanges() {
     // Snapshots are taken and written under one lock, so a later snapshot is never overwritten by an
-    // earlier one.
+    // earlier one. The disk flush comes after, outside it: a caller that only needs the values in the
+    // file never waits for another caller's flush.
     std::lock_guard write(writeMutex_);
     Value root = Value::mutableDictionary();
     uint64_t snapshot = 0;
@@ -122,11 +123,32 @@ bool NSUserDefaults::flushToDisk() {
         for (const auto& [name, domain] : domains_) root.setObject(domain, name);
         snapshot = changes_;
     }
-    const bool written = AtomicFile::write(filePath_, PropertyListJSON::document(root), 0600);
+    const bool written = AtomicFile::writeUnflushed(filePath_, PropertyListJSON::document(root), 0600);
     std::lock_guard lock(mutex_);
     lastSaveFailed_ = !written;
-    if (written) savedChanges_ = snapshot;
+    if (written) {
+        savedChanges_ = snapshot;
+        unflushed_ = true;
+    }
     return written && savedChanges_ == changes_;
+}
+
+void NSUserDefaults::flushWritten() {
+    // Held through the flush, so that a caller who finds nothing left to flush knows the flush that
+    // took it has ended.
+    std::lock_guard flushing(flushMutex_);
+    {
+        std::lock_guard lock(mutex_);
+        if (!unflushed_) return;
+        unflushed_ = false;
+    }
+    AtomicFile::flushToDisk(filePath_);
+}
+
+bool NSUserDefaults::flushToDisk() {
+    const bool written = writeChanges();
+    flushWritten();
+    return written;
 }
 
 void NSUserDefaults::changed() {
@@ -248,7 +270,14 @@ void NSUserDefaults::removePersistentDomainForName(const std::string& domainName
 }
 
 bool NSUserDefaults::synchronize() {
-    std::lock_guard lock(mutex_);
-    if (savedChanges_ != changes_) scheduleSave();
-    return !lastSaveFailed_;
+    // What was set before this returns is in the file, so a process killed right after keeps it; only
+    // the flush that makes it outlast a crash of the machine waits for the save queue.
+    const bool written = writeChanges();
+    std::weak_ptr<NSUserDefaults> weakSelf = weak_from_this();
+    if (!weakSelf.expired()) {
+        saveQueue()->async([weakSelf] {
+            if (auto self = weakSelf.lock()) self->flushWritten();
+        });
+    }
+    return written;
 }

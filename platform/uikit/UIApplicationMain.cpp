@@ -57,7 +57,8 @@ std::optional<Arguments> parseArguments(int argc, char* argv[]) {
     return parsed;
 }
 
-// Stops the main run loop on SIGINT and SIGTERM for as long as it lives.
+// Stops the main run loop on SIGINT, SIGTERM and SIGHUP (the terminal closed) for as long as it lives,
+// so that the app ends as it does when asked to: terminating, with its defaults saved.
 class StopSignals {
 public:
     StopSignals() {
@@ -73,12 +74,14 @@ public:
         sigemptyset(&action.sa_mask);
         sigaction(SIGINT, &action, &previousInterrupt_);
         sigaction(SIGTERM, &action, &previousTerminate_);
+        sigaction(SIGHUP, &action, &previousHangUp_);
         installed_ = true;
     }
     ~StopSignals() {
         if (!installed_) return;
         sigaction(SIGINT, &previousInterrupt_, nullptr);
         sigaction(SIGTERM, &previousTerminate_, nullptr);
+        sigaction(SIGHUP, &previousHangUp_, nullptr);
         NSRunLoop::mainRunLoop().removeSource(sourceId_);
         close(stopSignalPipe[0]);
         close(stopSignalPipe[1]);
@@ -92,6 +95,7 @@ private:
     uint64_t sourceId_ = 0;
     struct sigaction previousInterrupt_ {};
     struct sigaction previousTerminate_ {};
+    struct sigaction previousHangUp_ {};
 };
 
 // The delegate, and with it the app's windows and screens, goes while the process's services are

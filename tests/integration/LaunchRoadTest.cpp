@@ -12,6 +12,7 @@
 #include "platform/uikit/UITextField.h"
 #include "stores/StoreListViewController_iPhone.h"
 #include "tests/integration/LaunchDriving.h"
+#include "tests/integration/MainThreadDiskFlushes.h"
 
 namespace {
 
@@ -40,6 +41,9 @@ TEST_F(LaunchRoadTest, AFirstLaunchRunsEveryStepWithTheRealScreens) {
     });
     service.on("member/bind/storecode", [](const StandInRequest&) { return StandInReply::json(R"({"code":200})"); });
 
+    // Nothing of the start-up waits for the disk on the main thread, the sign-up's defaults among it:
+    // they are in the file when the app goes on, and flushed on a queue of their own.
+    const size_t flushesBefore = mainThreadDiskFlushes();
     launch();
     EXPECT_EQ(steps->steps, Steps{1});
     EXPECT_TRUE(std::dynamic_pointer_cast<SplashViewController_iPhone>(steps->window()->rootViewController()));
@@ -113,6 +117,7 @@ TEST_F(LaunchRoadTest, AFirstLaunchRunsEveryStepWithTheRealScreens) {
     settle();
     EXPECT_FALSE(appShell()->presentedViewController());
     EXPECT_EQ(steps->steps, (Steps{1, 2, 3, 4, 5, 6, 0}));
+    EXPECT_EQ(mainThreadDiskFlushes(), flushesBefore);
     EXPECT_EQ(appShell()->selectedIndex(), static_cast<NSUInteger>(appShell()->tabbarIndexCoupon()));
     EXPECT_FALSE(touchesBlocked());
     EXPECT_TRUE(steps->window()->isUserInteractionEnabled());

@@ -305,7 +305,6 @@ TEST_F(UserDefaultsTest, ChangesAreSavedTogetherOnTheSaveTimerOffTheCallersThrea
     defaults->setObject(Value("a"), "first");
     defaults->setPersistentDomain(Value::dictionary({{"user_id", Value(42)}}), "user");
     defaults->setInteger(3, "count");
-    EXPECT_TRUE(defaults->synchronize());
     EXPECT_FALSE(NSFileManager::defaultManager().fileExistsAtPath(preferencesFile())) << "written on the caller's thread";
 
     clock->advance(NSUserDefaults::saveDelay);
@@ -320,6 +319,45 @@ TEST_F(UserDefaultsTest, ChangesAreSavedTogetherOnTheSaveTimerOffTheCallersThrea
     clock->advance(NSUserDefaults::saveDelay);
     ASSERT_TRUE(loop.runUntil([] { return DispatchQueue::backgroundWorkCount() == 0; }));
     EXPECT_TRUE(NSUserDefaults(preferencesFile(), "d").persistentDomainForName(defaults->applicationDomainName())["first"].isNil());
+}
+
+// synchronize() is the point after which a change holds: the values are in the file when it returns,
+// before any save timer, so a process killed right after it (no exit, no clean-up) has lost nothing.
+// A sign-in, then a sign-out, each in a process of its own killed at once.
+TEST_F(UserDefaultsTest, WhatWasSynchronisedOutlivesAProcessKilledRightAfter) {
+    setenv("PLUMORA_KILLED_HOME", home.path().c_str(), 0);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* name;
+        bool signIn;
+    };
+    for (const Case& c : {Case{"sign-in", true}, Case{"sign-out", false}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                NSSetHomeDirectory(getenv("PLUMORA_KILLED_HOME"));
+                const auto store = NSUserDefaults::standardUserDefaults();
+                if (c.signIn) {
+                    store->setPersistentDomain(
+                        Value::dictionary({{"user_id", Value(42)}, {"access_token", Value("T0K3N")}}), "user");
+                    store->setObject(Value("13800138000"), "last_phone");
+                } else {
+                    store->removePersistentDomainForName("user");
+                }
+                store->synchronize();
+                raise(SIGKILL);
+            },
+            ::testing::KilledBySignal(SIGKILL), "");
+        const auto reloaded = reload();
+        if (c.signIn) {
+            EXPECT_EQ(reloaded->persistentDomainForName("user")["access_token"].stringValue(), "T0K3N");
+            EXPECT_EQ(reloaded->stringForKey("last_phone"), "13800138000");
+        } else {
+            EXPECT_TRUE(reloaded->persistentDomainForName("user").isNil()) << "the next launch is signed in again";
+            EXPECT_EQ(reloaded->stringForKey("last_phone"), "13800138000") << "what was not removed stays";
+        }
+    }
+    unsetenv("PLUMORA_KILLED_HOME");
 }
 
 // What a process set is read back by the next one, however the first one ended: by exit() before

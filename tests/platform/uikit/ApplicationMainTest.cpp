@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,12 +44,14 @@ public:
     std::shared_ptr<UIWindow> window;
 };
 
-// Asks to stop the way a user at a terminal does, while it launches.
+// Asks to stop the way a user at a terminal does, while it launches: Ctrl-C, kill, or the terminal
+// closed.
 class InterruptedAppDelegate : public RecordingAppDelegate {
 public:
+    static inline int stopSignal = SIGTERM;
     bool didFinishLaunchingWithOptions(UIApplication& application, const Value& options) override {
         RecordingAppDelegate::didFinishLaunchingWithOptions(application, options);
-        raise(SIGTERM);
+        raise(stopSignal);
         return true;
     }
 };
@@ -94,15 +97,20 @@ TEST_F(ApplicationMainTest, LaunchesTheNamedDelegateRunsAndDrawsTheKeyWindowAtTh
 }
 
 TEST_F(ApplicationMainTest, AStopSignalEndsTheRun) {
-    struct sigaction before {};
-    sigaction(SIGTERM, nullptr, &before);
-    EXPECT_EQ(run({}, "InterruptedAppDelegate"), 0);
-    EXPECT_EQ(events(), (std::vector<std::string>{"launched as the delegate", "active", "terminating"}));
+    for (const int stopSignal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(stopSignal));
+        events().clear();
+        InterruptedAppDelegate::stopSignal = stopSignal;
+        struct sigaction before {};
+        sigaction(stopSignal, nullptr, &before);
+        EXPECT_EQ(run({}, "InterruptedAppDelegate"), 0);
+        EXPECT_EQ(events(), (std::vector<std::string>{"launched as the delegate", "active", "terminating"}));
 
-    // The handler goes with the run: the signal is handled as before it again.
-    struct sigaction after {};
-    sigaction(SIGTERM, nullptr, &after);
-    EXPECT_EQ(after.sa_handler, before.sa_handler);
+        // The handler goes with the run: the signal is handled as before it again.
+        struct sigaction after {};
+        sigaction(stopSignal, nullptr, &after);
+        EXPECT_EQ(after.sa_handler, before.sa_handler);
+    }
 }
 
 TEST_F(ApplicationMainTest, RefusesAnUnknownDelegateOrArgumentWithoutLaunching) {
