@@ -110,8 +110,10 @@ void MyQueueViewController_iPhone::refreshData() {
     const bool signedIn = delegate && delegate->checkIsLoginAndShowLogin(false);
     const std::string phone = signedIn ? SessionRecord::phone() : std::string();
     if (phone.empty()) {
-        // Nothing to ask for: a pull-down that came here still has to let its header go.
-        KZLibraries::refreshCompleted(*tableView_);
+        // Nothing to ask for: a pull-down that came here still has to let its header go. Without one
+        // nothing happens (no touch block, no refresh time stamped for a refresh that never ran).
+        if (pulling_) KZLibraries::refreshCompleted(*tableView_);
+        pulling_ = false;
         return;
     }
     isLoading_ = true;
@@ -132,12 +134,14 @@ void MyQueueViewController_iPhone::refreshData() {
                 self->tableView_->reloadData();
             }
             self->isLoading_ = false;
+            self->pulling_ = false;
             KZLibraries::refreshCompleted(*self->tableView_);
         },
         [weakSelf](const NSError&) {
             const auto self = weakSelf.lock();
             if (!self) return;
             self->isLoading_ = false;
+            self->pulling_ = false;
             KZLibraries::refreshCompleted(*self->tableView_);
             self->tableView_->reloadData();
         }));
@@ -269,7 +273,10 @@ std::shared_ptr<UIView> MyQueueViewController_iPhone::emptyStateView() {
 
 // Pulling.
 
-void MyQueueViewController_iPhone::scrollViewDidRefresh(UIScrollView& /*scrollView*/) { refreshData(); }
+void MyQueueViewController_iPhone::scrollViewDidRefresh(UIScrollView& /*scrollView*/) {
+    pulling_ = true;
+    refreshData();
+}
 
 void MyQueueViewController_iPhone::scrollViewDidScroll(UIScrollView& scrollView) { KZLibraries::detectScrolling(scrollView); }
 

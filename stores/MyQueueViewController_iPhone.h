@@ -63,6 +63,7 @@ private:
 
     Value dataSource_ = Value::mutableArray();
     bool isLoading_ = false;
+    bool pulling_ = false;   // a pull-down asked for the load, so its header waits for the end
     bool observing_ = false;
     std::shared_ptr<UITableView> tableView_;
     // What the screen asked for itself: whatever is still out ends when the screen goes.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "KZLibraries/Additions/UIScrollView+KZLibraries.h"
 #include "KZLibraries/KZLabel.h"
 #include "platform/device/Reachability.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -247,5 +248,33 @@ TEST_F(MyQueueTest, APullDownWithNobodyOrNoPhoneAsksNothingAndTheHeaderGoesBack)
         EXPECT_DOUBLE_EQ(table->contentInset().top, 0) << "the header went back";
         EXPECT_FALSE(UIApplication::sharedApplication()->isIgnoringInteractionEvents());
         EXPECT_EQ(mine->dataSource().count(), 1u) << "the list keeps what it showed";
+    }
+}
+
+// Opened, or told of a number, with nobody signed in or no phone: nothing is asked and nothing happens
+// to the pull-down either (no touch block, no refresh time kept for a refresh that never ran).
+TEST_F(MyQueueTest, WithoutAPullNobodyOrNoPhoneLeavesTheHeaderAlone) {
+    const struct {
+        const char* name;
+        bool signedIn;
+        Value session;
+    } cases[] = {
+        {"signed out", false, Value::dictionary({{"user_id", 42}, {"access_token", "t"}, {"phone", "13800138000"}})},
+        {"no phone", true, Value::dictionary({{"user_id", 42}, {"access_token", "t"}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        storesDelegate->signedIn = c.signedIn;
+        defaults()->setPersistentDomain(c.session, "user");
+        defaults()->removeObjectForKey(KZLibraries::kLastRefreshDateKey);
+        auto mine = make<MyQueueViewController_iPhone>();
+        push(mine);
+        EXPECT_FALSE(UIApplication::sharedApplication()->isIgnoringInteractionEvents()) << "opened";
+        NSNotificationCenter::defaultCenter().postNotificationName(kQueueOrdersDidUpdateNotificationName);
+        EXPECT_FALSE(UIApplication::sharedApplication()->isIgnoringInteractionEvents()) << "told of a number";
+        driver.runUntilQuiet();
+        EXPECT_EQ(queueRequestCount("user"), 0u);
+        EXPECT_TRUE(defaults()->objectForKey(KZLibraries::kLastRefreshDateKey).isNil());
+        driver.pump(1);
     }
 }
