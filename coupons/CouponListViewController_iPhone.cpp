@@ -608,7 +608,7 @@ void CouponListViewController_iPhone::pageFailed(NSInteger index, CouponPageLoad
     // Another tab's failure leaves the shown tab's banners.
     if (index == currentTab_) tableView_->setTableHeaderView(CouponScreens::emptyView(0.01));
     if (ticket.page > 0) KZLibraries::showMoreCompleted(*tableView_);
-    finishLoad(ticket);
+    finishLoad(index, ticket);
 }
 
 void CouponListViewController_iPhone::handleReply(NSInteger index, CouponPageLoader::Ticket ticket, const Value& reply) {
@@ -621,7 +621,7 @@ void CouponListViewController_iPhone::handleReply(NSInteger index, CouponPageLoa
         tableView_->reloadData();
         if (shown) tableView_->setTableHeaderView(CouponScreens::emptyView(0.01));
         if (ticket.page > 0) KZLibraries::showMoreCompleted(*tableView_);
-        finishLoad(ticket);
+        finishLoad(index, ticket);
         return;
     }
     const auto replace = [](Value& target, const Value& source) {
@@ -659,14 +659,17 @@ void CouponListViewController_iPhone::handleReply(NSInteger index, CouponPageLoa
         if (ticket.page > 0) KZLibraries::showMoreCompleted(*tableView_);
         KZLibraries::setPullUpShowMoreEnabled(*tableView_, hasNext);
     }
-    finishLoad(ticket);
+    finishLoad(index, ticket);
 }
 
-void CouponListViewController_iPhone::finishLoad(CouponPageLoader::Ticket ticket) {
-    if (ticket.page == 0) KZLibraries::refreshCompleted(*tableView_);
+void CouponListViewController_iPhone::finishLoad(NSInteger index, CouponPageLoader::Ticket ticket) {
+    // The header and the pull-down's touch block are the shown tab's: another tab's first page (asked
+    // by a tab switch) leaves them to the shown tab's own refresh.
+    const bool shownRefresh = ticket.page == 0 && index == currentTab_;
+    if (shownRefresh) KZLibraries::refreshCompleted(*tableView_);
     tableView_->setHidden(false);
     updateTableFooter();
-    if (ticket.page == 0) refreshBlock_.endAll();
+    if (shownRefresh) refreshBlock_.endAll();
 }
 
 // Taking and buying.

@@ -144,7 +144,7 @@ private:
     // The tab's latest request answered, or failed.
     void handleReply(NSInteger tab, CouponPageLoader::Ticket ticket, const Value& reply);
     void pageFailed(NSInteger tab, CouponPageLoader::Ticket ticket);
-    void finishLoad(CouponPageLoader::Ticket ticket);
+    void finishLoad(NSInteger tab, CouponPageLoader::Ticket ticket);
     void applyBanners();
     void updateTableFooter();
     void changeRightItems();

@@ -368,6 +368,34 @@ TEST_F(CouponListTest, AnotherTabsLostPageLeavesTheShownTabsBanners) {
     EXPECT_EQ(table->numberOfRowsInSection(0), 3);
 }
 
+// A tab's first page that comes while another tab is shown (the tabs switched back meanwhile) leaves
+// the shown tab's pull-down, its header and its touch block, to the shown tab's own page.
+TEST_F(CouponListTest, AnotherTabsFirstPageLeavesTheShownTabsPullDownRunning) {
+    const auto screen = showTab();
+    standIn.on(kCouponList, [](const StandInRequest& r) {
+        const bool nearby = r.parameters["coupon_source"] == "shanghu";
+        return Reply::json(page(coupons(3, nearby ? 50 : 12))).delayedOnClock(nearby ? 1.0 : 3.0);
+    });
+    ASSERT_TRUE(driver.tap(screen->tabButtons()[1]));
+    ASSERT_TRUE(waitForHeld(1));
+    ASSERT_TRUE(driver.tap(screen->tabButtons()[0]));
+    screen->scrollViewDidRefresh(*screen->tableView());
+    ASSERT_TRUE(waitForHeld(2));
+    EXPECT_TRUE(ignoringTouches());
+
+    driver.pump(1.0);
+    ASSERT_TRUE(driver.runUntil([&] { return listedIds(screen, 1).size() == 3; }));
+    driver.pump(0.6);
+    EXPECT_TRUE(screen->isBlockingTouches()) << "the Store tab's refresh is still out";
+    EXPECT_TRUE(ignoringTouches());
+
+    driver.pump(1.4);
+    settle();
+    driver.pump(0.6);
+    EXPECT_FALSE(screen->isBlockingTouches());
+    EXPECT_FALSE(ignoringTouches());
+}
+
 TEST_F(CouponListTest, TheTablesBottomFollowsTheKeyboard) {
     const auto screen = showTab();
     const auto table = screen->tableView();
