@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "KZLibraries/KZButton.h"
 #include "KZLibraries/KZImageView.h"
 #include "KZLibraries/KZRequestEngine.h"
 #include "KZLibraries/QRCodeGenerator.h"
@@ -140,7 +141,9 @@ protected:
     void waitForPictures() {
         for (int round = 0; round < 3; ++round) {
             waitForRequests();
-            EXPECT_TRUE(driver.runUntil([] { return KZImageView::downloadQueue()->operationCount() == 0; }));
+            EXPECT_TRUE(driver.runUntil([] {
+                return KZImageView::downloadQueue()->operationCount() == 0 && KZButton::downloadQueue()->operationCount() == 0;
+            }));
             driver.pump(1.0);
         }
     }

@@ -134,7 +134,9 @@ TEST_F(CouponShareTest, ThePictureIsFetchedOnceFromTheWebWithoutTheServicesHeade
     const auto request = lastWeChatRequest();
     EXPECT_EQ(request->scene(), 0);
     EXPECT_FALSE(request->message()->thumbData().empty());
-    // The ticket's own picture and the share's, both plain GETs without the service's headers.
+    // The ticket's own picture and the share's, both plain GETs without the service's headers; the
+    // ticket's picture view may still have its download on the way, which is let in before counting.
+    waitForPictures();
     const auto fetches = standIn.requestsTo("/pictures/coupon.png");
     ASSERT_FALSE(fetches.empty());
     for (const auto& fetch : fetches) {
