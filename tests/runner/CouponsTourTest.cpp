@@ -8,14 +8,8 @@
 namespace {
 
 // The coupons tour (tools/tours/coupons.tour) run by the plumora program against the demo service,
-// for the demo member.
-class CouponsTourTest : public TourFixture {
-protected:
-    void SetUp() override {
-        TourFixture::SetUp();
-        signInDemoMember();
-    }
-};
+// from a first launch as scripts/run starts it: the tour signs the demo member in itself.
+class CouponsTourTest : public TourFixture {};
 
 }  // namespace
 

@@ -14,20 +14,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What a tour starts from: the demo flags of its service, and whether the app's home holds the demo
-// member's session. Every tour of tools/tours is run; a first launch against the plain demo needs no
-// line here.
+// What a tour starts from: the demo flags of its service. Every tour of tools/tours is run from a first
+// launch in a fresh home, as scripts/run runs it; one against the plain demo needs no line here.
 struct TourSetup {
     std::string file;
     std::string demoFlags;
-    bool signedIn = false;
 };
 
 const std::vector<TourSetup> kSetups = {
-    {"coupons.tour", "", true},
-    {"launch.tour", "gift", false},
-    {"membership-gift.tour", "gift", false},
-    {"stores.tour", "", true},
+    {"launch.tour", "gift"},
+    {"membership-gift.tour", "gift"},
 };
 
 void PrintTo(const TourSetup& tour, std::ostream* out) { *out << tour.file; }
@@ -36,7 +32,7 @@ std::vector<TourSetup> everyTour() {
     std::vector<TourSetup> tours;
     for (const auto& entry : fs::directory_iterator(TourFixture::toursDirectory())) {
         if (entry.path().extension() != ".tour") continue;
-        TourSetup tour{entry.path().filename().string(), "", false};
+        TourSetup tour{entry.path().filename().string(), ""};
         for (const auto& setup : kSetups)
             if (setup.file == tour.file) tour = setup;
         tours.push_back(tour);
@@ -69,7 +65,6 @@ TEST_P(EveryTourTest, RunsToItsEndAndTheDemoHasDataForEveryRequest) {
     std::string error;
     ASSERT_TRUE(demo.start(error)) << error;
 
-    if (tour.signedIn) signInDemoMember();
     settings = demo.settingsPath();
     EXPECT_EQ(runTour(tour.file), 0) << app->standardError();
     EXPECT_EQ(demo.unanswered(), std::vector<std::string>{}) << "the demo service has no data for these";

@@ -92,6 +92,40 @@ TEST_F(RunScriptTest, PathsAreReadFromWhereThePersonStandsAndTheClosingLineNames
     EXPECT_EQ(out.find("step 0 of"), std::string::npos) << out;
 }
 
+// Help, asked for anywhere among the arguments, is the usage alone: the script installs, builds and
+// starts nothing (not even the folder of its runs) and ends well. It names every option the app takes.
+TEST_F(RunScriptTest, HelpPrintsTheUsageAndStartsNothing) {
+    std::string usage;
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{{"--help"}, {"--tour", "x.tour", "-h"}}) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        auto script = startScript(arguments);
+        ASSERT_TRUE(script->started());
+        const auto status = script->waitForExit(60);
+        ASSERT_TRUE(status) << "the script did not end";
+        EXPECT_EQ(*status, 0) << script->standardOutput() << script->standardError();
+        usage = script->standardOutput();
+        EXPECT_TRUE(usage.starts_with("usage: scripts/run ")) << usage;
+        EXPECT_EQ(script->standardError(), "");
+        EXPECT_FALSE(std::filesystem::exists(runDirectory())) << "the script went on to run the app";
+    }
+
+    // The app's own usage, printed for an argument it does not know.
+    ChildProcess app({PLUMORA_PROGRAM, "--no-such-option"},
+                     {{"PLUMORA_HOME", home.path() + "/app"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+    ASSERT_TRUE(app.started());
+    ASSERT_EQ(app.waitForExit(60), 1) << app.standardError();
+    const std::string& appUsage = app.standardError();
+    ASSERT_NE(appUsage.find("usage: "), std::string::npos) << appUsage;
+    int options = 0;
+    for (size_t at = appUsage.find("--"); at != std::string::npos; at = appUsage.find("--", at + 2)) {
+        const size_t end = appUsage.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", at + 2);
+        const std::string option = appUsage.substr(at, end - at);
+        EXPECT_NE(usage.find(option), std::string::npos) << option << " is not in the script's usage:\n" << usage;
+        ++options;
+    }
+    EXPECT_GE(options, 5) << appUsage;
+}
+
 // `timeout` sends TERM, Ctrl-C INT, a closed terminal HUP: each ends the script with the app and the
 // demo service, the app in the middle of a long tour.
 TEST_F(RunScriptTest, AStoppedScriptEndsTheAppAndTheDemoService) {

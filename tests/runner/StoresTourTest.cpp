@@ -6,15 +6,9 @@
 
 namespace {
 
-// The stores tour (tools/tours/stores.tour) run by the plumora program against the demo service, for
-// the demo member.
-class StoresTourTest : public TourFixture {
-protected:
-    void SetUp() override {
-        TourFixture::SetUp();
-        signInDemoMember();
-    }
-};
+// The stores tour (tools/tours/stores.tour) run by the plumora program against the demo service, from
+// a first launch as scripts/run starts it: the tour signs the demo member in itself.
+class StoresTourTest : public TourFixture {};
 
 }  // namespace
 

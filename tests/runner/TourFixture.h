@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,9 +18,7 @@
 // port with a data folder of its own, the app in a fresh home with the service's settings and no
 // display; then the shots the app wrote, read back as pictures whose points a test counts.
 //
-//     class CouponsTourTest : public TourFixture {
-//         void SetUp() override { TourFixture::SetUp(); signInDemoMember(); }
-//     };
+//     class CouponsTourTest : public TourFixture {};
 //     TEST_F(CouponsTourTest, ...) { ASSERT_EQ(runTour("coupons.tour"), 0) << app->standardError(); ... }
 class TourFixture : public ::testing::Test {
 public:
@@ -51,15 +48,6 @@ protected:
         const size_t settingsAt = ready->find(" settings ");
         ASSERT_TRUE(ready->starts_with("listening on ") && settingsAt != std::string::npos) << *ready;
         settings = ready->substr(settingsAt + 10);
-    }
-
-    // The demo member's session (with the mobile number the queueing section needs) and the store last
-    // chosen on the coupon tab, as the app keeps them in its defaults (the app's own domain is named
-    // after its bundle identifier): the home of the tours that begin signed in.
-    void signInDemoMember() const {
-        const std::filesystem::path preferences = std::filesystem::path(appHome()) / "Library" / "Preferences";
-        std::filesystem::create_directories(preferences);
-        std::ofstream(preferences / "defaults.json") << kMemberDefaults;
     }
 
     // Runs plumora with the arguments to its end; its exit status (-1 when it did not end in time).
@@ -116,12 +104,6 @@ protected:
 
 private:
     std::string shotPath(const std::string& name) const { return shots + "/" + name + ".png"; }
-
-    static constexpr const char* kMemberDefaults = R"({"format": "plumora-plist", "version": 1, "root": {"dictionary": {
-  "user": {"dictionary": {"user_id": {"integer": 20170518}, "access_token": {"string": "demo-member-token"},
-                          "phone": {"string": "13800138000"}, "store_code": {"string": "S001"}}},
-  "com.cn.molvanecn.plumora": {"dictionary": {
-    "lastChooseStoreForCoupon": {"dictionary": {"mall_id": {"string": "S001"}, "name": {"string": "港湾城店"}}}}}}}})";
 
     double programTime_;
 };

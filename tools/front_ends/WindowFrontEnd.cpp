@@ -1,6 +1,7 @@
 #include "tools/front_ends/WindowFrontEnd.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/clients/ReturnToApplication.h"
@@ -50,6 +51,10 @@ UIApplicationFrontEnd::Claim WindowFrontEnd::claim(const std::vector<std::string
         error = "no window: " + why;
         return Claim::Malformed;
     }
+    // A person who names a display expects a window there: the tour that runs in its place is said.
+    if (const char* display = std::getenv("DISPLAY"); display && *display)
+        std::fprintf(stderr, "the display %s could not be opened (%s); the default tour runs instead\n", display,
+                     why.c_str());
     return Claim::Declined;
 }
 

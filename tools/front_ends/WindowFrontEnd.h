@@ -12,7 +12,8 @@ class PhoneWindow;
 // there: without arguments, or with
 //     --scale N       pixels a point, 1 or 2 (2 without it)
 // Without a display, or where the display cannot be used, a program without arguments is left to the
-// default tour; asking for a scale then is an error.
+// default tour (a display named in $DISPLAY that cannot be opened is said on standard error); asking
+// for a scale then is an error.
 class WindowFrontEnd : public UIApplicationFrontEnd {
 public:
     WindowFrontEnd();
