@@ -189,15 +189,16 @@ WebPageContainer::WebPageContainer(std::string baseURL, std::shared_ptr<WebPageR
 
 WebPageContainer::~WebPageContainer() = default;
 
-void WebPageContainer::beginBuilding() {
+void WebPageContainer::beginBuilding(long tableWork) {
+    tableWork_ = tableWork;
     selectorMatchesLeft_ = limits_.selectorMatches;
-    boxLayoutsLeft_ = limits_.boxLayouts;
     importsLeft_ = limits_.imports;
     baseURL_ = pageURL_;
 }
 
 void WebPageContainer::beginLayout() {
-    boxLayoutsLeft_ = limits_.boxLayouts;
+    boxLayoutsLeft_ = std::max(0L, limits_.boxLayouts - tableWork_);
+    boxLayoutsSpent_ = false;
     awaitedPictures_.clear();
     layingOut_ = true;
 }
