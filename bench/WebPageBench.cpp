@@ -1,7 +1,8 @@
 // A long shop page of the web view: laying it out at the screen's width (once per load and per width
 // change), and drawing one screenful of it at the screen's scale (every frame while it scrolls). And
-// hostile pages: nested tables whose innermost cell spans a huge number of columns or rows; tables of
-// many rows under a cell spanning many columns, or of a cell spanning all rows below in every row. Any page the web view opens can carry one, and showing it
+// hostile pages: nested tables whose innermost cell spans a huge number of columns or rows, or whose
+// every level holds text; tables of many rows under a cell spanning many columns, or of a cell
+// spanning all rows below in every row. Any page the web view opens can carry one, and showing it
 // holds the main thread, so each must be read and laid out in under 100 ms of the thread's time (the
 // benchmark reports an error for one that takes longer), and within 50 MB of memory (the process's
 // peak with that benchmark alone, /usr/bin/time -v ... --benchmark_filter=<name>).
@@ -56,6 +57,13 @@ std::string nestedTables(int depth, const std::string& cell) {
     return html + "<table><tr>" + cell + "</tr></table>";
 }
 
+// `depth` tables nested cell in cell, each cell holding `text` before the next table.
+std::string nestedTablesWithText(int depth, const std::string& text) {
+    std::string html;
+    for (int i = 0; i < depth; ++i) html += "<table><tr><td>" + text;
+    return html;
+}
+
 // A table of `rows` rows, `first` the cells of the first and `row` those of each one after.
 std::string longTable(int rows, const std::string& first, const std::string& row) {
     std::string html = "<table><tr>" + first;
@@ -91,6 +99,10 @@ BENCHMARK_CAPTURE(LayOutHostilePage, depth8_colspan99999, nestedTables(8, "<th c
 BENCHMARK_CAPTURE(LayOutHostilePage, depth10_colspan1000, nestedTables(10, "<th colspan=\"1000\">h</th>"))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LayOutHostilePage, depth8_rowspan99999, nestedTables(8, "<td rowspan=\"99999\">h</td>"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutHostilePage, depth21_words, nestedTablesWithText(21, "Goods detail, wool blend 秋季新款 a b c"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutHostilePage, depth21_list_words, nestedTablesWithText(21, "<ul><li>a b c d e f g h i j k l m n o"))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LayOutHostilePage, colspan1000_rows_800, longTable(801, "<td colspan=\"1000\"></td>", ""))
     ->Unit(benchmark::kMillisecond);

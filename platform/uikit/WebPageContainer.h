@@ -23,8 +23,8 @@ class WebPageResources;
 // (one CSS pixel a point).
 //
 // Layout work is budgeted (see WebPageLimits): the elements it makes count every box layout (a table's
-// with the cells of its grid) and every selector match of a pass, and once a budget is spent they do
-// no more of that kind.
+// with the cells of its grid), every child a box places and every selector match of a pass, and once
+// a budget is spent they do no more of that kind.
 class WebPageContainer : public litehtml::document_container {
 public:
     WebPageContainer(std::string baseURL, std::shared_ptr<WebPageResources> resources, const WebPageLimits& limits);
@@ -58,6 +58,10 @@ public:
     bool takeSelectorMatch() { return selectorMatchesLeft_-- > 0; }
     // Whether the last layout ran out of its budget, and left some of the page without layout.
     bool boxLayoutsSpent() const { return boxLayoutsSpent_; }
+    // How many inline elements, one inside the other, are placing their children.
+    int inlineDepth() const { return inlineDepth_; }
+    void enterInline() { ++inlineDepth_; }
+    void leaveInline() { --inlineDepth_; }
 
     // A reference as the page resolves it: against the style sheet's address when given, else against
     // the page's base. Empty when it makes no URL.
@@ -133,6 +137,7 @@ private:
     long selectorMatchesLeft_ = 0;
     size_t importsLeft_ = 0;
     bool layingOut_ = false;
+    int inlineDepth_ = 0;
     std::unordered_set<std::string> awaitedPictures_;
 
     CGContext* context_ = nullptr;

@@ -567,6 +567,25 @@ TEST_F(WebPageLayoutTest, HostilePagesAreLaidOutWithinTheirBudgets) {
         EXPECT_TRUE(cutGrid->cut()) << budget;
     }
 
+    // A box counts each child it places, words and spaces included, and each inline element a child
+    // is in: a list item's words, or words deep in inline elements, as much as a paragraph's.
+    std::string words;
+    for (int i = 0; i < 100; ++i) words += "w" + std::to_string(i) + " ";
+    WebPageLimits placements;
+    placements.boxLayouts = 150;   // the boxes, but not the words' 200 placements
+    for (const std::string& page : {"<p>" + words + "</p>", "<ul><li>" + words + "</li></ul>"}) {
+        SCOPED_TRACE(page.substr(0, 40));
+        const auto cut = layOut(page, placements);
+        const auto whole = layOut(page);
+        EXPECT_TRUE(cut->cut());
+        EXPECT_FALSE(whole->cut());
+        EXPECT_LT(cut->size().height, whole->size().height);
+    }
+    const std::string fewWords = words.substr(0, 100);   // 25 words and their spaces
+    EXPECT_FALSE(layOut("<p>" + nested("<span>", "</span>", 1, fewWords) + "</p>", placements)->cut());
+    EXPECT_TRUE(layOut("<p>" + nested("<span>", "</span>", 20, fewWords) + "</p>", placements)->cut())
+        << "each word looks through the 20 elements it is in";
+
     // An ordinary table with spans is laid out as it always was.
     const auto spans = layOut("<body style='margin: 0'><style>td { padding: 0; width: 30px; height: 10px }</style>"
                               "<table style='border-spacing: 0; width: 90px'><tr><td rowspan='5' style='background: red'></td>"
@@ -597,7 +616,8 @@ TEST_F(WebPageLayoutTest, HostilePagesAreLaidOutWithinTheirBudgets) {
     }
 
     // Tables of many rows under a cell spanning many columns, or of a cell spanning all the rows
-    // below in every row, are laid out cut, what the budgets allow of them drawn.
+    // below in every row, and tables nested with text in every level, are laid out cut, what the
+    // budgets allow of them drawn.
     const auto tallTable = [](int rows, const std::string& first, const std::string& row) {
         std::string html = "<table><tr>" + first;
         for (int i = 1; i < rows; ++i) html += "<tr>" + row;
@@ -606,6 +626,8 @@ TEST_F(WebPageLayoutTest, HostilePagesAreLaidOutWithinTheirBudgets) {
     for (const std::string& page : {
              tallTable(801, "<td colspan=\"1000\">x</td>", ""),
              tallTable(800, "<td rowspan=\"65534\">x", "<td rowspan=\"65534\">x"),
+             nested("<table><tr><td>Goods detail, wool blend 秋季新款 a b c", "", 21, ""),
+             nested("<table><tr><td><ul><li>a b c d e f g h i j k l m n o", "", 21, ""),
          }) {
         SCOPED_TRACE(page.substr(0, 80));
         const auto layout = layOut(page);
