@@ -1,8 +1,11 @@
 // A long shop page of the web view: laying it out at the screen's width (once per load and per width
 // change), and drawing one screenful of it at the screen's scale (every frame while it scrolls). And
-// hostile pages of nested tables whose innermost cell spans a huge number of columns or rows: any page
-// the web view opens can carry one, and laying it out holds the main thread, so each must be laid out
-// in under 100 ms of the thread's time (the benchmark reports an error for one that takes longer).
+// hostile pages: nested tables whose innermost cell spans a huge number of columns or rows, or whose
+// every level holds text; tables of many rows under a cell spanning many columns, or of a cell
+// spanning all rows below in every row. Any page the web view opens can carry one, and showing it
+// holds the main thread, so each must be read and laid out in under 100 ms of the thread's time (the
+// benchmark reports an error for one that takes longer), and within 50 MB of memory (the process's
+// peak with that benchmark alone, /usr/bin/time -v ... --benchmark_filter=<name>).
 //
 //   cmake -S . -B build/rel -G Ninja -DPLUMORA_TESTS=OFF      (the default build: -O2, no sanitizers)
 //   cmake --build build/rel --target WebPageBench && taskset -c 2 build/rel/bench/WebPageBench
@@ -54,32 +57,60 @@ std::string nestedTables(int depth, const std::string& cell) {
     return html + "<table><tr>" + cell + "</tr></table>";
 }
 
-// The time this thread has run: what the layout costs, whatever else the machine is busy with.
+// `depth` tables nested cell in cell, each cell holding `text` before the next table.
+std::string nestedTablesWithText(int depth, const std::string& text) {
+    std::string html;
+    for (int i = 0; i < depth; ++i) html += "<table><tr><td>" + text;
+    return html;
+}
+
+// A table of `rows` rows, `first` the cells of the first and `row` those of each one after.
+std::string longTable(int rows, const std::string& first, const std::string& row) {
+    std::string html = "<table><tr>" + first;
+    for (int i = 1; i < rows; ++i) html += "<tr>" + row;
+    return html + "</table>";
+}
+
+// The time this thread has run: what the page costs, whatever else the machine is busy with.
 double threadMillis() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
-void LayOutHostileTables(benchmark::State& state, const std::string& page) {
-    const WebDocument document(page, "http://127.0.0.1/hostile.html");
+// Read and laid out as the web view shows a page: parsed, built and laid out at the screen's width.
+void LayOutHostilePage(benchmark::State& state, const std::string& page) {
     double slowestMs = 0;
     for (auto _ : state) {
         const double start = threadMillis();
+        const WebDocument document(page, "http://127.0.0.1/hostile.html");
         WebPageLayout layout(document, "agent", {});
         layout.layOut(CGSizeMake(320, 568));
         benchmark::DoNotOptimize(layout.size());
         slowestMs = std::max(slowestMs, threadMillis() - start);
     }
     state.counters["slowest_cpu_ms"] = slowestMs;
+    state.counters["bytes"] = static_cast<double>(page.size());
     if (slowestMs > kHostileLayoutTargetMs)
-        state.SkipWithError(("slowest layout took " + std::to_string(slowestMs) + " ms, over the 100 ms target").c_str());
+        state.SkipWithError(("slowest page took " + std::to_string(slowestMs) + " ms, over the 100 ms target").c_str());
 }
-BENCHMARK_CAPTURE(LayOutHostileTables, depth8_colspan99999, nestedTables(8, "<th colspan=\"99999\">h</th>"))
+BENCHMARK_CAPTURE(LayOutHostilePage, depth8_colspan99999, nestedTables(8, "<th colspan=\"99999\">h</th>"))
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutHostileTables, depth10_colspan1000, nestedTables(10, "<th colspan=\"1000\">h</th>"))
+BENCHMARK_CAPTURE(LayOutHostilePage, depth10_colspan1000, nestedTables(10, "<th colspan=\"1000\">h</th>"))
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutHostileTables, depth8_rowspan99999, nestedTables(8, "<td rowspan=\"99999\">h</td>"))
+BENCHMARK_CAPTURE(LayOutHostilePage, depth8_rowspan99999, nestedTables(8, "<td rowspan=\"99999\">h</td>"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutHostilePage, depth21_words, nestedTablesWithText(21, "Goods detail, wool blend 秋季新款 a b c"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutHostilePage, depth21_list_words, nestedTablesWithText(21, "<ul><li>a b c d e f g h i j k l m n o"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutHostilePage, colspan1000_rows_800, longTable(801, "<td colspan=\"1000\"></td>", ""))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutHostilePage, colspan1000_rows_16000, longTable(16001, "<td colspan=\"1000\"></td>", ""))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutHostilePage, rowspan_rows_800, longTable(800, "<td rowspan=\"65534\">", "<td rowspan=\"65534\">"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutHostilePage, rowspan_rows_2000, longTable(2000, "<td rowspan=\"65534\">", "<td rowspan=\"65534\">"))
     ->Unit(benchmark::kMillisecond);
 
 void DrawScreenful(benchmark::State& state) {

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <initializer_list>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
@@ -101,16 +103,16 @@ std::string trim(std::string_view text) {
 // no cell spans more than `most`. litehtml makes a column of the table for every column a cell spans
 // and works through all of them each time it lays the table out: a span in the millions would hold
 // the main thread, and its memory, however small the page.
-std::string spanText(std::string_view text, long most) {
+long span(std::string_view text, long most) {
     const std::string trimmed = trim(text);
     std::string_view digits = trimmed;
     if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-    if (digits.empty() || digits.front() == '-') return "1";
+    if (digits.empty() || digits.front() == '-') return 1;
     long span = 1;
     const std::errc error = std::from_chars(digits.data(), digits.data() + digits.size(), span).ec;
-    if (error == std::errc::result_out_of_range) return std::to_string(most);
-    if (error != std::errc()) return "1";
-    return std::to_string(std::clamp(span, 1L, most));
+    if (error == std::errc::result_out_of_range) return most;
+    if (error != std::errc()) return 1;
+    return std::clamp(span, 1L, most);
 }
 
 bool oneOf(const Node* node, std::initializer_list<const char*> names) {
@@ -140,50 +142,93 @@ void appendEscaped(std::string& out, std::string_view text, bool inAttribute) {
     }
 }
 
-// Writes the tree out again as HTML for the layout (see WebDocument::layoutSource). The tree is at
-// most 256 elements deep, so recursion is safe here too.
-class LayoutWriter {
+// The grid litehtml builds for a table (its table_grid), and what building it costs: a row of cells
+// for each row, as long as the table's longest row, where a cell spanning columns takes a cell of
+// each, and a cell spanning rows its column in the rows below, whose cells go right of it. To place
+// each cell, litehtml looks at every row above it for a cell spanning down to it, once for each
+// column it finds taken and once more for the one it takes.
+class TableGrid {
 public:
-    LayoutWriter(size_t maximumElements, size_t maximumTextBytes)
-        : elementsLeft_(maximumElements), textLeft_(maximumTextBytes) {}
+    struct Cell {
+        long columns = 1;
+        long rows = 1;
+    };
 
-    void nodes(const Node* node) {
-        for (; node && !stopped_ && textLeft_ > 0; node = node->next) {
-            if (node->type == XML_ELEMENT_NODE) element(node);
-            else if (node->type == XML_TEXT_NODE && node->content) text(reinterpret_cast<const char*>(node->content));
+    // What the grid costs, in cells: each cell of it, and a 256th for each row looked back over (a
+    // look costs a nanosecond or two, but a tall table with spanning cells makes millions of them).
+    long work() const { return rows_ * columns_ + lookedBack_ / kLooksPerCell; }
+
+    // The grid with one more row, of these cells.
+    TableGrid withRow(const std::vector<Cell>& cells) const {
+        TableGrid grid = *this;
+        const long row = rows_;
+        long column = 0;
+        for (const Cell& cell : cells) {
+            while (column < static_cast<long>(grid.spannedTo_.size()) && grid.spannedTo_[column] >= row) {
+                ++column;
+                grid.lookedBack_ += row;
+            }
+            grid.lookedBack_ += row;
+            if (cell.rows > 1) {
+                if (column >= static_cast<long>(grid.spannedTo_.size())) grid.spannedTo_.resize(column + 1, -1);
+                grid.spannedTo_[column] = std::max(grid.spannedTo_[column], row + cell.rows - 1);
+            }
+            column += cell.columns;
         }
+        grid.rows_ = row + 1;
+        grid.columns_ = std::max(columns_, column);
+        return grid;
     }
 
-    std::string take() { return std::move(out_); }
+private:
+    static constexpr long kLooksPerCell = 256;
+
+    long rows_ = 0;
+    long columns_ = 0;
+    long lookedBack_ = 0;
+    std::vector<long> spannedTo_;   // by column: the last row a cell starting there spans
+};
+
+// Writes the tree out again as HTML for the layout (see WebDocument::layoutSource). The tree is at
+// most 256 elements deep, so recursion is safe here too.
+//
+// Tables are written as litehtml will build their grids (html5 parsing, then table_grid): rows only
+// in a table or in its head, body or foot, cells only in rows (a run of cells right in a table or a
+// section is a row of its own, as a browser takes it); a row, section or cell anywhere else gives
+// its content alone. A cell spans no more rows than follow it in its section. Once the grids built
+// would cost more than the page's limit, no more rows are written.
+class LayoutWriter {
+public:
+    explicit LayoutWriter(const WebPageLimits& limits)
+        : elementsLeft_(limits.elements), textLeft_(limits.textBytes), tableWorkLeft_(limits.tableCells) {}
+
+    void nodes(const Node* node) {
+        for (; node && going(); node = node->next) this->node(node);
+    }
+
+    WebDocument::LayoutSource take() { return {std::move(out_), tableWork_, stopped_ || textCut_ || rowsStopped_}; }
 
 private:
+    // Whether a node that comes next is written: not once the elements or the text are spent.
+    bool going() {
+        if (textLeft_ == 0) textCut_ = true;
+        return !stopped_ && textLeft_ > 0;
+    }
+
+    void node(const Node* node) {
+        if (node->type == XML_ELEMENT_NODE) element(node);
+        else if (node->type == XML_TEXT_NODE && node->content) text(reinterpret_cast<const char*>(node->content));
+    }
+
     void element(const Node* node) {
         // Never shown here: scripts do not render, frames load nothing, and templates stay inert.
         if (oneOf(node, {"script", "template", "noscript", "iframe", "frame", "frameset", "noembed", "noframes"}))
             return;
-        if (!isPlainName(node->name)) return nodes(node->children);
+        if (!isPlainName(node->name) || isRowGroup(node) || named(node, "tr") || isCell(node)) return nodes(node->children);
+        if (named(node, "table")) return table(node);
         // A layout engine would read what follows these as raw text, up to the end of the page.
         const char* name = oneOf(node, {"plaintext", "xmp", "listing"}) ? "pre" : reinterpret_cast<const char*>(node->name);
-        if (elementsLeft_ == 0) {
-            stopped_ = true;
-            return;
-        }
-        --elementsLeft_;
-        out_ += '<';
-        out_ += name;
-        for (const xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
-            if (!isPlainName(attribute->name)) continue;
-            const char* attributeName = reinterpret_cast<const char*>(attribute->name);
-            std::string value = ::attribute(node, attributeName).value_or("");
-            if (xmlStrcasecmp(attribute->name, BAD_CAST "colspan") == 0) value = spanText(value, kMostColumnsSpanned);
-            if (xmlStrcasecmp(attribute->name, BAD_CAST "rowspan") == 0) value = spanText(value, kMostRowsSpanned);
-            out_ += ' ';
-            out_ += attributeName;
-            out_ += "=\"";
-            appendEscaped(out_, value, true);
-            out_ += '"';
-        }
-        out_ += '>';
+        if (!open(node, name)) return;
         if (oneOf(node, {"area", "base", "basefont", "bgsound", "br", "col", "embed", "hr", "img", "input", "keygen",
                          "link", "meta", "param", "source", "track", "wbr"}))
             return;
@@ -193,13 +238,132 @@ private:
         } else {
             nodes(node->children);
         }
+        close(name);
+    }
+
+    static bool isRowGroup(const Node* node) { return oneOf(node, {"thead", "tbody", "tfoot"}); }
+    static bool isCell(const Node* node) { return oneOf(node, {"td", "th"}); }
+
+    // The start tag, once the elements' limit allows it. rowsSpanned: the most rows the element
+    // may span (a cell's rows to the end of its section).
+    bool open(const Node* node, const char* name, long rowsSpanned = kMostRowsSpanned) {
+        if (elementsLeft_ == 0) stopped_ = true;
+        if (stopped_) return false;
+        --elementsLeft_;
+        out_ += '<';
+        out_ += name;
+        for (const xmlAttr* attribute = node ? node->properties : nullptr; attribute; attribute = attribute->next) {
+            if (!isPlainName(attribute->name)) continue;
+            const char* attributeName = reinterpret_cast<const char*>(attribute->name);
+            std::string value = ::attribute(node, attributeName).value_or("");
+            if (xmlStrcasecmp(attribute->name, BAD_CAST "colspan") == 0) value = std::to_string(span(value, kMostColumnsSpanned));
+            if (xmlStrcasecmp(attribute->name, BAD_CAST "rowspan") == 0) value = std::to_string(span(value, rowsSpanned));
+            out_ += ' ';
+            out_ += attributeName;
+            out_ += "=\"";
+            appendEscaped(out_, value, true);
+            out_ += '"';
+        }
+        out_ += '>';
+        return true;
+    }
+
+    void close(const char* name) {
         out_ += "</";
         out_ += name;
         out_ += '>';
     }
 
+    void table(const Node* node) {
+        if (!open(node, "table")) return;
+        TableGrid grid;
+        // Rows right in the table make a body of their own, up to the next head, body or foot.
+        const Node* child = node->children;
+        while (child && going()) {
+            if (child->type == XML_ELEMENT_NODE && isRowGroup(child)) {
+                const char* name = reinterpret_cast<const char*>(child->name);
+                if (open(child, name)) {
+                    rows(child->children, nullptr, grid);
+                    close(name);
+                }
+                child = child->next;
+                continue;
+            }
+            const Node* end = child;
+            while (end && !(end->type == XML_ELEMENT_NODE && isRowGroup(end))) end = end->next;
+            rows(child, end, grid);
+            child = end;
+        }
+        close("table");
+    }
+
+    // The rows of a section, [first, end): each row element, and each run of cells outside one.
+    void rows(const Node* first, const Node* end, TableGrid& grid) {
+        long rowsLeft = 0;
+        for (const Node* node = first; node != end; node = runEnd(node, end)) rowsLeft += startsRow(node);
+        for (const Node* node = first; node != end && going();) {
+            const Node* next = runEnd(node, end);
+            if (named(node, "tr")) row(node, node->children, nullptr, rowsLeft--, grid);
+            else if (isCell(node)) row(nullptr, node, next, rowsLeft--, grid);
+            else this->node(node);
+            node = next;
+        }
+    }
+
+    static bool startsRow(const Node* node) { return named(node, "tr") || isCell(node); }
+
+    // Past a row element, past a run of cells outside one (up to the next row element), or past
+    // anything else.
+    static const Node* runEnd(const Node* node, const Node* end) {
+        if (!isCell(node)) return node->next;
+        node = node->next;
+        while (node != end && !named(node, "tr")) node = node->next;
+        return node;
+    }
+
+    // A row: the cells in [first, end), in a row element `tr` or in one of its own. Left out, as all
+    // rows after it, once its cells would take the tables past their limit.
+    void row(const Node* tr, const Node* first, const Node* end, long rowsLeft, TableGrid& grid) {
+        if (rowsStopped_) return;
+        std::vector<TableGrid::Cell> cells;
+        for (const Node* node = first; node != end; node = node->next) {
+            if (!isCell(node)) continue;
+            cells.push_back({span(attribute(node, "colspan").value_or(""), kMostColumnsSpanned),
+                             span(attribute(node, "rowspan").value_or(""), rowsLeft)});
+        }
+        // A row wider than all that is left never fits, and is not worked out column by column.
+        long columns = 0;
+        for (const TableGrid::Cell& cell : cells) columns += cell.columns;
+        if (columns > grid.work() + tableWorkLeft_) {
+            rowsStopped_ = true;
+            return;
+        }
+        TableGrid grown = grid.withRow(cells);
+        const long work = grown.work() - grid.work();
+        if (work > tableWorkLeft_) {
+            rowsStopped_ = true;
+            return;
+        }
+        if (!open(tr, "tr")) return;
+        grid = std::move(grown);
+        tableWorkLeft_ -= work;
+        tableWork_ += work;
+        for (const Node* node = first; node != end && going(); node = node->next) {
+            if (!isCell(node)) {
+                this->node(node);
+                continue;
+            }
+            const char* name = reinterpret_cast<const char*>(node->name);
+            if (!open(node, name, rowsLeft)) break;
+            nodes(node->children);
+            close(name);
+        }
+        close("tr");
+    }
+
     void text(std::string_view utf8) {
         if (utf8.size() > textLeft_) {
+            textCut_ = true;
             size_t cut = textLeft_;
             while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;   // whole characters
             utf8 = utf8.substr(0, cut);
@@ -211,14 +375,21 @@ private:
     }
 
     void styleText(const std::string& css) {
-        if (css.size() > textLeft_) return;
+        if (css.size() > textLeft_) {
+            textCut_ = true;
+            return;
+        }
         textLeft_ -= css.size();
         out_ += css;
     }
 
     size_t elementsLeft_;
     size_t textLeft_;
-    bool stopped_ = false;   // an element past the limit: nothing after it
+    long tableWorkLeft_;
+    long tableWork_ = 0;
+    bool stopped_ = false;       // an element past the limit: nothing after it
+    bool textCut_ = false;       // text past the limit left out
+    bool rowsStopped_ = false;   // a row past the tables' limit: no rows after it
     std::string out_;
 };
 
@@ -269,9 +440,11 @@ std::optional<NSURL> WebDocument::resolve(std::string_view reference, const std:
     return NSURL::URLWithString(text);
 }
 
-std::string WebDocument::layoutSource(size_t maximumElements, size_t maximumTextBytes) const {
+WebDocument::LayoutSource WebDocument::layoutSource(const WebPageLimits& limits) const {
     if (!document_) return {};
-    LayoutWriter writer(maximumElements, maximumTextBytes);
+    LayoutWriter writer(limits);
     writer.nodes(document_->children);
-    return "<!DOCTYPE html>" + writer.take();
+    LayoutSource source = writer.take();
+    source.html.insert(0, "<!DOCTYPE html>");
+    return source;
 }

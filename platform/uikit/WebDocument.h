@@ -8,6 +8,7 @@
 
 #include "platform/foundation/NSURL.h"
 #include "platform/graphics/CGGeometry.h"
+#include "platform/uikit/WebPageLimits.h"
 
 struct _xmlDoc;
 
@@ -37,11 +38,18 @@ public:
     // The same against another base (a style sheet's own address, say).
     static std::optional<NSURL> resolve(std::string_view reference, const std::string& base);
 
-    // The page again as HTML in UTF-8, for a layout engine to parse: what is never shown or never run
-    // here (scripts, templates, frames, comments) left out, cells' spans held where browsers hold them
-    // (colspan 1 to 1000, rowspan 1 to 65534), and the page cut short, its open elements closed, once
-    // it has given more than that many elements or bytes of text.
-    std::string layoutSource(size_t maximumElements, size_t maximumTextBytes) const;
+    // The page again as HTML in UTF-8, for a layout engine to parse (litehtml, which parses it as a
+    // browser does): what is never shown or never run here (scripts, templates, frames, comments)
+    // left out, cells' spans held where browsers hold them (colspan 1 to 1000, rowspan 1 to the rows
+    // that follow in its section), and the page cut short, its open elements closed, once it has given
+    // as many elements or bytes of text as the limits allow. Tables are written as the layout builds
+    // their grids, and rows whose grids would cost more than the limit of table cells left out.
+    struct LayoutSource {
+        std::string html;
+        long tableWork = 0;   // what building the tables' grids costs, in cells (WebPageLimits::tableCells)
+        bool cut = false;     // something was left out for a limit
+    };
+    LayoutSource layoutSource(const WebPageLimits& limits) const;
 
     // The largest length a browser's layout holds (WebKit's layout units: 2^25 - 1 pixels).
     static constexpr CGFloat maximumLength = 33'554'431;

@@ -148,9 +148,16 @@ bool isDrawn(const litehtml::border& side) {
            side.color.alpha > 0;
 }
 
+// What the elements made here have in common. litehtml makes some itself (list items, anonymous
+// table boxes, ::before and ::after), which lay their children out without counting them.
+class MadeHere {
+protected:
+    ~MadeHere() = default;
+};
+
 // An element of litehtml's kind whose layout and selector matching draw on the page's budgets.
 template <class Base>
-class Budgeted : public Base {
+class Budgeted : public Base, public MadeHere {
 public:
     Budgeted(const std::shared_ptr<litehtml::document>& document, WebPageContainer& container)
         : Base(document), container_(container) {}
@@ -158,6 +165,23 @@ public:
     int render(int x, int y, int max_width, bool second_pass) override {
         if (!container_.takeBoxLayouts(1 + gridCells())) return 0;
         return Base::render(x, y, max_width, second_pass);
+    }
+    // A box places its children one by one each time it is laid out, words and spaces included, and
+    // the words of an inline element in its box's lines, each looking through every inline element
+    // it is in: a box with much text, laid out many times over inside nested tables, or text deep in
+    // inline elements, costs that much each time. An element of litehtml's own places its children
+    // in turn.
+    int place_element(const litehtml::element::ptr& element, int max_width) override {
+        long work = 1 + container_.inlineDepth();
+        if (!dynamic_cast<const MadeHere*>(element.get())) work += static_cast<long>(element->get_children_count());
+        if (!container_.takeBoxLayouts(work)) return 0;
+        return Base::place_element(element, max_width);
+    }
+    int render_inline(const litehtml::element::ptr& box, int max_width) override {
+        container_.enterInline();
+        const int width = Base::render_inline(box, max_width);
+        container_.leaveInline();
+        return width;
     }
     int select(const litehtml::css_selector& selector, bool apply_pseudo) override {
         if (!container_.takeSelectorMatch()) return litehtml::select_no_match;
@@ -189,15 +213,16 @@ WebPageContainer::WebPageContainer(std::string baseURL, std::shared_ptr<WebPageR
 
 WebPageContainer::~WebPageContainer() = default;
 
-void WebPageContainer::beginBuilding() {
+void WebPageContainer::beginBuilding(long tableWork) {
+    tableWork_ = tableWork;
     selectorMatchesLeft_ = limits_.selectorMatches;
-    boxLayoutsLeft_ = limits_.boxLayouts;
     importsLeft_ = limits_.imports;
     baseURL_ = pageURL_;
 }
 
 void WebPageContainer::beginLayout() {
-    boxLayoutsLeft_ = limits_.boxLayouts;
+    boxLayoutsLeft_ = std::max(0L, limits_.boxLayouts - tableWork_);
+    boxLayoutsSpent_ = false;
     awaitedPictures_.clear();
     layingOut_ = true;
 }

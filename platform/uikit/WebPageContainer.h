@@ -23,8 +23,8 @@ class WebPageResources;
 // (one CSS pixel a point).
 //
 // Layout work is budgeted (see WebPageLimits): the elements it makes count every box layout (a table's
-// with the cells of its grid) and every selector match of a pass, and once a budget is spent they do
-// no more of that kind.
+// with the cells of its grid), every child a box places and every selector match of a pass, and once
+// a budget is spent they do no more of that kind.
 class WebPageContainer : public litehtml::document_container {
 public:
     WebPageContainer(std::string baseURL, std::shared_ptr<WebPageResources> resources, const WebPageLimits& limits);
@@ -33,8 +33,9 @@ public:
     // The view's size, for percentages, media queries and the root's box.
     void setViewport(CGSize size) { viewport_ = size; }
 
-    // Fills the budgets of making a page (styles) and of laying it out.
-    void beginBuilding();
+    // Fills the budgets of making a page (styles) and of laying it out. tableWork: what building the
+    // page's tables' grids costs (WebDocument::LayoutSource), taken from every layout's budget.
+    void beginBuilding(long tableWork);
     void beginLayout();
     void endLayout() { layingOut_ = false; }
     // A picture whose size the last layout asked for before it had arrived.
@@ -48,12 +49,19 @@ public:
     bool takeBoxLayouts(long work) {
         if (boxLayoutsLeft_ < work) {
             boxLayoutsLeft_ = 0;
+            boxLayoutsSpent_ = true;
             return false;
         }
         boxLayoutsLeft_ -= work;
         return true;
     }
     bool takeSelectorMatch() { return selectorMatchesLeft_-- > 0; }
+    // Whether the last layout ran out of its budget, and left some of the page without layout.
+    bool boxLayoutsSpent() const { return boxLayoutsSpent_; }
+    // How many inline elements, one inside the other, are placing their children.
+    int inlineDepth() const { return inlineDepth_; }
+    void enterInline() { ++inlineDepth_; }
+    void leaveInline() { --inlineDepth_; }
 
     // A reference as the page resolves it: against the style sheet's address when given, else against
     // the page's base. Empty when it makes no URL.
@@ -123,10 +131,13 @@ private:
     std::unordered_map<std::string, int> widths_;   // by font serial and text
     std::unordered_map<std::string, ScaledPicture> scaledPictures_;   // by source and pixel size
 
+    long tableWork_ = 0;
     long boxLayoutsLeft_ = 0;
+    bool boxLayoutsSpent_ = false;
     long selectorMatchesLeft_ = 0;
     size_t importsLeft_ = 0;
     bool layingOut_ = false;
+    int inlineDepth_ = 0;
     std::unordered_set<std::string> awaitedPictures_;
 
     CGContext* context_ = nullptr;

@@ -88,8 +88,8 @@ struct WebPageLayout::Page : std::enable_shared_from_this<Page> {
 
     void build() {
         document.reset();   // its fonts go back to the container first
-        container->beginBuilding();
-        document = litehtml::document::createFromUTF8(source.c_str(), container.get(), &context);
+        container->beginBuilding(source.tableWork);
+        document = litehtml::document::createFromUTF8(source.html.c_str(), container.get(), &context);
         width = -1;
     }
 
@@ -131,7 +131,7 @@ struct WebPageLayout::Page : std::enable_shared_from_this<Page> {
 
     WebPageLimits limits;
     Changed changed;
-    std::string source;
+    WebDocument::LayoutSource source;
     std::shared_ptr<WebPageResources> resources;
     // Declared in the order they are needed: the document goes first, then what it draws with.
     litehtml::context context;
@@ -153,13 +153,15 @@ WebPageLayout::WebPageLayout(const WebDocument& document, std::string userAgent,
             if (auto page = weak.lock()) page->arrived(kind, url);
         });
     page_->container = std::make_unique<WebPageContainer>(document.URL(), page_->resources, limits);
-    page_->source = document.layoutSource(limits.elements, limits.textBytes);
+    page_->source = document.layoutSource(limits);
     page_->build();
 }
 
 WebPageLayout::~WebPageLayout() = default;
 
 void WebPageLayout::layOut(CGSize viewport) { page_->layOut(viewport); }
+
+bool WebPageLayout::cut() const { return page_->source.cut || page_->container->boxLayoutsSpent(); }
 
 CGSize WebPageLayout::size() const { return {std::max<CGFloat>(page_->width, 0), page_->height}; }
 

@@ -34,6 +34,9 @@ public:
     void layOut(CGSize viewport);
     // The width laid out at and the page's height there (at most WebDocument::maximumLength).
     CGSize size() const;
+    // Whether a limit (WebPageLimits) left some of the page out of the last layout: elements, text or
+    // table rows past their limits, or boxes past the layout's budget.
+    bool cut() const;
 
     void draw(CGContext& context, CGRect rect);
     // While the page is not shown: its pictures are kept as the bytes they came as, and decoded again

@@ -550,15 +550,52 @@ TEST_F(WebPageLayoutTest, HostilePagesAreLaidOutWithinTheirBudgets) {
     EXPECT_GT(cut->size().height, 0);
     EXPECT_LT(cut->size().height, whole->size().height) << "the second word is past the text's limit";
 
-    // A table's layout counts the cells of its grid, the columns its cells span included: one that
-    // spans more than is left gets no layout.
+    // A table's layout counts the cells of its grid, the columns its cells span included, and so
+    // does the building of its grid before any layout: one that spans more than is left gets no
+    // layout.
     const std::string spanning = "<body style='margin: 0'><table style='border-spacing: 0'><tr><td colspan='400' "
                                  "style='padding: 0; height: 10px'></td></tr></table></body>";
     WebPageLimits grid;
-    grid.boxLayouts = 450;
-    EXPECT_EQ(layOut(spanning, grid)->size().height, 10);
-    grid.boxLayouts = 350;
-    EXPECT_EQ(layOut(spanning, grid)->size().height, 0);
+    grid.boxLayouts = 850;
+    const auto wholeGrid = layOut(spanning, grid);
+    EXPECT_EQ(wholeGrid->size().height, 10);
+    EXPECT_FALSE(wholeGrid->cut());
+    for (const long budget : {450L, 750L}) {
+        grid.boxLayouts = budget;
+        const auto cutGrid = layOut(spanning, grid);
+        EXPECT_EQ(cutGrid->size().height, 0) << budget;
+        EXPECT_TRUE(cutGrid->cut()) << budget;
+    }
+
+    // A box counts each child it places, words and spaces included, and each inline element a child
+    // is in: a list item's words, or words deep in inline elements, as much as a paragraph's.
+    std::string words;
+    for (int i = 0; i < 100; ++i) words += "w" + std::to_string(i) + " ";
+    WebPageLimits placements;
+    placements.boxLayouts = 150;   // the boxes, but not the words' 200 placements
+    for (const std::string& page : {"<p>" + words + "</p>", "<ul><li>" + words + "</li></ul>"}) {
+        SCOPED_TRACE(page.substr(0, 40));
+        const auto cut = layOut(page, placements);
+        const auto whole = layOut(page);
+        EXPECT_TRUE(cut->cut());
+        EXPECT_FALSE(whole->cut());
+        EXPECT_LT(cut->size().height, whole->size().height);
+    }
+    const std::string fewWords = words.substr(0, 100);   // 25 words and their spaces
+    EXPECT_FALSE(layOut("<p>" + nested("<span>", "</span>", 1, fewWords) + "</p>", placements)->cut());
+    EXPECT_TRUE(layOut("<p>" + nested("<span>", "</span>", 20, fewWords) + "</p>", placements)->cut())
+        << "each word looks through the 20 elements it is in";
+
+    // An ordinary table with spans is laid out as it always was.
+    const auto spans = layOut("<body style='margin: 0'><style>td { padding: 0; width: 30px; height: 10px }</style>"
+                              "<table style='border-spacing: 0; width: 90px'><tr><td rowspan='5' style='background: red'></td>"
+                              "<td colspan='2' style='background: blue'></td></tr><tr><td></td><td></td></tr></table>");
+    EXPECT_EQ(spans->size().height, 20);
+    EXPECT_FALSE(spans->cut());
+    const Picture picture = draw(*spans);
+    EXPECT_TRUE(near(picture.at(5, 15), kRed)) << "the red cell spans both rows";
+    EXPECT_TRUE(near(picture.at(80, 5), kBlue)) << "the blue cell spans two columns";
+    EXPECT_EQ(picture.at(80, 15).alpha, 0);
 
     // What would take exponential time or unbounded depth ends, with the default budgets.
     for (const std::string& page : {
@@ -577,6 +614,42 @@ TEST_F(WebPageLayoutTest, HostilePagesAreLaidOutWithinTheirBudgets) {
         EXPECT_LE(layout->size().height, WebDocument::maximumLength);
         draw(*layout);
     }
+
+    // Tables of many rows under a cell spanning many columns, or of a cell spanning all the rows
+    // below in every row, and tables nested with text in every level, are laid out cut, what the
+    // budgets allow of them drawn.
+    const auto tallTable = [](int rows, const std::string& first, const std::string& row) {
+        std::string html = "<table><tr>" + first;
+        for (int i = 1; i < rows; ++i) html += "<tr>" + row;
+        return html;
+    };
+    for (const std::string& page : {
+             tallTable(801, "<td colspan=\"1000\">x</td>", ""),
+             tallTable(800, "<td rowspan=\"65534\">x", "<td rowspan=\"65534\">x"),
+             nested("<table><tr><td>Goods detail, wool blend 秋季新款 a b c", "", 21, ""),
+             nested("<table><tr><td><ul><li>a b c d e f g h i j k l m n o", "", 21, ""),
+         }) {
+        SCOPED_TRACE(page.substr(0, 80));
+        const auto layout = layOut(page);
+        EXPECT_TRUE(layout->cut());
+        EXPECT_GT(layout->size().height, 0);
+    }
+}
+
+// The page written for the layout within these limits of elements, text and table cells.
+WebDocument::LayoutSource sourceOf(const WebDocument& page, size_t elements = 1000, size_t textBytes = 10000,
+                                   long tableCells = 10000) {
+    WebPageLimits limits;
+    limits.elements = elements;
+    limits.textBytes = textBytes;
+    limits.tableCells = tableCells;
+    return page.layoutSource(limits);
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
 }
 
 TEST(WebDocumentLayoutSourceTest, ThePageIsWrittenAgainWithoutWhatNeverShowsAndCutAtItsLimits) {
@@ -585,7 +658,9 @@ TEST(WebDocumentLayoutSourceTest, ThePageIsWrittenAgainWithoutWhatNeverShowsAndC
         <p title='x "y" &lt;z&gt;'>1 &lt; 2 &amp; 3</p><!-- note --><iframe src="/x"></iframe>
         <noscript>no</noscript><template><p>inert</p></template><xmp><b>raw</b></xmp></body></html>)",
                            "http://127.0.0.1/page.html");
-    const std::string source = page.layoutSource(1000, 10000);
+    const WebDocument::LayoutSource written = sourceOf(page);
+    const std::string& source = written.html;
+    EXPECT_FALSE(written.cut);
     EXPECT_NE(source.find("<title>T&amp;C</title>"), std::string::npos) << source;
     EXPECT_NE(source.find(R"(<body class="a&quot;b")"), std::string::npos) << source;
     EXPECT_EQ(source.find(R"(bad")"), std::string::npos) << "a name that would read back otherwise: " << source;
@@ -595,19 +670,75 @@ TEST(WebDocumentLayoutSourceTest, ThePageIsWrittenAgainWithoutWhatNeverShowsAndC
     for (const char* gone : {"script", "note", "iframe", "noscript", "inert", "xmp"})
         EXPECT_EQ(source.find(gone), std::string::npos) << gone << " in " << source;
 
-    // Spans as browsers hold them: a whole number from 1 to 1000 columns, or to 65534 rows.
-    const WebDocument spans("<table><tr><td colspan='99999' rowspan='70000'>a</td><td colspan=' +7x' rowspan='0'>b</td>"
-                            "<th colspan='-3' rowspan='99999999999999999999'>c</th><td colspan='wide'>d</td></tr></table>",
+    // Spans as browsers hold them: a whole number from 1 to 1000 columns, and rows no further than
+    // the end of the cell's section.
+    const WebDocument spans("<table><thead><tr><th rowspan='5'>h</th></tr></thead><tbody><tr>"
+                            "<td colspan='99999' rowspan='70000'>a</td><td colspan=' +7x' rowspan='0'>b</td>"
+                            "<th colspan='-3' rowspan='99999999999999999999'>c</th><td colspan='wide' rowspan='2'>d</td></tr>"
+                            "<tr><td>e</td></tr><tr><td rowspan='9'>f</td></tr></tbody></table>",
                             "http://127.0.0.1/");
-    const std::string spanned = spans.layoutSource(1000, 10000);
-    for (const char* cell : {R"(<td colspan="1000" rowspan="65534">a</td>)", R"(<td colspan="7" rowspan="1">b</td>)",
-                             R"(<th colspan="1" rowspan="65534">c</th>)", R"(<td colspan="1">d</td>)"})
+    const std::string spanned = sourceOf(spans).html;
+    for (const char* cell : {R"(<th rowspan="1">h</th>)", R"(<td colspan="1000" rowspan="3">a</td>)",
+                             R"(<td colspan="7" rowspan="1">b</td>)", R"(<th colspan="1" rowspan="3">c</th>)",
+                             R"(<td colspan="1" rowspan="2">d</td>)", R"(<td rowspan="1">f</td>)"})
         EXPECT_NE(spanned.find(cell), std::string::npos) << cell << " in " << spanned;
+
+    // Rows and cells only where a table has them, as the layout parses it: cells right in a table
+    // or a section make a row, and rows or cells anywhere else give their content alone.
+    for (const auto& [html, expected] : std::vector<std::pair<std::string, std::string>>{
+             {"<table><td>x</td><td>y</td></table>", "<table><tr><td>x</td><td>y</td></tr></table>"},
+             {"<table><tbody><td>x</td></tbody></table>", "<table><tbody><tr><td>x</td></tr></tbody></table>"},
+             {"<table><tr><td><div><tr><td>y</td></tr></div></td></tr></table>", "<table><tr><td><div>y</div></td></tr></table>"},
+             {"<div><tbody><tr><td>x</td></tr></tbody></div>", "<div>x</div>"},
+         }) {
+        EXPECT_EQ(sourceOf(WebDocument(html, "http://127.0.0.1/")).html,
+                  "<!DOCTYPE html><html><body>" + expected + "</body></html>")
+            << html;
+    }
 
     // Cut at a whole character, every open element closed.
     const WebDocument chinese("<body><div><p>好好好好</p><p>next</p></div></body>", "http://127.0.0.1/");
-    EXPECT_EQ(chinese.layoutSource(1000, 7), "<!DOCTYPE html><html><body><div><p>好好</p></div></body></html>");
-    EXPECT_EQ(chinese.layoutSource(4, 1000), "<!DOCTYPE html><html><body><div><p>好好好好</p></div></body></html>");
+    EXPECT_EQ(sourceOf(chinese, 1000, 7).html, "<!DOCTYPE html><html><body><div><p>好好</p></div></body></html>");
+    EXPECT_EQ(sourceOf(chinese, 4, 1000).html, "<!DOCTYPE html><html><body><div><p>好好好好</p></div></body></html>");
+    EXPECT_TRUE(sourceOf(chinese, 1000, 7).cut);
+    EXPECT_TRUE(sourceOf(chinese, 4, 1000).cut);
+}
+
+TEST(WebDocumentLayoutSourceTest, TablesAreWrittenAsFarAsTheirGridsStayWithinTheLimit) {
+    // What the layout's grid costs: rows × the widest row's columns, spans included (a cell spanning
+    // rows keeps its column taken below it), and a 256th of a cell for each row looked back over for
+    // each cell placed.
+    const WebDocument small("<table><tr><td colspan='3'>a</td></tr><tr><td rowspan='2'>b</td><td>c</td></tr>"
+                            "<tr><td>d</td><td colspan='3'>e</td></tr></table>",
+                            "http://127.0.0.1/");
+    EXPECT_EQ(sourceOf(small).tableWork, 3 * 5) << "d and e go right of b's column";
+    std::string tall = "<table>";
+    for (int i = 0; i < 1000; ++i) tall += "<tr><td>x</td></tr>";
+    EXPECT_EQ(sourceOf(WebDocument(tall, "http://127.0.0.1/"), 5000).tableWork, 1000 + 999 * 1000 / 2 / 256);
+
+    // A cell spanning 1000 columns over 800 empty rows, and a cell spanning all rows below in each
+    // of 800: each page's rows stop where the limit would be passed.
+    std::string wide = "<table><tr><td colspan='1000'></td></tr>", spanning = "<table>";
+    for (int i = 0; i < 800; ++i) {
+        wide += "<tr>";
+        spanning += "<tr><td rowspan='65534'>";
+    }
+    const WebDocument::LayoutSource wideSource = sourceOf(WebDocument(wide, "http://127.0.0.1/"), 20000);
+    EXPECT_EQ(occurrences(wideSource.html, "<tr>"), 10u) << "10 rows of 1000 cells";
+    EXPECT_EQ(wideSource.tableWork, 10000);
+    EXPECT_TRUE(wideSource.cut);
+    const WebDocument::LayoutSource spanningSource = sourceOf(WebDocument(spanning, "http://127.0.0.1/"), 20000);
+    EXPECT_EQ(occurrences(spanningSource.html, "<tr>"), 94u) << "94 rows of 94 cells, and their looks back";
+    EXPECT_LE(spanningSource.tableWork, 10000);
+    EXPECT_GT(spanningSource.tableWork, 94 * 94);
+    EXPECT_NE(spanningSource.html.find(R"(<td rowspan="800">)"), std::string::npos) << "spanning the rows that follow";
+    EXPECT_TRUE(spanningSource.cut);
+
+    // Once a row is left out, so are all rows after it, in this table and the next.
+    const WebDocument::LayoutSource next =
+        sourceOf(WebDocument(wide + "</table><p>after</p><table><tr><td>x</td></tr></table>", "http://127.0.0.1/"), 20000);
+    EXPECT_EQ(occurrences(next.html, "<tr>"), 10u);
+    EXPECT_NE(next.html.find("<p>after</p><table></table>"), std::string::npos) << next.html;
 }
 
 }  // namespace
