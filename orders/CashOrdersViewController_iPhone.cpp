@@ -16,6 +16,7 @@
 #include "common/TipsHUD_iPhone.h"
 #include "orders/CashOrderTableViewCell_iPhone.h"
 #include "orders/CashViewController_iPhone.h"
+#include "orders/ClientPaidOrders.h"
 #include "orders/OrderApi.h"
 #include "orders/PaymentConfirmation.h"
 #include "orders/PaymentSucceedViewController_iPhone.h"
@@ -322,7 +323,7 @@ std::shared_ptr<UITableViewCell> CashOrdersViewController_iPhone::cellForRowAtIn
     }
     cell->setOrderInfo(order);
     cell->purchaseButton()->setTag(indexPath.section());
-    cell->purchaseButton()->setEnabled(!isPaid(subOrderNo));
+    cell->purchaseButton()->setEnabled(!isPaid(subOrderNo, order["order_id"].stringValue()));
     return cell;
 }
 
@@ -359,7 +360,7 @@ void CashOrdersViewController_iPhone::purchaseButtonAction(UIControl& sender) {
     const Value order = orderList_[static_cast<NSUInteger>(index)];
     currenPayOrderNo_ = order["sub_order_no"].stringValue();
     isOverSeasOrder_ = isOverSeasOrder(order);
-    if (isPaid(currenPayOrderNo_)) {
+    if (isPaid(currenPayOrderNo_, order["order_id"].stringValue())) {
         TipsHUD_iPhone::showWithTips(NSLocalizedString("OrderRepeatOperationTip"), TipsHUD_iPhone::kTipsTypeNotice);
         tableView_->reloadData();
         return;
@@ -416,11 +417,10 @@ void CashOrdersViewController_iPhone::UPPayPluginResult(const std::string& resul
     if (payment_) payment_->unionPayDidFinish(result);
 }
 
-bool CashOrdersViewController_iPhone::isPaid(const std::string& subOrderNo) const {
-    const auto holds = [&subOrderNo](const std::vector<std::string>& list) {
-        return std::find(list.begin(), list.end(), subOrderNo) != list.end();
-    };
-    return holds(completedOrderIdList_) || holds(clientPaidOrderList_);
+bool CashOrdersViewController_iPhone::isPaid(const std::string& subOrderNo, const std::string& orderId) const {
+    const bool completed =
+        std::find(completedOrderIdList_.begin(), completedOrderIdList_.end(), subOrderNo) != completedOrderIdList_.end();
+    return completed || ClientPaidOrders::shared().holds(orderId);
 }
 
 void CashOrdersViewController_iPhone::paymentDidEnd(CashPayment::Outcome outcome) {
@@ -434,10 +434,10 @@ void CashOrdersViewController_iPhone::paymentDidEnd(CashPayment::Outcome outcome
 void CashOrdersViewController_iPhone::paySucceed() {
     const std::string subOrderNo = paymentOrderNo_;
     const std::string orderId = paymentOrderId_;
-    if (std::find(clientPaidOrderList_.begin(), clientPaidOrderList_.end(), subOrderNo) != clientPaidOrderList_.end()) return;
+    if (isPaid(subOrderNo, orderId)) return;
     AnalyticsClient::event("EVENT_PAYMENT_SUCCEED");
-    // Whatever the service reads yet, a client took the money: the order is never offered again here.
-    clientPaidOrderList_.push_back(subOrderNo);
+    // Whatever the service reads yet, a client took the money: no cashier offers the order again.
+    ClientPaidOrders::shared().orderWasPaid(orderId);
     tableView_->reloadData();
     // Without an order to ask about, the client's word is all there is.
     if (orderId.empty()) {

@@ -20,11 +20,12 @@ class UITableView;
 
 // The cashier of an order the server split into several, each paid on its own: a red header with the
 // close button, one payment way chosen for all of them, and a pay button per order. Once a client
-// reports an order paid, its button is disabled for good; the order counts as paid once the server
-// reads it so. Each but the last brings an alert naming it, and the last leads to the payment success
-// page on the navigation stack that presented this screen; an order the server has not read as paid
-// after its rounds is said to be being confirmed, and its detail takes this screen's place. Presented
-// modally; the close button dismisses it. Made with make(); main thread only.
+// reports an order paid, it goes to the app's record of client-paid orders and its button is disabled
+// while that record holds it; the order counts as paid once the server reads it so. Each but the last
+// brings an alert naming it, and the last leads to the payment success page on the navigation stack
+// that presented this screen; an order the server has not read as paid after its rounds is said to be
+// being confirmed, and its detail takes this screen's place. Presented modally; the close button
+// dismisses it. Made with make(); main thread only.
 class CashOrdersViewController_iPhone : public BaseViewController_iPhone,
                                         public SplitCashierScreen,
                                         public UITableViewDataSource,
@@ -87,8 +88,8 @@ private:
     void chooseWay(NSInteger payWay);
     void layoutWayButtons();
     void paymentDidEnd(CashPayment::Outcome outcome);
-    // Paid on this screen, by the server's reading or a client's word.
-    bool isPaid(const std::string& subOrderNo) const;
+    // Paid on this screen by the server's reading, or held by the app's record of client-paid orders.
+    bool isPaid(const std::string& subOrderNo, const std::string& orderId) const;
     void orderWasPaid(const std::string& subOrderNo);
     void paymentIsBeingConfirmed(const std::string& orderId);
     std::shared_ptr<UINavigationController> presentingNavigation() const;
@@ -105,8 +106,6 @@ private:
     std::shared_ptr<UIButton> unionPayButton_;
     std::shared_ptr<UIImageView> selectTagView_;
     std::vector<std::string> completedOrderIdList_;
-    // The orders a client reported paid, the server's reading aside.
-    std::vector<std::string> clientPaidOrderList_;
     std::string currenPayOrderNo_;
     // The order whose payment went to a client: its number, its "order_id" (which the server is asked
     // about) and whether it is overseas.

@@ -1,5 +1,7 @@
 #include "orders/CashViewController_iPhone.h"
 
+#include <algorithm>
+
 #include "account/SessionRecord.h"
 #include "app/AppDelegate.h"
 #include "app/AppDelegate_iPhone.h"
@@ -12,6 +14,7 @@
 #include "common/WebViewController_iPhone.h"
 #include "coupons/CouponNotificationNames.h"
 #include "orders/CashTableViewCell_iPhone.h"
+#include "orders/ClientPaidOrders.h"
 #include "orders/MoneyText.h"
 #include "orders/OrderApi.h"
 #include "orders/OrderDetailViewController_iPhone.h"
@@ -244,9 +247,10 @@ std::shared_ptr<UIView> CashViewController_iPhone::viewForFooterInSection(UITabl
 
 void CashViewController_iPhone::didSelectRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath) {
     tableView.deselectRowAtIndexPath(indexPath, true);
-    // Once a client has taken the money, whatever the service reads yet, the order is never offered
-    // for payment again here.
-    if (paidByClient_) {
+    // Once a client has taken the money, whatever the service reads yet, the order is not offered for
+    // payment again, here or by any other cashier.
+    if (paidByClient_ || std::any_of(orderIds_.begin(), orderIds_.end(),
+                                     [](const std::string& id) { return ClientPaidOrders::shared().holds(id); })) {
         TipsHUD_iPhone::showWithTips(NSLocalizedString("OrderRepeatOperationTip"), TipsHUD_iPhone::kTipsTypeNotice);
         return;
     }
@@ -374,7 +378,9 @@ void CashViewController_iPhone::paySucceed() {
     // paid. Without an order to ask about, the client's word is all there is.
     std::vector<std::string> ids;
     for (const auto& id : orderIds_) {
-        if (!id.empty()) ids.push_back(id);
+        if (id.empty()) continue;
+        ids.push_back(id);
+        ClientPaidOrders::shared().orderWasPaid(id);
     }
     if (ids.empty()) {
         showSuccessPage();

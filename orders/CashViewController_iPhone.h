@@ -22,7 +22,8 @@ class UITableView;
 // The cashier: the amount due and the payment ways (WeChat Pay while WeChat is there, Alipay,
 // UnionPay). A tap on a way asks the server for that way's payment parameters ("order/pay") and hands
 // them to the way's client. Once a client reports success the order is never offered for payment
-// here again. A goods order then counts as paid once the server reads its orders as paid (the
+// here again, and it goes to the app's record of client-paid orders, so that no cashier offers an
+// order held there. A goods order then counts as paid once the server reads its orders as paid (the
 // client's word alone is not enough) and the payment success page takes the cashier's place; when the
 // server has not read it so after its rounds, the cashier says the payment is being confirmed and
 // gives way to the order's detail. A coupon order leads to the user's coupons. Pushed by order

@@ -16,6 +16,7 @@
 #include "common/UIButton+Addition.h"
 #include "common/UIImage+Addition.h"
 #include "common/WebViewController_iPhone.h"
+#include "orders/ClientPaidOrders.h"
 #include "orders/OrderApi.h"
 #include "orders/OrderRecord.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -26,6 +27,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UITableView.h"
 
 namespace {
 
@@ -79,8 +81,11 @@ void OrderDetailViewController_iPhone::updateTotalPriceAndButtons() {
     const NSInteger status = orderStatus();
     switch (status) {
     case OrderRecord::kWaitingForPayment: {
-        operationContainer_->addSubview(
-            makeButton("Cancel", false, kLeftButtonOffset, &OrderDetailViewController_iPhone::cancelButtonAction));
+        // A payment being confirmed leaves the cancel button alone, in the right place.
+        operationContainer_->addSubview(makeButton("Cancel", false,
+                                                   paymentBeingConfirmed_ ? kRightButtonOffset : kLeftButtonOffset,
+                                                   &OrderDetailViewController_iPhone::cancelButtonAction));
+        if (paymentBeingConfirmed_) break;
         const auto pay = makeButton("Payment", true, kRightButtonOffset, &OrderDetailViewController_iPhone::payButtonAction);
         pay->setBackgroundImage(Addition::resizeableImageNamed("bt_grey_pressed"), UIControlStateDisabled);
         pay->setEnabled(orderDeliveryStatus_ == 1);
@@ -189,6 +194,14 @@ void OrderDetailViewController_iPhone::runConfirmedAction(NSInteger tag) {
 void OrderDetailViewController_iPhone::payButtonAction(UIControl& /*sender*/) {
     // A disabled button takes no taps; the test stands for a call from elsewhere.
     if (orderStatus() != OrderRecord::kWaitingForPayment || orderDeliveryStatus_ != 1) return;
+    // A client may have reported the order paid since the screen was drawn.
+    if (ClientPaidOrders::shared().holds(orderId_)) {
+        TipsHUD_iPhone::showWithTips(NSLocalizedString("OrderRepeatOperationTip"), TipsHUD_iPhone::kTipsTypeNotice);
+        paymentBeingConfirmed_ = true;
+        tableView_->reloadData();
+        updateTotalPriceAndButtons();
+        return;
+    }
     const Value order = orderInfo_.copy();
     ProgressHUD_iPhone::showWithTips(NSLocalizedString("OperatingPleaseWait"));
     const std::weak_ptr<OrderDetailViewController_iPhone> weakSelf = sharedAs<OrderDetailViewController_iPhone>();

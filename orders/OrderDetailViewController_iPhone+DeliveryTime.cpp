@@ -3,9 +3,6 @@
 
 #include "orders/OrderDetailViewController_iPhone.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "KZLibraries/Additions/NSDate+KZLibraries.h"
 #include "KZLibraries/Additions/UIImage+KZLibraries.h"
 #include "app/AppDelegate.h"
@@ -31,6 +28,7 @@ namespace {
 const char* const kOrdersDidChange = "userOrdersDidChangeNotificationName";
 
 constexpr CGFloat kCaptionGap = 5;
+constexpr CGFloat kNoteInset = 15;
 
 // The server clock, seconds since 1970.
 double serverClock() {
@@ -74,17 +72,25 @@ void OrderDetailViewController_iPhone::placeCountdown(UIView& header) {
         countdownView_->setFormatString(NSLocalizedString("HHmmssFormat"));
         countdownView_->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin);
 
-        double seconds = 0;
-        if (orderInfo_.objectForKey("end_payment_time")) {
-            if (const auto deadline = KZLibraries::dateFromString(orderInfo_["end_payment_time"].stringValue(),
-                                                                  "yyyy-MM-dd HH:mm:ss"))
-                seconds = std::max(0.0, std::floor(deadline->timeIntervalSince1970 - serverClock()));
-        }
+        const double seconds = OrderRecord::secondsLeftToPay(orderInfo_).value_or(0);
         countdownView_->setCountdownSeconds(static_cast<uint64_t>(seconds));
         // The end tells everyone of the order, this screen included; it does not keep the screen.
         const long long orderNumber = NSString::longLongValue(orderId_);
         countdownView_->setCompletedBlock([orderNumber] { postOrderChange(orderNumber); });
         countdownView_->start();
+    }
+    if (paymentBeingConfirmed_) {
+        // The count goes on out of sight: its end still reloads the order, and ends the wait.
+        auto note = make<UILabel>(&UILabel::initWithFrame, CGRectInset(header.bounds(), kNoteInset, 0));
+        note->setBackgroundColor(UIColor::clearColor());
+        note->setFont(StyleGuide_iPhone::summaryFontStyle());
+        note->setTextColor(StyleGuide_iPhone::lightTextColor());
+        note->setTextAlignment(NSTextAlignment::Center);
+        note->setNumberOfLines(2);
+        note->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+        note->setText(NSLocalizedString("PaymentBeingConfirmed"));
+        header.addSubview(note);
+        return;
     }
     header.addSubview(tipButton_);
     header.addSubview(countdownView_);

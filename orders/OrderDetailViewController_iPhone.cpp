@@ -18,6 +18,7 @@
 #include "common/UIButton+Addition.h"
 #include "common/UIImage+Addition.h"
 #include "home/CountdownView_iPhone.h"
+#include "orders/ClientPaidOrders.h"
 #include "orders/MoneyText.h"
 #include "orders/OrderApi.h"
 #include "orders/OrderGoodsTableViewCell_iPhone.h"
@@ -219,6 +220,9 @@ void OrderDetailViewController_iPhone::handleReply(const Value& reply) {
         }
         orderDeliveryStatus_ = orderInfo_["over_delivery_time"].longLongValue();
         if (orderStatus() != OrderRecord::kWaitingForPayment) orderDeliveryStatus_ = 1;
+        ClientPaidOrders::shared().orderWasRead(orderId_, orderInfo_);
+        paymentBeingConfirmed_ =
+            orderStatus() == OrderRecord::kWaitingForPayment && ClientPaidOrders::shared().holds(orderId_);
         if (isTavioOrder_ && orderDeliveryStatus_ != 1) showTavioDeliveryTimePickerView();
         dropCountdown();
         tableView_->reloadData();

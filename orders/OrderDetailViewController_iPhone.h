@@ -28,9 +28,11 @@ class UIView;
 // refund on its last goods row.
 //
 // An order waiting for payment counts the time left to pay in the first section's header; when it
-// runs out the order is told to have changed. A store order waiting for payment lets the user choose
-// its delivery day and two-hour slot again, and asks for it by itself while the server says the
-// chosen time no longer stands (payment waits until then).
+// runs out the order is told to have changed. While the app's record of client-paid orders holds the
+// order, the header says that the payment is being confirmed in place of the count, and the bar
+// offers no payment. A store order waiting for payment lets the user choose its delivery day and
+// two-hour slot again, and asks for it by itself while the server says the chosen time no longer
+// stands (payment waits until then).
 //
 // It loads again when it hears that this order changed (the change notification with the order's id
 // as a number in its userInfo). The cashier, the refund screen, goods detail, the web page and the
@@ -174,6 +176,8 @@ private:
     int64_t tavioTimeIndex_ = 0;
     double currentTimeInterval_ = 0;
     int64_t orderDeliveryStatus_ = 1;
+    // A client reported the order paid, and the service still reads it as waiting for payment.
+    bool paymentBeingConfirmed_ = false;
     std::string serviceTelephone_;
     std::string orderId_;
     bool observing_ = false;

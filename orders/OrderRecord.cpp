@@ -1,6 +1,11 @@
 #include "orders/OrderRecord.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "KZLibraries/Additions/NSDate+KZLibraries.h"
 #include "KZLibraries/Additions/NSString+KZLibraries.h"
+#include "app/AppDelegate.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "service/BaseModel.h"
@@ -30,6 +35,15 @@ std::string OrderRecord::statusTextKey(NSInteger status) {
 bool OrderRecord::isOverseasOrder(const Value& order) {
     const std::string source = lowerSource(order);
     return source == "hwht" || source == "ht_hw";
+}
+
+std::optional<double> OrderRecord::secondsLeftToPay(const Value& order) {
+    if (!order.objectForKey("end_payment_time")) return std::nullopt;
+    const auto deadline = KZLibraries::dateFromString(order["end_payment_time"].stringValue(), "yyyy-MM-dd HH:mm:ss");
+    if (!deadline) return std::nullopt;
+    const auto delegate = AppDelegate::sharedAppDelegate();
+    const double serverClock = delegate ? delegate->timeInterval() : 0;
+    return std::max(0.0, std::floor(deadline->timeIntervalSince1970 - serverClock));
 }
 
 bool OrderRecord::isStoreOrder(const Value& order) { return lowerSource(order) == "store"; }

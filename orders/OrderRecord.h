@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,9 @@ public:
     static std::string statusTextKey(NSInteger status);
     // "source" "hwht" or "ht_hw" in any case: an order of overseas goods, paid on its own.
     static bool isOverseasOrder(const Value& order);
+    // The whole seconds left to pay an order: its "end_payment_time" ("yyyy-MM-dd HH:mm:ss") less the
+    // server clock, never below 0; nothing when the record names no deadline that reads as a time.
+    static std::optional<double> secondsLeftToPay(const Value& order);
     // "source" "store" in any case: an order of the quick-delivery mode.
     static bool isStoreOrder(const Value& order);
     // A goods record's "source" "ht", "hwht" or "ht_hw" in any case.

@@ -114,10 +114,7 @@ void OrderSummaryTableViewCell_iPhone::setOrderInfo(const Value& orderInfo) {
     place(*deleteButton_, kRightButtonOffset);
 
     switch (orderInfo_["order_status"].integerValue()) {
-    case OrderRecord::kWaitingForPayment:
-        cancelButton_->setHidden(false);
-        payButton_->setHidden(false);
-        break;
+    case OrderRecord::kWaitingForPayment: showPaymentButtons(); break;
     case OrderRecord::kWaitingForDelivery:
     case OrderRecord::kInRefunding:
         logisticsButton_->setHidden(false);
@@ -145,6 +142,17 @@ void OrderSummaryTableViewCell_iPhone::setOrderInfo(const Value& orderInfo) {
 void OrderSummaryTableViewCell_iPhone::setDeliveryStatus(NSInteger status) {
     deliveryStatus_ = status;
     payButton_->setTitle(NSLocalizedString(status == 1 ? "Payment" : "ModifyOrder"), UIControlStateNormal);
+}
+
+void OrderSummaryTableViewCell_iPhone::setPaymentBeingConfirmed(bool beingConfirmed) {
+    paymentBeingConfirmed_ = beingConfirmed;
+    if (orderInfo_["order_status"].integerValue() == OrderRecord::kWaitingForPayment) showPaymentButtons();
+}
+
+void OrderSummaryTableViewCell_iPhone::showPaymentButtons() {
+    cancelButton_->setHidden(false);
+    payButton_->setHidden(paymentBeingConfirmed_);
+    place(*cancelButton_, paymentBeingConfirmed_ ? kRightButtonOffset : kLeftButtonOffset);
 }
 
 void OrderSummaryTableViewCell_iPhone::report(

@@ -14,7 +14,8 @@ class UILabel;
 
 // The last row of an order in the order list: the amount to pay and the buttons of the order's
 // status (cancel and pay; view logistics; confirm receipt; delete). It reports the buttons to its
-// delegate and decides nothing itself. The owner sets the order first and the delivery status second.
+// delegate and decides nothing itself. The owner sets the order first, then the delivery status and
+// whether a payment is being confirmed.
 // Made with make(); main thread only.
 class OrderSummaryTableViewCell_iPhone : public BaseTableViewCell_iPhone {
 public:
@@ -35,6 +36,10 @@ public:
     // button offers to change the order.
     NSInteger deliveryStatus() const { return deliveryStatus_; }
     void setDeliveryStatus(NSInteger status);
+    // A client reported the order paid and the service has not read it so yet: an order waiting for
+    // payment shows no pay button, and its cancel button takes the pay button's place.
+    bool paymentBeingConfirmed() const { return paymentBeingConfirmed_; }
+    void setPaymentBeingConfirmed(bool beingConfirmed);
     std::shared_ptr<OrderSummaryTableViewCell_iPhoneDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::weak_ptr<OrderSummaryTableViewCell_iPhoneDelegate>& delegate) { delegate_ = delegate; }
 
@@ -56,10 +61,12 @@ private:
     std::shared_ptr<UIButton> makeButton(const std::string& titleKey, bool red, UIControl::Action action);
     // The button's place at an offset from the content's right edge.
     void place(UIButton& button, CGFloat offset);
+    void showPaymentButtons();
     void report(void (OrderSummaryTableViewCell_iPhoneDelegate::*method)(OrderSummaryTableViewCell_iPhone&));
 
     Value orderInfo_;
     NSInteger deliveryStatus_ = 1;
+    bool paymentBeingConfirmed_ = false;
     std::weak_ptr<OrderSummaryTableViewCell_iPhoneDelegate> delegate_;
 
     std::shared_ptr<UILabel> totalAmountLabel_;

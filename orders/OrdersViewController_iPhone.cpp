@@ -21,6 +21,7 @@
 #include "common/UIBarButtonItem+Addition.h"
 #include "common/UIImage+Addition.h"
 #include "common/WebViewController_iPhone.h"
+#include "orders/ClientPaidOrders.h"
 #include "orders/OrderApi.h"
 #include "orders/OrderGoodsCollectionTableViewCell_iPhone.h"
 #include "orders/OrderGoodsTableViewCell_iPhone.h"
@@ -248,7 +249,9 @@ void OrdersViewController_iPhone::loadData() {
             if (orders.isArray()) {
                 // Only records make orders; anything else in the list would be a section of nothing.
                 for (const Value& order : orders.allValues()) {
-                    if (order.isDictionary()) self->dataSource_.addObject(order);
+                    if (!order.isDictionary()) continue;
+                    self->dataSource_.addObject(order);
+                    ClientPaidOrders::shared().orderWasRead(OrderRecord::idText(order["order_id"]), order);
                 }
             }
             self->tableView_->reloadData();
@@ -323,6 +326,15 @@ NSInteger OrdersViewController_iPhone::deliveryStatusOf(const Value& order) {
     return order["order_status"].integerValue() == OrderRecord::kWaitingForPayment
                ? order["over_delivery_time"].integerValue()
                : 1;
+}
+
+bool OrdersViewController_iPhone::isPaymentBeingConfirmed(const Value& order) {
+    return order["order_status"].integerValue() == OrderRecord::kWaitingForPayment &&
+           ClientPaidOrders::shared().holds(OrderRecord::idText(order["order_id"]));
+}
+
+bool OrdersViewController_iPhone::isTickable(const Value& order) const {
+    return deliveryStatusOf(order) == 1 && state_ == OrderRecord::kWaitingForPayment && !isPaymentBeingConfirmed(order);
 }
 
 NSInteger OrdersViewController_iPhone::rowCountForGoodsCount(NSInteger goodsCount) {
@@ -448,7 +460,7 @@ std::shared_ptr<UITableViewCell> OrdersViewController_iPhone::headerCell(UITable
     const auto stateLabel = std::dynamic_pointer_cast<UILabel>(content->viewWithTag(kStateTag));
 
     CGRect iconFrame = icon->frame();
-    if (deliveryStatusOf(order) == 1 && state_ == OrderRecord::kWaitingForPayment) {
+    if (isTickable(order)) {
         const bool ticked = selectedOrdersList_ && selectedOrdersList_.containsObject(order);
         tick->setImage(UIImage::imageNamed(ticked ? "radiobox_selected" : "radiobox_default"), UIControlStateNormal);
         tick->setHidden(false);
@@ -497,6 +509,7 @@ std::shared_ptr<UITableViewCell> OrdersViewController_iPhone::cellForRowAtIndexP
         cell->setDelegate(sharedAs<OrdersViewController_iPhone>());
         cell->setOrderInfo(order);
         cell->setDeliveryStatus(deliveryStatus);
+        cell->setPaymentBeingConfirmed(isPaymentBeingConfirmed(order));
         return cell;
     }
 
@@ -646,6 +659,10 @@ void OrdersViewController_iPhone::orderSummaryTableViewCellDidPay(OrderSummaryTa
         openOrderDetail(order);
         return;
     }
+    if (isPaymentBeingConfirmed(order)) {
+        refuseRepeatedPayment();
+        return;
+    }
     Payment payment;
     payment.orderId = order["order_no"].stringValue();
     payment.subOrderId = order["sub_order_no"].stringValue();
@@ -657,6 +674,18 @@ void OrdersViewController_iPhone::orderSummaryTableViewCellDidPay(OrderSummaryTa
 
 void OrdersViewController_iPhone::batchedPayButtonAction(UIControl& /*sender*/) {
     if (!selectedOrdersList_ || selectedOrdersList_.count() == 0) return;
+    // An order ticked before a client reported it paid leaves the selection; the rest wait for another tap.
+    bool dropped = false;
+    for (const Value& order : selectedOrdersList_.allValues()) {
+        if (!isPaymentBeingConfirmed(order)) continue;
+        selectedOrdersList_.removeObject(order);
+        dropped = true;
+    }
+    if (dropped) {
+        refuseRepeatedPayment();
+        layoutOperationContainer();
+        return;
+    }
     const std::vector<Value> orders = selectedOrdersList_.allValues();
     Payment payment;
     std::string ids;
@@ -678,6 +707,11 @@ void OrdersViewController_iPhone::batchedPayButtonAction(UIControl& /*sender*/) 
     // The split cashier gets a list of its own: the next first page empties this one.
     const Value splitOrders = payment.isOverSeasOrder ? selectedOrdersList_.mutableCopy() : Value();
     verifyAndPay(ids, std::move(payment), splitOrders);
+}
+
+void OrdersViewController_iPhone::refuseRepeatedPayment() {
+    TipsHUD_iPhone::showWithTips(NSLocalizedString("OrderRepeatOperationTip"), TipsHUD_iPhone::kTipsTypeNotice);
+    tableView_->reloadData();
 }
 
 void OrdersViewController_iPhone::verifyAndPay(const std::string& ids, Payment payment, const Value& splitOrders) {

@@ -25,7 +25,8 @@ class UIView;
 // asked for well before the end. Each order is a section: the shop and the state, up to four goods
 // rows (the fourth a row of pictures for five goods or more) and the total with the buttons of the
 // order's status. From here orders are opened, paid one at a time or several together (ticked in
-// the "to pay" list), cancelled, confirmed, deleted and traced.
+// the "to pay" list), cancelled, confirmed, deleted and traced. An order held by the app's record of
+// client-paid orders is offered for payment neither by its row nor for paying together.
 //
 // A change of the orders anywhere only marks the list; it loads again when it is next shown. The
 // order detail, the cashiers, the web page and the cart are opened by their class names. Made with
@@ -141,6 +142,12 @@ private:
     // The order whose summary row this is; nil when the row is no longer in the table.
     Value orderOfCell(OrderSummaryTableViewCell_iPhone& cell);
     static NSInteger deliveryStatusOf(const Value& order);
+    // A client reported the order paid and the service has not read it so yet.
+    static bool isPaymentBeingConfirmed(const Value& order);
+    // Whether the order may be ticked for paying together.
+    bool isTickable(const Value& order) const;
+    // The order can no longer be paid from what the list shows: said so, and the list drawn afresh.
+    void refuseRepeatedPayment();
     std::shared_ptr<UITableViewCell> headerCell(UITableView& tableView, const Value& order);
     std::shared_ptr<UIView> emptyStateView(CGFloat height);
     void finishPage(bool succeeded);

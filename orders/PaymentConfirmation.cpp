@@ -1,6 +1,7 @@
 #include "orders/PaymentConfirmation.h"
 
 #include "account/SessionRecord.h"
+#include "orders/ClientPaidOrders.h"
 #include "orders/OrderApi.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Value.h"
@@ -46,9 +47,10 @@ void PaymentConfirmation::askRound() {
         auto api = std::make_shared<OrderApi>();
         api->orderDetail(
             SessionRecord::userId(), SessionRecord::accessToken(), orderIds_[index],
-            [answered, index](const Value& reply) {
-                answered(index, reply["code"].integerValue() == 200 &&
-                                    isPaidStatus(reply["order"]["order_status"].integerValue()));
+            [answered, index, orderId = orderIds_[index]](const Value& reply) {
+                const bool read = reply["code"].integerValue() == 200;
+                if (read) ClientPaidOrders::shared().orderWasRead(orderId, reply["order"]);
+                answered(index, read && isPaidStatus(reply["order"]["order_status"].integerValue()));
             },
             [answered, index](const NSError&) { answered(index, false); });
     }

@@ -11,9 +11,10 @@
 // as taken once every order reads a state past payment (2 waiting for delivery, 3 waiting for
 // receipt, 4 in refund, 6 completed). Until then it asks again 2 seconds later, three rounds in all,
 // and then reports that the payment is not confirmed, naming the orders the last round did not read
-// as paid. A payment of no order is never confirmed. A
-// round that fails in transport or is refused counts as not yet paid. Made by its owner, which
-// hears the result once unless it lets the confirmation go first. Main thread only.
+// as paid. A payment of no order is never confirmed. A round that fails in transport or is refused
+// counts as not yet paid; every record read also tells the app's record of the orders clients reported
+// paid what the service reads. Made by its owner, which hears the result once unless it lets the
+// confirmation go first. Main thread only.
 class PaymentConfirmation : public std::enable_shared_from_this<PaymentConfirmation> {
 public:
     using ResultBlock = std::function<void(bool confirmed)>;

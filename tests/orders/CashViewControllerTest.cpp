@@ -11,11 +11,18 @@
 #include <gtest/gtest.h>
 
 #include "KZLibraries/Additions/NSData+KZLibraries.h"
+#include "KZLibraries/Additions/NSDate+KZLibraries.h"
 #include "KZLibraries/Additions/NSDictionary+KZLibraries.h"
 #include "KZLibraries/Additions/NSString+KZLibraries.h"
 #include "coupons/CouponNotificationNames.h"
+#include "home/CountdownView_iPhone.h"
+#include "orders/CashOrderTableViewCell_iPhone.h"
+#include "orders/CashOrdersViewController_iPhone.h"
 #include "orders/CashTableViewCell_iPhone.h"
+#include "orders/ClientPaidOrders.h"
 #include "orders/OrderDetailViewController_iPhone.h"
+#include "orders/OrderSummaryTableViewCell_iPhone.h"
+#include "orders/OrdersViewController_iPhone.h"
 #include "orders/PaymentSucceedViewController_iPhone.h"
 #include "orders/RSADataSigner.h"
 #include "common/ScreenMaker.h"
@@ -28,8 +35,10 @@
 #include "platform/clients/PayReq.h"
 #include "platform/clients/PayResp.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCellContentView.h"
 #include "tests/core/SavedScreen.h"
 #include "tests/orders/PaymentFixture.h"
 
@@ -96,16 +105,26 @@ protected:
         standIn.on("order/pay", [body](const StandInRequest&) { return Reply::json(body); });
     }
     // order/detail answers each order with the next status of its list, the last one from then on;
-    // an order of `fixed` always with its own.
+    // an order of `fixed` always with its own. Payable as it stands, with the deadline when one is set.
     void answerStatuses(std::vector<NSInteger> statuses, std::map<std::string, NSInteger> fixed = {}) {
         auto remaining = std::make_shared<std::vector<NSInteger>>(std::move(statuses));
-        standIn.on("order/detail", [remaining, fixed](const StandInRequest& r) {
+        const std::string deadline = paymentDeadline;
+        standIn.on("order/detail", [remaining, fixed, deadline](const StandInRequest& r) {
             const auto own = fixed.find(r.parameters["order_id"]);
             const NSInteger status = own != fixed.end() ? own->second : remaining->front();
             if (own == fixed.end() && remaining->size() > 1) remaining->erase(remaining->begin());
-            return Reply::json(R"({"code":200,"order":{"order_id":")" + r.parameters["order_id"] +
-                               R"(","order_status":)" + std::to_string(status) + "}}");
+            const Value order = orderRecord(r.parameters["order_id"], status, deadline);
+            return Reply::json(jsonOf(Value::dictionary({{"code", Value(200)}, {"order", order}})));
         });
+    }
+    static Value orderRecord(const std::string& orderId, NSInteger status, const std::string& deadline) {
+        Value order = Value::mutableDictionary({{"order_id", Value(orderId)},
+                                                {"order_no", Value("NO-" + orderId)},
+                                                {"sub_order_no", Value("S-" + orderId)},
+                                                {"order_status", Value(status)},
+                                                {"over_delivery_time", Value(1)}});
+        if (!deadline.empty()) order.setObject(Value(deadline), "end_payment_time");
+        return order;
     }
 
     bool tapRow(const std::shared_ptr<CashViewController_iPhone>& cashier, NSInteger row) {
@@ -124,6 +143,19 @@ protected:
     bool successPageShown() const {
         return std::dynamic_pointer_cast<PaymentSucceedViewController_iPhone>(navigation->topViewController()) != nullptr;
     }
+    // Pushes the screen, runs what it asks for, tells what `look` sees of it, and takes it off again.
+    template <class T>
+    bool lookAt(const std::shared_ptr<T>& screen, const std::function<bool(const std::shared_ptr<T>&)>& look) {
+        push(screen);
+        settle();
+        const bool seen = look(screen);
+        navigation->popToRootViewControllerAnimated(false);
+        driver.pump(0.5);
+        return seen;
+    }
+
+    // "yyyy-MM-dd HH:mm:ss" of the orders' deadline; none when empty.
+    std::string paymentDeadline;
 };
 
 // Ways and requests
@@ -373,6 +405,8 @@ TEST_F(CashierTest, ThePaymentCountsOnlyOnceEveryOrderReadsAsPaid) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LocalAnalytics::reset();
+        // Each case pays its orders afresh: one not read as paid in an earlier case would be refused.
+        ClientPaidOrders::resetForTesting();
         orderNotifications = 0;
         answerStatuses(c.statuses, c.fixed);
         const auto cashier = openCashier();
@@ -445,6 +479,110 @@ TEST_F(CashierTest, OpenedFromTheOrdersDetailTheCashierGoesBackToItReadAfresh) {
     // The three rounds, then the detail reading the order afresh.
     EXPECT_EQ(standIn.requestsTo("order/detail").size(), 4u);
     EXPECT_EQ(tipText(), localized("PaymentBeingConfirmed"));
+    // It still reads as waiting for payment: the detail says the payment is being confirmed where it
+    // counted the time to pay, and offers no payment.
+    EXPECT_FALSE(driver.find<UIButton>(ViewQuery::text(localized("Payment")).within(detail)));
+    EXPECT_TRUE(driver.find<UIButton>(ViewQuery::text(localized("Cancel")).within(detail)));
+    EXPECT_TRUE(driver.find(ViewQuery::text(localized("PaymentBeingConfirmed")).within(detail->tableView())));
+    EXPECT_FALSE(driver.isOnScreen(detail->countdownView()));
+}
+
+TEST_F(CashierTest, AnOrderPaidButNotYetReadAsPaidIsOfferedNowhereUntilItsTimeToPayRunsOut) {
+    const double now = clock->now();
+    delegate->setTimeInterval(now);
+    const NSDate deadline = NSDate::dateWithTimeIntervalSince1970(now + 600);
+    paymentDeadline = KZLibraries::dateStringWithFormat(deadline, "yyyy-MM-dd HH:mm:ss").value_or("");
+    answerPay(alipayParameters());
+    answerStatuses({1});
+    const auto cashier = openCashier();
+    ASSERT_TRUE(tapRow(cashier, 1));
+    settle();
+    for (int round = 1; round < 3; ++round) {
+        driver.pump(2.0);
+        settle();
+    }
+    ASSERT_EQ(tipText(), localized("PaymentBeingConfirmed"));
+    navigation->popToRootViewControllerAnimated(false);
+    driver.pump(0.5);
+    // Payments tried below are cancelled in the client, so that none is recorded.
+    LocalAlipay::setResultStatus("6001");
+
+    const auto list = [this](const std::string& orderId) {
+        const std::string page = jsonOf(Value::dictionary(
+            {{"code", Value(200)}, {"order", Value::array({orderRecord(orderId, 1, paymentDeadline)})}}));
+        standIn.on("order/list", [page](const StandInRequest&) { return Reply::json(page); });
+        auto screen = make<OrdersViewController_iPhone>();
+        screen->setState(1);
+        return screen;
+    };
+    const auto rowOf = [](const std::shared_ptr<OrdersViewController_iPhone>& screen, NSInteger row) {
+        return screen->tableView()->cellForRowAtIndexPath(NSIndexPath(row, 0));
+    };
+    struct Place {
+        const char* name;
+        std::function<bool(const std::string& orderId)> offers;
+    };
+    const Place places[] = {
+        {"the order's detail",
+         [&](const std::string& orderId) {
+             auto detail = make<OrderDetailViewController_iPhone>();
+             detail->setOrderId(orderId);
+             return lookAt<OrderDetailViewController_iPhone>(detail, [&](const auto& screen) {
+                 const auto pay = driver.find<UIButton>(ViewQuery::text(localized("Payment")).within(screen));
+                 return pay && pay->isEnabled();
+             });
+         }},
+        {"the order list's pay button",
+         [&](const std::string& orderId) {
+             return lookAt<OrdersViewController_iPhone>(list(orderId), [&](const auto& screen) {
+                 const auto summary = std::dynamic_pointer_cast<OrderSummaryTableViewCell_iPhone>(rowOf(screen, 1));
+                 return summary && driver.isOnScreen(summary->payButton());
+             });
+         }},
+        {"the order list's tick box",
+         [&](const std::string& orderId) {
+             return lookAt<OrdersViewController_iPhone>(list(orderId), [&](const auto& screen) {
+                 const auto header = rowOf(screen, 0);
+                 return header &&
+                        driver.isOnScreen(header->contentView()->viewWithTag(OrdersViewController_iPhone::kTickTag));
+             });
+         }},
+        {"a further cashier",
+         [&](const std::string& orderId) {
+             auto further = make<CashViewController_iPhone>();
+             further->setOrderId("NO-" + orderId);
+             further->setOrderIds({orderId});
+             const size_t asked = standIn.requestsTo("order/pay").size();
+             return lookAt<CashViewController_iPhone>(further, [&](const auto& screen) {
+                 tapRow(screen, 1);
+                 settle();
+                 return standIn.requestsTo("order/pay").size() > asked;
+             });
+         }},
+        {"the split cashier",
+         [&](const std::string& orderId) {
+             auto split = make<CashOrdersViewController_iPhone>();
+             split->setOrderList(Value::array({orderRecord(orderId, 1, paymentDeadline)}));
+             navigation->presentViewController(split, false);
+             driver.pump(0.5);
+             const auto cell = std::dynamic_pointer_cast<CashOrderTableViewCell_iPhone>(
+                 split->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0)));
+             const bool offered = cell && cell->purchaseButton()->isEnabled();
+             split->dismissViewControllerAnimated(false);
+             driver.pump(0.5);
+             return offered;
+         }},
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.name);
+        EXPECT_FALSE(place.offers("9001")) << "paid by the client";
+        EXPECT_TRUE(place.offers("9002")) << "another order";
+    }
+    driver.pump(600);
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.name);
+        EXPECT_TRUE(place.offers("9001")) << "its time to pay ran out";
+    }
 }
 
 TEST_F(CashierTest, ATransportFailureOfTheCheckIsAskedAgain) {

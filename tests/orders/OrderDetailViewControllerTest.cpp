@@ -11,6 +11,7 @@
 #include "common/ScreenMaker.h"
 #include "common/AlertView_iPhone.h"
 #include "home/CountdownView_iPhone.h"
+#include "orders/ClientPaidOrders.h"
 #include "orders/OrderGoodsTableViewCell_iPhone.h"
 #include "orders/OrderSubContentTableViewCell_iPhone.h"
 #include "orders/PickerSheetView.h"
@@ -455,6 +456,19 @@ TEST_F(OrderDetailViewControllerTest, PayingChecksTheOrderThenHandsTheCashierThe
     }
 }
 
+TEST_F(OrderDetailViewControllerTest, AnOrderAClientPaidSinceTheDetailWasDrawnIsNotPaidFromIt) {
+    const auto detail = showDetail(mallOrder(1));
+    ClientPaidOrders::shared().orderWasPaid("7001");
+    standIn.clearRequests();
+    ASSERT_TRUE(driver.tap(barButton(*detail, "Payment")));
+    settle();
+    EXPECT_EQ(tipText(), localized("OrderRepeatOperationTip"));
+    EXPECT_TRUE(standIn.requests().empty()) << "nothing was checked for payment";
+    EXPECT_EQ(navigation->topViewController(), detail);
+    EXPECT_EQ(barButtons(*detail), std::vector<std::string>{localized("Cancel") + "@85"});
+    EXPECT_TRUE(driver.find(ViewQuery::text(localized("PaymentBeingConfirmed")).within(detail->tableView())));
+}
+
 TEST_F(OrderDetailViewControllerTest, ADisabledPayButtonTakesNoTap) {
     const auto detail = showDetail(with(mallOrder(1), "over_delivery_time", Value(0)));
     standIn.clearRequests();
@@ -774,6 +788,29 @@ TEST_F(OrderDetailViewControllerTest, DetailToPayWithItsCountdownHeaderLooksRigh
         << "the time is written in white";
     const CGRect bar = screenFrame(detail->operationContainer());
     EXPECT_EQ(CGRectGetMaxY(bar), 568);
+}
+
+TEST_F(OrderDetailViewControllerTest, DetailOfAPaymentBeingConfirmedLooksRight) {
+    delegate->setTimeInterval(at("2016-12-25 10:00:00"));
+    ClientPaidOrders::shared().orderWasPaid("7001");
+    const auto detail = showDetail(with(storeOrder(), "end_payment_time", Value("2016-12-25 10:29:59")));
+    detail->tableView()->setContentOffset(CGPointMake(0, -detail->tableView()->contentInset().top));
+    driver.runUntilIdle();
+    const SavedScreen screen(driver.savePNG("order-detail-payment-being-confirmed"));
+    ASSERT_TRUE(screen.loaded());
+    const auto note =
+        driver.find<UILabel>(ViewQuery::text(localized("PaymentBeingConfirmed")).within(detail->tableView()));
+    ASSERT_TRUE(note);
+    const CGRect header = screenFrame(note->superview());
+    EXPECT_EQ(header.size.height, 36);
+    EXPECT_TRUE(CGRectContainsRect(header, screenFrame(note)));
+    EXPECT_LE(note->sizeThatFits(CGSizeMake(note->bounds().size.width, 1000)).height, note->bounds().size.height)
+        << "the whole text fits the header";
+    const auto white = [](const Pixel& p) { return p.red > 240 && p.green > 240 && p.blue > 240; };
+    EXPECT_GT(screen.count(screenFrame(note), white), 100) << "written in white on the red header";
+    EXPECT_FALSE(driver.isOnScreen(detail->tipButton()));
+    EXPECT_FALSE(driver.isOnScreen(detail->countdownView()));
+    EXPECT_EQ(barButtons(*detail), std::vector<std::string>{localized("Cancel") + "@85"});
 }
 
 TEST_F(OrderDetailViewControllerTest, CompletedDetailWithItsRefundButtonLooksRight) {

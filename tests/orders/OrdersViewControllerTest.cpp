@@ -10,6 +10,7 @@
 #include "KZLibraries/KZButton.h"
 #include "common/AlertView_iPhone.h"
 #include "common/TipsHUD_iPhone.h"
+#include "orders/ClientPaidOrders.h"
 #include "orders/MoneyText.h"
 #include "orders/OrderGoodsCollectionTableViewCell_iPhone.h"
 #include "orders/OrderGoodsTableViewCell_iPhone.h"
@@ -369,6 +370,34 @@ TEST_F(OrdersViewControllerTest, PayingOneOrderChecksItFirstAndARefusalStaysHere
     EXPECT_EQ(cashier->subOrderId, "SUB-1");
     EXPECT_EQ(MoneyText::yenText(cashier->totalAmount), "￥1,234.5");
     EXPECT_EQ(cashier->orderIds, (std::vector<std::string>{"7001"}));
+}
+
+TEST_F(OrdersViewControllerTest, AnOrderAClientPaidSinceTheListWasDrawnIsNotPaidFromIt) {
+    const auto list = showList(1, page({order(1, 1, 1), order(2, 1, 1)}));
+    ASSERT_TRUE(driver.tap(tickOf(list, 0)));
+    ASSERT_TRUE(driver.tap(tickOf(list, 1)));
+    driver.pump(0.3);
+    // A cashier opened meanwhile over the list heard a client report order 1 paid.
+    ClientPaidOrders::shared().orderWasPaid("1");
+    standIn.clearRequests();
+    const auto summary = summaryOf(list, 0);
+    ASSERT_TRUE(driver.tap(summary->payButton()));
+    settle();
+    EXPECT_EQ(tipText(), localized("OrderRepeatOperationTip"));
+    EXPECT_FALSE(driver.isOnScreen(summaryOf(list, 0)->payButton())) << "the row is drawn afresh";
+    ASSERT_TRUE(driver.tap(list->batchedPayButton()));
+    settle();
+    EXPECT_EQ(tipText(), localized("OrderRepeatOperationTip"));
+    EXPECT_TRUE(standIn.requests().empty()) << "nothing was checked for payment";
+    EXPECT_EQ(list->selectedOrdersList().count(), 1u) << "the paid order left the selection";
+    EXPECT_TRUE(tickOf(list, 0)->isHidden());
+    // The rest is paid on the next tap.
+    answerVerification("2");
+    ASSERT_TRUE(driver.tap(list->batchedPayButton()));
+    settle();
+    EXPECT_EQ(requestsTo(std::string(kVerification) + "2").size(), 1u);
+    ASSERT_TRUE(top<RecordingCashier>());
+    EXPECT_EQ(top<RecordingCashier>()->orderIds, std::vector<std::string>{"2"});
 }
 
 // Changes of orders
