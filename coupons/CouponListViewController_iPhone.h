@@ -130,6 +130,7 @@ public:
     const std::shared_ptr<UIButton>& hotButton() const { return hotButton_; }
     const std::shared_ptr<UIButton>& timeButton() const { return timeButton_; }
     const std::shared_ptr<UIButton>& filterButton() const { return filterButton_; }
+    const std::vector<std::shared_ptr<UIView>>& sortSeparators() const { return sortSeparators_; }
     const std::shared_ptr<UIButton>& myCouponButton() const { return myCouponButton_; }
     const std::shared_ptr<KZBannerView>& bannerView() const { return bannerView_; }
     const std::shared_ptr<FilterView_iPhone>& filterView() const { return filterView_; }

@@ -197,15 +197,27 @@ def sign_background(width, height, panel):
         cr.set_source(gradient)
         cr.rectangle(0, 0, width, height)
         cr.fill()
-        cr.set_source_rgba(1, 0.85, 0.3, 0.9)
-        for i in range(14):
-            x = (i * 37) % width
-            y = (i * 53) % (height * 0.5)
-            cr.arc(x, y, 1.2 + (i % 3) * 0.6, 0, 2 * math.pi)
-            cr.fill()
         px, py, pw, ph = panel
+        box = (px - 10, py - 12, pw + 20, ph + 24)
+        # Sparkles stay where no text goes: the notice panel slides over the top (three lines of it take
+        # 80 points) and shows the picture through, and the status line and button lie on the box.
+        clear_top = 80
+        cr.set_source_rgba(1, 0.85, 0.3, 0.9)
+        drawn = 0
+        i = 0
+        while drawn < 14:
+            x = (i * 37) % width
+            y = clear_top + (i * 53) % (height * 0.5 - clear_top)
+            radius = 1.2 + (i % 3) * 0.6
+            i += 1
+            if y - radius < clear_top or (box[0] - radius < x < box[0] + box[2] + radius and
+                                          box[1] - radius < y < box[1] + box[3] + radius):
+                continue
+            cr.arc(x, y, radius, 0, 2 * math.pi)
+            cr.fill()
+            drawn += 1
         cr.set_source_rgba(1, 1, 1, 0.12)
-        rounded_rect(cr, px - 10, py - 12, pw + 20, ph + 24, 10)
+        rounded_rect(cr, *box, 10)
         cr.fill()
     return draw_fn
 

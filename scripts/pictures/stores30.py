@@ -105,18 +105,20 @@ def card_body(cr):
 
 
 def stamp(cr):
-    cr.translate(32, 32)
-    cr.rotate(-0.35)
+    # A rubber stamp lying on the give-back button, below the number it must leave readable: wider than
+    # high, slightly askew, with its words in two lines.
+    cr.translate(30, 18)
+    cr.rotate(-0.1)
     cr.set_source_rgba(*RED, 0.75)
-    cr.set_line_width(2.2)
-    cr.arc(0, 0, 28, 0, 2 * math.pi)
+    cr.set_line_width(1.8)
+    rounded_rect(cr, -26, -14, 52, 28, 5)
     cr.stroke()
-    cr.set_line_width(1)
-    cr.arc(0, 0, 24, 0, 2 * math.pi)
+    cr.set_line_width(0.8)
+    rounded_rect(cr, -23, -11, 46, 22, 3)
     cr.stroke()
     cr.select_font_face("DejaVu Sans", cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_BOLD)
-    for text, y, size in (("GIVEN", -2, 11), ("BACK", 11, 11)):
-        cr.set_font_size(size)
+    cr.set_font_size(8.5)
+    for text, y in (("GIVEN", -1), ("BACK", 8)):
         extents = cr.text_extents(text)
         cr.move_to(-extents.width / 2 - extents.x_bearing, y)
         cr.show_text(text)
@@ -215,7 +217,7 @@ def draw(picture):
     picture("icon_queuing_state_green", 12, 12, state_dot)
     picture("icon_queuing_order_bgup", 40, 31, card_top)
     picture("icon_queuing_order_bg", 40, 40, card_body)
-    picture("icon_queuing_order_cancel", 64, 64, stamp)
+    picture("icon_queuing_order_cancel", 60, 36, stamp)
     picture("icon_queuing_time", 14, 14, clock)
     picture("icon_order_address", 14, 14, pin)
     picture("icon_coupon_tel", 22, 22, telephone)

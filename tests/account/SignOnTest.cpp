@@ -11,6 +11,7 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIScreen.h"
 #include "tests/account/SignInFixture.h"
+#include "tests/core/SavedScreen.h"
 
 namespace {
 
@@ -76,7 +77,15 @@ TEST_F(SignOnTest, SigningOnShowsThePointsOnceAndARepeatShowsTheRefusal) {
     ASSERT_TRUE(screen->tipView());
     EXPECT_FALSE(screen->tipView()->isHidden());
     EXPECT_DOUBLE_EQ(screen->tipView()->frame().origin.y, 0);
-    driver.savePNG("account_sign_on");
+    // The sky's sparkles keep clear of the texts: none shows through the notice, none sits on the panel
+    // around the yellow button.
+    const SavedScreen shot(driver.savePNG("account_sign_on"));
+    ASSERT_TRUE(shot.loaded());
+    const auto sparkle = [](const Pixel& p) { return p.red - p.blue > 60; };
+    EXPECT_EQ(shot.count(SavedScreen::frameOf(screen->tipView()), sparkle), 0);
+    EXPECT_EQ(shot.count(SavedScreen::frameOf(screen->panel()), sparkle) -
+                  shot.count(SavedScreen::frameOf(screen->signOnButton()), sparkle),
+              0);
 
     ASSERT_TRUE(driver.tap(screen->signOnButton()));
     ASSERT_TRUE(waitUntil([&] { return !screen->signOnButton()->isEnabled(); }));

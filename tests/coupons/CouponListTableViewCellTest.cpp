@@ -12,6 +12,7 @@
 #include "KZLibraries/KZLabel.h"
 #include "common/StyleGuide_iPhone.h"
 #include "platform/foundation/NSString.h"
+#include "platform/graphics/NSStringDrawing.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIFont.h"
 #include "platform/graphics/UIImage.h"
@@ -301,6 +302,9 @@ TEST_F(CouponTicketTest, ValidityCardLevelAndTitleReadFromTheRecord) {
         EXPECT_EQ(!ticket->cardLevelIcon()->isHidden(), l.shown);
         EXPECT_EQ(ticket->cardLevelIcon()->image(), l.icon ? UIImage::imageNamed(l.icon) : nullptr);
         EXPECT_EQ(ticket->cardLevelLabel()->text(), l.text ? localized(l.text) : "");
+        // Shown whole: the label cuts a longer text short.
+        EXPECT_LE(sizeWithFont(ticket->cardLevelLabel()->text(), ticket->cardLevelLabel()->font()).width,
+                  ticket->cardLevelLabel()->frame().size.width);
     }
 }
 

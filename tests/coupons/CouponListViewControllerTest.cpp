@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,7 +19,9 @@
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UITableView.h"
 #include "tests/coupons/CouponScreenFixture.h"
@@ -493,6 +496,17 @@ TEST_F(CouponListTest, TheTabLooksAsItSays) {
     EXPECT_DOUBLE_EQ(bar.size.height, 40);
     EXPECT_DOUBLE_EQ(SavedScreen::frameOf(screen->hotButton()).origin.x, 320.0 / 3);
     EXPECT_DOUBLE_EQ(SavedScreen::frameOf(screen->filterButton()).origin.x, 320.0 / 3 + 2 * 320.0 * 2 / 9);
+    // A sort title keeps further from the separators than from its own arrow, so that it reads as one with it.
+    for (const auto& sort : {screen->hotButton(), screen->timeButton()}) {
+        SCOPED_TRACE(sort->titleForState(UIControlStateNormal).value_or(""));
+        const CGRect title = SavedScreen::frameOf(sort->titleLabel());
+        const CGFloat toArrow = CGRectGetMinX(SavedScreen::frameOf(sort->imageView())) - CGRectGetMaxX(title);
+        for (const auto& separator : screen->sortSeparators()) {
+            const CGRect line = SavedScreen::frameOf(separator);
+            const CGFloat apart = std::max(CGRectGetMinX(title) - CGRectGetMaxX(line), CGRectGetMinX(line) - CGRectGetMaxX(title));
+            EXPECT_GE(apart, toArrow) << CGRectGetMinX(line);
+        }
+    }
     const auto first = screen->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
     const auto second = screen->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0));
     ASSERT_TRUE(first && second);

@@ -199,6 +199,14 @@ TEST_F(RunnerTest, TheGoodsDetailTourShowsAGoodsOfTheDemoItsDetailsItsShareAndIt
         for (size_t y = 2 * 64; y < 2 * 98; ++y)
             chosen += near(pixelAt(pixels, details->pixelWidth(), x, y), Pixel{253, 132, 124, 255}, 30);
     EXPECT_GT(chosen, 40);
+    // The page's text keeps off the screen's edge: nothing dark in its first 8 points above the picture.
+    int atEdge = 0;
+    for (size_t x = 0; x < 2 * 8; ++x)
+        for (size_t y = 2 * 100; y < 2 * 180; ++y) {
+            const Pixel p = pixelAt(pixels, details->pixelWidth(), x, y);
+            atEdge += p.red < 150 && p.green < 150 && p.blue < 150;
+        }
+    EXPECT_EQ(atEdge, 0);
 }
 
 }  // namespace

@@ -97,6 +97,13 @@ TEST_F(MyQueueTest, TicketsShowTheirStateByTheirButtonAndStamp) {
     EXPECT_EQ(ticketAt(mine, 2)->waitLabel()->text(), "0" + localized("Desk"));
     EXPECT_EQ(ticketAt(mine, 3)->nowWaitLabel()->text(), "--");
     EXPECT_EQ(ticketAt(mine, 1)->numberLabel()->text(), "A07");
+    // The stamp of a number given back leaves the number readable.
+    const auto givenBack = ticketAt(mine, 1);
+    const auto& number = givenBack->numberLabel();
+    const CGRect numberText = number->textRectForBounds(number->bounds(), 1);
+    EXPECT_FALSE(CGRectIntersectsRect(givenBack->stampImageView()->frame(),
+                                      CGRectMake(number->frame().origin.x, number->frame().origin.y, numberText.size.width,
+                                                 number->frame().size.height)));
 
     // The picture: the red button of a number in force, the stamp of one given back.
     const SavedScreen screen(driver.savePNG("stores-queue-tickets"));
