@@ -273,12 +273,14 @@ StandInReply DemoService::queueReply(const StandInRequest& request) const {
     if (request.method != "POST" || fields["token"] != kQueueToken ||
         md5Hex(fields["t"] + kQueueSecret) != fields["sn"] || fields["sn"].empty())
         return queueAnswer({{"errno", 403}, {"errmsg", "签名校验失败"}});
+    queueNumbers_->requestArrived(request.path, fields);
     const auto* route = data_ ? data_->routeFor(request.path, fields) : nullptr;
     if (!route) {
         noteUnanswered(request.method + " " + request.path);
         return queueAnswer({{"errno", 404}, {"errmsg", "演示服务暂无此项数据"}});
     }
     nlohmann::ordered_json reply = route->reply;
+    queueNumbers_->applyTo(reply);
     putAddress(reply, baseURL());
     return queueAnswer(reply);
 }
