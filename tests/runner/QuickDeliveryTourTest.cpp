@@ -58,10 +58,10 @@ TEST_F(QuickDeliveryTourTest, TheTourFindsTheStoreThatDeliversToATypedAddressAnd
     EXPECT_GT(count(*panel, CGRectMake(16, 350, 16, 16), red), 40);
     EXPECT_GT(count(*panel, CGRectMake(105, 532, 55, 20), red), 60);
     // Settled: the order confirmation lists the store's parcel with its goods' pictures and the submit button.
-    const auto teal = [](const Pixel& p) { return p.green > 120 && p.red < 100; };
+    const auto eggs = [](const Pixel& p) { return p.red > 180 && p.green > 110 && p.green < 200 && p.blue < 160 && p.red - p.blue > 60; };
     const auto confirmation = shot("43-order-confirmation");
     ASSERT_NE(confirmation, nullptr);
     EXPECT_GT(count(*confirmation, CGRectMake(41, 242, 42, 18), dark), 40);
-    EXPECT_GT(count(*confirmation, CGRectMake(20, 290, 50, 50), teal), 200);
+    EXPECT_GT(count(*confirmation, CGRectMake(20, 290, 50, 50), eggs), 1000) << "the eggs' picture";
     EXPECT_GT(count(*confirmation, CGRectMake(228, 530, 75, 25), red), 800);
 }
