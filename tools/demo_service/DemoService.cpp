@@ -275,12 +275,12 @@ StandInReply DemoService::queueReply(const StandInRequest& request) const {
     const StandInParameters fields = StandInParameters::parse(request.body);
     if (request.method != "POST" || fields["token"] != kQueueToken ||
         md5Hex(fields["t"] + kQueueSecret) != fields["sn"] || fields["sn"].empty())
-        return queueAnswer({{"errno", 403}, {"errmsg", "签名校验失败"}});
+        return queueAnswer({{"errno", 403}, {"errmsg", "The signature does not match"}});
     queueNumbers_->requestArrived(request.path, fields);
     const auto* route = data_ ? data_->routeFor(request.path, fields) : nullptr;
     if (!route) {
         noteUnanswered(request.method + " " + request.path);
-        return queueAnswer({{"errno", 404}, {"errmsg", "演示服务暂无此项数据"}});
+        return queueAnswer({{"errno", 404}, {"errmsg", "The demo has no data for this"}});
     }
     nlohmann::ordered_json reply = route->reply;
     queueNumbers_->applyTo(reply);
