@@ -57,6 +57,29 @@ TEST_F(DemoQueueTest, AnswersSignedRequestsFromItsDataAndRefusesOthers) {
     EXPECT_FALSE(forged["errmsg"].stringValue().empty());
 }
 
+// A number given back is listed as given back from then on: the member's numbers reload after the
+// give-back, and the ticket shows it spent instead of waiting with its button.
+TEST_F(DemoQueueTest, ANumberGivenBackIsListedAsGivenBackFromThenOn) {
+    const auto mine = [&] { return post("/queue/queue/user/", "m=13800138000&")["result"]["queues"]; };
+    const Value before = mine();
+    ASSERT_EQ(before[0]["orderid"].stringValue(), "Q20170518001");
+    ASSERT_EQ(before[0]["state"].integerValue(), 1);
+    ASSERT_EQ(before[2]["state"].integerValue(), 4);
+
+    const std::string giveBack = "orderied=Q20170518001&serialid=S88001&";
+    post("/queue/queue/cancel/", giveBack, "00000000000000000000000000000000");
+    post("/queue/queue/cancel/", "orderied=Q20170518002&serialid=S88002&");
+    EXPECT_EQ(mine()[0]["state"].integerValue(), 1) << "a forged give-back, or another number's, changes nothing";
+
+    EXPECT_EQ(post("/queue/queue/cancel/", giveBack)["errno"].stringValue(), "0");
+    const Value after = mine();
+    EXPECT_EQ(after[0]["state"].integerValue(), 7);
+    EXPECT_EQ(after[0]["sname"].stringValue(), "Given back");
+    EXPECT_EQ(after[0]["wait"].integerValue(), 0);
+    EXPECT_EQ(after[0]["num"].stringValue(), "A018");
+    EXPECT_EQ(after[2]["state"].integerValue(), 4) << "a number already used stays as it was";
+}
+
 TEST_F(DemoQueueTest, TheAppsSettingsCarryTheQueueingCredentialsAndTheMerchantPageIsServed) {
     std::ifstream file(service.settingsPath());
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

@@ -13,6 +13,7 @@
 
 #include "KZLibraries/Additions/NSString+KZLibraries.h"
 #include "app/PageManager.h"
+#include "common/MoneyAmount.h"
 #include "home/ImageTextModuleView_iPhone.h"
 #include "home/ModuleLink.h"
 #include "home/ModuleView_iPhone.h"
@@ -281,6 +282,57 @@ TEST_F(DemoServiceTest, TheAssetServerAnswersAPathWhosePictureReadsBackAsTheCode
         EXPECT_EQ(reply->status, 404) << wrong;
     }
     EXPECT_EQ(service.unanswered().size(), 5u) << "each missing picture is counted";
+}
+
+// The quick-delivery cart keeps what the member does to it: the cart bar, which counts the units of
+// its goods and adds up their prices, and the cart panel show an add at once, and settling splits the
+// quantities settled.
+TEST_F(DemoServiceTest, TheQuickDeliveryCartKeepsWhatIsAddedToIt) {
+    const std::string member = "user_id=20170518&access_token=demo-member-token&";
+    const auto storeCart = [&] { return reply("/v2.1/plumora/cart/list", member + "cartType=store")["cart"]; };
+    const auto add = [&](const std::string& goods) { reply("/v2.1/plumora/cart/add", member + goods); };
+    // The bar's count and total, as "count ¥total".
+    const auto bar = [](const Value& cart) {
+        long long count = 0;
+        MoneyAmount total;
+        const Value goods = cart[0]["goods"];
+        for (NSUInteger i = 0; goods.isArray() && i < goods.count(); ++i) {
+            count += goods[i]["quantity"].longLongValue();
+            total += MoneyAmount::fromValue(goods[i]["sku"][0]["sale_price"]) * goods[i]["quantity"].longLongValue();
+        }
+        return std::to_string(count) + " ¥" + total.decimalText();
+    };
+    const auto settle = [&](const std::string& goodsCode) {
+        return reply("/v2.1/plumora/order/split_parcel", member + "goods_code=" + goodsCode + "&store_code=2002")["result"][0]["goods"];
+    };
+    ASSERT_EQ(bar(storeCart()), "3 ¥32.6");
+
+    add("goods_id=2101&sku_code=2101-10&quantity=1");
+    const Value added = storeCart();
+    EXPECT_EQ(bar(added), "4 ¥45.4");
+    EXPECT_EQ(added[0]["goods"].count(), 2u) << "one more in the row of the goods";
+    for (const char* other : {"goods_id=1001&sku_code=1001-BEIGE&quantity=1", "goods_id=2101&sku_code=2101-10&quantity=-1",
+                              "goods_id=2101&sku_code=2101-10&quantity=99999999999999999999", "goods_id=2101&sku_code=2101-99&quantity=1"})
+        add(other);
+    EXPECT_EQ(bar(storeCart()), "4 ¥45.4") << "a mall goods, a wrong quantity, a specification the goods has not";
+
+    const Value parcel = settle("2101_2101-10_2,2102_2102-1L_2");
+    ASSERT_EQ(parcel.count(), 2u);
+    EXPECT_EQ(parcel[0]["goods_id"].integerValue(), 2101);
+    EXPECT_EQ(parcel[0]["quantity"].integerValue(), 2);
+    EXPECT_EQ(parcel[1]["quantity"].integerValue(), 2);
+
+    // Choosing another store clears the cart of this one's goods; the goods come back in a row of their own.
+    EXPECT_EQ(reply("/v2.1/plumora/cart/store/flush/2001", member)["code"].integerValue(), 200);
+    EXPECT_EQ(storeCart().count(), 0u);
+    add("goods_id=2101&sku_code=2101-10&quantity=1");
+    const Value again = storeCart();
+    EXPECT_EQ(bar(again), "1 ¥12.8");
+    EXPECT_EQ(again[0]["goods"][0]["sku"][0]["sku_name"].stringValue(), "有机鲜鸡蛋 10 枚装");
+    EXPECT_EQ(again[0]["goods"][0]["sku"][0]["images"][0].stringValue(), service.baseURL() + "/pictures/goods-eggs.png");
+    const Value settled = settle("2101_2101-10_1");
+    ASSERT_EQ(settled.count(), 1u);
+    EXPECT_EQ(settled[0]["quantity"].integerValue(), 1);
 }
 
 // What the demo has no data for is kept, so that a tour that meets it fails by name.

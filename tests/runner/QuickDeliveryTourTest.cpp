@@ -51,6 +51,15 @@ TEST_F(QuickDeliveryTourTest, TheTourFindsTheStoreThatDeliversToATypedAddressAnd
     ASSERT_NE(prompt, nullptr);
     EXPECT_GT(count(*prompt, CGRectMake(262, 30, 40, 24), dark), 30);
     EXPECT_GT(count(*prompt, CGRectMake(16, 146, 270, 80), dark), 150);
+    // One more of the goods into the cart: the bar's badge and total change at once, and its check-out
+    // button counts one more.
+    const auto goods = shot("39-store-goods");
+    const auto added = shot("40-added-to-cart");
+    ASSERT_NE(goods, nullptr);
+    ASSERT_NE(added, nullptr);
+    EXPECT_GT(differing(*goods, *added, CGRectMake(40, 515, 22, 22)), 40) << "the badge";
+    EXPECT_GT(differing(*goods, *added, CGRectMake(100, 528, 60, 30)), 200) << "the total";
+    EXPECT_GT(differing(*goods, *added, CGRectMake(225, 528, 80, 30)), 40) << "the check-out button's count";
     // The cart panel holds the store's goods, chosen, with their total in red.
     const auto panel = shot("41-cart-panel");
     ASSERT_NE(panel, nullptr);
@@ -58,10 +67,10 @@ TEST_F(QuickDeliveryTourTest, TheTourFindsTheStoreThatDeliversToATypedAddressAnd
     EXPECT_GT(count(*panel, CGRectMake(16, 350, 16, 16), red), 40);
     EXPECT_GT(count(*panel, CGRectMake(105, 532, 55, 20), red), 60);
     // Settled: the order confirmation lists the store's parcel with its goods' pictures and the submit button.
-    const auto teal = [](const Pixel& p) { return p.green > 120 && p.red < 100; };
+    const auto eggs = [](const Pixel& p) { return p.red > 180 && p.green > 110 && p.green < 200 && p.blue < 160 && p.red - p.blue > 60; };
     const auto confirmation = shot("43-order-confirmation");
     ASSERT_NE(confirmation, nullptr);
     EXPECT_GT(count(*confirmation, CGRectMake(41, 242, 42, 18), dark), 40);
-    EXPECT_GT(count(*confirmation, CGRectMake(20, 290, 50, 50), teal), 200);
+    EXPECT_GT(count(*confirmation, CGRectMake(20, 290, 50, 50), eggs), 1000) << "the eggs' picture";
     EXPECT_GT(count(*confirmation, CGRectMake(228, 530, 75, 25), red), 800);
 }

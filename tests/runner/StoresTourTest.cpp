@@ -32,3 +32,27 @@ TEST_F(StoresTourTest, TheTourOpensAMerchantSortsItAndTakesANumberForTheDemoMemb
     ASSERT_NE(mine, nullptr);
     EXPECT_GT(count(*mine, CGRectMake(224, 187, 80, 30), red), 20);
 }
+
+namespace {
+
+// The stores road (tools/tours/stores-road.tour): the tour signs the demo member in itself.
+class StoresRoadTourTest : public TourFixture {};
+
+}  // namespace
+
+TEST_F(StoresRoadTourTest, ANumberGivenBackShowsAsGivenBackWhenTheNumbersComeAgain) {
+    ASSERT_EQ(runTour("stores-road.tour"), 0) << app->standardError() << app->standardOutput();
+    const auto before = shot("12-my-numbers");
+    const auto after = shot("14-number-given-back");
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(after, nullptr);
+    const auto red = [](const Pixel& p) { return p.red > 200 && p.green < 110 && p.blue < 110; };
+    // The first ticket: its red Give back button while the number waits; given back, the ticket is
+    // shorter by its remark, the button is gone from there and the red stamp lies over the number.
+    const CGRect button = CGRectMake(224, 187, 80, 30);
+    const CGRect number = CGRectMake(229, 127, 58, 58);
+    EXPECT_GT(count(*before, button, red), 400);
+    EXPECT_EQ(count(*before, number, red), 0);
+    EXPECT_EQ(count(*after, button, red), 0);
+    EXPECT_GT(count(*after, number, red), 1500);
+}

@@ -96,6 +96,21 @@ protected:
         return n;
     }
 
+    // The pixels of a rectangle (in points) that two shots show differently.
+    static int differing(const CGContext& one, const CGContext& other, CGRect rect) {
+        const NSData first = one.bgraPixels();
+        const NSData second = other.bgraPixels();
+        const size_t width = static_cast<size_t>(one.size().width);
+        int n = 0;
+        for (int y = static_cast<int>(rect.origin.y * 2); y < static_cast<int>(CGRectGetMaxY(rect) * 2); ++y)
+            for (int x = static_cast<int>(rect.origin.x * 2); x < static_cast<int>(CGRectGetMaxX(rect) * 2); ++x) {
+                const Pixel a = pixelAt(first, width, static_cast<size_t>(x), static_cast<size_t>(y));
+                const Pixel b = pixelAt(second, width, static_cast<size_t>(x), static_cast<size_t>(y));
+                n += a.red != b.red || a.green != b.green || a.blue != b.blue ? 1 : 0;
+            }
+        return n;
+    }
+
     TestHome home;
     std::unique_ptr<ChildProcess> service;
     std::unique_ptr<ChildProcess> app;

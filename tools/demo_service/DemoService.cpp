@@ -129,6 +129,7 @@ bool DemoService::start(std::string& error) {
         data_ = std::make_shared<const DemoData>(std::move(*loaded));
     }
     payments_ = std::make_unique<DemoPayments>(*data_);
+    storeCart_ = std::make_unique<DemoStoreCart>(*data_);
     const auto keys = DemoKeys::loadOrMake(options_.dataDirectory, error);
     if (!keys) return false;
 
@@ -221,6 +222,7 @@ StandInReply DemoService::answer(const StandInRequest& request) const {
     const StandInParameters& parameters = request.sealed ? request.parameters : request.queryParameters;
     if (payments_) payments_->requestArrived(path, parameters);
     takenCoupons_->requestArrived(path, parameters);
+    if (storeCart_) storeCart_->requestArrived(path, parameters);
     if (const auto* route = data_ ? data_->routeFor(path, parameters) : nullptr) {
         if (route->fault == "server-error")
             return StandInReply::text("<html><body><h1>500 Internal Server Error</h1></body></html>\n",
@@ -262,6 +264,7 @@ StandInReply DemoService::routeReply(const DemoData::Route& route, const StandIn
         reply = route.reply;
         if (payments_) payments_->applyTo(reply);
         takenCoupons_->applyTo(reply);
+        if (storeCart_) storeCart_->applyTo(route.path, parameters, reply);
     }
     putAddress(reply, baseURL());
     if (!reply.contains("timestamp")) reply["timestamp"] = secondsNow();
@@ -272,13 +275,15 @@ StandInReply DemoService::queueReply(const StandInRequest& request) const {
     const StandInParameters fields = StandInParameters::parse(request.body);
     if (request.method != "POST" || fields["token"] != kQueueToken ||
         md5Hex(fields["t"] + kQueueSecret) != fields["sn"] || fields["sn"].empty())
-        return queueAnswer({{"errno", 403}, {"errmsg", "签名校验失败"}});
+        return queueAnswer({{"errno", 403}, {"errmsg", "The signature does not match"}});
+    queueNumbers_->requestArrived(request.path, fields);
     const auto* route = data_ ? data_->routeFor(request.path, fields) : nullptr;
     if (!route) {
         noteUnanswered(request.method + " " + request.path);
-        return queueAnswer({{"errno", 404}, {"errmsg", "演示服务暂无此项数据"}});
+        return queueAnswer({{"errno", 404}, {"errmsg", "The demo has no data for this"}});
     }
     nlohmann::ordered_json reply = route->reply;
+    queueNumbers_->applyTo(reply);
     putAddress(reply, baseURL());
     return queueAnswer(reply);
 }

@@ -9,6 +9,8 @@
 
 #include "tools/demo_service/DemoData.h"
 #include "tools/demo_service/DemoPayments.h"
+#include "tools/demo_service/DemoQueueNumbers.h"
+#include "tools/demo_service/DemoStoreCart.h"
 #include "tools/demo_service/DemoTakenCoupons.h"
 #include "tools/service_stand_in/ServiceStandIn.h"
 
@@ -84,6 +86,10 @@ private:
     std::unique_ptr<DemoPayments> payments_;
     // Coupons taken while the service runs read as taken from then on.
     std::unique_ptr<DemoTakenCoupons> takenCoupons_ = std::make_unique<DemoTakenCoupons>();
+    // The quick-delivery cart as the member changes it.
+    std::unique_ptr<DemoStoreCart> storeCart_;
+    // Queue numbers given back while the service runs read as given back from then on.
+    std::unique_ptr<DemoQueueNumbers> queueNumbers_ = std::make_unique<DemoQueueNumbers>();
     std::unique_ptr<ServiceStandIn> standIn_;
     Log log_;
     mutable std::mutex unansweredMutex_;
