@@ -17,6 +17,7 @@
 #include <emmintrin.h>
 #endif
 #include <jpeglib.h>
+#include <jerror.h>
 #include <libdeflate.h>
 #include <png.h>
 #include <zlib.h>
@@ -516,7 +517,12 @@ struct JpegError {
     std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
 }
 
-void jpegQuiet(j_common_ptr, int) {}
+// Warnings pass quietly but one: the picture's data ended (or met a marker) before its pixels did,
+// where libjpeg would make up the rest. Such a picture is refused as a PNG cut short is, before the
+// rows it lacks take their memory.
+void jpegWarn(j_common_ptr info, int level) {
+    if (level < 0 && info->err->msg_code == JWRN_HIT_MARKER) jpegFail(info);
+}
 
 // Kept free of C++ objects with destructors: libjpeg reports errors by longjmp.
 cairo_surface_t* decodeJPEGInto(jpeg_decompress_struct* info, JpegError* error, const NSData& data) {
@@ -561,7 +567,7 @@ auto withJPEGDecompressor(Use use) {
     JpegError error{};
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = jpegFail;
-    error.manager.emit_message = jpegQuiet;
+    error.manager.emit_message = jpegWarn;
     jpeg_create_decompress(&info);
     const auto result = use(&info, &error);
     jpeg_destroy_decompress(&info);
@@ -643,7 +649,7 @@ NSData encodeJPEG(cairo_surface_t* surface, int quality) {
     JpegError error{};
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = jpegFail;
-    error.manager.emit_message = jpegQuiet;
+    error.manager.emit_message = jpegWarn;
     jpeg_create_compress(&info);
     unsigned char* buffer = nullptr;
     unsigned long size = 0;

@@ -800,6 +800,7 @@ NSData pngEndingAfterRows(uLong rows) {
 // A header may claim 4096 × 4096 (64 MB of pixels) over a few bytes of data: the picture is refused
 // having taken the memory of the rows it had, not of the size it claimed.
 TEST(Image, APictureWhoseDataEndsEarlyTakesOnlyTheMemoryOfTheRowsItHad) {
+    const NSData jpeg = UIImageJPEGRepresentation(checkerImage(CGSizeMake(16, 16), 1, 8, {UIColor::redColor()}), 0.5);
     const NSData rgba = UIImagePNGRepresentation(checkerImage(CGSizeMake(4, 4), 1, 2, {UIColor::redColor(), UIColor::clearColor()}));
     const NSData interlaced = writtenPNG({"RGB, interlaced", PNG_COLOR_TYPE_RGB, 8, true});
     struct Case {
@@ -811,6 +812,7 @@ TEST(Image, APictureWhoseDataEndsEarlyTakesOnlyTheMemoryOfTheRowsItHad) {
         {"an RGB PNG", pngClaiming(opaquePNG(4, 4), 4096, 4096), 0},
         {"an RGBA PNG", pngClaiming(rgba, 4096, 4096), 0},
         {"an interlaced PNG", pngClaiming(interlaced, 4096, 4096), 0},
+        {"a JPEG", jpegClaiming(jpeg, 4096, 4096), 0},
         {"an RGB PNG ending after 512 rows", pngEndingAfterRows(512), 512},
     };
     for (const Case& c : cases) {
