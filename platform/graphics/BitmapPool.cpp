@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -23,41 +24,64 @@ constexpr size_t kHugePage = 2 * 1024 * 1024;
 // Memory new to the process costs a fault per 4 KB page on its first touch, and on a virtual machine
 // each of those faults is dear: a screen-sized bitmap took 8–10 ms to fill for the first time where
 // one fault per 2 MB fills it in a fraction of a millisecond. So a buffer from its own mapping has its
-// pages made present in one call (every pixel is written soon anyway: by a decoder, a copy or a
-// drawing that is then composited), and its whole 2 MB stretches on huge pages. The stretch past the
+// pages made present in a few calls, and its whole 2 MB stretches on huge pages. The stretch past the
 // last whole huge page stays on small pages, so a bitmap never holds more memory than its pixels need.
+// A drawing, a copy or a resampling writes every pixel at once: its buffer is made present whole. A
+// decoder's is made present only as far as its rows have come, since bytes from outside may claim a
+// large picture and hold a few bytes of it.
 struct Buffer {
     unsigned char* bytes = nullptr;
     size_t size = 0;
-    size_t mapped = 0;   // the length of its own mapping, else 0 (from the allocator)
+    size_t mapped = 0;    // the length of its own mapping, else 0 (from the allocator)
+    size_t present = 0;   // how much of it, from its start, has been made present
 };
+
+// A decoder's rows are made present this far ahead of where it has come, so that a picture costs a
+// call per stretch rather than per row; on huge pages a whole huge page comes at a time anyway.
+constexpr size_t kPresentAhead = 512 * 1024;
 
 // Below this a buffer comes from the allocator's heap, whose memory is mostly in use already.
 constexpr size_t kSmallestMapped = 128 * 1024;
 
-Buffer allocate(size_t size) {
+// The buffer's memory from its `present` mark up to `end` made present, on to the end of the huge
+// page that `end` falls in, if any, which comes whole anyway. Only advice: an older kernel that
+// cannot populate on request gives the pages as they are first touched.
+void makePresent(Buffer& buffer, size_t end) {
+    if (!buffer.mapped || end <= buffer.present) return;
+    end = (end + 4095) / 4096 * 4096;
+    if (end <= buffer.size / kHugePage * kHugePage) end = (end + kHugePage - 1) / kHugePage * kHugePage;
+    end = std::min(end, buffer.mapped);
+    madvise(buffer.bytes + buffer.present, end - buffer.present, MADV_POPULATE_WRITE);
+    buffer.present = end;
+}
+
+// Fresh memory is clear; with `whole` it is made present at once, else only as makePresent reaches it.
+Buffer allocate(size_t size, bool whole) {
     if (size < kSmallestMapped) {
         auto* bytes = static_cast<unsigned char*>(std::calloc(size, 1));
-        return bytes ? Buffer{bytes, size, 0} : Buffer{};
+        return bytes ? Buffer{bytes, size, 0, size} : Buffer{};
     }
     const size_t length = (size + 4095) / 4096 * 4096;
+    Buffer buffer;
     if (size < kHugePage) {
-        void* mapping = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-        return mapping == MAP_FAILED ? Buffer{} : Buffer{static_cast<unsigned char*>(mapping), size, length};
+        void* mapping = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapping == MAP_FAILED) return {};
+        buffer = {static_cast<unsigned char*>(mapping), size, length};
+    } else {
+        // Mapped a huge page longer than needed, so that it can start on a huge page's boundary.
+        void* mapping = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapping == MAP_FAILED) return {};
+        auto* start = static_cast<unsigned char*>(mapping);
+        auto* aligned = reinterpret_cast<unsigned char*>((reinterpret_cast<uintptr_t>(start) + kHugePage - 1) & ~(kHugePage - 1));
+        if (aligned > start) munmap(start, static_cast<size_t>(aligned - start));
+        unsigned char* end = start + length + kHugePage;
+        if (aligned + length < end) munmap(aligned + length, static_cast<size_t>(end - (aligned + length)));
+        // Only advice: where the system has no huge page free, the pages are small.
+        madvise(aligned, size / kHugePage * kHugePage, MADV_HUGEPAGE);
+        buffer = {aligned, size, length};
     }
-    // Mapped a huge page longer than needed, so that it can start on a huge page's boundary.
-    void* mapping = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapping == MAP_FAILED) return {};
-    auto* start = static_cast<unsigned char*>(mapping);
-    auto* aligned = reinterpret_cast<unsigned char*>((reinterpret_cast<uintptr_t>(start) + kHugePage - 1) & ~(kHugePage - 1));
-    if (aligned > start) munmap(start, static_cast<size_t>(aligned - start));
-    unsigned char* end = start + length + kHugePage;
-    if (aligned + length < end) munmap(aligned + length, static_cast<size_t>(end - (aligned + length)));
-    // Only advice, both: where the system has no huge page free, or an older kernel cannot populate
-    // on request, the pages come as they are first touched.
-    madvise(aligned, size / kHugePage * kHugePage, MADV_HUGEPAGE);
-    madvise(aligned, length, MADV_POPULATE_WRITE);
-    return {aligned, size, length};
+    if (whole) makePresent(buffer, size);
+    return buffer;
 }
 
 void release(const Buffer& buffer) {
@@ -117,9 +141,8 @@ void giveBack(void* data) {
     for (const Buffer& gone : evicted) release(gone);
 }
 
-}  // namespace
-
-cairo_surface_t* BitmapPool::createSurface(int width, int height, bool cleared) {
+// With `whole`, the memory is made present at once; else only as the rows' writer reaches it.
+cairo_surface_t* createFromPool(int width, int height, bool cleared, bool whole) {
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
     if (width <= 0 || height <= 0 || width > kLargestSide || height > kLargestSide || stride <= 0 ||
         static_cast<size_t>(stride) * static_cast<size_t>(height) < kSmallestKept) {
@@ -128,9 +151,10 @@ cairo_surface_t* BitmapPool::createSurface(int width, int height, bool cleared) 
     const size_t size = static_cast<size_t>(stride) * static_cast<size_t>(height);
     Buffer buffer = takeIdle(size);
     if (buffer.bytes) {
+        if (whole) makePresent(buffer, size);   // a decoder may have left part of it untouched
         if (cleared) std::memset(buffer.bytes, 0, size);
     } else {
-        buffer = allocate(size);   // fresh memory is clear
+        buffer = allocate(size, whole);   // fresh memory is clear
         if (!buffer.bytes) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
         ++pool().allocated;
     }
@@ -144,6 +168,34 @@ cairo_surface_t* BitmapPool::createSurface(int width, int height, bool cleared) 
         return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     }
     return surface;
+}
+
+}  // namespace
+
+cairo_surface_t* BitmapPool::createSurface(int width, int height, bool cleared) {
+    return createFromPool(width, height, cleared, true);
+}
+
+cairo_surface_t* BitmapPool::createSurfaceToDecode(int width, int height) {
+    return createFromPool(width, height, false, false);
+}
+
+void BitmapPool::makeRowsPresent(cairo_surface_t* surface, int rows) {
+    auto* buffer = static_cast<Buffer*>(cairo_surface_get_user_data(surface, &kBufferKey));
+    if (!buffer || rows <= 0) return;
+    const size_t end = static_cast<size_t>(cairo_image_surface_get_stride(surface)) * static_cast<size_t>(rows);
+    if (end <= buffer->present) return;
+    makePresent(*buffer, std::max(end, buffer->present + kPresentAhead));
+}
+
+void BitmapPool::makeStretchPresent(cairo_surface_t* surface, int first, int end) {
+    auto* buffer = static_cast<Buffer*>(cairo_surface_get_user_data(surface, &kBufferKey));
+    if (!buffer || !buffer->mapped || first >= end) return;
+    const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(surface));
+    const size_t from = std::max({static_cast<size_t>(first) * stride / 4096 * 4096, buffer->present,
+                                  buffer->size / kHugePage * kHugePage});
+    const size_t to = std::min(buffer->mapped, (static_cast<size_t>(end) * stride + 4095) / 4096 * 4096);
+    if (from < to) madvise(buffer->bytes + from, to - from, MADV_POPULATE_WRITE);
 }
 
 size_t BitmapPool::buffersAllocated() { return pool().allocated; }

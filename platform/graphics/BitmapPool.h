@@ -17,8 +17,19 @@ public:
 
     // A premultiplied ARGB32 image surface, transparent, as cairo_image_surface_create makes it (an
     // error surface for a size Cairo refuses). The caller owns the reference. Not cleared, its pixels
-    // are whatever they were: for a caller that writes every one of them (a decoder, a copy).
+    // are whatever they were: for a caller that writes every one of them (a copy, a resampling).
     static cairo_surface_t* createSurface(int width, int height, bool cleared = true);
+    // The same, not cleared, for a decoder of bytes from outside, which may claim a large picture
+    // and hold a few bytes of it: its memory is taken only as far as the decoder's rows come, made
+    // present by makeRowsPresent ahead of them, else as each page is first written.
+    static cairo_surface_t* createSurfaceToDecode(int width, int height);
+    // Makes the memory of the surface's first `rows` rows present before they are written, one call
+    // for a stretch of rows rather than a fault per page. Nothing for a surface from elsewhere.
+    static void makeRowsPresent(cairo_surface_t* surface, int rows);
+    // Readies rows `first` to `end` for a writer that fills them in one call, not row by row (an
+    // inflater): their small pages are made present now; their huge pages, where whole ones fit,
+    // come as they are first written, each in one fault, as cheap as making it present.
+    static void makeStretchPresent(cairo_surface_t* surface, int first, int end);
 
     // Pixel buffers made from fresh memory since the process started. Bitmaps made from kept memory do
     // not count, nor do bitmaps too small to be kept (the allocator's heap keeps those on its own).

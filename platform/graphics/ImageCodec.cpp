@@ -17,8 +17,10 @@
 #include <emmintrin.h>
 #endif
 #include <jpeglib.h>
+#include <jerror.h>
 #include <libdeflate.h>
 #include <png.h>
+#include <zlib.h>
 
 #include "platform/foundation/Settings.h"
 #include "platform/graphics/BitmapPool.h"
@@ -151,14 +153,53 @@ void opaqueRow(png_structp, png_row_infop row, png_bytep data) {
     }
 }
 
+// Whether the image data of an interlaced PNG inflates far enough to fill its first six passes, which
+// between them write every other row of the picture, all over its memory from the first pass on: its
+// rows cannot be taken only as they come, so its data is made sure of first. The seventh pass writes
+// the remaining rows in order. What is wrong with the data otherwise is left to libpng.
+bool interlacedPassesThere(const NSData& data, uint32_t width, uint32_t height, unsigned bitsPerPixel) {
+    // Adam7: each pass's first column and row, and its steps across and down.
+    constexpr uint32_t kPasses[6][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}};
+    uint64_t needed = 0;
+    for (const auto& [x, y, across, down] : kPasses) {
+        if (width <= x || height <= y) continue;
+        const uint64_t columns = (width - x + across - 1) / across, rows = (height - y + down - 1) / down;
+        needed += rows * (1 + (columns * bitsPerPixel + 7) / 8);   // each row a filter byte and its samples
+    }
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) return false;
+    unsigned char out[32 * 1024];
+    uint64_t inflated = 0;
+    int status = Z_OK;
+    for (size_t at = 8; at + 12 <= data.size() && inflated < needed && status == Z_OK;) {
+        const uint32_t length = bigEndian32(data.data() + at);
+        if (length > data.size() - at - 12) break;
+        if (std::memcmp(data.data() + at + 4, "IDAT", 4) == 0) {
+            stream.next_in = const_cast<uint8_t*>(data.data() + at + 8);
+            stream.avail_in = length;
+            while (inflated < needed && status == Z_OK && (stream.avail_in > 0 || stream.avail_out == 0)) {
+                stream.next_out = out;
+                stream.avail_out = sizeof out;
+                status = inflate(&stream, Z_NO_FLUSH);
+                inflated += sizeof out - stream.avail_out;
+                if (status == Z_BUF_ERROR) {   // this chunk used up
+                    status = Z_OK;
+                    break;
+                }
+            }
+        }
+        at += 12 + length;
+    }
+    inflateEnd(&stream);
+    return inflated >= needed;
+}
+
 // Kept free of C++ objects with destructors: libpng reports errors by longjmp. The transforms are
 // the ones Cairo's reader sets, so every kind of PNG (palette, grey, 16-bit, interlaced, tRNS) comes
-// out as it did; the pixels go straight into memory from the bitmap pool.
+// out as it did; the pixels go straight into memory from the bitmap pool, taken as the rows come.
 cairo_surface_t* decodePNGInto(png_structp png, png_infop info, ReadCursor* read) {
     cairo_surface_t* volatile surface = nullptr;
-    png_bytep* volatile rows = nullptr;
     if (setjmp(png_jmpbuf(png))) {
-        std::free(rows);
         if (surface) cairo_surface_destroy(surface);
         return nullptr;
     }
@@ -168,13 +209,17 @@ cairo_surface_t* decodePNGInto(png_structp png, png_infop info, ReadCursor* read
     int depth = 0, colourType = 0, interlace = 0;
     png_get_IHDR(png, info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
     if (!withinPixelLimit(width, height)) png_longjmp(png, 1);
+    if (interlace != PNG_INTERLACE_NONE &&
+        !interlacedPassesThere(*read->data, width, height, static_cast<unsigned>(depth * png_get_channels(png, info)))) {
+        png_longjmp(png, 1);
+    }
     if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
     if (colourType == PNG_COLOR_TYPE_GRAY) png_set_expand_gray_1_2_4_to_8(png);
     if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
     if (depth == 16) png_set_strip_16(png);
     if (depth < 8) png_set_packing(png);
     if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
-    if (interlace != PNG_INTERLACE_NONE) png_set_interlace_handling(png);
+    const int passes = png_set_interlace_handling(png);
     png_set_filler(png, 0xff, PNG_FILLER_AFTER);
     png_read_update_info(png, info);
     png_get_IHDR(png, info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
@@ -182,17 +227,18 @@ cairo_surface_t* decodePNGInto(png_structp png, png_infop info, ReadCursor* read
     png_set_read_user_transform_fn(png, colourType == PNG_COLOR_TYPE_RGB_ALPHA ? premultiplyRow : opaqueRow);
 
     // Every pixel is written below, so the memory need not be cleared first.
-    surface = BitmapPool::createSurface(static_cast<int>(width), static_cast<int>(height), false);
+    surface = BitmapPool::createSurfaceToDecode(static_cast<int>(width), static_cast<int>(height));
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) png_longjmp(png, 1);
     unsigned char* pixels = cairo_image_surface_get_data(surface);
     const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(surface));
-    rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * height));
-    if (!rows) png_longjmp(png, 1);
-    for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels + y * stride;
-    png_read_image(png, rows);
+    if (passes > 1) BitmapPool::makeRowsPresent(surface, static_cast<int>(height));   // its first passes are there
+    for (int pass = 0; pass < passes; ++pass) {
+        for (png_uint_32 y = 0; y < height; ++y) {
+            if (passes == 1) BitmapPool::makeRowsPresent(surface, static_cast<int>(y + 1));
+            png_read_row(png, pixels + y * stride, nullptr);
+        }
+    }
     png_read_end(png, info);
-    std::free(rows);
-    rows = nullptr;
     cairo_surface_mark_dirty(surface);
     return surface;
 }
@@ -407,7 +453,7 @@ cairo_surface_t* plainPNG(const NSData& bytes) {
         stream = joined.data();
         streamSize = joined.size();
     }
-    cairo_surface_t* surface = BitmapPool::createSurface(static_cast<int>(png.width), static_cast<int>(png.height), false);
+    cairo_surface_t* surface = BitmapPool::createSurfaceToDecode(static_cast<int>(png.width), static_cast<int>(png.height));
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return nullptr;
@@ -425,6 +471,11 @@ cairo_surface_t* plainPNG(const NSData& bytes) {
     uint8_t* inflated = nullptr;
     if (png.channels == 3) {
         inflated = pixels + (surfaceBytes - inflatedSize);
+        // Only as far as the data could inflate at the most (deflate's 1032 to 1), so that bytes that
+        // claim a large picture take no more memory than data of their size could fill.
+        const size_t first = surfaceBytes - inflatedSize;
+        const size_t reach = first + std::min(inflatedSize, streamSize * 1032);
+        BitmapPool::makeStretchPresent(surface, static_cast<int>(first / stride), static_cast<int>((reach + stride - 1) / stride));
     } else if (scratchLock.try_lock()) {
         inflated = scratch;
     } else {
@@ -435,6 +486,8 @@ cairo_surface_t* plainPNG(const NSData& bytes) {
     const bool whole = decompressor && libdeflate_zlib_decompress(decompressor, stream, streamSize, inflated,
                                                                   inflatedSize, nullptr) == LIBDEFLATE_SUCCESS;
     if (decompressor) libdeflate_free_decompressor(decompressor);
+    // Only data that inflated whole takes the rest of the picture's memory.
+    if (whole) BitmapPool::makeRowsPresent(surface, static_cast<int>(png.height));
     if (!whole || !unfilterInto(inflated, png, pixels, stride)) {
         cairo_surface_destroy(surface);
         return nullptr;
@@ -464,7 +517,12 @@ struct JpegError {
     std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
 }
 
-void jpegQuiet(j_common_ptr, int) {}
+// Warnings pass quietly but one: the picture's data ended (or met a marker) before its pixels did,
+// where libjpeg would make up the rest. Such a picture is refused as a PNG cut short is, before the
+// rows it lacks take their memory.
+void jpegWarn(j_common_ptr info, int level) {
+    if (level < 0 && info->err->msg_code == JWRN_HIT_MARKER) jpegFail(info);
+}
 
 // Kept free of C++ objects with destructors: libjpeg reports errors by longjmp.
 cairo_surface_t* decodeJPEGInto(jpeg_decompress_struct* info, JpegError* error, const NSData& data) {
@@ -481,11 +539,12 @@ cairo_surface_t* decodeJPEGInto(jpeg_decompress_struct* info, JpegError* error, 
     info->out_color_space = kNativeDecodeSpace;
     jpeg_start_decompress(info);
     // Every row is written below (a damaged picture fails whole), so the memory need not be cleared.
-    surface = BitmapPool::createSurface(static_cast<int>(info->output_width), static_cast<int>(info->output_height), false);
+    surface = BitmapPool::createSurfaceToDecode(static_cast<int>(info->output_width), static_cast<int>(info->output_height));
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) longjmp(error->jump, 1);
     unsigned char* pixels = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
     while (info->output_scanline < info->output_height) {
+        BitmapPool::makeRowsPresent(surface, static_cast<int>(info->output_scanline) + 1);
         JSAMPROW row = pixels + static_cast<size_t>(info->output_scanline) * static_cast<size_t>(stride);
         jpeg_read_scanlines(info, &row, 1);
     }
@@ -508,7 +567,7 @@ auto withJPEGDecompressor(Use use) {
     JpegError error{};
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = jpegFail;
-    error.manager.emit_message = jpegQuiet;
+    error.manager.emit_message = jpegWarn;
     jpeg_create_decompress(&info);
     const auto result = use(&info, &error);
     jpeg_destroy_decompress(&info);
@@ -590,7 +649,7 @@ NSData encodeJPEG(cairo_surface_t* surface, int quality) {
     JpegError error{};
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = jpegFail;
-    error.manager.emit_message = jpegQuiet;
+    error.manager.emit_message = jpegWarn;
     jpeg_create_compress(&info);
     unsigned char* buffer = nullptr;
     unsigned long size = 0;

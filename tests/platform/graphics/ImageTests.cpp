@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -765,6 +766,62 @@ TEST(Image, ADamagedPNGGivesAPictureOrNothingAsCairoDid) {
         int width = 0;
         cairoPixels(data, width);
         EXPECT_EQ(UIImage::imageWithData(data) == nullptr, width == 0);
+    }
+}
+
+
+// The process's resident memory now, and the most it has held since resetPeakResident(), in bytes.
+size_t residentBytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0) return std::stoull(line.substr(std::strlen(field))) * 1024;
+    }
+    ADD_FAILURE() << "no " << field;
+    return 0;
+}
+
+void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// 8-bit RGB, 4096 × 4096, with black rows as far as `rows` and no further.
+NSData pngEndingAfterRows(uLong rows) {
+    NSData png = pngClaiming(opaquePNG(4, 4), 4096, 4096);
+    png.resize(33);   // the signature and the header
+    const NSData raw(rows * (1 + 4096 * 3), 0);
+    NSData zlib(compressBound(raw.size()));
+    uLongf length = zlib.size();
+    EXPECT_EQ(compress(zlib.data(), &length, raw.data(), raw.size()), Z_OK);
+    zlib.resize(length);
+    appendChunk(png, "IDAT", zlib);
+    appendChunk(png, "IEND", {});
+    return png;
+}
+
+// A header may claim 4096 × 4096 (64 MB of pixels) over a few bytes of data: the picture is refused
+// having taken the memory of the rows it had, not of the size it claimed.
+TEST(Image, APictureWhoseDataEndsEarlyTakesOnlyTheMemoryOfTheRowsItHad) {
+    const NSData jpeg = UIImageJPEGRepresentation(checkerImage(CGSizeMake(16, 16), 1, 8, {UIColor::redColor()}), 0.5);
+    const NSData rgba = UIImagePNGRepresentation(checkerImage(CGSizeMake(4, 4), 1, 2, {UIColor::redColor(), UIColor::clearColor()}));
+    const NSData interlaced = writtenPNG({"RGB, interlaced", PNG_COLOR_TYPE_RGB, 8, true});
+    struct Case {
+        const char* name;
+        NSData data;
+        size_t rows;   // of 4096 pixels, 16 KB each
+    };
+    const Case cases[] = {
+        {"an RGB PNG", pngClaiming(opaquePNG(4, 4), 4096, 4096), 0},
+        {"an RGBA PNG", pngClaiming(rgba, 4096, 4096), 0},
+        {"an interlaced PNG", pngClaiming(interlaced, 4096, 4096), 0},
+        {"a JPEG", jpegClaiming(jpeg, 4096, 4096), 0},
+        {"an RGB PNG ending after 512 rows", pngEndingAfterRows(512), 512},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetPeakResident();
+        const size_t before = residentBytes("VmRSS:");
+        EXPECT_EQ(UIImage::imageWithData(c.data), nullptr);
+        // The rows it had, and a few huge pages' worth of slack for memory taken ahead of the rows.
+        EXPECT_LT(residentBytes("VmHWM:") - before, c.rows * 4096 * 4 + 8 * 1024 * 1024);
     }
 }
 
