@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSPathUtilities.h"
 #include "platform/foundation/PropertyListJSON.h"
 
@@ -18,6 +19,12 @@ SharedState& sharedState() {
     // Never destroyed: jobs on background queues may still use it while the process exits.
     static SharedState& state = *new SharedState;
     return state;
+}
+
+// Flushes of the items' file run here, one after another, off the thread that changed an item.
+std::shared_ptr<DispatchQueue> flushQueue() {
+    static auto* queue = new std::shared_ptr<DispatchQueue>(DispatchQueue::serial("keychain flushing"));
+    return *queue;
 }
 
 }  // namespace
@@ -60,7 +67,12 @@ bool KeychainItemStore::save(const std::map<Key, NSData>& items) const {
     std::vector<Value> records;
     for (const auto& [key, data] : items)
         records.push_back(Value::dictionary({{"service", key.first}, {"account", key.second}, {"data", Value::data(data)}}));
-    return AtomicFile::write(filePath_, PropertyListJSON::document(Value::array(std::move(records))), 0600);
+    // In the file when this returns, so no process that goes on to use the item loses it; the disk
+    // flush follows on a queue, as a first launch stores the device's identifier on the main thread.
+    if (!AtomicFile::writeUnflushed(filePath_, PropertyListJSON::document(Value::array(std::move(records))), 0600))
+        return false;
+    flushQueue()->async([path = filePath_] { AtomicFile::flushToDisk(path); });
+    return true;
 }
 
 bool KeychainItemStore::setItem(const std::string& service, const std::string& account, const NSData& data) {

@@ -12,8 +12,9 @@
 // The keychain's generic items: secret data kept under a service and an account, across runs.
 // (The phone's access groups are not modelled: every item of the app is in its one group.)
 //
-// The items live in <home>/Library/Keychains/items.json, written atomically (AtomicFile.h) with
-// mode 0600 inside a folder of mode 0700, whatever the process's umask. Safe to use from any
+// The items live in <home>/Library/Keychains/items.json, replaced whole (AtomicFile.h) with mode
+// 0600 inside a folder of mode 0700, whatever the process's umask; a change is in the file when its
+// call returns and flushed to disk on a queue of the store's own. Safe to use from any
 // thread.
 class KeychainItemStore {
 public:
