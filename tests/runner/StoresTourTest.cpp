@@ -48,11 +48,15 @@ TEST_F(StoresRoadTourTest, ANumberGivenBackShowsAsGivenBackWhenTheNumbersComeAga
     ASSERT_NE(after, nullptr);
     const auto red = [](const Pixel& p) { return p.red > 200 && p.green < 110 && p.blue < 110; };
     // The first ticket: its red Give back button while the number waits; given back, the ticket is
-    // shorter by its remark, the button is gone from there and the red stamp lies over the number.
+    // shorter by its remark, the red button is gone from there and the red stamp lies under the
+    // number, which stays readable.
     const CGRect button = CGRectMake(224, 187, 80, 30);
-    const CGRect number = CGRectMake(229, 127, 58, 58);
+    const CGRect number = CGRectMake(229, 125, 60, 25);
+    const CGRect stamp = CGRectMake(229, 150, 62, 33);
     EXPECT_GT(count(*before, button, red), 400);
     EXPECT_EQ(count(*before, number, red), 0);
-    EXPECT_EQ(count(*after, button, red), 0);
-    EXPECT_GT(count(*after, number, red), 1500);
+    EXPECT_EQ(count(*before, stamp, red), 0);
+    EXPECT_LT(count(*after, button, red), 20);
+    EXPECT_EQ(count(*after, number, red), 0);
+    EXPECT_GT(count(*after, stamp, red), 300);
 }
