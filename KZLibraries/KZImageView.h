@@ -23,7 +23,8 @@ public:
 
     using KZURLImageLoading::setImageWithURL;
     void setImageWithURL(const std::optional<NSURL>& url);
-    // No display size: the view's size as it is now.
+    // No display size: the view's size as it is now, or for a view that has none yet the size it has
+    // when the picture is shown.
     void setImageWithURL(const std::optional<NSURL>& url, std::shared_ptr<UIImage> placeholderImage);
 
     std::shared_ptr<KZImageViewDelegate> delegate() const { return delegate_.lock(); }

@@ -1,5 +1,7 @@
 #include "KZLibraries/KZURLImageLoading.h"
 
+#include <utility>
+
 #include "KZLibraries/KZImageCache.h"
 #include "KZLibraries/KZInvocationOperation.h"
 #include "KZLibraries/KZThumbnail.h"
@@ -40,6 +42,7 @@ std::weak_ptr<KZURLImageLoading<View>> KZURLImageLoading<View>::weakView() {
 
 template <class View>
 void KZURLImageLoading<View>::cancelOperations() {
+    waitingForSize_.reset();
     if (loadOperation_) loadOperation_->cancel();
     loadOperation_.reset();
     if (downloadOperation_) downloadOperation_->cancel();
@@ -49,10 +52,14 @@ void KZURLImageLoading<View>::cancelOperations() {
 template <class View>
 void KZURLImageLoading<View>::setImageWithURL(const std::optional<NSURL>& url,
                                               std::shared_ptr<UIImage> placeholderImage, CGSize resetSize) {
-    // The same URL again, loading, loaded or failed: nothing new starts.
-    if (url && imageUrl_ && url->absoluteString() == *imageUrl_) return;
+    // The same URL again while it loads or once it shows: nothing new starts. After a failure, or a
+    // picture that came to nothing, it is asked for again.
+    if (url && imageUrl_ && url->absoluteString() == *imageUrl_ &&
+        (loadState_ == LoadState::loading || loadState_ == LoadState::shown))
+        return;
     displaySize_ = resetSize;
     imageUrl_ = url ? std::optional<std::string>(url->absoluteString()) : std::nullopt;
+    loadState_ = imageUrl_ && !imageUrl_->empty() ? LoadState::loading : LoadState::idle;
     this->setClipsToBounds(true);
     if (placeholderImage) displayPlaceholder(placeholderImage);
     cancelOperations();
@@ -77,11 +84,11 @@ template <class View>
 void KZURLImageLoading<View>::load(const Request& request, const NSOperation* operation) {
     auto cancelled = [operation] { return operation && operation->isCancelled(); };
     auto& cache = *KZImageCache::sharedImageCache();
-    if (!request.showSourceImage) {
+    if (request.sizedAhead()) {
         auto thumbnail = cache.imageFromDiskCacheForKey(KZThumbnail::key(request.url, request.size, request.endContentMode));
         if (cancelled()) return;
         if (thumbnail) {
-            showOnMainQueue(weakView(), request.url, std::move(thumbnail));
+            showOnMainQueue(weakView(), request.url, std::move(thumbnail), true);
             return;
         }
     }
@@ -89,7 +96,10 @@ void KZURLImageLoading<View>::load(const Request& request, const NSOperation* op
     if (cancelled()) return;
     if (!source) {
         auto url = NSURL::URLWithString(request.url);
-        if (!url) return;
+        if (!url) {
+            loadState_ = LoadState::unshown;
+            return;
+        }
         // Weakly: the queue lets go of the operation, and of what it holds, on the download thread.
         auto download = std::make_shared<KZInvocationOperation>(
             [view = weakView(), url = *url, request](const NSOperation& op) {
@@ -99,12 +109,12 @@ void KZURLImageLoading<View>::load(const Request& request, const NSOperation* op
         downloadQueue_->addOperation(download);
         return;
     }
-    if (!request.showSourceImage) {
+    if (request.sizedAhead()) {
         source = KZThumbnail::make(source, request.size, request.endContentMode);
         cache.storeImage(source, KZThumbnail::key(request.url, request.size, request.endContentMode));
     }
     if (cancelled()) return;
-    showOnMainQueue(weakView(), request.url, std::move(source));
+    showOnMainQueue(weakView(), request.url, std::move(source), request.showSourceImage || request.sizedAhead());
 }
 
 template <class View>
@@ -135,12 +145,12 @@ void KZURLImageLoading<View>::download(const std::weak_ptr<KZURLImageLoading>& v
     // Shown as it came, the picture is kept decoded; made into a thumbnail, only the thumbnail is.
     cache.storeImageData(*data, request.url, request.showSourceImage ? image : nullptr);
     if (operation.isCancelled()) return;
-    if (!request.showSourceImage) {
+    if (request.sizedAhead()) {
         image = KZThumbnail::make(image, request.size, request.endContentMode);
         cache.storeImage(image, KZThumbnail::key(request.url, request.size, request.endContentMode));
         if (operation.isCancelled()) return;
     }
-    showOnMainQueue(view, request.url, std::move(image));
+    showOnMainQueue(view, request.url, std::move(image), request.showSourceImage || request.sizedAhead());
 }
 
 template <class View>
@@ -156,13 +166,42 @@ std::shared_ptr<UIImage> KZURLImageLoading<View>::createThumbImageFromSource(con
 // URL the picture came from: a cancel can come too late to stop work already past its last look.
 template <class View>
 void KZURLImageLoading<View>::showOnMainQueue(std::weak_ptr<KZURLImageLoading> view, std::string url,
-                                              std::shared_ptr<UIImage> image) {
-    DispatchQueue::main()->async([view = std::move(view), url = std::move(url), image = std::move(image)] {
+                                              std::shared_ptr<UIImage> image, bool sized) {
+    DispatchQueue::main()->async([view = std::move(view), url = std::move(url), image = std::move(image), sized] {
         const auto self = view.lock();
         if (!self || !self->wantsImageFrom(url)) return;
-        self->displayImage(image);
-        self->didLoadImage();
+        if (sized) self->show(image);
+        else self->showAtItsSize(image);
     });
+}
+
+template <class View>
+void KZURLImageLoading<View>::showAtItsSize(std::shared_ptr<UIImage> source) {
+    const CGSize size = thumbnailSize();
+    if (size.width <= 0 || size.height <= 0) {
+        waitingForSize_ = std::move(source);
+        return;
+    }
+    // Another view of this size may have made the thumbnail already.
+    auto& cache = *KZImageCache::sharedImageCache();
+    const std::string key = KZThumbnail::key(*imageUrl_, size, endContentMode_);
+    auto thumbnail = cache.imageFromDiskCacheForKey(key);
+    if (!thumbnail) {
+        thumbnail = KZThumbnail::make(source, size, endContentMode_);
+        cache.storeImage(thumbnail, key);
+    }
+    show(thumbnail);
+}
+
+template <class View>
+void KZURLImageLoading<View>::show(const std::shared_ptr<UIImage>& image) {
+    if (!image || image->size().width <= 0 || image->size().height <= 0) {
+        loadState_ = LoadState::unshown;
+        return;
+    }
+    displayImage(image);
+    loadState_ = LoadState::shown;
+    didLoadImage();
 }
 
 template <class View>
@@ -170,14 +209,25 @@ void KZURLImageLoading<View>::failOnMainQueue(std::weak_ptr<KZURLImageLoading> v
     DispatchQueue::main()->async([view = std::move(view), url = std::move(url)] {
         const auto self = view.lock();
         if (!self || !self->wantsImageFrom(url)) return;
+        self->loadState_ = LoadState::unshown;
         self->didFailToLoadImage();
     });
+}
+
+template <class View>
+void KZURLImageLoading<View>::layoutSubviews() {
+    View::layoutSubviews();
+    if (!waitingForSize_ || !imageUrl_) return;
+    const CGSize size = thumbnailSize();
+    if (size.width <= 0 || size.height <= 0) return;
+    showOnMainQueue(weakView(), *imageUrl_, std::exchange(waitingForSize_, nullptr), false);
 }
 
 template <class View>
 void KZURLImageLoading<View>::cancelLoadImage() {
     cancelOperations();
     imageUrl_.reset();
+    loadState_ = LoadState::idle;
 }
 
 template <class View>

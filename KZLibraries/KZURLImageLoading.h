@@ -19,10 +19,17 @@ class UIImage;
 // downloads hold the view weakly (a view is released, and so destroyed, on the main thread only), so
 // a view that goes away is shown nothing; and a picture is shown, and its success or failure
 // reported, only while the view still wants its URL, so a reused cell that was asked for another
-// picture meanwhile never shows the old one. Defined for UIImageView and UIButton only.
+// picture meanwhile never shows the old one. Without a display size a picture is made to the size the
+// view has when it is shown, so a view may be asked before its first layout: one still without a size
+// when its picture comes keeps the picture until a layout gives it one. Defined for UIImageView and
+// UIButton only.
 template <class View>
 class KZURLImageLoading : public View {
 public:
+    // Where the picture of the URL asked for last stands. A picture that could not be shown (its
+    // download failed, or it came to nothing) is not done: the same URL asked again starts again.
+    enum class LoadState { idle, loading, shown, unshown };
+
     ~KZURLImageLoading() override;
 
     void loadImage();
@@ -38,7 +45,10 @@ public:
     // Drops the pending lookup and download and forgets the URL, so that it can be asked for again.
     void cancelLoadImage();
     void removeFromSuperview() override;
+    // A layout that has given the view its size shows the picture that waited for one.
+    void layoutSubviews() override;
 
+    LoadState loadState() const { return loadState_; }
     UIViewContentMode beforeContentMode() const { return beforeContentMode_; }
     void setBeforeContentMode(UIViewContentMode mode) { beforeContentMode_ = mode; }
     UIViewContentMode endContentMode() const { return endContentMode_; }
@@ -58,8 +68,9 @@ protected:
     // A class's download queue: three at a time.
     static std::shared_ptr<NSOperationQueue> newDownloadQueue();
 
-    // The size thumbnails are made and looked up at, read on the main thread.
-    virtual CGSize thumbnailSize() const { return displaySize_; }
+    // The size thumbnails are made and looked up at, read on the main thread: the display size, or
+    // without one the view's own size.
+    virtual CGSize thumbnailSize() const { return displaySize_ == CGSizeZero ? this->bounds().size : displaySize_; }
     // Shows a placeholder while the picture is on its way.
     virtual void displayPlaceholder(const std::shared_ptr<UIImage>& placeholderImage) = 0;
     // On the main thread, after a looked-up or downloaded picture went to displayImage.
@@ -72,9 +83,11 @@ private:
     // download thread never reads the view's changing fields.
     struct Request {
         std::string url;
-        CGSize size;   // of the thumbnail
+        CGSize size;   // of the thumbnail; none yet: the size the view has when the picture is shown
         UIViewContentMode endContentMode;
         bool showSourceImage;
+        // Made into a thumbnail where it is looked up or downloaded, rather than when it is shown.
+        bool sizedAhead() const { return !showSourceImage && size.width > 0 && size.height > 0; }
     };
     Request currentRequest(std::string url) const;
     void load(const Request& request, const NSOperation* operation);
@@ -83,12 +96,22 @@ private:
     // Run on the download thread, which touches no field of the view and never holds it.
     static void download(const std::weak_ptr<KZURLImageLoading>& view, const NSURL& url, const Request& request,
                          const NSOperation& operation);
-    static void showOnMainQueue(std::weak_ptr<KZURLImageLoading> view, std::string url, std::shared_ptr<UIImage> image);
+    // A picture not sized ahead (a full picture for a view that had no size yet) is made into the
+    // thumbnail of the view's size once on the main thread.
+    static void showOnMainQueue(std::weak_ptr<KZURLImageLoading> view, std::string url, std::shared_ptr<UIImage> image,
+                                bool sized);
     static void failOnMainQueue(std::weak_ptr<KZURLImageLoading> view, std::string url);
+    // On the main thread, for the URL the view wants: the thumbnail of the view's size now, or the
+    // full picture kept for the next layout when the view has no size.
+    void showAtItsSize(std::shared_ptr<UIImage> source);
+    void show(const std::shared_ptr<UIImage>& image);
     void cancelOperations();
 
     const std::shared_ptr<NSOperationQueue> downloadQueue_;
     std::optional<std::string> imageUrl_;
+    LoadState loadState_ = LoadState::idle;
+    // The full picture of imageUrl_, come while the view had no size.
+    std::shared_ptr<UIImage> waitingForSize_;
     CGSize displaySize_ = CGSizeZero;
     UIViewContentMode beforeContentMode_ = UIViewContentMode::ScaleAspectFill;
     UIViewContentMode endContentMode_ = UIViewContentMode::ScaleAspectFit;

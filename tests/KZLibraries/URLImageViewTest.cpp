@@ -1,6 +1,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -293,22 +294,33 @@ TEST_F(URLImageTest, AViewReleasedDuringItsDownloadIsDestroyedOnTheMainThreadAtO
     }
 }
 
-TEST_F(URLImageTest, AFailedDownloadLeavesThePlaceholderUntilTheURLIsReset) {
-    standIn.on("/missing.png", [](const StandInRequest&) { return StandInReply::status(404); });
-    auto url = NSURL::URLWithString(standIn.url("/missing.png"));
+TEST_F(URLImageTest, AFailedPictureIsAskedForAgainByTheSameURL) {
+    auto serving = std::make_shared<std::atomic<bool>>(false);
+    standIn.on("/flaky.png", [serving, png = pngText(picture)](const StandInRequest&) {
+        return *serving ? StandInReply::bytes(png, "image/png") : StandInReply::status(404);
+    });
+    auto url = NSURL::URLWithString(standIn.url("/flaky.png"));
     auto view = makeView(CGRectMake(0, 0, 40, 40));
     view->setImageWithURL(url, placeholder);
     ASSERT_TRUE(loop.runUntil([&] { return delegate->failures == 1; }));
     EXPECT_EQ(view->image(), placeholder);
     EXPECT_EQ(delegate->successes, 0);
-    view->setImageWithURL(url, placeholder);   // asked for already: nothing
-    loop.runUntilIdle();
-    EXPECT_EQ(standIn.requestCount(), 1u);
-    view->cancelLoadImage();
-    EXPECT_FALSE(view->imageUrl());
+    // Not remembered as done: the same URL asks again, and shows once the picture is there.
     view->setImageWithURL(url, placeholder);
     ASSERT_TRUE(loop.runUntil([&] { return delegate->failures == 2; }));
     EXPECT_EQ(standIn.requestCount(), 2u);
+    *serving = true;
+    view->setImageWithURL(url, placeholder);
+    ASSERT_TRUE(loop.runUntil([&] { return delegate->successes == 1; }));
+    const auto shown = view->image();
+    EXPECT_EQ(shown->size(), CGSizeMake(40, 32));
+    // Shown: the same URL again is nothing new.
+    view->setImageWithURL(url, placeholder);
+    loop.runUntilIdle();
+    EXPECT_EQ(view->image(), shown);
+    EXPECT_EQ(standIn.requestCount(), 3u);
+    view->cancelLoadImage();
+    EXPECT_FALSE(view->imageUrl());
 }
 
 TEST_F(URLImageTest, BytesThatAreNoPictureFailAndStayOutOfTheCache) {
@@ -373,6 +385,56 @@ TEST_F(URLImageTest, RemovingTheViewCancelsItsDownload) {
     loop.runUntilIdle();
     EXPECT_EQ(view->image(), placeholder);
     EXPECT_EQ(delegate->successes, 0);
+}
+
+// A cell given its data before its first layout: its picture view or button is asked while 0 × 0, and
+// learns its size from its bounds, so only its layout tells it, before or after the picture comes.
+TEST_F(URLImageTest, AViewAskedBeforeItHasASizeShowsThePictureAtTheSizeItIsLaidOutTo) {
+    for (const bool button : {false, true}) {
+        for (const bool pictureFirst : {true, false}) {
+            const std::string path = std::string("/unsized-") + (button ? "button" : "view") +
+                                     (pictureFirst ? "-picture-first" : "-layout-first") + ".png";
+            SCOPED_TRACE(path);
+            standIn.on(path, [png = pngText(picture), pictureFirst](const StandInRequest&) {
+                const auto reply = StandInReply::bytes(png, "image/png");
+                return pictureFirst ? reply : reply.delayedOnClock(5);
+            });
+            const std::string url = standIn.url(path);
+            std::shared_ptr<UIView> view;
+            std::function<std::shared_ptr<UIImage>()> shown;
+            if (button) {
+                auto urlButton = make<KZButton>(&KZButton::initWithFrame, CGRectZero);
+                urlButton->setImageWithURL(NSURL::URLWithString(url), placeholder);
+                shown = [urlButton] { return urlButton->imageForState(UIControlStateNormal); };
+                view = urlButton;
+            } else {
+                auto imageView = makeView(CGRectZero);
+                imageView->setImageWithURL(NSURL::URLWithString(url), placeholder);
+                shown = [imageView] { return imageView->image(); };
+                view = imageView;
+            }
+            if (pictureFirst) {
+                ASSERT_TRUE(loop.runUntil([] { return KZButton::downloadQueue()->operationCount() == 0 &&
+                                                      KZImageView::downloadQueue()->operationCount() == 0; }));
+                loop.runUntilIdle();
+                if (!button) {
+                    EXPECT_EQ(shown(), placeholder);
+                }
+            } else {
+                ASSERT_TRUE(standIn.waitForHeldReplies(1));
+            }
+            view->setBounds(CGRectMake(0, 0, 50, 50));
+            view->layoutIfNeeded();
+            if (!pictureFirst) clock->advance(5);
+            ASSERT_TRUE(loop.runUntil([&] {
+                const auto image = shown();
+                return image && image->size() == CGSizeMake(50, 40);
+            }));
+            drainCache();
+            EXPECT_TRUE(onDisk(url + "_{50, 50}_1"));
+            EXPECT_EQ(standIn.requestsTo(path).size(), 1u);
+        }
+    }
 }
 
 TEST_F(URLImageTest, ThumbnailsDifferByContentMode) {

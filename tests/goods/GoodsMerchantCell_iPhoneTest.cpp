@@ -6,14 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include "KZLibraries/Additions/UIImage+KZLibraries.h"
 #include "KZLibraries/KZImageView.h"
 #include "KZLibraries/KZLinyLabel.h"
 #include "common/StyleGuide_iPhone.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/NSOperationQueue.h"
+#include "platform/foundation/NSRunLoop.h"
 #include "platform/graphics/NSParagraphStyle.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/UILabel.h"
+#include "tests/support/ServiceStandInFixture.h"
 
 namespace {
 
@@ -24,7 +28,7 @@ Value goods(Value sale, Value market) {
     return entry;
 }
 
-class MerchantCellTest : public ::testing::Test {
+class MerchantCellTest : public ServiceStandInFixture {
 protected:
     // A cell of the strip's size on a 320-point screen, showing the entry at the row.
     std::shared_ptr<GoodsMerchantCell_iPhone> cellFor(const Value& list, NSInteger row) {
@@ -34,6 +38,13 @@ protected:
         cell->setGoodsData(list);
         cell->layoutIfNeeded();
         return cell;
+    }
+
+    // Lets the cells' picture downloads end and what they sent to the main queue run.
+    static void picturesArrive() {
+        NSRunLoop& loop = NSRunLoop::mainRunLoop();
+        ASSERT_TRUE(loop.runUntil([] { return KZImageView::downloadQueue()->operationCount() == 0; }));
+        loop.runUntilIdle();
     }
 
     std::shared_ptr<ManualClock> clock = ManualClock::installNew();
@@ -100,6 +111,22 @@ TEST_F(MerchantCellTest, ThePictureWaitsOverThePlaceholderAndOddRecordsShowNothi
         EXPECT_EQ(cell->goodsPriceLabel()->text(), "");
         EXPECT_TRUE(cell->goodsOriginPriceLabel()->isHidden());
     }
+}
+
+// The strip gives a cell its goods before the cell's first layout, while its picture view has no size.
+TEST_F(MerchantCellTest, ThePictureFillsTheSquareOnceTheCellIsLaidOut) {
+    const NSData png = UIImagePNGRepresentation(KZLibraries::imageWithSolidColor(UIColor::redColor(), CGSizeMake(100, 80), 1));
+    standIn.on("/goods/tote.png", [bytes = std::string(png.begin(), png.end())](const StandInRequest&) {
+        return StandInReply::bytes(bytes, "image/png");
+    });
+    Value entry = goods(59.9, 128);
+    entry.setObject(Value(standIn.url("/goods/tote.png")), "goods_img");
+    auto cell = cellFor(Value::array({entry}), 0);
+    picturesArrive();
+    const auto picture = cell->goodsImageView()->image();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->size(), CGSizeMake(112.5, 90));
+    EXPECT_EQ(cell->goodsImageView()->contentMode(), UIViewContentMode::ScaleAspectFill);
 }
 
 }  // namespace

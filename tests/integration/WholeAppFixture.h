@@ -1,12 +1,14 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "KZLibraries/KZButton.h"
+#include "KZLibraries/KZImageCache.h"
 #include "KZLibraries/KZImageView.h"
 #include "KZLibraries/KZProgressHUD.h"
 #include "account/SessionRecord.h"
@@ -163,6 +165,42 @@ protected:
             quiet = now == heard && drained ? quiet + 1 : 0;
             heard = now;
         }
+        expectServedPicturesShown();
+    }
+
+    // On a settled screen every picture view on screen whose picture a stand-in served shows that
+    // picture, not its placeholder, whenever the view was asked for it (before its first layout too).
+    void expectServedPicturesShown() {
+        // A picture that came with the last turn of the clock is let through to its view first.
+        driver.runUntil([] { return !picturesOnTheirWay(); });
+        driver.runUntilIdle();
+        const auto check = [this](const std::shared_ptr<UIView>& view, const std::optional<std::string>& url, bool shows,
+                                  const char* kind) {
+            if (!driver.isOnScreen(view) || !url || !served(*url)) return;
+            const CGRect at = driver.visibleRect(view);
+            EXPECT_TRUE(shows) << kind << " at (" << at.origin.x << ", " << at.origin.y << ") " << at.size.width << " x "
+                               << at.size.height << " still shows its placeholder for " << *url;
+        };
+        for (const auto& view : driver.findAll<KZImageView>())
+            check(view, view->imageUrl(), view->loadState() == KZImageView::LoadState::shown && view->image(), "a picture view");
+        for (const auto& button : driver.findAll<KZButton>())
+            check(button, button->imageUrl(),
+                  button->loadState() == KZButton::LoadState::shown && button->imageForState(UIControlStateNormal),
+                  "a picture button");
+    }
+    // A picture one of the stand-ins was asked for and answered with a picture: the image views keep
+    // in the shared image cache only bytes that make one.
+    bool served(const std::string& url) const {
+        if (!KZImageCache::sharedImageCache()->diskImageExistsForKey(url)) return false;
+        for (const ServiceStandIn* standIn : {&service, &outside}) {
+            for (const std::string& base : {standIn->baseURL(), "http://localhost:" + std::to_string(standIn->port())}) {
+                if (!url.starts_with(base + "/")) continue;
+                const std::string target = url.substr(base.size());
+                for (const auto& r : standIn->requests())
+                    if (r.target == target) return true;
+            }
+        }
+        return false;
     }
     size_t heldAnswers() const { return service.heldReplies() + outside.heldReplies(); }
     // Pictures download on the image views' own queues. Waited for before the clock moves on, or a

@@ -9,6 +9,7 @@
 #include "KZLibraries/KZBannerView.h"
 #include "KZLibraries/KZImageView.h"
 #include "platform/graphics/UIColor.h"
+#include "platform/foundation/NSOperationQueue.h"
 #include "goods/SearchHistoryDao.h"
 #include "goods/SearchPromptView_iPhone.h"
 #include "platform/clients/LocalAnalytics.h"
@@ -108,6 +109,25 @@ TEST_F(TavioClassificationTest, OddPicksHideTheBannerEvenOnesBringItBackAndTheSi
         EXPECT_EQ(screen->bannerView()->dataSource().size(), c.banner ? 4u : 0u);
         EXPECT_EQ(screen->mainTableView()->indexPathForSelectedRow(), NSIndexPath::indexPathForRow(c.row, 0));
     }
+}
+
+// The grid gives a cell its section before the cell's first layout, while its picture view has no size.
+TEST_F(TavioClassificationTest, ACellGivenItsSectionBeforeItsLayoutShowsThePictureInItsSquare) {
+    const NSData red = UIImagePNGRepresentation(KZLibraries::imageWithSolidColor(UIColor::redColor(), CGSizeMake(64, 32), 1));
+    standIn.on("/assets/images/tavio/apples.png", [red](const StandInRequest&) {
+        return Reply::bytes(std::string(red.begin(), red.end()), "image/png");
+    });
+    auto cell = make<TavioClassificationCell_iPhone>(&UIView::initWithFrame, CGRectMake(0, 0, 70, 90));
+    cell->setSectionInfo(Value::dictionary({{"row", Value::array({Value("Apples 1")})},
+                                            {"imageURL", Value(standIn.url("/assets/images/tavio/apples.png"))}}),
+                         0);
+    cell->layoutIfNeeded();
+    ASSERT_TRUE(driver.runUntil([] { return KZImageView::downloadQueue()->operationCount() == 0; }));
+    driver.runUntilIdle();
+    EXPECT_EQ(cell->imageView()->frame(), CGRectMake(0, 0, 70, 70));
+    const auto picture = cell->imageView()->image();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->size(), CGSizeMake(70, 35));   // fitted into the square
 }
 
 TEST_F(TavioClassificationTest, ReturnSearchesTheKeywordWithoutSlashesAndBlanksSearchNothing) {
