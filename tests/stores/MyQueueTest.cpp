@@ -231,20 +231,30 @@ TEST_F(MyQueueTest, RefusalsKeepTheTicketsAndAnEmptyListOffersANumber) {
     EXPECT_EQ(queueRequestCount("user"), 0u);
 }
 
-TEST_F(MyQueueTest, APullDownWithNobodyOrNoPhoneAsksNothingAndTheHeaderGoesBack) {
-    const struct {
-        const char* name;
-        bool signedIn;
-        Value session;
-    } cases[] = {
+namespace {
+
+// Nobody to ask for: signed out, or signed in without a phone.
+struct NobodyCase {
+    const char* name;
+    bool signedIn;
+    Value session;
+};
+const std::vector<NobodyCase>& nobodyCases() {
+    static const std::vector<NobodyCase> cases = {
         {"signed out", false, Value::dictionary({{"user_id", 42}, {"access_token", "t"}, {"phone", "13800138000"}})},
         {"no phone", true, Value::dictionary({{"user_id", 42}, {"access_token", "t"}})},
     };
+    return cases;
+}
+
+}  // namespace
+
+TEST_F(MyQueueTest, APullDownWithNobodyOrNoPhoneAsksNothingAndTheHeaderGoesBack) {
     Reachability::setSimulatedStatus(ReachableViaWiFi);
     onQueue("user", numbersReply({ticket(1)}));
     const auto mine = open();
     const auto table = mine->tableView();
-    for (const auto& c : cases) {
+    for (const auto& c : nobodyCases()) {
         SCOPED_TRACE(c.name);
         clearQueueRequests();
         storesDelegate->signedIn = c.signedIn;
@@ -261,15 +271,7 @@ TEST_F(MyQueueTest, APullDownWithNobodyOrNoPhoneAsksNothingAndTheHeaderGoesBack)
 // Opened, or told of a number, with nobody signed in or no phone: nothing is asked and nothing happens
 // to the pull-down either (no touch block, no refresh time kept for a refresh that never ran).
 TEST_F(MyQueueTest, WithoutAPullNobodyOrNoPhoneLeavesTheHeaderAlone) {
-    const struct {
-        const char* name;
-        bool signedIn;
-        Value session;
-    } cases[] = {
-        {"signed out", false, Value::dictionary({{"user_id", 42}, {"access_token", "t"}, {"phone", "13800138000"}})},
-        {"no phone", true, Value::dictionary({{"user_id", 42}, {"access_token", "t"}})},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : nobodyCases()) {
         SCOPED_TRACE(c.name);
         storesDelegate->signedIn = c.signedIn;
         defaults()->setPersistentDomain(c.session, "user");
