@@ -131,6 +131,16 @@ protected:
         const auto cell = cashier->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
         return cell && driver.tap(cell);
     }
+    // Pays through the first way, then lets every round of asking the service pass.
+    bool payAndWaitOutEveryRound(const std::shared_ptr<CashViewController_iPhone>& cashier) {
+        if (!tapRow(cashier, 1)) return false;
+        settle();
+        for (int round = 1; round < 3; ++round) {
+            driver.pump(2.0);
+            settle();
+        }
+        return true;
+    }
     std::vector<std::string> rowTitles(const std::shared_ptr<CashViewController_iPhone>& cashier) {
         std::vector<std::string> titles;
         for (NSInteger row = 0; row < cashier->tableView()->numberOfRowsInSection(0); ++row) {
@@ -467,12 +477,7 @@ TEST_F(CashierTest, OpenedFromTheOrdersDetailTheCashierGoesBackToItReadAfresh) {
     settle();
     standIn.clearRequests();
     const auto cashier = openCashier();
-    ASSERT_TRUE(tapRow(cashier, 1));
-    settle();
-    for (int round = 1; round < 3; ++round) {
-        driver.pump(2.0);
-        settle();
-    }
+    ASSERT_TRUE(payAndWaitOutEveryRound(cashier));
     settle(1.0);
     EXPECT_EQ(navigation->topViewController(), detail);
     EXPECT_EQ(navigation->viewControllers().size(), 2u);
@@ -495,12 +500,7 @@ TEST_F(CashierTest, AnOrderPaidButNotYetReadAsPaidIsOfferedNowhereUntilItsTimeTo
     answerPay(alipayParameters());
     answerStatuses({1});
     const auto cashier = openCashier();
-    ASSERT_TRUE(tapRow(cashier, 1));
-    settle();
-    for (int round = 1; round < 3; ++round) {
-        driver.pump(2.0);
-        settle();
-    }
+    ASSERT_TRUE(payAndWaitOutEveryRound(cashier));
     ASSERT_EQ(tipText(), localized("PaymentBeingConfirmed"));
     navigation->popToRootViewControllerAnimated(false);
     driver.pump(0.5);

@@ -149,7 +149,7 @@ void DemoStoreCart::splitInto(const std::string& goodsCode, nlohmann::ordered_js
         std::istringstream entries(goodsCode);
         const std::lock_guard<std::mutex> lock(mutex_);
         for (std::string entry; std::getline(entries, entry, ',');) {
-            // The goods id, then the specification's code (which may hold "_"), then the quantity.
+            // The goods id, then the SKU code (which may hold "_"), then the quantity.
             const size_t first = entry.find('_');
             const size_t last = entry.rfind('_');
             if (first == std::string::npos || last <= first) continue;
