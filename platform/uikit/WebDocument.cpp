@@ -16,7 +16,6 @@ namespace {
 using Node = xmlNode;
 
 constexpr long kMostColumnsSpanned = 1000;
-constexpr long kMostRowsSpanned = 65534;
 
 bool isSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
@@ -195,8 +194,10 @@ private:
 // Tables are written as litehtml will build their grids (html5 parsing, then table_grid): rows only
 // in a table or in its head, body or foot, cells only in rows (a run of cells right in a table or a
 // section is a row of its own, as a browser takes it); a row, section or cell anywhere else gives
-// its content alone. A cell spans no more rows than follow it in its section. Once the grids built
-// would cost more than the page's limit, no more rows are written.
+// its content alone. Spans are written on those cells alone, a cell spanning no more rows than
+// follow it in its section: litehtml reads spans on whatever its style shows as a cell, where a
+// browser reads a table cell's only. Once the grids built would cost more than the page's limit, no
+// more rows are written.
 class LayoutWriter {
 public:
     explicit LayoutWriter(const WebPageLimits& limits)
@@ -244,9 +245,10 @@ private:
     static bool isRowGroup(const Node* node) { return oneOf(node, {"thead", "tbody", "tfoot"}); }
     static bool isCell(const Node* node) { return oneOf(node, {"td", "th"}); }
 
-    // The start tag, once the elements' limit allows it. rowsSpanned: the most rows the element
-    // may span (a cell's rows to the end of its section).
-    bool open(const Node* node, const char* name, long rowsSpanned = kMostRowsSpanned) {
+    // The start tag, once the elements' limit allows it. cellRows: for a table's cell, the rows to
+    // the end of its section, the most it may span; nothing for any other element, which spans
+    // nothing.
+    bool open(const Node* node, const char* name, std::optional<long> cellRows = std::nullopt) {
         if (elementsLeft_ == 0) stopped_ = true;
         if (stopped_) return false;
         --elementsLeft_;
@@ -254,10 +256,13 @@ private:
         out_ += name;
         for (const xmlAttr* attribute = node ? node->properties : nullptr; attribute; attribute = attribute->next) {
             if (!isPlainName(attribute->name)) continue;
+            const bool columns = xmlStrcasecmp(attribute->name, BAD_CAST "colspan") == 0;
+            const bool rows = xmlStrcasecmp(attribute->name, BAD_CAST "rowspan") == 0;
+            if ((columns || rows) && !cellRows) continue;
             const char* attributeName = reinterpret_cast<const char*>(attribute->name);
             std::string value = ::attribute(node, attributeName).value_or("");
-            if (xmlStrcasecmp(attribute->name, BAD_CAST "colspan") == 0) value = std::to_string(span(value, kMostColumnsSpanned));
-            if (xmlStrcasecmp(attribute->name, BAD_CAST "rowspan") == 0) value = std::to_string(span(value, rowsSpanned));
+            if (columns) value = std::to_string(span(value, kMostColumnsSpanned));
+            if (rows) value = std::to_string(span(value, *cellRows));
             out_ += ' ';
             out_ += attributeName;
             out_ += "=\"";

@@ -684,12 +684,17 @@ TEST(WebDocumentLayoutSourceTest, ThePageIsWrittenAgainWithoutWhatNeverShowsAndC
         EXPECT_NE(spanned.find(cell), std::string::npos) << cell << " in " << spanned;
 
     // Rows and cells only where a table has them, as the layout parses it: cells right in a table
-    // or a section make a row, and rows or cells anywhere else give their content alone.
+    // or a section make a row, and rows or cells anywhere else give their content alone. Spans only
+    // on those cells, where a browser reads them, whatever a style sheet shows as a cell.
     for (const auto& [html, expected] : std::vector<std::pair<std::string, std::string>>{
              {"<table><td>x</td><td>y</td></table>", "<table><tr><td>x</td><td>y</td></tr></table>"},
              {"<table><tbody><td>x</td></tbody></table>", "<table><tbody><tr><td>x</td></tr></tbody></table>"},
              {"<table><tr><td><div><tr><td>y</td></tr></div></td></tr></table>", "<table><tr><td><div>y</div></td></tr></table>"},
              {"<div><tbody><tr><td>x</td></tr></tbody></div>", "<div>x</div>"},
+             {"<div class='c' colspan='1000' rowspan='65534'>x</div>", "<div class=\"c\">x</div>"},
+             {"<p colspan='1000'>x</p><div><td colspan='5'>y</td></div>", "<p>x</p><div>y</div>"},
+             {"<table colspan='3'><tr style='display: table-cell' colspan='1000' rowspan='2'><td colspan='2'>x</td></tr></table>",
+              "<table><tr style=\"display: table-cell\"><td colspan=\"2\">x</td></tr></table>"},
          }) {
         EXPECT_EQ(sourceOf(WebDocument(html, "http://127.0.0.1/")).html,
                   "<!DOCTYPE html><html><body>" + expected + "</body></html>")
