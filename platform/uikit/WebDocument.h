@@ -47,8 +47,7 @@ public:
     // of table cells left out.
     struct LayoutSource {
         std::string html;
-        long tableWork = 0;   // what building the tables' grids costs, in cells (WebPageLimits::tableCells)
-        bool cut = false;     // something was left out for a limit
+        bool cut = false;   // something was left out for a limit
     };
     LayoutSource layoutSource(const WebPageLimits& limits) const;
 
