@@ -113,6 +113,37 @@ BENCHMARK_CAPTURE(LayOutHostilePage, rowspan_rows_800, longTable(800, "<td rowsp
 BENCHMARK_CAPTURE(LayOutHostilePage, rowspan_rows_2000, longTable(2000, "<td rowspan=\"65534\">", "<td rowspan=\"65534\">"))
     ->Unit(benchmark::kMillisecond);
 
+// Tables made by style alone: `rows` rows of divs shown as a table's rows, `first` the cells of the
+// first and `row` those of each one after.
+std::string styledTable(int rows, const std::string& first, const std::string& row) {
+    std::string html = "<style>.t{display:table}.r{display:table-row}.c{display:table-cell}</style><div class=t>";
+    html += "<div class=r>" + first + "</div>";
+    for (int i = 1; i < rows; ++i) html += "<div class=r>" + row + "</div>";
+    return html + "</div>";
+}
+
+// `count` copies of a piece of a page.
+std::string repeated(int count, const std::string& piece) {
+    std::string html;
+    for (int i = 0; i < count; ++i) html += piece;
+    return html;
+}
+
+BENCHMARK_CAPTURE(LayOutHostilePage, styled_colspan1000_rows_16000, styledTable(16001, "<div class=c colspan=1000></div>", ""))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutHostilePage, styled_colspan1000_rows_800, styledTable(801, "<div class=c colspan=1000></div>", ""))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutHostilePage, styled_rowspan_rows_800, styledTable(800, "<div class=c rowspan=65534></div>", "<div class=c rowspan=65534></div>"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutHostilePage, styled_2000_cells_2000_rows, styledTable(2001, repeated(2000, "<div class=c></div>"), ""))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutHostilePage, styled_paragraph_cells_colspan1000,
+                  "<style>p{display:table-cell}</style>" + repeated(2000, "<p colspan=1000></p>"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutHostilePage, styled_row_cells_colspan1000,
+                  "<table>" + repeated(100, "<tr style=\"display:table-cell\" colspan=1000></tr>") + "</table>")
+    ->Unit(benchmark::kMillisecond);
+
 void DrawScreenful(benchmark::State& state) {
     const WebDocument document(shopPage(), "http://127.0.0.1/shop.html");
     WebPageLayout layout(document, "agent", {});

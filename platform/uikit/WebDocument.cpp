@@ -11,12 +11,13 @@
 #include <libxml/tree.h>
 #include <libxml/uri.h>
 
+#include "platform/uikit/WebTableGridCost.h"
+
 namespace {
 
 using Node = xmlNode;
 
 constexpr long kMostColumnsSpanned = 1000;
-constexpr long kMostRowsSpanned = 65534;
 
 bool isSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
@@ -142,71 +143,28 @@ void appendEscaped(std::string& out, std::string_view text, bool inAttribute) {
     }
 }
 
-// The grid litehtml builds for a table (its table_grid), and what building it costs: a row of cells
-// for each row, as long as the table's longest row, where a cell spanning columns takes a cell of
-// each, and a cell spanning rows its column in the rows below, whose cells go right of it. To place
-// each cell, litehtml looks at every row above it for a cell spanning down to it, once for each
-// column it finds taken and once more for the one it takes.
-class TableGrid {
-public:
-    struct Cell {
-        long columns = 1;
-        long rows = 1;
-    };
-
-    // What the grid costs, in cells: each cell of it, and a 256th for each row looked back over (a
-    // look costs a nanosecond or two, but a tall table with spanning cells makes millions of them).
-    long work() const { return rows_ * columns_ + lookedBack_ / kLooksPerCell; }
-
-    // The grid with one more row, of these cells.
-    TableGrid withRow(const std::vector<Cell>& cells) const {
-        TableGrid grid = *this;
-        const long row = rows_;
-        long column = 0;
-        for (const Cell& cell : cells) {
-            while (column < static_cast<long>(grid.spannedTo_.size()) && grid.spannedTo_[column] >= row) {
-                ++column;
-                grid.lookedBack_ += row;
-            }
-            grid.lookedBack_ += row;
-            if (cell.rows > 1) {
-                if (column >= static_cast<long>(grid.spannedTo_.size())) grid.spannedTo_.resize(column + 1, -1);
-                grid.spannedTo_[column] = std::max(grid.spannedTo_[column], row + cell.rows - 1);
-            }
-            column += cell.columns;
-        }
-        grid.rows_ = row + 1;
-        grid.columns_ = std::max(columns_, column);
-        return grid;
-    }
-
-private:
-    static constexpr long kLooksPerCell = 256;
-
-    long rows_ = 0;
-    long columns_ = 0;
-    long lookedBack_ = 0;
-    std::vector<long> spannedTo_;   // by column: the last row a cell starting there spans
-};
-
 // Writes the tree out again as HTML for the layout (see WebDocument::layoutSource). The tree is at
 // most 256 elements deep, so recursion is safe here too.
 //
 // Tables are written as litehtml will build their grids (html5 parsing, then table_grid): rows only
 // in a table or in its head, body or foot, cells only in rows (a run of cells right in a table or a
 // section is a row of its own, as a browser takes it); a row, section or cell anywhere else gives
-// its content alone. A cell spans no more rows than follow it in its section. Once the grids built
-// would cost more than the page's limit, no more rows are written.
+// its content alone. Spans are written on those cells alone, a cell spanning no more rows than
+// follow it in its section: litehtml reads spans on whatever its style shows as a cell, where a
+// browser reads a table cell's only. Once the grids of the tables written would cost more than the
+// page's limit, no more rows are written: a page of hostile tables leaves most of them here, before
+// the layout makes an element of them. (Styles may make other grids of the page; those are bounded
+// once it is styled: WebTableGrids.)
 class LayoutWriter {
 public:
     explicit LayoutWriter(const WebPageLimits& limits)
-        : elementsLeft_(limits.elements), textLeft_(limits.textBytes), tableWorkLeft_(limits.tableCells) {}
+        : elementsLeft_(limits.elements), textLeft_(limits.textBytes), tables_(limits.tableCells) {}
 
     void nodes(const Node* node) {
         for (; node && going(); node = node->next) this->node(node);
     }
 
-    WebDocument::LayoutSource take() { return {std::move(out_), tableWork_, stopped_ || textCut_ || rowsStopped_}; }
+    WebDocument::LayoutSource take() { return {std::move(out_), stopped_ || textCut_ || tables_.rowsLeftOut()}; }
 
 private:
     // Whether a node that comes next is written: not once the elements or the text are spent.
@@ -244,9 +202,10 @@ private:
     static bool isRowGroup(const Node* node) { return oneOf(node, {"thead", "tbody", "tfoot"}); }
     static bool isCell(const Node* node) { return oneOf(node, {"td", "th"}); }
 
-    // The start tag, once the elements' limit allows it. rowsSpanned: the most rows the element
-    // may span (a cell's rows to the end of its section).
-    bool open(const Node* node, const char* name, long rowsSpanned = kMostRowsSpanned) {
+    // The start tag, once the elements' limit allows it. cellRows: for a table's cell, the rows to
+    // the end of its section, the most it may span; nothing for any other element, which spans
+    // nothing.
+    bool open(const Node* node, const char* name, std::optional<long> cellRows = std::nullopt) {
         if (elementsLeft_ == 0) stopped_ = true;
         if (stopped_) return false;
         --elementsLeft_;
@@ -254,10 +213,13 @@ private:
         out_ += name;
         for (const xmlAttr* attribute = node ? node->properties : nullptr; attribute; attribute = attribute->next) {
             if (!isPlainName(attribute->name)) continue;
+            const bool columns = xmlStrcasecmp(attribute->name, BAD_CAST "colspan") == 0;
+            const bool rows = xmlStrcasecmp(attribute->name, BAD_CAST "rowspan") == 0;
+            if ((columns || rows) && !cellRows) continue;
             const char* attributeName = reinterpret_cast<const char*>(attribute->name);
             std::string value = ::attribute(node, attributeName).value_or("");
-            if (xmlStrcasecmp(attribute->name, BAD_CAST "colspan") == 0) value = std::to_string(span(value, kMostColumnsSpanned));
-            if (xmlStrcasecmp(attribute->name, BAD_CAST "rowspan") == 0) value = std::to_string(span(value, rowsSpanned));
+            if (columns) value = std::to_string(span(value, kMostColumnsSpanned));
+            if (rows) value = std::to_string(span(value, *cellRows));
             out_ += ' ';
             out_ += attributeName;
             out_ += "=\"";
@@ -276,7 +238,7 @@ private:
 
     void table(const Node* node) {
         if (!open(node, "table")) return;
-        TableGrid grid;
+        WebTableGridCost::Grid grid;
         // Rows right in the table make a body of their own, up to the next head, body or foot.
         const Node* child = node->children;
         while (child && going()) {
@@ -298,7 +260,7 @@ private:
     }
 
     // The rows of a section, [first, end): each row element, and each run of cells outside one.
-    void rows(const Node* first, const Node* end, TableGrid& grid) {
+    void rows(const Node* first, const Node* end, WebTableGridCost::Grid& grid) {
         long rowsLeft = 0;
         for (const Node* node = first; node != end; node = runEnd(node, end)) rowsLeft += startsRow(node);
         for (const Node* node = first; node != end && going();) {
@@ -323,31 +285,15 @@ private:
 
     // A row: the cells in [first, end), in a row element `tr` or in one of its own. Left out, as all
     // rows after it, once its cells would take the tables past their limit.
-    void row(const Node* tr, const Node* first, const Node* end, long rowsLeft, TableGrid& grid) {
-        if (rowsStopped_) return;
-        std::vector<TableGrid::Cell> cells;
+    void row(const Node* tr, const Node* first, const Node* end, long rowsLeft, WebTableGridCost::Grid& grid) {
+        if (tables_.rowsLeftOut()) return;
+        std::vector<WebTableGridCost::Cell> cells;
         for (const Node* node = first; node != end; node = node->next) {
             if (!isCell(node)) continue;
             cells.push_back({span(attribute(node, "colspan").value_or(""), kMostColumnsSpanned),
                              span(attribute(node, "rowspan").value_or(""), rowsLeft)});
         }
-        // A row wider than all that is left never fits, and is not worked out column by column.
-        long columns = 0;
-        for (const TableGrid::Cell& cell : cells) columns += cell.columns;
-        if (columns > grid.work() + tableWorkLeft_) {
-            rowsStopped_ = true;
-            return;
-        }
-        TableGrid grown = grid.withRow(cells);
-        const long work = grown.work() - grid.work();
-        if (work > tableWorkLeft_) {
-            rowsStopped_ = true;
-            return;
-        }
-        if (!open(tr, "tr")) return;
-        grid = std::move(grown);
-        tableWorkLeft_ -= work;
-        tableWork_ += work;
+        if (!tables_.addRow(grid, cells) || !open(tr, "tr")) return;
         for (const Node* node = first; node != end && going(); node = node->next) {
             if (!isCell(node)) {
                 this->node(node);
@@ -385,11 +331,9 @@ private:
 
     size_t elementsLeft_;
     size_t textLeft_;
-    long tableWorkLeft_;
-    long tableWork_ = 0;
-    bool stopped_ = false;       // an element past the limit: nothing after it
-    bool textCut_ = false;       // text past the limit left out
-    bool rowsStopped_ = false;   // a row past the tables' limit: no rows after it
+    WebTableGridCost tables_;   // the grids of the tables written
+    bool stopped_ = false;      // an element past the limit: nothing after it
+    bool textCut_ = false;      // text past the limit left out
     std::string out_;
 };
 

@@ -40,14 +40,14 @@ public:
 
     // The page again as HTML in UTF-8, for a layout engine to parse (litehtml, which parses it as a
     // browser does): what is never shown or never run here (scripts, templates, frames, comments)
-    // left out, cells' spans held where browsers hold them (colspan 1 to 1000, rowspan 1 to the rows
-    // that follow in its section), and the page cut short, its open elements closed, once it has given
-    // as many elements or bytes of text as the limits allow. Tables are written as the layout builds
-    // their grids, and rows whose grids would cost more than the limit of table cells left out.
+    // left out, spans on table cells alone and held where browsers hold them (colspan 1 to 1000,
+    // rowspan 1 to the rows that follow in its section), and the page cut short, its open elements
+    // closed, once it has given as many elements or bytes of text as the limits allow. Tables are
+    // written as the layout builds their grids, and rows whose grids would cost more than the limit
+    // of table cells left out.
     struct LayoutSource {
         std::string html;
-        long tableWork = 0;   // what building the tables' grids costs, in cells (WebPageLimits::tableCells)
-        bool cut = false;     // something was left out for a limit
+        bool cut = false;   // something was left out for a limit
     };
     LayoutSource layoutSource(const WebPageLimits& limits) const;
 

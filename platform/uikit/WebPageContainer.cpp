@@ -32,6 +32,7 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/WebDocument.h"
 #include "platform/uikit/WebPageResources.h"
+#include "platform/uikit/WebTableGrids.h"
 
 namespace {
 
@@ -183,6 +184,12 @@ public:
         container_.leaveInline();
         return width;
     }
+    // litehtml builds the grid of every table, made by markup or by style, as it first sets the page
+    // up from its root: the grids are bounded just before.
+    void init() override {
+        if (!this->have_parent()) container_.boundTableGrids(this->shared_from_this());
+        Base::init();
+    }
     int select(const litehtml::css_selector& selector, bool apply_pseudo) override {
         if (!container_.takeSelectorMatch()) return litehtml::select_no_match;
         return Base::select(selector, apply_pseudo);
@@ -213,11 +220,18 @@ WebPageContainer::WebPageContainer(std::string baseURL, std::shared_ptr<WebPageR
 
 WebPageContainer::~WebPageContainer() = default;
 
-void WebPageContainer::beginBuilding(long tableWork) {
-    tableWork_ = tableWork;
+void WebPageContainer::beginBuilding() {
+    tableWork_ = 0;
+    tableRowsLeftOut_ = false;
     selectorMatchesLeft_ = limits_.selectorMatches;
     importsLeft_ = limits_.imports;
     baseURL_ = pageURL_;
+}
+
+void WebPageContainer::boundTableGrids(const litehtml::element::ptr& root) {
+    const WebTableGrids::Bound bound = WebTableGrids::bound(root, limits_.tableCells);
+    tableWork_ = bound.work;
+    tableRowsLeftOut_ = bound.rowsLeftOut;
 }
 
 void WebPageContainer::beginLayout() {

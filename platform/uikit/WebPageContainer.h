@@ -33,9 +33,8 @@ public:
     // The view's size, for percentages, media queries and the root's box.
     void setViewport(CGSize size) { viewport_ = size; }
 
-    // Fills the budgets of making a page (styles) and of laying it out. tableWork: what building the
-    // page's tables' grids costs (WebDocument::LayoutSource), taken from every layout's budget.
-    void beginBuilding(long tableWork);
+    // Fills the budgets of making a page (styles) and of laying it out.
+    void beginBuilding();
     void beginLayout();
     void endLayout() { layingOut_ = false; }
     // A picture whose size the last layout asked for before it had arrived.
@@ -62,6 +61,13 @@ public:
     int inlineDepth() const { return inlineDepth_; }
     void enterInline() { ++inlineDepth_; }
     void leaveInline() { --inlineDepth_; }
+
+    // Once litehtml has styled the page, before it builds any table's grid: rows past the limit of
+    // table cells left out (WebTableGrids), and what the grids kept cost taken from every layout's
+    // budget.
+    void boundTableGrids(const litehtml::element::ptr& root);
+    // Whether rows of the page's tables were left out for that limit.
+    bool tableRowsLeftOut() const { return tableRowsLeftOut_; }
 
     // A reference as the page resolves it: against the style sheet's address when given, else against
     // the page's base. Empty when it makes no URL.
@@ -132,6 +138,7 @@ private:
     std::unordered_map<std::string, ScaledPicture> scaledPictures_;   // by source and pixel size
 
     long tableWork_ = 0;
+    bool tableRowsLeftOut_ = false;
     long boxLayoutsLeft_ = 0;
     bool boxLayoutsSpent_ = false;
     long selectorMatchesLeft_ = 0;

@@ -88,7 +88,7 @@ struct WebPageLayout::Page : std::enable_shared_from_this<Page> {
 
     void build() {
         document.reset();   // its fonts go back to the container first
-        container->beginBuilding(source.tableWork);
+        container->beginBuilding();
         document = litehtml::document::createFromUTF8(source.html.c_str(), container.get(), &context);
         width = -1;
     }
@@ -161,7 +161,9 @@ WebPageLayout::~WebPageLayout() = default;
 
 void WebPageLayout::layOut(CGSize viewport) { page_->layOut(viewport); }
 
-bool WebPageLayout::cut() const { return page_->source.cut || page_->container->boxLayoutsSpent(); }
+bool WebPageLayout::cut() const {
+    return page_->source.cut || page_->container->tableRowsLeftOut() || page_->container->boxLayoutsSpent();
+}
 
 CGSize WebPageLayout::size() const { return {std::max<CGFloat>(page_->width, 0), page_->height}; }
 

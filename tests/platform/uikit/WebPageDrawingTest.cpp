@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -684,12 +685,17 @@ TEST(WebDocumentLayoutSourceTest, ThePageIsWrittenAgainWithoutWhatNeverShowsAndC
         EXPECT_NE(spanned.find(cell), std::string::npos) << cell << " in " << spanned;
 
     // Rows and cells only where a table has them, as the layout parses it: cells right in a table
-    // or a section make a row, and rows or cells anywhere else give their content alone.
+    // or a section make a row, and rows or cells anywhere else give their content alone. Spans only
+    // on those cells, where a browser reads them, whatever a style sheet shows as a cell.
     for (const auto& [html, expected] : std::vector<std::pair<std::string, std::string>>{
              {"<table><td>x</td><td>y</td></table>", "<table><tr><td>x</td><td>y</td></tr></table>"},
              {"<table><tbody><td>x</td></tbody></table>", "<table><tbody><tr><td>x</td></tr></tbody></table>"},
              {"<table><tr><td><div><tr><td>y</td></tr></div></td></tr></table>", "<table><tr><td><div>y</div></td></tr></table>"},
              {"<div><tbody><tr><td>x</td></tr></tbody></div>", "<div>x</div>"},
+             {"<div class='c' colspan='1000' rowspan='65534'>x</div>", "<div class=\"c\">x</div>"},
+             {"<p colspan='1000'>x</p><div><td colspan='5'>y</td></div>", "<p>x</p><div>y</div>"},
+             {"<table colspan='3'><tr style='display: table-cell' colspan='1000' rowspan='2'><td colspan='2'>x</td></tr></table>",
+              "<table><tr style=\"display: table-cell\"><td colspan=\"2\">x</td></tr></table>"},
          }) {
         EXPECT_EQ(sourceOf(WebDocument(html, "http://127.0.0.1/")).html,
                   "<!DOCTYPE html><html><body>" + expected + "</body></html>")
@@ -711,10 +717,22 @@ TEST(WebDocumentLayoutSourceTest, TablesAreWrittenAsFarAsTheirGridsStayWithinThe
     const WebDocument small("<table><tr><td colspan='3'>a</td></tr><tr><td rowspan='2'>b</td><td>c</td></tr>"
                             "<tr><td>d</td><td colspan='3'>e</td></tr></table>",
                             "http://127.0.0.1/");
-    EXPECT_EQ(sourceOf(small).tableWork, 3 * 5) << "d and e go right of b's column";
-    std::string tall = "<table>";
-    for (int i = 0; i < 1000; ++i) tall += "<tr><td>x</td></tr>";
-    EXPECT_EQ(sourceOf(WebDocument(tall, "http://127.0.0.1/"), 5000).tableWork, 1000 + 999 * 1000 / 2 / 256);
+    const WebDocument tall([] {
+        std::string html = "<table>";
+        for (int i = 0; i < 1000; ++i) html += "<tr><td>x</td></tr>";
+        return html;
+    }(), "http://127.0.0.1/");
+    for (const auto& [page, cost, rows] : std::vector<std::tuple<const WebDocument*, long, size_t>>{
+             {&small, 3 * 5, 3},   // d and e go right of b's column
+             {&tall, 1000 + 999 * 1000 / 2 / 256, 1000},
+         }) {
+        const WebDocument::LayoutSource whole = sourceOf(*page, 5000, 10000, cost);
+        const WebDocument::LayoutSource cut = sourceOf(*page, 5000, 10000, cost - 1);
+        EXPECT_EQ(occurrences(whole.html, "<tr>"), rows);
+        EXPECT_FALSE(whole.cut);
+        EXPECT_EQ(occurrences(cut.html, "<tr>"), rows - 1) << "the last row costs more than is left";
+        EXPECT_TRUE(cut.cut);
+    }
 
     // A cell spanning 1000 columns over 800 empty rows, and a cell spanning all rows below in each
     // of 800: each page's rows stop where the limit would be passed.
@@ -725,12 +743,9 @@ TEST(WebDocumentLayoutSourceTest, TablesAreWrittenAsFarAsTheirGridsStayWithinThe
     }
     const WebDocument::LayoutSource wideSource = sourceOf(WebDocument(wide, "http://127.0.0.1/"), 20000);
     EXPECT_EQ(occurrences(wideSource.html, "<tr>"), 10u) << "10 rows of 1000 cells";
-    EXPECT_EQ(wideSource.tableWork, 10000);
     EXPECT_TRUE(wideSource.cut);
     const WebDocument::LayoutSource spanningSource = sourceOf(WebDocument(spanning, "http://127.0.0.1/"), 20000);
     EXPECT_EQ(occurrences(spanningSource.html, "<tr>"), 94u) << "94 rows of 94 cells, and their looks back";
-    EXPECT_LE(spanningSource.tableWork, 10000);
-    EXPECT_GT(spanningSource.tableWork, 94 * 94);
     EXPECT_NE(spanningSource.html.find(R"(<td rowspan="800">)"), std::string::npos) << "spanning the rows that follow";
     EXPECT_TRUE(spanningSource.cut);
 
@@ -739,6 +754,95 @@ TEST(WebDocumentLayoutSourceTest, TablesAreWrittenAsFarAsTheirGridsStayWithinThe
         sourceOf(WebDocument(wide + "</table><p>after</p><table><tr><td>x</td></tr></table>", "http://127.0.0.1/"), 20000);
     EXPECT_EQ(occurrences(next.html, "<tr>"), 10u);
     EXPECT_NE(next.html.find("<p>after</p><table></table>"), std::string::npos) << next.html;
+}
+
+TEST_F(WebPageLayoutTest, TableGridsMadeByStyleAreBuiltAsFarAsTheyStayWithinTheLimit) {
+    const auto repeated = [](int count, const std::string& piece) {
+        std::string html;
+        for (int i = 0; i < count; ++i) html += piece;
+        return html;
+    };
+    // Divs shown as a table's rows and cells, each row with a cell 2 points high (a row of no cells
+    // takes no height).
+    const std::string styled = "<style>body { margin: 0 } .t { display: table } .r { display: table-row; height: 2px } "
+                               ".c { display: table-cell }</style>";
+    const std::string row = "<div class=r><div class=c></div></div>";
+
+    // Each grid counted as it is built, whatever made it: a page whose grids cost just the limit is
+    // laid out whole; one cell less, and its last row is left out. Spans count only on table cells,
+    // where a browser reads them.
+    struct Shape {
+        const char* name;
+        std::string page;
+        long cost;       // the grids' cells, and a 256th for each row looked back over
+        CGFloat height;  // laid out whole
+        CGFloat cutHeight;
+    };
+    for (const Shape& shape : std::vector<Shape>{
+             {"a div spanning 1000 columns over 800 rows",
+              styled + "<div class=t><div class=r><div class=c colspan=1000></div></div>" + repeated(800, row) + "</div>",
+              801 + 801 * 800 / 2 / 256, 801 * 2, 800 * 2},
+             {"800 rows of a div spanning all rows",
+              styled + "<div class=t>" + repeated(800, "<div class=r><div class=c rowspan=65534></div></div>") + "</div>",
+              800 + 800 * 799 / 2 / 256, 800 * 2, 799 * 2},
+             {"paragraphs shown as cells spanning 1000 columns, in a table of their own",
+              "<style>body { margin: 0 } p { display: table-cell; height: 2px; margin: 0 }</style>" + repeated(200, "<p colspan=1000></p>"),
+              200, 2, 0},
+             {"table rows shown as cells spanning 1000 columns",
+              "<style>body { margin: 0 } table { border-spacing: 0 } tr { display: table-cell; height: 2px }</style><table>" +
+                  repeated(100, "<tr colspan=1000></tr>") + "</table>",
+              100, 2, 0},
+             {"a row of 1000 cells shown as rows, in a table of their own",
+              "<style>body { margin: 0 } table { border-spacing: 0 } td { display: table-row; height: 2px }</style><table><tr>" +
+                  repeated(1000, "<td><b></b>") + "</table>",
+              1 + 1000 + 1000 * 999 / 2 / 256, 2000, 1998},
+         }) {
+        SCOPED_TRACE(shape.name);
+        WebPageLimits limits;
+        limits.tableCells = shape.cost;
+        const auto whole = layOut(shape.page, limits);
+        EXPECT_EQ(whole->size().height, shape.height);
+        EXPECT_FALSE(whole->cut());
+        limits.tableCells = shape.cost - 1;
+        const auto cut = layOut(shape.page, limits);
+        EXPECT_EQ(cut->size().height, shape.cutHeight);
+        EXPECT_TRUE(cut->cut());
+    }
+
+    // A row of 400 cells over 400 rows of one, each row padded to 400 cells: 49 rows and the looks
+    // back of their cells fill the 20,000 cells. What follows the table stays, but for the rows of
+    // a later table.
+    const std::string wide = styled + "<div class=t><div class=r>" + repeated(400, "<div class=c></div>") + "</div>" +
+                             repeated(400, row) + "</div><p style='margin: 0; height: 7px'></p><div class=t>" + row + "</div>";
+    const auto bounded = layOut(wide);
+    EXPECT_EQ(bounded->size().height, 49 * 2 + 7);
+    EXPECT_TRUE(bounded->cut());
+
+    // Ordinary tables are laid out as if there were no limit.
+    std::string spec = "<table border=1>";
+    for (int i = 0; i < 40; ++i) spec += "<tr><th>尺码 " + std::to_string(i) + "</th><td>Wool blend, 羊毛混纺 S/M/L</td></tr>";
+    spec += "</table>";
+    std::string hundred = "<table width='100%'>";
+    for (int i = 0; i < 100; ++i) hundred += "<tr><td>" + std::to_string(i) + "</td><td colspan=2>¥99.00</td></tr>";
+    hundred += "</table>";
+    WebPageLimits unbounded;
+    unbounded.tableCells = 1'000'000'000;
+    for (const std::string& page : {
+             spec,
+             hundred,
+             "<table align='center'><tr><td>" + repeated(40, "秋季新款羊毛大衣，限时特惠。") + "</td></tr></table>",
+             "<table align='center'><tr><td>" + spec + "</td><td rowspan=3>" + hundred + "</td></tr></table>",
+             std::string("<style>.t { display: table } .r { display: table-row } .c { display: table-cell; padding: 4px }</style>"
+                         "<div class=t><div class=r><div class=c>Size</div><div class=c>M</div></div>"
+                         "<div class=r><div class=c>Colour</div><div class=c>红色</div></div>"
+                         "<div class=r><div class=c>Price</div><div class=c>¥199.00</div></div></div>"),
+         }) {
+        SCOPED_TRACE(page.substr(0, 60));
+        const auto layout = layOut(page);
+        EXPECT_FALSE(layout->cut());
+        EXPECT_GT(layout->size().height, 0);
+        EXPECT_EQ(layout->size().height, layOut(page, unbounded)->size().height);
+    }
 }
 
 }  // namespace
