@@ -150,7 +150,10 @@ std::string PropertyListJSON::document(const Value& root) {
     doc["format"] = kFormat;
     doc["version"] = kVersion;
     doc["root"] = encode(root);
-    return doc.dump(1, '\t', false, Json::error_handler_t::replace) + "\n";
+    // On one line: indented, every value nests two levels deep (its kind, then its body), so a reply
+    // of arrays nested 500 deep wrote each of its items behind up to a thousand tabs, a thousand
+    // times its size. Documents written indented before still read.
+    return doc.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 std::optional<Value> PropertyListJSON::parseDocument(std::string_view text) {

@@ -517,11 +517,105 @@ struct JpegError {
     std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
 }
 
-// Warnings pass quietly but one: the picture's data ended (or met a marker) before its pixels did,
-// where libjpeg would make up the rest. Such a picture is refused as a PNG cut short is, before the
-// rows it lacks take their memory.
+// Warnings pass quietly but where the picture's data ended before its pixels did, where libjpeg
+// would make up the rest: such a picture is refused as a PNG cut short is, before the rows it lacks
+// take their memory. The Huffman decoder warns of a marker met early. The arithmetic decoder meets
+// one early in whole pictures too (its coder may leave off the last zeros), so for it the data
+// running out counts, and a code it cannot read, after which it makes up the rest of the scan. A
+// Huffman picture lacking only its end marker still decodes.
 void jpegWarn(j_common_ptr info, int level) {
-    if (level < 0 && info->err->msg_code == JWRN_HIT_MARKER) jpegFail(info);
+    if (level >= 0) return;
+    const int code = info->err->msg_code;
+    const bool arithmetic = info->is_decompressor && reinterpret_cast<j_decompress_ptr>(info)->arith_code;
+    if (code == JWRN_HIT_MARKER || (arithmetic && (code == JWRN_JPEG_EOF || code == JWRN_ARITH_BAD_CODE))) jpegFail(info);
+}
+
+// Huffman coding spends at least a bit on each 8 × 8 block, so Huffman-coded data fills at most
+// 512 pixels a byte; arithmetic coding spends next to nothing on a flat block (125 bytes make a grey
+// 4096 × 4096 picture of 64 MB). A JPEG claiming more pixels than its bytes could carry at half a bit
+// a block is refused from its header, as one claiming more than the pixel limit is.
+constexpr uint64_t kMostPixelsPerByte = 1024;
+
+bool withinJPEGLimits(const jpeg_decompress_struct& info, size_t bytes) {
+    return withinPixelLimit(info.image_width, info.image_height) &&
+           uint64_t(info.image_width) * info.image_height <= kMostPixelsPerByte * bytes;
+}
+
+// Far more scans than encoders write (libjpeg's own progression writes 10 for a colour picture, 18
+// for CMYK); 64 scans of one coefficient each cost about what the picture's usual 6 to 10 do.
+constexpr int kMostScans = 64;
+
+uint16_t bigEndian16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]); }
+
+// The code of the next marker from `at` on, found as libjpeg finds it: the coded data of a scan (its
+// stuffed zeros and restarts), stray bytes and fill are passed over. Nothing where the data ends.
+const uint8_t* nextMarker(const uint8_t* at, const uint8_t* end) {
+    while (at < end) {
+        at = static_cast<const uint8_t*>(std::memchr(at, 0xFF, static_cast<size_t>(end - at)));
+        if (!at) return nullptr;
+        while (at < end && *at == 0xFF) ++at;
+        if (at == end) return nullptr;
+        const uint8_t code = *at++;
+        if (code != 0 && code != 0x01 && (code < 0xD0 || code > 0xD7)) return at - 1;
+    }
+    return nullptr;
+}
+
+// Whether each scan of the JPEG brings what no scan before it did, as an encoder writes them: a
+// progressive picture sends each coefficient of a component once and then refines it a bit at a
+// time, a sequential one sends each component once. libjpeg decodes a scan given again, over the
+// whole picture each time, warning only of some: a few bytes a scan held it for seconds. The scans
+// are read from the markers before anything is decoded; what the walk cannot follow (damage, a
+// marker out of place) is left to libjpeg to judge.
+bool everyScanAddsSomething(const NSData& data) {
+    constexpr int8_t kUnsent = -1;
+    // Per component of the frame, in its order, the bit position each coefficient was last sent to.
+    int8_t sent[MAX_COMPONENTS][DCTSIZE2];
+    std::memset(sent, kUnsent, sizeof sent);
+    uint8_t componentIds[MAX_COMPONENTS] = {};
+    size_t components = 0;
+    bool progressive = false;
+    int scans = 0;
+    const uint8_t* const end = data.data() + data.size();
+    for (const uint8_t* code = nextMarker(data.data() + 2, end); code; code = nextMarker(code, end)) {
+        const uint8_t marker = *code;
+        if (marker == 0xD8 || marker == 0xD9 || end - code < 3) return true;
+        const size_t length = bigEndian16(code + 1);
+        if (length < 2 || length > static_cast<size_t>(end - code - 1)) return true;
+        const uint8_t* body = code + 3;
+        const size_t bodyLength = length - 2;
+        code += 1 + length;
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (bodyLength < 6 || body[5] > MAX_COMPONENTS || bodyLength < 6 + 3u * body[5]) return true;
+            components = body[5];
+            for (size_t c = 0; c < components; ++c) componentIds[c] = body[6 + 3 * c];
+            progressive = (marker & 0x03) == 0x02;
+            continue;
+        }
+        if (marker != 0xDA) continue;
+        if (++scans > kMostScans) return false;
+        if (bodyLength < 1 || body[0] > MAX_COMPS_IN_SCAN || bodyLength < 4 + 2u * body[0]) return true;
+        const size_t inScan = body[0];
+        const uint8_t* band = body + 1 + 2 * inScan;
+        // A sequential scan sends its components whole, whatever its band says.
+        const int first = progressive ? band[0] : 0, last = progressive ? band[1] : DCTSIZE2 - 1;
+        const int high = progressive ? band[2] >> 4 : 0, low = progressive ? band[2] & 0x0F : 0;
+        if (first > last || last >= DCTSIZE2) return true;
+        bool inThisScan[MAX_COMPONENTS] = {};
+        for (size_t i = 0; i < inScan; ++i) {
+            // The frame's first component of the id not yet in this scan, as libjpeg matches them.
+            size_t c = 0;
+            while (c < components && (componentIds[c] != body[1 + 2 * i] || inThisScan[c])) ++c;
+            if (c == components) return true;
+            inThisScan[c] = true;
+            for (int k = first; k <= last; ++k) {
+                if (high == 0 ? sent[c][k] != kUnsent : sent[c][k] != high) return false;
+                sent[c][k] = static_cast<int8_t>(low);
+            }
+        }
+    }
+    return true;
 }
 
 // Kept free of C++ objects with destructors: libjpeg reports errors by longjmp.
@@ -534,8 +628,8 @@ cairo_surface_t* decodeJPEGInto(jpeg_decompress_struct* info, JpegError* error, 
     jpeg_mem_src(info, data.data(), static_cast<unsigned long>(data.size()));
     jpeg_read_header(info, TRUE);
     // Before jpeg_start_decompress, which already allocates by the size (a progressive picture's
-    // whole coefficients).
-    if (!withinPixelLimit(info->image_width, info->image_height)) longjmp(error->jump, 1);
+    // whole coefficients) and reads every scan of a progressive picture.
+    if (!withinJPEGLimits(*info, data.size()) || !everyScanAddsSomething(data)) longjmp(error->jump, 1);
     info->out_color_space = kNativeDecodeSpace;
     jpeg_start_decompress(info);
     // Every row is written below (a damaged picture fails whole), so the memory need not be cleared.
@@ -557,7 +651,7 @@ cairo_surface_t* decodeJPEGInto(jpeg_decompress_struct* info, JpegError* error, 
 bool readJPEGHeader(jpeg_decompress_struct* info, JpegError* error, const NSData& data) {
     if (setjmp(error->jump)) return false;
     jpeg_mem_src(info, data.data(), static_cast<unsigned long>(data.size()));
-    return jpeg_read_header(info, TRUE) == JPEG_HEADER_OK && withinPixelLimit(info->image_width, info->image_height);
+    return jpeg_read_header(info, TRUE) == JPEG_HEADER_OK && withinJPEGLimits(*info, data.size());
 }
 
 // A decompressor that reports its errors to `use`'s own setjmp, made for the call and destroyed after.

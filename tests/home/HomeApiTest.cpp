@@ -152,18 +152,35 @@ TEST_F(HomeApiTest, EveryRequestReachesItsPathWithItsParameters) {
 
 // The category tree's fallback on its last good list
 
+// The document on disk reads back as the reply the caller saw (after the central handling), and
+// takes a few times the reply's bytes however deep the reply nests.
 TEST_F(HomeApiTest, TopListKeepsItsGoodReplyOnDiskAsADocument) {
-    answer(kTopList, Reply::json(R"({"code":200,"list":[{"cate_id":3,"name":"鞋"}],"gone":null})"));
-    topList();
-
+    std::string deep = R"({"code":200,"list":[)";
+    for (int chain = 0; chain < 40; ++chain) deep += (chain ? "," : "") + std::string(500, '[') + std::string(500, ']');
+    deep += "]}";
+    struct Case {
+        const char* name;
+        std::string reply;
+        std::string seen;
+    };
+    const Case cases[] = {
+        {"a category list", R"({"code":200,"list":[{"cate_id":3,"name":"鞋"}],"gone":null})",
+         R"({"code":200,"list":[{"cate_id":3,"name":"鞋"}]})"},
+        {"40 arrays nested 500 deep", deep, deep},
+    };
     auto& cache = *KZFileCache::sharedFileCache();
-    cache.clearMemory();
-    const auto bytes = cache.fileFromDiskCacheForKey("classificationCacheDataName0");
-    ASSERT_TRUE(bytes);
-    const auto kept = PropertyListJSON::parseDocument(std::string(bytes->begin(), bytes->end()));
-    ASSERT_TRUE(kept);
-    EXPECT_EQ(*kept, Value::JSONObjectWithData(R"({"code":200,"list":[{"cate_id":3,"name":"鞋"}]})"))
-        << "kept as the caller saw it, after the central handling";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answer(kTopList, Reply::json(c.reply));
+        topList();
+        cache.clearMemory();
+        const auto bytes = cache.fileFromDiskCacheForKey("classificationCacheDataName0");
+        ASSERT_TRUE(bytes);
+        EXPECT_LT(bytes->size(), 8 * c.reply.size());
+        const auto kept = PropertyListJSON::parseDocument(std::string(bytes->begin(), bytes->end()));
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(*kept, Value::JSONObjectWithData(c.seen));
+    }
 }
 
 TEST_F(HomeApiTest, ALaterFailureHandsOnTheLastGoodReply) {

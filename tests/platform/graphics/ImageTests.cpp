@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
+#include <jpeglib.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -213,6 +214,132 @@ NSData jpegClaiming(NSData jpeg, uint16_t width, uint16_t height) {
     return jpeg;
 }
 
+// ---- JPEGs as encoders write them
+
+struct JpegKind {
+    int components = 3;   // 1 grey, else colour at libjpeg's 4:2:0
+    bool progressive = false;   // libjpeg's own progression
+    bool arithmetic = false;
+    std::vector<jpeg_scan_info> scans = {};   // a script of the test's own instead
+    unsigned restartRows = 0;
+    bool flat = false;   // one grey, else a gradient under noise, as a photo has
+};
+
+// The picture libjpeg writes of `kind`, its rows made as they are written.
+NSData writtenJPEG(const JpegKind& kind, JDIMENSION width = 96, JDIMENSION height = 64) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = width;
+    info.image_height = height;
+    info.input_components = kind.components;
+    info.in_color_space = kind.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 85, TRUE);
+    if (kind.progressive) jpeg_simple_progression(&info);
+    if (!kind.scans.empty()) {
+        info.scan_info = kind.scans.data();
+        info.num_scans = static_cast<int>(kind.scans.size());
+    }
+    info.arith_code = kind.arithmetic;
+    info.restart_in_rows = static_cast<int>(kind.restartRows);
+    jpeg_start_compress(&info, TRUE);
+    std::mt19937 random(11);
+    std::vector<JSAMPLE> row(size_t{width} * kind.components);
+    while (info.next_scanline < height) {
+        for (size_t i = 0; i < row.size(); ++i) {
+            const size_t x = i / kind.components;
+            row[i] = kind.flat ? 200 : static_cast<JSAMPLE>((x + info.next_scanline) * 2 + i % 3 * 40 + random() % 24);
+        }
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    NSData out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+// Where the JPEG's last scan (its header and coded data) begins.
+size_t lastScanAt(const NSData& jpeg) {
+    size_t at = 0;
+    for (size_t i = 2; i + 1 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) at = i;
+    }
+    EXPECT_NE(at, 0u) << "no scan";
+    return at;
+}
+
+// The JPEG with its last scan given `times` more before the end marker.
+NSData withLastScanRepeated(const NSData& jpeg, int times) {
+    const NSData scan(jpeg.begin() + static_cast<std::ptrdiff_t>(lastScanAt(jpeg)), jpeg.end() - 2);
+    NSData out(jpeg.begin(), jpeg.end() - 2);
+    for (int i = 0; i < times; ++i) out.insert(out.end(), scan.begin(), scan.end());
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
+// The JPEG with its last scan's coded data in place of its own.
+NSData withLastScanCodedAs(const NSData& jpeg, const NSData& coded) {
+    const size_t at = lastScanAt(jpeg);
+    NSData out(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(at + 2 + (jpeg[at + 2] << 8 | jpeg[at + 3])));
+    out.insert(out.end(), coded.begin(), coded.end());
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
+// The pixels libjpeg gives of the JPEG on its own, in the byte order of UIImage's bitmaps.
+NSData libjpegPixels(const NSData& jpeg) {
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    error.emit_message = [](j_common_ptr, int) {};
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, jpeg.data(), jpeg.size());
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_EXT_BGRA;
+    jpeg_start_decompress(&info);
+    NSData pixels(size_t{info.output_width} * info.output_height * 4);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW rows[] = {pixels.data() + size_t{info.output_scanline} * info.output_width * 4};
+        jpeg_read_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return pixels;
+}
+
+// One component's scan of coefficients `first` to `last`, sent to bit `low` (from `high`, 0 for the
+// first time).
+jpeg_scan_info scanOf(int component, int first, int last, int high, int low) {
+    jpeg_scan_info scan{};
+    scan.comps_in_scan = 1;
+    scan.component_index[0] = component;
+    scan.Ss = first;
+    scan.Se = last;
+    scan.Ah = high;
+    scan.Al = low;
+    return scan;
+}
+
+// A grey picture's DC coefficients, then each AC coefficient in a scan of its own: 64 scans.
+std::vector<jpeg_scan_info> scanPerCoefficient() {
+    std::vector<jpeg_scan_info> scans;
+    for (int k = 0; k < DCTSIZE2; ++k) scans.push_back(scanOf(0, k, k, 0, 0));
+    return scans;
+}
+
+// One grey over 4096 × 4096, arithmetic-coded: 64 MB of pixels in a hundred-odd bytes.
+const NSData& flatArithmeticJPEG() {
+    static const NSData jpeg = writtenJPEG({.components = 1, .arithmetic = true, .flat = true}, 4096, 4096);
+    return jpeg;
+}
+
 TEST(Image, AnOpaquePNGComesBackWithFullAlphaAndItsColours) {
     const auto decoded = UIImage::imageWithData(opaquePNG(6, 2));
     ASSERT_NE(decoded, nullptr);
@@ -310,6 +437,7 @@ TEST(Image, WhetherBytesAreAPictureIsReadFromTheHeader) {
         {"a PNG claiming 6000 x 6000", pngClaiming(opaquePNG(4, 4), 6000, 6000), false, false},
         {"a JPEG claiming 30000 x 30000", jpegClaiming(jpeg, 30000, 30000), false, false},
         {"a JPEG without a frame", {0xFF, 0xD8, 0xFF, 0xE0, 0, 0}, false, false},
+        {"a JPEG of 4096 x 4096 in a hundred-odd bytes", flatArithmeticJPEG(), false, false},
         {"a GIF", {'G', 'I', 'F', '8', '9', 'a'}, false, false},
         {"nothing", {}, false, false},
     };
@@ -770,6 +898,66 @@ TEST(Image, ADamagedPNGGivesAPictureOrNothingAsCairoDid) {
 }
 
 
+// Every coding and progression encoders write, the longest ones too, comes out as libjpeg gives it.
+TEST(Image, EveryKindOfJPEGDecodesAsLibjpegDecodesIt) {
+    const std::vector<jpeg_scan_info> scanPerColour = {scanOf(0, 0, 63, 0, 0), scanOf(1, 0, 63, 0, 0), scanOf(2, 0, 63, 0, 0)};
+    // Each coefficient sent a bit at a time from the highest bit libjpeg sends.
+    std::vector<jpeg_scan_info> scanPerBit;
+    for (int low = 10; low >= 0; --low) scanPerBit.push_back(scanOf(0, 0, 0, low == 10 ? 0 : low + 1, low));
+    for (int low = 10; low >= 0; --low) scanPerBit.push_back(scanOf(0, 1, 63, low == 10 ? 0 : low + 1, low));
+    const NSData baseline = writtenJPEG({});
+    const NSData noEnd(baseline.begin(), baseline.end() - 2);
+    const std::pair<const char*, NSData> cases[] = {
+        {"baseline", baseline},
+        {"grey", writtenJPEG({.components = 1})},
+        {"with restart markers", writtenJPEG({.restartRows = 1})},
+        {"a scan for each colour", writtenJPEG({.scans = scanPerColour})},
+        {"lacking its end marker", noEnd},
+        {"progressive", writtenJPEG({.progressive = true})},
+        {"progressive, a scan for each coefficient", writtenJPEG({.components = 1, .scans = scanPerCoefficient()})},
+        {"progressive, a scan for each bit", writtenJPEG({.components = 1, .scans = scanPerBit})},
+        {"progressive, one grey over 1024 x 1024", writtenJPEG({.components = 1, .progressive = true, .flat = true}, 1024, 1024)},
+        {"arithmetic", writtenJPEG({.arithmetic = true})},
+        {"arithmetic, 640 x 1136", writtenJPEG({.arithmetic = true}, 640, 1136)},
+        {"arithmetic, with restart markers", writtenJPEG({.arithmetic = true, .restartRows = 1})},
+        {"arithmetic, progressive", writtenJPEG({.progressive = true, .arithmetic = true})},
+    };
+    for (const auto& [name, jpeg] : cases) {
+        SCOPED_TRACE(name);
+        const auto decoded = UIImage::imageWithData(jpeg);
+        ASSERT_NE(decoded, nullptr);
+        EXPECT_EQ(decoded->bgraPixels(), libjpegPixels(jpeg));
+    }
+}
+
+// libjpeg decodes a scan given again, over the whole picture each time, a few bytes a scan, and
+// makes up what arithmetic-coded data lacks; such pictures are refused, before any work is done.
+TEST(Image, AJPEGWhoseScansAddNothingOrWhoseArithmeticCodingFailsIsRefused) {
+    const NSData arithmetic = writtenJPEG({.arithmetic = true});
+    std::vector<jpeg_scan_info> sixtyFiveScans = scanPerCoefficient();
+    sixtyFiveScans.front().Al = 1;
+    sixtyFiveScans.push_back(scanOf(0, 0, 0, 1, 0));
+    NSData unreadable;   // all ones, which no arithmetic coder writes
+    for (int i = 0; i < 8; ++i) unreadable.insert(unreadable.end(), {0xFF, 0});
+    const std::pair<const char*, NSData> cases[] = {
+        // Of which libjpeg only warns.
+        {"the last scan given again", withLastScanRepeated(writtenJPEG({.components = 1, .progressive = true}), 3)},
+        // Of which libjpeg says nothing.
+        {"a scan of every bit given again",
+         withLastScanRepeated(writtenJPEG({.components = 1, .scans = {scanOf(0, 0, 0, 0, 0), scanOf(0, 1, 63, 0, 0)}}), 1)},
+        {"a colour of a sequential picture given again",
+         withLastScanRepeated(writtenJPEG({.scans = {scanOf(0, 0, 63, 0, 0), scanOf(1, 0, 63, 0, 0), scanOf(2, 0, 63, 0, 0)}}), 1)},
+        {"more scans than encoders write", writtenJPEG({.components = 1, .scans = sixtyFiveScans})},
+        {"arithmetic, cut short", NSData(arithmetic.begin(), arithmetic.begin() + static_cast<std::ptrdiff_t>(arithmetic.size() * 2 / 3))},
+        {"arithmetic, a code it cannot read", withLastScanCodedAs(arithmetic, unreadable)},
+    };
+    for (const auto& [name, jpeg] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(UIImage::isImageData(jpeg)) << "a header that reads";
+        EXPECT_EQ(UIImage::imageWithData(jpeg), nullptr);
+    }
+}
+
 // The process's resident memory now, and the most it has held since resetPeakResident(), in bytes.
 size_t residentBytes(const char* field) {
     std::ifstream status("/proc/self/status");
@@ -813,6 +1001,8 @@ TEST(Image, APictureWhoseDataEndsEarlyTakesOnlyTheMemoryOfTheRowsItHad) {
         {"an RGBA PNG", pngClaiming(rgba, 4096, 4096), 0},
         {"an interlaced PNG", pngClaiming(interlaced, 4096, 4096), 0},
         {"a JPEG", jpegClaiming(jpeg, 4096, 4096), 0},
+        {"an arithmetic-coded JPEG of one grey", flatArithmeticJPEG(), 0},
+        {"an arithmetic-coded JPEG cut short", NSData(flatArithmeticJPEG().begin(), flatArithmeticJPEG().end() - 3), 0},
         {"an RGB PNG ending after 512 rows", pngEndingAfterRows(512), 512},
     };
     for (const Case& c : cases) {
