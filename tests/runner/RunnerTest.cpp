@@ -71,6 +71,26 @@ TEST_F(RunnerTest, ALineThatFindsNothingStopsTheTourNamingIt) {
     EXPECT_NE(app->standardError().find("line 3 (jump 3): no such command"), std::string::npos) << app->standardError();
 }
 
+// A tour written for a demo started with flags, stopped at a step while the run lacks some of them:
+// the step alone cannot say that the demo is the wrong one, so the stop names what is missing.
+TEST_F(RunnerTest, ATourStoppedWithoutTheDemoFlagsItNeedsNamesThem) {
+    const std::string tour = writeTour("demo-flags gift late\nwait 1\ntap at 160 9999\n");
+    struct Case {
+        const char* given;
+        const char* missing;
+    };
+    for (const Case& c : std::vector<Case>{{"", "gift,late"}, {"late,queue", "gift"}, {"queue,late,gift", ""}}) {
+        SCOPED_TRACE(c.given);
+        EXPECT_EQ(runApp({"--tour", tour, "--shots", shots}, {{"PLUMORA_DEMO_FLAGS", c.given}}), 1);
+        const std::string& said = app->standardError();
+        const std::string step = "line 3 (tap at 160 9999): nothing on the screen takes a touch there";
+        const std::string needs = "; this tour needs PLUMORA_DEMO_FLAGS=";
+        EXPECT_NE(said.find(*c.missing ? step + needs + c.missing + ", which this run does not set" : step), std::string::npos)
+            << said;
+        if (!*c.missing) EXPECT_EQ(said.find(needs), std::string::npos) << said;
+    }
+}
+
 // Without arguments and without a window (here a display named that cannot be opened, which the program
 // says), the default tour.
 TEST_F(RunnerTest, WithoutArgumentsOrDisplayTheDefaultTourWritesItsScreenshots) {
