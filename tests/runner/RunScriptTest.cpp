@@ -126,6 +126,22 @@ TEST_F(RunScriptTest, HelpPrintsTheUsageAndStartsNothing) {
     EXPECT_GE(options, 5) << appUsage;
 }
 
+// A run that writes no tour shots (for a while, with or without its own picture; in the window) ends
+// with the app's status.
+TEST_F(RunScriptTest, ARunWithoutTourShotsEndsWithTheAppsStatus) {
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"--run-for=1"}, {"--run-for=1", "--screenshot=picture.png"}}) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        auto script = startScript(arguments);
+        ASSERT_TRUE(script->started());
+        const auto status = script->waitForExit(300);
+        ASSERT_TRUE(status) << "the script did not end";
+        EXPECT_EQ(*status, 0) << script->standardOutput() << script->standardError();
+        EXPECT_EQ(script->standardOutput().find("screenshots:"), std::string::npos) << script->standardOutput();
+    }
+    EXPECT_TRUE(std::filesystem::exists(here() + "/picture.png"));
+}
+
 // `timeout` sends TERM, Ctrl-C INT, a closed terminal HUP: each ends the script with the app and the
 // demo service, the app in the middle of a long tour.
 TEST_F(RunScriptTest, AStoppedScriptEndsTheAppAndTheDemoService) {
