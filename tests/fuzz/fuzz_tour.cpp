@@ -17,6 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!error.starts_with("line ")) std::abort();
         return 0;
     }
+    // A flag is one word of PLUMORA_DEMO_FLAGS's comma-separated list.
+    for (const auto& flag : tour->demoFlags()) {
+        if (flag.empty() || flag.find_first_of(", \t\r\n\"") != std::string::npos) std::abort();
+    }
     int line = 0;
     for (const auto& command : tour->commands()) {
         if (command.line <= line || command.source.empty()) std::abort();

@@ -126,6 +126,47 @@ TEST_F(RunScriptTest, HelpPrintsTheUsageAndStartsNothing) {
     EXPECT_GE(options, 5) << appUsage;
 }
 
+// An argument that is none of the options the usage names, nor the value of one, is answered with the
+// script's own usage (the app's would name another program), before anything is built or started.
+TEST_F(RunScriptTest, AnArgumentNeitherTheScriptNorTheAppTakesIsAnsweredWithTheScriptsUsage) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string taken;
+    };
+    for (const Case& c : std::vector<Case>{{{"--bogus"}, "--bogus"},
+                                           {{"--tour", "a.tour", "extra"}, "extra"},
+                                           {{"--shots=out", "--run-for-ever=1"}, "--run-for-ever=1"}}) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        auto script = startScript(c.arguments);
+        ASSERT_TRUE(script->started());
+        const auto status = script->waitForExit(60);
+        ASSERT_TRUE(status) << "the script did not end";
+        EXPECT_EQ(*status, 2);
+        const std::string& said = script->standardError();
+        EXPECT_TRUE(said.starts_with("scripts/run: neither the script nor the app takes " + c.taken +
+                                     "\nusage: scripts/run "))
+            << said;
+        EXPECT_EQ(script->standardOutput(), "");
+        EXPECT_FALSE(std::filesystem::exists(runDirectory())) << "the script went on to run the app";
+    }
+}
+
+// A run that writes no tour shots (for a while, with or without its own picture; in the window) ends
+// with the app's status.
+TEST_F(RunScriptTest, ARunWithoutTourShotsEndsWithTheAppsStatus) {
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"--run-for=1"}, {"--run-for=1", "--screenshot=picture.png"}}) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        auto script = startScript(arguments);
+        ASSERT_TRUE(script->started());
+        const auto status = script->waitForExit(300);
+        ASSERT_TRUE(status) << "the script did not end";
+        EXPECT_EQ(*status, 0) << script->standardOutput() << script->standardError();
+        EXPECT_EQ(script->standardOutput().find("screenshots:"), std::string::npos) << script->standardOutput();
+    }
+    EXPECT_TRUE(std::filesystem::exists(here() + "/picture.png"));
+}
+
 // `timeout` sends TERM, Ctrl-C INT, a closed terminal HUP: each ends the script with the app and the
 // demo service, the app in the middle of a long tour.
 TEST_F(RunScriptTest, AStoppedScriptEndsTheAppAndTheDemoService) {

@@ -1,9 +1,3 @@
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <cstddef>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -11,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/runner/TourFixture.h"
+#include "tests/tools/window/ClosedDisplay.h"
 
 namespace {
 
@@ -76,24 +71,24 @@ TEST_F(RunnerTest, ALineThatFindsNothingStopsTheTourNamingIt) {
     EXPECT_NE(app->standardError().find("line 3 (jump 3): no such command"), std::string::npos) << app->standardError();
 }
 
-// A display number no X server listens on, as one left in $DISPLAY by a session that has ended: no
-// socket of that number, in the abstract namespace or the file system, takes a connection.
-std::string closedDisplay() {
-    for (int number = 90; number < 1000; ++number) {
-        const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
-        bool listening = false;
-        for (const bool abstract : {true, false}) {
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            std::memcpy(address.sun_path + (abstract ? 1 : 0), path.data(), path.size());
-            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            const socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + (abstract ? 1 : 0));
-            listening = listening || connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
-            close(fd);
-        }
-        if (!listening) return ":" + std::to_string(number);
+// A tour written for a demo started with flags, stopped at a step while the run lacks some of them:
+// the step alone cannot say that the demo is the wrong one, so the stop names what is missing.
+TEST_F(RunnerTest, ATourStoppedWithoutTheDemoFlagsItNeedsNamesThem) {
+    const std::string tour = writeTour("demo-flags gift late\nwait 1\ntap at 160 9999\n");
+    struct Case {
+        const char* given;
+        const char* missing;
+    };
+    for (const Case& c : std::vector<Case>{{"", "gift,late"}, {"late,queue", "gift"}, {"queue,late,gift", ""}}) {
+        SCOPED_TRACE(c.given);
+        EXPECT_EQ(runApp({"--tour", tour, "--shots", shots}, {{"PLUMORA_DEMO_FLAGS", c.given}}), 1);
+        const std::string& said = app->standardError();
+        const std::string step = "line 3 (tap at 160 9999): nothing on the screen takes a touch there";
+        const std::string needs = "; this tour needs PLUMORA_DEMO_FLAGS=";
+        EXPECT_NE(said.find(*c.missing ? step + needs + c.missing + ", which this run does not set" : step), std::string::npos)
+            << said;
+        if (!*c.missing) EXPECT_EQ(said.find(needs), std::string::npos) << said;
     }
-    return {};
 }
 
 // Without arguments and without a window (here a display named that cannot be opened, which the program
@@ -102,9 +97,11 @@ TEST_F(RunnerTest, WithoutArgumentsOrDisplayTheDefaultTourWritesItsScreenshots) 
     const std::string display = closedDisplay();
     ASSERT_FALSE(display.empty()) << "every display number has a server";
     ASSERT_EQ(runApp({}, {{"PLUMORA_SCREENSHOTS", shots}, {"DISPLAY", display}}), 0) << app->standardError();
-    EXPECT_NE(app->standardError().find("the display " + display + " could not be opened ("), std::string::npos)
+    // Said in the program's words: SDL's own ("x11 not available") read as if X were not installed.
+    EXPECT_NE(app->standardError().find("no window: the display " + display +
+                                        " could not be opened; the default tour runs instead\n"),
+              std::string::npos)
         << app->standardError();
-    EXPECT_NE(app->standardError().find("); the default tour runs instead\n"), std::string::npos) << app->standardError();
     for (const char* name : {"01-splash", "02-welcome", "03-advert", "04-home", "05-web-page", "06-home-scrolled",
                              "07-search", "08-search-words"}) {
         EXPECT_TRUE(hasShot(name)) << name;

@@ -87,12 +87,28 @@ TEST(TourTest, NamesTheFirstLineThatIsNoCommandAndWhy) {
         {"push {\"t\": 1", "push takes a JSON object"},
         {"push tapped", "push takes a JSON object"},
         {"push later {\"t\": 1}", "push takes a JSON object"},
+        {"demo-flags", "line 1 (demo-flags): demo-flags takes the names of flags"},
+        {"demo-flags gift,queue", "demo-flags takes the names of flags"},
+        {"demo-flags \"gift\"", "demo-flags takes the names of flags"},
+        {"demo-flags gift.1", "demo-flags takes the names of flags"},
+        {"demo-flags gift\nwait 1\ndemo-flags queue", "line 3 (demo-flags queue): demo-flags comes before the first command"},
     };
     for (const auto& c : cases) {
         std::string error;
         EXPECT_FALSE(Tour::parse(c.text, error)) << c.text;
         EXPECT_NE(error.find(c.error), std::string::npos) << c.text << " gave: " << error;
     }
+}
+
+// What the demo must be started with is named at the top, on as many lines as the writer likes, and is
+// no command of its own.
+TEST(TourTest, ReadsTheDemoFlagsNamedBeforeTheFirstCommand) {
+    std::string error;
+    const auto tour = Tour::parse("# needs the gift\ndemo-flags gift\n  demo-flags queue  late_2\n\nwait 1\n", error);
+    ASSERT_TRUE(tour) << error;
+    EXPECT_EQ(tour->demoFlags(), (std::vector<std::string>{"gift", "queue", "late_2"}));
+    ASSERT_EQ(tour->commands().size(), 1u);
+    EXPECT_EQ(tour->commands()[0].line, 5);
 }
 
 TEST(TourTest, AFileThatCannotBeReadIsNamed) {

@@ -53,8 +53,7 @@ UIApplicationFrontEnd::Claim WindowFrontEnd::claim(const std::vector<std::string
     }
     // A person who names a display expects a window there: the tour that runs in its place is said.
     if (const char* display = std::getenv("DISPLAY"); display && *display)
-        std::fprintf(stderr, "the display %s could not be opened (%s); the default tour runs instead\n", display,
-                     why.c_str());
+        std::fprintf(stderr, "no window: %s; the default tour runs instead\n", why.c_str());
     return Claim::Declined;
 }
 

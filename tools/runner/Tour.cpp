@@ -84,13 +84,27 @@ bool number(const std::string& word, double& value) {
            word.find_first_not_of("0123456789.-+") == std::string::npos;   // no hex, no exponent, no "inf"
 }
 
-bool plainName(const std::string& name) {
+bool plainName(const std::string& name, bool dotsAllowed = true) {
     if (name.empty() || name.size() > kLongestName || name.front() == '.') return false;
     for (const char c : name) {
         const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                           c == '_' || c == '.';
+                           c == '_' || (dotsAllowed && c == '.');
         if (!plain) return false;
     }
+    return true;
+}
+
+// The flags a "demo-flags" line names, or false with why it names none. A flag is one of the
+// comma-separated words of PLUMORA_DEMO_FLAGS, so it holds no comma and no blank.
+bool parseDemoFlags(const std::vector<std::string>& args, const std::vector<bool>& quoted,
+                    std::vector<std::string>& flags, std::string& why) {
+    const bool plain = !args.empty() && std::ranges::none_of(quoted, [](bool q) { return q; }) &&
+                       std::ranges::all_of(args, [](const std::string& flag) { return plainName(flag, false); });
+    if (!plain) {
+        why = "demo-flags takes the names of flags, of letters, digits, '-' and '_'";
+        return false;
+    }
+    flags.insert(flags.end(), args.begin(), args.end());
     return true;
 }
 
@@ -220,6 +234,17 @@ std::optional<Tour> Tour::parse(std::string_view text, std::string& error) {
             }
             tour.commands_.push_back(std::move(command));
             continue;
+        }
+        if (verb == "demo-flags") {
+            // What the demo starts with holds for the whole tour, so it is read at its top.
+            if (!tour.commands_.empty()) {
+                why = "demo-flags comes before the first command";
+            } else if (splitArguments(line.substr(verbEnd), args, quoted, why) &&
+                       parseDemoFlags(args, quoted, tour.demoFlags_, why)) {
+                continue;
+            }
+            error = command.where() + ": " + why;
+            return std::nullopt;
         }
         if (!splitArguments(line.substr(verbEnd), args, quoted, why) || !parseCommand(verb, args, quoted, command, why)) {
             error = command.where() + ": " + why;

@@ -12,6 +12,10 @@
 // and \\ for a quote and a backslash; numbers are decimal; a shot's name is made of letters, digits,
 // '-', '_' and '.', and does not begin with '.', so that it names a file in the folder of shots and
 // nothing else.
+//
+// Before its first command a tour may name the demo flags it needs, words of letters, digits, '-' and
+// '_' that the demo service is started with in PLUMORA_DEMO_FLAGS:
+//     demo-flags gift
 class Tour {
 public:
     // The commands, or nothing with error naming the first line that is not a command and why.
@@ -20,7 +24,9 @@ public:
     static std::optional<Tour> read(const std::string& path, std::string& error);
 
     const std::vector<TourCommand>& commands() const { return commands_; }
+    const std::vector<std::string>& demoFlags() const { return demoFlags_; }
 
 private:
     std::vector<TourCommand> commands_;
+    std::vector<std::string> demoFlags_;
 };

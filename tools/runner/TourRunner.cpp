@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <utility>
 
@@ -32,6 +33,19 @@ bool quiet() { return CurlMulti::main().transferCount() == 0 && DispatchQueue::b
 std::string busyWith() {
     return std::to_string(CurlMulti::main().transferCount()) + " transfers and " +
            std::to_string(DispatchQueue::backgroundWorkCount()) + " background jobs still running";
+}
+
+// The demo flags the tour needs that PLUMORA_DEMO_FLAGS does not name, comma-separated as it takes
+// them; empty when none is missing. scripts/run hands the app and the demo service one environment, so
+// what the app is given is what the service was started with.
+std::string demoFlagsMissing(const Tour& tour) {
+    const char* given = std::getenv("PLUMORA_DEMO_FLAGS");
+    const std::string set = "," + std::string(given ? given : "") + ",";
+    std::string missing;
+    for (const auto& flag : tour.demoFlags()) {
+        if (set.find("," + flag + ",") == std::string::npos) missing += (missing.empty() ? "" : ",") + flag;
+    }
+    return missing;
 }
 
 }  // namespace
@@ -66,6 +80,10 @@ bool TourRunner::run(UIApplication& application, const Tour& tour, std::string& 
         }
         if (!perform(command, why)) {
             error = command.where() + ": " + why;
+            // A tour run against a demo without the flags it was written for stops at some step that
+            // cannot say why; the tour can.
+            if (const std::string missing = demoFlagsMissing(tour); !missing.empty() && !UIApplicationFrontEnd::stopRequested())
+                error += "; this tour needs PLUMORA_DEMO_FLAGS=" + missing + ", which this run does not set";
             const auto picture = (std::filesystem::path(shotsDirectory_) / "failed.png").string();
             if (PhoneScreen::writePNG(picture)) error += " (the screen then: " + picture + ")";
             return false;

@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <cstdlib>
+#include <string_view>
 
 #include <SDL.h>
 
@@ -20,6 +21,13 @@ namespace {
 bool windowOpen = false;
 
 std::string sdlError(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
+
+bool hasX11Driver() {
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        if (std::string_view(SDL_GetVideoDriver(i)) == "x11") return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -54,7 +62,11 @@ bool PhoneWindow::start(int scale, std::string& error) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = sdlError("the display cannot be used");
+        // SDL says "x11 not available" both when it was built without X11 and when the display named
+        // does not take its connection (nothing there, or it refuses this program); only the first
+        // is about X being missing.
+        error = hasX11Driver() ? "the display " + std::string(display) + " could not be opened"
+                               : sdlError("the display cannot be used");
         return false;
     }
     videoStarted_ = true;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/tools/window/ClosedDisplay.h"
 #include "tests/tools/window/VirtualDisplay.h"
 #include "tools/front_ends/WindowFrontEnd.h"
 
@@ -60,6 +61,18 @@ TEST(WindowFrontEndTest, WithoutADisplayAPlainStartIsLeftToTheTourAndAScaleIsAnE
         EXPECT_EQ(claim(bad.arguments, error), Claim::Malformed) << bad.error;
         EXPECT_EQ(error, bad.error);
     }
+}
+
+// A display left in $DISPLAY by a session that has ended is said to be one that could not be opened,
+// not in SDL's words, which read as if X were not installed.
+TEST(WindowFrontEndTest, ADisplayNothingAnswersAtIsSaidToBeOneThatCouldNotBeOpened) {
+    const std::string closed = closedDisplay();
+    ASSERT_FALSE(closed.empty()) << "every display number has a server";
+    DisplaySetting display(closed);
+    std::string error;
+    EXPECT_EQ(claim({}, error), Claim::Declined);
+    EXPECT_EQ(claim({"--scale", "1"}, error), Claim::Malformed);
+    EXPECT_EQ(error, "no window: the display " + closed + " could not be opened");
 }
 
 TEST(WindowFrontEndTest, WithADisplayTheWindowTakesThePlainStartAndTheScale) {
