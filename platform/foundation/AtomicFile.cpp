@@ -1,9 +1,12 @@
 #include "platform/foundation/AtomicFile.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,17 +38,28 @@ std::string folderOf(const std::string& path) {
     return target.parent_path().empty() ? "." : target.parent_path().string();
 }
 
-// A rename is only durable once the folder's entry is on disk.
-void flushFolder(const std::string& folder) {
+// A rename is only durable once the folder's entry is on disk. 0, or the errno of the failure; a
+// file system that cannot flush a folder at all (EINVAL) keeps its entries as well as it can.
+int flushFolder(const std::string& folder) {
     int dirfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirfd >= 0) {
-        fsync(dirfd);
-        close(dirfd);
-    }
+    if (dirfd < 0) return errno;
+    const int code = fsync(dirfd) == 0 || errno == EINVAL ? 0 : errno;
+    close(dirfd);
+    return code;
 }
 
-bool writeBytes(const std::string& path, const uint8_t* data, size_t size, unsigned mode, std::error_code* error,
-                bool flush) {
+// A side file is renamed into place only while it is the one that was flushed: the check and the
+// rename must not let another write of the side file in between.
+std::mutex& sideRenames() {
+    // Never destroyed: flushes on background queues may still settle files while the process exits.
+    static std::mutex& mutex = *new std::mutex;
+    return mutex;
+}
+
+// Written whole under a temporary name of the target's and renamed to `destination` (the target or
+// its side file); flushed first when `flush`.
+bool writeBytes(const std::string& path, const std::string& destination, const uint8_t* data, size_t size,
+                unsigned mode, std::error_code* error, bool flush) {
     std::string folder = folderOf(path);
     std::string name = std::filesystem::path(path).filename().string();
     if (name.empty()) {
@@ -75,38 +89,75 @@ bool writeBytes(const std::string& path, const uint8_t* data, size_t size, unsig
         fail(error, errno);
         return false;
     }
-    if (rename(temporary.c_str(), path.c_str()) != 0) {
+    std::unique_lock renaming(sideRenames(), std::defer_lock);
+    if (destination != path) renaming.lock();
+    if (rename(temporary.c_str(), destination.c_str()) != 0) {
         int code = errno;
         unlink(temporary.c_str());
         fail(error, code);
         return false;
     }
-    if (flush) flushFolder(folder);
+    if (renaming.owns_lock()) renaming.unlock();
+    if (flush) {
+        if (int code = flushFolder(folder); code != 0) {
+            fail(error, code);
+            return false;
+        }
+    }
     return true;
+}
+
+bool settleFailed(const std::string& path, const char* step, int code) {
+    std::fprintf(stderr, "%s could not be saved to disk (%s): %s\n", path.c_str(), step, std::strerror(code));
+    return false;
 }
 
 }  // namespace
 
 bool AtomicFile::write(const std::string& path, const std::vector<uint8_t>& bytes, unsigned mode,
                        std::error_code* error) {
-    return writeBytes(path, bytes.data(), bytes.size(), mode, error, true);
+    return writeBytes(path, path, bytes.data(), bytes.size(), mode, error, true);
 }
 
 bool AtomicFile::write(const std::string& path, const std::string& text, unsigned mode, std::error_code* error) {
-    return writeBytes(path, reinterpret_cast<const uint8_t*>(text.data()), text.size(), mode, error, true);
+    return writeBytes(path, path, reinterpret_cast<const uint8_t*>(text.data()), text.size(), mode, error, true);
 }
 
-bool AtomicFile::writeUnflushed(const std::string& path, const std::string& text, unsigned mode, std::error_code* error) {
-    return writeBytes(path, reinterpret_cast<const uint8_t*>(text.data()), text.size(), mode, error, false);
+std::string AtomicFile::sidePath(const std::string& path) {
+    std::filesystem::path target(path);
+    return (target.parent_path() / ("." + target.filename().string() + ".aside")).string();
 }
 
-bool AtomicFile::flushToDisk(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool flushed = fsync(fd) == 0;
+bool AtomicFile::writeAside(const std::string& path, const std::string& text, unsigned mode, std::error_code* error) {
+    return writeBytes(path, sidePath(path), reinterpret_cast<const uint8_t*>(text.data()), text.size(), mode, error,
+                      false);
+}
+
+bool AtomicFile::settle(const std::string& path) {
+    const std::string side = sidePath(path);
+    int fd = open(side.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT || settleFailed(path, "open", errno);
+    struct stat flushed{};
+    const int code = fstat(fd, &flushed) != 0 || fsync(fd) != 0 ? errno : 0;
     close(fd);
-    flushFolder(folderOf(path));
-    return flushed;
+    if (code != 0) return settleFailed(path, "flush", code);
+    {
+        std::lock_guard renaming(sideRenames());
+        struct stat now{};
+        if (stat(side.c_str(), &now) != 0) return errno == ENOENT || settleFailed(path, "stat", errno);
+        // A newer side file took this one's place during the flush; its own settle() moves it.
+        if (now.st_ino != flushed.st_ino || now.st_dev != flushed.st_dev) return true;
+        if (rename(side.c_str(), path.c_str()) != 0) return errno == ENOENT || settleFailed(path, "rename", errno);
+    }
+    if (int failed = flushFolder(folderOf(path)); failed != 0) return settleFailed(path, "folder flush", failed);
+    return true;
+}
+
+AtomicFile::Found AtomicFile::readNewest(const std::string& path,
+                                         const std::function<bool(const std::vector<uint8_t>&)>& complete) {
+    if (auto side = read(sidePath(path)); side && complete(*side)) return Found::Side;
+    if (auto target = read(path); target && complete(*target)) return Found::Target;
+    return Found::Nothing;
 }
 
 std::optional<std::vector<uint8_t>> AtomicFile::read(const std::string& path, std::error_code* error) {

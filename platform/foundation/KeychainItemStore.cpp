@@ -27,6 +27,10 @@ std::shared_ptr<DispatchQueue> flushQueue() {
     return *queue;
 }
 
+void settleLater(const std::string& path) {
+    flushQueue()->async([path] { AtomicFile::settle(path); });
+}
+
 }  // namespace
 
 std::shared_ptr<KeychainItemStore> KeychainItemStore::shared() {
@@ -50,10 +54,14 @@ KeychainItemStore::KeychainItemStore(std::string filePath) : filePath_(std::move
     chmod(folder.c_str(), 0700);
     AtomicFile::removeLeftovers(filePath_);
 
-    auto bytes = AtomicFile::read(filePath_);
-    if (!bytes) return;
-    auto root = PropertyListJSON::parseDocument(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-    if (!root || !root->isArray()) return;
+    std::optional<Value> root;
+    const auto found = AtomicFile::readNewest(filePath_, [&root](const std::vector<uint8_t>& bytes) {
+        root = PropertyListJSON::parseDocument(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        return root && root->isArray();
+    });
+    if (found == AtomicFile::Found::Nothing) return;
+    // Items a process killed before its flush left aside go into place now.
+    if (found == AtomicFile::Found::Side) settleLater(filePath_);
     // The root is an array of {"service", "account", "data"} records.
     for (const Value& record : root->allValues()) {
         if (!record.isDictionary() || !record["service"].isString() || !record["account"].isString() ||
@@ -67,11 +75,12 @@ bool KeychainItemStore::save(const std::map<Key, NSData>& items) const {
     std::vector<Value> records;
     for (const auto& [key, data] : items)
         records.push_back(Value::dictionary({{"service", key.first}, {"account", key.second}, {"data", Value::data(data)}}));
-    // In the file when this returns, so no process that goes on to use the item loses it; the disk
-    // flush follows on a queue, as a first launch stores the device's identifier on the main thread.
-    if (!AtomicFile::writeUnflushed(filePath_, PropertyListJSON::document(Value::array(std::move(records))), 0600))
+    // In the side file when this returns, so no process that goes on to use the item loses it; the
+    // disk flush and the move into place follow on a queue, as a first launch stores the device's
+    // identifier on the main thread.
+    if (!AtomicFile::writeAside(filePath_, PropertyListJSON::document(Value::array(std::move(records))), 0600))
         return false;
-    flushQueue()->async([path = filePath_] { AtomicFile::flushToDisk(path); });
+    settleLater(filePath_);
     return true;
 }
 

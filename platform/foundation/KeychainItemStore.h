@@ -13,9 +13,9 @@
 // (The phone's access groups are not modelled: every item of the app is in its one group.)
 //
 // The items live in <home>/Library/Keychains/items.json, replaced whole (AtomicFile.h) with mode
-// 0600 inside a folder of mode 0700, whatever the process's umask; a change is in the file when its
-// call returns and flushed to disk on a queue of the store's own. Safe to use from any
-// thread.
+// 0600 inside a folder of mode 0700, whatever the process's umask; a change is in the side file when
+// its call returns, and flushed to disk and moved into place on a queue of the store's own, so a
+// power loss never empties the file in place. Safe to use from any thread.
 class KeychainItemStore {
 public:
     // The store of the current app home; a new one is opened when the home changes.

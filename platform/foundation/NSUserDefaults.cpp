@@ -102,10 +102,14 @@ void NSUserDefaults::load() {
     std::filesystem::create_directories(std::filesystem::path(filePath_).parent_path(), ignored);
     // Temporary files of a write that never reached its rename hold nothing we promised to keep.
     AtomicFile::removeLeftovers(filePath_);
-    auto bytes = AtomicFile::read(filePath_);
-    if (!bytes) return;
-    auto root = PropertyListJSON::parseDocument(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-    if (!root || !root->isDictionary()) return;
+    std::optional<Value> root;
+    const auto found = AtomicFile::readNewest(filePath_, [&root](const std::vector<uint8_t>& bytes) {
+        root = PropertyListJSON::parseDocument(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        return root && root->isDictionary();
+    });
+    if (found == AtomicFile::Found::Nothing) return;
+    // What a process killed before its flush left aside goes into place with the next flush.
+    unflushed_ = found == AtomicFile::Found::Side;
     for (const auto& [name, domain] : root->entries())
         if (domain.isDictionary()) domains_[name] = domain;
 }
@@ -119,36 +123,44 @@ bool NSUserDefaults::writeChanges() {
     uint64_t snapshot = 0;
     {
         std::lock_guard lock(mutex_);
-        if (savedChanges_ == changes_) return true;
+        if (savedChanges_ == changes_ && !lastSaveFailed_) return true;
         for (const auto& [name, domain] : domains_) root.setObject(domain, name);
         snapshot = changes_;
     }
-    const bool written = AtomicFile::writeUnflushed(filePath_, PropertyListJSON::document(root), 0600);
+    const bool written = AtomicFile::writeAside(filePath_, PropertyListJSON::document(root), 0600);
     std::lock_guard lock(mutex_);
     lastSaveFailed_ = !written;
     if (written) {
         savedChanges_ = snapshot;
         unflushed_ = true;
+    } else {
+        scheduleSave();
     }
     return written && savedChanges_ == changes_;
 }
 
-void NSUserDefaults::flushWritten() {
+bool NSUserDefaults::flushWritten() {
     // Held through the flush, so that a caller who finds nothing left to flush knows the flush that
     // took it has ended.
     std::lock_guard flushing(flushMutex_);
     {
         std::lock_guard lock(mutex_);
-        if (!unflushed_) return;
+        if (!unflushed_) return !lastSaveFailed_;
         unflushed_ = false;
     }
-    AtomicFile::flushToDisk(filePath_);
+    if (AtomicFile::settle(filePath_)) return true;
+    // The next round writes the values again rather than trusting a second flush of a file whose
+    // first one failed.
+    std::lock_guard lock(mutex_);
+    lastSaveFailed_ = true;
+    scheduleSave();
+    return false;
 }
 
 bool NSUserDefaults::flushToDisk() {
     const bool written = writeChanges();
-    flushWritten();
-    return written;
+    const bool flushed = flushWritten();
+    return written && flushed;
 }
 
 void NSUserDefaults::changed() {
@@ -270,8 +282,9 @@ void NSUserDefaults::removePersistentDomainForName(const std::string& domainName
 }
 
 bool NSUserDefaults::synchronize() {
-    // What was set before this returns is in the file, so a process killed right after keeps it; only
-    // the flush that makes it outlast a crash of the machine waits for the save queue.
+    // What was set before this returns is in the side file, so a process killed right after keeps it;
+    // only the flush that makes it outlast a crash of the machine, and its move into place, wait for
+    // the save queue.
     const bool written = writeChanges();
     std::weak_ptr<NSUserDefaults> weakSelf = weak_from_this();
     if (!weakSelf.expired()) {

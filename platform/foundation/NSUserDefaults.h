@@ -24,12 +24,15 @@ extern const std::string NSUserDefaultsDidChangeNotification;   // "NSUserDefaul
 //
 // Changes live in memory and are saved together, as on the phone: the first change after a save
 // starts a short timer on the main run loop's clock, which hands the save to a serial queue of the
-// store's own, so no caller waits for the disk. synchronize() puts the values into the file before it
-// returns (a process killed right after loses nothing) and leaves the disk flush to that queue.
-// flushToDisk() saves and flushes at once; the application calls it when it goes to the background
-// or terminates, and the standard store is flushed when the process ends through exit() and when it
-// is reset or replaced. Each save replaces the file whole (see AtomicFile.h), so a crash never leaves
-// a mix of two saves. The file is <home>/Library/Preferences/defaults.json in
+// store's own, so no caller waits for the disk. synchronize() puts the values into the side file
+// (see AtomicFile.h) before it returns (a process killed right after loses nothing) and leaves the
+// disk flush, and the side file's move into place, to that queue. flushToDisk() saves and flushes at
+// once; the application calls it when it goes to the background or terminates, and the standard
+// store is flushed when the process ends through exit() and when it is reset or replaced. The file
+// in place only ever holds a flushed save, so neither a crash nor a power loss leaves a mix of two
+// saves or an empty file; a launch reads the side file while it is complete. A save that fails, in
+// its write or its flush, is made again on the next round of the timer; a flush that fails is
+// logged. The file is <home>/Library/Preferences/defaults.json in
 // the typed encoding of PropertyListJSON.h, its root a dictionary of domain name to dictionary,
 // readable by the user alone (mode 0600: the session domain holds an access token).
 // A file that cannot be read as such (truncated, corrupt) gives empty defaults and is replaced at
@@ -71,11 +74,12 @@ public:
     Value persistentDomainForName(const std::string& domainName) const;
     void removePersistentDomainForName(const std::string& domainName);
 
-    // Writes unsaved changes (those of a failed save too) into the file now, on the calling thread,
-    // without waiting for the disk flush, which follows on the save queue; false when the write failed.
+    // Writes unsaved changes (those of a failed save too) into the side file now, on the calling
+    // thread, without waiting for the disk flush, which follows on the save queue; false when the
+    // write failed.
     bool synchronize();
     // Saves unsaved changes now and flushes the file to disk, on the calling thread; true when
-    // everything is written.
+    // everything is written and flushed.
     bool flushToDisk();
     // Flushes the standard store when one is open (the application going to the background or
     // terminating, the process exiting).
@@ -86,8 +90,8 @@ public:
 
 private:
     void load();
-    bool writeChanges();   // the unsaved changes into the file, not yet flushed; true when all are in
-    void flushWritten();   // the file to disk, when a write has not been flushed yet
+    bool writeChanges();   // the unsaved changes into the side file, not yet flushed; true when all are in
+    bool flushWritten();   // the side file to disk and into place, when there is one; false when that failed
     void changed();   // with mutex_ held: the change is unsaved
     void scheduleSave();   // with mutex_ held
     void notifyChange();
@@ -101,8 +105,8 @@ private:
     uint64_t changes_ = 0;         // every change counts up
     uint64_t savedChanges_ = 0;    // the count the file holds
     bool saveScheduled_ = false;
-    bool lastSaveFailed_ = false;
-    bool unflushed_ = false;       // the file holds a write not yet flushed to disk
+    bool lastSaveFailed_ = false;  // in its write or its flush: the next save writes again
+    bool unflushed_ = false;       // the side file holds a write not yet flushed and moved into place
     std::mutex writeMutex_;        // one file write at a time, the later snapshot last
     std::mutex flushMutex_;        // one disk flush at a time
 };

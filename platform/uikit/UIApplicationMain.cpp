@@ -72,9 +72,9 @@ public:
         struct sigaction action {};
         action.sa_handler = onStopSignal;
         sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &previousInterrupt_);
-        sigaction(SIGTERM, &action, &previousTerminate_);
-        sigaction(SIGHUP, &action, &previousHangUp_);
+        catchUnlessIgnored(SIGINT, action, previousInterrupt_);
+        catchUnlessIgnored(SIGTERM, action, previousTerminate_);
+        catchUnlessIgnored(SIGHUP, action, previousHangUp_);
         installed_ = true;
     }
     ~StopSignals() {
@@ -91,6 +91,13 @@ public:
     StopSignals& operator=(const StopSignals&) = delete;
 
 private:
+    // A signal ignored when the app started stays ignored: whoever started it under nohup (or a
+    // shell's background job) asked for the app to outlive its terminal.
+    static void catchUnlessIgnored(int signal, const struct sigaction& action, struct sigaction& previous) {
+        sigaction(signal, nullptr, &previous);
+        if (previous.sa_handler != SIG_IGN) sigaction(signal, &action, nullptr);
+    }
+
     bool installed_ = false;
     uint64_t sourceId_ = 0;
     struct sigaction previousInterrupt_ {};

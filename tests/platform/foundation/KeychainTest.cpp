@@ -1,15 +1,25 @@
+#include <csignal>
 #include <fstream>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/KeychainItemStore.h"
 #include "platform/foundation/NSPathUtilities.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "tests/platform/foundation/PowerLossStates.h"
 #include "tests/support/TestHome.h"
 
 namespace {
 
 NSData bytes(std::string_view text) { return NSData(text.begin(), text.end()); }
+
+std::string fileText(const std::string& path) {
+    const auto saved = AtomicFile::read(path);
+    return saved ? std::string(saved->begin(), saved->end()) : std::string();
+}
 
 unsigned modeOf(const std::string& path) {
     struct stat st{};
@@ -22,6 +32,10 @@ protected:
     std::shared_ptr<KeychainItemStore> reload() {
         KeychainItemStore::resetShared();
         return KeychainItemStore::shared();
+    }
+    // The file flushed and in place: a change's flush runs on the store's own queue.
+    static void flushed() {
+        ASSERT_TRUE(NSRunLoop::mainRunLoop().runUntil([] { return DispatchQueue::backgroundWorkCount() == 0; }));
     }
 
     TestHome home;
@@ -68,24 +82,66 @@ TEST_F(KeychainTest, TheFileIsPrivateEvenWithAPermissiveUmask) {
     bool saved = store->setItem("svc", "acct", bytes("secret"));
     umask(previous);
     ASSERT_TRUE(saved);
+    flushed();
     EXPECT_EQ(modeOf(store->filePath()), 0600u);
     EXPECT_EQ(modeOf(NSHomeDirectory() + "/Library/Keychains"), 0700u);
 }
 
 TEST_F(KeychainTest, AFileLeftReadableByOthersIsMadePrivateAtTheNextWrite) {
     keychain->setItem("svc", "acct", bytes("secret"));
+    flushed();
     ASSERT_EQ(chmod(keychain->filePath().c_str(), 0644), 0);
     keychain->setItem("svc", "acct", bytes("secret2"));
+    flushed();
     EXPECT_EQ(modeOf(keychain->filePath()), 0600u);
 }
 
 TEST_F(KeychainTest, ADamagedFileGivesAnEmptyKeychain) {
     keychain->setItem("svc", "acct", bytes("secret"));
+    flushed();
     std::ofstream(keychain->filePath(), std::ios::trunc) << "{\"format\":\"plumora-plist\",\"vers";
     auto reloaded = reload();
     EXPECT_FALSE(reloaded->item("svc", "acct").has_value());
     EXPECT_TRUE(reloaded->setItem("svc", "acct", bytes("again")));
     EXPECT_EQ(reload()->item("svc", "acct"), bytes("again"));
+}
+
+// The device's identifier is kept from the moment its call returns: a process killed right after
+// (no exit, no flush) has lost nothing.
+TEST_F(KeychainTest, AnItemSetOutlivesAProcessKilledRightAfter) {
+    // The death test's process runs this test from its start, with a home of its own, hence the
+    // variable it does not overwrite.
+    setenv("PLUMORA_KILLED_HOME", home.path().c_str(), 0);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            NSSetHomeDirectory(getenv("PLUMORA_KILLED_HOME"));
+            KeychainItemStore::shared()->setItem("DeviceIdentifierKeyChain", "", bytes("0123456789abcdef"));
+            raise(SIGKILL);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    unsetenv("PLUMORA_KILLED_HOME");
+    EXPECT_EQ(reload()->item("DeviceIdentifierKeyChain", ""), bytes("0123456789abcdef"));
+}
+
+// A power loss leaves the keychain's files in one of the states below; the keychain goes on from
+// the newest whole file and puts it in place.
+TEST_F(KeychainTest, WhatAPowerLossLeavesLoadsTheLastFlushedItems) {
+    const auto flushedWith = [this](const char* value) {
+        keychain->setItem("svc", "acct", bytes(value));
+        flushed();
+        return fileText(keychain->filePath());
+    };
+    const std::string old = flushedWith("old");
+    const std::string newer = flushedWith("newer");
+    for (const PowerLossState& state : powerLossStates(old, newer)) {
+        SCOPED_TRACE(state.name);
+        KeychainItemStore::resetShared();
+        leave(keychain->filePath(), state);
+        EXPECT_EQ(KeychainItemStore::shared()->item("svc", "acct"), bytes(state.newerLoads ? "newer" : "old"));
+        flushed();
+        EXPECT_EQ(fileText(keychain->filePath()), state.newerLoads ? newer : old);
+    }
 }
 
 TEST_F(KeychainTest, EachAppHomeHasItsOwnKeychain) {

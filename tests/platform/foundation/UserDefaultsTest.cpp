@@ -1,4 +1,5 @@
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <csignal>
@@ -18,6 +19,7 @@
 #include "platform/foundation/NSPathUtilities.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "tests/platform/foundation/PowerLossStates.h"
 #include "tests/support/TestHome.h"
 
 namespace {
@@ -358,6 +360,68 @@ TEST_F(UserDefaultsTest, WhatWasSynchronisedOutlivesAProcessKilledRightAfter) {
         }
     }
     unsetenv("PLUMORA_KILLED_HOME");
+}
+
+std::string contents(const std::string& path) {
+    const auto bytes = AtomicFile::read(path);
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+// A power loss leaves the store's files in one of the states below. The next launch goes on from
+// the newest whole file, and its next flush puts that in place.
+TEST_F(UserDefaultsTest, WhatAPowerLossLeavesLoadsTheLastFlushedValues) {
+    const auto flushedWith = [this](const char* value) {
+        defaults->setObject(Value(value), "k");
+        EXPECT_TRUE(defaults->flushToDisk());
+        return contents(preferencesFile());
+    };
+    const std::string old = flushedWith("old");
+    const std::string newer = flushedWith("newer");
+    for (const PowerLossState& state : powerLossStates(old, newer)) {
+        SCOPED_TRACE(state.name);
+        NSUserDefaults::resetStandardUserDefaults();
+        leave(preferencesFile(), state);
+        const auto launched = NSUserDefaults::standardUserDefaults();
+        EXPECT_EQ(launched->stringForKey("k"), state.newerLoads ? "newer" : "old");
+        ASSERT_TRUE(launched->flushToDisk());
+        EXPECT_EQ(contents(preferencesFile()), state.newerLoads ? newer : old);
+    }
+}
+
+// A save that fails, in its write or in its flush, is made again on the next round, and a flush
+// that failed says so in the log.
+TEST_F(UserDefaultsTest, ASaveThatFailedIsMadeAgainOnTheNextRound) {
+    auto clock = ManualClock::installNew();
+    const auto saveRound = [&clock] {
+        clock->advance(NSUserDefaults::saveDelay);
+        ASSERT_TRUE(NSRunLoop::mainRunLoop().runUntil([] { return DispatchQueue::backgroundWorkCount() == 0; }));
+    };
+    struct Case {
+        const char* blocked;
+        std::string path;
+        bool flushFails;
+    };
+    const Case cases[] = {
+        {"the side file's place", AtomicFile::sidePath(preferencesFile()), false},
+        {"the file's place", preferencesFile(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blocked);
+        std::filesystem::remove(c.path);
+        std::filesystem::create_directories(c.path + "/in the way");
+        defaults->setObject(Value(c.blocked), "k");
+        ::testing::internal::CaptureStderr();
+        saveRound();
+        const std::string logged = ::testing::internal::GetCapturedStderr();
+        if (c.flushFails) {
+            EXPECT_NE(logged.find(preferencesFile()), std::string::npos) << logged;
+        }
+
+        std::filesystem::remove_all(c.path);
+        saveRound();
+        EXPECT_NE(contents(preferencesFile()).find(c.blocked), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(AtomicFile::sidePath(preferencesFile())));
+    }
 }
 
 // What a process set is read back by the next one, however the first one ended: by exit() before

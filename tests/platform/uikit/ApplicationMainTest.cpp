@@ -15,9 +15,11 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSObject.h"
 #include "platform/foundation/NSPathUtilities.h"
+#include "platform/foundation/NSRunLoop.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/UIApplicationDelegate.h"
+#include "platform/uikit/UIApplicationFrontEnd.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/support/ui/PixelReading.h"
 
@@ -45,13 +47,21 @@ public:
 };
 
 // Asks to stop the way a user at a terminal does, while it launches: Ctrl-C, kill, or the terminal
-// closed.
+// closed. With several signals, it tells after each but the last whether the app is stopping.
 class InterruptedAppDelegate : public RecordingAppDelegate {
 public:
-    static inline int stopSignal = SIGTERM;
+    static inline std::vector<int> stopSignals = {SIGTERM};
     bool didFinishLaunchingWithOptions(UIApplication& application, const Value& options) override {
         RecordingAppDelegate::didFinishLaunchingWithOptions(application, options);
-        raise(stopSignal);
+        for (size_t i = 0; i < stopSignals.size(); ++i) {
+            if (i > 0) {
+                // Whatever a handler made of the signal before reaches the run loop now.
+                NSRunLoop::mainRunLoop().runUntilIdle();
+                events().push_back(std::string(UIApplicationFrontEnd::stopRequested() ? "stopping" : "going on") +
+                                   " after " + strsignal(stopSignals[i - 1]));
+            }
+            raise(stopSignals[i]);
+        }
         return true;
     }
 };
@@ -97,19 +107,38 @@ TEST_F(ApplicationMainTest, LaunchesTheNamedDelegateRunsAndDrawsTheKeyWindowAtTh
 }
 
 TEST_F(ApplicationMainTest, AStopSignalEndsTheRun) {
-    for (const int stopSignal : {SIGTERM, SIGINT, SIGHUP}) {
-        SCOPED_TRACE(strsignal(stopSignal));
+    const std::vector<std::string> launchedAndEnded = {"launched as the delegate", "active", "terminating"};
+    struct Case {
+        std::vector<int> signals;
+        bool hangUpIgnoredAtStart;   // as under nohup
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {{SIGTERM}, false, launchedAndEnded},
+        {{SIGINT}, false, launchedAndEnded},
+        {{SIGHUP}, false, launchedAndEnded},
+        {{SIGHUP, SIGTERM},
+         true,
+         {"launched as the delegate", std::string("going on after ") + strsignal(SIGHUP), "active", "terminating"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(strsignal(c.signals.front()) + std::string(c.hangUpIgnoredAtStart ? ", ignored at start" : ""));
         events().clear();
-        InterruptedAppDelegate::stopSignal = stopSignal;
+        InterruptedAppDelegate::stopSignals = c.signals;
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        struct sigaction original {};
+        if (c.hangUpIgnoredAtStart) sigaction(SIGHUP, &ignore, &original);
         struct sigaction before {};
-        sigaction(stopSignal, nullptr, &before);
+        sigaction(c.signals.front(), nullptr, &before);
         EXPECT_EQ(run({}, "InterruptedAppDelegate"), 0);
-        EXPECT_EQ(events(), (std::vector<std::string>{"launched as the delegate", "active", "terminating"}));
+        EXPECT_EQ(events(), c.events);
 
         // The handler goes with the run: the signal is handled as before it again.
         struct sigaction after {};
-        sigaction(stopSignal, nullptr, &after);
+        sigaction(c.signals.front(), nullptr, &after);
         EXPECT_EQ(after.sa_handler, before.sa_handler);
+        if (c.hangUpIgnoredAtStart) sigaction(SIGHUP, &original, nullptr);
     }
 }
 
