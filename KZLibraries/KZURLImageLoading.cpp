@@ -32,7 +32,7 @@ std::shared_ptr<NSOperationQueue> KZURLImageLoading<View>::newDownloadQueue() {
 
 template <class View>
 typename KZURLImageLoading<View>::Request KZURLImageLoading<View>::currentRequest(std::string url) const {
-    return Request{std::move(url), thumbnailSize(), endContentMode_, showSourceImage_};
+    return Request{std::move(url), thumbnailSize(), endContentMode_, showSourceImage_, nullptr, nullptr};
 }
 
 template <class View>
@@ -42,7 +42,8 @@ std::weak_ptr<KZURLImageLoading<View>> KZURLImageLoading<View>::weakView() {
 
 template <class View>
 void KZURLImageLoading<View>::cancelOperations() {
-    waitingForSize_.reset();
+    waitingForSize_ = false;
+    bytesWaitingForSize_.reset();
     if (loadOperation_) loadOperation_->cancel();
     loadOperation_.reset();
     if (downloadOperation_) downloadOperation_->cancel();
@@ -88,33 +89,33 @@ void KZURLImageLoading<View>::load(const Request& request, const NSOperation* op
         auto thumbnail = cache.imageFromDiskCacheForKey(KZThumbnail::key(request.url, request.size, request.endContentMode));
         if (cancelled()) return;
         if (thumbnail) {
-            showOnMainQueue(weakView(), request.url, std::move(thumbnail), true);
+            showOnMainQueue(weakView(), request.url, std::move(thumbnail));
             return;
         }
-    }
-    auto source = cache.imageFromDiskCacheForKey(request.url);
-    if (cancelled()) return;
-    if (!source) {
-        auto url = NSURL::URLWithString(request.url);
-        if (!url) {
-            loadState_ = LoadState::unshown;
+    } else if (request.showSourceImage) {
+        // Shown as it came: there is nothing to make of it.
+        auto source = cache.imageFromDiskCacheForKey(request.url);
+        if (cancelled()) return;
+        if (source) {
+            showOnMainQueue(weakView(), request.url, std::move(source));
             return;
         }
-        // Weakly: the queue lets go of the operation, and of what it holds, on the download thread.
-        auto download = std::make_shared<KZInvocationOperation>(
-            [view = weakView(), url = *url, request](const NSOperation& op) {
-                KZURLImageLoading::download(view, url, request, op);
-            });
-        downloadOperation_ = download;
-        downloadQueue_->addOperation(download);
+    } else if (cache.diskImageExistsForKey(request.url)) {
+        // No size to make it to: not decoded here, the next turn sees whether the view has one.
+        if (!cancelled()) sizeOnMainQueue(weakView(), request.url, nullptr, nullptr);
         return;
     }
-    if (request.sizedAhead()) {
-        source = KZThumbnail::make(source, request.size, request.endContentMode);
-        cache.storeImage(source, KZThumbnail::key(request.url, request.size, request.endContentMode));
+    auto url = NSURL::URLWithString(request.url);
+    if (!url) {
+        loadState_ = LoadState::unshown;
+        return;
     }
-    if (cancelled()) return;
-    showOnMainQueue(weakView(), request.url, std::move(source), request.showSourceImage || request.sizedAhead());
+    // Weakly: the queue lets go of the operation, and of what it holds, on the download thread.
+    auto fetch = std::make_shared<KZInvocationOperation>([view = weakView(), url = *url, request](const NSOperation& op) {
+        KZURLImageLoading::fetch(view, url, request, op);
+    });
+    downloadOperation_ = fetch;
+    downloadQueue_->addOperation(fetch);
 }
 
 template <class View>
@@ -122,6 +123,21 @@ void KZURLImageLoading<View>::downloadImage(const NSURL& url) {
     // Called directly rather than from a queued operation: nothing can cancel it.
     KZInvocationOperation unqueued(nullptr);
     download(weakView(), url, currentRequest(url.absoluteString()), unqueued);
+}
+
+template <class View>
+void KZURLImageLoading<View>::fetch(const std::weak_ptr<KZURLImageLoading>& view, const NSURL& url,
+                                    const Request& request, const NSOperation& operation) {
+    auto image = request.source;
+    if (!image && request.sourceData) image = UIImage::imageWithData(*request.sourceData);
+    // A full picture the cache keeps is read here too, where its thumbnail is made.
+    if (!image && request.sizedAhead()) image = KZImageCache::sharedImageCache()->imageFromDiskCacheForKey(request.url);
+    if (operation.isCancelled()) return;
+    if (image) {
+        deliver(view, request, std::move(image), nullptr, operation);
+    } else {
+        download(view, url, request, operation);
+    }
 }
 
 template <class View>
@@ -141,16 +157,26 @@ void KZURLImageLoading<View>::download(const std::weak_ptr<KZURLImageLoading>& v
         failOnMainQueue(view, request.url);
         return;
     }
-    auto& cache = *KZImageCache::sharedImageCache();
+    auto bytes = std::make_shared<const NSData>(std::move(*data));
     // Shown as it came, the picture is kept decoded; made into a thumbnail, only the thumbnail is.
-    cache.storeImageData(*data, request.url, request.showSourceImage ? image : nullptr);
+    KZImageCache::sharedImageCache()->storeImageData(*bytes, request.url, request.showSourceImage ? image : nullptr);
     if (operation.isCancelled()) return;
+    deliver(view, request, std::move(image), std::move(bytes), operation);
+}
+
+template <class View>
+void KZURLImageLoading<View>::deliver(const std::weak_ptr<KZURLImageLoading>& view, const Request& request,
+                                      std::shared_ptr<UIImage> image, std::shared_ptr<const NSData> data,
+                                      const NSOperation& operation) {
     if (request.sizedAhead()) {
         image = KZThumbnail::make(image, request.size, request.endContentMode);
-        cache.storeImage(image, KZThumbnail::key(request.url, request.size, request.endContentMode));
+        KZImageCache::sharedImageCache()->storeImage(image, KZThumbnail::key(request.url, request.size, request.endContentMode));
         if (operation.isCancelled()) return;
+    } else if (!request.showSourceImage) {
+        sizeOnMainQueue(view, request.url, std::move(image), std::move(data));
+        return;
     }
-    showOnMainQueue(view, request.url, std::move(image), request.showSourceImage || request.sizedAhead());
+    showOnMainQueue(view, request.url, std::move(image));
 }
 
 template <class View>
@@ -166,31 +192,37 @@ std::shared_ptr<UIImage> KZURLImageLoading<View>::createThumbImageFromSource(con
 // URL the picture came from: a cancel can come too late to stop work already past its last look.
 template <class View>
 void KZURLImageLoading<View>::showOnMainQueue(std::weak_ptr<KZURLImageLoading> view, std::string url,
-                                              std::shared_ptr<UIImage> image, bool sized) {
-    DispatchQueue::main()->async([view = std::move(view), url = std::move(url), image = std::move(image), sized] {
+                                              std::shared_ptr<UIImage> image) {
+    DispatchQueue::main()->async([view = std::move(view), url = std::move(url), image = std::move(image)] {
         const auto self = view.lock();
         if (!self || !self->wantsImageFrom(url)) return;
-        if (sized) self->show(image);
-        else self->showAtItsSize(image);
+        self->show(image);
     });
 }
 
 template <class View>
-void KZURLImageLoading<View>::showAtItsSize(std::shared_ptr<UIImage> source) {
-    const CGSize size = thumbnailSize();
-    if (size.width <= 0 || size.height <= 0) {
-        waitingForSize_ = std::move(source);
+void KZURLImageLoading<View>::sizeOnMainQueue(std::weak_ptr<KZURLImageLoading> view, std::string url,
+                                              std::shared_ptr<UIImage> source, std::shared_ptr<const NSData> data) {
+    DispatchQueue::main()->async(
+        [view = std::move(view), url = std::move(url), source = std::move(source), data = std::move(data)]() mutable {
+            const auto self = view.lock();
+            if (!self || !self->wantsImageFrom(url)) return;
+            self->makeAtItsSize(std::move(source), std::move(data));
+        });
+}
+
+template <class View>
+void KZURLImageLoading<View>::makeAtItsSize(std::shared_ptr<UIImage> source, std::shared_ptr<const NSData> data) {
+    Request request = currentRequest(*imageUrl_);
+    if (request.size.width <= 0 || request.size.height <= 0) {
+        waitingForSize_ = true;
+        bytesWaitingForSize_ = std::move(data);
         return;
     }
-    // Another view of this size may have made the thumbnail already.
-    auto& cache = *KZImageCache::sharedImageCache();
-    const std::string key = KZThumbnail::key(*imageUrl_, size, endContentMode_);
-    auto thumbnail = cache.imageFromDiskCacheForKey(key);
-    if (!thumbnail) {
-        thumbnail = KZThumbnail::make(source, size, endContentMode_);
-        cache.storeImage(thumbnail, key);
-    }
-    show(thumbnail);
+    // A thumbnail another view of this size made is looked up first; else the picture goes to the queue.
+    request.source = std::move(source);
+    if (!request.source) request.sourceData = std::move(data);
+    load(request, loadOperation_.get());
 }
 
 template <class View>
@@ -220,7 +252,8 @@ void KZURLImageLoading<View>::layoutSubviews() {
     if (!waitingForSize_ || !imageUrl_) return;
     const CGSize size = thumbnailSize();
     if (size.width <= 0 || size.height <= 0) return;
-    showOnMainQueue(weakView(), *imageUrl_, std::exchange(waitingForSize_, nullptr), false);
+    waitingForSize_ = false;
+    makeAtItsSize(nullptr, std::exchange(bytesWaitingForSize_, nullptr));
 }
 
 template <class View>

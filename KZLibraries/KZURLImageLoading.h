@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/foundation/NSURL.h"
+#include "platform/foundation/Value.h"
 #include "platform/graphics/CGGeometry.h"
 #include "platform/uikit/UIView.h"
 
@@ -14,15 +15,17 @@ class UIImage;
 
 // The picture behind a URL, for a view of class View (the URL image view and the URL button): the
 // thumbnail of the wanted size from the shared image cache, else one made from the cached full
-// picture, else the full picture downloaded on the view class's own queue. Cache lookups run on the
-// main thread, downloads on the queue, and every display goes through the main queue. Lookups and
+// picture, else the full picture downloaded on the view class's own queue. Thumbnail lookups run on
+// the main thread; reading a full picture to make a thumbnail of, scaling and encoding it, and
+// downloads run on the queue; every display goes through the main queue. Lookups and
 // downloads hold the view weakly (a view is released, and so destroyed, on the main thread only), so
 // a view that goes away is shown nothing; and a picture is shown, and its success or failure
 // reported, only while the view still wants its URL, so a reused cell that was asked for another
 // picture meanwhile never shows the old one. Without a display size a picture is made to the size the
 // view has when it is shown, so a view may be asked before its first layout: one still without a size
-// when its picture comes keeps the picture until a layout gives it one. Defined for UIImageView and
-// UIButton only.
+// when its picture comes waits for a layout to give it one, holding only the picture's bytes, or
+// nothing when the cache has it; so a thumbnail is made on the queue whichever way the size came.
+// Defined for UIImageView and UIButton only.
 template <class View>
 class KZURLImageLoading : public View {
 public:
@@ -86,6 +89,10 @@ private:
         CGSize size;   // of the thumbnail; none yet: the size the view has when the picture is shown
         UIViewContentMode endContentMode;
         bool showSourceImage;
+        // The full picture at hand, come while the view had no size: decoded when the view had one by
+        // the time it came, else its bytes. With neither it is looked up, else downloaded.
+        std::shared_ptr<UIImage> source;
+        std::shared_ptr<const NSData> sourceData;
         // Made into a thumbnail where it is looked up or downloaded, rather than when it is shown.
         bool sizedAhead() const { return !showSourceImage && size.width > 0 && size.height > 0; }
     };
@@ -93,25 +100,35 @@ private:
     void load(const Request& request, const NSOperation* operation);
     std::weak_ptr<KZURLImageLoading> weakView();
     bool wantsImageFrom(const std::string& url) const { return imageUrl_ && *imageUrl_ == url; }
-    // Run on the download thread, which touches no field of the view and never holds it.
+    // Run on the download thread, which touches no field of the view and never holds it: the picture
+    // at hand, else the cache's (for a thumbnail to make), else the network's.
+    static void fetch(const std::weak_ptr<KZURLImageLoading>& view, const NSURL& url, const Request& request,
+                      const NSOperation& operation);
     static void download(const std::weak_ptr<KZURLImageLoading>& view, const NSURL& url, const Request& request,
                          const NSOperation& operation);
-    // A picture not sized ahead (a full picture for a view that had no size yet) is made into the
-    // thumbnail of the view's size once on the main thread.
-    static void showOnMainQueue(std::weak_ptr<KZURLImageLoading> view, std::string url, std::shared_ptr<UIImage> image,
-                                bool sized);
+    // On the download thread: made into the thumbnail when the request has a size, then taken to the
+    // main queue; a full picture for a view that had no size goes there with its bytes.
+    static void deliver(const std::weak_ptr<KZURLImageLoading>& view, const Request& request,
+                        std::shared_ptr<UIImage> image, std::shared_ptr<const NSData> data, const NSOperation& operation);
+    static void showOnMainQueue(std::weak_ptr<KZURLImageLoading> view, std::string url, std::shared_ptr<UIImage> image);
+    static void sizeOnMainQueue(std::weak_ptr<KZURLImageLoading> view, std::string url, std::shared_ptr<UIImage> source,
+                                std::shared_ptr<const NSData> data);
     static void failOnMainQueue(std::weak_ptr<KZURLImageLoading> view, std::string url);
-    // On the main thread, for the URL the view wants: the thumbnail of the view's size now, or the
-    // full picture kept for the next layout when the view has no size.
-    void showAtItsSize(std::shared_ptr<UIImage> source);
+    // On the main thread, for the URL the view wants, a full picture (nothing: the cache's): sent to the
+    // queue to be made into the thumbnail of the view's size, or, the view still without a size, its
+    // bytes kept for the layout that gives it one.
+    void makeAtItsSize(std::shared_ptr<UIImage> source, std::shared_ptr<const NSData> data);
     void show(const std::shared_ptr<UIImage>& image);
     void cancelOperations();
 
     const std::shared_ptr<NSOperationQueue> downloadQueue_;
     std::optional<std::string> imageUrl_;
     LoadState loadState_ = LoadState::idle;
-    // The full picture of imageUrl_, come while the view had no size.
-    std::shared_ptr<UIImage> waitingForSize_;
+    // A picture of imageUrl_ come while the view had no size. Held as its bytes when just downloaded,
+    // since its file may not be written yet, else not at all: the cache has it. Never decoded: a view
+    // may wait long, or for good, for its size.
+    bool waitingForSize_ = false;
+    std::shared_ptr<const NSData> bytesWaitingForSize_;
     CGSize displaySize_ = CGSizeZero;
     UIViewContentMode beforeContentMode_ = UIViewContentMode::ScaleAspectFill;
     UIViewContentMode endContentMode_ = UIViewContentMode::ScaleAspectFit;

@@ -69,8 +69,8 @@ void MyCouponListViewController_iPhone::init() {
             [weakSelf, tab](const CouponPageLoader::Ticket& ticket, const Value& reply) {
                 if (const auto self = weakSelf.lock()) self->handleReply(tab, ticket, reply);
             },
-            [weakSelf](const CouponPageLoader::Ticket& ticket) {
-                if (const auto self = weakSelf.lock()) self->pageFailed(ticket);
+            [weakSelf, tab](const CouponPageLoader::Ticket& ticket) {
+                if (const auto self = weakSelf.lock()) self->pageFailed(tab, ticket);
             });
     }
 }
@@ -313,15 +313,21 @@ void MyCouponListViewController_iPhone::handleReply(NSInteger tab, CouponPageLoa
         if (shown && ticket.page > 0) KZLibraries::showMoreCompleted(*tableView_);
     }
     tableView_->setHidden(false);
-    KZLibraries::refreshCompleted(*tableView_);
+    endRefresh(tab);
 }
 
-void MyCouponListViewController_iPhone::pageFailed(CouponPageLoader::Ticket ticket) {
+void MyCouponListViewController_iPhone::pageFailed(NSInteger tab, CouponPageLoader::Ticket ticket) {
     hideLoading();
     tableView_->setHidden(false);
-    KZLibraries::refreshCompleted(*tableView_);
+    endRefresh(tab);
     if (ticket.page > 0) KZLibraries::showMoreCompleted(*tableView_);
     tableView_->reloadData();
+}
+
+void MyCouponListViewController_iPhone::endRefresh(NSInteger tab) {
+    // The tabs share one table and its pull-down header: another tab's page (asked by a tab switch)
+    // leaves the header, its touch block and its refresh time to the shown tab's own load.
+    if (tab == listType_) KZLibraries::refreshCompleted(*tableView_);
 }
 
 // Table.

@@ -108,7 +108,9 @@ private:
                   CouponPageLoader::FailureBlock failure);
     // The tab's latest request answered, or failed.
     void handleReply(NSInteger tab, CouponPageLoader::Ticket ticket, const Value& reply);
-    void pageFailed(CouponPageLoader::Ticket ticket);
+    void pageFailed(NSInteger tab, CouponPageLoader::Ticket ticket);
+    // Ends the pull-down when the page was the shown tab's.
+    void endRefresh(NSInteger tab);
 
     int32_t listType_ = 0;
     std::array<TabState, 3> tabs_;

@@ -3,8 +3,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NSOperationQueue.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/graphics/BitmapPool.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/CAMediaTimingFunction.h"
@@ -75,6 +78,52 @@ std::string pngText(const std::shared_ptr<UIImage>& image) {
     NSData png = UIImagePNGRepresentation(image);
     return std::string(png.begin(), png.end());
 }
+
+// The image views' download queue held at width 0 while it lives: what is sent to it waits, so that
+// whatever shows meanwhile was made on the main thread.
+class HeldDownloads {
+public:
+    HeldDownloads() { KZImageView::downloadQueue()->setMaxConcurrentOperationCount(0); }
+    ~HeldDownloads() { KZImageView::downloadQueue()->setMaxConcurrentOperationCount(3); }
+    HeldDownloads(const HeldDownloads&) = delete;
+    HeldDownloads& operator=(const HeldDownloads&) = delete;
+};
+
+// Counts the decoded bitmaps of one picture that are still held, through the bitmap pool: made with
+// the pool emptied of bitmaps of the picture's size (a size nothing else draws), it sees how many of
+// that size were made since, and how many of them came back to the pool.
+class HeldBitmaps {
+public:
+    explicit HeldBitmaps(std::string png) : png_(std::move(png)) {
+        // Takes every idle bitmap of the size until one has to be made afresh, and keeps them all.
+        while (true) {
+            const size_t before = BitmapPool::buffersAllocated();
+            taken_.push_back(decode());
+            if (BitmapPool::buffersAllocated() > before) break;
+        }
+        mark_ = BitmapPool::buffersAllocated();
+    }
+    // Once only: what it learns puts bitmaps back into the pool.
+    size_t count() {
+        const size_t made = BitmapPool::buffersAllocated() - mark_;
+        size_t cameBack = 0;
+        std::vector<std::shared_ptr<UIImage>> probes;
+        while (true) {
+            const size_t before = BitmapPool::buffersAllocated();
+            probes.push_back(decode());
+            if (BitmapPool::buffersAllocated() > before) break;
+            ++cameBack;
+        }
+        return made - cameBack;
+    }
+
+private:
+    std::shared_ptr<UIImage> decode() const { return UIImage::imageWithData(NSData(png_.begin(), png_.end())); }
+
+    std::string png_;
+    std::vector<std::shared_ptr<UIImage>> taken_;
+    size_t mark_ = 0;
+};
 
 class URLImageTest : public ServiceStandInFixture {
 protected:
@@ -434,6 +483,88 @@ TEST_F(URLImageTest, AViewAskedBeforeItHasASizeShowsThePictureAtTheSizeItIsLaidO
             EXPECT_TRUE(onDisk(url + "_{50, 50}_1"));
             EXPECT_EQ(standIn.requestsTo(path).size(), 1u);
         }
+    }
+}
+
+// A picture made into the thumbnail of its view's size is scaled and encoded on the download queue,
+// never on the main thread, however the view learnt its size: with the queue held, the main thread run
+// to the end of its work has shown nothing and made no thumbnail.
+TEST_F(URLImageTest, ThumbnailsAreMadeOnTheQueueHoweverTheViewLearntItsSize) {
+    enum class Way { pictureBeforeLayout, layoutBeforePicture, sizedWithThePictureCached };
+    for (const Way way : {Way::pictureBeforeLayout, Way::layoutBeforePicture, Way::sizedWithThePictureCached}) {
+        const std::string path = "/main-thread-" + std::to_string(static_cast<int>(way)) + ".png";
+        SCOPED_TRACE(path);
+        const std::string url = standIn.url(path);
+        const std::string thumbnailKey = url + "_{50, 50}_1";
+        std::shared_ptr<KZImageView> view;
+        std::optional<HeldDownloads> held;
+        if (way == Way::sizedWithThePictureCached) {
+            cache().storeImage(picture, url);
+            drainCache();
+            held.emplace();
+            view = makeView(CGRectMake(0, 0, 50, 50));
+            view->setImageWithURL(NSURL::URLWithString(url), placeholder);
+        } else {
+            const bool pictureFirst = way == Way::pictureBeforeLayout;
+            standIn.on(path, [png = pngText(picture), pictureFirst](const StandInRequest&) {
+                const auto reply = StandInReply::bytes(png, "image/png");
+                return pictureFirst ? reply : reply.delayedOnClock(5);
+            });
+            view = makeView(CGRectZero);
+            view->setImageWithURL(NSURL::URLWithString(url), placeholder);
+            if (pictureFirst) {
+                ASSERT_TRUE(downloadsEndWithoutTheMainLoop());
+                loop.runUntilIdle();
+                held.emplace();
+            } else {
+                ASSERT_TRUE(standIn.waitForHeldReplies(1));
+                held.emplace();
+            }
+            view->setBounds(CGRectMake(0, 0, 50, 50));
+            view->layoutIfNeeded();
+            if (!pictureFirst) {
+                clock->advance(5);
+                ASSERT_TRUE(downloadsEndWithoutTheMainLoop());
+            }
+        }
+        loop.runUntilIdle();
+        EXPECT_EQ(view->image(), placeholder);
+        EXPECT_FALSE(cache().diskImageExistsForKey(thumbnailKey)) << "a thumbnail made on the main thread";
+
+        held.reset();
+        ASSERT_TRUE(loop.runUntil([&] { return view->image() && view->image()->size() == CGSizeMake(50, 40); }));
+        EXPECT_TRUE(cache().diskImageExistsForKey(thumbnailKey));
+        EXPECT_EQ(standIn.requestsTo(path).size(), way == Way::sizedWithThePictureCached ? 0u : 1u);
+    }
+}
+
+// A view that waits for its size holds no decoded picture (a large one costs megabytes, and a view may
+// never be laid out), whether its picture was downloaded or found in the cache; laid out, it shows it.
+TEST_F(URLImageTest, AViewWaitingForItsSizeHoldsNoDecodedPicture) {
+    for (const bool cached : {false, true}) {
+        const std::string path = cached ? "/unsized-cached.png" : "/unsized-downloaded.png";
+        SCOPED_TRACE(path);
+        const std::string url = standIn.url(path);
+        // Of a size of its own, so that its bitmaps are told apart from any other.
+        const std::string png = pngText(solid(0, 0, 1, CGSizeMake(601, 487)));
+        if (cached) {
+            cache().storeImageData(NSData(png.begin(), png.end()), url, true);
+            drainCache();
+        } else {
+            standIn.on(path, [png](const StandInRequest&) { return StandInReply::bytes(png, "image/png"); });
+        }
+        HeldBitmaps bitmaps(png);
+        auto view = makeView(CGRectZero);
+        view->setImageWithURL(NSURL::URLWithString(url), placeholder);
+        ASSERT_TRUE(loop.runUntil([] { return KZImageView::downloadQueue()->operationCount() == 0; }));
+        loop.runUntilIdle();
+        EXPECT_EQ(view->image(), placeholder);
+        EXPECT_EQ(bitmaps.count(), 0u);
+
+        view->setBounds(CGRectMake(0, 0, 60, 60));
+        view->layoutIfNeeded();
+        ASSERT_TRUE(loop.runUntil([&] { return view->image() && view->image()->size().width == 60; }));
+        EXPECT_EQ(standIn.requestsTo(path).size(), cached ? 0u : 1u);
     }
 }
 

@@ -16,6 +16,8 @@
 #include "coupons/WillInvalidCouponListViewController_iPhone.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/device/Reachability.h"
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
@@ -197,6 +199,51 @@ TEST_F(MyCouponListTest, ARepliesFilesUnderItsOwnTabAndTheListEndFollowsTheTab) 
     ASSERT_TRUE(driver.tap(screen->tabButtons()[2]));
     settle();
     EXPECT_LT(screen->tableView()->tableFooterView()->frame().size.height, 1);
+}
+
+// The Nearby tab's first page, asked by a tab switch, comes or fails while the Store tab is shown again
+// and pulled down: the header, the touches and the refresh time wait for the Store tab's own page.
+TEST_F(MyCouponListTest, AnotherTabsFirstPageLeavesTheShownTabsPullDownRunning) {
+    Reachability::setSimulatedStatus(ReachableViaWiFi);
+    for (const bool nearbyFails : {false, true}) {
+        SCOPED_TRACE(nearbyFails ? "Nearby's page fails" : "Nearby's page comes");
+        // Store's first page at once, its pulled one in 3 s; Nearby's in 1 s. No page has a next, so
+        // that the pull asks for nothing else.
+        auto storePages = std::make_shared<int>(0);
+        standIn.on(kMyCouponList, [nearbyFails, storePages](const StandInRequest& r) {
+            if (r.parameters["coupon_source"] != "shanghu")
+                return Reply::json(reply(ownCoupons(3, 100 + 20 * *storePages))).delayedOnClock((*storePages)++ ? 3.0 : 0);
+            return (nearbyFails ? Reply::closeConnection() : Reply::json(reply(ownCoupons(3, 200)))).delayedOnClock(1.0);
+        });
+        const auto screen = showList();
+        const auto table = screen->tableView();
+        ASSERT_TRUE(driver.tap(screen->tabButtons()[1]));
+        ASSERT_TRUE(waitForHeld(1));
+        ASSERT_TRUE(driver.tap(screen->tabButtons()[0]));
+        NSUserDefaults::standardUserDefaults()->removeObjectForKey(KZLibraries::kLastRefreshDateKey);
+        driver.drag(table, CGPointMake(0, 160), 8);
+        driver.pump(0.5);
+        ASSERT_TRUE(waitForHeld(2));
+        const CGFloat pulled = table->contentInset().top;
+        ASSERT_GT(pulled, 0);
+
+        driver.pump(0.5);
+        ASSERT_TRUE(driver.runUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 1; }));
+        driver.runUntilIdle();
+        EXPECT_EQ(ids(screen->nearbyDataSource()).size(), nearbyFails ? 0u : 3u);
+        EXPECT_FALSE(ignoringTouches());
+        driver.pump(1.0);
+        EXPECT_DOUBLE_EQ(table->contentInset().top, pulled) << "the Store tab's page is still out";
+        EXPECT_FALSE(ignoringTouches());
+        EXPECT_TRUE(NSUserDefaults::standardUserDefaults()->objectForKey(KZLibraries::kLastRefreshDateKey).isNil());
+
+        driver.pump(2.0);
+        settle();
+        EXPECT_EQ(ids(screen->shopDataSource()), (std::vector<int64_t>{120, 121, 122}));
+        EXPECT_DOUBLE_EQ(table->contentInset().top, 0);
+        EXPECT_FALSE(ignoringTouches());
+        EXPECT_FALSE(NSUserDefaults::standardUserDefaults()->objectForKey(KZLibraries::kLastRefreshDateKey).isNil());
+    }
 }
 
 TEST_F(MyCouponListTest, TheSoonExpiringButtonLeadsToItsList) {
