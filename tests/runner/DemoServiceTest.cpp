@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -22,11 +23,19 @@
 #include "platform/graphics/UIImage.h"
 #include "tests/coupons/QRCodeReading.h"
 #include "tests/support/TestHome.h"
+#include "tools/demo_service/DemoData.h"
 #include "tools/demo_service/DemoKeys.h"
 #include "tools/demo_service/DemoService.h"
 #include "tools/service_stand_in/StandInCrypto.h"
 
 namespace {
+
+// Whether the text holds a Chinese character or a full-width sign.
+bool holdsChinese(const std::string& text) {
+    for (const char16_t unit : NSString::utf16(text))
+        if ((unit >= 0x3000 && unit <= 0x9FFF) || (unit >= 0xFF00 && unit <= 0xFFEF)) return true;
+    return false;
+}
 
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -164,6 +173,7 @@ TEST_F(DemoServiceTest, AnswersWhatItHasNoDataForAtOnceWithItsOwnEnvelope) {
     const Value unknown = reply("/v2.1/plumora/coupon/list", "page_index=1");
     EXPECT_EQ(unknown["code"].integerValue(), 404);
     EXPECT_FALSE(unknown["message"].stringValue().empty());
+    EXPECT_FALSE(holdsChinese(unknown["message"].stringValue())) << "the demo's own words read as the app's English";
     EXPECT_EQ(KZLibraries::jsonObject(client().Post("/v2.1/plumora/order/list", "", "")->body)["code"].integerValue(), 404)
         << "a request without parameters is unsealed";
 
@@ -172,6 +182,7 @@ TEST_F(DemoServiceTest, AnswersWhatItHasNoDataForAtOnceWithItsOwnEnvelope) {
                                         sealed.body, "");
     ASSERT_TRUE(wrongKey);
     EXPECT_EQ(KZLibraries::jsonObject(wrongKey->body)["code"].integerValue(), 400) << "a box for another key is refused";
+    EXPECT_FALSE(holdsChinese(KZLibraries::jsonObject(wrongKey->body)["message"].stringValue()));
 
     for (const char* path : {"/pictures/missing.png", "/pictures/../routes.json", "/pictures/%2e%2e%2froutes.json",
                              "/pictures/.hidden.png", "/pages/../../etc/passwd", "/routes.json", "/"}) {
@@ -179,6 +190,28 @@ TEST_F(DemoServiceTest, AnswersWhatItHasNoDataForAtOnceWithItsOwnEnvelope) {
         ASSERT_TRUE(result) << path;
         EXPECT_EQ(result->status, 404) << path;
     }
+}
+
+// A reply's message is the demo's own sentence, shown among the app's English; names of goods, shops
+// and restaurants elsewhere stay as the mall writes them.
+TEST_F(DemoServiceTest, EveryMessageOfTheDemosRepliesReadsAsEnglish) {
+    const auto data = DemoData::load(PLUMORA_DEMO_DIRECTORY, error);
+    ASSERT_TRUE(data) << error;
+    size_t messages = 0;
+    std::function<void(const nlohmann::ordered_json&, const std::string&)> look = [&](const nlohmann::ordered_json& value,
+                                                                                      const std::string& file) {
+        if (!value.is_structured()) return;
+        for (auto item = value.begin(); item != value.end(); ++item) {
+            if (value.is_object() && item->is_string() &&
+                (item.key() == "message" || item.key() == "msg" || item.key() == "errmsg")) {
+                ++messages;
+                EXPECT_FALSE(holdsChinese(item->get<std::string>())) << file << ": " << item->get<std::string>();
+            }
+            look(*item, file);
+        }
+    };
+    for (const auto& route : data->routes()) look(route.reply, route.file);
+    EXPECT_GT(messages, 30u);
 }
 
 TEST_F(DemoServiceTest, ServesItsPicturesAndPagesOverHTTP) {

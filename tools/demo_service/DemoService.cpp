@@ -203,7 +203,7 @@ std::string DemoService::appSettings() const {
 }
 
 StandInReply DemoService::answer(const StandInRequest& request) const {
-    if (!request.sealError.empty()) return envelope(400, "请求无法解密");
+    if (!request.sealError.empty()) return envelope(400, "The request could not be opened");
     const std::string& path = request.path;
     if (path.starts_with("/pictures/")) return fileReply("pictures", path.substr(10));
     if (path.starts_with("/pages/")) return fileReply("pages", path.substr(7));
@@ -234,7 +234,7 @@ StandInReply DemoService::answer(const StandInRequest& request) const {
         return routeReply(*route, parameters);
     }
     noteUnanswered(request.method + " " + request.path);
-    if (path.starts_with(std::string(kVersionPath) + "/")) return envelope(404, "演示服务暂无此项数据");
+    if (path.starts_with(std::string(kVersionPath) + "/")) return envelope(404, "The demo has no data for this");
     return StandInReply::text("not found\n", "text/plain; charset=utf-8", 404);
 }
 
