@@ -129,6 +129,7 @@ bool DemoService::start(std::string& error) {
         data_ = std::make_shared<const DemoData>(std::move(*loaded));
     }
     payments_ = std::make_unique<DemoPayments>(*data_);
+    queueNumbers_ = std::make_unique<DemoQueueNumbers>(*data_);
     storeCart_ = std::make_unique<DemoStoreCart>(*data_);
     const auto keys = DemoKeys::loadOrMake(options_.dataDirectory, error);
     if (!keys) return false;
@@ -276,14 +277,14 @@ StandInReply DemoService::queueReply(const StandInRequest& request) const {
     if (request.method != "POST" || fields["token"] != kQueueToken ||
         md5Hex(fields["t"] + kQueueSecret) != fields["sn"] || fields["sn"].empty())
         return queueAnswer({{"errno", 403}, {"errmsg", "The signature does not match"}});
-    queueNumbers_->requestArrived(request.path, fields);
+    if (queueNumbers_) queueNumbers_->requestArrived(request.path, fields);
     const auto* route = data_ ? data_->routeFor(request.path, fields) : nullptr;
     if (!route) {
         noteUnanswered(request.method + " " + request.path);
         return queueAnswer({{"errno", 404}, {"errmsg", "The demo has no data for this"}});
     }
     nlohmann::ordered_json reply = route->reply;
-    queueNumbers_->applyTo(reply);
+    if (queueNumbers_) queueNumbers_->applyTo(request.path, reply);
     putAddress(reply, baseURL());
     return queueAnswer(reply);
 }

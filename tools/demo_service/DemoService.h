@@ -88,8 +88,9 @@ private:
     std::unique_ptr<DemoTakenCoupons> takenCoupons_ = std::make_unique<DemoTakenCoupons>();
     // The quick-delivery cart as the member changes it.
     std::unique_ptr<DemoStoreCart> storeCart_;
-    // Queue numbers given back while the service runs read as given back from then on.
-    std::unique_ptr<DemoQueueNumbers> queueNumbers_ = std::make_unique<DemoQueueNumbers>();
+    // Queue numbers given back while the service runs read as given back from then on; a number taken
+    // after that is a new one.
+    std::unique_ptr<DemoQueueNumbers> queueNumbers_;
     std::unique_ptr<ServiceStandIn> standIn_;
     Log log_;
     mutable std::mutex unansweredMutex_;
