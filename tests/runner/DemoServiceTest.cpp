@@ -368,6 +368,66 @@ TEST_F(DemoServiceTest, TheQuickDeliveryCartKeepsWhatIsAddedToIt) {
     EXPECT_EQ(settled[0]["quantity"].integerValue(), 1);
 }
 
+// A sold coupon is the member's once its coupon order is paid, and not before: the member's lists and
+// counts leave it out until then, and the coupon tab reads it as the member's afterwards.
+TEST_F(DemoServiceTest, ABoughtCouponIsAmongTheMembersCouponsOnceItsOrderIsPaid) {
+    const std::string member = "user_id=20170518&access_token=demo-member-token&";
+    const auto mine = [&](const std::string& source) {
+        std::vector<NSInteger> ids;
+        const Value list =
+            reply("/v2.1/plumora/coupon/my_coupon_list_v2", member + "list_type=all&coupon_source=" + source + "&page_index=0")["couponlist"];
+        for (NSUInteger i = 0; list.isArray() && i < list.count(); ++i) ids.push_back(list[i]["cpid"].integerValue());
+        return ids;
+    };
+    const auto counts = [&] {
+        const Value count = reply("/v2.1/plumora/coupon/my_coupon_count", member);
+        return std::to_string(count["offline"].integerValue()) + " " + std::to_string(count["shanghu"].integerValue());
+    };
+    const auto voucherOnTheTab = [&] {
+        const Value list = reply("/v2.1/plumora/coupon/coupon_list_v2",
+                                 "shop_id=1002&coupon_source=offline&sort=sort_desc&type=&cate_id=0&page_index=0")["couponlist"];
+        for (NSUInteger i = 0; list.isArray() && i < list.count(); ++i)
+            if (list[i]["cpid"].integerValue() == 102)
+                return list[i]["getstatus"].stringValue() + " " + list[i]["cp_geted_number"].description();
+        return std::string("none");
+    };
+    const auto pay = [&](const std::string& order, const char* orderType) {
+        reply("/v2.1/plumora/order/pay",
+              member + "pay_way=2&order_type=" + orderType + "&is_batch=0&order_no=" + order + "&is_hwht=0");
+    };
+    ASSERT_EQ(mine("offline"), (std::vector<NSInteger>{501, 503}));
+    ASSERT_EQ(mine("shanghu"), (std::vector<NSInteger>{601}));
+    EXPECT_EQ(counts(), "2 1");
+    EXPECT_EQ(voucherOnTheTab(), "canget 60");
+
+    const Value bought = reply("/v2.1/plumora/coupon/buycoupon", member + "cp_id=102&quantity=1");
+    ASSERT_EQ(bought["code"].integerValue(), 200);
+    const std::string order = bought["order_no"].stringValue();
+    EXPECT_EQ(bought["total_pay_amount"].stringValue(), "45.50");
+    pay(order, "0");
+    pay("CP999", "1");
+    EXPECT_EQ(mine("offline"), (std::vector<NSInteger>{501, 503})) << "bought, not paid, or paid as a goods order";
+    EXPECT_EQ(voucherOnTheTab(), "canget 60");
+
+    pay(order, "1");
+    EXPECT_EQ(mine("offline"), (std::vector<NSInteger>{501, 502, 503}));
+    EXPECT_EQ(counts(), "3 1");
+    EXPECT_EQ(voucherOnTheTab(), "hasget 61");
+    EXPECT_EQ(reply("/v2.1/plumora/coupon/coupon_detail_v2", "user_id=20170518&cp_id=502&order_id=" + order +
+                                                                "&cp_code=880000502&coupon_source=offline")["order_id"]
+                  .stringValue(),
+              order)
+        << "the coupon's detail names the order it was bought with";
+
+    // A nearby merchant's coupon is bought by its own order, for its own price.
+    const Value film = reply("/v2.1/plumora/coupon/buycoupon", member + "cp_id=203&quantity=1");
+    EXPECT_NE(film["order_no"].stringValue(), order);
+    EXPECT_EQ(film["total_pay_amount"].stringValue(), "25.00");
+    pay(film["order_no"].stringValue(), "1");
+    EXPECT_EQ(mine("shanghu"), (std::vector<NSInteger>{601, 602}));
+    EXPECT_EQ(counts(), "3 2");
+}
+
 // What the demo has no data for is kept, so that a tour that meets it fails by name.
 TEST_F(DemoServiceTest, KeepsEveryRequestItHasNoDataFor) {
     EXPECT_EQ(reply("/v2.1/plumora/app_init", "")["code"].integerValue(), 404) << "not a route: the path differs";

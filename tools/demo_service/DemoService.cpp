@@ -129,6 +129,7 @@ bool DemoService::start(std::string& error) {
         data_ = std::make_shared<const DemoData>(std::move(*loaded));
     }
     payments_ = std::make_unique<DemoPayments>(*data_);
+    takenCoupons_ = std::make_unique<DemoTakenCoupons>(*data_);
     queueNumbers_ = std::make_unique<DemoQueueNumbers>(*data_);
     storeCart_ = std::make_unique<DemoStoreCart>(*data_);
     const auto keys = DemoKeys::loadOrMake(options_.dataDirectory, error);
@@ -222,7 +223,7 @@ StandInReply DemoService::answer(const StandInRequest& request) const {
 
     const StandInParameters& parameters = request.sealed ? request.parameters : request.queryParameters;
     if (payments_) payments_->requestArrived(path, parameters);
-    takenCoupons_->requestArrived(path, parameters);
+    if (takenCoupons_) takenCoupons_->requestArrived(path, parameters);
     if (storeCart_) storeCart_->requestArrived(path, parameters);
     if (const auto* route = data_ ? data_->routeFor(path, parameters) : nullptr) {
         if (route->fault == "server-error")
@@ -264,7 +265,7 @@ StandInReply DemoService::routeReply(const DemoData::Route& route, const StandIn
     } else {
         reply = route.reply;
         if (payments_) payments_->applyTo(reply);
-        takenCoupons_->applyTo(reply);
+        if (takenCoupons_) takenCoupons_->applyTo(route.path, reply);
         if (storeCart_) storeCart_->applyTo(route.path, parameters, reply);
     }
     putAddress(reply, baseURL());

@@ -84,8 +84,8 @@ private:
     std::shared_ptr<const DemoData> data_;
     // Orders paid while the service runs read as paid from then on.
     std::unique_ptr<DemoPayments> payments_;
-    // Coupons taken while the service runs read as taken from then on.
-    std::unique_ptr<DemoTakenCoupons> takenCoupons_ = std::make_unique<DemoTakenCoupons>();
+    // Coupons taken or paid for while the service runs are the member's from then on.
+    std::unique_ptr<DemoTakenCoupons> takenCoupons_;
     // The quick-delivery cart as the member changes it.
     std::unique_ptr<DemoStoreCart> storeCart_;
     // Queue numbers given back while the service runs read as given back from then on; a number taken
