@@ -108,3 +108,44 @@ TEST_F(DemoDataTest, ACouponNamesItsStoresAsTheStoreChooserDoes) {
     });
     EXPECT_GT(named, 20u);
 }
+
+// Wherever the demo names a merchant by its id (a goods' shop, an online coupon, a coupon a goods
+// offers), that merchant's home answers as that merchant: its name, its coupons and its own page.
+TEST_F(DemoDataTest, AMerchantsHomeIsTheMerchantAskedFor) {
+    const auto home = [](const std::string& id) { return answer("/v2.1/plumora/merchant", "merchant_id=" + id + "&page_index=0&keyword="); };
+    const auto expectNamed = [&](const std::string& id, const std::string& name, const std::string& where) {
+        const Json* merchant = home(id);
+        ASSERT_NE(merchant, nullptr) << where << ": no home for merchant " << id;
+        EXPECT_EQ(string(merchant->value("merchant_info", Json::object()), "merchant_name"), name) << where << ": merchant " << id;
+        const auto page = data().fileIn("pages", "merchant-" + id + ".html");
+        ASSERT_TRUE(page) << where << ": no page for merchant " << id;
+    };
+    size_t named = 0;
+    for (const auto& route : data().routes()) {
+        if (!route.path.ends_with("/goods/detail") || !route.reply.contains("goods")) continue;
+        const Json shop = route.reply["goods"].value("merchant_info", Json());
+        if (!shop.is_object() || shop.empty()) continue;   // goods of no merchant
+        ++named;
+        expectNamed(text(shop, "merchant_id"), string(shop, "merchant_name"), route.file);
+    }
+    for (const char* list : {"/coupon/online/fetch", "/coupon/online/user_coupons/fetch"}) {
+        eachRecord(list, "couponlist", [&](const Json& coupon, const std::string& file) {
+            ++named;
+            expectNamed(text(coupon, "merchantId"), string(coupon, "merchantName"), file);
+        });
+    }
+    for (const auto& route : data().routes()) {
+        if (!route.path.ends_with("/goods/area_promotion")) continue;
+        for (const auto& offered : route.reply.value("promotion", Json::object()).value("coupons", Json::array())) {
+            ++named;
+            const Json* merchant = home(text(offered, "merchantId"));
+            ASSERT_NE(merchant, nullptr) << route.file;
+            bool found = false;
+            for (const auto& coupon : merchant->value("coupons", Json::array()))
+                found |= text(coupon, "templateId") == text(offered, "templateId") &&
+                         coupon.value("key_no", Json()) == offered.value("key_no", Json());
+            EXPECT_TRUE(found) << route.file << ": coupon " << text(offered, "templateId") << " is not its merchant's";
+        }
+    }
+    EXPECT_GE(named, 5u);
+}

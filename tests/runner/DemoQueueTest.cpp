@@ -137,4 +137,16 @@ TEST_F(DemoQueueTest, TheAppsSettingsCarryTheQueueingCredentialsAndTheMerchantPa
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
     EXPECT_NE(page->body.find("林间生活馆"), std::string::npos);
+    // Each merchant has a page of its own.
+    const auto other = client.Get("/bbc/app.html?storeId=301");
+    ASSERT_TRUE(other);
+    EXPECT_NE(other->body.find("帆布工坊"), std::string::npos);
+    EXPECT_EQ(other->body.find("林间生活馆"), std::string::npos);
+    // A merchant without a page of its own, or a storeId that is no merchant's, gets the page of a shop
+    // without an introduction, never another merchant's page or a file outside the pages.
+    for (const char* none : {"/bbc/app.html?storeId=0", "/bbc/app.html", "/bbc/app.html?storeId=..%2Froutes"}) {
+        const auto page = client.Get(none);
+        ASSERT_TRUE(page && page->status == 200) << none;
+        EXPECT_NE(page->body.find("店铺介绍"), std::string::npos) << none;
+    }
 }

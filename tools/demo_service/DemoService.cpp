@@ -209,7 +209,11 @@ StandInReply DemoService::answer(const StandInRequest& request) const {
     const std::string& path = request.path;
     if (path.starts_with("/pictures/")) return fileReply("pictures", path.substr(10));
     if (path.starts_with("/pages/")) return fileReply("pages", path.substr(7));
-    if (path == "/bbc/app.html") return fileReply("pages", "merchant.html");
+    if (path == "/bbc/app.html") {
+        // A shop that has not written a page of its own shows the mall's page for one.
+        const std::string own = "merchant-" + request.queryParameters["storeId"] + ".html";
+        return fileReply("pages", data_ && data_->fileIn("pages", own) ? own : "merchant.html");
+    }
     // The asset server's QR pictures of coupon codes: the path of the picture, then the picture.
     if (path == "/qrcode" && request.method == "GET") {
         const std::string content = request.queryParameters["content"];

@@ -22,7 +22,8 @@
 // It also stands in for the outside restaurant-queueing service under /queue/: form posts signed with
 // the queueing token and secret of the demo (refused when the digest does not match the time stamp),
 // answered from the routes of those paths as that service answers, JSON percent-encoded as a whole.
-// The merchants' web page (/bbc/app.html) is the demo's pages/merchant.html.
+// A merchant's web page (/bbc/app.html?storeId=ID) is the demo's pages/merchant-ID.html, or
+// pages/merchant.html for a merchant without one.
 //
 // Once listening it writes the app's settings into its data folder (app-settings.json): the service's
 // address and public key, the queueing token and secret, and every outside address of the app pointed
