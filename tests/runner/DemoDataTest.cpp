@@ -1,7 +1,9 @@
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -148,4 +150,29 @@ TEST_F(DemoDataTest, AMerchantsHomeIsTheMerchantAskedFor) {
         }
     }
     EXPECT_GE(named, 5u);
+}
+
+// The member's addresses the demo answers for a quick-delivery store lie where that store delivers.
+TEST_F(DemoDataTest, AStoresDeliveryAddressesLieWhereItDelivers) {
+    std::map<std::string, std::vector<Json>> areas;   // a store's delivery areas, by its code
+    for (const char* list : {"rang", "matches"})
+        eachRecord("", list, [&](const Json& area, const std::string&) {
+            if (area.contains("mall_id")) areas[text(area, "mall_id")].push_back(area);
+        });
+    ASSERT_GE(areas.size(), 2u);
+    size_t addresses = 0;
+    for (const auto& [store, delivered] : areas) {
+        const Json* reply = answer("/v2.1/member/fetch/address", "member_id=20170518&address_type=2&store_code=" + store);
+        ASSERT_NE(reply, nullptr) << store;
+        for (const auto& address : reply->value("address", Json::array())) {
+            ++addresses;
+            const std::string detail = string(address, "detail");
+            bool inside = false;
+            for (const auto& area : delivered)
+                inside |= string(address, "area") == string(area, "county") && detail.find(string(area, "area")) != std::string::npos &&
+                          detail.find(string(area, "street")) != std::string::npos;
+            EXPECT_TRUE(inside) << "store " << store << " does not deliver to " << string(address, "area") << " " << detail;
+        }
+    }
+    EXPECT_GE(addresses, 1u);
 }
