@@ -43,7 +43,7 @@ class CouponsRoadTourTest : public TourFixture {};
 
 }  // namespace
 
-TEST_F(CouponsRoadTourTest, ACouponTakenOnTheTabReadsAsTakenWhenTheTabReloads) {
+TEST_F(CouponsRoadTourTest, ATakenCouponReadsAsTakenAndABoughtOneJoinsMyCouponsOncePaid) {
     ASSERT_EQ(runTour("coupons-road.tour"), 0) << app->standardError() << app->standardOutput();
     const auto before = shot("coupons-road-01-tab");
     const auto after = shot("coupons-road-03-taken");
@@ -66,4 +66,12 @@ TEST_F(CouponsRoadTourTest, ACouponTakenOnTheTabReadsAsTakenWhenTheTabReloads) {
     ASSERT_NE(mine, nullptr);
     const auto brown = [](const Pixel& p) { return std::abs(p.red - 141) < 16 && std::abs(p.green - 110) < 16 && std::abs(p.blue - 99) < 16; };
     EXPECT_GT(count(*mine, CGRectMake(20, 198, 60, 60), brown), 1000);
+
+    // The sold voucher is among my coupons once it is paid for, and not before: its red ticket picture
+    // takes the second row, where the clothes coupon's blue shirt was.
+    const auto paid = shot("coupons-road-08-paid-my-coupons");
+    ASSERT_NE(paid, nullptr);
+    const CGRect secondPicture = CGRectMake(20, 348, 60, 60);
+    EXPECT_EQ(count(*mine, secondPicture, red), 0);
+    EXPECT_GT(count(*paid, secondPicture, red), 1000);
 }

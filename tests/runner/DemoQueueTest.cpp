@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,49 @@ TEST_F(DemoQueueTest, ANumberGivenBackIsListedAsGivenBackFromThenOn) {
     EXPECT_EQ(after[2]["state"].integerValue(), 4) << "a number already used stays as it was";
 }
 
+// A number taken after the member's number was given back is a new one, waiting, listed first; while
+// the number handed out is still in force a take hands out that one again.
+TEST_F(DemoQueueTest, ANumberTakenAfterAGiveBackIsANewOneWaiting) {
+    const auto take = [&] { return post("/queue/queue/req/", "sid=1001&m=13800138000&p=2&")["result"]["msg"].stringValue(); };
+    const auto mine = [&] {
+        std::vector<std::string> numbers;
+        const Value queues = post("/queue/queue/user/", "m=13800138000&")["result"]["queues"];
+        for (NSUInteger i = 0; i < queues.count(); ++i)
+            numbers.push_back(queues[i]["num"].stringValue() + " " + queues[i]["orderid"].stringValue() + " " +
+                              queues[i]["serialid"].stringValue() + " " + queues[i]["state"].description());
+        return numbers;
+    };
+    const std::vector<std::string> atFirst = {"A018 Q20170518001 S88001 1", "B052 Q20170517009 S77120 7",
+                                              "C006 Q20170510021 S60311 4"};
+    EXPECT_NE(take().find("A018"), std::string::npos);
+    EXPECT_NE(take().find("A018"), std::string::npos) << "the member still holds it";
+    ASSERT_EQ(mine(), atFirst);
+
+    post("/queue/queue/cancel/", "orderied=Q20170518001&serialid=S88001&");
+    const std::string taken = take();
+    EXPECT_NE(taken.find("A019"), std::string::npos) << taken;
+    EXPECT_EQ(taken.find("A018"), std::string::npos) << taken;
+    EXPECT_EQ(take(), taken);
+    EXPECT_EQ(mine(), (std::vector<std::string>{"A019 Q20170518002 S88002 1", "A018 Q20170518001 S88001 7",
+                                                "B052 Q20170517009 S77120 7", "C006 Q20170510021 S60311 4"}));
+    const Value fresh = post("/queue/queue/user/", "m=13800138000&")["result"]["queues"][0];
+    EXPECT_EQ(fresh["sname"].stringValue(), "Waiting");
+    EXPECT_GT(fresh["wait"].integerValue(), 0);
+
+    // The new number given back in its turn; the next take is newer still.
+    post("/queue/queue/cancel/", "orderied=Q20170518002&serialid=S88002&");
+    EXPECT_NE(take().find("A020"), std::string::npos);
+    const std::vector<std::string> after = mine();
+    ASSERT_EQ(after.size(), 5u);
+    EXPECT_EQ(after[0], "A020 Q20170518003 S88003 1");
+    EXPECT_EQ(after[1], "A019 Q20170518002 S88002 7");
+
+    // A new start forgets the numbers taken and given back.
+    service.stop();
+    ASSERT_TRUE(service.start(error)) << error;
+    EXPECT_EQ(mine(), atFirst);
+}
+
 TEST_F(DemoQueueTest, TheAppsSettingsCarryTheQueueingCredentialsAndTheMerchantPageIsServed) {
     std::ifstream file(service.settingsPath());
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -93,4 +137,16 @@ TEST_F(DemoQueueTest, TheAppsSettingsCarryTheQueueingCredentialsAndTheMerchantPa
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
     EXPECT_NE(page->body.find("林间生活馆"), std::string::npos);
+    // Each merchant has a page of its own.
+    const auto other = client.Get("/bbc/app.html?storeId=301");
+    ASSERT_TRUE(other);
+    EXPECT_NE(other->body.find("帆布工坊"), std::string::npos);
+    EXPECT_EQ(other->body.find("林间生活馆"), std::string::npos);
+    // A merchant without a page of its own, or a storeId that is no merchant's, gets the page of a shop
+    // without an introduction, never another merchant's page or a file outside the pages.
+    for (const char* none : {"/bbc/app.html?storeId=0", "/bbc/app.html", "/bbc/app.html?storeId=..%2Froutes"}) {
+        const auto page = client.Get(none);
+        ASSERT_TRUE(page && page->status == 200) << none;
+        EXPECT_NE(page->body.find("店铺介绍"), std::string::npos) << none;
+    }
 }

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -22,11 +23,19 @@
 #include "platform/graphics/UIImage.h"
 #include "tests/coupons/QRCodeReading.h"
 #include "tests/support/TestHome.h"
+#include "tools/demo_service/DemoData.h"
 #include "tools/demo_service/DemoKeys.h"
 #include "tools/demo_service/DemoService.h"
 #include "tools/service_stand_in/StandInCrypto.h"
 
 namespace {
+
+// Whether the text holds a Chinese character or a full-width sign.
+bool holdsChinese(const std::string& text) {
+    for (const char16_t unit : NSString::utf16(text))
+        if ((unit >= 0x3000 && unit <= 0x9FFF) || (unit >= 0xFF00 && unit <= 0xFFEF)) return true;
+    return false;
+}
 
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -164,6 +173,7 @@ TEST_F(DemoServiceTest, AnswersWhatItHasNoDataForAtOnceWithItsOwnEnvelope) {
     const Value unknown = reply("/v2.1/plumora/coupon/list", "page_index=1");
     EXPECT_EQ(unknown["code"].integerValue(), 404);
     EXPECT_FALSE(unknown["message"].stringValue().empty());
+    EXPECT_FALSE(holdsChinese(unknown["message"].stringValue())) << "the demo's own words read as the app's English";
     EXPECT_EQ(KZLibraries::jsonObject(client().Post("/v2.1/plumora/order/list", "", "")->body)["code"].integerValue(), 404)
         << "a request without parameters is unsealed";
 
@@ -172,6 +182,7 @@ TEST_F(DemoServiceTest, AnswersWhatItHasNoDataForAtOnceWithItsOwnEnvelope) {
                                         sealed.body, "");
     ASSERT_TRUE(wrongKey);
     EXPECT_EQ(KZLibraries::jsonObject(wrongKey->body)["code"].integerValue(), 400) << "a box for another key is refused";
+    EXPECT_FALSE(holdsChinese(KZLibraries::jsonObject(wrongKey->body)["message"].stringValue()));
 
     for (const char* path : {"/pictures/missing.png", "/pictures/../routes.json", "/pictures/%2e%2e%2froutes.json",
                              "/pictures/.hidden.png", "/pages/../../etc/passwd", "/routes.json", "/"}) {
@@ -179,6 +190,28 @@ TEST_F(DemoServiceTest, AnswersWhatItHasNoDataForAtOnceWithItsOwnEnvelope) {
         ASSERT_TRUE(result) << path;
         EXPECT_EQ(result->status, 404) << path;
     }
+}
+
+// A reply's message is the demo's own sentence, shown among the app's English; names of goods, shops
+// and restaurants elsewhere stay as the mall writes them.
+TEST_F(DemoServiceTest, EveryMessageOfTheDemosRepliesReadsAsEnglish) {
+    const auto data = DemoData::load(PLUMORA_DEMO_DIRECTORY, error);
+    ASSERT_TRUE(data) << error;
+    size_t messages = 0;
+    std::function<void(const nlohmann::ordered_json&, const std::string&)> look = [&](const nlohmann::ordered_json& value,
+                                                                                      const std::string& file) {
+        if (!value.is_structured()) return;
+        for (auto item = value.begin(); item != value.end(); ++item) {
+            if (value.is_object() && item->is_string() &&
+                (item.key() == "message" || item.key() == "msg" || item.key() == "errmsg")) {
+                ++messages;
+                EXPECT_FALSE(holdsChinese(item->get<std::string>())) << file << ": " << item->get<std::string>();
+            }
+            look(*item, file);
+        }
+    };
+    for (const auto& route : data->routes()) look(route.reply, route.file);
+    EXPECT_GT(messages, 30u);
 }
 
 TEST_F(DemoServiceTest, ServesItsPicturesAndPagesOverHTTP) {
@@ -333,6 +366,66 @@ TEST_F(DemoServiceTest, TheQuickDeliveryCartKeepsWhatIsAddedToIt) {
     const Value settled = settle("2101_2101-10_1");
     ASSERT_EQ(settled.count(), 1u);
     EXPECT_EQ(settled[0]["quantity"].integerValue(), 1);
+}
+
+// A sold coupon is the member's once its coupon order is paid, and not before: the member's lists and
+// counts leave it out until then, and the coupon tab reads it as the member's afterwards.
+TEST_F(DemoServiceTest, ABoughtCouponIsAmongTheMembersCouponsOnceItsOrderIsPaid) {
+    const std::string member = "user_id=20170518&access_token=demo-member-token&";
+    const auto mine = [&](const std::string& source) {
+        std::vector<NSInteger> ids;
+        const Value list =
+            reply("/v2.1/plumora/coupon/my_coupon_list_v2", member + "list_type=all&coupon_source=" + source + "&page_index=0")["couponlist"];
+        for (NSUInteger i = 0; list.isArray() && i < list.count(); ++i) ids.push_back(list[i]["cpid"].integerValue());
+        return ids;
+    };
+    const auto counts = [&] {
+        const Value count = reply("/v2.1/plumora/coupon/my_coupon_count", member);
+        return std::to_string(count["offline"].integerValue()) + " " + std::to_string(count["shanghu"].integerValue());
+    };
+    const auto voucherOnTheTab = [&] {
+        const Value list = reply("/v2.1/plumora/coupon/coupon_list_v2",
+                                 "shop_id=1002&coupon_source=offline&sort=sort_desc&type=&cate_id=0&page_index=0")["couponlist"];
+        for (NSUInteger i = 0; list.isArray() && i < list.count(); ++i)
+            if (list[i]["cpid"].integerValue() == 102)
+                return list[i]["getstatus"].stringValue() + " " + list[i]["cp_geted_number"].description();
+        return std::string("none");
+    };
+    const auto pay = [&](const std::string& order, const char* orderType) {
+        reply("/v2.1/plumora/order/pay",
+              member + "pay_way=2&order_type=" + orderType + "&is_batch=0&order_no=" + order + "&is_hwht=0");
+    };
+    ASSERT_EQ(mine("offline"), (std::vector<NSInteger>{501, 503}));
+    ASSERT_EQ(mine("shanghu"), (std::vector<NSInteger>{601}));
+    EXPECT_EQ(counts(), "2 1");
+    EXPECT_EQ(voucherOnTheTab(), "canget 60");
+
+    const Value bought = reply("/v2.1/plumora/coupon/buycoupon", member + "cp_id=102&quantity=1");
+    ASSERT_EQ(bought["code"].integerValue(), 200);
+    const std::string order = bought["order_no"].stringValue();
+    EXPECT_EQ(bought["total_pay_amount"].stringValue(), "45.50");
+    pay(order, "0");
+    pay("CP999", "1");
+    EXPECT_EQ(mine("offline"), (std::vector<NSInteger>{501, 503})) << "bought, not paid, or paid as a goods order";
+    EXPECT_EQ(voucherOnTheTab(), "canget 60");
+
+    pay(order, "1");
+    EXPECT_EQ(mine("offline"), (std::vector<NSInteger>{501, 502, 503}));
+    EXPECT_EQ(counts(), "3 1");
+    EXPECT_EQ(voucherOnTheTab(), "hasget 61");
+    EXPECT_EQ(reply("/v2.1/plumora/coupon/coupon_detail_v2", "user_id=20170518&cp_id=502&order_id=" + order +
+                                                                "&cp_code=880000502&coupon_source=offline")["order_id"]
+                  .stringValue(),
+              order)
+        << "the coupon's detail names the order it was bought with";
+
+    // A nearby merchant's coupon is bought by its own order, for its own price.
+    const Value film = reply("/v2.1/plumora/coupon/buycoupon", member + "cp_id=203&quantity=1");
+    EXPECT_NE(film["order_no"].stringValue(), order);
+    EXPECT_EQ(film["total_pay_amount"].stringValue(), "25.00");
+    pay(film["order_no"].stringValue(), "1");
+    EXPECT_EQ(mine("shanghu"), (std::vector<NSInteger>{601, 602}));
+    EXPECT_EQ(counts(), "3 2");
 }
 
 // What the demo has no data for is kept, so that a tour that meets it fails by name.

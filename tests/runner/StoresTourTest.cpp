@@ -40,7 +40,7 @@ class StoresRoadTourTest : public TourFixture {};
 
 }  // namespace
 
-TEST_F(StoresRoadTourTest, ANumberGivenBackShowsAsGivenBackWhenTheNumbersComeAgain) {
+TEST_F(StoresRoadTourTest, ANumberGivenBackShowsAsGivenBackAndANumberTakenAfterItWaits) {
     ASSERT_EQ(runTour("stores-road.tour"), 0) << app->standardError() << app->standardOutput();
     const auto before = shot("12-my-numbers");
     const auto after = shot("14-number-given-back");
@@ -59,4 +59,12 @@ TEST_F(StoresRoadTourTest, ANumberGivenBackShowsAsGivenBackWhenTheNumbersComeAga
     EXPECT_LT(count(*after, button, red), 20);
     EXPECT_EQ(count(*after, number, red), 0);
     EXPECT_GT(count(*after, stamp, red), 300);
+
+    // A number taken after the give-back is a new one, waiting: the first ticket has its red Give back
+    // button and no stamp again, and the number given back lies under it with its stamp.
+    const auto again = shot("16-my-numbers-again");
+    ASSERT_NE(again, nullptr);
+    EXPECT_GT(count(*again, button, red), 400);
+    EXPECT_EQ(count(*again, stamp, red), 0);
+    EXPECT_GT(count(*again, CGRectOffset(stamp, 0, 161), red), 300);
 }

@@ -129,6 +129,8 @@ bool DemoService::start(std::string& error) {
         data_ = std::make_shared<const DemoData>(std::move(*loaded));
     }
     payments_ = std::make_unique<DemoPayments>(*data_);
+    takenCoupons_ = std::make_unique<DemoTakenCoupons>(*data_);
+    queueNumbers_ = std::make_unique<DemoQueueNumbers>(*data_);
     storeCart_ = std::make_unique<DemoStoreCart>(*data_);
     const auto keys = DemoKeys::loadOrMake(options_.dataDirectory, error);
     if (!keys) return false;
@@ -203,11 +205,15 @@ std::string DemoService::appSettings() const {
 }
 
 StandInReply DemoService::answer(const StandInRequest& request) const {
-    if (!request.sealError.empty()) return envelope(400, "请求无法解密");
+    if (!request.sealError.empty()) return envelope(400, "The request could not be opened");
     const std::string& path = request.path;
     if (path.starts_with("/pictures/")) return fileReply("pictures", path.substr(10));
     if (path.starts_with("/pages/")) return fileReply("pages", path.substr(7));
-    if (path == "/bbc/app.html") return fileReply("pages", "merchant.html");
+    if (path == "/bbc/app.html") {
+        // A shop that has not written a page of its own shows the mall's page for one.
+        const std::string own = "merchant-" + request.queryParameters["storeId"] + ".html";
+        return fileReply("pages", data_ && data_->fileIn("pages", own) ? own : "merchant.html");
+    }
     // The asset server's QR pictures of coupon codes: the path of the picture, then the picture.
     if (path == "/qrcode" && request.method == "GET") {
         const std::string content = request.queryParameters["content"];
@@ -221,7 +227,7 @@ StandInReply DemoService::answer(const StandInRequest& request) const {
 
     const StandInParameters& parameters = request.sealed ? request.parameters : request.queryParameters;
     if (payments_) payments_->requestArrived(path, parameters);
-    takenCoupons_->requestArrived(path, parameters);
+    if (takenCoupons_) takenCoupons_->requestArrived(path, parameters);
     if (storeCart_) storeCart_->requestArrived(path, parameters);
     if (const auto* route = data_ ? data_->routeFor(path, parameters) : nullptr) {
         if (route->fault == "server-error")
@@ -234,7 +240,7 @@ StandInReply DemoService::answer(const StandInRequest& request) const {
         return routeReply(*route, parameters);
     }
     noteUnanswered(request.method + " " + request.path);
-    if (path.starts_with(std::string(kVersionPath) + "/")) return envelope(404, "演示服务暂无此项数据");
+    if (path.starts_with(std::string(kVersionPath) + "/")) return envelope(404, "The demo has no data for this");
     return StandInReply::text("not found\n", "text/plain; charset=utf-8", 404);
 }
 
@@ -263,7 +269,7 @@ StandInReply DemoService::routeReply(const DemoData::Route& route, const StandIn
     } else {
         reply = route.reply;
         if (payments_) payments_->applyTo(reply);
-        takenCoupons_->applyTo(reply);
+        if (takenCoupons_) takenCoupons_->applyTo(route.path, reply);
         if (storeCart_) storeCart_->applyTo(route.path, parameters, reply);
     }
     putAddress(reply, baseURL());
@@ -276,14 +282,14 @@ StandInReply DemoService::queueReply(const StandInRequest& request) const {
     if (request.method != "POST" || fields["token"] != kQueueToken ||
         md5Hex(fields["t"] + kQueueSecret) != fields["sn"] || fields["sn"].empty())
         return queueAnswer({{"errno", 403}, {"errmsg", "The signature does not match"}});
-    queueNumbers_->requestArrived(request.path, fields);
+    if (queueNumbers_) queueNumbers_->requestArrived(request.path, fields);
     const auto* route = data_ ? data_->routeFor(request.path, fields) : nullptr;
     if (!route) {
         noteUnanswered(request.method + " " + request.path);
         return queueAnswer({{"errno", 404}, {"errmsg", "The demo has no data for this"}});
     }
     nlohmann::ordered_json reply = route->reply;
-    queueNumbers_->applyTo(reply);
+    if (queueNumbers_) queueNumbers_->applyTo(request.path, reply);
     putAddress(reply, baseURL());
     return queueAnswer(reply);
 }

@@ -22,7 +22,8 @@
 // It also stands in for the outside restaurant-queueing service under /queue/: form posts signed with
 // the queueing token and secret of the demo (refused when the digest does not match the time stamp),
 // answered from the routes of those paths as that service answers, JSON percent-encoded as a whole.
-// The merchants' web page (/bbc/app.html) is the demo's pages/merchant.html.
+// A merchant's web page (/bbc/app.html?storeId=ID) is the demo's pages/merchant-ID.html, or
+// pages/merchant.html for a merchant without one.
 //
 // Once listening it writes the app's settings into its data folder (app-settings.json): the service's
 // address and public key, the queueing token and secret, and every outside address of the app pointed
@@ -84,12 +85,13 @@ private:
     std::shared_ptr<const DemoData> data_;
     // Orders paid while the service runs read as paid from then on.
     std::unique_ptr<DemoPayments> payments_;
-    // Coupons taken while the service runs read as taken from then on.
-    std::unique_ptr<DemoTakenCoupons> takenCoupons_ = std::make_unique<DemoTakenCoupons>();
+    // Coupons taken or paid for while the service runs are the member's from then on.
+    std::unique_ptr<DemoTakenCoupons> takenCoupons_;
     // The quick-delivery cart as the member changes it.
     std::unique_ptr<DemoStoreCart> storeCart_;
-    // Queue numbers given back while the service runs read as given back from then on.
-    std::unique_ptr<DemoQueueNumbers> queueNumbers_ = std::make_unique<DemoQueueNumbers>();
+    // Queue numbers given back while the service runs read as given back from then on; a number taken
+    // after that is a new one.
+    std::unique_ptr<DemoQueueNumbers> queueNumbers_;
     std::unique_ptr<ServiceStandIn> standIn_;
     Log log_;
     mutable std::mutex unansweredMutex_;

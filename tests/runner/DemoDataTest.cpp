@@ -1,0 +1,178 @@
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tools/demo_service/DemoData.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The repository's demo data, read once, and what it answers a request as the service would.
+class DemoDataTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string error;
+        auto loaded = DemoData::load(PLUMORA_DEMO_DIRECTORY, error);
+        ASSERT_TRUE(loaded) << error;
+        data_ = std::make_unique<DemoData>(std::move(*loaded));
+    }
+    static void TearDownTestSuite() { data_.reset(); }
+    void SetUp() override { ASSERT_NE(data_, nullptr) << "the demo data is not read"; }
+
+    static const DemoData& data() { return *data_; }
+    // The reply to a request of the path with those parameters; null when the demo has none.
+    static const Json* answer(const std::string& path, const std::string& parameters) {
+        const auto* route = data_->routeFor(path, StandInParameters::parse(parameters));
+        return route ? &route->reply : nullptr;
+    }
+    static std::string text(const Json& record, const char* key) { return DemoData::textOf(record.value(key, Json())); }
+    static std::string string(const Json& record, const char* key) {
+        const Json value = record.value(key, Json());
+        return value.is_string() ? value.get<std::string>() : std::string();
+    }
+    // Every record of the replies of the paths ending so, with the file it comes from.
+    static void eachRecord(const std::string& pathEnd, const char* list, const std::function<void(const Json&, const std::string&)>& visit) {
+        for (const auto& route : data().routes()) {
+            if (!route.path.ends_with(pathEnd) || !route.reply.is_object() || !route.reply.contains(list)) continue;
+            for (const auto& record : route.reply[list])
+                if (record.is_object()) visit(record, route.file);
+        }
+    }
+
+private:
+    static inline std::unique_ptr<DemoData> data_;
+};
+
+}  // namespace
+
+// A coupon listed on the coupon tab or among the member's coupons reads as its detail does.
+TEST_F(DemoDataTest, ACouponReadsTheSameInItsListsAndItsDetail) {
+    const std::pair<const char*, const char*> same[] = {
+        {"type", "cp_type"}, {"cp_title", "cp_title"}, {"amount", "amount"}, {"amount_detail", "amount_detail"}, {"cp_totals", "cp_totals"},
+        {"cp_geted_number", "cp_geted_number"}, {"cp_img", "cp_img"}, {"cp_code", "cp_code"}, {"order_id", "order_id"},
+        {"refund_status", "refund_status"}, {"is_need_buy", "is_need_buy"}, {"sell_price", "cash_sell_amount"}};
+    size_t compared = 0;
+    for (const char* list : {"/coupon/coupon_list_v2", "/coupon/my_coupon_list_v2"}) {
+        eachRecord(list, "couponlist", [&](const Json& coupon, const std::string& file) {
+            const std::string id = text(coupon, "cpid");
+            const Json* detail = answer("/v2.1/plumora/coupon/coupon_detail_v2", "cp_id=" + id + "&order_id=&cp_code=&coupon_source=");
+            ASSERT_NE(detail, nullptr) << file << ": coupon " << id << " has no detail";
+            ++compared;
+            for (const auto& [listed, detailed] : same) {
+                if (!coupon.contains(listed) && !detail->contains(detailed)) continue;
+                EXPECT_EQ(coupon.value(listed, Json()), detail->value(detailed, Json()))
+                    << file << ": coupon " << id << " " << listed << " against its detail's " << detailed;
+            }
+        });
+    }
+    EXPECT_GT(compared, 10u);
+}
+
+// A merchant's coupon detail shows the merchant's own banner first: the one of what its picture shows.
+TEST_F(DemoDataTest, AMerchantsCouponShowsTheMerchantsOwnBanner) {
+    size_t banners = 0;
+    for (const auto& route : data().routes()) {
+        if (!route.path.ends_with("/coupon/coupon_detail_v2") || !route.reply.contains("cp_banner")) continue;
+        const std::string picture = string(route.reply, "cp_img");
+        const size_t named = picture.rfind("/coupon-");
+        ASSERT_NE(named, std::string::npos) << route.file << ": " << picture;
+        const Json& shown = route.reply["cp_banner"];
+        ASSERT_TRUE(shown.is_array() && !shown.empty()) << route.file;
+        EXPECT_EQ(shown[0], picture.substr(0, named) + "/coupon-banner-" + picture.substr(named + 8)) << route.file;
+        ++banners;
+    }
+    EXPECT_GE(banners, 4u);
+}
+
+// The stores a coupon names are the stores of the store chooser, by the names it gives them.
+TEST_F(DemoDataTest, ACouponNamesItsStoresAsTheStoreChooserDoes) {
+    const Json* stores = answer("/v2.1/plumora/mall/list", "");
+    ASSERT_NE(stores, nullptr);
+    std::set<std::string> names;
+    for (const auto& group : stores->value("mallgroups", Json::array()))
+        for (const auto& store : group.value("malles", Json::array())) names.insert(string(store, "name"));
+    ASSERT_GT(names.size(), 5u);
+    size_t named = 0;
+    eachRecord("/coupon/my_coupon_list_v2", "couponlist", [&](const Json& coupon, const std::string& file) {
+        if (!coupon.contains("cp_malls_limit")) return;
+        ++named;
+        EXPECT_TRUE(names.count(string(coupon, "cp_malls_limit"))) << file << ": " << string(coupon, "cp_malls_limit");
+    });
+    eachRecord("/coupon/coupon_detail_v2", "mall", [&](const Json& store, const std::string& file) {
+        ++named;
+        EXPECT_TRUE(names.count(string(store, "mall_name"))) << file << ": " << string(store, "mall_name");
+    });
+    EXPECT_GT(named, 20u);
+}
+
+// Wherever the demo names a merchant by its id (a goods' shop, an online coupon, a coupon a goods
+// offers), that merchant's home answers as that merchant: its name, its coupons and its own page.
+TEST_F(DemoDataTest, AMerchantsHomeIsTheMerchantAskedFor) {
+    const auto home = [](const std::string& id) { return answer("/v2.1/plumora/merchant", "merchant_id=" + id + "&page_index=0&keyword="); };
+    const auto expectNamed = [&](const std::string& id, const std::string& name, const std::string& where) {
+        const Json* merchant = home(id);
+        ASSERT_NE(merchant, nullptr) << where << ": no home for merchant " << id;
+        EXPECT_EQ(string(merchant->value("merchant_info", Json::object()), "merchant_name"), name) << where << ": merchant " << id;
+        const auto page = data().fileIn("pages", "merchant-" + id + ".html");
+        ASSERT_TRUE(page) << where << ": no page for merchant " << id;
+    };
+    size_t named = 0;
+    for (const auto& route : data().routes()) {
+        if (!route.path.ends_with("/goods/detail") || !route.reply.contains("goods")) continue;
+        const Json shop = route.reply["goods"].value("merchant_info", Json());
+        if (!shop.is_object() || shop.empty()) continue;   // goods of no merchant
+        ++named;
+        expectNamed(text(shop, "merchant_id"), string(shop, "merchant_name"), route.file);
+    }
+    for (const char* list : {"/coupon/online/fetch", "/coupon/online/user_coupons/fetch"}) {
+        eachRecord(list, "couponlist", [&](const Json& coupon, const std::string& file) {
+            ++named;
+            expectNamed(text(coupon, "merchantId"), string(coupon, "merchantName"), file);
+        });
+    }
+    for (const auto& route : data().routes()) {
+        if (!route.path.ends_with("/goods/area_promotion")) continue;
+        for (const auto& offered : route.reply.value("promotion", Json::object()).value("coupons", Json::array())) {
+            ++named;
+            const Json* merchant = home(text(offered, "merchantId"));
+            ASSERT_NE(merchant, nullptr) << route.file;
+            bool found = false;
+            for (const auto& coupon : merchant->value("coupons", Json::array()))
+                found |= text(coupon, "templateId") == text(offered, "templateId") &&
+                         coupon.value("key_no", Json()) == offered.value("key_no", Json());
+            EXPECT_TRUE(found) << route.file << ": coupon " << text(offered, "templateId") << " is not its merchant's";
+        }
+    }
+    EXPECT_GE(named, 5u);
+}
+
+// The member's addresses the demo answers for a quick-delivery store lie where that store delivers.
+TEST_F(DemoDataTest, AStoresDeliveryAddressesLieWhereItDelivers) {
+    std::map<std::string, std::vector<Json>> areas;   // a store's delivery areas, by its code
+    for (const char* list : {"rang", "matches"})
+        eachRecord("", list, [&](const Json& area, const std::string&) {
+            if (area.contains("mall_id")) areas[text(area, "mall_id")].push_back(area);
+        });
+    ASSERT_GE(areas.size(), 2u);
+    size_t addresses = 0;
+    for (const auto& [store, delivered] : areas) {
+        const Json* reply = answer("/v2.1/member/fetch/address", "member_id=20170518&address_type=2&store_code=" + store);
+        ASSERT_NE(reply, nullptr) << store;
+        for (const auto& address : reply->value("address", Json::array())) {
+            ++addresses;
+            const std::string detail = string(address, "detail");
+            bool inside = false;
+            for (const auto& area : delivered)
+                inside |= string(address, "area") == string(area, "county") && detail.find(string(area, "area")) != std::string::npos &&
+                          detail.find(string(area, "street")) != std::string::npos;
+            EXPECT_TRUE(inside) << "store " << store << " does not deliver to " << string(address, "area") << " " << detail;
+        }
+    }
+    EXPECT_GE(addresses, 1u);
+}
