@@ -130,6 +130,7 @@ bool DemoService::start(std::string& error) {
     }
     payments_ = std::make_unique<DemoPayments>(*data_);
     storeCart_ = std::make_unique<DemoStoreCart>(*data_);
+    mallCart_ = std::make_unique<DemoMallCart>(*data_, *storeCart_);
     const auto keys = DemoKeys::loadOrMake(options_.dataDirectory, error);
     if (!keys) return false;
 
@@ -223,6 +224,7 @@ StandInReply DemoService::answer(const StandInRequest& request) const {
     if (payments_) payments_->requestArrived(path, parameters);
     takenCoupons_->requestArrived(path, parameters);
     if (storeCart_) storeCart_->requestArrived(path, parameters);
+    if (mallCart_) mallCart_->requestArrived(path, parameters);
     if (const auto* route = data_ ? data_->routeFor(path, parameters) : nullptr) {
         if (route->fault == "server-error")
             return StandInReply::text("<html><body><h1>500 Internal Server Error</h1></body></html>\n",
@@ -265,6 +267,7 @@ StandInReply DemoService::routeReply(const DemoData::Route& route, const StandIn
         if (payments_) payments_->applyTo(reply);
         takenCoupons_->applyTo(reply);
         if (storeCart_) storeCart_->applyTo(route.path, parameters, reply);
+        if (mallCart_) mallCart_->applyTo(route.path, parameters, reply);
     }
     putAddress(reply, baseURL());
     if (!reply.contains("timestamp")) reply["timestamp"] = secondsNow();

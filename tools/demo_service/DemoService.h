@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tools/demo_service/DemoData.h"
+#include "tools/demo_service/DemoMallCart.h"
 #include "tools/demo_service/DemoPayments.h"
 #include "tools/demo_service/DemoQueueNumbers.h"
 #include "tools/demo_service/DemoStoreCart.h"
@@ -86,8 +87,9 @@ private:
     std::unique_ptr<DemoPayments> payments_;
     // Coupons taken while the service runs read as taken from then on.
     std::unique_ptr<DemoTakenCoupons> takenCoupons_ = std::make_unique<DemoTakenCoupons>();
-    // The quick-delivery cart as the member changes it.
+    // The quick-delivery cart and the mall cart as the member changes them.
     std::unique_ptr<DemoStoreCart> storeCart_;
+    std::unique_ptr<DemoMallCart> mallCart_;
     // Queue numbers given back while the service runs read as given back from then on.
     std::unique_ptr<DemoQueueNumbers> queueNumbers_ = std::make_unique<DemoQueueNumbers>();
     std::unique_ptr<ServiceStandIn> standIn_;
