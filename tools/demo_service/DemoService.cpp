@@ -131,6 +131,7 @@ bool DemoService::start(std::string& error) {
     payments_ = std::make_unique<DemoPayments>(*data_);
     storeCart_ = std::make_unique<DemoStoreCart>(*data_);
     mallCart_ = std::make_unique<DemoMallCart>(*data_, *storeCart_);
+    orders_ = std::make_unique<DemoOrders>(*data_);
     const auto keys = DemoKeys::loadOrMake(options_.dataDirectory, error);
     if (!keys) return false;
 
@@ -225,6 +226,8 @@ StandInReply DemoService::answer(const StandInRequest& request) const {
     takenCoupons_->requestArrived(path, parameters);
     if (storeCart_) storeCart_->requestArrived(path, parameters);
     if (mallCart_) mallCart_->requestArrived(path, parameters);
+    if (orders_) orders_->requestArrived(path, parameters);
+    if (const auto own = orders_ ? orders_->answer(path, parameters) : std::nullopt) return finishedReply(*own);
     if (const auto* route = data_ ? data_->routeFor(path, parameters) : nullptr) {
         if (route->fault == "server-error")
             return StandInReply::text("<html><body><h1>500 Internal Server Error</h1></body></html>\n",
@@ -268,7 +271,12 @@ StandInReply DemoService::routeReply(const DemoData::Route& route, const StandIn
         takenCoupons_->applyTo(reply);
         if (storeCart_) storeCart_->applyTo(route.path, parameters, reply);
         if (mallCart_) mallCart_->applyTo(route.path, parameters, reply);
+        if (orders_) orders_->applyTo(route.path, parameters, reply);
     }
+    return finishedReply(std::move(reply));
+}
+
+StandInReply DemoService::finishedReply(nlohmann::ordered_json reply) const {
     putAddress(reply, baseURL());
     if (!reply.contains("timestamp")) reply["timestamp"] = secondsNow();
     return StandInReply::json(json(reply));

@@ -9,6 +9,7 @@
 
 #include "tools/demo_service/DemoData.h"
 #include "tools/demo_service/DemoMallCart.h"
+#include "tools/demo_service/DemoOrders.h"
 #include "tools/demo_service/DemoPayments.h"
 #include "tools/demo_service/DemoQueueNumbers.h"
 #include "tools/demo_service/DemoStoreCart.h"
@@ -76,6 +77,8 @@ public:
 
 private:
     StandInReply routeReply(const DemoData::Route& route, const StandInParameters& parameters) const;
+    // A reply with the service's address and deadline put in and its time stamp.
+    StandInReply finishedReply(nlohmann::ordered_json reply) const;
     StandInReply fileReply(const std::string& folder, const std::string& name) const;
     StandInReply queueReply(const StandInRequest& request) const;
     void noteUnanswered(std::string what) const;
@@ -90,6 +93,8 @@ private:
     // The quick-delivery cart and the mall cart as the member changes them.
     std::unique_ptr<DemoStoreCart> storeCart_;
     std::unique_ptr<DemoMallCart> mallCart_;
+    // Orders submitted while the service runs, priced from what was settled.
+    std::unique_ptr<DemoOrders> orders_;
     // Queue numbers given back while the service runs read as given back from then on.
     std::unique_ptr<DemoQueueNumbers> queueNumbers_ = std::make_unique<DemoQueueNumbers>();
     std::unique_ptr<ServiceStandIn> standIn_;
