@@ -74,3 +74,20 @@ TEST_F(QuickDeliveryTourTest, TheTourFindsTheStoreThatDeliversToATypedAddressAnd
     EXPECT_GT(count(*confirmation, CGRectMake(20, 290, 50, 50), eggs), 1000) << "the eggs' picture";
     EXPECT_GT(count(*confirmation, CGRectMake(228, 530, 75, 25), red), 800);
 }
+
+// The quick-delivery road: one more of a goods by its row's "+" in the cart panel is answered, so the cart
+// bar's total and check-out count follow; the order settled from there is submitted, and the cashier
+// asks what the confirmation showed.
+TEST_F(QuickDeliveryTourTest, ThePanelsStepperChangesTheTotalAndTheCashierAsksTheConfirmedTotal) {
+    ASSERT_EQ(runTour("quick-delivery-road.tour"), 0) << app->standardError() << app->standardOutput();
+    const auto panel = shot("08-cart-panel");
+    const auto stepped = shot("08b-cart-panel-one-more");
+    ASSERT_TRUE(panel && stepped);
+    EXPECT_GT(differing(*panel, *stepped, CGRectMake(100, 528, 60, 30)), 200) << "the total";
+    EXPECT_GT(differing(*panel, *stepped, CGRectMake(225, 528, 80, 30)), 40) << "the check-out button's count";
+
+    const auto confirmation = shot("09-order-confirmation");
+    const auto cashier = shot("10-cashier");
+    ASSERT_TRUE(confirmation && cashier);
+    EXPECT_TRUE(sameInk(redInk(*cashier, askedTotal()), redInk(*confirmation, confirmedTotal())));
+}

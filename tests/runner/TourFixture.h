@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "common/StyleGuide_iPhone.h"
+#include "platform/foundation/Make.h"
 #include "platform/graphics/CGContext.h"
+#include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
+#include "platform/uikit/UILabel.h"
 #include "tests/runner/ChildProcess.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/ui/PixelReading.h"
@@ -109,6 +113,69 @@ protected:
                 n += a.red != b.red || a.green != b.green || a.blue != b.blue ? 1 : 0;
             }
         return n;
+    }
+
+    // Where order confirmation and the cashier show the amount due: beside "Total:" in their bottom bars
+    // (the confirmation's submit button, red too, is left out).
+    static CGRect confirmedTotal() { return CGRectMake(60, 522, 160, 44); }
+    static CGRect askedTotal() { return CGRectMake(60, 526, 255, 40); }
+
+    // The red ink of a rectangle of a picture (in points of the 320 × 568 screen at scale 2): each row of
+    // pixels within the ink's own bounds, '#' for red and '.' for anything else, so that the same red text
+    // in the same font reads the same wherever it stands; nothing for a rectangle without red.
+    static std::vector<std::string> redInk(const CGContext& picture, CGRect rect) {
+        const auto red = [](const Pixel& p) { return p.red > 200 && p.green < 110 && p.blue < 110; };
+        const NSData pixels = picture.bgraPixels();
+        const size_t width = static_cast<size_t>(picture.size().width * picture.scale());
+        std::vector<std::string> rows;
+        for (int y = static_cast<int>(rect.origin.y * 2); y < static_cast<int>(CGRectGetMaxY(rect) * 2); ++y) {
+            std::string row;
+            for (int x = static_cast<int>(rect.origin.x * 2); x < static_cast<int>(CGRectGetMaxX(rect) * 2); ++x)
+                row += red(pixelAt(pixels, width, static_cast<size_t>(x), static_cast<size_t>(y))) ? '#' : '.';
+            rows.push_back(row);
+        }
+        while (!rows.empty() && rows.back().find('#') == std::string::npos) rows.pop_back();
+        while (!rows.empty() && rows.front().find('#') == std::string::npos) rows.erase(rows.begin());
+        size_t left = std::string::npos, right = 0;
+        for (const auto& row : rows) {
+            left = std::min(left, row.find('#'));
+            if (row.find('#') != std::string::npos) right = std::max(right, row.rfind('#'));
+        }
+        for (auto& row : rows) row = row.substr(left, right - left + 1);
+        return rows;
+    }
+    // Whether two red inks show the same text in the same font: the same size, and no more pixels apart
+    // than where a text standing at another fraction of a pixel is smoothed otherwise (one in fifty).
+    static ::testing::AssertionResult sameInk(const std::vector<std::string>& one, const std::vector<std::string>& other) {
+        size_t ink = 0, apart = 0;
+        bool sameSize = !one.empty() && one.size() == other.size();
+        for (size_t y = 0; sameSize && y < one.size(); ++y) {
+            sameSize = one[y].size() == other[y].size();
+            for (size_t x = 0; sameSize && x < one[y].size(); ++x) {
+                ink += one[y][x] == '#' ? 1 : 0;
+                apart += one[y][x] != other[y][x] ? 1 : 0;
+            }
+        }
+        if (sameSize && apart * 50 <= ink) return ::testing::AssertionSuccess();
+        auto failure = ::testing::AssertionFailure() << (sameSize ? std::to_string(apart) + " pixels apart" : "of other sizes");
+        for (const auto* shown : {&one, &other}) {
+            failure << "\n";
+            for (const auto& row : *shown) failure << row << "\n";
+        }
+        return failure;
+    }
+    // The red ink of a text as the app's labels draw it in its normal font and red text colour.
+    static std::vector<std::string> redInkOfText(const std::string& text) {
+        const CGRect frame = CGRectMake(0, 0, 300, 30);
+        auto label = make<UILabel>(&UILabel::initWithFrame, frame);
+        label->setFont(StyleGuide_iPhone::normalFontStyle());
+        label->setTextColor(StyleGuide_iPhone::redTextColor());
+        label->setText(text);
+        CGContext picture(frame.size, true, 2);
+        picture.setFillColor(UIColor::whiteColor());
+        picture.fillRect(frame);
+        label->renderInContext(picture);
+        return redInk(picture, frame);
     }
 
     TestHome home;

@@ -132,6 +132,8 @@ bool DemoService::start(std::string& error) {
     takenCoupons_ = std::make_unique<DemoTakenCoupons>(*data_);
     queueNumbers_ = std::make_unique<DemoQueueNumbers>(*data_);
     storeCart_ = std::make_unique<DemoStoreCart>(*data_);
+    mallCart_ = std::make_unique<DemoMallCart>(*data_, *storeCart_);
+    orders_ = std::make_unique<DemoOrders>(*data_);
     const auto keys = DemoKeys::loadOrMake(options_.dataDirectory, error);
     if (!keys) return false;
 
@@ -229,6 +231,9 @@ StandInReply DemoService::answer(const StandInRequest& request) const {
     if (payments_) payments_->requestArrived(path, parameters);
     if (takenCoupons_) takenCoupons_->requestArrived(path, parameters);
     if (storeCart_) storeCart_->requestArrived(path, parameters);
+    if (mallCart_) mallCart_->requestArrived(path, parameters);
+    if (orders_) orders_->requestArrived(path, parameters);
+    if (const auto own = orders_ ? orders_->answer(path, parameters) : std::nullopt) return finishedReply(*own);
     if (const auto* route = data_ ? data_->routeFor(path, parameters) : nullptr) {
         if (route->fault == "server-error")
             return StandInReply::text("<html><body><h1>500 Internal Server Error</h1></body></html>\n",
@@ -271,7 +276,13 @@ StandInReply DemoService::routeReply(const DemoData::Route& route, const StandIn
         if (payments_) payments_->applyTo(reply);
         if (takenCoupons_) takenCoupons_->applyTo(route.path, reply);
         if (storeCart_) storeCart_->applyTo(route.path, parameters, reply);
+        if (mallCart_) mallCart_->applyTo(route.path, parameters, reply);
+        if (orders_) orders_->applyTo(route.path, parameters, reply);
     }
+    return finishedReply(std::move(reply));
+}
+
+StandInReply DemoService::finishedReply(nlohmann::ordered_json reply) const {
     putAddress(reply, baseURL());
     if (!reply.contains("timestamp")) reply["timestamp"] = secondsNow();
     return StandInReply::json(json(reply));

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "tools/demo_service/DemoData.h"
+#include "tools/demo_service/DemoMallCart.h"
+#include "tools/demo_service/DemoOrders.h"
 #include "tools/demo_service/DemoPayments.h"
 #include "tools/demo_service/DemoQueueNumbers.h"
 #include "tools/demo_service/DemoStoreCart.h"
@@ -76,6 +78,8 @@ public:
 
 private:
     StandInReply routeReply(const DemoData::Route& route, const StandInParameters& parameters) const;
+    // A reply with the service's address and deadline put in and its time stamp.
+    StandInReply finishedReply(nlohmann::ordered_json reply) const;
     StandInReply fileReply(const std::string& folder, const std::string& name) const;
     StandInReply queueReply(const StandInRequest& request) const;
     void noteUnanswered(std::string what) const;
@@ -87,8 +91,11 @@ private:
     std::unique_ptr<DemoPayments> payments_;
     // Coupons taken or paid for while the service runs are the member's from then on.
     std::unique_ptr<DemoTakenCoupons> takenCoupons_;
-    // The quick-delivery cart as the member changes it.
+    // The quick-delivery cart and the mall cart as the member changes them.
     std::unique_ptr<DemoStoreCart> storeCart_;
+    std::unique_ptr<DemoMallCart> mallCart_;
+    // Orders submitted while the service runs, priced from what was settled.
+    std::unique_ptr<DemoOrders> orders_;
     // Queue numbers given back while the service runs read as given back from then on; a number taken
     // after that is a new one.
     std::unique_ptr<DemoQueueNumbers> queueNumbers_;

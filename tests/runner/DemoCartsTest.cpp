@@ -1,0 +1,105 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/runner/DemoServiceFixture.h"
+
+namespace {
+
+using DemoCartsTest = DemoServiceFixture;
+
+// The goods ids and quantities of cart groups or parcels, "GOODSID×N" in their order.
+std::vector<std::string> rows(const Value& groups) {
+    std::vector<std::string> found;
+    for (const Value& group : groups.isArray() ? groups.allValues() : std::vector<Value>())
+        for (const Value& goods : group["goods"].isArray() ? group["goods"].allValues() : std::vector<Value>())
+            found.push_back(goods["goods_id"].stringValue() + "×" + goods["quantity"].stringValue());
+    return found;
+}
+
+// The tote bag the buy tour scans, put in the mall cart in navy: a row of its own in its merchant's
+// group, counted by the cart and the tab's badge, and settled in its merchant's parcel.
+TEST_F(DemoCartsTest, TheMallCartKeepsAGoodsAddedToIt) {
+    const auto mallCart = [&] { return request("cart/list", "cartType=mall"); };
+    ASSERT_EQ(unitsAndTotal(mallCart()["cart"]), "4 ¥214.3");
+
+    EXPECT_EQ(request("cart/add", "goods_id=1001&sku_code=1001-NAVY&quantity=1")["code"].integerValue(), 200);
+    const Value cart = mallCart();
+    EXPECT_EQ(unitsAndTotal(cart["cart"]), "5 ¥343.3");
+    EXPECT_EQ(cart["cart_num_mall"].integerValue(), 4) << "the tab's badge counts the rows";
+    const Value bag = cart["cart"][cart["cart"].count() - 1];
+    const Value detail = request("goods/detail", "goods_id=1001")["goods"];
+    EXPECT_EQ(bag["merchant_id"].integerValue(), detail["merchant_info"]["merchant_id"].integerValue());
+    EXPECT_EQ(bag["merchant_name"].stringValue(), detail["merchant_info"]["merchant_name"].stringValue());
+    EXPECT_EQ(bag["goods"][0]["selected_sku_code"].stringValue(), "1001-NAVY");
+    EXPECT_EQ(bag["goods"][0]["sku"][0]["sku_name"].stringValue(), detail["goods_name"].stringValue());
+    EXPECT_EQ(bag["goods"][0]["sku"][0]["skuspec_data"].stringValue(), "颜色:藏青;");
+    EXPECT_EQ(bag["goods"][0]["source"].stringValue(), "ht") << "the row shows the goods' flag";
+
+    // Once more, and wrong adds: the same row grows; nothing else changes.
+    request("cart/add", "goods_id=1001&sku_code=1001-NAVY&quantity=1");
+    for (const char* wrong : {"goods_id=1001&sku_code=1001-RED&quantity=1", "goods_id=1001&sku_code=1001-NAVY&quantity=0",
+                              "goods_id=1001&sku_code=1001-NAVY&quantity=x", "goods_id=2101&sku_code=2101-10&quantity=1"})
+        request("cart/add", wrong);
+    EXPECT_EQ(unitsAndTotal(mallCart()["cart"]), "6 ¥472.3") << "a specification the goods has not, no quantity, a store's goods";
+    EXPECT_EQ(unitsAndTotal(request("cart/list", "cartType=store")["cart"]), "4 ¥45.4") << "the store's goods went to its cart";
+
+    // Settled as the cart settles its chosen goods: exactly those goods in their merchants' parcels, the
+    // bag in its merchant's, at the quantities settled; the mug not chosen.
+    const Value parcels = request("order/split_parcel", "goods_code=1001_1001-01_1,1003_1003-01_1,1001_1001-NAVY_2")["result"];
+    EXPECT_EQ(rows(parcels), (std::vector<std::string>{"1001×1", "1003×1", "1001×2"}));
+    ASSERT_EQ(parcels.count(), 3u);
+    EXPECT_EQ(parcels[2]["merchant_id"].integerValue(), detail["merchant_info"]["merchant_id"].integerValue());
+    const Value row = parcels[2]["goods"][0];
+    EXPECT_EQ(row["selected_sku_code"].stringValue(), "1001-NAVY");
+    EXPECT_EQ(MoneyAmount::fromValue(row["sale_price"]), MoneyAmount::fromText("129"));
+    EXPECT_EQ(row["product_name"].stringValue(), detail["goods_name"].stringValue());
+    EXPECT_EQ(row["source"].stringValue(), "ht");
+    EXPECT_GT(parcels[0]["onlineCoupons"].count(), 0u) << "a merchant's parcel keeps its coupons";
+
+    service.stop();
+    ASSERT_TRUE(service.start(error)) << error;
+    EXPECT_EQ(unitsAndTotal(mallCart()["cart"]), "4 ¥214.3") << "a new start begins with the demo's cart";
+}
+
+// The quantity buttons and the delete of either cart: what they ask is answered and kept, so that the
+// cart bar's total, which follows an answered change, and every later list show it.
+TEST_F(DemoCartsTest, EachCartsQuantityChangesAndDeletesAreAnsweredAndKept) {
+    struct Case {
+        const char* type;
+        const char* row;            // goods id and SKU code, a row key
+        std::string before;         // units and total of the cart as the demo begins
+        std::string stepped;        // with that row at 3
+        std::string deleted;        // without it
+    };
+    for (const Case& c : {Case{"mall", "1002_1002-02", "4 ¥214.3", "5 ¥234.2", "2 ¥174.5"},
+                          Case{"store", "2102_2102-1L", "3 ¥32.6", "4 ¥42.5", "1 ¥12.8"}}) {
+        SCOPED_TRACE(c.type);
+        const auto cart = [&] { return request("cart/list", std::string("cartType=") + c.type)["cart"]; };
+        const std::string key = c.row;
+        const std::string goods = "goods_id=" + key.substr(0, key.find('_')) + "&sku_code=" + key.substr(key.find('_') + 1);
+        ASSERT_EQ(unitsAndTotal(cart()), c.before);
+
+        EXPECT_EQ(request("cart/update", goods + "&quantity=3")["code"].integerValue(), 200);
+        EXPECT_EQ(unitsAndTotal(cart()), c.stepped);
+        for (const char* wrong : {"&quantity=0", "&quantity=-2", "&quantity=", "&quantity=2x"})
+            EXPECT_EQ(request("cart/update", goods + wrong)["code"].integerValue(), 200);
+        EXPECT_EQ(unitsAndTotal(cart()), c.stepped) << "a quantity that is none changes nothing";
+        request("cart/update", "goods_id=7777&sku_code=7777-1&quantity=5");
+        EXPECT_EQ(unitsAndTotal(cart()), c.stepped) << "a goods the cart does not hold";
+
+        EXPECT_EQ(request("cart/delete", "ids=" + key + ",7777_7777-1")["code"].integerValue(), 200);
+        EXPECT_EQ(unitsAndTotal(cart()), c.deleted);
+    }
+    // Deleting every goods of a merchant takes its group away; the other cart's count is kept in every list.
+    request("cart/delete", "ids=1001_1001-01");
+    const Value mall = request("cart/list", "cartType=mall");
+    ASSERT_EQ(mall["cart"].count(), 1u);
+    EXPECT_EQ(mall["cart"][0]["goods"][0]["goods_id"].integerValue(), 1003);
+    EXPECT_EQ(mall["cart_num_mall"].integerValue(), 1);
+    EXPECT_EQ(mall["cart_num_store"].integerValue(), 1);
+    EXPECT_EQ(request("cart/list", "cartType=store")["cart_num_mall"].integerValue(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/runner/DemoServiceFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every order record of a value, however deep: a dictionary with an "order_id" and a list of "goods".
+void collectOrders(const Value& value, std::vector<Value>& orders) {
+    if (value.isDictionary()) {
+        if (value.objectForKey("order_id") && value["goods"].isArray()) orders.push_back(value);
+        for (const std::string& key : value.allKeys()) collectOrders(value[key], orders);
+    } else if (value.isArray()) {
+        for (const Value& item : value.allValues()) collectOrders(item, orders);
+    }
+}
+
+// What an order's figures say it costs: its goods at their prices, plus its freight, less its coupons.
+MoneyAmount figuresOf(const Value& order) {
+    MoneyAmount amount = MoneyAmount::fromValue(order["freight"]) - MoneyAmount::fromValue(order["coupon_amount"]);
+    for (const Value& goods : order["goods"].allValues())
+        amount += MoneyAmount::fromValue(goods["sale_price"]) * goods["quantity"].longLongValue();
+    return amount;
+}
+
+// Each order of the demo, in the lists and on its detail, asks what its goods, freight and coupons add
+// up to, and reads the same wherever it shows.
+TEST(DemoOrderData, EveryOrderAddsUp) {
+    std::map<std::string, std::string> amounts;   // by order id, as the first reply that shows it says
+    size_t checked = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(PLUMORA_DEMO_DIRECTORY) / "replies")) {
+        std::ifstream file(entry.path());
+        std::ostringstream text;
+        text << file.rdbuf();
+        std::vector<Value> orders;
+        collectOrders(KZLibraries::jsonObject(text.str()), orders);
+        for (const Value& order : orders) {
+            const std::string id = order["order_id"].stringValue();
+            const MoneyAmount amount = MoneyAmount::fromValue(order["total_pay_amount"]);
+            EXPECT_EQ(figuresOf(order).decimalText(), amount.decimalText()) << entry.path().filename() << " order " << id;
+            const auto [known, first] = amounts.emplace(id, amount.decimalText());
+            EXPECT_EQ(known->second, amount.decimalText()) << entry.path().filename() << " order " << id << " reads otherwise elsewhere";
+            ++checked;
+        }
+    }
+    EXPECT_GE(amounts.size(), 12u);
+    EXPECT_GT(checked, amounts.size()) << "the lists and the details both hold orders";
+}
+
+class DemoOrdersTest : public DemoServiceFixture {
+protected:
+    // The freight the demo answers for the goods, as order confirmation sends it on: the JSON text of
+    // its per-merchant freight.
+    std::string merchantFreight(const std::string& goodsCode) const {
+        const Value freight = request("order/freight", "area_id=310101&goods_code=" + goodsCode + "&delivery_way=0");
+        return KZLibraries::jsonString(freight["merchant_freight"]).value_or("");
+    }
+    // The order submitted as order confirmation submits it after the split of the goods code.
+    Value submit(const std::string& goodsCode, const std::string& splitParameters, const std::string& rest) const {
+        EXPECT_EQ(request("order/split_parcel", "goods_code=" + goodsCode + splitParameters)["code"].integerValue(), 200);
+        const auto encoded = KZLibraries::stringURIEncoding(merchantFreight(goodsCode));
+        return request("order/add", "id_card=&id_name=&" + rest + "&total_freight=8.00&merchant_freight=" + encoded.value_or("") +
+                                        "&is_need_invoice=0&remark=&goods_code=" + goodsCode);
+    }
+    std::vector<std::string> amountsOf(const Value& items) const {
+        std::vector<std::string> found;
+        for (const Value& item : items.allValues()) found.push_back(item["total_pay_amount"].stringValue());
+        return found;
+    }
+};
+
+constexpr const char* kHomeDelivery = "delivery_way=0&delivery_address_id=501&delivery_day=3&delivery_day_or_night=1";
+constexpr const char* kMallCart = "1001_1001-01_1,1002_1002-02_2,1003_1003-01_1";
+
+// The cashier asks what the order confirmation showed, on every road: the confirmation's total is each
+// parcel's goods less promotions and its chosen coupon, plus its freight.
+TEST_F(DemoOrdersTest, ASubmittedOrderAsksWhatItsConfirmationShowed) {
+    struct Road {
+        const char* name;
+        std::string goodsCode;
+        std::string splitParameters;
+        std::string rest;
+        std::string total;                   // as the confirmation shows it, to the cent
+        std::vector<std::string> orders;     // one per parcel
+        int overseas;
+    };
+    const std::string pickup = "delivery_way=1&take_delivery_date=&self_fetch_username=王小明&self_fetch_phone=13800138000"
+                               "&self_fetch_address_id=P-310-1";
+    const std::string ownCoupon = "&online_coupons[9001][promo_no]=DV-20&online_coupons[9001][ticket_no]=DV-20"
+                                  "&online_coupons[9001][promo_name]=20 off 100&online_coupons[9001][par_value]=20";
+    const std::string fivePerCent = "&online_coupons[9001][promo_no]=DV-95&online_coupons[9001][ticket_no]=DV-95"
+                                    "&online_coupons[9001][promo_name]=5% off&online_coupons[9001][par_value]=0.95";
+    const Road roads[] = {
+        {"the checkout with the shop's first coupon", kMallCart, "", kHomeDelivery + ownCoupon, "192.30", {"146.80", "45.50"}, 0},
+        {"the checkout with 5% off", kMallCart, "", kHomeDelivery + fivePerCent, "204.36", {"158.86", "45.50"}, 0},
+        {"pickup in store", kMallCart, "", pickup + ownCoupon, "192.30", {"146.80", "45.50"}, 0},
+        {"the scanned bag beside the cart", std::string(kMallCart) + ",1001_1001-NAVY_1", "", kHomeDelivery + ownCoupon, "321.30",
+         {"146.80", "45.50", "129.00"}, 1},
+        {"quick delivery", "2101_2101-10_2,2102_2102-1L_2", "&store_code=2002",
+         "delivery_way=0&delivery_address_id=503&delivery_day=3&delivery_day_or_night=1&arrival_time=2017-05-18&store_id=2002"
+         "&min_hours=14&max_hours=16",
+         "45.40", {"45.40"}, 0},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        const Value added = submit(road.goodsCode, road.splitParameters, road.rest);
+        ASSERT_EQ(added["code"].integerValue(), 200) << added["message"].stringValue();
+        EXPECT_EQ(MoneyAmount::fromValue(added["total_pay_amount"]).centsText(), road.total);
+        EXPECT_EQ(amountsOf(added["order_items"]), road.orders);
+        EXPECT_EQ(added["has_hwht_order"].integerValue(), road.overseas);
+        EXPECT_EQ(added["sub_order_no"].stringValue().empty(), road.orders.size() > 1)
+            << "one order is paid by its sub-order number";
+    }
+}
+
+// A submitted order takes its goods out of the cart, shows among the member's orders with what was
+// submitted, waits for payment, and reads as paid once paid; goods never settled are not ordered.
+TEST_F(DemoOrdersTest, ASubmittedOrderShowsWithItsGoodsDeliveryAndAmounts) {
+    EXPECT_NE(request("order/add", std::string(kHomeDelivery) + "&goods_code=1003_1003-01_1")["code"].integerValue(), 200)
+        << "nothing was settled";
+    const Value added = submit(kMallCart, "", "delivery_way=1&take_delivery_date=&self_fetch_username=王小明"
+                                              "&self_fetch_phone=13800138000&self_fetch_address_id=P-310-1"
+                                              "&online_coupons[9001][promo_no]=DV-20&online_coupons[9001][par_value]=20");
+    ASSERT_EQ(added["code"].integerValue(), 200);
+    EXPECT_EQ(unitsAndTotal(request("cart/list", "cartType=mall")["cart"]), "0 ¥0") << "the goods ordered left the cart";
+    const std::string first = added["order_items"][0]["order_id"].stringValue();
+    const Value order = request("order/detail", "order_id=" + first)["order"];
+    ASSERT_TRUE(order.isDictionary());
+    EXPECT_EQ(order["order_status"].integerValue(), 1);
+    EXPECT_EQ(order["order_no"].stringValue(), added["order_no"].stringValue());
+    EXPECT_EQ(MoneyAmount::fromValue(order["total_pay_amount"]).centsText(), "146.80");
+    EXPECT_EQ(figuresOf(order).decimalText(), MoneyAmount::fromValue(order["total_pay_amount"]).decimalText())
+        << "goods, freight and what the promotion and the coupon took off";
+    ASSERT_EQ(order["goods"].count(), 2u);
+    EXPECT_EQ(order["goods"][1]["product_name"].stringValue(), "Ceramic mug");
+    EXPECT_EQ(order["goods"][1]["quantity"].integerValue(), 2);
+    EXPECT_EQ(order["delivery_way"].integerValue(), 1);
+    EXPECT_EQ(order["take_delivery_point_name"].stringValue(), "Dorvinth Xuhui");
+    EXPECT_EQ(order["consignee_name"].stringValue(), "王小明");
+    EXPECT_EQ(order["end_payment_time"].stringValue().size(), 19u) << "yyyy-MM-dd HH:mm:ss";
+
+    const auto firstIds = [&](const std::string& state) {
+        std::vector<std::string> ids;
+        const Value list = request("order/list", "order_status=" + state + "&page_index=0&page_size=10")["order"];
+        for (NSUInteger i = 0; i < list.count() && i < 2; ++i) ids.push_back(list[i]["order_id"].stringValue());
+        return ids;
+    };
+    const std::string second = added["order_items"][1]["order_id"].stringValue();
+    EXPECT_EQ(firstIds("0"), (std::vector<std::string>{first, second}));
+    EXPECT_EQ(firstIds("1"), (std::vector<std::string>{first, second}));
+    EXPECT_NE(firstIds("2"), (std::vector<std::string>{first, second}));
+    EXPECT_EQ(request("order/verification/" + first + "_" + second, "")["code"].integerValue(), 200);
+
+    // The cashier pays the submission by its order number; the orders read as waiting for delivery.
+    request("order/pay", "pay_way=2&order_type=0&is_batch=0&order_no=" + added["order_no"].stringValue() + "&is_hwht=0");
+    EXPECT_EQ(request("order/detail", "order_id=" + first)["order"]["order_status"].integerValue(), 2);
+    EXPECT_EQ(firstIds("2"), (std::vector<std::string>{first, second}));
+    EXPECT_EQ(request("order/detail", "order_id=880001")["order"]["order_status"].integerValue(), 1) << "the demo's own order";
+}
+
+// A split cashier pays one order of a submission by its sub-order number: that one alone reads as paid.
+TEST_F(DemoOrdersTest, ASubOrderIsPaidAlone) {
+    const Value added = submit(std::string(kMallCart) + ",1001_1001-NAVY_1", "", kHomeDelivery);
+    ASSERT_EQ(added["order_items"].count(), 3u);
+    const Value bag = added["order_items"][2];
+    request("order/pay", "pay_way=2&order_type=0&is_batch=0&order_no=" + bag["order_no"].stringValue() +
+                             "&sub_order_no=" + bag["sub_order_no"].stringValue() + "&is_hwht=1");
+    std::vector<NSInteger> states;
+    for (const Value& item : added["order_items"].allValues())
+        states.push_back(request("order/detail", "order_id=" + item["order_id"].stringValue())["order"]["order_status"].integerValue());
+    EXPECT_EQ(states, (std::vector<NSInteger>{1, 1, 2}));
+    EXPECT_EQ(added["order_items"][2]["source"].stringValue(), "hwht");
+}
+
+}  // namespace

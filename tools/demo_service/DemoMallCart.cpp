@@ -1,0 +1,145 @@
+#include "tools/demo_service/DemoMallCart.h"
+
+#include <algorithm>
+
+#include "tools/demo_service/DemoCartRecords.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+bool isStoreList(const StandInParameters& parameters) { return parameters["cartType"] == "store"; }
+
+std::string merchantOf(const Json& group) { return DemoData::textOf(group.value("merchant_id", Json())); }
+
+// The group of a list with that merchant; null when none.
+Json* groupWith(Json& groups, const std::string& merchantId) {
+    for (auto& group : groups)
+        if (group.is_object() && merchantOf(group) == merchantId) return &group;
+    return nullptr;
+}
+
+}  // namespace
+
+DemoMallCart::DemoMallCart(const DemoData& data, const DemoStoreCart& storeCart) : data_(data), storeCart_(storeCart) {
+    for (const auto& route : data_.routes()) {
+        if (!route.path.ends_with(DemoStoreCart::kListPath)) continue;
+        if (std::find(route.parameters.begin(), route.parameters.end(), std::pair<std::string, std::string>("cartType", "store")) !=
+            route.parameters.end())
+            continue;
+        const auto cart = route.reply.value("cart", Json());
+        for (const auto& group : cart.is_array() ? cart : Json::array())
+            if (group.is_object() && group.value("goods", Json()).is_array()) groups_.push_back(group);
+        break;
+    }
+}
+
+void DemoMallCart::requestArrived(const std::string& path, const StandInParameters& parameters) {
+    const auto quantity = DemoCartRecords::countOf(parameters["quantity"]);
+    if (path.ends_with(DemoStoreCart::kAddPath)) {
+        if (quantity && !storeCart_.sells(parameters["goods_id"])) add(parameters["goods_id"], parameters["sku_code"], *quantity);
+        return;
+    }
+    if (path.ends_with(DemoStoreCart::kUpdatePath)) {
+        if (!quantity) return;
+        const std::lock_guard<std::mutex> lock(mutex_);
+        for (auto& group : groups_)
+            if (DemoCartRecords::setQuantity(group["goods"], {parameters["goods_id"], parameters["sku_code"], *quantity})) return;
+        return;
+    }
+    if (path.ends_with(DemoStoreCart::kDeletePath) || path.ends_with(DemoStoreCart::kOrderPath)) {
+        const auto keys = path.ends_with(DemoStoreCart::kDeletePath) ? DemoCartRecords::rowKeys(parameters["ids"])
+                                                                     : DemoCartRecords::goodsCode(parameters["goods_code"]);
+        const std::lock_guard<std::mutex> lock(mutex_);
+        Json kept = Json::array();
+        for (auto& group : groups_) {
+            DemoCartRecords::remove(group["goods"], keys);
+            if (!group["goods"].empty()) kept.push_back(std::move(group));
+        }
+        groups_ = std::move(kept);
+    }
+}
+
+nlohmann::ordered_json DemoMallCart::groupOf(const nlohmann::ordered_json& goods) {
+    const auto merchant = goods.value("merchant_info", Json());
+    const auto info = merchant.is_object() ? merchant : Json::object();
+    Json name = info.value("merchant_name", Json());
+    if (!name.is_string()) name = goods.value("shop_name", Json(""));
+    return Json{{"merchant_id", info.value("merchant_id", Json(0))},
+                {"merchant_code", info.value("merchant_code", Json(""))},
+                {"merchant_name", name},
+                {"goods", Json::array()}};
+}
+
+void DemoMallCart::add(const std::string& goodsId, const std::string& skuCode, long long quantity) {
+    const auto* goods = DemoCartRecords::goodsDetail(data_, goodsId);
+    const auto made = goods ? DemoCartRecords::cartRow(*goods, goodsId, skuCode) : std::nullopt;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& group : groups_) {
+        for (auto& row : group["goods"]) {
+            if (!DemoCartRecords::isRow(row, goodsId, skuCode)) continue;
+            row["quantity"] = std::min(DemoCartRecords::quantityOf(row) + quantity, DemoCartRecords::kMostInARow);
+            return;
+        }
+    }
+    if (!made) return;
+    Json group = groupOf(*goods);
+    Json* into = groupWith(groups_, merchantOf(group));
+    if (!into) {
+        groups_.push_back(std::move(group));
+        into = &groups_.back();
+    }
+    (*into)["goods"].push_back(*made);
+    (*into)["goods"].back()["quantity"] = quantity;
+}
+
+void DemoMallCart::applyTo(const std::string& path, const StandInParameters& parameters, nlohmann::ordered_json& reply) const {
+    if (!reply.is_object()) return;
+    if (path.ends_with(DemoStoreCart::kListPath)) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (!isStoreList(parameters)) reply["cart"] = groups_;
+        size_t rows = 0;
+        for (const auto& group : groups_) rows += group["goods"].size();
+        reply["cart_num_mall"] = rows;
+    }
+    if (path.ends_with(DemoStoreCart::kSplitPath) && parameters["store_code"].empty()) splitInto(parameters["goods_code"], reply);
+}
+
+void DemoMallCart::splitInto(const std::string& goodsCode, nlohmann::ordered_json& reply) const {
+    const auto settled = reply.value("result", Json());
+    if (!settled.is_array()) return;
+    Json parcels = Json::array();
+    // The parcel of a merchant in the answer: the one made already, else the demo's own, else a new one.
+    const auto parcelFor = [&](const Json& group) -> Json& {
+        if (Json* made = groupWith(parcels, merchantOf(group))) return *made;
+        Json parcel = group;
+        if (!parcel.contains("shipping_tpye")) parcel["shipping_tpye"] = Json::array({"0"});
+        parcel["goods"] = Json::array();
+        parcels.push_back(std::move(parcel));
+        return parcels.back();
+    };
+    for (const auto& item : DemoCartRecords::goodsCode(goodsCode)) {
+        bool found = false;
+        for (const auto& group : settled) {
+            const auto goods = group.is_object() ? group.find("goods") : group.end();
+            const Json* known = goods != group.end() ? DemoCartRecords::findRow(*goods, item.goodsId, item.skuCode) : nullptr;
+            if (!known) continue;
+            Json row = *known;
+            row["quantity"] = item.quantity;
+            parcelFor(group)["goods"].push_back(std::move(row));
+            found = true;
+            break;
+        }
+        if (found) continue;
+        const auto* goods = DemoCartRecords::goodsDetail(data_, item.goodsId);
+        const auto row = goods ? DemoCartRecords::cartRow(*goods, item.goodsId, item.skuCode) : std::nullopt;
+        if (!row) continue;
+        Json group = groupOf(*goods);
+        const std::string merchant = merchantOf(group);
+        for (const auto& demo : settled)
+            if (demo.is_object() && merchantOf(demo) == merchant) group = demo;
+        if (!group.contains("onlineCoupons")) group["onlineCoupons"] = Json::array();
+        parcelFor(group)["goods"].push_back(DemoCartRecords::parcelRow(*row, item.quantity));
+    }
+    if (!parcels.empty()) reply["result"] = std::move(parcels);
+}

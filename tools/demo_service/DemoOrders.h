@@ -1,0 +1,69 @@
+#pragma once
+
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/demo_service/DemoData.h"
+#include "tools/service_stand_in/StandInParameters.h"
+
+// The orders the demo member submits while the service runs, answered from what was submitted, as the
+// service prices an order: the cashier then asks what the order confirmation showed, and the orders
+// read so in the lists and on their detail.
+//
+// Every "order/split_parcel" reply that goes out is remembered as settled. An "order/add" is answered
+// from the settlement of the goods its "goods_code" names (in any order, with the same quantities): one
+// order for each merchant's parcel, whose amount is the parcel's goods at their sale prices, less their
+// promotions and the coupon the submission chose for that merchant ("online_coupons[ID][promo_no]",
+// one of the parcel's own "onlineCoupons", reducing as its "type" says), plus the merchant's freight of
+// "merchant_freight", never below 0. The orders keep the submission's delivery (the member's address of
+// "delivery_address_id", or the pickup point of "self_fetch_address_id"), invoice, and a store order's
+// delivery day and hours; "coupon_amount" is what the promotions and the coupon took off, so goods +
+// freight − coupon_amount is the amount. The reply's "total_pay_amount" is the sum of the orders', and
+// "has_hwht_order" 1 says that a parcel holds overseas goods. Goods never settled are refused.
+//
+// The orders submitted are then the first of the "order/list" replies they belong in (page 0 of all
+// orders and of their state), answer "order/detail" and "order/verification" of their ids, and read as
+// paid once an "order/pay" names them by their order number, id or sub-order number. Amounts are exact
+// (DemoMoney). Nothing is stored: a new start of the service forgets them. Safe from the service's
+// threads.
+class DemoOrders {
+public:
+    static constexpr const char* kSplitPath = "/plumora/order/split_parcel";
+    static constexpr const char* kAddPath = "/plumora/order/add";
+    static constexpr const char* kListPath = "/plumora/order/list";
+    static constexpr const char* kDetailPath = "/plumora/order/detail";
+    static constexpr const char* kPayPath = "/plumora/order/pay";
+    static constexpr const char* kVerificationPath = "/plumora/order/verification/";
+    // Beyond the ids of the demo's own orders.
+    static constexpr long long kFirstOrderId = 880101;
+
+    explicit DemoOrders(const DemoData& data) : data_(data) {}
+
+    // A request as it arrives: an "order/pay" marks the orders it names as paid.
+    void requestArrived(const std::string& path, const StandInParameters& parameters);
+    // The reply to a request that only the orders submitted here answer: "order/add", and the detail
+    // and verification of their ids. Nothing for any other request.
+    std::optional<nlohmann::ordered_json> answer(const std::string& path, const StandInParameters& parameters);
+    // The reply about to go out for a route of the demo: a parcel split is remembered as settled, and an
+    // order list shows the orders submitted here that belong in it.
+    void applyTo(const std::string& path, const StandInParameters& parameters, nlohmann::ordered_json& reply);
+
+private:
+    nlohmann::ordered_json submit(const StandInParameters& parameters);
+    // The orders' delivery fields for the submission.
+    nlohmann::ordered_json deliveryOf(const StandInParameters& parameters) const;
+    nlohmann::ordered_json* orderWithId(const std::string& id);
+
+    const DemoData& data_;
+    std::mutex mutex_;
+    // The parcels of recent splits, by the goods code's items in order.
+    std::deque<std::pair<std::string, nlohmann::ordered_json>> settled_;
+    // Newest first.
+    std::deque<nlohmann::ordered_json> orders_;
+    long long nextId_ = kFirstOrderId;
+};
