@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/StyleGuide_iPhone.h"
+#include "platform/graphics/NSStringDrawing.h"
 #include "tools/demo_service/DemoData.h"
 
 namespace {
@@ -175,4 +177,23 @@ TEST_F(DemoDataTest, AStoresDeliveryAddressesLieWhereItDelivers) {
         }
     }
     EXPECT_GE(addresses, 1u);
+}
+
+// The shop strip under a goods' details gives a price 40 points beside a market price (80 alone) and
+// the market price 37, in the small font: the demo's prices are written so that they fit whole there.
+TEST_F(DemoDataTest, TheShopStripUnderAGoodsShowsItsPricesWhole) {
+    const auto width = [](const std::string& price) {
+        return sizeWithFont("￥" + price, StyleGuide_iPhone::smallFontStyle()).width;
+    };
+    size_t shown = 0;
+    for (const auto& route : data().routes()) {
+        if (!route.path.ends_with("/goods/area_promotion")) continue;
+        for (const auto& goods : route.reply.value("promotion", Json::object()).value("hotGoodsList", Json::array())) {
+            ++shown;
+            const std::string price = text(goods, "sale_price"), market = text(goods, "market_price");
+            EXPECT_LE(width(price), market.empty() ? 80 : 40) << route.file << ": " << price;
+            if (!market.empty()) EXPECT_LE(width(market), 37) << route.file << ": " << market;
+        }
+    }
+    EXPECT_GE(shown, 3u);
 }
