@@ -151,7 +151,16 @@ TEST_F(DemoDataTest, AMerchantsHomeIsTheMerchantAskedFor) {
             EXPECT_TRUE(found) << route.file << ": coupon " << text(offered, "templateId") << " is not its merchant's";
         }
     }
-    EXPECT_GE(named, 5u);
+    // The mall cart and its checkout group the goods under their merchants, by the same names (a
+    // store of quick delivery is no merchant with a home).
+    for (const auto& [pathEnd, list] : {std::pair{"/plumora/cart/list", "cart"}, std::pair{"/plumora/order/split_parcel", "result"}}) {
+        eachRecord(pathEnd, list, [&](const Json& group, const std::string& file) {
+            if (!home(text(group, "merchant_id"))) return;
+            ++named;
+            expectNamed(text(group, "merchant_id"), string(group, "merchant_name"), file);
+        });
+    }
+    EXPECT_GE(named, 9u);
 }
 
 // The member's addresses the demo answers for a quick-delivery store lie where that store delivers.
