@@ -12,6 +12,7 @@
 #include "app/SplashViewController_iPhone.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Make.h"
+#include "platform/foundation/NSOperationQueue.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
@@ -251,6 +252,9 @@ TEST_F(SplashTest, TheAdvertAsShown) {
     cachePicture(pictureAddress());
     splash->setAdvertInfo(advert("v1", 1));
     driver.pump(0.5);
+    // The kept picture is made to the view's size on the pictures' queue, then shown.
+    ASSERT_TRUE(driver.runUntil([] { return KZImageView::downloadQueue()->operationCount() == 0; }));
+    driver.runUntilIdle();
     driver.pump(0.4);   // the picture fades in
     SavedScreen advertising(driver.savePNG("splash-advert"));
     ASSERT_TRUE(advertising.loaded());
