@@ -8,22 +8,18 @@
 #include <gtest/gtest.h>
 
 #include "tests/runner/TourFixture.h"
+#include "tools/runner/Tour.h"
 #include "tools/demo_service/DemoService.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// What a tour starts from: the demo flags of its service. Every tour of tools/tours is run from a first
-// launch in a fresh home, as scripts/run runs it; one against the plain demo needs no line here.
+// What a tour starts from: the demo flags its own first lines name, with which its service is started.
+// Every tour of tools/tours is run from a first launch in a fresh home, as scripts/run runs it.
 struct TourSetup {
     std::string file;
     std::string demoFlags;
-};
-
-const std::vector<TourSetup> kSetups = {
-    {"launch.tour", "gift"},
-    {"membership-gift.tour", "gift"},
 };
 
 void PrintTo(const TourSetup& tour, std::ostream* out) { *out << tour.file; }
@@ -33,18 +29,27 @@ std::vector<TourSetup> everyTour() {
     for (const auto& entry : fs::directory_iterator(TourFixture::toursDirectory())) {
         if (entry.path().extension() != ".tour") continue;
         TourSetup tour{entry.path().filename().string(), ""};
-        for (const auto& setup : kSetups)
-            if (setup.file == tour.file) tour = setup;
+        std::string error;
+        // A tour that does not read is run all the same, and its run says why it stopped.
+        if (const auto read = Tour::read(entry.path().string(), error)) {
+            for (const auto& flag : read->demoFlags()) tour.demoFlags += (tour.demoFlags.empty() ? "" : ",") + flag;
+        }
         tours.push_back(tour);
     }
     std::sort(tours.begin(), tours.end(), [](const auto& a, const auto& b) { return a.file < b.file; });
     return tours;
 }
 
-TEST(EveryTourTest, EachSetupNamesATourOfTheFolder) {
-    for (const auto& setup : kSetups)
-        EXPECT_TRUE(fs::exists(TourFixture::toursDirectory() / setup.file)) << setup.file << " is no tour";
-    EXPECT_GE(everyTour().size(), 15u) << "the tours' folder is read whole";
+TEST(EveryTourTest, TheToursAreReadWithTheFlagsTheyName) {
+    const auto tours = everyTour();
+    EXPECT_GE(tours.size(), 15u) << "the tours' folder is read whole";
+    const auto flagsOf = [&](const std::string& file) {
+        const auto tour = std::find_if(tours.begin(), tours.end(), [&](const TourSetup& t) { return t.file == file; });
+        return tour == tours.end() ? std::string("(no such tour)") : tour->demoFlags;
+    };
+    EXPECT_EQ(flagsOf("launch.tour"), "gift");
+    EXPECT_EQ(flagsOf("membership-gift.tour"), "gift");
+    EXPECT_EQ(flagsOf("buy.tour"), "");
 }
 
 // A tour runs to its end against the demo service, which has data for every request of it: no screen
