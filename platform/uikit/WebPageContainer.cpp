@@ -32,6 +32,7 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/WebDocument.h"
 #include "platform/uikit/WebPageResources.h"
+#include "platform/uikit/WebTextSplitter.h"
 
 namespace {
 
@@ -284,18 +285,48 @@ litehtml::uint_ptr WebPageContainer::create_font(const litehtml::tchar_t* famili
 void WebPageContainer::delete_font(litehtml::uint_ptr hFont) { fonts_.erase(reinterpret_cast<Font*>(hFont)); }
 
 int WebPageContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont) {
-    const Font* font = fontOf(hFont);
+    Font* font = fontOf(hFont);
     if (!font || !text || !*text) return 0;
+    const auto whole = [](CGFloat width) {
+        return static_cast<int>(std::lround(std::min<CGFloat>(width, WebDocument::maximumLength)));
+    };
+    if (const auto ideographic = ideographicWidth(*font, text)) return whole(*ideographic);
     std::string key = std::to_string(font->serial);
     key += '\x1f';
     key += text;
     if (const auto found = widths_.find(key); found != widths_.end()) return found->second;
-    NSTextAttributes attributes;
-    attributes.font = font->font;
-    const TextLayout layout{NSAttributedString(text, attributes)};
-    const int width = static_cast<int>(std::lround(std::min<CGFloat>(layout.size().width, WebDocument::maximumLength)));
+    const int width = whole(measure(*font, text));
     if (widths_.size() >= kMostWidthsKept) widths_.clear();
     widths_.emplace(std::move(key), width);
+    return width;
+}
+
+CGFloat WebPageContainer::measure(const Font& font, const char* text) {
+    NSTextAttributes attributes;
+    attributes.font = font.font;
+    return TextLayout(NSAttributedString(text, attributes)).size().width;
+}
+
+std::optional<CGFloat> WebPageContainer::ideographicWidth(Font& font, std::string_view text) {
+    // Every ideograph is as wide as any other in a face that draws them, and ideographic text neither
+    // kerns nor joins: a piece of it is as wide as its characters together, and a page of thousands
+    // of different ideographs measures one.
+    CGFloat width = 0;
+    bool ideographic = false;
+    for (size_t at = 0, length = 1; at < text.size(); at += length) {
+        const char32_t c = WebTextSplitter::decode(text.substr(at), length);
+        if (c < 0x2E80 && c != ' ') return std::nullopt;
+        ideographic = ideographic || c != ' ';
+        const bool unified = WebTextSplitter::isIdeographic(c) && c >= 0x3400;
+        const char32_t kind = unified ? 0x4E00 : c;
+        auto found = font.characterWidths.find(kind);
+        if (found == font.characterWidths.end()) {
+            const std::string character = unified ? std::string("\xE4\xB8\x80" /* 一 */) : std::string(text.substr(at, length));
+            found = font.characterWidths.emplace(kind, measure(font, character.c_str())).first;
+        }
+        width += found->second;
+    }
+    if (!ideographic) return std::nullopt;
     return width;
 }
 
@@ -593,6 +624,17 @@ void WebPageContainer::get_media_features(litehtml::media_features& media) const
 void WebPageContainer::get_language(litehtml::tstring& language, litehtml::tstring& culture) const {
     language = "zh";
     culture = "CN";
+}
+
+void WebPageContainer::split_text(const char* text, const std::function<void(const litehtml::tchar_t*)>& on_word,
+                                  const std::function<void(const litehtml::tchar_t*)>& on_space) {
+    if (!text) return;
+    std::string piece;
+    WebTextSplitter::split(text, [&](std::string_view part, bool space) {
+        piece.assign(part);
+        (space ? on_space : on_word)(piece.c_str());
+        return true;
+    });
 }
 
 std::shared_ptr<litehtml::element> WebPageContainer::create_element(const litehtml::tchar_t* tag_name,

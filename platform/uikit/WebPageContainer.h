@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -99,6 +102,9 @@ public:
                                                       const std::shared_ptr<litehtml::document>& doc) override;
     void get_media_features(litehtml::media_features& media) const override;
     void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override;
+    // Text in the pieces WebTextSplitter makes, not litehtml's own.
+    void split_text(const char* text, const std::function<void(const litehtml::tchar_t*)>& on_word,
+                    const std::function<void(const litehtml::tchar_t*)>& on_space) override;
 
 private:
     struct Font {
@@ -107,6 +113,7 @@ private:
         int ascent = 0;
         int descent = 0;
         unsigned decoration = 0;
+        std::unordered_map<char32_t, CGFloat> characterWidths;   // of ideographic text, see ideographicWidth
     };
 
     struct ScaledPicture {
@@ -116,6 +123,9 @@ private:
 
     static int viewportPoints(CGFloat length);
     Font* fontOf(litehtml::uint_ptr handle) const;
+    static CGFloat measure(const Font& font, const char* text);
+    // The width of a piece of ideographic text, if the text is one.
+    static std::optional<CGFloat> ideographicWidth(Font& font, std::string_view text);
     std::shared_ptr<UIImage> picture(const char* source, const char* base);
     // The picture, or a smaller copy of it where it is drawn much smaller than it is.
     std::shared_ptr<UIImage> scaledPicture(const std::shared_ptr<UIImage>& image, const std::string& source, CGSize tile);

@@ -567,12 +567,12 @@ TEST_F(WebPageLayoutTest, HostilePagesAreLaidOutWithinTheirBudgets) {
         EXPECT_TRUE(cutGrid->cut()) << budget;
     }
 
-    // A box counts each child it places, words and spaces included, and each inline element a child
+    // A box counts each child it places, words included, and each inline element a child
     // is in: a list item's words, or words deep in inline elements, as much as a paragraph's.
     std::string words;
     for (int i = 0; i < 100; ++i) words += "w" + std::to_string(i) + " ";
     WebPageLimits placements;
-    placements.boxLayouts = 150;   // the boxes, but not the words' 200 placements
+    placements.boxLayouts = 80;   // the boxes, but not the 100 words' placements
     for (const std::string& page : {"<p>" + words + "</p>", "<ul><li>" + words + "</li></ul>"}) {
         SCOPED_TRACE(page.substr(0, 40));
         const auto cut = layOut(page, placements);
@@ -581,7 +581,7 @@ TEST_F(WebPageLayoutTest, HostilePagesAreLaidOutWithinTheirBudgets) {
         EXPECT_FALSE(whole->cut());
         EXPECT_LT(cut->size().height, whole->size().height);
     }
-    const std::string fewWords = words.substr(0, 100);   // 25 words and their spaces
+    const std::string fewWords = words.substr(0, 100);   // 25 words
     EXPECT_FALSE(layOut("<p>" + nested("<span>", "</span>", 1, fewWords) + "</p>", placements)->cut());
     EXPECT_TRUE(layOut("<p>" + nested("<span>", "</span>", 20, fewWords) + "</p>", placements)->cut())
         << "each word looks through the 20 elements it is in";
