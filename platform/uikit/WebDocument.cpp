@@ -11,6 +11,8 @@
 #include <libxml/tree.h>
 #include <libxml/uri.h>
 
+#include "platform/uikit/WebTextSplitter.h"
+
 namespace {
 
 using Node = xmlNode;
@@ -200,13 +202,16 @@ private:
 class LayoutWriter {
 public:
     explicit LayoutWriter(const WebPageLimits& limits)
-        : elementsLeft_(limits.elements), textLeft_(limits.textBytes), tableWorkLeft_(limits.tableCells) {}
+        : elementsLeft_(limits.elements), textLeft_(limits.textBytes), buildWork_(limits.buildWork), buildWorkLeft_(buildWork_),
+          tableWorkLeft_(limits.tableCells) {}
 
     void nodes(const Node* node) {
         for (; node && going(); node = node->next) this->node(node);
     }
 
-    WebDocument::LayoutSource take() { return {std::move(out_), tableWork_, stopped_ || textCut_ || rowsStopped_}; }
+    WebDocument::LayoutSource take() {
+        return {std::move(out_), tableWork_, buildWork_ - buildWorkLeft_, stopped_ || textCut_ || rowsStopped_};
+    }
 
 private:
     // Whether a node that comes next is written: not once the elements or the text are spent.
@@ -217,7 +222,7 @@ private:
 
     void node(const Node* node) {
         if (node->type == XML_ELEMENT_NODE) element(node);
-        else if (node->type == XML_TEXT_NODE && node->content) text(reinterpret_cast<const char*>(node->content));
+        else if (node->type == XML_TEXT_NODE && node->content) text(reinterpret_cast<const char*>(node->content), depthOf(node));
     }
 
     void element(const Node* node) {
@@ -247,7 +252,7 @@ private:
     // The start tag, once the elements' limit allows it. rowsSpanned: the most rows the element
     // may span (a cell's rows to the end of its section).
     bool open(const Node* node, const char* name, long rowsSpanned = kMostRowsSpanned) {
-        if (elementsLeft_ == 0) stopped_ = true;
+        if (elementsLeft_ == 0 || !build(node ? (isCell(node) ? 65 : 45) + depthOf(node) / 3 : 45)) stopped_ = true;
         if (stopped_) return false;
         --elementsLeft_;
         out_ += '<';
@@ -361,7 +366,26 @@ private:
         close("tr");
     }
 
-    void text(std::string_view utf8) {
+    // Whether making an element or a piece of text for the layout may cost this much more
+    // (WebPageLimits::buildWork).
+    bool build(long work) {
+        if (work > buildWorkLeft_) return false;
+        buildWorkLeft_ -= work;
+        return true;
+    }
+
+    static int depthOf(const Node* node) {
+        int depth = 0;
+        for (; node->parent; node = node->parent) ++depth;
+        return depth;
+    }
+
+    void text(std::string_view utf8, int depth) {
+        const size_t built = WebTextSplitter::split(utf8, [&](std::string_view, bool) { return build(5 + depth / 8); });
+        if (built < utf8.size()) {
+            stopped_ = true;
+            utf8 = utf8.substr(0, built);
+        }
         if (utf8.size() > textLeft_) {
             textCut_ = true;
             size_t cut = textLeft_;
@@ -385,6 +409,8 @@ private:
 
     size_t elementsLeft_;
     size_t textLeft_;
+    long buildWork_;
+    long buildWorkLeft_;
     long tableWorkLeft_;
     long tableWork_ = 0;
     bool stopped_ = false;       // an element past the limit: nothing after it

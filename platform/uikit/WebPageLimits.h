@@ -6,10 +6,17 @@
 // How much of a page the web view lays out, loads and draws, so that a hostile page holds the main
 // thread and memory for a bounded while. Each is far beyond what the app's own pages need.
 struct WebPageLimits {
-    // Laid out of the page; what follows is left out (about 1.5 KB of layout memory an element, and a
-    // third of that for each character of Chinese text, which breaks between any two characters).
-    size_t elements = 16'384;
-    size_t textBytes = 512 * 1024;
+    // Read into the layout; what follows is left out. Making the layout's elements costs the most of
+    // showing a long page: some 25 µs an element (its style matched against every rule of the page's
+    // default sheet, then read property by property) and 2.5 µs a piece of text (a word, a space, two
+    // ideographs: WebTextSplitter), both more the deeper they lie (styles are inherited through every
+    // element around them), and some 300 bytes of memory a piece. buildWork counts that cost as
+    // boxLayouts does, in half microseconds: a piece costs 5 and an eighth for each element it is in,
+    // an element 45 and a third for each, a table cell 65. 105,000 (50 ms) reads 90 KB of Chinese
+    // text whole, or 8,000 words beside 200 pictures and a 100-row table of a piece's specifics.
+    size_t elements = 4'096;
+    size_t textBytes = 256 * 1024;
+    long buildWork = 105'000;
 
     // The grids of the page's tables, which the layout builds before any layout: rows of cells as
     // many as the widest row's columns, spanned columns included, and for each cell placed a look at

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@
 #include "platform/uikit/WebPageView.h"
 #include "tests/support/ServiceStandIn.h"
 #include "tests/support/TestHome.h"
+#include "tests/support/WebDescriptions.h"
 #include "tests/support/ui/PixelReading.h"
 #include "tests/support/ui/UIDriver.h"
 
@@ -643,6 +645,7 @@ WebDocument::LayoutSource sourceOf(const WebDocument& page, size_t elements = 10
     limits.elements = elements;
     limits.textBytes = textBytes;
     limits.tableCells = tableCells;
+    limits.buildWork = std::numeric_limits<long>::max();   // what making the layout costs is a limit of its own
     return page.layoutSource(limits);
 }
 
@@ -739,6 +742,40 @@ TEST(WebDocumentLayoutSourceTest, TablesAreWrittenAsFarAsTheirGridsStayWithinThe
         sourceOf(WebDocument(wide + "</table><p>after</p><table><tr><td>x</td></tr></table>", "http://127.0.0.1/"), 20000);
     EXPECT_EQ(occurrences(next.html, "<tr>"), 10u);
     EXPECT_NE(next.html.find("<p>after</p><table></table>"), std::string::npos) << next.html;
+}
+
+TEST(WebDocumentReadingCostTest, ElementsAndTextAreReadIntoTheLayoutAsFarAsMakingThemMayCost) {
+    // An element costs 45 and a third for each element it is in, a piece of text 5 and an eighth:
+    // html 45, body 45, each p 46, its five pieces of text ("wool ", "blend ", "coat ", two of two
+    // ideographs) 25, and "next" 5.
+    const WebDocument page("<body><p>wool blend coat 秋季新款</p><p>next</p></body>", "http://127.0.0.1/");
+    WebPageLimits limits;
+    const WebDocument::LayoutSource whole = page.layoutSource(limits);
+    EXPECT_EQ(whole.buildWork, 45 + 45 + 46 + 25 + 46 + 5);
+    EXPECT_FALSE(whole.cut);
+
+    // What would cost more is left out at a whole piece, and nothing after it; open elements close.
+    for (const auto& [work, html] : std::vector<std::pair<long, std::string>>{
+             {45 + 45 + 46 + 15, "<html><body><p>wool blend coat </p></body></html>"},
+             {45 + 45 + 46 + 19, "<html><body><p>wool blend coat </p></body></html>"},
+             {45 + 45 + 46 + 25 + 45, "<html><body><p>wool blend coat 秋季新款</p></body></html>"},
+             {45 + 44, "<html></html>"},
+         }) {
+        limits.buildWork = work;
+        const WebDocument::LayoutSource cut = page.layoutSource(limits);
+        EXPECT_EQ(cut.html, "<!DOCTYPE html>" + html) << work;
+        EXPECT_TRUE(cut.cut) << work;
+        EXPECT_LE(cut.buildWork, work);
+    }
+
+    // Text deep in elements costs more: 64 spans deep, a piece costs 13.
+    const auto spans = [](const std::string& first, const std::string& innermost) {
+        return WebDocument("<body><span>" + first + WebDescriptions::nested("<span>", "</span>", 63, innermost) + "</span></body>",
+                           "http://127.0.0.1/")
+            .layoutSource({})
+            .buildWork;
+    };
+    EXPECT_EQ(spans("", "w w") - spans("w w", ""), 2 * (13 - 5));
 }
 
 }  // namespace
