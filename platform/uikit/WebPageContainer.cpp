@@ -31,6 +31,7 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/WebDocument.h"
+#include "platform/uikit/WebPageCutter.h"
 #include "platform/uikit/WebPageResources.h"
 #include "platform/uikit/WebTextSplitter.h"
 
@@ -167,18 +168,19 @@ public:
         if (!container_.takeBoxLayouts(1 + gridCells())) return 0;
         return Base::render(x, y, max_width, second_pass);
     }
-    // A box places its children one by one each time it is laid out, words and spaces included, and
-    // the words of an inline element in its box's lines, each looking through every inline element
-    // it is in: a box with much text, laid out many times over inside nested tables, or text deep in
-    // inline elements, costs that much each time. An element of litehtml's own places its children
-    // in turn.
+    // A box places its pieces of text one by one each time it is laid out, and those of an inline
+    // element in its box's lines, each looking through every inline element it is in: a box with much
+    // text, laid out many times over inside nested tables, or text deep in inline elements, costs that
+    // much each time. An element of litehtml's own lays its children out without counting them.
     int place_element(const litehtml::element::ptr& element, int max_width) override {
-        long work = 1 + container_.inlineDepth();
-        if (!dynamic_cast<const MadeHere*>(element.get())) work += static_cast<long>(element->get_children_count());
+        double work = 0;
+        if (element->get_display() == litehtml::display_inline_text) work = WebPageCutter::pieceWork(container_.inlineDepth());
+        else if (!dynamic_cast<const MadeHere*>(element.get())) work = 1 + static_cast<double>(element->get_children_count());
         if (!container_.takeBoxLayouts(work)) return 0;
         return Base::place_element(element, max_width);
     }
     int render_inline(const litehtml::element::ptr& box, int max_width) override {
+        if (!container_.takeBoxLayouts(1)) return 0;
         container_.enterInline();
         const int width = Base::render_inline(box, max_width);
         container_.leaveInline();
@@ -214,15 +216,17 @@ WebPageContainer::WebPageContainer(std::string baseURL, std::shared_ptr<WebPageR
 
 WebPageContainer::~WebPageContainer() = default;
 
-void WebPageContainer::beginBuilding(long tableWork) {
-    tableWork_ = tableWork;
+void WebPageContainer::beginBuilding(long readWork) {
+    readWork_ = readWork;
     selectorMatchesLeft_ = limits_.selectorMatches;
     importsLeft_ = limits_.imports;
     baseURL_ = pageURL_;
 }
 
-void WebPageContainer::beginLayout() {
-    boxLayoutsLeft_ = std::max(0L, limits_.boxLayouts - tableWork_);
+double WebPageContainer::layoutBudget() const { return std::max(0.0, static_cast<double>(limits_.boxLayouts - readWork_)); }
+
+void WebPageContainer::beginLayout(double budget) {
+    boxLayoutsLeft_ = budget;
     boxLayoutsSpent_ = false;
     awaitedPictures_.clear();
     layingOut_ = true;

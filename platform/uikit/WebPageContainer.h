@@ -26,8 +26,10 @@ class WebPageResources;
 // (one CSS pixel a point).
 //
 // Layout work is budgeted (see WebPageLimits): the elements it makes count every box layout (a table's
-// with the cells of its grid), every child a box places and every selector match of a pass, and once
-// a budget is spent they do no more of that kind.
+// with the cells of its grid), every piece of text a box places and every selector match, and once a
+// budget is spent they do no more of that kind. A page is cut before it is laid out to what its
+// layout budget lays out (WebPageCutter), so a layout that spends it has counted more than that
+// reckoning: its page is to be cut shorter and laid out again.
 class WebPageContainer : public litehtml::document_container {
 public:
     WebPageContainer(std::string baseURL, std::shared_ptr<WebPageResources> resources, const WebPageLimits& limits);
@@ -36,10 +38,14 @@ public:
     // The view's size, for percentages, media queries and the root's box.
     void setViewport(CGSize size) { viewport_ = size; }
 
-    // Fills the budgets of making a page (styles) and of laying it out. tableWork: what building the
-    // page's tables' grids costs (WebDocument::LayoutSource), taken from every layout's budget.
-    void beginBuilding(long tableWork);
-    void beginLayout();
+    // Fills the budget of making a page (styles). readWork: what reading the page into the layout
+    // costs (its elements and text, its tables' grids: WebDocument::LayoutSource), taken from every
+    // layout's budget.
+    void beginBuilding(long readWork);
+    // What a layout of the page may cost (WebPageLimits::boxLayouts).
+    double layoutBudget() const;
+    // Fills the budget of laying the page out.
+    void beginLayout(double budget);
     void endLayout() { layingOut_ = false; }
     // A picture whose size the last layout asked for before it had arrived.
     bool layoutAwaits(const std::string& url) const { return awaitedPictures_.count(url) > 0; }
@@ -49,7 +55,7 @@ public:
     void endDrawing();
 
     // For the elements made here. Layout work larger than what is left of the budget spends the rest.
-    bool takeBoxLayouts(long work) {
+    bool takeBoxLayouts(double work) {
         if (boxLayoutsLeft_ < work) {
             boxLayoutsLeft_ = 0;
             boxLayoutsSpent_ = true;
@@ -141,8 +147,8 @@ private:
     std::unordered_map<std::string, int> widths_;   // by font serial and text
     std::unordered_map<std::string, ScaledPicture> scaledPictures_;   // by source and pixel size
 
-    long tableWork_ = 0;
-    long boxLayoutsLeft_ = 0;
+    long readWork_ = 0;
+    double boxLayoutsLeft_ = 0;
     bool boxLayoutsSpent_ = false;
     long selectorMatchesLeft_ = 0;
     size_t importsLeft_ = 0;

@@ -24,16 +24,18 @@ struct WebPageLimits {
     // left out of the page; what their grids cost is taken from every layout pass's work below.
     long tableCells = 20'000;
 
-    // Layout work of one pass: how many times boxes are laid out, a table counting once more for each
-    // cell of its grid, spanned columns included (nested tables lay their cells out again at every
-    // level, which grows exponentially with depth), and a box once more for each child it places,
-    // words and spaces included, and for each inline element the child is in; and how many times a
-    // selector is matched against an element (descendant selectors try every ancestor, which also
-    // grows exponentially). What is left once a budget is spent gets no layout, or no author style.
-    // That much layout work takes up to about half of the tenth of a second a page may hold the main
-    // thread (bench/WebPageBench); a long page of the app's own takes a quarter of it.
-    long boxLayouts = 50'000;
-    long selectorMatches = 20'000'000;
+    // What reading a page into the layout (above) and one layout of it may cost together, in
+    // placements of a piece of text (half a microsecond each): a layout counts every box laid out,
+    // every piece of text placed (two fifths more for each inline element it is in, which it looks
+    // through), every cell of a table's grid gone through, each as many times as litehtml lays it out
+    // (WebPageCutter: tables nested in each other's cells lay their cells out again at every level). A
+    // page whose layout would cost more than is left once it is read is cut, before it is laid out,
+    // where it would pass it: 170,000 (85 ms, read and laid out) shows a long description whole.
+    long boxLayouts = 170'000;
+    // How many times a selector is matched against an element (descendant selectors try every
+    // ancestor, which grows exponentially; 12 ns each): what is left once they are spent gets no
+    // author style.
+    long selectorMatches = 4'000'000;
 
     // Pictures and style sheets a page loads, and the bytes of each; @import rules followed while the
     // page is styled (an import may lead back to its own sheet).
