@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <litehtml/el_anchor.h>
@@ -153,6 +154,10 @@ bool isDrawn(const litehtml::border& side) {
 // What the elements made here have in common. litehtml makes some itself (list items, anonymous
 // table boxes, ::before and ::after), which lay their children out without counting them.
 class MadeHere {
+public:
+    // The next layout of this table cell only measures how narrow it can be.
+    virtual void measureNarrowestNext() = 0;
+
 protected:
     ~MadeHere() = default;
 };
@@ -165,9 +170,18 @@ public:
         : Base(document), container_(container) {}
 
     int render(int x, int y, int max_width, bool second_pass) override {
+        const bool narrowest = std::exchange(narrowestNext_, false) && x == 0 && y == 0 && max_width == 1 && !second_pass;
+        if (narrowest && narrowestLayout_ == container_.layoutSerial()) return narrowest_;
         if (!container_.takeBoxLayouts(1 + gridCells())) return 0;
-        return Base::render(x, y, max_width, second_pass);
+        markNarrowestMeasures();
+        const int width = Base::render(x, y, max_width, second_pass);
+        if (narrowest) {
+            narrowest_ = width;
+            narrowestLayout_ = container_.layoutSerial();
+        }
+        return width;
     }
+    void measureNarrowestNext() override { narrowestNext_ = true; }
     // A box places its pieces of text one by one each time it is laid out, and those of an inline
     // element in its box's lines, each looking through every inline element it is in: a box with much
     // text, laid out many times over inside nested tables, or text deep in inline elements, costs that
@@ -196,6 +210,27 @@ public:
     }
 
 private:
+    // litehtml measures each cell of a column without a set width twice before it lays the cell out:
+    // laid out one point wide, for the narrowest the cell can be, and as wide as the table may be;
+    // only the layout after them is kept. The narrowest does not change with the table's width, but
+    // tables nested in such cells are measured again at every layout of every table around them, the
+    // narrowest (a line for every word) the costliest: each cell's is measured once a layout.
+    void markNarrowestMeasures() {
+        if constexpr (std::is_base_of_v<litehtml::html_tag, Base>) {
+            const auto& grid = this->m_grid;
+            if (!grid || (grid->cols_count() == 1 && !this->m_css_width.is_predefined())) return;
+            for (int row = 0; row < grid->rows_count(); ++row) {
+                for (int column = 0; column < grid->cols_count(); ++column) {
+                    const litehtml::table_cell* cell = grid->cell(column, row);
+                    const litehtml::css_length& width = grid->column(column).css_width;
+                    if (!cell || !cell->el || (!width.is_predefined() && width.units() != litehtml::css_units_percentage))
+                        continue;
+                    if (auto* made = dynamic_cast<MadeHere*>(cell->el.get())) made->measureNarrowestNext();
+                }
+            }
+        }
+    }
+
     // A table works through every cell of its grid each time it is laid out, the columns a cell spans
     // included, so that is what its layout costs beside its own box.
     long gridCells() const {
@@ -206,6 +241,9 @@ private:
     }
 
     WebPageContainer& container_;
+    bool narrowestNext_ = false;
+    uint64_t narrowestLayout_ = 0;   // the layout narrowest_ was measured in
+    int narrowest_ = 0;
 };
 
 }  // namespace
@@ -230,6 +268,7 @@ void WebPageContainer::beginLayout(double budget) {
     boxLayoutsSpent_ = false;
     awaitedPictures_.clear();
     layingOut_ = true;
+    ++layoutSerial_;
 }
 
 void WebPageContainer::beginDrawing(CGContext& context, CGRect visible) {

@@ -47,6 +47,8 @@ public:
     // Fills the budget of laying the page out.
     void beginLayout(double budget);
     void endLayout() { layingOut_ = false; }
+    // Counts the layouts made: what a layout learns about an element holds until the next one.
+    uint64_t layoutSerial() const { return layoutSerial_; }
     // A picture whose size the last layout asked for before it had arrived.
     bool layoutAwaits(const std::string& url) const { return awaitedPictures_.count(url) > 0; }
 
@@ -153,6 +155,7 @@ private:
     long selectorMatchesLeft_ = 0;
     size_t importsLeft_ = 0;
     bool layingOut_ = false;
+    uint64_t layoutSerial_ = 0;
     int inlineDepth_ = 0;
     std::unordered_set<std::string> awaitedPictures_;
 
