@@ -254,6 +254,8 @@ WebPageContainer::WebPageContainer(std::string baseURL, std::shared_ptr<WebPageR
 
 WebPageContainer::~WebPageContainer() = default;
 
+bool WebPageContainer::madeHere(const litehtml::element& element) { return dynamic_cast<const MadeHere*>(&element); }
+
 void WebPageContainer::beginBuilding(long readWork) {
     readWork_ = readWork;
     selectorMatchesLeft_ = limits_.selectorMatches;

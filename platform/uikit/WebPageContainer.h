@@ -74,6 +74,11 @@ public:
     void enterInline() { ++inlineDepth_; }
     void leaveInline() { --inlineDepth_; }
 
+    // Whether the element is one made here (create_element): those count their work, and a table made
+    // here has its cells made here measure their narrowest once a layout. litehtml makes some itself
+    // (list items, anonymous table boxes, ::before and ::after).
+    static bool madeHere(const litehtml::element& element);
+
     // A reference as the page resolves it: against the style sheet's address when given, else against
     // the page's base. Empty when it makes no URL.
     std::string resolve(const std::string& reference, const char* base = nullptr) const;

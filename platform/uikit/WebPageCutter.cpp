@@ -5,6 +5,8 @@
 
 #include <litehtml/litehtml.h>
 
+#include "platform/uikit/WebPageContainer.h"
+
 namespace {
 
 using litehtml::element;
@@ -65,25 +67,32 @@ public:
 
     enum class Kept { Whole, Part, Nothing };
 
+    // The table an element is in: how many times it is laid out, and whether its cells measure their
+    // narrowest once a layout or at each of its layouts.
+    struct Table {
+        double passes = 1;
+        bool measuresOnce = true;
+    };
+
     // Takes what laying out the element and what it holds costs, `passes` times each, from what is
     // left of the budget; cuts what the budget does not reach.
-    Kept take(element& e, double passes, double tablePasses, int inlineDepth) {
+    Kept take(element& e, double passes, Table table, int inlineDepth) {
         const auto display = e.get_display();
         if (display == litehtml::display_none) return Kept::Whole;
         const double cost = display == litehtml::display_inline_text ? WebPageCutter::pieceWork(inlineDepth)
                                                                        : 1 + (isTable(display) ? gridCells(e) : 0);
         if (passes * cost > left_) return Kept::Nothing;
         left_ -= passes * cost;
-        return takeChildren(e, passes, isTable(display) ? passes : tablePasses,
-                            inlineDepth + (display == litehtml::display_inline ? 1 : 0));
+        if (isTable(display)) table = {passes, WebPageContainer::madeHere(e)};
+        return takeChildren(e, passes, table, inlineDepth + (display == litehtml::display_inline ? 1 : 0));
     }
 
-    Kept takeChildren(element& e, double passes, double tablePasses, int inlineDepth) {
+    Kept takeChildren(element& e, double passes, Table table, int inlineDepth) {
         auto* tag = dynamic_cast<litehtml::html_tag*>(&e);
         if (!tag) return Kept::Whole;
         auto& children = tag->children();
         for (size_t i = 0; i < children.size(); ++i) {
-            const Kept kept = take(*children[i], passesOf(*children[i], passes, tablePasses), tablePasses, inlineDepth);
+            const Kept kept = take(*children[i], passesOf(*children[i], passes, table), table, inlineDepth);
             if (kept == Kept::Whole) continue;
             const size_t keep = kept == Kept::Part ? i + 1 : i;
             seenCut_ = seenCut_ || std::any_of(children.begin() + static_cast<long>(keep), children.end(),
@@ -97,9 +106,12 @@ public:
     bool seenCut() const { return seenCut_; }
 
 private:
-    static double passesOf(const element& e, double passes, double tablePasses) {
+    static double passesOf(const element& e, double passes, Table table) {
         const auto display = e.get_display();
-        if (display == litehtml::display_table_cell) return 2 * tablePasses + 1;
+        if (display == litehtml::display_table_cell) {
+            const bool once = table.measuresOnce && WebPageContainer::madeHere(e);
+            return once ? 2 * table.passes + 1 : 3 * table.passes;
+        }
         const auto position = e.get_element_position();
         if (position == litehtml::element_position_absolute || position == litehtml::element_position_fixed)
             return 4 * passes;
@@ -116,7 +128,7 @@ private:
 bool WebPageCutter::cut(const std::shared_ptr<litehtml::element>& root, double budget) {
     if (!root) return false;
     Walk walk(std::max(0.0, budget - 1));
-    if (walk.takeChildren(*root, 1, 1, 0) == Walk::Kept::Whole) return false;
+    if (walk.takeChildren(*root, 1, {}, 0) == Walk::Kept::Whole) return false;
     // The grids of the tables cut are built again from the rows and cells they kept.
     root->init();
     return walk.seenCut();

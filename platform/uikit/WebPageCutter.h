@@ -17,7 +17,8 @@ class element;
 // as many times as litehtml lays it out. That is once; twice for a box that shrinks to what it holds
 // (an inline block, a float), four times for a positioned one; and for what a table's cell holds,
 // twice at each layout of its table (measured as wide as the table may be, then laid out) and once
-// more a layout (measured as narrow as it can be). Tables one inside the other multiply.
+// more a layout (measured as narrow as it can be), or three times at each layout of a table litehtml
+// made itself around cells of a style's making. Tables one inside the other multiply.
 class WebPageCutter {
 public:
     // Cuts the page under root (the html element) to what `budget` lays out; root itself stays.

@@ -629,7 +629,8 @@ TEST_F(WebPageLayoutTest, HostilePagesAreLaidOutWithinTheirBudgets) {
     }
 
     // Tables of many rows under a cell spanning many columns, or of a cell spanning all the rows
-    // below in every row, and tables nested with text in every level; a paragraph of 262,144 words,
+    // below in every row, and tables nested with text in every level, of markup or of style (whose
+    // tables litehtml makes itself); a paragraph of 262,144 words,
     // 16,000 inline elements, 20,000 words in 250 spans, 500 KB of Chinese with no break and 10,000
     // line breaks: each is laid out cut, what its budgets allow of it drawn.
     const auto tallTable = [](int rows, const std::string& first, const std::string& row) {
@@ -642,6 +643,7 @@ TEST_F(WebPageLayoutTest, HostilePagesAreLaidOutWithinTheirBudgets) {
              {tallTable(800, "<td rowspan=\"65534\">x", "<td rowspan=\"65534\">x"), false},
              {nested("<table><tr><td>Goods detail, wool blend 秋季新款 a b c", "", 21, ""), false},
              {nested("<table><tr><td><ul><li>a b c d e f g h i j k l m n o", "", 21, ""), false},
+             {nested("<div style='display: table-cell'>Goods detail ", "</div>", 30, ""), true},
              {"<p>" + repeated("a ", 262'144) + "</p>", true},
              {"<p>" + repeated("<b>词</b> ", 16'000) + "</p>", true},
              {nested("<span>", "</span>", 250, repeated("w ", 20'000)), true},
