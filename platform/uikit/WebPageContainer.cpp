@@ -240,12 +240,7 @@ private:
 
     // A table works through every cell of its grid each time it is laid out, the columns a cell spans
     // included, so that is what its layout costs beside its own box.
-    long gridCells() const {
-        if constexpr (std::is_base_of_v<litehtml::html_tag, Base>) {
-            if (this->m_grid) return static_cast<long>(this->m_grid->rows_count()) * this->m_grid->cols_count();
-        }
-        return 0;
-    }
+    long gridCells() const { return WebTableGrids::cells(*this); }
 
     WebPageContainer& container_;
     bool narrowestNext_ = false;

@@ -1,11 +1,11 @@
 #include "platform/uikit/WebPageCutter.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include <litehtml/litehtml.h>
 
 #include "platform/uikit/WebPageContainer.h"
+#include "platform/uikit/WebTableGrids.h"
 
 namespace {
 
@@ -13,37 +13,6 @@ using litehtml::element;
 
 bool isTable(litehtml::style_display display) {
     return display == litehtml::display_table || display == litehtml::display_inline_table;
-}
-
-bool isRowGroup(litehtml::style_display display) {
-    return display == litehtml::display_table_row_group || display == litehtml::display_table_header_group ||
-           display == litehtml::display_table_footer_group;
-}
-
-// The cells of the grid litehtml builds for a table: its rows, each as long as the longest, spanned
-// columns included.
-double gridCells(const element& table) {
-    double rows = 0, columns = 0;
-    const auto row = [&](const element& tr) {
-        double width = 0;
-        for (size_t i = 0; i < tr.get_children_count(); ++i) {
-            const auto cell = tr.get_child(static_cast<int>(i));
-            if (cell->get_display() == litehtml::display_table_cell)
-                width += std::max(1, std::atoi(cell->get_attr("colspan", "1")));
-        }
-        ++rows;
-        columns = std::max(columns, width);
-    };
-    for (size_t i = 0; i < table.get_children_count(); ++i) {
-        const auto child = table.get_child(static_cast<int>(i));
-        if (child->get_display() == litehtml::display_table_row) row(*child);
-        if (!isRowGroup(child->get_display())) continue;
-        for (size_t j = 0; j < child->get_children_count(); ++j) {
-            const auto tr = child->get_child(static_cast<int>(j));
-            if (tr->get_display() == litehtml::display_table_row) row(*tr);
-        }
-    }
-    return rows * columns;
 }
 
 // Whether a person would see something of the element: text, a picture, a list marker, a background.
@@ -80,7 +49,7 @@ public:
         const auto display = e.get_display();
         if (display == litehtml::display_none) return Kept::Whole;
         const double cost = display == litehtml::display_inline_text ? WebPageCutter::pieceWork(inlineDepth)
-                                                                       : 1 + (isTable(display) ? gridCells(e) : 0);
+                                                                       : 1 + static_cast<double>(WebTableGrids::cells(e));
         if (passes * cost > left_) return Kept::Nothing;
         left_ -= passes * cost;
         if (isTable(display)) table = {passes, WebPageContainer::madeHere(e)};

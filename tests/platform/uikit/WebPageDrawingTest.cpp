@@ -719,6 +719,15 @@ TEST_F(WebPageLayoutTest, APageCutForItsBudgetEndsAfterTheLastBoxLaidOutWhole) {
     const auto trailing = layOut(invisible, layoutWork(invisible, 40));
     EXPECT_FALSE(trailing->cut());
     EXPECT_EQ(trailing->size().height, layOut(invisible)->size().height);
+
+    // A table is reckoned by the grid litehtml built for it: 60 rows of a cell spanning the rows
+    // below make 60 columns, each row's cell right of those above. Once that grid does not fit, the
+    // page ends before the table, after the paragraph laid out whole.
+    const std::string paragraph = "<p>" + englishWords(1000) + "</p>";
+    const std::string spanning = paragraph + "<table>" + repeated("<tr><td rowspan=65534>x</td></tr>", 60) + "</table>";
+    const auto beforeTable = layOut(spanning, layoutWork(spanning, 1'500, 60 * 60));
+    EXPECT_TRUE(beforeTable->cut());
+    EXPECT_EQ(beforeTable->size().height, layOut(paragraph)->size().height);
 }
 
 // The page written for the layout within these limits of elements, text and table cells.
