@@ -53,7 +53,9 @@ public:
         if (passes * cost > left_) return Kept::Nothing;
         left_ -= passes * cost;
         if (isTable(display)) table = {passes, WebPageContainer::madeHere(e)};
-        return takeChildren(e, passes, table, inlineDepth + (display == litehtml::display_inline ? 1 : 0));
+        const Kept kept = takeChildren(e, passes, table, inlineDepth + (display == litehtml::display_inline ? 1 : 0));
+        if (kept == Kept::Part && isTable(display)) cutTable_ = &e;
+        return kept;
     }
 
     Kept takeChildren(element& e, double passes, Table table, int inlineDepth) {
@@ -73,6 +75,9 @@ public:
     }
 
     bool seenCut() const { return seenCut_; }
+    // The outermost table that kept part of what it held, if any: its grid, and those of the tables
+    // in it on the way to where the page was cut, hold cells no longer in the page.
+    element* cutTable() const { return cutTable_; }
 
 private:
     static double passesOf(const element& e, double passes, Table table) {
@@ -90,6 +95,7 @@ private:
 
     double left_;
     bool seenCut_ = false;
+    element* cutTable_ = nullptr;
 };
 
 }  // namespace
@@ -98,7 +104,8 @@ bool WebPageCutter::cut(const std::shared_ptr<litehtml::element>& root, double b
     if (!root) return false;
     Walk walk(std::max(0.0, budget - 1));
     if (walk.takeChildren(*root, 1, {}, 0) == Walk::Kept::Whole) return false;
-    // The grids of the tables cut are built again from the rows and cells they kept.
-    root->init();
+    // The grids of the tables cut are built again from the rows and cells they kept. Theirs alone: the
+    // root's setting up would bound the page's grids again, as if no row had been left out for it.
+    if (element* table = walk.cutTable()) table->init();
     return walk.seenCut();
 }

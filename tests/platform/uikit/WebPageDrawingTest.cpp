@@ -907,6 +907,15 @@ TEST_F(WebPageLayoutTest, TableGridsMadeByStyleAreBuiltAsFarAsTheyStayWithinTheL
     EXPECT_EQ(bounded->size().height, 49 * 2 + 7);
     EXPECT_TRUE(bounded->cut());
 
+    // Rows left out for the limit are still said to be when the layout's budget then cuts what
+    // follows the table, though nothing there would be seen.
+    const std::string followed = styled + "<div class=t>" + repeated(row, 10) + "</div>" + repeated("<div> </div>", 300);
+    WebPageLimits fiveRows = layoutWork(followed, 60, 5);
+    fiveRows.tableCells = 5;
+    const auto rowsAndBudget = layOut(followed, fiveRows);
+    EXPECT_EQ(rowsAndBudget->size().height, 5 * 2);
+    EXPECT_TRUE(rowsAndBudget->cut());
+
     // Ordinary tables are laid out as if there were no limit.
     std::string spec = "<table border=1>";
     for (int i = 0; i < 40; ++i) spec += "<tr><th>尺码 " + std::to_string(i) + "</th><td>Wool blend, 羊毛混纺 S/M/L</td></tr>";
