@@ -6,10 +6,12 @@
 // nested tables whose innermost cell spans a huge number of columns or rows, or whose every level
 // holds text; tables of many rows under a cell spanning many columns, or of a cell spanning all rows
 // below in every row; a paragraph of a quarter of a million words, 16,000 inline elements, words 250
-// inline elements deep, 500 KB of Chinese without a break, 10,000 line breaks. Any page the web view
-// opens can be one of these, and showing it holds the main thread, so each must be read and laid out
-// in under 100 ms of the thread's time (the benchmark reports an error for one that takes longer),
-// and within 50 MB of memory (the process's peak with that benchmark alone, /usr/bin/time -v ...
+// inline elements deep, 500 KB of Chinese without a break, 10,000 line breaks; and tables made by
+// style: divs shown as a table's rows and cells, paragraphs or table rows shown as cells, table cells
+// shown as rows, 300 divs shown as cells one inside the other. Any page the web view opens can be one
+// of these, and showing it holds the main thread, so each must be read and laid out in under 100 ms
+// of the thread's time (the benchmark reports an error for one that takes longer), and within 50 MB
+// of memory (the process's peak with that benchmark alone, /usr/bin/time -v ...
 // --benchmark_filter=<name>).
 //
 //   cmake -S . -B build/rel -G Ninja -DPLUMORA_TESTS=OFF      (the default build: -O2, no sanitizers)
@@ -180,6 +182,12 @@ BENCHMARK_CAPTURE(LayOutHostilePage, styled_2000_cells_2000_rows, styledTable(20
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LayOutHostilePage, styled_paragraph_cells_colspan1000,
                   "<style>p{display:table-cell}</style>" + Descriptions::repeated("<p colspan=1000></p>", 2000))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutHostilePage, styled_cells_nested_300,
+                  Descriptions::nested("<div style=\"display:table-cell\">Goods detail ", "</div>", 300, ""))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutHostilePage, styled_rows_of_cells_16000,
+                  "<style>td{display:table-row}</style><table><tr>" + Descriptions::repeated("<td><b></b>", 16'000) + "</table>")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LayOutHostilePage, styled_row_cells_colspan1000,
                   "<table>" + Descriptions::repeated("<tr style=\"display:table-cell\" colspan=1000></tr>", 100) + "</table>")

@@ -34,6 +34,7 @@
 #include "platform/uikit/WebDocument.h"
 #include "platform/uikit/WebPageCutter.h"
 #include "platform/uikit/WebPageResources.h"
+#include "platform/uikit/WebTableBoxes.h"
 #include "platform/uikit/WebTableGrids.h"
 #include "platform/uikit/WebTextSplitter.h"
 
@@ -201,6 +202,12 @@ public:
         container_.leaveInline();
         return width;
     }
+    // Once the whole page is styled, litehtml makes the boxes that tables of a style's making lack:
+    // they are bounded just before.
+    void parse_styles(bool is_reparse = false) override {
+        Base::parse_styles(is_reparse);
+        if (!is_reparse && !this->have_parent()) container_.boundTableBoxes(this->shared_from_this());
+    }
     // litehtml builds the grid of every table, made by markup or by style, as it first sets the page
     // up from its root: the grids are bounded just before.
     void init() override {
@@ -262,9 +269,16 @@ void WebPageContainer::beginBuilding(long readWork) {
     readWork_ = readWork;
     tableWork_ = 0;
     tableRowsLeftOut_ = false;
+    tableBoxesLeftOut_ = false;
     selectorMatchesLeft_ = limits_.selectorMatches;
     importsLeft_ = limits_.imports;
     baseURL_ = pageURL_;
+}
+
+void WebPageContainer::boundTableBoxes(const litehtml::element::ptr& root) {
+    const WebTableBoxes::Bound bound = WebTableBoxes::bound(root, std::max(0L, limits_.buildWork - readWork_));
+    readWork_ += bound.work;
+    tableBoxesLeftOut_ = bound.leftOut;
 }
 
 void WebPageContainer::boundTableGrids(const litehtml::element::ptr& root) {

@@ -40,7 +40,7 @@ public:
 
     // Fills the budget of making a page (styles). readWork: what reading the page into the layout
     // costs (its elements and text: WebDocument::LayoutSource), taken from every layout's budget with
-    // what building its tables' grids costs.
+    // what making its tables' boxes and building their grids costs.
     void beginBuilding(long readWork);
     // What a layout of the page may cost (WebPageLimits::boxLayouts): what is left once the page is
     // read and its grids are built.
@@ -75,7 +75,13 @@ public:
     void enterInline() { ++inlineDepth_; }
     void leaveInline() { --inlineDepth_; }
 
-    // Once litehtml has styled the page, before it builds any table's grid: rows past the limit of
+    // Once litehtml has styled the page, before it makes the boxes its tables of a style's making lack:
+    // what making them costs counted as reading the page, and where that passes the reading's limit
+    // the page taken out from there (WebTableBoxes).
+    void boundTableBoxes(const litehtml::element::ptr& root);
+    // Whether some of the page was taken out for those boxes.
+    bool tableBoxesLeftOut() const { return tableBoxesLeftOut_; }
+    // Once litehtml has made those boxes, before it builds any table's grid: rows past the limit of
     // table cells left out (WebTableGrids), and what the grids kept cost taken from every layout's
     // budget.
     void boundTableGrids(const litehtml::element::ptr& root);
@@ -165,6 +171,7 @@ private:
     long readWork_ = 0;
     long tableWork_ = 0;
     bool tableRowsLeftOut_ = false;
+    bool tableBoxesLeftOut_ = false;
     double boxLayoutsLeft_ = 0;
     bool boxLayoutsSpent_ = false;
     long selectorMatchesLeft_ = 0;

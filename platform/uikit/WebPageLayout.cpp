@@ -180,7 +180,8 @@ WebPageLayout::~WebPageLayout() = default;
 void WebPageLayout::layOut(CGSize viewport) { page_->layOut(viewport); }
 
 bool WebPageLayout::cut() const {
-    return page_->source.cut || page_->container->tableRowsLeftOut() || page_->layoutCut;
+    return page_->source.cut || page_->container->tableBoxesLeftOut() || page_->container->tableRowsLeftOut() ||
+           page_->layoutCut;
 }
 
 CGSize WebPageLayout::size() const { return {std::max<CGFloat>(page_->width, 0), page_->height}; }

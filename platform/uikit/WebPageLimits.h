@@ -12,8 +12,10 @@ struct WebPageLimits {
     // ideographs: WebTextSplitter), both more the deeper they lie (styles are inherited through every
     // element around them), and some 300 bytes of memory a piece. buildWork counts that cost as
     // boxLayouts does, in half microseconds: a piece costs 5 and an eighth for each element it is in,
-    // an element 45 and a third for each, a table cell 65. 105,000 (50 ms) reads 90 KB of Chinese
-    // text whole, or 8,000 words beside 200 pictures and a 100-row table of a piece's specifics.
+    // an element 45 and a third for each, a table cell 65, a box litehtml makes for a table of a
+    // style's making 20 and two fifths for each (WebTableBoxes). 105,000 (50 ms) reads 90 KB of
+    // Chinese text whole, or 8,000 words beside 200 pictures and a 100-row table of a piece's
+    // specifics.
     size_t elements = 4'096;
     size_t textBytes = 256 * 1024;
     long buildWork = 105'000;

@@ -943,6 +943,40 @@ TEST_F(WebPageLayoutTest, TableGridsMadeByStyleAreBuiltAsFarAsTheyStayWithinTheL
     }
 }
 
+TEST_F(WebPageLayoutTest, TableBoxesMadeByStyleAreMadeAsFarAsReadingThePageMayCost) {
+    // Cells nested by style, each with a line of text: litehtml puts each in a row, a body and a
+    // table of its own, every box deeper than the last.
+    const auto cells = [](int depth) {
+        return "<style>body { margin: 0 } .c { display: table-cell }</style>" + nested("<div class=c>词", "</div>", depth, "");
+    };
+    // Limits that leave `work` for those boxes once the page's elements and text are read.
+    const auto boxWork = [&](const std::string& page, long work) {
+        WebPageLimits limits;
+        limits.buildWork = WebDocument(page, url("/page.html")).layoutSource(limits).buildWork + work;
+        return limits;
+    };
+
+    // A box costs 20 and two fifths for each element it is in: the three around the first cell, in
+    // the body, 62; around the second 67, the third 72. Where they do not fit, the page ends before
+    // the cell they are for.
+    const std::string six = cells(6);
+    const auto whole = layOut(six, boxWork(six, 62 + 67 + 72 + 77 + 82 + 86));
+    EXPECT_FALSE(whole->cut());
+    EXPECT_EQ(whole->size().height, layOut(six)->size().height);
+    const auto three = layOut(six, boxWork(six, 62 + 67 + 72));
+    EXPECT_TRUE(three->cut());
+    EXPECT_EQ(three->size().height, layOut(cells(3))->size().height);
+    const auto two = layOut(six, boxWork(six, 62 + 67 + 71));
+    EXPECT_TRUE(two->cut());
+    EXPECT_EQ(two->size().height, layOut(cells(2))->size().height);
+    EXPECT_LT(two->size().height, three->size().height);
+
+    // A run of cells side by side shares its row, body and table.
+    const std::string paragraphs = "<style>p { display: table-cell }</style>" + repeated("<p>词</p>", 200);
+    EXPECT_FALSE(layOut(paragraphs, boxWork(paragraphs, 62))->cut());
+    EXPECT_TRUE(layOut(paragraphs, boxWork(paragraphs, 61))->cut());
+}
+
 TEST(WebDocumentReadingCostTest, ElementsAndTextAreReadIntoTheLayoutAsFarAsMakingThemMayCost) {
     // An element costs 45 and a third for each element it is in, a piece of text 5 and an eighth:
     // html 45, body 45, each p 46, its five pieces of text ("wool ", "blend ", "coat ", two of two
