@@ -1,11 +1,18 @@
 // A long shop page of the web view: laying it out at the screen's width (once per load and per width
-// change), and drawing one screenful of it at the screen's scale (every frame while it scrolls). And
-// hostile pages: nested tables whose innermost cell spans a huge number of columns or rows, or whose
-// every level holds text; tables of many rows under a cell spanning many columns, or of a cell
-// spanning all rows below in every row. Any page the web view opens can carry one, and showing it
-// holds the main thread, so each must be read and laid out in under 100 ms of the thread's time (the
-// benchmark reports an error for one that takes longer), and within 50 MB of memory (the process's
-// peak with that benchmark alone, /usr/bin/time -v ... --benchmark_filter=<name>).
+// change), and drawing one screenful of it at the screen's scale (every frame while it scrolls).
+// Goods descriptions as shops write them: Chinese text in tables without a width, one inside the
+// other, words deep in inline elements, pictures, tables of specifics, and all of them together; each
+// is to be laid out whole (the benchmark reports an error for one that is cut). And hostile pages:
+// nested tables whose innermost cell spans a huge number of columns or rows, or whose every level
+// holds text; tables of many rows under a cell spanning many columns, or of a cell spanning all rows
+// below in every row; a paragraph of a quarter of a million words, 16,000 inline elements, words 250
+// inline elements deep, 500 KB of Chinese without a break, 10,000 line breaks; and tables made by
+// style: divs shown as a table's rows and cells, paragraphs or table rows shown as cells, table cells
+// shown as rows, 300 divs shown as cells one inside the other. Any page the web view opens can be one
+// of these, and showing it holds the main thread, so each must be read and laid out in under 100 ms
+// of the thread's time (the benchmark reports an error for one that takes longer), and within 50 MB
+// of memory (the process's peak with that benchmark alone, /usr/bin/time -v ...
+// --benchmark_filter=<name>).
 //
 //   cmake -S . -B build/rel -G Ninja -DPLUMORA_TESTS=OFF      (the default build: -O2, no sanitizers)
 //   cmake --build build/rel --target WebPageBench && taskset -c 2 build/rel/bench/WebPageBench
@@ -20,6 +27,7 @@
 #include "platform/graphics/CGContext.h"
 #include "platform/uikit/WebDocument.h"
 #include "platform/uikit/WebPageLayout.h"
+#include "tests/support/WebDescriptions.h"
 
 namespace {
 
@@ -47,7 +55,7 @@ void LayOut(benchmark::State& state) {
 }
 BENCHMARK(LayOut)->Unit(benchmark::kMillisecond);
 
-constexpr double kHostileLayoutTargetMs = 100;
+constexpr double kLayoutTargetMs = 100;
 
 // `depth` tables nested cell in cell around a table of one spanning cell, left open as a hostile page
 // would leave them.
@@ -79,21 +87,53 @@ double threadMillis() {
 }
 
 // Read and laid out as the web view shows a page: parsed, built and laid out at the screen's width.
-void LayOutHostilePage(benchmark::State& state, const std::string& page) {
+// whole: the page is one a shop writes, which is to be laid out uncut.
+void LayOutPage(benchmark::State& state, const std::string& page, bool whole) {
+    // The app has drawn text in its faces long before it shows a page: their first use is not the page's.
+    const WebDocument warming("<p>Goods 商品</p><p><b>Goods 商品</b></p>", "http://127.0.0.1/");
+    WebPageLayout(warming, "agent", {}).layOut(CGSizeMake(320, 568));
     double slowestMs = 0;
+    bool cut = false;
     for (auto _ : state) {
         const double start = threadMillis();
-        const WebDocument document(page, "http://127.0.0.1/hostile.html");
+        const WebDocument document(page, "http://127.0.0.1/page.html");
         WebPageLayout layout(document, "agent", {});
         layout.layOut(CGSizeMake(320, 568));
         benchmark::DoNotOptimize(layout.size());
         slowestMs = std::max(slowestMs, threadMillis() - start);
+        cut = layout.cut();
     }
     state.counters["slowest_cpu_ms"] = slowestMs;
     state.counters["bytes"] = static_cast<double>(page.size());
-    if (slowestMs > kHostileLayoutTargetMs)
+    if (whole && cut) {
+        state.SkipWithError("a page a shop writes was laid out cut");
+    } else if (slowestMs > kLayoutTargetMs) {
         state.SkipWithError(("slowest page took " + std::to_string(slowestMs) + " ms, over the 100 ms target").c_str());
+    }
 }
+void LayOutDescription(benchmark::State& state, const std::string& page) { LayOutPage(state, page, true); }
+void LayOutHostilePage(benchmark::State& state, const std::string& page) { LayOutPage(state, page, false); }
+
+using Descriptions = WebDescriptions;
+const std::string kNoWidth = "align=\"center\"";
+
+BENCHMARK_CAPTURE(LayOutDescription, chinese_8k_in_3_tables,
+                  Descriptions::inLayoutTables(kNoWidth, 3, Descriptions::chineseParagraphs(8 * 1024)))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutDescription, chinese_18k_in_2_tables,
+                  Descriptions::inLayoutTables(kNoWidth, 2, Descriptions::chineseParagraphs(18 * 1024)))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutDescription, chinese_90k_in_1_table,
+                  Descriptions::inLayoutTables(kNoWidth, 1, Descriptions::chineseParagraphs(90 * 1024)))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutDescription, specifics_40_rows_10k_in_3_tables,
+                  Descriptions::inLayoutTables(kNoWidth, 3, Descriptions::specifics(40, 10 * 1024)))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutDescription, words_8000_in_spans, Descriptions::wordsInSpans(8000))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutDescription, pictures_200, Descriptions::pictures(200))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutDescription, specifics_100_rows, Descriptions::specifics(100, 12 * 1024))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutDescription, together, Descriptions::together(kNoWidth))->Unit(benchmark::kMillisecond);
+
 BENCHMARK_CAPTURE(LayOutHostilePage, depth8_colspan99999, nestedTables(8, "<th colspan=\"99999\">h</th>"))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LayOutHostilePage, depth10_colspan1000, nestedTables(10, "<th colspan=\"1000\">h</th>"))
@@ -112,6 +152,16 @@ BENCHMARK_CAPTURE(LayOutHostilePage, rowspan_rows_800, longTable(800, "<td rowsp
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LayOutHostilePage, rowspan_rows_2000, longTable(2000, "<td rowspan=\"65534\">", "<td rowspan=\"65534\">"))
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutHostilePage, words_262144, "<p>" + Descriptions::repeated("a ", 262'144) + "</p>")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutHostilePage, inline_elements_16000, "<p>" + Descriptions::repeated("<b>词</b> ", 16'000) + "</p>")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutHostilePage, spans_250_words_20000,
+                  Descriptions::nested("<span>", "</span>", 250, Descriptions::repeated("w ", 20'000)))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutHostilePage, chinese_500k_unbroken, "<p>" + Descriptions::repeated("词", 500 * 1024 / 3) + "</p>")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutHostilePage, line_breaks_10000, Descriptions::repeated("<br>", 10'000))->Unit(benchmark::kMillisecond);
 
 // Tables made by style alone: `rows` rows of divs shown as a table's rows, `first` the cells of the
 // first and `row` those of each one after.
@@ -122,26 +172,25 @@ std::string styledTable(int rows, const std::string& first, const std::string& r
     return html + "</div>";
 }
 
-// `count` copies of a piece of a page.
-std::string repeated(int count, const std::string& piece) {
-    std::string html;
-    for (int i = 0; i < count; ++i) html += piece;
-    return html;
-}
-
 BENCHMARK_CAPTURE(LayOutHostilePage, styled_colspan1000_rows_16000, styledTable(16001, "<div class=c colspan=1000></div>", ""))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LayOutHostilePage, styled_colspan1000_rows_800, styledTable(801, "<div class=c colspan=1000></div>", ""))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LayOutHostilePage, styled_rowspan_rows_800, styledTable(800, "<div class=c rowspan=65534></div>", "<div class=c rowspan=65534></div>"))
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutHostilePage, styled_2000_cells_2000_rows, styledTable(2001, repeated(2000, "<div class=c></div>"), ""))
+BENCHMARK_CAPTURE(LayOutHostilePage, styled_2000_cells_2000_rows, styledTable(2001, Descriptions::repeated("<div class=c></div>", 2000), ""))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LayOutHostilePage, styled_paragraph_cells_colspan1000,
-                  "<style>p{display:table-cell}</style>" + repeated(2000, "<p colspan=1000></p>"))
+                  "<style>p{display:table-cell}</style>" + Descriptions::repeated("<p colspan=1000></p>", 2000))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutHostilePage, styled_cells_nested_300,
+                  Descriptions::nested("<div style=\"display:table-cell\">Goods detail ", "</div>", 300, ""))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutHostilePage, styled_rows_of_cells_16000,
+                  "<style>td{display:table-row}</style><table><tr>" + Descriptions::repeated("<td><b></b>", 16'000) + "</table>")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LayOutHostilePage, styled_row_cells_colspan1000,
-                  "<table>" + repeated(100, "<tr style=\"display:table-cell\" colspan=1000></tr>") + "</table>")
+                  "<table>" + Descriptions::repeated("<tr style=\"display:table-cell\" colspan=1000></tr>", 100) + "</table>")
     ->Unit(benchmark::kMillisecond);
 
 void DrawScreenful(benchmark::State& state) {

@@ -12,6 +12,7 @@
 #include <libxml/uri.h>
 
 #include "platform/uikit/WebTableGridCost.h"
+#include "platform/uikit/WebTextSplitter.h"
 
 namespace {
 
@@ -158,13 +159,16 @@ void appendEscaped(std::string& out, std::string_view text, bool inAttribute) {
 class LayoutWriter {
 public:
     explicit LayoutWriter(const WebPageLimits& limits)
-        : elementsLeft_(limits.elements), textLeft_(limits.textBytes), tables_(limits.tableCells) {}
+        : elementsLeft_(limits.elements), textLeft_(limits.textBytes), buildWork_(limits.buildWork), buildWorkLeft_(buildWork_),
+          tables_(limits.tableCells) {}
 
     void nodes(const Node* node) {
         for (; node && going(); node = node->next) this->node(node);
     }
 
-    WebDocument::LayoutSource take() { return {std::move(out_), stopped_ || textCut_ || tables_.rowsLeftOut()}; }
+    WebDocument::LayoutSource take() {
+        return {std::move(out_), buildWork_ - buildWorkLeft_, stopped_ || textCut_ || tables_.rowsLeftOut()};
+    }
 
 private:
     // Whether a node that comes next is written: not once the elements or the text are spent.
@@ -175,7 +179,7 @@ private:
 
     void node(const Node* node) {
         if (node->type == XML_ELEMENT_NODE) element(node);
-        else if (node->type == XML_TEXT_NODE && node->content) text(reinterpret_cast<const char*>(node->content));
+        else if (node->type == XML_TEXT_NODE && node->content) text(reinterpret_cast<const char*>(node->content), depthOf(node));
     }
 
     void element(const Node* node) {
@@ -202,11 +206,11 @@ private:
     static bool isRowGroup(const Node* node) { return oneOf(node, {"thead", "tbody", "tfoot"}); }
     static bool isCell(const Node* node) { return oneOf(node, {"td", "th"}); }
 
-    // The start tag, once the elements' limit allows it. cellRows: for a table's cell, the rows to
-    // the end of its section, the most it may span; nothing for any other element, which spans
-    // nothing.
+    // The start tag, once the elements' limit and what making them may cost allow it. cellRows: for
+    // a table's cell, the rows to the end of its section, the most it may span; nothing for any other
+    // element, which spans nothing.
     bool open(const Node* node, const char* name, std::optional<long> cellRows = std::nullopt) {
-        if (elementsLeft_ == 0) stopped_ = true;
+        if (elementsLeft_ == 0 || !build(node ? (isCell(node) ? 65 : 45) + depthOf(node) / 3 : 45)) stopped_ = true;
         if (stopped_) return false;
         --elementsLeft_;
         out_ += '<';
@@ -307,7 +311,26 @@ private:
         close("tr");
     }
 
-    void text(std::string_view utf8) {
+    // Whether making an element or a piece of text for the layout may cost this much more
+    // (WebPageLimits::buildWork).
+    bool build(long work) {
+        if (work > buildWorkLeft_) return false;
+        buildWorkLeft_ -= work;
+        return true;
+    }
+
+    static int depthOf(const Node* node) {
+        int depth = 0;
+        for (; node->parent; node = node->parent) ++depth;
+        return depth;
+    }
+
+    void text(std::string_view utf8, int depth) {
+        const size_t built = WebTextSplitter::split(utf8, [&](std::string_view, bool) { return build(5 + depth / 8); });
+        if (built < utf8.size()) {
+            stopped_ = true;
+            utf8 = utf8.substr(0, built);
+        }
         if (utf8.size() > textLeft_) {
             textCut_ = true;
             size_t cut = textLeft_;
@@ -331,6 +354,8 @@ private:
 
     size_t elementsLeft_;
     size_t textLeft_;
+    long buildWork_;
+    long buildWorkLeft_;
     WebTableGridCost tables_;   // the grids of the tables written
     bool stopped_ = false;      // an element past the limit: nothing after it
     bool textCut_ = false;      // text past the limit left out

@@ -42,12 +42,14 @@ public:
     // browser does): what is never shown or never run here (scripts, templates, frames, comments)
     // left out, spans on table cells alone and held where browsers hold them (colspan 1 to 1000,
     // rowspan 1 to the rows that follow in its section), and the page cut short, its open elements
-    // closed, once it has given as many elements or bytes of text as the limits allow. Tables are
-    // written as the layout builds their grids, and rows whose grids would cost more than the limit
-    // of table cells left out.
+    // closed, once it has given as many elements or bytes of text as the limits allow, or as much as
+    // making them for the layout may cost (text cut between two of the pieces WebTextSplitter makes).
+    // Tables are written as the layout builds their grids, and rows whose grids would cost more than
+    // the limit of table cells left out.
     struct LayoutSource {
         std::string html;
-        bool cut = false;   // something was left out for a limit
+        long buildWork = 0;   // what making the layout's elements and text costs (WebPageLimits::buildWork)
+        bool cut = false;     // something was left out for a limit
     };
     LayoutSource layoutSource(const WebPageLimits& limits) const;
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <litehtml/el_anchor.h>
@@ -31,8 +32,11 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/WebDocument.h"
+#include "platform/uikit/WebPageCutter.h"
 #include "platform/uikit/WebPageResources.h"
+#include "platform/uikit/WebTableBoxes.h"
 #include "platform/uikit/WebTableGrids.h"
+#include "platform/uikit/WebTextSplitter.h"
 
 namespace {
 
@@ -152,6 +156,10 @@ bool isDrawn(const litehtml::border& side) {
 // What the elements made here have in common. litehtml makes some itself (list items, anonymous
 // table boxes, ::before and ::after), which lay their children out without counting them.
 class MadeHere {
+public:
+    // The next layout of this table cell only measures how narrow it can be.
+    virtual void measureNarrowestNext() = 0;
+
 protected:
     ~MadeHere() = default;
 };
@@ -164,25 +172,41 @@ public:
         : Base(document), container_(container) {}
 
     int render(int x, int y, int max_width, bool second_pass) override {
+        const bool narrowest = std::exchange(narrowestNext_, false) && x == 0 && y == 0 && max_width == 1 && !second_pass;
+        if (narrowest && narrowestLayout_ == container_.layoutSerial()) return narrowest_;
         if (!container_.takeBoxLayouts(1 + gridCells())) return 0;
-        return Base::render(x, y, max_width, second_pass);
+        markNarrowestMeasures();
+        const int width = Base::render(x, y, max_width, second_pass);
+        if (narrowest) {
+            narrowest_ = width;
+            narrowestLayout_ = container_.layoutSerial();
+        }
+        return width;
     }
-    // A box places its children one by one each time it is laid out, words and spaces included, and
-    // the words of an inline element in its box's lines, each looking through every inline element
-    // it is in: a box with much text, laid out many times over inside nested tables, or text deep in
-    // inline elements, costs that much each time. An element of litehtml's own places its children
-    // in turn.
+    void measureNarrowestNext() override { narrowestNext_ = true; }
+    // A box places its pieces of text one by one each time it is laid out, and those of an inline
+    // element in its box's lines, each looking through every inline element it is in: a box with much
+    // text, laid out many times over inside nested tables, or text deep in inline elements, costs that
+    // much each time. An element of litehtml's own lays its children out without counting them.
     int place_element(const litehtml::element::ptr& element, int max_width) override {
-        long work = 1 + container_.inlineDepth();
-        if (!dynamic_cast<const MadeHere*>(element.get())) work += static_cast<long>(element->get_children_count());
+        double work = 0;
+        if (element->get_display() == litehtml::display_inline_text) work = WebPageCutter::pieceWork(container_.inlineDepth());
+        else if (!dynamic_cast<const MadeHere*>(element.get())) work = 1 + static_cast<double>(element->get_children_count());
         if (!container_.takeBoxLayouts(work)) return 0;
         return Base::place_element(element, max_width);
     }
     int render_inline(const litehtml::element::ptr& box, int max_width) override {
+        if (!container_.takeBoxLayouts(1)) return 0;
         container_.enterInline();
         const int width = Base::render_inline(box, max_width);
         container_.leaveInline();
         return width;
+    }
+    // Once the whole page is styled, litehtml makes the boxes that tables of a style's making lack:
+    // they are bounded just before.
+    void parse_styles(bool is_reparse = false) override {
+        Base::parse_styles(is_reparse);
+        if (!is_reparse && !this->have_parent()) container_.boundTableBoxes(this->shared_from_this());
     }
     // litehtml builds the grid of every table, made by markup or by style, as it first sets the page
     // up from its root: the grids are bounded just before.
@@ -200,16 +224,35 @@ public:
     }
 
 private:
-    // A table works through every cell of its grid each time it is laid out, the columns a cell spans
-    // included, so that is what its layout costs beside its own box.
-    long gridCells() const {
+    // litehtml measures each cell of a column without a set width twice before it lays the cell out:
+    // laid out one point wide, for the narrowest the cell can be, and as wide as the table may be;
+    // only the layout after them is kept. The narrowest does not change with the table's width, but
+    // tables nested in such cells are measured again at every layout of every table around them, the
+    // narrowest (a line for every word) the costliest: each cell's is measured once a layout.
+    void markNarrowestMeasures() {
         if constexpr (std::is_base_of_v<litehtml::html_tag, Base>) {
-            if (this->m_grid) return static_cast<long>(this->m_grid->rows_count()) * this->m_grid->cols_count();
+            const auto& grid = this->m_grid;
+            if (!grid || (grid->cols_count() == 1 && !this->m_css_width.is_predefined())) return;
+            for (int row = 0; row < grid->rows_count(); ++row) {
+                for (int column = 0; column < grid->cols_count(); ++column) {
+                    const litehtml::table_cell* cell = grid->cell(column, row);
+                    const litehtml::css_length& width = grid->column(column).css_width;
+                    if (!cell || !cell->el || (!width.is_predefined() && width.units() != litehtml::css_units_percentage))
+                        continue;
+                    if (auto* made = dynamic_cast<MadeHere*>(cell->el.get())) made->measureNarrowestNext();
+                }
+            }
         }
-        return 0;
     }
 
+    // A table works through every cell of its grid each time it is laid out, the columns a cell spans
+    // included, so that is what its layout costs beside its own box.
+    long gridCells() const { return WebTableGrids::cells(*this); }
+
     WebPageContainer& container_;
+    bool narrowestNext_ = false;
+    uint64_t narrowestLayout_ = 0;   // the layout narrowest_ was measured in
+    int narrowest_ = 0;
 };
 
 }  // namespace
@@ -220,12 +263,22 @@ WebPageContainer::WebPageContainer(std::string baseURL, std::shared_ptr<WebPageR
 
 WebPageContainer::~WebPageContainer() = default;
 
-void WebPageContainer::beginBuilding() {
+bool WebPageContainer::madeHere(const litehtml::element& element) { return dynamic_cast<const MadeHere*>(&element); }
+
+void WebPageContainer::beginBuilding(long readWork) {
+    readWork_ = readWork;
     tableWork_ = 0;
     tableRowsLeftOut_ = false;
+    tableBoxesLeftOut_ = false;
     selectorMatchesLeft_ = limits_.selectorMatches;
     importsLeft_ = limits_.imports;
     baseURL_ = pageURL_;
+}
+
+void WebPageContainer::boundTableBoxes(const litehtml::element::ptr& root) {
+    const WebTableBoxes::Bound bound = WebTableBoxes::bound(root, std::max(0L, limits_.buildWork - readWork_));
+    readWork_ += bound.work;
+    tableBoxesLeftOut_ = bound.leftOut;
 }
 
 void WebPageContainer::boundTableGrids(const litehtml::element::ptr& root) {
@@ -234,11 +287,16 @@ void WebPageContainer::boundTableGrids(const litehtml::element::ptr& root) {
     tableRowsLeftOut_ = bound.rowsLeftOut;
 }
 
-void WebPageContainer::beginLayout() {
-    boxLayoutsLeft_ = std::max(0L, limits_.boxLayouts - tableWork_);
+double WebPageContainer::layoutBudget() const {
+    return std::max(0.0, static_cast<double>(limits_.boxLayouts - readWork_ - tableWork_));
+}
+
+void WebPageContainer::beginLayout(double budget) {
+    boxLayoutsLeft_ = budget;
     boxLayoutsSpent_ = false;
     awaitedPictures_.clear();
     layingOut_ = true;
+    ++layoutSerial_;
 }
 
 void WebPageContainer::beginDrawing(CGContext& context, CGRect visible) {
@@ -298,18 +356,48 @@ litehtml::uint_ptr WebPageContainer::create_font(const litehtml::tchar_t* famili
 void WebPageContainer::delete_font(litehtml::uint_ptr hFont) { fonts_.erase(reinterpret_cast<Font*>(hFont)); }
 
 int WebPageContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont) {
-    const Font* font = fontOf(hFont);
+    Font* font = fontOf(hFont);
     if (!font || !text || !*text) return 0;
+    const auto whole = [](CGFloat width) {
+        return static_cast<int>(std::lround(std::min<CGFloat>(width, WebDocument::maximumLength)));
+    };
+    if (const auto ideographic = ideographicWidth(*font, text)) return whole(*ideographic);
     std::string key = std::to_string(font->serial);
     key += '\x1f';
     key += text;
     if (const auto found = widths_.find(key); found != widths_.end()) return found->second;
-    NSTextAttributes attributes;
-    attributes.font = font->font;
-    const TextLayout layout{NSAttributedString(text, attributes)};
-    const int width = static_cast<int>(std::lround(std::min<CGFloat>(layout.size().width, WebDocument::maximumLength)));
+    const int width = whole(measure(*font, text));
     if (widths_.size() >= kMostWidthsKept) widths_.clear();
     widths_.emplace(std::move(key), width);
+    return width;
+}
+
+CGFloat WebPageContainer::measure(const Font& font, const char* text) {
+    NSTextAttributes attributes;
+    attributes.font = font.font;
+    return TextLayout(NSAttributedString(text, attributes)).size().width;
+}
+
+std::optional<CGFloat> WebPageContainer::ideographicWidth(Font& font, std::string_view text) {
+    // Every ideograph is as wide as any other in a face that draws them, and ideographic text neither
+    // kerns nor joins: a piece of it is as wide as its characters together, and a page of thousands
+    // of different ideographs measures one.
+    CGFloat width = 0;
+    bool ideographic = false;
+    for (size_t at = 0, length = 1; at < text.size(); at += length) {
+        const char32_t c = WebTextSplitter::decode(text.substr(at), length);
+        if (c < 0x2E80 && c != ' ') return std::nullopt;
+        ideographic = ideographic || c != ' ';
+        const bool unified = WebTextSplitter::isIdeographic(c) && c >= 0x3400;
+        const char32_t kind = unified ? 0x4E00 : c;
+        auto found = font.characterWidths.find(kind);
+        if (found == font.characterWidths.end()) {
+            const std::string character = unified ? std::string("\xE4\xB8\x80" /* 一 */) : std::string(text.substr(at, length));
+            found = font.characterWidths.emplace(kind, measure(font, character.c_str())).first;
+        }
+        width += found->second;
+    }
+    if (!ideographic) return std::nullopt;
     return width;
 }
 
@@ -607,6 +695,17 @@ void WebPageContainer::get_media_features(litehtml::media_features& media) const
 void WebPageContainer::get_language(litehtml::tstring& language, litehtml::tstring& culture) const {
     language = "zh";
     culture = "CN";
+}
+
+void WebPageContainer::split_text(const char* text, const std::function<void(const litehtml::tchar_t*)>& on_word,
+                                  const std::function<void(const litehtml::tchar_t*)>& on_space) {
+    if (!text) return;
+    std::string piece;
+    WebTextSplitter::split(text, [&](std::string_view part, bool space) {
+        piece.assign(part);
+        (space ? on_space : on_word)(piece.c_str());
+        return true;
+    });
 }
 
 std::shared_ptr<litehtml::element> WebPageContainer::create_element(const litehtml::tchar_t* tag_name,

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -23,8 +26,10 @@ class WebPageResources;
 // (one CSS pixel a point).
 //
 // Layout work is budgeted (see WebPageLimits): the elements it makes count every box layout (a table's
-// with the cells of its grid), every child a box places and every selector match of a pass, and once
-// a budget is spent they do no more of that kind.
+// with the cells of its grid), every piece of text a box places and every selector match, and once a
+// budget is spent they do no more of that kind. A page is cut before it is laid out to what its
+// layout budget lays out (WebPageCutter), so a layout that spends it has counted more than that
+// reckoning: its page is to be cut shorter and laid out again.
 class WebPageContainer : public litehtml::document_container {
 public:
     WebPageContainer(std::string baseURL, std::shared_ptr<WebPageResources> resources, const WebPageLimits& limits);
@@ -33,10 +38,18 @@ public:
     // The view's size, for percentages, media queries and the root's box.
     void setViewport(CGSize size) { viewport_ = size; }
 
-    // Fills the budgets of making a page (styles) and of laying it out.
-    void beginBuilding();
-    void beginLayout();
+    // Fills the budget of making a page (styles). readWork: what reading the page into the layout
+    // costs (its elements and text: WebDocument::LayoutSource), taken from every layout's budget with
+    // what making its tables' boxes and building their grids costs.
+    void beginBuilding(long readWork);
+    // What a layout of the page may cost (WebPageLimits::boxLayouts): what is left once the page is
+    // read and its grids are built.
+    double layoutBudget() const;
+    // Fills the budget of laying the page out.
+    void beginLayout(double budget);
     void endLayout() { layingOut_ = false; }
+    // Counts the layouts made: what a layout learns about an element holds until the next one.
+    uint64_t layoutSerial() const { return layoutSerial_; }
     // A picture whose size the last layout asked for before it had arrived.
     bool layoutAwaits(const std::string& url) const { return awaitedPictures_.count(url) > 0; }
 
@@ -45,7 +58,7 @@ public:
     void endDrawing();
 
     // For the elements made here. Layout work larger than what is left of the budget spends the rest.
-    bool takeBoxLayouts(long work) {
+    bool takeBoxLayouts(double work) {
         if (boxLayoutsLeft_ < work) {
             boxLayoutsLeft_ = 0;
             boxLayoutsSpent_ = true;
@@ -62,12 +75,23 @@ public:
     void enterInline() { ++inlineDepth_; }
     void leaveInline() { --inlineDepth_; }
 
-    // Once litehtml has styled the page, before it builds any table's grid: rows past the limit of
+    // Once litehtml has styled the page, before it makes the boxes its tables of a style's making lack:
+    // what making them costs counted as reading the page, and where that passes the reading's limit
+    // the page taken out from there (WebTableBoxes).
+    void boundTableBoxes(const litehtml::element::ptr& root);
+    // Whether some of the page was taken out for those boxes.
+    bool tableBoxesLeftOut() const { return tableBoxesLeftOut_; }
+    // Once litehtml has made those boxes, before it builds any table's grid: rows past the limit of
     // table cells left out (WebTableGrids), and what the grids kept cost taken from every layout's
     // budget.
     void boundTableGrids(const litehtml::element::ptr& root);
     // Whether rows of the page's tables were left out for that limit.
     bool tableRowsLeftOut() const { return tableRowsLeftOut_; }
+
+    // Whether the element is one made here (create_element): those count their work, and a table made
+    // here has its cells made here measure their narrowest once a layout. litehtml makes some itself
+    // (list items, anonymous table boxes, ::before and ::after).
+    static bool madeHere(const litehtml::element& element);
 
     // A reference as the page resolves it: against the style sheet's address when given, else against
     // the page's base. Empty when it makes no URL.
@@ -105,6 +129,9 @@ public:
                                                       const std::shared_ptr<litehtml::document>& doc) override;
     void get_media_features(litehtml::media_features& media) const override;
     void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override;
+    // Text in the pieces WebTextSplitter makes, not litehtml's own.
+    void split_text(const char* text, const std::function<void(const litehtml::tchar_t*)>& on_word,
+                    const std::function<void(const litehtml::tchar_t*)>& on_space) override;
 
 private:
     struct Font {
@@ -113,6 +140,7 @@ private:
         int ascent = 0;
         int descent = 0;
         unsigned decoration = 0;
+        std::unordered_map<char32_t, CGFloat> characterWidths;   // of ideographic text, see ideographicWidth
     };
 
     struct ScaledPicture {
@@ -122,6 +150,9 @@ private:
 
     static int viewportPoints(CGFloat length);
     Font* fontOf(litehtml::uint_ptr handle) const;
+    static CGFloat measure(const Font& font, const char* text);
+    // The width of a piece of ideographic text, if the text is one.
+    static std::optional<CGFloat> ideographicWidth(Font& font, std::string_view text);
     std::shared_ptr<UIImage> picture(const char* source, const char* base);
     // The picture, or a smaller copy of it where it is drawn much smaller than it is.
     std::shared_ptr<UIImage> scaledPicture(const std::shared_ptr<UIImage>& image, const std::string& source, CGSize tile);
@@ -137,13 +168,16 @@ private:
     std::unordered_map<std::string, int> widths_;   // by font serial and text
     std::unordered_map<std::string, ScaledPicture> scaledPictures_;   // by source and pixel size
 
+    long readWork_ = 0;
     long tableWork_ = 0;
     bool tableRowsLeftOut_ = false;
-    long boxLayoutsLeft_ = 0;
+    bool tableBoxesLeftOut_ = false;
+    double boxLayoutsLeft_ = 0;
     bool boxLayoutsSpent_ = false;
     long selectorMatchesLeft_ = 0;
     size_t importsLeft_ = 0;
     bool layingOut_ = false;
+    uint64_t layoutSerial_ = 0;
     int inlineDepth_ = 0;
     std::unordered_set<std::string> awaitedPictures_;
 

@@ -4,17 +4,22 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include <litehtml/litehtml.h>
 
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/uikit/WebDocument.h"
 #include "platform/uikit/WebPageContainer.h"
+#include "platform/uikit/WebPageCutter.h"
 #include "platform/uikit/WebPageResources.h"
 
 namespace {
 
 std::atomic<uint64_t> layoutsMade_{0};
+
+// Layouts of a page cut shorter each time before it is cut to nothing.
+constexpr int kMostAttempts = 6;
 
 // A length of the page as a whole number of points within what a layout holds (nothing for NaN).
 int wholePoints(CGFloat length) {
@@ -88,8 +93,10 @@ struct WebPageLayout::Page : std::enable_shared_from_this<Page> {
 
     void build() {
         document.reset();   // its fonts go back to the container first
-        container->beginBuilding();
+        container->beginBuilding(source.buildWork);
         document = litehtml::document::createFromUTF8(source.html.c_str(), container.get(), &context);
+        budget = container->layoutBudget();
+        layoutCut = document && WebPageCutter::cut(document->root(), budget);
         width = -1;
     }
 
@@ -101,9 +108,18 @@ struct WebPageLayout::Page : std::enable_shared_from_this<Page> {
         height = 0;
         if (!document || width <= 0) return;
         container->setViewport(size);
-        container->beginLayout();
-        document->render(static_cast<int>(width));
-        container->endLayout();
+        // The page was cut to what its budget lays out by a reckoning of what litehtml does; should a
+        // layout count more, the page is cut shorter and laid out again, never drawn from a layout
+        // left unfinished.
+        for (int attempt = 1;; ++attempt) {
+            // The last has nothing left but the root to lay out.
+            container->beginLayout(attempt > kMostAttempts ? std::numeric_limits<double>::infinity() : 2 * budget);
+            document->render(static_cast<int>(width));
+            container->endLayout();
+            if (!container->boxLayoutsSpent()) break;
+            budget = attempt < kMostAttempts ? budget / 2 : 0;
+            layoutCut = WebPageCutter::cut(document->root(), budget) || layoutCut;
+        }
         ++layoutsMade_;
         height = std::clamp<CGFloat>(document->height(), 0, WebDocument::maximumLength);
     }
@@ -139,6 +155,8 @@ struct WebPageLayout::Page : std::enable_shared_from_this<Page> {
     litehtml::document::ptr document;
 
     CGSize viewport;
+    double budget = 0;        // of a layout, the page cut to it
+    bool layoutCut = false;   // something seen was cut for it
     CGFloat width = -1;
     CGFloat height = 0;
     bool restyle = false;
@@ -162,7 +180,8 @@ WebPageLayout::~WebPageLayout() = default;
 void WebPageLayout::layOut(CGSize viewport) { page_->layOut(viewport); }
 
 bool WebPageLayout::cut() const {
-    return page_->source.cut || page_->container->tableRowsLeftOut() || page_->container->boxLayoutsSpent();
+    return page_->source.cut || page_->container->tableBoxesLeftOut() || page_->container->tableRowsLeftOut() ||
+           page_->layoutCut;
 }
 
 CGSize WebPageLayout::size() const { return {std::max<CGFloat>(page_->width, 0), page_->height}; }

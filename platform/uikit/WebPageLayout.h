@@ -34,8 +34,9 @@ public:
     void layOut(CGSize viewport);
     // The width laid out at and the page's height there (at most WebDocument::maximumLength).
     CGSize size() const;
-    // Whether a limit (WebPageLimits) left some of the page out of the last layout: elements, text or
-    // table rows past their limits, or boxes past the layout's budget.
+    // Whether a limit (WebPageLimits) left some of the page out of the last layout: elements, text,
+    // the boxes litehtml makes for tables of a style's making or table rows past their limits, or
+    // boxes past the layout's budget that held something a person would see.
     bool cut() const;
 
     void draw(CGContext& context, CGRect rect);

@@ -45,6 +45,12 @@ public:
     static litehtml::elements_vector& of(element& parent) { return parent.*(&Children::m_children); }
 };
 
+// A table's grid, where only litehtml's own classes reach it.
+class Grid : public litehtml::html_tag {
+public:
+    static const litehtml::table_grid* of(const litehtml::html_tag& table) { return (table.*(&Grid::m_grid)).get(); }
+};
+
 void takeOut(const std::vector<element::ptr>& rows) {
     if (rows.empty()) return;
     std::unordered_set<const element*> leaving;
@@ -89,4 +95,10 @@ WebTableGrids::Bound WebTableGrids::bound(const litehtml::element::ptr& root, lo
             pending.push_back(next->get_child(child));
     }
     return {tables.work(), tables.rowsLeftOut()};
+}
+
+long WebTableGrids::cells(const litehtml::element& table) {
+    const auto* tag = dynamic_cast<const litehtml::html_tag*>(&table);
+    const litehtml::table_grid* grid = tag ? Grid::of(*tag) : nullptr;
+    return grid ? static_cast<long>(grid->rows_count()) * grid->cols_count() : 0;
 }

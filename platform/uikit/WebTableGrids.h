@@ -18,4 +18,8 @@ public:
     // Takes out of the tree under root, table by table in the order litehtml builds them, the first
     // row whose grid would take the page's tables past `cells`, and every row after it.
     static Bound bound(const litehtml::element::ptr& root, long cells);
+
+    // The cells of the grid litehtml built for a table, rows as long as the longest, spanned columns
+    // included: what each layout of the table goes through. Nothing for any other element.
+    static long cells(const litehtml::element& table);
 };

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@
 #include "platform/uikit/WebPageView.h"
 #include "tests/support/ServiceStandIn.h"
 #include "tests/support/TestHome.h"
+#include "tests/support/WebDescriptions.h"
 #include "tests/support/ui/PixelReading.h"
 #include "tests/support/ui/UIDriver.h"
 
@@ -464,7 +466,7 @@ TEST_F(WebPageDrawingTest, PicturesFromElsewhereGoWithThePlainAgent) {
 }
 
 // A layout straight from a page, at the default viewport, with the given limits.
-class WebPageLayoutTest : public WebPageDrawingTest {
+class WebPageLayoutTest : public WebPageDrawingTest, protected WebDescriptions {
 protected:
     std::unique_ptr<WebPageLayout> layOut(const std::string& html, const WebPageLimits& limits = {}) {
         documents.push_back(std::make_unique<WebDocument>(html, url("/page.html")));
@@ -472,10 +474,34 @@ protected:
         layout->layOut(CGSizeMake(320, 480));
         return layout;
     }
-    static Picture draw(WebPageLayout& layout) {
+    // Limits that leave `work` for a layout of the page once it is read into the layout: once its
+    // elements and text are made, and its tables' grids built, `gridCells` in all.
+    WebPageLimits layoutWork(const std::string& html, long work, long gridCells = 0) {
+        WebPageLimits limits;
+        const WebDocument::LayoutSource source = WebDocument(html, url("/page.html")).layoutSource(limits);
+        limits.boxLayouts = source.buildWork + gridCells + work;
+        return limits;
+    }
+    // A screenful of the page from `top` down.
+    static Picture draw(WebPageLayout& layout, CGFloat top = 0) {
         CGContext context(CGSizeMake(320, 480), false, 2);
-        layout.draw(context, CGRectMake(0, 0, 320, 480));
+        context.translateCTM(0, -top);
+        layout.draw(context, CGRectMake(0, top, 320, 480));
         return Picture(context.makeImage());
+    }
+    // Whether the page is drawn as lines of text down to its end: a dozen screenfuls spread over it,
+    // its last among them, each have text at their left and, but for the last, at their right. A
+    // layout left unfinished draws a blank stretch, or a column of single characters far down.
+    static bool drawnAsText(WebPageLayout& layout) {
+        const auto text = [](const Pixel& p) { return p.alpha > 128 && isInk(p); };
+        const CGFloat lastTop = std::max<CGFloat>(0, layout.size().height - 480);
+        const CGFloat step = std::max<CGFloat>(480, lastTop / 12);
+        for (CGFloat top = 0;; top = std::min(lastTop, top + step)) {
+            const Picture picture = draw(layout, top);
+            if (picture.count(CGRectMake(0, 0, 106, 480), text) == 0) return false;
+            if (top == lastTop) return true;
+            if (picture.count(CGRectMake(214, 0, 106, 480), text) == 0) return false;
+        }
     }
 
     std::vector<std::unique_ptr<WebDocument>> documents;
@@ -521,22 +547,15 @@ TEST_F(WebPageLayoutTest, OnlyWebPicturesWithinThePagesLimitsAreLoadedAndDrawn) 
 }
 
 TEST_F(WebPageLayoutTest, HostilePagesAreLaidOutWithinTheirBudgets) {
-    const auto nested = [](const std::string& open, const std::string& close, int depth, const std::string& inside) {
-        std::string html;
-        for (int i = 0; i < depth; ++i) html += open;
-        html += inside;
-        for (int i = 0; i < depth; ++i) html += close;
-        return html;
-    };
     std::string rows;
     for (int i = 0; i < 100; ++i) rows += "<div class='row'></div>";
-    const std::string stacked = "<style>.row { height: 10px }</style><body style='margin: 0'>" + rows + "</body>";
+    const std::string stacked = "<style>.row { height: 10px; background: red }</style><body style='margin: 0'>" + rows + "</body>";
     EXPECT_EQ(layOut(stacked)->size().height, 1000);
 
-    // Each budget, spent, leaves the rest of the page without layout, or without style.
-    WebPageLimits boxes;
-    boxes.boxLayouts = 50;
-    EXPECT_LT(layOut(stacked, boxes)->size().height, 1000);
+    // Each budget, spent, leaves the rest of the page out, or without style.
+    const auto boxes = layOut(stacked, layoutWork(stacked, 50));
+    EXPECT_EQ(boxes->size().height, 480) << "the root, the body and 48 rows";
+    EXPECT_TRUE(boxes->cut());
     WebPageLimits matches;
     matches.selectorMatches = 1000;
     EXPECT_LT(layOut(stacked, matches)->size().height, 1000);
@@ -552,40 +571,35 @@ TEST_F(WebPageLayoutTest, HostilePagesAreLaidOutWithinTheirBudgets) {
     EXPECT_LT(cut->size().height, whole->size().height) << "the second word is past the text's limit";
 
     // A table's layout counts the cells of its grid, the columns its cells span included, and so
-    // does the building of its grid before any layout: one that spans more than is left gets no
-    // layout.
+    // does the building of its grid before any layout: one that spans more than is left is cut.
     const std::string spanning = "<body style='margin: 0'><table style='border-spacing: 0'><tr><td colspan='400' "
-                                 "style='padding: 0; height: 10px'></td></tr></table></body>";
-    WebPageLimits grid;
-    grid.boxLayouts = 850;
-    const auto wholeGrid = layOut(spanning, grid);
+                                 "style='padding: 0; height: 10px; background: red'></td></tr></table></body>";
+    const auto wholeGrid = layOut(spanning, layoutWork(spanning, 410, 400));
     EXPECT_EQ(wholeGrid->size().height, 10);
     EXPECT_FALSE(wholeGrid->cut());
-    for (const long budget : {450L, 750L}) {
-        grid.boxLayouts = budget;
-        const auto cutGrid = layOut(spanning, grid);
-        EXPECT_EQ(cutGrid->size().height, 0) << budget;
-        EXPECT_TRUE(cutGrid->cut()) << budget;
+    for (const long work : {10L, 300L}) {
+        const auto cutGrid = layOut(spanning, layoutWork(spanning, work, 400));
+        EXPECT_EQ(cutGrid->size().height, 0) << work;
+        EXPECT_TRUE(cutGrid->cut()) << work;
     }
 
-    // A box counts each child it places, words and spaces included, and each inline element a child
-    // is in: a list item's words, or words deep in inline elements, as much as a paragraph's.
+    // A box counts each piece of text it places, and each inline element a piece is in: a list
+    // item's words, or words deep in inline elements, as much as a paragraph's.
     std::string words;
     for (int i = 0; i < 100; ++i) words += "w" + std::to_string(i) + " ";
-    WebPageLimits placements;
-    placements.boxLayouts = 150;   // the boxes, but not the words' 200 placements
     for (const std::string& page : {"<p>" + words + "</p>", "<ul><li>" + words + "</li></ul>"}) {
         SCOPED_TRACE(page.substr(0, 40));
-        const auto cut = layOut(page, placements);
+        const auto cut = layOut(page, layoutWork(page, 60));   // the boxes, but not the 100 words
         const auto whole = layOut(page);
         EXPECT_TRUE(cut->cut());
         EXPECT_FALSE(whole->cut());
         EXPECT_LT(cut->size().height, whole->size().height);
     }
-    const std::string fewWords = words.substr(0, 100);   // 25 words and their spaces
-    EXPECT_FALSE(layOut("<p>" + nested("<span>", "</span>", 1, fewWords) + "</p>", placements)->cut());
-    EXPECT_TRUE(layOut("<p>" + nested("<span>", "</span>", 20, fewWords) + "</p>", placements)->cut())
-        << "each word looks through the 20 elements it is in";
+    const std::string fewWords = words.substr(0, 100);   // 25 words
+    const std::string shallow = "<p>" + nested("<span>", "</span>", 1, fewWords) + "</p>";
+    const std::string deep = "<p>" + nested("<span>", "</span>", 20, fewWords) + "</p>";
+    EXPECT_FALSE(layOut(shallow, layoutWork(shallow, 100))->cut());
+    EXPECT_TRUE(layOut(deep, layoutWork(deep, 100))->cut()) << "each word looks through the 20 elements it is in";
 
     // An ordinary table with spans is laid out as it always was.
     const auto spans = layOut("<body style='margin: 0'><style>td { padding: 0; width: 30px; height: 10px }</style>"
@@ -617,24 +631,103 @@ TEST_F(WebPageLayoutTest, HostilePagesAreLaidOutWithinTheirBudgets) {
     }
 
     // Tables of many rows under a cell spanning many columns, or of a cell spanning all the rows
-    // below in every row, and tables nested with text in every level, are laid out cut, what the
-    // budgets allow of them drawn.
+    // below in every row, and tables nested with text in every level, of markup or of style (whose
+    // tables litehtml makes itself); a paragraph of 262,144 words,
+    // 16,000 inline elements, 20,000 words in 250 spans, 500 KB of Chinese with no break and 10,000
+    // line breaks: each is laid out cut, what its budgets allow of it drawn.
     const auto tallTable = [](int rows, const std::string& first, const std::string& row) {
         std::string html = "<table><tr>" + first;
         for (int i = 1; i < rows; ++i) html += "<tr>" + row;
         return html;
     };
-    for (const std::string& page : {
-             tallTable(801, "<td colspan=\"1000\">x</td>", ""),
-             tallTable(800, "<td rowspan=\"65534\">x", "<td rowspan=\"65534\">x"),
-             nested("<table><tr><td>Goods detail, wool blend 秋季新款 a b c", "", 21, ""),
-             nested("<table><tr><td><ul><li>a b c d e f g h i j k l m n o", "", 21, ""),
+    for (const auto& [page, text] : std::vector<std::pair<std::string, bool>>{
+             {tallTable(801, "<td colspan=\"1000\">x</td>", ""), false},
+             {tallTable(800, "<td rowspan=\"65534\">x", "<td rowspan=\"65534\">x"), false},
+             {nested("<table><tr><td>Goods detail, wool blend 秋季新款 a b c", "", 21, ""), false},
+             {nested("<table><tr><td><ul><li>a b c d e f g h i j k l m n o", "", 21, ""), false},
+             {nested("<div style='display: table-cell'>Goods detail ", "</div>", 30, ""), true},
+             {"<p>" + repeated("a ", 262'144) + "</p>", true},
+             {"<p>" + repeated("<b>词</b> ", 16'000) + "</p>", true},
+             {nested("<span>", "</span>", 250, repeated("w ", 20'000)), true},
+             {"<p>" + repeated("词", 500 * 1024 / 3) + "</p>", true},
+             {repeated("<br>", 10'000), false},
          }) {
         SCOPED_TRACE(page.substr(0, 80));
         const auto layout = layOut(page);
         EXPECT_TRUE(layout->cut());
         EXPECT_GT(layout->size().height, 0);
+        if (text) {
+            EXPECT_TRUE(drawnAsText(*layout));
+        }
     }
+}
+
+TEST_F(WebPageLayoutTest, LongDescriptionsInLayoutTablesAreLaidOutWhole) {
+    // Editors and old shop templates wrap a description in tables without a width, one inside the
+    // other. Such a description is laid out whole, as high as in tables as wide as the page.
+    const std::string inSpans = wordsInSpans(8000);
+    using Page = std::function<std::string(const std::string& tableAttributes)>;
+    const auto wrapped = [](int depth, const std::string& description) -> Page {
+        return [=](const std::string& attributes) { return inLayoutTables(attributes, depth, description); };
+    };
+    for (const auto& [name, page] : std::vector<std::pair<std::string, Page>>{
+             {"8 KB of Chinese text in three tables", wrapped(3, chineseParagraphs(8 * 1024))},
+             {"18 KB in two", wrapped(2, chineseParagraphs(18 * 1024))},
+             {"90 KB in one", wrapped(1, chineseParagraphs(90 * 1024))},
+             {"a 40-row table of specifics, 10 KB, in three", wrapped(3, specifics(40, 10 * 1024))},
+             {"8,000 words in inline elements, in one", wrapped(1, inSpans)},
+             {"200 pictures, in one", wrapped(1, pictures(200))},
+             {"a 100-row table of specifics", wrapped(0, specifics(100, 12 * 1024))},
+             {"all of them together", &WebDescriptions::together},
+         }) {
+        SCOPED_TRACE(name);
+        const auto shown = layOut(page("align=\"center\""));
+        const auto wide = layOut(page("width=\"100%\""));
+        EXPECT_FALSE(shown->cut());
+        EXPECT_NEAR(shown->size().height, wide->size().height, 4);
+    }
+
+    // For a person to look at: the first screenful of a description.
+    webView->loadHTMLString(inLayoutTables("align=\"center\"", 3, chineseParagraphs(8 * 1024)), std::nullopt);
+    ASSERT_TRUE(loop.runUntil([&] { return !webView->isLoading(); }, 60.0));
+    driver.showView(webView);
+    driver.savePNG("web-page-description");
+}
+
+TEST_F(WebPageLayoutTest, APageCutForItsBudgetEndsAfterTheLastBoxLaidOutWhole) {
+    // Laid out as far as its budget reaches, a description ends there: no lower than the whole of it,
+    // with its text drawn in lines to its end.
+    for (const auto& [depth, description] : std::vector<std::pair<int, std::string>>{
+             {3, chineseParagraphs(8 * 1024)},
+             {1, chineseParagraphs(18 * 1024)},
+             {1, wordsInSpans(2000)},
+         }) {
+        const std::string page = inLayoutTables("align=\"center\"", depth, description);
+        SCOPED_TRACE(page.substr(0, 80));
+        const auto whole = layOut(page);
+        const auto cut = layOut(page, layoutWork(page, 5'000, depth));
+        ASSERT_FALSE(whole->cut());
+        EXPECT_TRUE(cut->cut());
+        EXPECT_GT(cut->size().height, 480);
+        EXPECT_LT(cut->size().height, whole->size().height);
+        EXPECT_TRUE(drawnAsText(*cut));
+    }
+
+    // What is left out for the budget holds nothing a person would see: the page is not cut.
+    std::string invisible = "<p>Goods detail, wool blend</p>";
+    for (int i = 0; i < 300; ++i) invisible += "<div> </div>";
+    const auto trailing = layOut(invisible, layoutWork(invisible, 40));
+    EXPECT_FALSE(trailing->cut());
+    EXPECT_EQ(trailing->size().height, layOut(invisible)->size().height);
+
+    // A table is reckoned by the grid litehtml built for it: 60 rows of a cell spanning the rows
+    // below make 60 columns, each row's cell right of those above. Once that grid does not fit, the
+    // page ends before the table, after the paragraph laid out whole.
+    const std::string paragraph = "<p>" + englishWords(1000) + "</p>";
+    const std::string spanning = paragraph + "<table>" + repeated("<tr><td rowspan=65534>x</td></tr>", 60) + "</table>";
+    const auto beforeTable = layOut(spanning, layoutWork(spanning, 1'500, 60 * 60));
+    EXPECT_TRUE(beforeTable->cut());
+    EXPECT_EQ(beforeTable->size().height, layOut(paragraph)->size().height);
 }
 
 // The page written for the layout within these limits of elements, text and table cells.
@@ -644,6 +737,7 @@ WebDocument::LayoutSource sourceOf(const WebDocument& page, size_t elements = 10
     limits.elements = elements;
     limits.textBytes = textBytes;
     limits.tableCells = tableCells;
+    limits.buildWork = std::numeric_limits<long>::max();   // what making the layout costs is a limit of its own
     return page.layoutSource(limits);
 }
 
@@ -757,11 +851,6 @@ TEST(WebDocumentLayoutSourceTest, TablesAreWrittenAsFarAsTheirGridsStayWithinThe
 }
 
 TEST_F(WebPageLayoutTest, TableGridsMadeByStyleAreBuiltAsFarAsTheyStayWithinTheLimit) {
-    const auto repeated = [](int count, const std::string& piece) {
-        std::string html;
-        for (int i = 0; i < count; ++i) html += piece;
-        return html;
-    };
     // Divs shown as a table's rows and cells, each row with a cell 2 points high (a row of no cells
     // takes no height).
     const std::string styled = "<style>body { margin: 0 } .t { display: table } .r { display: table-row; height: 2px } "
@@ -780,22 +869,22 @@ TEST_F(WebPageLayoutTest, TableGridsMadeByStyleAreBuiltAsFarAsTheyStayWithinTheL
     };
     for (const Shape& shape : std::vector<Shape>{
              {"a div spanning 1000 columns over 800 rows",
-              styled + "<div class=t><div class=r><div class=c colspan=1000></div></div>" + repeated(800, row) + "</div>",
+              styled + "<div class=t><div class=r><div class=c colspan=1000></div></div>" + repeated(row, 800) + "</div>",
               801 + 801 * 800 / 2 / 256, 801 * 2, 800 * 2},
              {"800 rows of a div spanning all rows",
-              styled + "<div class=t>" + repeated(800, "<div class=r><div class=c rowspan=65534></div></div>") + "</div>",
+              styled + "<div class=t>" + repeated("<div class=r><div class=c rowspan=65534></div></div>", 800) + "</div>",
               800 + 800 * 799 / 2 / 256, 800 * 2, 799 * 2},
              {"paragraphs shown as cells spanning 1000 columns, in a table of their own",
-              "<style>body { margin: 0 } p { display: table-cell; height: 2px; margin: 0 }</style>" + repeated(200, "<p colspan=1000></p>"),
+              "<style>body { margin: 0 } p { display: table-cell; height: 2px; margin: 0 }</style>" + repeated("<p colspan=1000></p>", 200),
               200, 2, 0},
              {"table rows shown as cells spanning 1000 columns",
               "<style>body { margin: 0 } table { border-spacing: 0 } tr { display: table-cell; height: 2px }</style><table>" +
-                  repeated(100, "<tr colspan=1000></tr>") + "</table>",
+                  repeated("<tr colspan=1000></tr>", 100) + "</table>",
               100, 2, 0},
-             {"a row of 1000 cells shown as rows, in a table of their own",
+             {"a row of 500 cells shown as rows, in a table of their own",
               "<style>body { margin: 0 } table { border-spacing: 0 } td { display: table-row; height: 2px }</style><table><tr>" +
-                  repeated(1000, "<td><b></b>") + "</table>",
-              1 + 1000 + 1000 * 999 / 2 / 256, 2000, 1998},
+                  repeated("<td><b></b>", 500) + "</table>",
+              1 + 500 + 500 * 499 / 2 / 256, 1000, 998},
          }) {
         SCOPED_TRACE(shape.name);
         WebPageLimits limits;
@@ -812,11 +901,20 @@ TEST_F(WebPageLayoutTest, TableGridsMadeByStyleAreBuiltAsFarAsTheyStayWithinTheL
     // A row of 400 cells over 400 rows of one, each row padded to 400 cells: 49 rows and the looks
     // back of their cells fill the 20,000 cells. What follows the table stays, but for the rows of
     // a later table.
-    const std::string wide = styled + "<div class=t><div class=r>" + repeated(400, "<div class=c></div>") + "</div>" +
-                             repeated(400, row) + "</div><p style='margin: 0; height: 7px'></p><div class=t>" + row + "</div>";
+    const std::string wide = styled + "<div class=t><div class=r>" + repeated("<div class=c></div>", 400) + "</div>" +
+                             repeated(row, 400) + "</div><p style='margin: 0; height: 7px'></p><div class=t>" + row + "</div>";
     const auto bounded = layOut(wide);
     EXPECT_EQ(bounded->size().height, 49 * 2 + 7);
     EXPECT_TRUE(bounded->cut());
+
+    // Rows left out for the limit are still said to be when the layout's budget then cuts what
+    // follows the table, though nothing there would be seen.
+    const std::string followed = styled + "<div class=t>" + repeated(row, 10) + "</div>" + repeated("<div> </div>", 300);
+    WebPageLimits fiveRows = layoutWork(followed, 60, 5);
+    fiveRows.tableCells = 5;
+    const auto rowsAndBudget = layOut(followed, fiveRows);
+    EXPECT_EQ(rowsAndBudget->size().height, 5 * 2);
+    EXPECT_TRUE(rowsAndBudget->cut());
 
     // Ordinary tables are laid out as if there were no limit.
     std::string spec = "<table border=1>";
@@ -830,7 +928,7 @@ TEST_F(WebPageLayoutTest, TableGridsMadeByStyleAreBuiltAsFarAsTheyStayWithinTheL
     for (const std::string& page : {
              spec,
              hundred,
-             "<table align='center'><tr><td>" + repeated(40, "秋季新款羊毛大衣，限时特惠。") + "</td></tr></table>",
+             "<table align='center'><tr><td>" + repeated("秋季新款羊毛大衣，限时特惠。", 40) + "</td></tr></table>",
              "<table align='center'><tr><td>" + spec + "</td><td rowspan=3>" + hundred + "</td></tr></table>",
              std::string("<style>.t { display: table } .r { display: table-row } .c { display: table-cell; padding: 4px }</style>"
                          "<div class=t><div class=r><div class=c>Size</div><div class=c>M</div></div>"
@@ -843,6 +941,74 @@ TEST_F(WebPageLayoutTest, TableGridsMadeByStyleAreBuiltAsFarAsTheyStayWithinTheL
         EXPECT_GT(layout->size().height, 0);
         EXPECT_EQ(layout->size().height, layOut(page, unbounded)->size().height);
     }
+}
+
+TEST_F(WebPageLayoutTest, TableBoxesMadeByStyleAreMadeAsFarAsReadingThePageMayCost) {
+    // Cells nested by style, each with a line of text: litehtml puts each in a row, a body and a
+    // table of its own, every box deeper than the last.
+    const auto cells = [](int depth) {
+        return "<style>body { margin: 0 } .c { display: table-cell }</style>" + nested("<div class=c>词", "</div>", depth, "");
+    };
+    // Limits that leave `work` for those boxes once the page's elements and text are read.
+    const auto boxWork = [&](const std::string& page, long work) {
+        WebPageLimits limits;
+        limits.buildWork = WebDocument(page, url("/page.html")).layoutSource(limits).buildWork + work;
+        return limits;
+    };
+
+    // A box costs 20 and two fifths for each element it is in: the three around the first cell, in
+    // the body, 62; around the second 67, the third 72. Where they do not fit, the page ends before
+    // the cell they are for.
+    const std::string six = cells(6);
+    const auto whole = layOut(six, boxWork(six, 62 + 67 + 72 + 77 + 82 + 86));
+    EXPECT_FALSE(whole->cut());
+    EXPECT_EQ(whole->size().height, layOut(six)->size().height);
+    const auto three = layOut(six, boxWork(six, 62 + 67 + 72));
+    EXPECT_TRUE(three->cut());
+    EXPECT_EQ(three->size().height, layOut(cells(3))->size().height);
+    const auto two = layOut(six, boxWork(six, 62 + 67 + 71));
+    EXPECT_TRUE(two->cut());
+    EXPECT_EQ(two->size().height, layOut(cells(2))->size().height);
+    EXPECT_LT(two->size().height, three->size().height);
+
+    // A run of cells side by side shares its row, body and table.
+    const std::string paragraphs = "<style>p { display: table-cell }</style>" + repeated("<p>词</p>", 200);
+    EXPECT_FALSE(layOut(paragraphs, boxWork(paragraphs, 62))->cut());
+    EXPECT_TRUE(layOut(paragraphs, boxWork(paragraphs, 61))->cut());
+}
+
+TEST(WebDocumentReadingCostTest, ElementsAndTextAreReadIntoTheLayoutAsFarAsMakingThemMayCost) {
+    // An element costs 45 and a third for each element it is in, a piece of text 5 and an eighth:
+    // html 45, body 45, each p 46, its five pieces of text ("wool ", "blend ", "coat ", two of two
+    // ideographs) 25, and "next" 5.
+    const WebDocument page("<body><p>wool blend coat 秋季新款</p><p>next</p></body>", "http://127.0.0.1/");
+    WebPageLimits limits;
+    const WebDocument::LayoutSource whole = page.layoutSource(limits);
+    EXPECT_EQ(whole.buildWork, 45 + 45 + 46 + 25 + 46 + 5);
+    EXPECT_FALSE(whole.cut);
+
+    // What would cost more is left out at a whole piece, and nothing after it; open elements close.
+    for (const auto& [work, html] : std::vector<std::pair<long, std::string>>{
+             {45 + 45 + 46 + 15, "<html><body><p>wool blend coat </p></body></html>"},
+             {45 + 45 + 46 + 19, "<html><body><p>wool blend coat </p></body></html>"},
+             {45 + 45 + 46 + 25 + 45, "<html><body><p>wool blend coat 秋季新款</p></body></html>"},
+             {45 + 44, "<html></html>"},
+         }) {
+        limits.buildWork = work;
+        const WebDocument::LayoutSource cut = page.layoutSource(limits);
+        EXPECT_EQ(cut.html, "<!DOCTYPE html>" + html) << work;
+        EXPECT_TRUE(cut.cut) << work;
+        EXPECT_LE(cut.buildWork, work);
+    }
+
+    // Text deep in elements costs more: 64 spans deep, a piece costs 13.
+    const auto spans = [](const std::string& first, const std::string& innermost) {
+        return WebDocument("<body><span>" + first + WebDescriptions::nested("<span>", "</span>", 63, innermost) + "</span></body>",
+                           "http://127.0.0.1/")
+            .layoutSource({})
+            .buildWork;
+    };
+    EXPECT_EQ(spans("", "w w") - spans("w w", ""), 2 * (13 - 5));
 }
 
 }  // namespace

@@ -1,0 +1,102 @@
+#include "platform/uikit/WebTextSplitter.h"
+
+namespace {
+
+// White space as litehtml reads it.
+bool isSpace(char32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// Marks no line starts with: they stay with the ideograph before them.
+bool isClosing(char32_t c) {
+    switch (c) {
+        case ',': case '.': case ';': case ':': case '?': case '!': case ')': case ']': case '}': case '%':
+        case 0x3001: case 0x3002: case 0x3005: case 0x3009: case 0x300B: case 0x300D: case 0x300F: case 0x3011:
+        case 0x3015: case 0x3017: case 0x3019: case 0x301B: case 0x301E: case 0x301F: case 0x30FB: case 0x30FC:
+        case 0x2019: case 0x201D: case 0x2025: case 0x2026:
+        case 0xFF01: case 0xFF05: case 0xFF09: case 0xFF0C: case 0xFF0E: case 0xFF1A: case 0xFF1B: case 0xFF1F:
+        case 0xFF3D: case 0xFF5D: case 0xFF65:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Marks no line ends with: they stay with the ideograph after them.
+bool isOpening(char32_t c) {
+    switch (c) {
+        case '(': case '[': case '{':
+        case 0x2018: case 0x201C: case 0x3008: case 0x300A: case 0x300C: case 0x300E: case 0x3010: case 0x3014:
+        case 0x3016: case 0x3018: case 0x301A: case 0x301D: case 0xFF08: case 0xFF3B: case 0xFF5B:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+char32_t WebTextSplitter::decode(std::string_view text, size_t& length) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    length = lead < 0xC0 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (length > text.size()) length = 1;
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) length = 1;
+    }
+    switch (length) {
+        case 2: return (lead & 0x1Fu) << 6 | (byte(1) & 0x3Fu);
+        case 3: return (lead & 0x0Fu) << 12 | (byte(1) & 0x3Fu) << 6 | (byte(2) & 0x3Fu);
+        case 4: return (lead & 0x07u) << 18 | (byte(1) & 0x3Fu) << 12 | (byte(2) & 0x3Fu) << 6 | (byte(3) & 0x3Fu);
+        default: return lead;
+    }
+}
+
+bool WebTextSplitter::isIdeographic(char32_t c) {
+    return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3134F) || c == 0x3000;
+}
+
+size_t WebTextSplitter::split(std::string_view text, const Piece& piece) {
+    size_t start = 0;          // of the piece being gathered
+    size_t at = 0;             // of the next character
+    int ideographs = 0;        // in the piece
+    bool breaksAfter = false;  // the piece ends with an ideograph or what closes one: a line may end here
+    bool opensOnly = false;    // the piece is nothing but opening marks so far
+    bool going = true;
+
+    const auto give = [&](size_t end, bool space) {
+        if (going && end > start) going = piece(text.substr(start, end - start), space);
+        if (going) start = end;
+        ideographs = 0;
+        breaksAfter = opensOnly = false;
+    };
+
+    while (going && at < text.size()) {
+        size_t length = 1;
+        const char32_t c = decode(text.substr(at), length);
+        if (isSpace(c)) {
+            // One space between two words goes with the first; any other white space is pieces of its own.
+            size_t nextLength = 1;
+            const bool wordFollows = at + 1 < text.size() && !isSpace(decode(text.substr(at + 1), nextLength));
+            if (c == ' ' && at > start && wordFollows) {
+                give(at + 1, false);
+            } else {
+                give(at, false);
+                give(at + length, true);
+            }
+        } else if (isIdeographic(c)) {
+            if (at > start && !opensOnly && !(breaksAfter && ideographs < ideographsPerPiece)) give(at, false);
+            ++ideographs;
+            breaksAfter = true;
+            opensOnly = false;
+        } else if (isClosing(c) && breaksAfter) {
+            // Stays with its ideograph; the next one starts a piece of its own.
+            ideographs = ideographsPerPiece;
+        } else {
+            if (breaksAfter) give(at, false);
+            opensOnly = isOpening(c) && (opensOnly || at == start);
+        }
+        at += length;
+    }
+    give(at, false);
+    return start;
+}

@@ -1,0 +1,56 @@
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/uikit/WebTextSplitter.h"
+
+namespace {
+
+// The pieces of a text, each piece of white space marked with a leading '_'.
+std::vector<std::string> piecesOf(std::string_view text) {
+    std::vector<std::string> pieces;
+    WebTextSplitter::split(text, [&](std::string_view piece, bool space) {
+        pieces.push_back((space ? "_" : "") + std::string(piece));
+        return true;
+    });
+    return pieces;
+}
+
+TEST(WebTextSplitterTest, LinesBreakBetweenWordsAndEveryTwoIdeographsButNeverBeforeAClosingMark) {
+    for (const auto& [text, pieces] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             // A word keeps the one space after it; other white space is a piece a character, for
+             // preformatted text to break its lines at.
+             {"wool blend coat", {"wool ", "blend ", "coat"}},
+             {"wool  blend\n\tcoat ", {"wool", "_ ", "_ ", "blend", "_\n", "_\t", "coat", "_ "}},
+             {" wool", {"_ ", "wool"}},
+             // Two ideographs a piece; a closing mark stays with the ideograph before it, an opening
+             // one with the one after it.
+             {"秋季新款羊毛大衣", {"秋季", "新款", "羊毛", "大衣"}},
+             {"大衣，手感柔软。", {"大衣，", "手感", "柔软。"}},
+             {"大，衣", {"大，", "衣"}},
+             {"款式「经典」设计", {"款式", "「经典」", "设计"}},
+             {"（限时）特惠", {"（限时）", "特惠"}},
+             // Latin text among ideographs is a piece of its own, with what closes it.
+             {"尺码S/M/L，颜色", {"尺码", "S/M/L，", "颜色"}},
+             {"羊毛70%，聚酯", {"羊毛", "70%，", "聚酯"}},
+             {"ひらがなカナ", {"ひら", "がな", "カナ"}},
+             // Bytes that start no character stay with their word.
+             {"a\xFF\xFE b\xE5\xA4", {"a\xFF\xFE ", "b\xE5\xA4"}},
+         }) {
+        EXPECT_EQ(piecesOf(text), pieces) << text;
+    }
+}
+
+TEST(WebTextSplitterTest, SplittingStopsWhereItIsToldAndSaysHowFarThePiecesReach) {
+    int given = 0;
+    const auto twoPieces = [&](std::string_view, bool) { return ++given <= 2; };
+    EXPECT_EQ(WebTextSplitter::split("wool blend coat", twoPieces), std::string("wool blend ").size());
+    given = 0;
+    EXPECT_EQ(WebTextSplitter::split("秋季新款羊毛", twoPieces), std::string("秋季新款").size());
+    EXPECT_EQ(WebTextSplitter::split("", twoPieces), 0u);
+}
+
+}  // namespace

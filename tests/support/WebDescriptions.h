@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Goods descriptions as the web view is given them, in their parts: Chinese text, English words, a
+// table of a piece's specifics, pictures, and the tables editors and old shop templates wrap it all
+// in. For the web view's tests and its benchmark (bench/WebPageBench), which lay them out.
+class WebDescriptions {
+public:
+    // Whole sentences of Chinese text, from the `first`, until they make `bytes`.
+    static std::string chineseText(size_t bytes, size_t first = 0) {
+        static const char* const kSentences[] = {
+            "本款大衣采用优质羊毛混纺面料，手感柔软细腻，保暖性能出色。", "立体剪裁，修身显瘦，适合秋冬季节日常通勤穿着。",
+            "面料成分：羊毛70%，聚酯纤维30%。洗涤说明：建议干洗，不可漂白，低温熨烫。",
+            "温馨提示：由于拍摄光线及显示器不同，图片与实物可能存在轻微色差，请以实物为准。",
+            "本店所有商品均为正品，支持七天无理由退换货，下单后四十八小时内发货。"};
+        std::string text;
+        for (size_t i = first; text.size() < bytes; ++i) text += kSentences[i % 5];
+        return text;
+    }
+
+    // About `bytes` of it in paragraphs of three sentences.
+    static std::string chineseParagraphs(size_t bytes) {
+        std::string html;
+        for (size_t i = 0, made = 0; made < bytes; ++i) {
+            const std::string paragraph = chineseText(1, i) + chineseText(1, i + 2) + chineseText(1, i + 3);
+            html += "<p>" + paragraph + "</p>";
+            made += paragraph.size();
+        }
+        return html;
+    }
+
+    static std::string englishWords(int count) {
+        static const char* const kWords[] = {"wool", "blend", "coat", "for",  "autumn", "soft",  "and",  "warm", "tailored",
+                                             "fit",  "daily", "wear", "in",   "camel",  "black", "grey", "dry",  "clean"};
+        std::string text;
+        for (int i = 0; i < count; ++i) text += std::string(kWords[i * 7 % 18]) + " ";
+        return text;
+    }
+
+    // Words in a paragraph, three inline elements deep.
+    static std::string wordsInSpans(int count) { return "<p><span><span><span>" + englishWords(count) + "</span></span></span></p>"; }
+
+    // A table of a piece's specifics: a name and some `bytes` / `rows` of Chinese text a row.
+    static std::string specifics(int rows, size_t bytes) {
+        std::string html = "<table border=\"1\" cellpadding=\"4\">";
+        for (int row = 0; row < rows; ++row)
+            html += "<tr><td>规格" + std::to_string(row) + "</td><td>" + chineseText(bytes / rows, row) + "</td></tr>";
+        return html + "</table>";
+    }
+
+    // Pictures a paragraph each, of a scheme that loads nothing.
+    static std::string pictures(int count) { return repeated("<p><img src=\"about:blank\" width=\"300\" height=\"200\"></p>", count); }
+
+    // What editors and old shop templates wrap a description in: tables one inside the other.
+    static std::string inLayoutTables(const std::string& attributes, int depth, const std::string& description) {
+        return nested("<table " + attributes + "><tr><td>", "</td></tr></table>", depth, description);
+    }
+
+    // All of the above in one description: 8 KB of Chinese text in three tables, 8,000 words three
+    // inline elements deep, 200 pictures and a 100-row table of specifics.
+    static std::string together(const std::string& tableAttributes) {
+        return inLayoutTables(tableAttributes, 3, chineseParagraphs(8 * 1024)) + wordsInSpans(8000) + pictures(200) +
+               specifics(100, 12 * 1024);
+    }
+
+    static std::string nested(const std::string& open, const std::string& close, int depth, const std::string& inside) {
+        return repeated(open, depth) + inside + repeated(close, depth);
+    }
+
+    static std::string repeated(const std::string& part, int times) {
+        std::string html;
+        html.reserve(part.size() * static_cast<size_t>(times > 0 ? times : 0));
+        for (int i = 0; i < times; ++i) html += part;
+        return html;
+    }
+};
