@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tools/demo_service/DemoCartRecords.h"
-#include "tools/demo_service/DemoMoney.h"
+#include "common/MoneyAmount.h"
 
 namespace {
 
@@ -78,16 +78,28 @@ const Json* findRecord(const Json& value, const char* key, const std::string& te
     return nullptr;
 }
 
+// An amount of the demo's data, a decimal text or a JSON number, exactly as the app reads it.
+MoneyAmount moneyOf(const Json& value) {
+    if (value.is_string()) return MoneyAmount::fromText(value.get<std::string>());
+    if (value.is_number()) return MoneyAmount::fromText(value.dump());
+    return MoneyAmount();
+}
+
+// Rounded to cents, without trailing zeros of the fraction, as the demo's order replies write it:
+// "338", "192.3", "7.94".
+std::string shortText(const MoneyAmount& amount) { return amount.roundedToCents().decimalText(); }
+
 // What the chosen coupon takes off the parcel's goods less their promotions.
-DemoMoney reductionOf(const Json& coupon, const DemoMoney& payable) {
-    const DemoMoney value = DemoMoney::of(coupon.value("key_no", Json()));
+MoneyAmount reductionOf(const Json& coupon, const MoneyAmount& payable) {
+    const MoneyAmount value = moneyOf(coupon.value("key_no", Json()));
     const Json type = coupon.value("type", Json());
-    const DemoMoney one = DemoMoney::ofText("1");
+    const MoneyAmount one = MoneyAmount::fromText("1");
     // key_no is how many times the coupon's price buys: only 1 ÷ key_no of the amount is paid.
-    if (type == "change") return value.isPositive() ? payable.times(one - value.reciprocal()) : DemoMoney();
-    if (type == "discount") return payable.times(one - value);
+    if (type == "change")
+        return value.isPositive() ? payable.multipliedBy(one - one.dividedBy(value).value_or(MoneyAmount())) : MoneyAmount();
+    if (type == "discount") return payable.multipliedBy(one - value);
     if (type == "fullred" || type == "cash") return value;
-    return DemoMoney();
+    return MoneyAmount();
 }
 
 // The goods of an order, from the rows of its parcel. What their promotions took off is the order's
@@ -242,33 +254,33 @@ nlohmann::ordered_json DemoOrders::submit(const StandInParameters& parameters) {
     const std::string orderNo = "D" + std::to_string(first);
     Json items = Json::array();
     std::vector<Json> made;
-    DemoMoney sum;
+    MoneyAmount sum;
     bool overseas = false;
     for (const auto& parcel : settlement->second) {
         const auto rows = parcel.is_object() ? parcel.value("goods", Json()) : Json();
         if (!rows.is_array() || rows.empty()) continue;
         const std::string merchant = merchantOf(parcel);
-        const DemoMoney parcelFreight = freight.is_object() && freight.contains(merchant) ? DemoMoney::of(freight[merchant]) : DemoMoney();
-        DemoMoney goodsAmount;
-        DemoMoney promotions;
+        const MoneyAmount parcelFreight = freight.is_object() && freight.contains(merchant) ? moneyOf(freight[merchant]) : MoneyAmount();
+        MoneyAmount goodsAmount;
+        MoneyAmount promotions;
         long long quantity = 0;
         for (const auto& row : rows) {
             if (!row.is_object()) continue;
-            goodsAmount += DemoMoney::of(row.value("sale_price", Json())) * DemoCartRecords::quantityOf(row);
+            goodsAmount += moneyOf(row.value("sale_price", Json())) * DemoCartRecords::quantityOf(row);
             quantity += DemoCartRecords::quantityOf(row);
             const auto list = row.value("promotion", Json());
             for (const auto& promotion : list.is_array() ? list : Json::array())
-                if (promotion.is_object()) promotions += DemoMoney::of(promotion.value("promotionAmount", Json()));
+                if (promotion.is_object()) promotions += moneyOf(promotion.value("promotionAmount", Json()));
         }
-        const DemoMoney payable = goodsAmount - promotions;
-        DemoMoney reduction;
+        const MoneyAmount payable = goodsAmount - promotions;
+        MoneyAmount reduction;
         const std::string promo = parameters["online_coupons[" + merchant + "][promo_no]"];
         const auto coupons = parcel.value("onlineCoupons", Json());
         for (const auto& coupon : coupons.is_array() ? coupons : Json::array())
             if (!promo.empty() && coupon.is_object() && DemoData::textOf(coupon.value("coupon_code", Json())) == promo)
                 reduction = reductionOf(coupon, payable);
-        DemoMoney total = parcelFreight + payable - reduction;
-        if (total.isNegative()) total = DemoMoney();
+        MoneyAmount total = parcelFreight + payable - reduction;
+        if (total.isNegative()) total = MoneyAmount();
         sum += total;
 
         const long long id = nextId_++;
@@ -281,9 +293,9 @@ nlohmann::ordered_json DemoOrders::submit(const StandInParameters& parameters) {
                       {"order_status", kWaitingForPayment},
                       {"over_delivery_time", 1},
                       {"source", source},
-                      {"total_pay_amount", total.shortText()},
-                      {"freight", parcelFreight.shortText()},
-                      {"coupon_amount", (goodsAmount + parcelFreight - total).shortText()},
+                      {"total_pay_amount", shortText(total)},
+                      {"freight", shortText(parcelFreight)},
+                      {"coupon_amount", shortText(goodsAmount + parcelFreight - total)},
                       {"goods", orderGoods(parcel)}};
         order.update(delivery);
         if (source == "store" && parcel.contains("telephone")) order["telephone"] = parcel["telephone"];

@@ -29,7 +29,7 @@
 // The orders submitted are then the first of the "order/list" replies they belong in (page 0 of all
 // orders and of their state), answer "order/detail" and "order/verification" of their ids, and read as
 // paid once an "order/pay" names them by their order number, id or sub-order number. Amounts are exact
-// (DemoMoney). Nothing is stored: a new start of the service forgets them. Safe from the service's
+// (MoneyAmount). Nothing is stored: a new start of the service forgets them. Safe from the service's
 // threads.
 class DemoOrders {
 public:
