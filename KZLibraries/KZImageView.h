@@ -14,7 +14,8 @@ class NSOperationQueue;
 // display size from the shared image cache, else one made from the cached full picture, else the full
 // picture downloaded on the queue that all image views share (three at a time), faded in.
 // Thumbnails are cached per URL, display size and content mode, so a list decodes and scales a
-// picture once. Cache lookups run on the main thread; every display goes through the main queue.
+// picture once. Thumbnail lookups run on the main thread; reading a full picture, scaling it and
+// storing its thumbnail run on the download queue; every display goes through the main queue.
 class KZImageView : public KZURLImageLoading<UIImageView> {
 public:
     KZImageView();
