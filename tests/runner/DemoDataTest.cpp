@@ -92,13 +92,16 @@ TEST_F(DemoDataTest, AMerchantsCouponShowsTheMerchantsOwnBanner) {
     EXPECT_GE(banners, 4u);
 }
 
-// The stores a coupon names are the stores of the store chooser, by the names it gives them.
+// The stores a coupon names are the stores of the store chooser, by the names it gives them, and
+// the chooser lists each under the city its address is in.
 TEST_F(DemoDataTest, ACouponNamesItsStoresAsTheStoreChooserDoes) {
     const Json* stores = answer("/v2.1/plumora/mall/list", "");
     ASSERT_NE(stores, nullptr);
-    std::set<std::string> names;
+    std::map<std::string, std::string> cities;
     for (const auto& group : stores->value("mallgroups", Json::array()))
-        for (const auto& store : group.value("malles", Json::array())) names.insert(string(store, "name"));
+        for (const auto& store : group.value("malles", Json::array())) cities[string(store, "name")] = string(group, "city_name");
+    std::set<std::string> names;
+    for (const auto& [name, city] : cities) names.insert(name);
     ASSERT_GT(names.size(), 5u);
     size_t named = 0;
     eachRecord("/coupon/my_coupon_list_v2", "couponlist", [&](const Json& coupon, const std::string& file) {
@@ -108,7 +111,9 @@ TEST_F(DemoDataTest, ACouponNamesItsStoresAsTheStoreChooserDoes) {
     });
     eachRecord("/coupon/coupon_detail_v2", "mall", [&](const Json& store, const std::string& file) {
         ++named;
-        EXPECT_TRUE(names.count(string(store, "mall_name"))) << file << ": " << string(store, "mall_name");
+        const std::string name = string(store, "mall_name");
+        ASSERT_TRUE(names.count(name)) << file << ": " << name;
+        EXPECT_TRUE(string(store, "mall_address").starts_with(cities[name])) << file << ": " << name << " under " << cities[name];
     });
     EXPECT_GT(named, 20u);
 }
@@ -201,7 +206,9 @@ TEST_F(DemoDataTest, TheShopStripUnderAGoodsShowsItsPricesWhole) {
             ++shown;
             const std::string price = text(goods, "sale_price"), market = text(goods, "market_price");
             EXPECT_LE(width(price), market.empty() ? 80 : 40) << route.file << ": " << price;
-            if (!market.empty()) EXPECT_LE(width(market), 37) << route.file << ": " << market;
+            if (!market.empty()) {
+                EXPECT_LE(width(market), 37) << route.file << ": " << market;
+            }
         }
     }
     EXPECT_GE(shown, 3u);
