@@ -16,52 +16,11 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include "platform/foundation/UTF8.h"
+
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
-
-// Reads one code point at s[i] and moves i past it. Anything that is not well-formed UTF-8 (stray
-// continuation bytes, overlong forms, surrogates, values past U+10FFFF, cut sequences) reads as
-// U+FFFD and consumes one byte, so every byte of any input is accounted for.
-char32_t decodeUTF8(std::string_view s, size_t& i) {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) {
-        ++i;
-        return lead;
-    }
-    int extra = 0;
-    char32_t c = 0;
-    char32_t minimum = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        extra = 1, c = lead & 0x1F, minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        extra = 2, c = lead & 0x0F, minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        extra = 3, c = lead & 0x07, minimum = 0x10000;
-    } else {
-        ++i;
-        return kReplacement;
-    }
-    if (i + extra >= s.size()) {
-        ++i;
-        return kReplacement;
-    }
-    for (int k = 1; k <= extra; ++k) {
-        const unsigned char b = byte(i + k);
-        if ((b & 0xC0) != 0x80) {
-            ++i;
-            return kReplacement;
-        }
-        c = (c << 6) | (b & 0x3F);
-    }
-    if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-        ++i;
-        return kReplacement;
-    }
-    i += extra + 1;
-    return c;
-}
+constexpr char32_t kReplacement = UTF8::replacement;
 
 void appendUTF8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -169,7 +128,7 @@ int hexDigit(char c) {
 bool isValidUTF8(std::string_view s) {
     for (size_t i = 0; i < s.size();) {
         const size_t start = i;
-        if (decodeUTF8(s, i) == kReplacement && !(i - start == 3 && s.substr(start, 3) == "\xEF\xBF\xBD")) return false;
+        if (UTF8::decode(s, i) == kReplacement && !(i - start == 3 && s.substr(start, 3) == "\xEF\xBF\xBD")) return false;
     }
     return true;
 }
@@ -197,7 +156,7 @@ std::u16string NSString::utf16(std::string_view s) {
     std::u16string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size();) {
-        const char32_t c = decodeUTF8(s, i);
+        const char32_t c = UTF8::decode(s, i);
         if (c >= 0x10000) {
             out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
             out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
@@ -223,7 +182,7 @@ std::string NSString::fromUTF16(std::u16string_view u) {
 
 NSUInteger NSString::length(std::string_view s) {
     NSUInteger n = 0;
-    for (size_t i = 0; i < s.size();) n += decodeUTF8(s, i) >= 0x10000 ? 2 : 1;
+    for (size_t i = 0; i < s.size();) n += UTF8::decode(s, i) >= 0x10000 ? 2 : 1;
     return n;
 }
 
@@ -369,7 +328,7 @@ std::vector<std::string> NSString::componentsSeparatedByCharactersInSet(std::str
     std::vector<std::string> parts(1);
     for (size_t i = 0; i < s.size();) {
         const size_t start = i;
-        const char32_t c = decodeUTF8(s, i);
+        const char32_t c = UTF8::decode(s, i);
         if (set.characterIsMember(c)) {
             parts.emplace_back();
         } else {
@@ -428,7 +387,7 @@ std::string NSString::stringByTrimmingCharactersInSet(std::string_view s, const 
     size_t end = 0;
     for (size_t i = 0; i < s.size();) {
         const size_t start = i;
-        if (!set.characterIsMember(decodeUTF8(s, i))) {
+        if (!set.characterIsMember(UTF8::decode(s, i))) {
             begin = std::min(begin, start);
             end = i;
         }
@@ -578,7 +537,7 @@ std::optional<std::string> NSString::stringByAddingPercentEncodingWithAllowedCha
     out.reserve(s.size());
     for (size_t i = 0; i < s.size();) {
         const size_t start = i;
-        const char32_t c = decodeUTF8(s, i);
+        const char32_t c = UTF8::decode(s, i);
         const std::string_view bytes = s.substr(start, i - start);
         const bool wellFormed = c != kReplacement || bytes == "\xEF\xBF\xBD";
         if (wellFormed && allowed.characterIsMember(c)) {

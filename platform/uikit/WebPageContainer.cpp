@@ -24,6 +24,7 @@
 #include <litehtml/el_title.h>
 #include <litehtml/el_tr.h>
 
+#include "platform/foundation/UTF8.h"
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/NSAttributedString.h"
 #include "platform/graphics/TextLayout.h"
@@ -384,8 +385,9 @@ std::optional<CGFloat> WebPageContainer::ideographicWidth(Font& font, std::strin
     // of different ideographs measures one.
     CGFloat width = 0;
     bool ideographic = false;
-    for (size_t at = 0, length = 1; at < text.size(); at += length) {
-        const char32_t c = WebTextSplitter::decode(text.substr(at), length);
+    for (size_t at = 0, next = 0; at < text.size(); at = next) {
+        const char32_t c = UTF8::decode(text, next);
+        const size_t length = next - at;
         if (c < 0x2E80 && c != ' ') return std::nullopt;
         ideographic = ideographic || c != ' ';
         const bool unified = WebTextSplitter::isIdeographic(c) && c >= 0x3400;

@@ -11,10 +11,6 @@ namespace {
 
 using litehtml::element;
 
-bool isTable(litehtml::style_display display) {
-    return display == litehtml::display_table || display == litehtml::display_inline_table;
-}
-
 // Whether a person would see something of the element: text, a picture, a list marker, a background.
 bool seen(const element& e) {
     const auto display = e.get_display();
@@ -52,9 +48,9 @@ public:
                                                                        : 1 + static_cast<double>(WebTableGrids::cells(e));
         if (passes * cost > left_) return Kept::Nothing;
         left_ -= passes * cost;
-        if (isTable(display)) table = {passes, WebPageContainer::madeHere(e)};
+        if (WebTableGrids::isTable(e)) table = {passes, WebPageContainer::madeHere(e)};
         const Kept kept = takeChildren(e, passes, table, inlineDepth + (display == litehtml::display_inline ? 1 : 0));
-        if (kept == Kept::Part && isTable(display)) cutTable_ = &e;
+        if (kept == Kept::Part && WebTableGrids::isTable(e)) cutTable_ = &e;
         return kept;
     }
 

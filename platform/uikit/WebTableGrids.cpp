@@ -15,11 +15,6 @@ namespace {
 
 using litehtml::element;
 
-bool isTable(const element& element) {
-    const litehtml::style_display display = element.get_display();
-    return display == litehtml::display_table || display == litehtml::display_inline_table;
-}
-
 // A cell's span as litehtml reads it: the whole number the attribute starts with, and at least one.
 long spanOf(const element& cell, const char* name) {
     return std::clamp(std::strtol(cell.get_attr(name, "1"), nullptr, 10), 1L, static_cast<long>(INT_MAX));
@@ -95,6 +90,11 @@ WebTableGrids::Bound WebTableGrids::bound(const litehtml::element::ptr& root, lo
             pending.push_back(next->get_child(child));
     }
     return {tables.work(), tables.rowsLeftOut()};
+}
+
+bool WebTableGrids::isTable(const litehtml::element& element) {
+    const litehtml::style_display display = element.get_display();
+    return display == litehtml::display_table || display == litehtml::display_inline_table;
 }
 
 long WebTableGrids::cells(const litehtml::element& table) {

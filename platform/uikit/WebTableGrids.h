@@ -19,6 +19,9 @@ public:
     // row whose grid would take the page's tables past `cells`, and every row after it.
     static Bound bound(const litehtml::element::ptr& root, long cells);
 
+    // Whether litehtml builds a grid for the element: one its style shows as a table.
+    static bool isTable(const litehtml::element& element);
+
     // The cells of the grid litehtml built for a table, rows as long as the longest, spanned columns
     // included: what each layout of the table goes through. Nothing for any other element.
     static long cells(const litehtml::element& table);

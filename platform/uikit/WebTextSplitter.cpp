@@ -1,5 +1,7 @@
 #include "platform/uikit/WebTextSplitter.h"
 
+#include "platform/foundation/UTF8.h"
+
 namespace {
 
 // White space as litehtml reads it.
@@ -34,22 +36,6 @@ bool isOpening(char32_t c) {
 
 }  // namespace
 
-char32_t WebTextSplitter::decode(std::string_view text, size_t& length) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    length = lead < 0xC0 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    if (length > text.size()) length = 1;
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) length = 1;
-    }
-    switch (length) {
-        case 2: return (lead & 0x1Fu) << 6 | (byte(1) & 0x3Fu);
-        case 3: return (lead & 0x0Fu) << 12 | (byte(1) & 0x3Fu) << 6 | (byte(2) & 0x3Fu);
-        case 4: return (lead & 0x07u) << 18 | (byte(1) & 0x3Fu) << 12 | (byte(2) & 0x3Fu) << 6 | (byte(3) & 0x3Fu);
-        default: return lead;
-    }
-}
-
 bool WebTextSplitter::isIdeographic(char32_t c) {
     return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
            (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3134F) || c == 0x3000;
@@ -71,12 +57,13 @@ size_t WebTextSplitter::split(std::string_view text, const Piece& piece) {
     };
 
     while (going && at < text.size()) {
-        size_t length = 1;
-        const char32_t c = decode(text.substr(at), length);
+        size_t next = at;
+        const char32_t c = UTF8::decode(text, next);
+        const size_t length = next - at;
         if (isSpace(c)) {
             // One space between two words goes with the first; any other white space is pieces of its own.
-            size_t nextLength = 1;
-            const bool wordFollows = at + 1 < text.size() && !isSpace(decode(text.substr(at + 1), nextLength));
+            size_t after = next;
+            const bool wordFollows = after < text.size() && !isSpace(UTF8::decode(text, after));
             if (c == ' ' && at > start && wordFollows) {
                 give(at + 1, false);
             } else {

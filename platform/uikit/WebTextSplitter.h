@@ -24,9 +24,6 @@ public:
     // How many ideographs a piece holds at most.
     static constexpr int ideographsPerPiece = 2;
 
-    // The code point at the start of the text and how many bytes it takes (a byte that starts no
-    // character is a character of its own).
-    static char32_t decode(std::string_view text, size_t& length);
     // Ideographs, kana and the ideographic space: a line may break before and after each.
     static bool isIdeographic(char32_t c);
 };
