@@ -111,6 +111,10 @@ nlohmann::ordered_json DemoCartRecords::parcelRow(const nlohmann::ordered_json& 
                 {"country_image", cartRow.value("country_image", Json(""))}};
 }
 
+std::string DemoCartRecords::merchantOf(const nlohmann::ordered_json& group) {
+    return DemoData::textOf(group.value("merchant_id", Json()));
+}
+
 bool DemoCartRecords::isRow(const nlohmann::ordered_json& row, const std::string& goodsId, const std::string& skuCode) {
     return row.is_object() && DemoData::textOf(row.value("goods_id", Json())) == goodsId &&
            row.value("selected_sku_code", Json()) == skuCode;
@@ -134,6 +138,16 @@ bool DemoCartRecords::setQuantity(nlohmann::ordered_json& rows, const Item& item
     for (auto& row : rows) {
         if (!isRow(row, item.goodsId, item.skuCode)) continue;
         row["quantity"] = item.quantity;
+        return true;
+    }
+    return false;
+}
+
+bool DemoCartRecords::addQuantity(nlohmann::ordered_json& rows, const Item& item) {
+    if (!rows.is_array()) return false;
+    for (auto& row : rows) {
+        if (!isRow(row, item.goodsId, item.skuCode)) continue;
+        row["quantity"] = std::min(quantityOf(row) + item.quantity, kMostInARow);
         return true;
     }
     return false;

@@ -40,6 +40,9 @@ public:
     // The parcel row of a cart row, for that quantity.
     static nlohmann::ordered_json parcelRow(const nlohmann::ordered_json& cartRow, long long quantity);
 
+    // The merchant id of a merchant's group of a cart, or of its parcel.
+    static std::string merchantOf(const nlohmann::ordered_json& group);
+
     static bool isRow(const nlohmann::ordered_json& row, const std::string& goodsId, const std::string& skuCode);
     // The first row of a list for that goods and specification; null when none.
     static const nlohmann::ordered_json* findRow(const nlohmann::ordered_json& rows, const std::string& goodsId,
@@ -50,6 +53,9 @@ public:
     // What "cart/update" and "cart/delete" do to a list of cart rows: the quantity of the row of that
     // goods and specification set (false when the list holds none), the rows of those keys taken away.
     static bool setQuantity(nlohmann::ordered_json& rows, const Item& item);
+    // What "cart/add" does to the row of that goods and specification, when the list holds one: its
+    // quantity raised by the item's, to kMostInARow at most; false when the list holds none.
+    static bool addQuantity(nlohmann::ordered_json& rows, const Item& item);
     static void remove(nlohmann::ordered_json& rows, const std::vector<Item>& keys);
 
     // More than any cart row holds: a larger quantity is taken as this many.

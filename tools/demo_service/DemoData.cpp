@@ -1,6 +1,9 @@
 #include "tools/demo_service/DemoData.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -150,4 +153,24 @@ std::string DemoData::textOf(const nlohmann::ordered_json& value) {
     if (value.is_string()) return value.get<std::string>();
     if (value.is_number_integer()) return std::to_string(value.get<long long>());
     return {};
+}
+
+std::string DemoData::localTime(long long secondsFromNow) {
+    const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    const std::time_t at = now + static_cast<std::time_t>(secondsFromNow);
+    std::tm local{};
+    localtime_r(&at, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+std::string DemoData::replaced(std::string text, const std::string& old, const std::string& now) {
+    if (old.empty()) return text;
+    for (size_t at = text.find(old); at != std::string::npos; at = text.find(old, at + now.size())) text.replace(at, old.size(), now);
+    return text;
+}
+
+bool DemoData::Route::holds(const std::string& name, const std::string& value) const {
+    return std::find(parameters.begin(), parameters.end(), std::pair(name, value)) != parameters.end();
 }

@@ -31,6 +31,10 @@ class DemoData {
 public:
     // A number of a record as text, whether the record holds it as a number or as text.
     static std::string textOf(const nlohmann::ordered_json& value);
+    // The local time so many seconds from now, as the service writes its times: "yyyy-MM-dd HH:mm:ss".
+    static std::string localTime(long long secondsFromNow);
+    // The text with every `old` in it made `now`.
+    static std::string replaced(std::string text, const std::string& old, const std::string& now);
 
     struct Route {
         std::string path;
@@ -42,6 +46,9 @@ public:
         // "not-json" (a page for the JSON), "cut-short" (the file's reply, half sent) or "reset" (the
         // connection closed unanswered); empty for the file's reply as it stands.
         std::string fault;
+
+        // Whether the route asks the request for that value of the parameter.
+        bool holds(const std::string& name, const std::string& value) const;
     };
 
     // Nothing, with error naming the file and what is wrong, when the data cannot be used.

@@ -10,12 +10,10 @@ using Json = nlohmann::ordered_json;
 
 bool isStoreList(const StandInParameters& parameters) { return parameters["cartType"] == "store"; }
 
-std::string merchantOf(const Json& group) { return DemoData::textOf(group.value("merchant_id", Json())); }
-
 // The group of a list with that merchant; null when none.
 Json* groupWith(Json& groups, const std::string& merchantId) {
     for (auto& group : groups)
-        if (group.is_object() && merchantOf(group) == merchantId) return &group;
+        if (group.is_object() && DemoCartRecords::merchantOf(group) == merchantId) return &group;
     return nullptr;
 }
 
@@ -24,9 +22,7 @@ Json* groupWith(Json& groups, const std::string& merchantId) {
 DemoMallCart::DemoMallCart(const DemoData& data, const DemoStoreCart& storeCart) : data_(data), storeCart_(storeCart) {
     for (const auto& route : data_.routes()) {
         if (!route.path.ends_with(DemoStoreCart::kListPath)) continue;
-        if (std::find(route.parameters.begin(), route.parameters.end(), std::pair<std::string, std::string>("cartType", "store")) !=
-            route.parameters.end())
-            continue;
+        if (route.holds("cartType", "store")) continue;
         const auto cart = route.reply.value("cart", Json());
         for (const auto& group : cart.is_array() ? cart : Json::array())
             if (group.is_object() && group.value("goods", Json()).is_array()) groups_.push_back(group);
@@ -75,16 +71,11 @@ void DemoMallCart::add(const std::string& goodsId, const std::string& skuCode, l
     const auto* goods = DemoCartRecords::goodsDetail(data_, goodsId);
     const auto made = goods ? DemoCartRecords::cartRow(*goods, goodsId, skuCode) : std::nullopt;
     const std::lock_guard<std::mutex> lock(mutex_);
-    for (auto& group : groups_) {
-        for (auto& row : group["goods"]) {
-            if (!DemoCartRecords::isRow(row, goodsId, skuCode)) continue;
-            row["quantity"] = std::min(DemoCartRecords::quantityOf(row) + quantity, DemoCartRecords::kMostInARow);
-            return;
-        }
-    }
+    for (auto& group : groups_)
+        if (DemoCartRecords::addQuantity(group["goods"], {goodsId, skuCode, quantity})) return;
     if (!made) return;
     Json group = groupOf(*goods);
-    Json* into = groupWith(groups_, merchantOf(group));
+    Json* into = groupWith(groups_, DemoCartRecords::merchantOf(group));
     if (!into) {
         groups_.push_back(std::move(group));
         into = &groups_.back();
@@ -111,7 +102,7 @@ void DemoMallCart::splitInto(const std::string& goodsCode, nlohmann::ordered_jso
     Json parcels = Json::array();
     // The parcel of a merchant in the answer: the one made already, else the demo's own, else a new one.
     const auto parcelFor = [&](const Json& group) -> Json& {
-        if (Json* made = groupWith(parcels, merchantOf(group))) return *made;
+        if (Json* made = groupWith(parcels, DemoCartRecords::merchantOf(group))) return *made;
         Json parcel = group;
         if (!parcel.contains("shipping_tpye")) parcel["shipping_tpye"] = Json::array({"0"});
         parcel["goods"] = Json::array();
@@ -135,9 +126,9 @@ void DemoMallCart::splitInto(const std::string& goodsCode, nlohmann::ordered_jso
         const auto row = goods ? DemoCartRecords::cartRow(*goods, item.goodsId, item.skuCode) : std::nullopt;
         if (!row) continue;
         Json group = groupOf(*goods);
-        const std::string merchant = merchantOf(group);
+        const std::string merchant = DemoCartRecords::merchantOf(group);
         for (const auto& demo : settled)
-            if (demo.is_object() && merchantOf(demo) == merchant) group = demo;
+            if (demo.is_object() && DemoCartRecords::merchantOf(demo) == merchant) group = demo;
         if (!group.contains("onlineCoupons")) group["onlineCoupons"] = Json::array();
         parcelFor(group)["goods"].push_back(DemoCartRecords::parcelRow(*row, item.quantity));
     }

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <chrono>
-#include <ctime>
 #include <sstream>
 #include <vector>
 
@@ -37,19 +35,6 @@ long long integerOf(const std::string& text) {
     std::from_chars(text.data(), text.data() + text.size(), value);
     return value;
 }
-
-// The local time so many seconds from now, as the service writes its times.
-std::string localTime(long long fromNow) {
-    const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    const std::time_t at = now + static_cast<std::time_t>(fromNow);
-    std::tm local{};
-    localtime_r(&at, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
-}
-
-std::string merchantOf(const Json& group) { return DemoData::textOf(group.value("merchant_id", Json())); }
 
 bool isOverseas(const Json& row) {
     const Json written = row.value("source", Json());
@@ -259,7 +244,7 @@ nlohmann::ordered_json DemoOrders::submit(const StandInParameters& parameters) {
     for (const auto& parcel : settlement->second) {
         const auto rows = parcel.is_object() ? parcel.value("goods", Json()) : Json();
         if (!rows.is_array() || rows.empty()) continue;
-        const std::string merchant = merchantOf(parcel);
+        const std::string merchant = DemoCartRecords::merchantOf(parcel);
         const MoneyAmount parcelFreight = freight.is_object() && freight.contains(merchant) ? moneyOf(freight[merchant]) : MoneyAmount();
         MoneyAmount goodsAmount;
         MoneyAmount promotions;
@@ -299,8 +284,8 @@ nlohmann::ordered_json DemoOrders::submit(const StandInParameters& parameters) {
                       {"goods", orderGoods(parcel)}};
         order.update(delivery);
         if (source == "store" && parcel.contains("telephone")) order["telephone"] = parcel["telephone"];
-        order["created_at"] = localTime(0);
-        order["end_payment_time"] = localTime(kSecondsToPay);
+        order["created_at"] = DemoData::localTime(0);
+        order["end_payment_time"] = DemoData::localTime(kSecondsToPay);
         made.push_back(order);
         items.push_back({{"order_id", id},
                          {"order_no", orderNo},

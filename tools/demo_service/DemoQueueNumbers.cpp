@@ -27,13 +27,6 @@ std::string raised(const std::string& text, unsigned long long steps) {
     return text.substr(0, digits) + raisedDigits;
 }
 
-std::string replacedAll(std::string text, const std::string& old, const std::string& now) {
-    if (old.empty()) return text;
-    for (size_t at = text.find(old); at != std::string::npos; at = text.find(old, at + now.size()))
-        text.replace(at, old.size(), now);
-    return text;
-}
-
 // The member's numbers of a "queue/user/" reply; null when the reply has none.
 nlohmann::ordered_json* queuesOf(nlohmann::ordered_json& reply) {
     if (!reply.is_object()) return nullptr;
@@ -80,7 +73,7 @@ void DemoQueueNumbers::applyTo(const std::string& path, nlohmann::ordered_json& 
     if (!taken_.empty() && path.ends_with(kTakePath) && reply.is_object() && reply["result"].is_object()) {
         auto& message = reply["result"]["msg"];
         if (message.is_string())
-            message = replacedAll(message.get<std::string>(), DemoData::textOf(handedOut_.value("num", nlohmann::ordered_json())),
+            message = DemoData::replaced(message.get<std::string>(), DemoData::textOf(handedOut_.value("num", nlohmann::ordered_json())),
                                   DemoData::textOf(taken_.back().value("num", nlohmann::ordered_json())));
     }
     if (path.ends_with(kMinePath)) {

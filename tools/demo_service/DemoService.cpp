@@ -25,26 +25,12 @@ int64_t secondsNow() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-std::string replaced(std::string text, const std::string& placeholder, const std::string& value) {
-    for (size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size()))
-        text.replace(at, placeholder.size(), value);
-    return text;
-}
-
-// Half an hour from now in the local time zone, as the service writes a deadline of payment.
-std::string deadline() {
-    const std::time_t at = static_cast<std::time_t>(secondsNow() + 1800);
-    std::tm local{};
-    localtime_r(&at, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
-}
-
 // Every text of the value with "{service}" and "{deadline}" put in.
 void putAddress(nlohmann::ordered_json& value, const std::string& baseURL) {
     if (value.is_string()) {
-        value = replaced(replaced(value.get<std::string>(), "{service}", baseURL), "{deadline}", deadline());
+        // Half an hour from now, as the service writes a deadline of payment.
+        value = DemoData::replaced(DemoData::replaced(value.get<std::string>(), "{service}", baseURL), "{deadline}",
+                                   DemoData::localTime(1800));
     } else if (value.is_structured()) {
         for (auto& item : value) putAddress(item, baseURL);
     }
@@ -315,6 +301,6 @@ StandInReply DemoService::fileReply(const std::string& folder, const std::string
     std::ostringstream bytes;
     bytes << file.rdbuf();
     const std::string type = contentTypeOf(name);
-    if (type.starts_with("text/html")) return StandInReply::text(replaced(bytes.str(), "{service}", baseURL()), type);
+    if (type.starts_with("text/html")) return StandInReply::text(DemoData::replaced(bytes.str(), "{service}", baseURL()), type);
     return StandInReply::bytes(bytes.str(), type).withHeader("Cache-Control", "max-age=86400");
 }

@@ -9,15 +9,11 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-bool holdsParameter(const DemoData::Route& route, const std::string& name, const std::string& value) {
-    return std::find(route.parameters.begin(), route.parameters.end(), std::pair(name, value)) != route.parameters.end();
-}
-
 }  // namespace
 
 DemoStoreCart::DemoStoreCart(const DemoData& data) : data_(data) {
     for (const auto& route : data_.routes()) {
-        if (!route.path.ends_with(kListPath) || !holdsParameter(route, "cartType", "store")) continue;
+        if (!route.path.ends_with(kListPath) || !route.holds("cartType", "store")) continue;
         const auto cart = route.reply.value("cart", Json());
         if (!cart.is_array() || cart.empty() || !cart[0].is_object()) break;
         storeCode_ = DemoData::textOf(cart[0].value("merchant_code", Json()));
@@ -61,12 +57,7 @@ void DemoStoreCart::add(const std::string& goodsId, const std::string& skuCode, 
     const auto* goods = sells(goodsId) ? DemoCartRecords::goodsDetail(data_, goodsId) : nullptr;
     const auto made = goods ? DemoCartRecords::cartRow(*goods, goodsId, skuCode) : std::nullopt;
     const std::lock_guard<std::mutex> lock(mutex_);
-    for (auto& row : goods_) {
-        if (!DemoCartRecords::isRow(row, goodsId, skuCode)) continue;
-        row["quantity"] = std::min(DemoCartRecords::quantityOf(row) + quantity, DemoCartRecords::kMostInARow);
-        return;
-    }
-    if (!made) return;
+    if (DemoCartRecords::addQuantity(goods_, {goodsId, skuCode, quantity}) || !made) return;
     goods_.push_back(*made);
     goods_.back()["quantity"] = quantity;
 }
