@@ -320,7 +320,8 @@ void MyCouponListViewController_iPhone::pageFailed(NSInteger tab, CouponPageLoad
     hideLoading();
     tableView_->setHidden(false);
     endRefresh(tab);
-    if (ticket.page > 0) KZLibraries::showMoreCompleted(*tableView_);
+    // The footer, too, belongs to the shown tab: another tab's failed page leaves its wheel turning.
+    if (tab == listType_ && ticket.page > 0) KZLibraries::showMoreCompleted(*tableView_);
     tableView_->reloadData();
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "KZLibraries/Additions/UIScrollView+KZLibraries.h"
+#include "KZLibraries/KZPullUpShowMoreView.h"
 #include "KZLibraries/KZRequestEngine.h"
 #include "app/PageManager.h"
 #include "coupons/CouponDetailViewController_iPhone.h"
@@ -19,6 +20,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/device/Reachability.h"
 #include "platform/uikit/NSIndexPath.h"
+#include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UINavigationItem.h"
@@ -244,6 +246,44 @@ TEST_F(MyCouponListTest, AnotherTabsFirstPageLeavesTheShownTabsPullDownRunning) 
         EXPECT_FALSE(ignoringTouches());
         EXPECT_FALSE(NSUserDefaults::standardUserDefaults()->objectForKey(KZLibraries::kLastRefreshDateKey).isNil());
     }
+}
+
+// The Nearby tab's next page, asked before the Store tab was shown again, fails while the Store tab's
+// own next page loads: the footer's wheel turns on until the Store tab's page comes.
+TEST_F(MyCouponListTest, AnotherTabsFailedNextPageLeavesTheShownTabsFooterTurning) {
+    Reachability::setSimulatedStatus(ReachableViaWiFi);
+    const auto screen = showList();
+    const auto table = screen->tableView();
+    ASSERT_TRUE(driver.tap(screen->tabButtons()[1]));
+    settle();
+    ASSERT_EQ(ids(screen->nearbyDataSource()).size(), 3u);
+    standIn.on(kMyCouponList, [](const StandInRequest& r) {
+        if (r.parameters["coupon_source"] == "shanghu") return Reply::closeConnection().delayedOnClock(1.0);
+        return Reply::json(reply(ownCoupons(3, 110), true)).delayedOnClock(3.0);
+    });
+    // What reaching the bottom does: the footer turns its wheel and the shown tab asks its next page.
+    const auto showMore = [&] {
+        auto footer = std::dynamic_pointer_cast<KZPullUpShowMoreView>(KZLibraries::showMoreView(*table));
+        if (footer) footer->startLoading();
+        screen->scrollViewDidShowMore(*table);
+        return footer;
+    };
+    ASSERT_TRUE(showMore());
+    ASSERT_TRUE(waitForHeld(1));
+    ASSERT_TRUE(driver.tap(screen->tabButtons()[0]));
+    const auto footer = showMore();
+    ASSERT_TRUE(footer);
+    ASSERT_TRUE(waitForHeld(2));
+
+    driver.pump(1.0);
+    ASSERT_TRUE(driver.runUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 1; }));
+    driver.runUntilIdle();
+    EXPECT_TRUE(footer->activityView()->isAnimating()) << "the Store tab's page is still out";
+
+    driver.pump(2.0);
+    settle();
+    EXPECT_EQ(ids(screen->shopDataSource()).size(), 6u);
+    EXPECT_FALSE(footer->activityView()->isAnimating());
 }
 
 TEST_F(MyCouponListTest, TheSoonExpiringButtonLeadsToItsList) {
