@@ -125,10 +125,14 @@ TEST_F(ApplicationMainTest, AStopSignalEndsTheRun) {
         SCOPED_TRACE(strsignal(c.signals.front()) + std::string(c.hangUpIgnoredAtStart ? ", ignored at start" : ""));
         events().clear();
         InterruptedAppDelegate::stopSignals = c.signals;
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        struct sigaction original {};
-        if (c.hangUpIgnoredAtStart) sigaction(SIGHUP, &ignore, &original);
+        // Each signal as the row starts the app with, whatever this process was started with: a suite
+        // run under nohup, or as a background job of a shell, inherits SIGHUP or SIGINT ignored.
+        std::vector<struct sigaction> original(c.signals.size());
+        for (size_t i = 0; i < c.signals.size(); ++i) {
+            struct sigaction atStart {};
+            atStart.sa_handler = c.hangUpIgnoredAtStart && c.signals[i] == SIGHUP ? SIG_IGN : SIG_DFL;
+            sigaction(c.signals[i], &atStart, &original[i]);
+        }
         struct sigaction before {};
         sigaction(c.signals.front(), nullptr, &before);
         EXPECT_EQ(run({}, "InterruptedAppDelegate"), 0);
@@ -138,7 +142,7 @@ TEST_F(ApplicationMainTest, AStopSignalEndsTheRun) {
         struct sigaction after {};
         sigaction(c.signals.front(), nullptr, &after);
         EXPECT_EQ(after.sa_handler, before.sa_handler);
-        if (c.hangUpIgnoredAtStart) sigaction(SIGHUP, &original, nullptr);
+        for (size_t i = 0; i < c.signals.size(); ++i) sigaction(c.signals[i], &original[i], nullptr);
     }
 }
 
