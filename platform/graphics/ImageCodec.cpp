@@ -78,8 +78,9 @@ void pngRead(png_structp png, png_bytep out, size_t length) {
 // them; nothing goes to the standard error.
 void pngWarn(png_structp, png_const_charp) {}
 
-inline uint8_t multiplyAlpha(unsigned alpha, unsigned colour) {
-    const unsigned t = alpha * colour + 0x80;
+// a × b / 255 of two bytes, rounded.
+inline uint8_t multiplied(unsigned a, unsigned b) {
+    const unsigned t = a * b + 0x80;
     return static_cast<uint8_t>((t + (t >> 8)) >> 8);
 }
 
@@ -88,8 +89,8 @@ inline uint32_t premultipliedPixel(const uint8_t* rgba) {
     const unsigned alpha = rgba[3];
     if (alpha == 0) return 0;
     if (alpha == 0xFF) return 0xFF000000u | uint32_t(rgba[0]) << 16 | uint32_t(rgba[1]) << 8 | rgba[2];
-    return alpha << 24 | uint32_t(multiplyAlpha(alpha, rgba[0])) << 16 | uint32_t(multiplyAlpha(alpha, rgba[1])) << 8 |
-           multiplyAlpha(alpha, rgba[2]);
+    return alpha << 24 | uint32_t(multiplied(alpha, rgba[0])) << 16 | uint32_t(multiplied(alpha, rgba[1])) << 8 |
+           multiplied(alpha, rgba[2]);
 }
 
 // RGB bytes as one opaque native ARGB32 pixel.
@@ -618,6 +619,20 @@ bool everyScanAddsSomething(const NSData& data) {
     return true;
 }
 
+// A row of CMYK pixels as opaque native ARGB32 pixels, in place: each colour the light its ink and the
+// black let through. Adobe's programs write every ink inverted (0 for the most ink), and say so by their
+// marker, which libjpeg writes with its own CMYK too.
+void inksToPixels(uint8_t* row, size_t count, bool inverted) {
+    const unsigned flip = inverted ? 0 : 0xFF;
+    for (size_t x = 0; x < count; ++x) {
+        uint8_t* ink = row + 4 * x;
+        const unsigned black = ink[3] ^ flip;
+        const uint32_t pixel = 0xFF000000u | uint32_t(multiplied(ink[0] ^ flip, black)) << 16 |
+                               uint32_t(multiplied(ink[1] ^ flip, black)) << 8 | multiplied(ink[2] ^ flip, black);
+        std::memcpy(ink, &pixel, sizeof pixel);
+    }
+}
+
 // Kept free of C++ objects with destructors: libjpeg reports errors by longjmp.
 cairo_surface_t* decodeJPEGInto(jpeg_decompress_struct* info, JpegError* error, const NSData& data) {
     cairo_surface_t* volatile surface = nullptr;
@@ -630,7 +645,10 @@ cairo_surface_t* decodeJPEGInto(jpeg_decompress_struct* info, JpegError* error, 
     // Before jpeg_start_decompress, which already allocates by the size (a progressive picture's
     // whole coefficients) and reads every scan of a progressive picture.
     if (!withinJPEGLimits(*info, data.size()) || !everyScanAddsSomething(data)) longjmp(error->jump, 1);
-    info->out_color_space = kNativeDecodeSpace;
+    // libjpeg makes no RGB of inks: they come as they are, four bytes a pixel as the bitmap's pixels
+    // are, and each row is made RGB where it lies.
+    const bool inks = info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK;
+    info->out_color_space = inks ? JCS_CMYK : kNativeDecodeSpace;
     jpeg_start_decompress(info);
     // Every row is written below (a damaged picture fails whole), so the memory need not be cleared.
     surface = BitmapPool::createSurfaceToDecode(static_cast<int>(info->output_width), static_cast<int>(info->output_height));
@@ -641,6 +659,7 @@ cairo_surface_t* decodeJPEGInto(jpeg_decompress_struct* info, JpegError* error, 
         BitmapPool::makeRowsPresent(surface, static_cast<int>(info->output_scanline) + 1);
         JSAMPROW row = pixels + static_cast<size_t>(info->output_scanline) * static_cast<size_t>(stride);
         jpeg_read_scanlines(info, &row, 1);
+        if (inks) inksToPixels(row, info->output_width, info->saw_Adobe_marker);
     }
     jpeg_finish_decompress(info);
     cairo_surface_mark_dirty(surface);

@@ -5,8 +5,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -217,7 +219,9 @@ NSData jpegClaiming(NSData jpeg, uint16_t width, uint16_t height) {
 // ---- JPEGs as encoders write them
 
 struct JpegKind {
-    int components = 3;   // 1 grey, else colour at libjpeg's 4:2:0
+    int components = 3;   // 1 grey, 4 inks (CMYK), else colour at libjpeg's 4:2:0
+    J_COLOR_SPACE inksAs = JCS_CMYK;   // or JCS_YCCK
+    bool adobeMarker = true;   // which libjpeg writes with inks
     bool progressive = false;   // libjpeg's own progression
     bool arithmetic = false;
     std::vector<jpeg_scan_info> scans = {};   // a script of the test's own instead
@@ -237,8 +241,10 @@ NSData writtenJPEG(const JpegKind& kind, JDIMENSION width = 96, JDIMENSION heigh
     info.image_width = width;
     info.image_height = height;
     info.input_components = kind.components;
-    info.in_color_space = kind.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    info.in_color_space = kind.components == 1 ? JCS_GRAYSCALE : kind.components == 4 ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&info);
+    if (kind.components == 4) jpeg_set_colorspace(&info, kind.inksAs);
+    info.write_Adobe_marker = kind.adobeMarker && kind.components == 4;
     jpeg_set_quality(&info, 85, TRUE);
     if (kind.progressive) jpeg_simple_progression(&info);
     if (!kind.scans.empty()) {
@@ -293,7 +299,9 @@ NSData withLastScanCodedAs(const NSData& jpeg, const NSData& coded) {
     return out;
 }
 
-// The pixels libjpeg gives of the JPEG on its own, in the byte order of UIImage's bitmaps.
+// The pixels libjpeg gives of the JPEG on its own, in the byte order of UIImage's bitmaps. Inks, which
+// libjpeg gives as they are, are taken as printed on white: each colour is the light its ink and the
+// black let through, the inks stored inverted where the picture has Adobe's marker.
 NSData libjpegPixels(const NSData& jpeg) {
     jpeg_decompress_struct info{};
     jpeg_error_mgr error{};
@@ -302,12 +310,25 @@ NSData libjpegPixels(const NSData& jpeg) {
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, jpeg.data(), jpeg.size());
     jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_EXT_BGRA;
+    const bool inks = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = inks ? JCS_CMYK : JCS_EXT_BGRA;
     jpeg_start_decompress(&info);
     NSData pixels(size_t{info.output_width} * info.output_height * 4);
     while (info.output_scanline < info.output_height) {
-        JSAMPROW rows[] = {pixels.data() + size_t{info.output_scanline} * info.output_width * 4};
+        uint8_t* row = pixels.data() + size_t{info.output_scanline} * info.output_width * 4;
+        JSAMPROW rows[] = {row};
         jpeg_read_scanlines(&info, rows, 1);
+        for (size_t x = 0; inks && x < info.output_width; ++x) {
+            uint8_t* pixel = row + 4 * x;
+            double ink[4];
+            for (int i = 0; i < 4; ++i) ink[i] = (info.saw_Adobe_marker ? 255 - pixel[i] : pixel[i]) / 255.0;
+            const auto light = [&](int i) { return static_cast<uint8_t>(std::lround(255 * (1 - ink[i]) * (1 - ink[3]))); };
+            const uint8_t red = light(0), green = light(1), blue = light(2);
+            pixel[0] = blue;
+            pixel[1] = green;
+            pixel[2] = red;
+            pixel[3] = 255;
+        }
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
@@ -921,6 +942,10 @@ TEST(Image, EveryKindOfJPEGDecodesAsLibjpegDecodesIt) {
         {"arithmetic, 640 x 1136", writtenJPEG({.arithmetic = true}, 640, 1136)},
         {"arithmetic, with restart markers", writtenJPEG({.arithmetic = true, .restartRows = 1})},
         {"arithmetic, progressive", writtenJPEG({.progressive = true, .arithmetic = true})},
+        {"inks, as Adobe's programs write them", writtenJPEG({.components = 4})},
+        {"inks, stored as YCCK", writtenJPEG({.components = 4, .inksAs = JCS_YCCK})},
+        {"inks, without Adobe's marker", writtenJPEG({.components = 4, .adobeMarker = false})},
+        {"inks, progressive", writtenJPEG({.components = 4, .progressive = true})},
     };
     for (const auto& [name, jpeg] : cases) {
         SCOPED_TRACE(name);
@@ -955,6 +980,63 @@ TEST(Image, AJPEGWhoseScansAddNothingOrWhoseArithmeticCodingFailsIsRefused) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(UIImage::isImageData(jpeg)) << "a header that reads";
         EXPECT_EQ(UIImage::imageWithData(jpeg), nullptr);
+    }
+}
+
+// Cells of 16 × 16 side by side, each of the inks given in tenths (cyan, magenta, yellow, black),
+// stored as `space`, inverted as Adobe's programs write them (with their marker) or not.
+NSData inkCellsJPEG(J_COLOR_SPACE space, bool inverted, const std::vector<std::array<int, 4>>& cells) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(16 * cells.size());
+    info.image_height = 16;
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_colorspace(&info, space);
+    info.write_Adobe_marker = inverted;
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row;
+    for (const auto& cell : cells) {
+        for (int x = 0; x < 16; ++x) {
+            for (const int tenths : cell) row.push_back(static_cast<JSAMPLE>(inverted ? 255 - tenths * 255 / 10 : tenths * 255 / 10));
+        }
+    }
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    NSData out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+// Print-ready pictures come in inks; each shows the colours its inks make on white, however stored.
+TEST(Image, APictureOfInksShowsTheColoursTheyMake) {
+    const std::vector<std::array<int, 4>> cells = {{0, 0, 0, 0}, {10, 0, 0, 0}, {0, 10, 10, 0}, {0, 0, 0, 10}, {0, 0, 0, 5}};
+    const Pixel colours[] = {kWhite, {0, 255, 255, 255}, kRed, kBlack, {128, 128, 128, 255}};
+    const std::pair<const char*, NSData> cases[] = {
+        {"CMYK, as Adobe's programs write it", inkCellsJPEG(JCS_CMYK, true, cells)},
+        {"YCCK", inkCellsJPEG(JCS_YCCK, true, cells)},
+        {"CMYK without Adobe's marker", inkCellsJPEG(JCS_CMYK, false, cells)},
+    };
+    for (const auto& [name, jpeg] : cases) {
+        SCOPED_TRACE(name);
+        const auto decoded = UIImage::imageWithData(jpeg);
+        ASSERT_NE(decoded, nullptr);
+        const NSData pixels = decoded->bgraPixels();
+        for (size_t i = 0; i < cells.size(); ++i) {
+            const Pixel pixel = pixelAt(pixels, 16 * cells.size(), 16 * i + 8, 8);
+            EXPECT_TRUE(near(pixel, colours[i], 4)) << "cell " << i << ": " << pixel;
+        }
     }
 }
 
