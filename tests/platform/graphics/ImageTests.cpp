@@ -220,6 +220,7 @@ NSData jpegClaiming(NSData jpeg, uint16_t width, uint16_t height) {
 
 struct JpegKind {
     int components = 3;   // 1 grey, 4 inks (CMYK), else colour at libjpeg's 4:2:0
+    bool fullColour = false;   // colour at 4:4:4
     J_COLOR_SPACE inksAs = JCS_CMYK;   // or JCS_YCCK
     bool adobeMarker = true;   // which libjpeg writes with inks
     bool progressive = false;   // libjpeg's own progression
@@ -245,6 +246,7 @@ NSData writtenJPEG(const JpegKind& kind, JDIMENSION width = 96, JDIMENSION heigh
     jpeg_set_defaults(&info);
     if (kind.components == 4) jpeg_set_colorspace(&info, kind.inksAs);
     info.write_Adobe_marker = kind.adobeMarker && kind.components == 4;
+    if (kind.fullColour) info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
     jpeg_set_quality(&info, 85, TRUE);
     if (kind.progressive) jpeg_simple_progression(&info);
     if (!kind.scans.empty()) {
@@ -296,6 +298,14 @@ NSData withLastScanCodedAs(const NSData& jpeg, const NSData& coded) {
     NSData out(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(at + 2 + (jpeg[at + 2] << 8 | jpeg[at + 3])));
     out.insert(out.end(), coded.begin(), coded.end());
     out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
+// The JPEG with a comment marker before its last scan whose length is 0, which libjpeg reads on past.
+NSData withCommentOfNoLengthBeforeLastScan(const NSData& jpeg) {
+    NSData out = jpeg;
+    const NSData comment = {0xFF, 0xFE, 0, 0};
+    out.insert(out.begin() + static_cast<std::ptrdiff_t>(lastScanAt(jpeg)), comment.begin(), comment.end());
     return out;
 }
 
@@ -352,6 +362,31 @@ jpeg_scan_info scanOf(int component, int first, int last, int high, int low) {
 std::vector<jpeg_scan_info> scanPerCoefficient() {
     std::vector<jpeg_scan_info> scans;
     for (int k = 0; k < DCTSIZE2; ++k) scans.push_back(scanOf(0, k, k, 0, 0));
+    return scans;
+}
+
+// Each coefficient of each of three colours sent alone a bit short, then refined alone: 384 scans.
+std::vector<jpeg_scan_info> scanPerCoefficientRefined() {
+    std::vector<jpeg_scan_info> scans;
+    for (int high = 0; high <= 1; ++high) {
+        for (int c = 0; c < 3; ++c) {
+            for (int k = 0; k < DCTSIZE2; ++k) scans.push_back(scanOf(c, k, k, high, high == 0 ? 1 : 0));
+        }
+    }
+    return scans;
+}
+
+// The DC coefficients of three colours whole, then each colour's AC band sent ten bits short and
+// refined ten times, a bit at a time: 34 scans, each refinement visiting the whole band of every block.
+std::vector<jpeg_scan_info> bandsRefinedTenTimes() {
+    jpeg_scan_info dc{};
+    dc.comps_in_scan = 3;
+    for (int c = 0; c < 3; ++c) dc.component_index[c] = c;
+    std::vector<jpeg_scan_info> scans = {dc};
+    for (int c = 0; c < 3; ++c) {
+        scans.push_back(scanOf(c, 1, 63, 0, 10));
+        for (int low = 9; low >= 0; --low) scans.push_back(scanOf(c, 1, 63, low + 1, low));
+    }
     return scans;
 }
 
@@ -926,6 +961,10 @@ TEST(Image, EveryKindOfJPEGDecodesAsLibjpegDecodesIt) {
     std::vector<jpeg_scan_info> scanPerBit;
     for (int low = 10; low >= 0; --low) scanPerBit.push_back(scanOf(0, 0, 0, low == 10 ? 0 : low + 1, low));
     for (int low = 10; low >= 0; --low) scanPerBit.push_back(scanOf(0, 1, 63, low == 10 ? 0 : low + 1, low));
+    // A scan for each coefficient, the DC sent a bit short and refined last.
+    std::vector<jpeg_scan_info> sixtyFiveScans = scanPerCoefficient();
+    sixtyFiveScans.front().Al = 1;
+    sixtyFiveScans.push_back(scanOf(0, 0, 0, 1, 0));
     const NSData baseline = writtenJPEG({});
     const NSData noEnd(baseline.begin(), baseline.end() - 2);
     const std::pair<const char*, NSData> cases[] = {
@@ -934,9 +973,14 @@ TEST(Image, EveryKindOfJPEGDecodesAsLibjpegDecodesIt) {
         {"with restart markers", writtenJPEG({.restartRows = 1})},
         {"a scan for each colour", writtenJPEG({.scans = scanPerColour})},
         {"lacking its end marker", noEnd},
+        {"with a comment too short to have a length", withCommentOfNoLengthBeforeLastScan(baseline)},
         {"progressive", writtenJPEG({.progressive = true})},
         {"progressive, a scan for each coefficient", writtenJPEG({.components = 1, .scans = scanPerCoefficient()})},
         {"progressive, a scan for each bit", writtenJPEG({.components = 1, .scans = scanPerBit})},
+        {"progressive, 65 scans", writtenJPEG({.components = 1, .scans = sixtyFiveScans})},
+        {"progressive, each coefficient of each colour alone, then refined alone: 384 scans",
+         writtenJPEG({.scans = scanPerCoefficientRefined()})},
+        {"progressive, each colour's band refined ten times", writtenJPEG({.fullColour = true, .scans = bandsRefinedTenTimes()})},
         {"progressive, one grey over 1024 x 1024", writtenJPEG({.components = 1, .progressive = true, .flat = true}, 1024, 1024)},
         {"arithmetic", writtenJPEG({.arithmetic = true})},
         {"arithmetic, 640 x 1136", writtenJPEG({.arithmetic = true}, 640, 1136)},
@@ -959,9 +1003,6 @@ TEST(Image, EveryKindOfJPEGDecodesAsLibjpegDecodesIt) {
 // makes up what arithmetic-coded data lacks; such pictures are refused, before any work is done.
 TEST(Image, AJPEGWhoseScansAddNothingOrWhoseArithmeticCodingFailsIsRefused) {
     const NSData arithmetic = writtenJPEG({.arithmetic = true});
-    std::vector<jpeg_scan_info> sixtyFiveScans = scanPerCoefficient();
-    sixtyFiveScans.front().Al = 1;
-    sixtyFiveScans.push_back(scanOf(0, 0, 0, 1, 0));
     NSData unreadable;   // all ones, which no arithmetic coder writes
     for (int i = 0; i < 8; ++i) unreadable.insert(unreadable.end(), {0xFF, 0});
     const std::pair<const char*, NSData> cases[] = {
@@ -972,7 +1013,8 @@ TEST(Image, AJPEGWhoseScansAddNothingOrWhoseArithmeticCodingFailsIsRefused) {
          withLastScanRepeated(writtenJPEG({.components = 1, .scans = {scanOf(0, 0, 0, 0, 0), scanOf(0, 1, 63, 0, 0)}}), 1)},
         {"a colour of a sequential picture given again",
          withLastScanRepeated(writtenJPEG({.scans = {scanOf(0, 0, 63, 0, 0), scanOf(1, 0, 63, 0, 0), scanOf(2, 0, 63, 0, 0)}}), 1)},
-        {"more scans than encoders write", writtenJPEG({.components = 1, .scans = sixtyFiveScans})},
+        {"the last scan given again after a comment too short to have a length",
+         withLastScanRepeated(withCommentOfNoLengthBeforeLastScan(writtenJPEG({.components = 1, .progressive = true})), 1)},
         {"arithmetic, cut short", NSData(arithmetic.begin(), arithmetic.begin() + static_cast<std::ptrdiff_t>(arithmetic.size() * 2 / 3))},
         {"arithmetic, a code it cannot read", withLastScanCodedAs(arithmetic, unreadable)},
     };
@@ -1036,6 +1078,35 @@ TEST(Image, APictureOfInksShowsTheColoursTheyMake) {
         for (size_t i = 0; i < cells.size(); ++i) {
             const Pixel pixel = pixelAt(pixels, 16 * cells.size(), 16 * i + 8, 8);
             EXPECT_TRUE(near(pixel, colours[i], 4)) << "cell " << i << ": " << pixel;
+        }
+    }
+}
+
+// What decoding a JPEG may cost is what libjpeg does with its blocks, scan by scan (a refining scan
+// visiting its whole band in every block): at most what libjpeg's own progression of four inks costs
+// at the pixel limit, whatever the number of scans.
+TEST(Image, AJPEGIsDecodedAsFarAsItsScansCostNoMoreThanTheLargestPictureInLibjpegsProgression) {
+    Settings::shared().set("image_max_pixels", Value(256 * 256));
+    struct Case {
+        const char* name;
+        NSData jpeg;
+        bool decodes;
+    };
+    const Case cases[] = {
+        {"libjpeg's progression of inks at the limit", writtenJPEG({.components = 4, .progressive = true}, 256, 256), true},
+        {"libjpeg's progression of colour at the limit", writtenJPEG({.fullColour = true, .progressive = true}, 256, 256), true},
+        {"bands refined ten times, at the limit", writtenJPEG({.fullColour = true, .scans = bandsRefinedTenTimes()}, 256, 256), false},
+        {"bands refined ten times, at a quarter of the limit",
+         writtenJPEG({.fullColour = true, .scans = bandsRefinedTenTimes()}, 128, 128), true},
+        {"each coefficient alone, then refined alone, at the limit", writtenJPEG({.scans = scanPerCoefficientRefined()}, 256, 256), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(UIImage::isImageData(c.jpeg)) << "a header that reads";
+        const auto decoded = UIImage::imageWithData(c.jpeg);
+        EXPECT_EQ(decoded != nullptr, c.decodes);
+        if (decoded) {
+            EXPECT_EQ(decoded->bgraPixels(), libjpegPixels(c.jpeg));
         }
     }
 }
