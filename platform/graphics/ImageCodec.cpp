@@ -78,8 +78,9 @@ void pngRead(png_structp png, png_bytep out, size_t length) {
 // them; nothing goes to the standard error.
 void pngWarn(png_structp, png_const_charp) {}
 
-inline uint8_t multiplyAlpha(unsigned alpha, unsigned colour) {
-    const unsigned t = alpha * colour + 0x80;
+// a × b / 255 of two bytes, rounded.
+inline uint8_t multiplied(unsigned a, unsigned b) {
+    const unsigned t = a * b + 0x80;
     return static_cast<uint8_t>((t + (t >> 8)) >> 8);
 }
 
@@ -88,8 +89,8 @@ inline uint32_t premultipliedPixel(const uint8_t* rgba) {
     const unsigned alpha = rgba[3];
     if (alpha == 0) return 0;
     if (alpha == 0xFF) return 0xFF000000u | uint32_t(rgba[0]) << 16 | uint32_t(rgba[1]) << 8 | rgba[2];
-    return alpha << 24 | uint32_t(multiplyAlpha(alpha, rgba[0])) << 16 | uint32_t(multiplyAlpha(alpha, rgba[1])) << 8 |
-           multiplyAlpha(alpha, rgba[2]);
+    return alpha << 24 | uint32_t(multiplied(alpha, rgba[0])) << 16 | uint32_t(multiplied(alpha, rgba[1])) << 8 |
+           multiplied(alpha, rgba[2]);
 }
 
 // RGB bytes as one opaque native ARGB32 pixel.
@@ -541,9 +542,11 @@ bool withinJPEGLimits(const jpeg_decompress_struct& info, size_t bytes) {
            uint64_t(info.image_width) * info.image_height <= kMostPixelsPerByte * bytes;
 }
 
-// Far more scans than encoders write (libjpeg's own progression writes 10 for a colour picture, 18
-// for CMYK); 64 scans of one coefficient each cost about what the picture's usual 6 to 10 do.
-constexpr int kMostScans = 64;
+// libjpeg's own progression of a four-colour picture visits each block of each colour 130 times: its
+// DC sent a bit short and its AC in two bands two bits short, then refined a bit at a time, the DC once
+// and the whole AC band twice. That progression of a picture at the pixel limit is the most decoding a
+// picture may cost, with a sixteenth more for the part blocks at its edges.
+constexpr uint64_t kMostVisitsPerPixelBlock = 4 * 130 * 17 / 16;
 
 uint16_t bigEndian16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]); }
 
@@ -561,40 +564,53 @@ const uint8_t* nextMarker(const uint8_t* at, const uint8_t* end) {
     return nullptr;
 }
 
-// Whether each scan of the JPEG brings what no scan before it did, as an encoder writes them: a
-// progressive picture sends each coefficient of a component once and then refines it a bit at a
-// time, a sequential one sends each component once. libjpeg decodes a scan given again, over the
-// whole picture each time, warning only of some: a few bytes a scan held it for seconds. The scans
-// are read from the markers before anything is decoded; what the walk cannot follow (damage, a
-// marker out of place) is left to libjpeg to judge.
-bool everyScanAddsSomething(const NSData& data) {
+// The blocks of the frame's component `c` that a scan of it decodes, at most: as far as whole MCUs
+// reach.
+uint64_t blocksOfComponent(const jpeg_decompress_struct& info, size_t c) {
+    const auto upTo = [](uint64_t length, uint64_t unit) { return (length + unit - 1) / unit; };
+    const uint64_t across = upTo(info.image_width, uint64_t{DCTSIZE} * static_cast<uint64_t>(std::max(info.max_h_samp_factor, 1)));
+    const uint64_t down = upTo(info.image_height, uint64_t{DCTSIZE} * static_cast<uint64_t>(std::max(info.max_v_samp_factor, 1)));
+    return across * static_cast<uint64_t>(info.comp_info[c].h_samp_factor) * down *
+           static_cast<uint64_t>(info.comp_info[c].v_samp_factor);
+}
+
+// Whether each scan of the JPEG brings what no scan before it did, as an encoder writes them, and the
+// scans together cost libjpeg no more than the most a picture may cost. A progressive picture sends
+// each coefficient of a component once and then refines it a bit at a time, a sequential one sends
+// each component once. libjpeg decodes a scan given again, over the whole picture each time, warning
+// only of some: a few bytes a scan held it for seconds. What a scan costs is what libjpeg does with
+// each block it covers: a scan sending coefficients for the first time passes over a block at the
+// cost of the bits coded for it (a run of empty blocks in a few bits), while a refining scan visits
+// every coefficient of its band in every block, coded or not, and the arithmetic decoder every
+// coefficient of any band, its decisions taking next to no data. The scans are read from the markers
+// before anything is decoded, as libjpeg reads them after its header (`info`); what the walk cannot
+// follow (damage, a marker out of place) libjpeg refuses too, or ends the picture at.
+bool scansWithinWork(const jpeg_decompress_struct& info, const NSData& data) {
     constexpr int8_t kUnsent = -1;
     // Per component of the frame, in its order, the bit position each coefficient was last sent to.
     int8_t sent[MAX_COMPONENTS][DCTSIZE2];
     std::memset(sent, kUnsent, sizeof sent);
-    uint8_t componentIds[MAX_COMPONENTS] = {};
-    size_t components = 0;
-    bool progressive = false;
-    int scans = 0;
+    const size_t components = static_cast<size_t>(std::clamp(info.num_components, 0, MAX_COMPONENTS));
+    const bool progressive = info.progressive_mode, arithmetic = info.arith_code;
+    const uint64_t mostWork = (ImageCodec::maximumPixels() + DCTSIZE2 - 1) / DCTSIZE2 * kMostVisitsPerPixelBlock;
+    uint64_t work = 0;
     const uint8_t* const end = data.data() + data.size();
     for (const uint8_t* code = nextMarker(data.data() + 2, end); code; code = nextMarker(code, end)) {
         const uint8_t marker = *code;
         if (marker == 0xD8 || marker == 0xD9 || end - code < 3) return true;
         const size_t length = bigEndian16(code + 1);
+        // libjpeg passes over an application marker, a comment or a DNL by its length, and reads on
+        // just past a length too short to be one.
+        const bool passedOver = (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE || marker == 0xDC;
+        if (length < 2 && passedOver) {
+            code += 3;
+            continue;
+        }
         if (length < 2 || length > static_cast<size_t>(end - code - 1)) return true;
         const uint8_t* body = code + 3;
         const size_t bodyLength = length - 2;
         code += 1 + length;
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame) {
-            if (bodyLength < 6 || body[5] > MAX_COMPONENTS || bodyLength < 6 + 3u * body[5]) return true;
-            components = body[5];
-            for (size_t c = 0; c < components; ++c) componentIds[c] = body[6 + 3 * c];
-            progressive = (marker & 0x03) == 0x02;
-            continue;
-        }
         if (marker != 0xDA) continue;
-        if (++scans > kMostScans) return false;
         if (bodyLength < 1 || body[0] > MAX_COMPS_IN_SCAN || bodyLength < 4 + 2u * body[0]) return true;
         const size_t inScan = body[0];
         const uint8_t* band = body + 1 + 2 * inScan;
@@ -602,20 +618,38 @@ bool everyScanAddsSomething(const NSData& data) {
         const int first = progressive ? band[0] : 0, last = progressive ? band[1] : DCTSIZE2 - 1;
         const int high = progressive ? band[2] >> 4 : 0, low = progressive ? band[2] & 0x0F : 0;
         if (first > last || last >= DCTSIZE2) return true;
+        const bool visitsBand = first > 0 && (high > 0 || arithmetic);
+        const uint64_t visitsPerBlock = visitsBand || (!progressive && arithmetic) ? uint64_t(last - first + 1) : 1;
         bool inThisScan[MAX_COMPONENTS] = {};
         for (size_t i = 0; i < inScan; ++i) {
             // The frame's first component of the id not yet in this scan, as libjpeg matches them.
             size_t c = 0;
-            while (c < components && (componentIds[c] != body[1 + 2 * i] || inThisScan[c])) ++c;
+            while (c < components && (info.comp_info[c].component_id != body[1 + 2 * i] || inThisScan[c])) ++c;
             if (c == components) return true;
             inThisScan[c] = true;
             for (int k = first; k <= last; ++k) {
                 if (high == 0 ? sent[c][k] != kUnsent : sent[c][k] != high) return false;
                 sent[c][k] = static_cast<int8_t>(low);
             }
+            work += blocksOfComponent(info, c) * visitsPerBlock;
         }
+        if (work > mostWork) return false;
     }
     return true;
+}
+
+// A row of CMYK pixels as opaque native ARGB32 pixels, in place: each colour the light its ink and the
+// black let through. Adobe's programs write every ink inverted (0 for the most ink), and say so by their
+// marker, which libjpeg writes with its own CMYK too.
+void inksToPixels(uint8_t* row, size_t count, bool inverted) {
+    const unsigned flip = inverted ? 0 : 0xFF;
+    for (size_t x = 0; x < count; ++x) {
+        uint8_t* ink = row + 4 * x;
+        const unsigned black = ink[3] ^ flip;
+        const uint32_t pixel = 0xFF000000u | uint32_t(multiplied(ink[0] ^ flip, black)) << 16 |
+                               uint32_t(multiplied(ink[1] ^ flip, black)) << 8 | multiplied(ink[2] ^ flip, black);
+        std::memcpy(ink, &pixel, sizeof pixel);
+    }
 }
 
 // Kept free of C++ objects with destructors: libjpeg reports errors by longjmp.
@@ -629,8 +663,11 @@ cairo_surface_t* decodeJPEGInto(jpeg_decompress_struct* info, JpegError* error, 
     jpeg_read_header(info, TRUE);
     // Before jpeg_start_decompress, which already allocates by the size (a progressive picture's
     // whole coefficients) and reads every scan of a progressive picture.
-    if (!withinJPEGLimits(*info, data.size()) || !everyScanAddsSomething(data)) longjmp(error->jump, 1);
-    info->out_color_space = kNativeDecodeSpace;
+    if (!withinJPEGLimits(*info, data.size()) || !scansWithinWork(*info, data)) longjmp(error->jump, 1);
+    // libjpeg makes no RGB of inks: they come as they are, four bytes a pixel as the bitmap's pixels
+    // are, and each row is made RGB where it lies.
+    const bool inks = info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK;
+    info->out_color_space = inks ? JCS_CMYK : kNativeDecodeSpace;
     jpeg_start_decompress(info);
     // Every row is written below (a damaged picture fails whole), so the memory need not be cleared.
     surface = BitmapPool::createSurfaceToDecode(static_cast<int>(info->output_width), static_cast<int>(info->output_height));
@@ -641,6 +678,7 @@ cairo_surface_t* decodeJPEGInto(jpeg_decompress_struct* info, JpegError* error, 
         BitmapPool::makeRowsPresent(surface, static_cast<int>(info->output_scanline) + 1);
         JSAMPROW row = pixels + static_cast<size_t>(info->output_scanline) * static_cast<size_t>(stride);
         jpeg_read_scanlines(info, &row, 1);
+        if (inks) inksToPixels(row, info->output_width, info->saw_Adobe_marker);
     }
     jpeg_finish_decompress(info);
     cairo_surface_mark_dirty(surface);

@@ -36,6 +36,7 @@
 #include "platform/uikit/WebPageCutter.h"
 #include "platform/uikit/WebPageResources.h"
 #include "platform/uikit/WebTableBoxes.h"
+#include "platform/uikit/WebTableCell.h"
 #include "platform/uikit/WebTableGrids.h"
 #include "platform/uikit/WebTextSplitter.h"
 
@@ -729,7 +730,7 @@ std::shared_ptr<litehtml::element> WebPageContainer::create_element(const liteht
     if (tag == "script") return std::make_shared<Budgeted<litehtml::el_script>>(doc, *this);
     if (tag == "style") return std::make_shared<Budgeted<litehtml::el_style>>(doc, *this);
     if (tag == "table") return std::make_shared<Budgeted<litehtml::el_table>>(doc, *this);
-    if (tag == "td" || tag == "th") return std::make_shared<Budgeted<litehtml::el_td>>(doc, *this);
+    if (tag == "td" || tag == "th") return std::make_shared<Budgeted<WebTableCell>>(doc, *this);
     if (tag == "title") return std::make_shared<Budgeted<litehtml::el_title>>(doc, *this);
     if (tag == "tr") return std::make_shared<Budgeted<litehtml::el_tr>>(doc, *this);
     return std::make_shared<Budgeted<litehtml::html_tag>>(doc, *this);

@@ -28,7 +28,9 @@ int wholePoints(CGFloat length) {
 }
 
 // The style every page starts from, before its own: the elements' usual display, spacing and faces,
-// and the phone's link colour.
+// and the phone's link colour. What a table's markup says of its cells' borders and padding each cell
+// takes from its own table (WebTableCell): no selector tells a table's own cells from those of a table
+// nested in one, nor reads a number from an attribute.
 constexpr const char* kDefaultStyle = R"CSS(
 html { display: block; }
 head, meta, title, link, style, script, template, noscript, datalist, option, param, area, map { display: none; }
@@ -75,7 +77,6 @@ tr { display: table-row; vertical-align: inherit; }
 td, th { display: table-cell; vertical-align: inherit; padding: 1px; }
 th { text-align: center; }
 table[border] { border-style: outset; border-width: 1px; }
-table[border] td, table[border] th { border-style: inset; border-width: 1px; border-color: gray; }
 td[nowrap], th[nowrap] { white-space: nowrap; }
 img[align="left"] { float: left; }
 img[align="right"] { float: right; }

@@ -5,8 +5,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -217,7 +219,10 @@ NSData jpegClaiming(NSData jpeg, uint16_t width, uint16_t height) {
 // ---- JPEGs as encoders write them
 
 struct JpegKind {
-    int components = 3;   // 1 grey, else colour at libjpeg's 4:2:0
+    int components = 3;   // 1 grey, 4 inks (CMYK), else colour at libjpeg's 4:2:0
+    bool fullColour = false;   // colour at 4:4:4
+    J_COLOR_SPACE inksAs = JCS_CMYK;   // or JCS_YCCK
+    bool adobeMarker = true;   // which libjpeg writes with inks
     bool progressive = false;   // libjpeg's own progression
     bool arithmetic = false;
     std::vector<jpeg_scan_info> scans = {};   // a script of the test's own instead
@@ -237,8 +242,11 @@ NSData writtenJPEG(const JpegKind& kind, JDIMENSION width = 96, JDIMENSION heigh
     info.image_width = width;
     info.image_height = height;
     info.input_components = kind.components;
-    info.in_color_space = kind.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    info.in_color_space = kind.components == 1 ? JCS_GRAYSCALE : kind.components == 4 ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&info);
+    if (kind.components == 4) jpeg_set_colorspace(&info, kind.inksAs);
+    info.write_Adobe_marker = kind.adobeMarker && kind.components == 4;
+    if (kind.fullColour) info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
     jpeg_set_quality(&info, 85, TRUE);
     if (kind.progressive) jpeg_simple_progression(&info);
     if (!kind.scans.empty()) {
@@ -293,7 +301,17 @@ NSData withLastScanCodedAs(const NSData& jpeg, const NSData& coded) {
     return out;
 }
 
-// The pixels libjpeg gives of the JPEG on its own, in the byte order of UIImage's bitmaps.
+// The JPEG with a comment marker before its last scan whose length is 0, which libjpeg reads on past.
+NSData withCommentOfNoLengthBeforeLastScan(const NSData& jpeg) {
+    NSData out = jpeg;
+    const NSData comment = {0xFF, 0xFE, 0, 0};
+    out.insert(out.begin() + static_cast<std::ptrdiff_t>(lastScanAt(jpeg)), comment.begin(), comment.end());
+    return out;
+}
+
+// The pixels libjpeg gives of the JPEG on its own, in the byte order of UIImage's bitmaps. Inks, which
+// libjpeg gives as they are, are taken as printed on white: each colour is the light its ink and the
+// black let through, the inks stored inverted where the picture has Adobe's marker.
 NSData libjpegPixels(const NSData& jpeg) {
     jpeg_decompress_struct info{};
     jpeg_error_mgr error{};
@@ -302,12 +320,25 @@ NSData libjpegPixels(const NSData& jpeg) {
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, jpeg.data(), jpeg.size());
     jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_EXT_BGRA;
+    const bool inks = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = inks ? JCS_CMYK : JCS_EXT_BGRA;
     jpeg_start_decompress(&info);
     NSData pixels(size_t{info.output_width} * info.output_height * 4);
     while (info.output_scanline < info.output_height) {
-        JSAMPROW rows[] = {pixels.data() + size_t{info.output_scanline} * info.output_width * 4};
+        uint8_t* row = pixels.data() + size_t{info.output_scanline} * info.output_width * 4;
+        JSAMPROW rows[] = {row};
         jpeg_read_scanlines(&info, rows, 1);
+        for (size_t x = 0; inks && x < info.output_width; ++x) {
+            uint8_t* pixel = row + 4 * x;
+            double ink[4];
+            for (int i = 0; i < 4; ++i) ink[i] = (info.saw_Adobe_marker ? 255 - pixel[i] : pixel[i]) / 255.0;
+            const auto light = [&](int i) { return static_cast<uint8_t>(std::lround(255 * (1 - ink[i]) * (1 - ink[3]))); };
+            const uint8_t red = light(0), green = light(1), blue = light(2);
+            pixel[0] = blue;
+            pixel[1] = green;
+            pixel[2] = red;
+            pixel[3] = 255;
+        }
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
@@ -331,6 +362,31 @@ jpeg_scan_info scanOf(int component, int first, int last, int high, int low) {
 std::vector<jpeg_scan_info> scanPerCoefficient() {
     std::vector<jpeg_scan_info> scans;
     for (int k = 0; k < DCTSIZE2; ++k) scans.push_back(scanOf(0, k, k, 0, 0));
+    return scans;
+}
+
+// Each coefficient of each of three colours sent alone a bit short, then refined alone: 384 scans.
+std::vector<jpeg_scan_info> scanPerCoefficientRefined() {
+    std::vector<jpeg_scan_info> scans;
+    for (int high = 0; high <= 1; ++high) {
+        for (int c = 0; c < 3; ++c) {
+            for (int k = 0; k < DCTSIZE2; ++k) scans.push_back(scanOf(c, k, k, high, high == 0 ? 1 : 0));
+        }
+    }
+    return scans;
+}
+
+// The DC coefficients of three colours whole, then each colour's AC band sent ten bits short and
+// refined ten times, a bit at a time: 34 scans, each refinement visiting the whole band of every block.
+std::vector<jpeg_scan_info> bandsRefinedTenTimes() {
+    jpeg_scan_info dc{};
+    dc.comps_in_scan = 3;
+    for (int c = 0; c < 3; ++c) dc.component_index[c] = c;
+    std::vector<jpeg_scan_info> scans = {dc};
+    for (int c = 0; c < 3; ++c) {
+        scans.push_back(scanOf(c, 1, 63, 0, 10));
+        for (int low = 9; low >= 0; --low) scans.push_back(scanOf(c, 1, 63, low + 1, low));
+    }
     return scans;
 }
 
@@ -905,6 +961,10 @@ TEST(Image, EveryKindOfJPEGDecodesAsLibjpegDecodesIt) {
     std::vector<jpeg_scan_info> scanPerBit;
     for (int low = 10; low >= 0; --low) scanPerBit.push_back(scanOf(0, 0, 0, low == 10 ? 0 : low + 1, low));
     for (int low = 10; low >= 0; --low) scanPerBit.push_back(scanOf(0, 1, 63, low == 10 ? 0 : low + 1, low));
+    // A scan for each coefficient, the DC sent a bit short and refined last.
+    std::vector<jpeg_scan_info> sixtyFiveScans = scanPerCoefficient();
+    sixtyFiveScans.front().Al = 1;
+    sixtyFiveScans.push_back(scanOf(0, 0, 0, 1, 0));
     const NSData baseline = writtenJPEG({});
     const NSData noEnd(baseline.begin(), baseline.end() - 2);
     const std::pair<const char*, NSData> cases[] = {
@@ -913,14 +973,23 @@ TEST(Image, EveryKindOfJPEGDecodesAsLibjpegDecodesIt) {
         {"with restart markers", writtenJPEG({.restartRows = 1})},
         {"a scan for each colour", writtenJPEG({.scans = scanPerColour})},
         {"lacking its end marker", noEnd},
+        {"with a comment too short to have a length", withCommentOfNoLengthBeforeLastScan(baseline)},
         {"progressive", writtenJPEG({.progressive = true})},
         {"progressive, a scan for each coefficient", writtenJPEG({.components = 1, .scans = scanPerCoefficient()})},
         {"progressive, a scan for each bit", writtenJPEG({.components = 1, .scans = scanPerBit})},
+        {"progressive, 65 scans", writtenJPEG({.components = 1, .scans = sixtyFiveScans})},
+        {"progressive, each coefficient of each colour alone, then refined alone: 384 scans",
+         writtenJPEG({.scans = scanPerCoefficientRefined()})},
+        {"progressive, each colour's band refined ten times", writtenJPEG({.fullColour = true, .scans = bandsRefinedTenTimes()})},
         {"progressive, one grey over 1024 x 1024", writtenJPEG({.components = 1, .progressive = true, .flat = true}, 1024, 1024)},
         {"arithmetic", writtenJPEG({.arithmetic = true})},
         {"arithmetic, 640 x 1136", writtenJPEG({.arithmetic = true}, 640, 1136)},
         {"arithmetic, with restart markers", writtenJPEG({.arithmetic = true, .restartRows = 1})},
         {"arithmetic, progressive", writtenJPEG({.progressive = true, .arithmetic = true})},
+        {"inks, as Adobe's programs write them", writtenJPEG({.components = 4})},
+        {"inks, stored as YCCK", writtenJPEG({.components = 4, .inksAs = JCS_YCCK})},
+        {"inks, without Adobe's marker", writtenJPEG({.components = 4, .adobeMarker = false})},
+        {"inks, progressive", writtenJPEG({.components = 4, .progressive = true})},
     };
     for (const auto& [name, jpeg] : cases) {
         SCOPED_TRACE(name);
@@ -934,9 +1003,6 @@ TEST(Image, EveryKindOfJPEGDecodesAsLibjpegDecodesIt) {
 // makes up what arithmetic-coded data lacks; such pictures are refused, before any work is done.
 TEST(Image, AJPEGWhoseScansAddNothingOrWhoseArithmeticCodingFailsIsRefused) {
     const NSData arithmetic = writtenJPEG({.arithmetic = true});
-    std::vector<jpeg_scan_info> sixtyFiveScans = scanPerCoefficient();
-    sixtyFiveScans.front().Al = 1;
-    sixtyFiveScans.push_back(scanOf(0, 0, 0, 1, 0));
     NSData unreadable;   // all ones, which no arithmetic coder writes
     for (int i = 0; i < 8; ++i) unreadable.insert(unreadable.end(), {0xFF, 0});
     const std::pair<const char*, NSData> cases[] = {
@@ -947,7 +1013,8 @@ TEST(Image, AJPEGWhoseScansAddNothingOrWhoseArithmeticCodingFailsIsRefused) {
          withLastScanRepeated(writtenJPEG({.components = 1, .scans = {scanOf(0, 0, 0, 0, 0), scanOf(0, 1, 63, 0, 0)}}), 1)},
         {"a colour of a sequential picture given again",
          withLastScanRepeated(writtenJPEG({.scans = {scanOf(0, 0, 63, 0, 0), scanOf(1, 0, 63, 0, 0), scanOf(2, 0, 63, 0, 0)}}), 1)},
-        {"more scans than encoders write", writtenJPEG({.components = 1, .scans = sixtyFiveScans})},
+        {"the last scan given again after a comment too short to have a length",
+         withLastScanRepeated(withCommentOfNoLengthBeforeLastScan(writtenJPEG({.components = 1, .progressive = true})), 1)},
         {"arithmetic, cut short", NSData(arithmetic.begin(), arithmetic.begin() + static_cast<std::ptrdiff_t>(arithmetic.size() * 2 / 3))},
         {"arithmetic, a code it cannot read", withLastScanCodedAs(arithmetic, unreadable)},
     };
@@ -955,6 +1022,92 @@ TEST(Image, AJPEGWhoseScansAddNothingOrWhoseArithmeticCodingFailsIsRefused) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(UIImage::isImageData(jpeg)) << "a header that reads";
         EXPECT_EQ(UIImage::imageWithData(jpeg), nullptr);
+    }
+}
+
+// Cells of 16 × 16 side by side, each of the inks given in tenths (cyan, magenta, yellow, black),
+// stored as `space`, inverted as Adobe's programs write them (with their marker) or not.
+NSData inkCellsJPEG(J_COLOR_SPACE space, bool inverted, const std::vector<std::array<int, 4>>& cells) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(16 * cells.size());
+    info.image_height = 16;
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_colorspace(&info, space);
+    info.write_Adobe_marker = inverted;
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row;
+    for (const auto& cell : cells) {
+        for (int x = 0; x < 16; ++x) {
+            for (const int tenths : cell) row.push_back(static_cast<JSAMPLE>(inverted ? 255 - tenths * 255 / 10 : tenths * 255 / 10));
+        }
+    }
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    NSData out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+// Print-ready pictures come in inks; each shows the colours its inks make on white, however stored.
+TEST(Image, APictureOfInksShowsTheColoursTheyMake) {
+    const std::vector<std::array<int, 4>> cells = {{0, 0, 0, 0}, {10, 0, 0, 0}, {0, 10, 10, 0}, {0, 0, 0, 10}, {0, 0, 0, 5}};
+    const Pixel colours[] = {kWhite, {0, 255, 255, 255}, kRed, kBlack, {128, 128, 128, 255}};
+    const std::pair<const char*, NSData> cases[] = {
+        {"CMYK, as Adobe's programs write it", inkCellsJPEG(JCS_CMYK, true, cells)},
+        {"YCCK", inkCellsJPEG(JCS_YCCK, true, cells)},
+        {"CMYK without Adobe's marker", inkCellsJPEG(JCS_CMYK, false, cells)},
+    };
+    for (const auto& [name, jpeg] : cases) {
+        SCOPED_TRACE(name);
+        const auto decoded = UIImage::imageWithData(jpeg);
+        ASSERT_NE(decoded, nullptr);
+        const NSData pixels = decoded->bgraPixels();
+        for (size_t i = 0; i < cells.size(); ++i) {
+            const Pixel pixel = pixelAt(pixels, 16 * cells.size(), 16 * i + 8, 8);
+            EXPECT_TRUE(near(pixel, colours[i], 4)) << "cell " << i << ": " << pixel;
+        }
+    }
+}
+
+// What decoding a JPEG may cost is what libjpeg does with its blocks, scan by scan (a refining scan
+// visiting its whole band in every block): at most what libjpeg's own progression of four inks costs
+// at the pixel limit, whatever the number of scans.
+TEST(Image, AJPEGIsDecodedAsFarAsItsScansCostNoMoreThanTheLargestPictureInLibjpegsProgression) {
+    Settings::shared().set("image_max_pixels", Value(256 * 256));
+    struct Case {
+        const char* name;
+        NSData jpeg;
+        bool decodes;
+    };
+    const Case cases[] = {
+        {"libjpeg's progression of inks at the limit", writtenJPEG({.components = 4, .progressive = true}, 256, 256), true},
+        {"libjpeg's progression of colour at the limit", writtenJPEG({.fullColour = true, .progressive = true}, 256, 256), true},
+        {"bands refined ten times, at the limit", writtenJPEG({.fullColour = true, .scans = bandsRefinedTenTimes()}, 256, 256), false},
+        {"bands refined ten times, at a quarter of the limit",
+         writtenJPEG({.fullColour = true, .scans = bandsRefinedTenTimes()}, 128, 128), true},
+        {"each coefficient alone, then refined alone, at the limit", writtenJPEG({.scans = scanPerCoefficientRefined()}, 256, 256), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(UIImage::isImageData(c.jpeg)) << "a header that reads";
+        const auto decoded = UIImage::imageWithData(c.jpeg);
+        EXPECT_EQ(decoded != nullptr, c.decodes);
+        if (decoded) {
+            EXPECT_EQ(decoded->bgraPixels(), libjpegPixels(c.jpeg));
+        }
     }
 }
 

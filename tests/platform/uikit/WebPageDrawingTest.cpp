@@ -283,6 +283,76 @@ TEST_F(WebPageDrawingTest, BordersBackgroundsAndMarkersArePaintedAsStyled) {
     EXPECT_GT(picture.count(CGRectMake(0, 253, 120, 19), isInk), 100);
 }
 
+// Old templates lay their pages out in tables: border="0" on every one, cellpadding for the room round
+// each cell's text, and tables nested in cells.
+TEST_F(WebPageDrawingTest, ATablesBorderBordersItsOwnCellsOnlyWhereItIsNotZero) {
+    const std::string cells = "<tr><td style='width: 100px; height: 40px'></td><td style='width: 100px; height: 40px'></td></tr>";
+    const std::string nested = "<table><tr><td style='width: 100px; height: 40px'></td></tr></table>";
+    struct Case {
+        const char* name;
+        std::string table;
+        CGRect looked;   // where the page has nothing but borders
+        bool bordered;
+    };
+    const Case cases[] = {
+        {"border 0", "<table border='0'>" + cells + "</table>", CGRectMake(0, 0, 320, 100), false},
+        {"border 1", "<table border='1'>" + cells + "</table>", CGRectMake(0, 0, 320, 100), true},
+        {"a border without a width", "<table border>" + cells + "</table>", CGRectMake(4, 4, 100, 40), true},
+        // The inner table lies 24 points in: the outer table's border, spacing, cell border and padding.
+        {"a table in a cell of a bordered table",
+         "<table border='1' cellpadding='20'><tr><td>" + nested + "</td></tr></table>", CGRectMake(25, 25, 104, 44), false},
+        {"a bordered table in a cell of a table of border 0",
+         "<table border='0' cellpadding='20'><tr><td><table border='1'>" + cells + "</table></td></tr></table>",
+         CGRectMake(25, 25, 200, 44), true},
+    };
+    const auto drawn = [](const Pixel& p) { return !near(p, kWhite, 8); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        show("<body style='margin: 0'>" + c.table + "</body>");
+        const Picture picture = render();
+        if (c.bordered) EXPECT_GT(picture.count(c.looked, drawn), 100);
+        else EXPECT_EQ(picture.count(c.looked, drawn), 0);
+    }
+    std::string all = "<body style='margin: 0'>";
+    for (const Case& c : cases) all += c.table + "<div style='height: 12px'></div>";
+    show(all + "</body>");
+    driver.showView(webView);
+    driver.savePNG("web-page-table-borders");   // every case in order, for a person to look at
+}
+
+// A cell's padding is its table's cellpadding, under the page's own style.
+TEST_F(WebPageDrawingTest, ATablesCellpaddingPadsItsOwnCells) {
+    const std::string square = "<tr><td><div style='width: 60px; height: 60px; background: #0000ff'></div></td></tr>";
+    struct Case {
+        const char* name;
+        std::string page;
+        CGFloat padding;
+    };
+    const Case cases[] = {
+        {"none given", "<table cellspacing='0'>" + square + "</table>", 1},
+        {"24", "<table cellspacing='0' cellpadding='24'>" + square + "</table>", 24},
+        {"0", "<table cellspacing='0' cellpadding='0'>" + square + "</table>", 0},
+        {"with a unit after the number", "<table cellspacing='0' cellpadding=' 12px'>" + square + "</table>", 12},
+        {"no number", "<table cellspacing='0' cellpadding='wide'>" + square + "</table>", 1},
+        {"under the page's own style", "<style>.own td { padding: 3px }</style><table class='own' cellspacing='0' cellpadding='24'>" + square + "</table>", 3},
+        {"of a table in a cell", "<table cellspacing='0' cellpadding='24'><tr><td><table cellspacing='0'>" + square + "</table></td></tr></table>", 25},
+    };
+    const auto blue = [](const Pixel& p) { return near(p, kBlue, 8); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        show("<body style='margin: 0'>" + c.page + "</body>");
+        const Picture picture = render();
+        // The square's left and top edges, to half a point.
+        EXPECT_EQ(picture.count(CGRectMake(0, 30, 30, 0.5), blue), static_cast<int>(2 * (30 - c.padding)));
+        EXPECT_EQ(picture.count(CGRectMake(30, 0, 0.5, 30), blue), static_cast<int>(2 * (30 - c.padding)));
+    }
+    std::string all = "<body style='margin: 0'>";
+    for (const Case& c : cases) all += "<div style='background: #ffff00; float: left; margin: 0 4px 4px 0'>" + c.page + "</div>";
+    show(all + "</body>");
+    driver.showView(webView);
+    driver.savePNG("web-page-cellpadding");   // every case in order, each on yellow, for a person to look at
+}
+
 TEST_F(WebPageDrawingTest, AWebViewThatIsNotOpaqueShowsWhatLiesBehindWhereThePageHasNoBackground) {
     show("<body style='margin: 0'><div style='height: 100px; background: #ff0000'></div></body>");
     EXPECT_TRUE(near(render().at(10, 300), kWhite)) << "on white by default";
