@@ -127,8 +127,8 @@ void CouponListViewController_iPhone::init() {
             [weakSelf, index](const CouponPageLoader::Ticket& ticket, const Value& reply) {
                 if (const auto screen = weakSelf.lock()) screen->handleReply(index, ticket, reply);
             },
-            [weakSelf, index](const CouponPageLoader::Ticket& ticket) {
-                if (const auto screen = weakSelf.lock()) screen->pageFailed(index, ticket);
+            [weakSelf, index](const CouponPageLoader::Ticket& /*ticket*/) {
+                if (const auto screen = weakSelf.lock()) screen->pageFailed(index);
             });
     }
     const auto defaults = NSUserDefaults::standardUserDefaults();
@@ -406,6 +406,7 @@ void CouponListViewController_iPhone::tabButtonAction(UIControl& sender) {
     updateSortArrows();
     updateFilterButton(false);
     KZLibraries::setPullUpShowMoreEnabled(*tableView_, tab().loader->pullUpEnabled());
+    controls_.showFooterState(*tableView_);
     tableView_->reloadData();
     updateTableFooter();
     if (!tab().couponList || tab().couponList.count() == 0) refreshData();
@@ -602,13 +603,12 @@ bool CouponListViewController_iPhone::sendPage(NSInteger index, NSInteger page, 
     return true;
 }
 
-void CouponListViewController_iPhone::pageFailed(NSInteger index, CouponPageLoader::Ticket ticket) {
+void CouponListViewController_iPhone::pageFailed(NSInteger index) {
     hideLoading();
     tableView_->reloadData();
     // Another tab's failure leaves the shown tab's banners.
     if (index == currentTab_) tableView_->setTableHeaderView(CouponScreens::emptyView(0.01));
-    if (ticket.page > 0) KZLibraries::showMoreCompleted(*tableView_);
-    finishLoad(index, ticket);
+    finishLoad(index);
 }
 
 void CouponListViewController_iPhone::handleReply(NSInteger index, CouponPageLoader::Ticket ticket, const Value& reply) {
@@ -620,8 +620,7 @@ void CouponListViewController_iPhone::handleReply(NSInteger index, CouponPageLoa
         TipsHUD_iPhone::showWithTips(list.message(), TipsHUD_iPhone::kTipsTypeError);
         tableView_->reloadData();
         if (shown) tableView_->setTableHeaderView(CouponScreens::emptyView(0.01));
-        if (ticket.page > 0) KZLibraries::showMoreCompleted(*tableView_);
-        finishLoad(index, ticket);
+        finishLoad(index);
         return;
     }
     const auto replace = [](Value& target, const Value& source) {
@@ -656,20 +655,18 @@ void CouponListViewController_iPhone::handleReply(NSInteger index, CouponPageLoa
     if (shown) {
         applyBanners();
         tableView_->reloadData();
-        if (ticket.page > 0) KZLibraries::showMoreCompleted(*tableView_);
         KZLibraries::setPullUpShowMoreEnabled(*tableView_, hasNext);
+        controls_.showFooterState(*tableView_);
     }
-    finishLoad(index, ticket);
+    finishLoad(index);
 }
 
-void CouponListViewController_iPhone::finishLoad(NSInteger index, CouponPageLoader::Ticket ticket) {
-    // The header and the pull-down's touch block are the shown tab's: another tab's first page (asked
-    // by a tab switch) leaves them to the shown tab's own refresh.
-    const bool shownRefresh = ticket.page == 0 && index == currentTab_;
-    if (shownRefresh) KZLibraries::refreshCompleted(*tableView_);
+void CouponListViewController_iPhone::finishLoad(NSInteger index) {
     tableView_->setHidden(false);
     updateTableFooter();
-    if (shownRefresh) refreshBlock_.endAll();
+    // The pull-down's touch block ends with its header: a pulled tab that was left ends them over the
+    // tab shown now, and a page of a tab that pulled nothing leaves the shown tab's pull running.
+    if (controls_.loadEnded(index, *tableView_).refresh) refreshBlock_.endAll();
 }
 
 // Taking and buying.
@@ -870,7 +867,16 @@ void CouponListViewController_iPhone::scrollViewDidEndDragging(UIScrollView& scr
 void CouponListViewController_iPhone::scrollViewDidRefresh(UIScrollView& /*scrollView*/) {
     // Lifted once the page's reply or failure has been handled.
     if (!refreshBlock_.isHeld()) refreshBlock_.begin();
+    const NSInteger index = currentTab_;
+    controls_.pulled(index);
     refreshData();
+    // Nothing went out (no store yet): the pull ends at once.
+    if (!isLoading() && controls_.loadEnded(index, *tableView_).refresh) refreshBlock_.endAll();
 }
 
-void CouponListViewController_iPhone::scrollViewDidShowMore(UIScrollView& /*scrollView*/) { tab().loader->next(); }
+void CouponListViewController_iPhone::scrollViewDidShowMore(UIScrollView& /*scrollView*/) {
+    const NSInteger index = currentTab_;
+    controls_.showedMore(index);
+    tab().loader->next();
+    if (!isLoading()) controls_.loadEnded(index, *tableView_);
+}

@@ -13,6 +13,7 @@
 #include "common/ScreenRequests.h"
 #include "common/TouchBlock.h"
 #include "coupons/CouponPageLoader.h"
+#include "coupons/CouponTabControls.h"
 #include "goods/FilterViewDelegate_iPhone.h"
 #include "platform/uikit/UITableViewDataSource.h"
 #include "platform/uikit/UITableViewDelegate.h"
@@ -115,8 +116,10 @@ public:
     void scrollViewDidEndDragging(UIScrollView& scrollView, bool willDecelerate) override;
     void scrollViewDidRefresh(UIScrollView& scrollView) override;
     void scrollViewDidShowMore(UIScrollView& scrollView) override;
-    // The shown tab's own pages.
-    std::optional<bool> scrollViewIsLoading(UIScrollView& /*scrollView*/) override { return isLoading(); }
+    // The shown tab's own pages, and a pull of any tab: its header is in refresh until its page.
+    std::optional<bool> scrollViewIsLoading(UIScrollView& /*scrollView*/) override {
+        return isLoading() || controls_.isRefreshing();
+    }
 
     NSInteger currentTab() const { return currentTab_; }
     const TabState& tabState(NSInteger tab) const { return tabs_[static_cast<size_t>(tab)]; }
@@ -144,8 +147,8 @@ private:
                   CouponPageLoader::FailureBlock failure);
     // The tab's latest request answered, or failed.
     void handleReply(NSInteger tab, CouponPageLoader::Ticket ticket, const Value& reply);
-    void pageFailed(NSInteger tab, CouponPageLoader::Ticket ticket);
-    void finishLoad(NSInteger tab, CouponPageLoader::Ticket ticket);
+    void pageFailed(NSInteger tab);
+    void finishLoad(NSInteger tab);
     void applyBanners();
     void updateTableFooter();
     void changeRightItems();
@@ -159,6 +162,8 @@ private:
     std::shared_ptr<UIWindow> applicationWindow() const;
 
     std::array<TabState, 3> tabs_;
+    // The table's header and footer are shared by the tabs: each ends with the load it started.
+    CouponTabControls controls_;
     NSInteger currentTab_ = kStoreTab;
     Value storeInfo_;
     bool observing_ = false;

@@ -69,8 +69,8 @@ void MyCouponListViewController_iPhone::init() {
             [weakSelf, tab](const CouponPageLoader::Ticket& ticket, const Value& reply) {
                 if (const auto self = weakSelf.lock()) self->handleReply(tab, ticket, reply);
             },
-            [weakSelf, tab](const CouponPageLoader::Ticket& ticket) {
-                if (const auto self = weakSelf.lock()) self->pageFailed(tab, ticket);
+            [weakSelf, tab](const CouponPageLoader::Ticket& /*ticket*/) {
+                if (const auto self = weakSelf.lock()) self->pageFailed(tab);
             });
     }
 }
@@ -266,6 +266,7 @@ void MyCouponListViewController_iPhone::applyTabPaging() {
     const TabState* state = shownTab();
     if (!state) return;
     KZLibraries::setPullUpShowMoreEnabled(*tableView_, state->loader->pullUpEnabled());
+    controls_.showFooterState(*tableView_);
     const bool noMore = state->showsNoMore && listType_ != kOnlineTab && state->dataSource && state->dataSource.count() > 0;
     tableView_->setTableFooterView(noMore ? noMoreView() : CouponScreens::emptyView(0.01));
 }
@@ -303,32 +304,21 @@ void MyCouponListViewController_iPhone::handleReply(NSInteger tab, CouponPageLoa
         state.showsNoMore = !hasNext;
         if (shown) {
             tableView_->reloadData();
-            if (ticket.page > 0) KZLibraries::showMoreCompleted(*tableView_);
             applyTabPaging();
         }
     } else {
         TipsHUD_iPhone::showWithTips(CouponRecord::textOf(reply["message"]), TipsHUD_iPhone::kTipsTypeError);
         if (shown) tableView_->reloadData();
-        // The footer stops, or it spins on under a page that is not coming.
-        if (shown && ticket.page > 0) KZLibraries::showMoreCompleted(*tableView_);
     }
     tableView_->setHidden(false);
-    endRefresh(tab);
+    controls_.loadEnded(tab, *tableView_);
 }
 
-void MyCouponListViewController_iPhone::pageFailed(NSInteger tab, CouponPageLoader::Ticket ticket) {
+void MyCouponListViewController_iPhone::pageFailed(NSInteger tab) {
     hideLoading();
     tableView_->setHidden(false);
-    endRefresh(tab);
-    // The footer, too, belongs to the shown tab: another tab's failed page leaves its wheel turning.
-    if (tab == listType_ && ticket.page > 0) KZLibraries::showMoreCompleted(*tableView_);
     tableView_->reloadData();
-}
-
-void MyCouponListViewController_iPhone::endRefresh(NSInteger tab) {
-    // The tabs share one table and its pull-down header: another tab's page (asked by a tab switch)
-    // leaves the header, its touch block and its refresh time to the shown tab's own load.
-    if (tab == listType_) KZLibraries::refreshCompleted(*tableView_);
+    controls_.loadEnded(tab, *tableView_);
 }
 
 // Table.
@@ -442,8 +432,17 @@ void MyCouponListViewController_iPhone::scrollViewDidEndDragging(UIScrollView& s
     KZLibraries::detectDragging(scrollView);
 }
 
-void MyCouponListViewController_iPhone::scrollViewDidRefresh(UIScrollView& /*scrollView*/) { refreshData(); }
+void MyCouponListViewController_iPhone::scrollViewDidRefresh(UIScrollView& /*scrollView*/) {
+    const NSInteger tab = listType_;
+    controls_.pulled(tab);
+    refreshData();
+    // Nothing went out: the header goes back at once.
+    if (!isLoading()) controls_.loadEnded(tab, *tableView_);
+}
 
 void MyCouponListViewController_iPhone::scrollViewDidShowMore(UIScrollView& /*scrollView*/) {
+    const NSInteger tab = listType_;
+    controls_.showedMore(tab);
     if (TabState* state = shownTab()) state->loader->next();
+    if (!isLoading()) controls_.loadEnded(tab, *tableView_);
 }

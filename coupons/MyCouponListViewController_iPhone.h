@@ -10,6 +10,7 @@
 #include "app/CouponListTypeScreen.h"
 #include "common/BaseViewController_iPhone.h"
 #include "coupons/CouponPageLoader.h"
+#include "coupons/CouponTabControls.h"
 #include "platform/uikit/UITableViewDataSource.h"
 #include "platform/uikit/UITableViewDelegate.h"
 
@@ -82,8 +83,10 @@ public:
     void scrollViewDidEndDragging(UIScrollView& scrollView, bool willDecelerate) override;
     void scrollViewDidRefresh(UIScrollView& scrollView) override;
     void scrollViewDidShowMore(UIScrollView& scrollView) override;
-    // The shown tab's own pages.
-    std::optional<bool> scrollViewIsLoading(UIScrollView& /*scrollView*/) override { return isLoading(); }
+    // The shown tab's own pages, and a pull of any tab: its header is in refresh until its page.
+    std::optional<bool> scrollViewIsLoading(UIScrollView& /*scrollView*/) override {
+        return isLoading() || controls_.isRefreshing();
+    }
 
     const TabState& tabState(NSInteger tab) const { return tabs_[static_cast<size_t>(tab)]; }
     const Value& shopDataSource() const { return tabs_[0].dataSource; }
@@ -108,12 +111,12 @@ private:
                   CouponPageLoader::FailureBlock failure);
     // The tab's latest request answered, or failed.
     void handleReply(NSInteger tab, CouponPageLoader::Ticket ticket, const Value& reply);
-    void pageFailed(NSInteger tab, CouponPageLoader::Ticket ticket);
-    // Ends the pull-down when the page was the shown tab's.
-    void endRefresh(NSInteger tab);
+    void pageFailed(NSInteger tab);
 
     int32_t listType_ = 0;
     std::array<TabState, 3> tabs_;
+    // The table's header and footer are shared by the tabs: each ends with the load it started.
+    CouponTabControls controls_;
     bool observing_ = false;
     std::shared_ptr<UIView> titleView_;
     std::array<std::shared_ptr<UIButton>, 3> tabButtons_;

@@ -5,14 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include "KZLibraries/Additions/UIScrollView+KZLibraries.h"
 #include "KZLibraries/KZBannerView.h"
+#include "KZLibraries/KZPullUpShowMoreView.h"
 #include "KZLibraries/KZRequestEngine.h"
+#include "common/PullDownRefreshView_iPhone.h"
 #include "coupons/CouponDetailViewController_iPhone.h"
 #include "coupons/CouponListTableViewCell_iPhone.h"
 #include "coupons/CouponListViewController_iPhone.h"
 #include "coupons/NearbyCouponDetailViewController_iPhone.h"
 #include "coupons/SearchCouponViewController_iPhone.h"
 #include "goods/FilterView_iPhone.h"
+#include "platform/device/Reachability.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/graphics/UIImage.h"
@@ -371,32 +375,151 @@ TEST_F(CouponListTest, AnotherTabsLostPageLeavesTheShownTabsBanners) {
     EXPECT_EQ(table->numberOfRowsInSection(0), 3);
 }
 
-// A tab's first page that comes while another tab is shown (the tabs switched back meanwhile) leaves
-// the shown tab's pull-down, its header and its touch block, to the shown tab's own page.
-TEST_F(CouponListTest, AnotherTabsFirstPageLeavesTheShownTabsPullDownRunning) {
-    const auto screen = showTab();
-    standIn.on(kCouponList, [](const StandInRequest& r) {
-        const bool nearby = r.parameters["coupon_source"] == "shanghu";
-        return Reply::json(page(coupons(3, nearby ? 50 : 12))).delayedOnClock(nearby ? 1.0 : 3.0);
-    });
-    ASSERT_TRUE(driver.tap(screen->tabButtons()[1]));
-    ASSERT_TRUE(waitForHeld(1));
-    ASSERT_TRUE(driver.tap(screen->tabButtons()[0]));
-    screen->scrollViewDidRefresh(*screen->tableView());
-    ASSERT_TRUE(waitForHeld(2));
-    EXPECT_TRUE(ignoringTouches());
+// The Store tab pulled down: its header stays in refresh and its touch block held, and new pulls stay
+// out, until the Store tab's own page has come or failed, whichever tab is shown by then; the pages of
+// other tabs, coming meanwhile, end nothing of it. A pull holds touches, so a tab left mid-pull is
+// switched by its button's action.
+TEST_F(CouponListTest, APullDownEndsWithItsOwnTabsPageWhicheverTabIsShown) {
+    struct Row {
+        const char* name;
+        bool nearbyLoadedFirst;          // else Nearby's first page is still out when Store is pulled
+        bool storeFails;                 // the pulled page
+        std::vector<NSInteger> switchesAfterPull;
+        NSInteger shownAtEnd;
+    };
+    const Row rows[] = {
+        {"another tab's first page comes while the pulled tab is shown", false, false, {}, 0},
+        {"the pulled tab is left, then its page comes", true, false, {1}, 1},
+        {"the pulled tab is left, then its page fails", true, true, {1}, 1},
+        {"tabs switched twice mid-load, the third tab's own page first", true, false, {1, 2}, 2},
+    };
+    Reachability::setSimulatedStatus(ReachableViaWiFi);
+    const std::string inRefresh = localized("HardInRefresh");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Store's first page at once, its pulled one in 3 s; Nearby's and Online's in 1 s.
+        auto storePages = std::make_shared<int>(0);
+        standIn.on(kCouponList, [row, storePages](const StandInRequest& r) {
+            if (r.parameters["coupon_source"] == "shanghu") return Reply::json(page(coupons(3, 50))).delayedOnClock(1.0);
+            if ((*storePages)++ == 0) return Reply::json(page(coupons(3)));
+            return (row.storeFails ? Reply::closeConnection() : Reply::json(page(coupons(3, 20)))).delayedOnClock(3.0);
+        });
+        standIn.on(kOnlineList, [](const StandInRequest&) { return Reply::json(page(coupons(2, 70))).delayedOnClock(1.0); });
+        const auto screen = showTab();
+        const auto table = screen->tableView();
+        ASSERT_TRUE(driver.tap(screen->tabButtons()[1]));
+        ASSERT_TRUE(waitForHeld(1));
+        if (row.nearbyLoadedFirst) {
+            driver.pump(1.0);
+            settle();
+        }
+        ASSERT_TRUE(driver.tap(screen->tabButtons()[0]));
+        NSUserDefaults::standardUserDefaults()->removeObjectForKey(KZLibraries::kLastRefreshDateKey);
+        const size_t asked = standIn.requestsTo(kCouponList).size() + 1;
+        driver.drag(table, CGPointMake(0, 160), 8);
+        driver.pump(0.5);
+        ASSERT_TRUE(driver.runUntil([&] { return standIn.requestsTo(kCouponList).size() == asked; }))
+            << "the pull asks Store's page";
+        const CGFloat pulled = table->contentInset().top;
+        ASSERT_GT(pulled, 0);
+        const auto header = std::dynamic_pointer_cast<PullDownRefreshView_iPhone>(KZLibraries::refreshView(*table));
+        ASSERT_TRUE(header);
+        EXPECT_TRUE(ignoringTouches());
+        for (const NSInteger tab : row.switchesAfterPull)
+            screen->tabButtonAction(*screen->tabButtons()[static_cast<size_t>(tab)]);
+        ASSERT_TRUE(driver.runUntilQuiet()) << "a tab's first page held before the clock moves";
 
-    driver.pump(1.0);
-    ASSERT_TRUE(driver.runUntil([&] { return listedIds(screen, 1).size() == 3; }));
-    driver.pump(0.6);
-    EXPECT_TRUE(screen->isBlockingTouches()) << "the Store tab's refresh is still out";
-    EXPECT_TRUE(ignoringTouches());
+        driver.pump(1.0);
+        ASSERT_TRUE(driver.runUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 1; }));
+        driver.runUntilIdle();
+        EXPECT_EQ(listedIds(screen, 1).size(), 3u);
+        driver.pump(1.0);
+        EXPECT_DOUBLE_EQ(table->contentInset().top, pulled) << "the Store tab's page is still out";
+        EXPECT_EQ(header->statusLabel()->text(), inRefresh);
+        EXPECT_EQ(screen->scrollViewIsLoading(*table), std::optional<bool>(true)) << "no new pull over whichever tab";
+        EXPECT_TRUE(screen->isBlockingTouches());
+        EXPECT_TRUE(ignoringTouches());
+        EXPECT_TRUE(NSUserDefaults::standardUserDefaults()->objectForKey(KZLibraries::kLastRefreshDateKey).isNil());
 
-    driver.pump(1.4);
-    settle();
-    driver.pump(0.6);
-    EXPECT_FALSE(screen->isBlockingTouches());
-    EXPECT_FALSE(ignoringTouches());
+        driver.pump(1.0);
+        settle();
+        EXPECT_EQ(screen->currentTab(), row.shownAtEnd);
+        EXPECT_EQ(listedIds(screen, 0), row.storeFails ? (std::vector<int64_t>{12, 13, 14}) : (std::vector<int64_t>{20, 21, 22}));
+        EXPECT_DOUBLE_EQ(table->contentInset().top, 0);
+        EXPECT_NE(header->statusLabel()->text(), inRefresh);
+        EXPECT_EQ(screen->scrollViewIsLoading(*table), std::optional<bool>(false));
+        EXPECT_FALSE(screen->isBlockingTouches());
+        EXPECT_FALSE(ignoringTouches());
+        EXPECT_FALSE(NSUserDefaults::standardUserDefaults()->objectForKey(KZLibraries::kLastRefreshDateKey).isNil());
+    }
+}
+
+// The Nearby tab's next page asked from the footer: the footer's wheel turns until that page has come or
+// failed, whichever tab is shown by then, and on while a next page of the tab shown is still out.
+TEST_F(CouponListTest, AShowMoreEndsWithItsOwnTabsPageWhicheverTabIsShown) {
+    struct Row {
+        const char* name;
+        bool nearbyFails;
+        bool storeHasNext;                 // else showing Store takes the footer away
+        std::vector<NSInteger> tapsAfterShowMore;
+        bool storeShowsMore;               // Store's own next page asked after the taps
+        bool turningAfterNearbysPage;
+    };
+    const Row rows[] = {
+        {"another tab's next page fails while the shown tab's is out", true, true, {0}, true, true},
+        {"the tab is left, then its next page comes", false, true, {0}, false, false},
+        {"the tab is left, then its next page fails", true, true, {0}, false, false},
+        {"tabs switched twice mid-load, back on the loading tab", false, false, {0, 1}, false, false},
+    };
+    Reachability::setSimulatedStatus(ReachableViaWiFi);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // First pages at once; Nearby's next page in 1 s, Store's in 3 s.
+        standIn.on(kCouponList, [row](const StandInRequest& r) {
+            const bool nearby = r.parameters["coupon_source"] == "shanghu";
+            if (r.parameters["page_index"] == "0")
+                return Reply::json(page(coupons(3, nearby ? 50 : 12), nearby || row.storeHasNext));
+            if (nearby)
+                return (row.nearbyFails ? Reply::closeConnection() : Reply::json(page(coupons(3, 60), true))).delayedOnClock(1.0);
+            return Reply::json(page(coupons(3, 20), true)).delayedOnClock(3.0);
+        });
+        const auto screen = showTab();
+        const auto table = screen->tableView();
+        ASSERT_TRUE(driver.tap(screen->tabButtons()[1]));
+        settle();
+        ASSERT_EQ(listedIds(screen, 1).size(), 3u);
+        const auto footer = [&] { return std::dynamic_pointer_cast<KZPullUpShowMoreView>(KZLibraries::showMoreView(*table)); };
+        // What reaching the bottom does: the footer turns its wheel and the shown tab asks its next page.
+        const auto showMore = [&] {
+            if (const auto view = footer()) view->startLoading();
+            screen->scrollViewDidShowMore(*table);
+        };
+        ASSERT_TRUE(footer());
+        showMore();
+        ASSERT_TRUE(waitForHeld(1));
+        for (const NSInteger tab : row.tapsAfterShowMore) ASSERT_TRUE(driver.tap(screen->tabButtons()[static_cast<size_t>(tab)]));
+        if (row.storeShowsMore) {
+            showMore();
+            ASSERT_TRUE(waitForHeld(2));
+        }
+        ASSERT_TRUE(footer());
+        EXPECT_TRUE(footer()->activityView()->isAnimating()) << "a next page is still out";
+
+        driver.pump(1.0);
+        ASSERT_TRUE(driver.runUntil([&] {
+            return KZRequestEngine::sharedRequestQueue().operationCount() == (row.storeShowsMore ? 1u : 0u);
+        }));
+        driver.runUntilIdle();
+        EXPECT_EQ(listedIds(screen, 1).size(), row.nearbyFails ? 3u : 6u);
+        ASSERT_TRUE(footer());
+        EXPECT_EQ(footer()->activityView()->isAnimating(), row.turningAfterNearbysPage);
+
+        driver.pump(2.0);
+        settle();
+        EXPECT_EQ(listedIds(screen, 0).size(), row.storeShowsMore ? 6u : 3u);
+        ASSERT_TRUE(footer());
+        EXPECT_FALSE(footer()->activityView()->isAnimating());
+    }
 }
 
 TEST_F(CouponListTest, TheTablesBottomFollowsTheKeyboard) {

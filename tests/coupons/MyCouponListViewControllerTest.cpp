@@ -8,6 +8,7 @@
 #include "KZLibraries/KZPullUpShowMoreView.h"
 #include "KZLibraries/KZRequestEngine.h"
 #include "app/PageManager.h"
+#include "common/PullDownRefreshView_iPhone.h"
 #include "coupons/CouponDetailViewController_iPhone.h"
 #include "coupons/CouponListTableViewCell_iPhone.h"
 #include "coupons/CouponNotificationNames.h"
@@ -203,87 +204,155 @@ TEST_F(MyCouponListTest, ARepliesFilesUnderItsOwnTabAndTheListEndFollowsTheTab) 
     EXPECT_LT(screen->tableView()->tableFooterView()->frame().size.height, 1);
 }
 
-// The Nearby tab's first page, asked by a tab switch, comes or fails while the Store tab is shown again
-// and pulled down: the header, the touches and the refresh time wait for the Store tab's own page.
-TEST_F(MyCouponListTest, AnotherTabsFirstPageLeavesTheShownTabsPullDownRunning) {
+// The Store tab pulled down: its header stays in refresh, keeps new pulls out and leaves touches and
+// the refresh time alone until the Store tab's own page has come or failed, whichever tab is shown by
+// then; the pages of other tabs, coming or failing meanwhile, end nothing of it.
+TEST_F(MyCouponListTest, APullDownEndsWithItsOwnTabsPageWhicheverTabIsShown) {
+    struct Row {
+        const char* name;
+        bool nearbyLoadedFirst;          // else Nearby's first page is still out when Store is pulled
+        bool nearbyFails;
+        bool storeFails;                 // the pulled page
+        std::vector<NSInteger> tapsAfterPull;
+        NSInteger shownAtEnd;
+    };
+    const Row rows[] = {
+        {"another tab's first page comes while the pulled tab is shown", false, false, false, {}, 0},
+        {"another tab's first page fails while the pulled tab is shown", false, true, false, {}, 0},
+        {"the pulled tab is left, then its page comes", true, false, false, {1}, 1},
+        {"the pulled tab is left, then its page fails", true, false, true, {1}, 1},
+        {"tabs switched twice mid-load, the third tab's own page first", true, false, false, {1, 2}, 2},
+    };
     Reachability::setSimulatedStatus(ReachableViaWiFi);
-    for (const bool nearbyFails : {false, true}) {
-        SCOPED_TRACE(nearbyFails ? "Nearby's page fails" : "Nearby's page comes");
-        // Store's first page at once, its pulled one in 3 s; Nearby's in 1 s. No page has a next, so
-        // that the pull asks for nothing else.
+    const std::string inRefresh = localized("HardInRefresh");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Store's first page at once, its pulled one in 3 s; Nearby's and Online's in 1 s. No page has
+        // a next, so that the pull asks for nothing else.
         auto storePages = std::make_shared<int>(0);
-        standIn.on(kMyCouponList, [nearbyFails, storePages](const StandInRequest& r) {
-            if (r.parameters["coupon_source"] != "shanghu")
-                return Reply::json(reply(ownCoupons(3, 100 + 20 * *storePages))).delayedOnClock((*storePages)++ ? 3.0 : 0);
-            return (nearbyFails ? Reply::closeConnection() : Reply::json(reply(ownCoupons(3, 200)))).delayedOnClock(1.0);
+        standIn.on(kMyCouponList, [row, storePages](const StandInRequest& r) {
+            if (r.parameters["coupon_source"] != "shanghu") {
+                if ((*storePages)++ == 0) return Reply::json(reply(ownCoupons(3, 100)));
+                return (row.storeFails ? Reply::closeConnection() : Reply::json(reply(ownCoupons(3, 120)))).delayedOnClock(3.0);
+            }
+            return (row.nearbyFails ? Reply::closeConnection() : Reply::json(reply(ownCoupons(3, 200)))).delayedOnClock(1.0);
+        });
+        standIn.on(kMyOnlineList, [](const StandInRequest&) {
+            return Reply::json(reply(R"([{"merchantId":77,"clientType":"bbc","name":"x"}])")).delayedOnClock(1.0);
         });
         const auto screen = showList();
         const auto table = screen->tableView();
         ASSERT_TRUE(driver.tap(screen->tabButtons()[1]));
         ASSERT_TRUE(waitForHeld(1));
+        if (row.nearbyLoadedFirst) {
+            driver.pump(1.0);
+            settle();
+        }
         ASSERT_TRUE(driver.tap(screen->tabButtons()[0]));
         NSUserDefaults::standardUserDefaults()->removeObjectForKey(KZLibraries::kLastRefreshDateKey);
+        const size_t asked = standIn.requestsTo(kMyCouponList).size() + 1;
         driver.drag(table, CGPointMake(0, 160), 8);
         driver.pump(0.5);
-        ASSERT_TRUE(waitForHeld(2));
+        ASSERT_TRUE(driver.runUntil([&] { return standIn.requestsTo(kMyCouponList).size() == asked; }))
+            << "the pull asks Store's page";
         const CGFloat pulled = table->contentInset().top;
         ASSERT_GT(pulled, 0);
+        const auto header = std::dynamic_pointer_cast<PullDownRefreshView_iPhone>(KZLibraries::refreshView(*table));
+        ASSERT_TRUE(header);
+        for (const NSInteger tab : row.tapsAfterPull) ASSERT_TRUE(driver.tap(screen->tabButtons()[static_cast<size_t>(tab)]));
+        ASSERT_TRUE(driver.runUntilQuiet()) << "a tab's first page held before the clock moves";
 
-        driver.pump(0.5);
+        driver.pump(1.0);
         ASSERT_TRUE(driver.runUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 1; }));
         driver.runUntilIdle();
-        EXPECT_EQ(ids(screen->nearbyDataSource()).size(), nearbyFails ? 0u : 3u);
-        EXPECT_FALSE(ignoringTouches());
+        EXPECT_EQ(ids(screen->nearbyDataSource()).size(), row.nearbyFails ? 0u : 3u);
+        EXPECT_EQ(standIn.requestsTo(kMyCouponList).size(), asked);
         driver.pump(1.0);
         EXPECT_DOUBLE_EQ(table->contentInset().top, pulled) << "the Store tab's page is still out";
+        EXPECT_EQ(header->statusLabel()->text(), inRefresh);
+        EXPECT_EQ(screen->scrollViewIsLoading(*table), std::optional<bool>(true)) << "no new pull over whichever tab";
         EXPECT_FALSE(ignoringTouches());
         EXPECT_TRUE(NSUserDefaults::standardUserDefaults()->objectForKey(KZLibraries::kLastRefreshDateKey).isNil());
 
-        driver.pump(2.0);
+        driver.pump(1.0);
         settle();
-        EXPECT_EQ(ids(screen->shopDataSource()), (std::vector<int64_t>{120, 121, 122}));
+        EXPECT_EQ(screen->listType(), row.shownAtEnd);
+        EXPECT_EQ(ids(screen->shopDataSource()),
+                  row.storeFails ? (std::vector<int64_t>{100, 101, 102}) : (std::vector<int64_t>{120, 121, 122}));
         EXPECT_DOUBLE_EQ(table->contentInset().top, 0);
+        EXPECT_NE(header->statusLabel()->text(), inRefresh);
+        EXPECT_EQ(screen->scrollViewIsLoading(*table), std::optional<bool>(false));
         EXPECT_FALSE(ignoringTouches());
         EXPECT_FALSE(NSUserDefaults::standardUserDefaults()->objectForKey(KZLibraries::kLastRefreshDateKey).isNil());
     }
 }
 
-// The Nearby tab's next page, asked before the Store tab was shown again, fails while the Store tab's
-// own next page loads: the footer's wheel turns on until the Store tab's page comes.
-TEST_F(MyCouponListTest, AnotherTabsFailedNextPageLeavesTheShownTabsFooterTurning) {
-    Reachability::setSimulatedStatus(ReachableViaWiFi);
-    const auto screen = showList();
-    const auto table = screen->tableView();
-    ASSERT_TRUE(driver.tap(screen->tabButtons()[1]));
-    settle();
-    ASSERT_EQ(ids(screen->nearbyDataSource()).size(), 3u);
-    standIn.on(kMyCouponList, [](const StandInRequest& r) {
-        if (r.parameters["coupon_source"] == "shanghu") return Reply::closeConnection().delayedOnClock(1.0);
-        return Reply::json(reply(ownCoupons(3, 110), true)).delayedOnClock(3.0);
-    });
-    // What reaching the bottom does: the footer turns its wheel and the shown tab asks its next page.
-    const auto showMore = [&] {
-        auto footer = std::dynamic_pointer_cast<KZPullUpShowMoreView>(KZLibraries::showMoreView(*table));
-        if (footer) footer->startLoading();
-        screen->scrollViewDidShowMore(*table);
-        return footer;
+// The Nearby tab's next page asked from the footer: the footer's wheel turns until that page has come or
+// failed, whichever tab is shown by then, and on while a next page of the tab shown is still out.
+TEST_F(MyCouponListTest, AShowMoreEndsWithItsOwnTabsPageWhicheverTabIsShown) {
+    struct Row {
+        const char* name;
+        bool nearbyFails;
+        bool storeHasNext;                 // else showing Store takes the footer away
+        std::vector<NSInteger> tapsAfterShowMore;
+        bool storeShowsMore;               // Store's own next page asked after the taps
+        bool turningAfterNearbysPage;
     };
-    ASSERT_TRUE(showMore());
-    ASSERT_TRUE(waitForHeld(1));
-    ASSERT_TRUE(driver.tap(screen->tabButtons()[0]));
-    const auto footer = showMore();
-    ASSERT_TRUE(footer);
-    ASSERT_TRUE(waitForHeld(2));
+    const Row rows[] = {
+        {"another tab's next page fails while the shown tab's is out", true, true, {0}, true, true},
+        {"the tab is left, then its next page comes", false, true, {0}, false, false},
+        {"the tab is left, then its next page fails", true, true, {0}, false, false},
+        {"tabs switched twice mid-load, back on the loading tab", false, false, {0, 1}, false, false},
+    };
+    Reachability::setSimulatedStatus(ReachableViaWiFi);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // First pages at once; Nearby's next page in 1 s, Store's in 3 s.
+        standIn.on(kMyCouponList, [row](const StandInRequest& r) {
+            const bool nearby = r.parameters["coupon_source"] == "shanghu";
+            if (r.parameters["page_index"] == "0")
+                return Reply::json(reply(ownCoupons(3, nearby ? 200 : 100), nearby || row.storeHasNext));
+            if (nearby)
+                return (row.nearbyFails ? Reply::closeConnection() : Reply::json(reply(ownCoupons(3, 210), true))).delayedOnClock(1.0);
+            return Reply::json(reply(ownCoupons(3, 110), true)).delayedOnClock(3.0);
+        });
+        const auto screen = showList();
+        const auto table = screen->tableView();
+        ASSERT_TRUE(driver.tap(screen->tabButtons()[1]));
+        settle();
+        ASSERT_EQ(ids(screen->nearbyDataSource()).size(), 3u);
+        const auto footer = [&] { return std::dynamic_pointer_cast<KZPullUpShowMoreView>(KZLibraries::showMoreView(*table)); };
+        // What reaching the bottom does: the footer turns its wheel and the shown tab asks its next page.
+        const auto showMore = [&] {
+            if (const auto view = footer()) view->startLoading();
+            screen->scrollViewDidShowMore(*table);
+        };
+        ASSERT_TRUE(footer());
+        showMore();
+        ASSERT_TRUE(waitForHeld(1));
+        for (const NSInteger tab : row.tapsAfterShowMore) ASSERT_TRUE(driver.tap(screen->tabButtons()[static_cast<size_t>(tab)]));
+        if (row.storeShowsMore) {
+            showMore();
+            ASSERT_TRUE(waitForHeld(2));
+        }
+        ASSERT_TRUE(footer());
+        EXPECT_TRUE(footer()->activityView()->isAnimating()) << "a next page is still out";
 
-    driver.pump(1.0);
-    ASSERT_TRUE(driver.runUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 1; }));
-    driver.runUntilIdle();
-    EXPECT_TRUE(footer->activityView()->isAnimating()) << "the Store tab's page is still out";
+        driver.pump(1.0);
+        ASSERT_TRUE(driver.runUntil([&] {
+            return KZRequestEngine::sharedRequestQueue().operationCount() == (row.storeShowsMore ? 1u : 0u);
+        }));
+        driver.runUntilIdle();
+        EXPECT_EQ(ids(screen->nearbyDataSource()).size(), row.nearbyFails ? 3u : 6u);
+        ASSERT_TRUE(footer());
+        EXPECT_EQ(footer()->activityView()->isAnimating(), row.turningAfterNearbysPage);
 
-    driver.pump(2.0);
-    settle();
-    EXPECT_EQ(ids(screen->shopDataSource()).size(), 6u);
-    EXPECT_FALSE(footer->activityView()->isAnimating());
+        driver.pump(2.0);
+        settle();
+        EXPECT_EQ(ids(screen->shopDataSource()).size(), row.storeShowsMore ? 6u : 3u);
+        ASSERT_TRUE(footer());
+        EXPECT_FALSE(footer()->activityView()->isAnimating());
+    }
 }
 
 TEST_F(MyCouponListTest, TheSoonExpiringButtonLeadsToItsList) {
