@@ -273,6 +273,7 @@ TEST_F(DemoServiceTest, EveryPictureAndPageTheDemoNamesIsThere) {
     for (const auto& folder : {"replies", "pages"}) {
         for (const auto& entry : fs::directory_iterator(fs::path(PLUMORA_DEMO_DIRECTORY) / folder)) files.push_back(entry.path());
     }
+    files.push_back(fs::path(PLUMORA_DEMO_DIRECTORY) / "goods.json");
     size_t found = 0;
     for (const auto& file : files) {
         const std::string text = readFile(file);
