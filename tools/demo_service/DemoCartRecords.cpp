@@ -125,6 +125,18 @@ MoneyAmount DemoCartRecords::amountOf(const nlohmann::ordered_json& value) {
     return MoneyAmount();
 }
 
+MoneyAmount DemoCartRecords::goodsAmountOf(const nlohmann::ordered_json& rows) {
+    MoneyAmount amount;
+    for (const auto& row : rows.is_array() ? rows : Json::array()) {
+        if (!row.is_object()) continue;
+        amount += amountOf(row.value("sale_price", Json())) * quantityOf(row);
+        const auto promotions = row.value("promotion", Json());
+        for (const auto& promotion : promotions.is_array() ? promotions : Json::array())
+            if (promotion.is_object()) amount -= amountOf(promotion.value("promotionAmount", Json()));
+    }
+    return amount;
+}
+
 long long DemoCartRecords::quantityOf(const nlohmann::ordered_json& row) {
     const auto held = row.value("quantity", Json());
     return held.is_number_integer() ? std::max(held.get<long long>(), 0LL) : 0;

@@ -49,6 +49,8 @@ public:
     // An amount of the demo's data, a decimal text or a JSON number, exactly as the app reads it; 0 for
     // anything else.
     static MoneyAmount amountOf(const nlohmann::ordered_json& value);
+    // What the goods of parcel rows come to at their sale prices, less their promotions.
+    static MoneyAmount goodsAmountOf(const nlohmann::ordered_json& rows);
 
     // The quantity of a row; 0 for one that holds none.
     static long long quantityOf(const nlohmann::ordered_json& row);

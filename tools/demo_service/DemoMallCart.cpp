@@ -100,6 +100,16 @@ void DemoMallCart::applyTo(const std::string& path, const StandInParameters& par
 
 void DemoMallCart::listInto(nlohmann::ordered_json& reply) const {
     reply["cart"] = groups_;
+    // A merchant's group offers the coupons its home offers, to be taken in the cart's coupon sheet.
+    for (auto& group : reply["cart"]) {
+        const auto* home = data_.merchantHome(DemoCartRecords::merchantOf(group));
+        const Json offered = home ? home->value("coupons", Json()) : Json();
+        if (offered.is_array() && !offered.empty()) {
+            group["onlineCoupons"] = offered;
+        } else {
+            group.erase("onlineCoupons");
+        }
+    }
     // The tip about the freight speaks of the goods in the cart: an empty cart has none to ship.
     if (groups_.empty()) reply.erase("tips");
 }

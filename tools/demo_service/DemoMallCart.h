@@ -17,8 +17,8 @@
 //     to the group of the goods' merchant (a new group at the end when the cart has none of it);
 //   - "cart/update" sets the quantity of a row, "cart/delete" takes away the rows its "ids" name, and
 //     an "order/add" the rows of the goods its "goods_code" orders (a group left without goods goes too);
-//   - the "cart/list" reply of any type but "store" lists the kept groups, and has no freight tip
-//     while the cart is empty;
+//   - the "cart/list" reply of any type but "store" lists the kept groups, each offering the coupons
+//     its merchant's home offers ("onlineCoupons"), and has no freight tip while the cart is empty;
 //     every "cart/list" reply counts their rows as "cart_num_mall";
 //   - an "order/split_parcel" reply without a store holds exactly the goods its "goods_code" names, with
 //     the quantities settled: a goods the demo's reply settles keeps its row and merchant's parcel, any
