@@ -21,14 +21,15 @@ TEST_F(BuyTourTest, TheScannedBagIsOrderedAndTheParcelsAskTheConfirmedTotal) {
     const auto lastParcel = shot("buy-05c-last-parcel");
     ASSERT_TRUE(confirmation && cashier && lastParcel);
 
-    // The scarf and mug less their promotion and the shop's coupon, with its freight; the gift box; the bag.
+    // The scarf and mug less their promotion and the shop's coupon, shipped free; the gift box with its
+    // freight; the bag.
     struct Parcel {
         const CGContext& shot;
         CGRect amount;
         const char* text;
     };
-    const Parcel parcels[] = {{*cashier, CGRectMake(60, 340, 140, 25), "146.80"},
-                              {*cashier, CGRectMake(60, 452, 140, 25), "45.50"},
+    const Parcel parcels[] = {{*cashier, CGRectMake(60, 340, 140, 25), "138.80"},
+                              {*cashier, CGRectMake(60, 452, 140, 25), "53.50"},
                               {*lastParcel, CGRectMake(60, 528, 140, 25), "129.00"}};
     MoneyAmount sum;
     for (const Parcel& parcel : parcels) {

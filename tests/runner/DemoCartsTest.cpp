@@ -47,8 +47,8 @@ TEST_F(DemoCartsTest, TheMallCartKeepsAGoodsAddedToIt) {
 
     // Settled as the cart settles its chosen goods: exactly those goods in their merchants' parcels, the
     // bag in its merchant's, at the quantities settled; the mug not chosen.
-    const Value parcels = request("order/split_parcel", "goods_code=1001_1001-01_1,1003_1003-01_1,1001_1001-NAVY_2")["result"];
-    EXPECT_EQ(rows(parcels), (std::vector<std::string>{"1001×1", "1003×1", "1001×2"}));
+    const Value parcels = request("order/split_parcel", "goods_code=9015_9015-GREY_1,9024_9024-RED_1,1001_1001-NAVY_2")["result"];
+    EXPECT_EQ(rows(parcels), (std::vector<std::string>{"9015×1", "9024×1", "1001×2"}));
     ASSERT_EQ(parcels.count(), 3u);
     EXPECT_EQ(parcels[2]["merchant_id"].integerValue(), detail["merchant_info"]["merchant_id"].integerValue());
     const Value row = parcels[2]["goods"][0];
@@ -63,6 +63,47 @@ TEST_F(DemoCartsTest, TheMallCartKeepsAGoodsAddedToIt) {
     EXPECT_EQ(unitsAndTotal(mallCart()["cart"]), "4 ¥214.3") << "a new start begins with the demo's cart";
 }
 
+// The vest of 潮流服饰's home, put in the cart from its tile: the cart holds the vest, with its name and
+// price, in 潮流服饰's group; the checkout settles it in that shop's parcel, and the order holds it.
+TEST_F(DemoCartsTest, AGoodsFromItsShopsHomeIsAddedSettledAndOrderedAsItself) {
+    ASSERT_EQ(request("cart/add", "goods_id=9012&sku_code=9012-01&quantity=1")["code"].integerValue(), 200);
+    const Value cart = request("cart/list", "cartType=mall")["cart"];
+    EXPECT_EQ(unitsAndTotal(cart), "5 ¥353.3");
+    ASSERT_EQ(cart.count(), 2u) << "no group of its own";
+    EXPECT_EQ(cart[0]["merchant_id"].integerValue(), 9001);
+    EXPECT_EQ(cart[0]["merchant_name"].stringValue(), "潮流服饰");
+    EXPECT_EQ(rows(Value::array({cart[0]})), (std::vector<std::string>{"9015×1", "9016×2", "9012×1"}));
+    const Value vest = cart[0]["goods"][2]["sku"][0];
+    EXPECT_EQ(vest["sku_name"].stringValue(), "针织背心 V 领");
+    EXPECT_EQ(MoneyAmount::fromValue(vest["sale_price"]), MoneyAmount::fromText("139"));
+    EXPECT_TRUE(vest["images"][0].stringValue().ends_with("/pictures/goods-vest.png"));
+
+    const std::string code = "9015_9015-GREY_1,9016_9016-WHITE_2,9012_9012-01_1,9024_9024-RED_1";
+    const Value parcels = request("order/split_parcel", "goods_code=" + code)["result"];
+    EXPECT_EQ(rows(parcels), (std::vector<std::string>{"9015×1", "9016×2", "9012×1", "9024×1"}));
+    ASSERT_EQ(parcels.count(), 2u);
+    EXPECT_EQ(parcels[0]["merchant_name"].stringValue(), "潮流服饰");
+    EXPECT_EQ(parcels[0]["goods"][2]["product_name"].stringValue(), "针织背心 V 领");
+    EXPECT_EQ(MoneyAmount::fromValue(parcels[0]["goods"][2]["sale_price"]), MoneyAmount::fromText("139"));
+
+    const Value freight = request("order/freight", "area_id=310101&delivery_way=0&goods_code=" + code)["merchant_freight"];
+    const Value added = request("order/add", "delivery_way=0&delivery_address_id=501&delivery_day=3&delivery_day_or_night=1"
+                                             "&online_coupons[9001][promo_no]=DV-20&online_coupons[9001][par_value]=20"
+                                             "&is_need_invoice=0&remark=&merchant_freight=" +
+                                                 KZLibraries::stringURIEncoding(KZLibraries::jsonString(freight).value_or("")).value_or("") +
+                                                 "&goods_code=" + code);
+    ASSERT_EQ(added["code"].integerValue(), 200) << added["message"].stringValue();
+    // The scarf less its promotion, the mugs and the vest, less the shop's ¥20, shipped free; the gift box
+    // with its freight.
+    ASSERT_EQ(added["order_items"].count(), 2u);
+    EXPECT_EQ(added["order_items"][0]["total_pay_amount"].stringValue(), "277.80");
+    EXPECT_EQ(added["order_items"][1]["total_pay_amount"].stringValue(), "53.50");
+    const Value order = request("order/detail", "order_id=" + added["order_items"][0]["order_id"].stringValue())["order"];
+    ASSERT_EQ(order["goods"].count(), 3u);
+    EXPECT_EQ(order["goods"][2]["product_name"].stringValue(), "针织背心 V 领");
+    EXPECT_EQ(order["goods"][2]["merchant_name"].stringValue(), "潮流服饰");
+}
+
 // The quantity buttons and the delete of either cart: what they ask is answered and kept, so that the
 // cart bar's total, which follows an answered change, and every later list show it.
 TEST_F(DemoCartsTest, EachCartsQuantityChangesAndDeletesAreAnsweredAndKept) {
@@ -73,7 +114,7 @@ TEST_F(DemoCartsTest, EachCartsQuantityChangesAndDeletesAreAnsweredAndKept) {
         std::string stepped;        // with that row at 3
         std::string deleted;        // without it
     };
-    for (const Case& c : {Case{"mall", "1002_1002-02", "4 ¥214.3", "5 ¥234.2", "2 ¥174.5"},
+    for (const Case& c : {Case{"mall", "9016_9016-WHITE", "4 ¥214.3", "5 ¥234.2", "2 ¥174.5"},
                           Case{"store", "2102_2102-1L", "3 ¥32.6", "4 ¥42.5", "1 ¥12.8"}}) {
         SCOPED_TRACE(c.type);
         const auto cart = [&] { return request("cart/list", std::string("cartType=") + c.type)["cart"]; };
@@ -93,10 +134,10 @@ TEST_F(DemoCartsTest, EachCartsQuantityChangesAndDeletesAreAnsweredAndKept) {
         EXPECT_EQ(unitsAndTotal(cart()), c.deleted);
     }
     // Deleting every goods of a merchant takes its group away; the other cart's count is kept in every list.
-    request("cart/delete", "ids=1001_1001-01");
+    request("cart/delete", "ids=9015_9015-GREY");
     const Value mall = request("cart/list", "cartType=mall");
     ASSERT_EQ(mall["cart"].count(), 1u);
-    EXPECT_EQ(mall["cart"][0]["goods"][0]["goods_id"].integerValue(), 1003);
+    EXPECT_EQ(mall["cart"][0]["goods"][0]["goods_id"].integerValue(), 9024);
     EXPECT_EQ(mall["cart_num_mall"].integerValue(), 1);
     EXPECT_EQ(mall["cart_num_store"].integerValue(), 1);
     EXPECT_EQ(request("cart/list", "cartType=store")["cart_num_mall"].integerValue(), 1);

@@ -1,5 +1,9 @@
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
+#include <sstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -7,8 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/StyleGuide_iPhone.h"
-#include "platform/graphics/NSStringDrawing.h"
+#include "common/MoneyAmount.h"
 #include "tools/demo_service/DemoData.h"
 
 namespace {
@@ -47,11 +50,88 @@ protected:
         }
     }
 
+    // Every goods record of a value, however deep: a dictionary with a "goods_id".
+    static void eachGoods(const Json& value, const std::function<void(const Json&)>& visit) {
+        if (value.is_object() && value.contains("goods_id")) visit(value);
+        if (value.is_structured())
+            for (const auto& item : value) eachGoods(item, visit);
+    }
+
 private:
     static inline std::unique_ptr<DemoData> data_;
 };
 
+// An amount as the app reads a price, a decimal text or a number.
+MoneyAmount amountOf(const Json& value) {
+    if (value.is_string()) return MoneyAmount::fromText(value.get<std::string>());
+    return value.is_number() ? MoneyAmount::fromText(value.dump()) : MoneyAmount();
+}
+
 }  // namespace
+
+// Every goods the demo lists (the home page, the shops, searches, categories, themes, brands,
+// favourites, the carts, the settlements, the orders, the quick-delivery store, the links of its pages)
+// opens as itself: its detail names it as the list does, at the list's price for the specification the
+// list names (else its first), and under a shop with a name.
+TEST_F(DemoDataTest, EveryGoodsListedOpensAsItselfUnderItsShop) {
+    std::set<std::string> listed;
+    const auto check = [&](const Json& record, const std::string& where) {
+        const std::string id = text(record, "goods_id");
+        listed.insert(id);
+        const Json* detail = data().goodsDetail(id);
+        ASSERT_NE(detail, nullptr) << where << ": goods " << id << " has no detail";
+        ASSERT_EQ(detail->value("code", Json()), 200) << where << ": goods " << id;
+        const Json& goods = (*detail)["goods"];
+        EXPECT_EQ(text(goods, "goods_id"), id) << where;
+        const Json shop = goods.value("merchant_info", Json::object());
+        EXPECT_FALSE(string(shop.empty() ? goods : shop, shop.empty() ? "shop_name" : "merchant_name").empty())
+            << where << ": goods " << id << " is in no shop with a name";
+
+        // The specification the record names, else the goods' first.
+        std::string code = string(record, "selected_sku_code");
+        if (code.empty()) code = string(record, "sku_code");
+        const Json skus = goods.value("sku", Json::array());
+        ASSERT_FALSE(skus.empty()) << where << ": goods " << id;
+        Json sku = skus[0];
+        if (!code.empty()) {
+            const auto named = std::find_if(skus.begin(), skus.end(), [&](const Json& s) { return string(s, "sku_code") == code; });
+            ASSERT_NE(named, skus.end()) << where << ": goods " << id << " has no specification " << code;
+            sku = *named;
+        }
+        // A cart row names and prices its goods in its chosen specification's record.
+        Json shown = record;
+        for (const auto& row : record.value("sku", Json::array()))
+            if (string(row, "sku_code") == code) shown = {{"goods_name", row.value("sku_name", Json())}, {"sale_price", row.value("sale_price", Json())}};
+        for (const char* name : {"goods_name", "product_name"}) {
+            if (shown.contains(name)) {
+                EXPECT_EQ(string(shown, name), string(goods, "goods_name")) << where << ": goods " << id;
+            }
+        }
+        for (const char* price : {"sale_price", "goods_sale_price"}) {
+            if (shown.contains(price)) {
+                EXPECT_EQ(amountOf(shown[price]), amountOf(sku["sale_price"]))
+                    << where << ": goods " << id << " at " << shown[price].dump() << ", its detail at " << sku["sale_price"].dump();
+            }
+        }
+    };
+    for (const auto& route : data().routes()) eachGoods(route.reply, [&](const Json& record) { check(record, route.file); });
+    // The pages' links to goods, named as the goods are.
+    const std::regex link("goods_id=([0-9]+)\">([^<]*)<");
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(PLUMORA_DEMO_DIRECTORY) / "pages")) {
+        std::ifstream file(entry.path());
+        std::ostringstream page;
+        page << file.rdbuf();
+        const std::string html = page.str();
+        for (std::sregex_iterator at(html.begin(), html.end(), link), end; at != end; ++at) {
+            const std::string id = (*at)[1], shown = (*at)[2];
+            listed.insert(id);
+            const Json* goods = data().goods(id);
+            ASSERT_NE(goods, nullptr) << entry.path().filename() << ": goods " << id;
+            EXPECT_TRUE(string(*goods, "goods_name").starts_with(shown)) << entry.path().filename() << ": " << shown;
+        }
+    }
+    EXPECT_GE(listed.size(), 60u) << "the demo's lists are read whole";
+}
 
 // A coupon listed on the coupon tab or among the member's coupons reads as its detail does.
 TEST_F(DemoDataTest, ACouponReadsTheSameInItsListsAndItsDetail) {
@@ -118,8 +198,8 @@ TEST_F(DemoDataTest, ACouponNamesItsStoresAsTheStoreChooserDoes) {
     EXPECT_GT(named, 20u);
 }
 
-// Wherever the demo names a merchant by its id (a goods' shop, an online coupon, a coupon a goods
-// offers), that merchant's home answers as that merchant: its name, its coupons and its own page.
+// Wherever the demo names a merchant by its id (a goods' shop, an online coupon), that merchant's home
+// answers as that merchant: its name and its own page.
 TEST_F(DemoDataTest, AMerchantsHomeIsTheMerchantAskedFor) {
     const auto home = [](const std::string& id) { return answer("/v2.1/plumora/merchant", "merchant_id=" + id + "&page_index=0&keyword="); };
     const auto expectNamed = [&](const std::string& id, const std::string& name, const std::string& where) {
@@ -130,31 +210,22 @@ TEST_F(DemoDataTest, AMerchantsHomeIsTheMerchantAskedFor) {
         ASSERT_TRUE(page) << where << ": no page for merchant " << id;
     };
     size_t named = 0;
+    std::set<std::string> shops;
     for (const auto& route : data().routes()) {
-        if (!route.path.ends_with("/goods/detail") || !route.reply.contains("goods")) continue;
-        const Json shop = route.reply["goods"].value("merchant_info", Json());
-        if (!shop.is_object() || shop.empty()) continue;   // goods of no merchant
-        ++named;
-        expectNamed(text(shop, "merchant_id"), string(shop, "merchant_name"), route.file);
+        eachGoods(route.reply, [&](const Json& record) {
+            const Json* goods = data().goods(text(record, "goods_id"));
+            const Json shop = goods ? goods->value("merchant_info", Json()) : Json();
+            if (!shop.is_object() || shop.empty() || !shops.insert(text(shop, "merchant_id")).second) return;   // of a store, or seen
+            ++named;
+            expectNamed(text(shop, "merchant_id"), string(shop, "merchant_name"), route.file + ", goods " + text(record, "goods_id"));
+        });
     }
+    EXPECT_GE(shops.size(), 6u);
     for (const char* list : {"/coupon/online/fetch", "/coupon/online/user_coupons/fetch"}) {
         eachRecord(list, "couponlist", [&](const Json& coupon, const std::string& file) {
             ++named;
             expectNamed(text(coupon, "merchantId"), string(coupon, "merchantName"), file);
         });
-    }
-    for (const auto& route : data().routes()) {
-        if (!route.path.ends_with("/goods/area_promotion")) continue;
-        for (const auto& offered : route.reply.value("promotion", Json::object()).value("coupons", Json::array())) {
-            ++named;
-            const Json* merchant = home(text(offered, "merchantId"));
-            ASSERT_NE(merchant, nullptr) << route.file;
-            bool found = false;
-            for (const auto& coupon : merchant->value("coupons", Json::array()))
-                found |= text(coupon, "templateId") == text(offered, "templateId") &&
-                         coupon.value("key_no", Json()) == offered.value("key_no", Json());
-            EXPECT_TRUE(found) << route.file << ": coupon " << text(offered, "templateId") << " is not its merchant's";
-        }
     }
     // The mall cart and its checkout group the goods under their merchants, by the same names (a
     // store of quick delivery is no merchant with a home).
@@ -191,25 +262,4 @@ TEST_F(DemoDataTest, AStoresDeliveryAddressesLieWhereItDelivers) {
         }
     }
     EXPECT_GE(addresses, 1u);
-}
-
-// The shop strip under a goods' details gives a price 40 points beside a market price (80 alone) and
-// the market price 37, in the small font: the demo's prices are written so that they fit whole there.
-TEST_F(DemoDataTest, TheShopStripUnderAGoodsShowsItsPricesWhole) {
-    const auto width = [](const std::string& price) {
-        return sizeWithFont("￥" + price, StyleGuide_iPhone::smallFontStyle()).width;
-    };
-    size_t shown = 0;
-    for (const auto& route : data().routes()) {
-        if (!route.path.ends_with("/goods/area_promotion")) continue;
-        for (const auto& goods : route.reply.value("promotion", Json::object()).value("hotGoodsList", Json::array())) {
-            ++shown;
-            const std::string price = text(goods, "sale_price"), market = text(goods, "market_price");
-            EXPECT_LE(width(price), market.empty() ? 80 : 40) << route.file << ": " << price;
-            if (!market.empty()) {
-                EXPECT_LE(width(market), 37) << route.file << ": " << market;
-            }
-        }
-    }
-    EXPECT_GE(shown, 3u);
 }

@@ -78,7 +78,7 @@ protected:
 };
 
 constexpr const char* kHomeDelivery = "delivery_way=0&delivery_address_id=501&delivery_day=3&delivery_day_or_night=1";
-constexpr const char* kMallCart = "1001_1001-01_1,1002_1002-02_2,1003_1003-01_1";
+constexpr const char* kMallCart = "9015_9015-GREY_1,9016_9016-WHITE_2,9024_9024-RED_1";
 
 // The cashier asks what the order confirmation showed, on every road: the confirmation's total is each
 // parcel's goods less promotions and its chosen coupon, plus its freight.
@@ -99,11 +99,11 @@ TEST_F(DemoOrdersTest, ASubmittedOrderAsksWhatItsConfirmationShowed) {
     const std::string fivePerCent = "&online_coupons[9001][promo_no]=DV-95&online_coupons[9001][ticket_no]=DV-95"
                                     "&online_coupons[9001][promo_name]=5% off&online_coupons[9001][par_value]=0.95";
     const Road roads[] = {
-        {"the checkout with the shop's first coupon", kMallCart, "", kHomeDelivery + ownCoupon, "192.30", {"146.80", "45.50"}, 0},
-        {"the checkout with 5% off", kMallCart, "", kHomeDelivery + fivePerCent, "204.36", {"158.86", "45.50"}, 0},
-        {"pickup in store", kMallCart, "", pickup + ownCoupon, "192.30", {"146.80", "45.50"}, 0},
+        {"the checkout with the shop's first coupon", kMallCart, "", kHomeDelivery + ownCoupon, "192.30", {"138.80", "53.50"}, 0},
+        {"the checkout with 5% off", kMallCart, "", kHomeDelivery + fivePerCent, "204.36", {"150.86", "53.50"}, 0},
+        {"pickup in store", kMallCart, "", pickup + ownCoupon, "192.30", {"138.80", "53.50"}, 0},
         {"the scanned bag beside the cart", std::string(kMallCart) + ",1001_1001-NAVY_1", "", kHomeDelivery + ownCoupon, "321.30",
-         {"146.80", "45.50", "129.00"}, 1},
+         {"138.80", "53.50", "129.00"}, 1},
         {"quick delivery", "2101_2101-10_2,2102_2102-1L_2", "&store_code=2002",
          "delivery_way=0&delivery_address_id=503&delivery_day=3&delivery_day_or_night=1&arrival_time=2017-05-18&store_id=2002"
          "&min_hours=14&max_hours=16",
@@ -124,7 +124,7 @@ TEST_F(DemoOrdersTest, ASubmittedOrderAsksWhatItsConfirmationShowed) {
 // A submitted order takes its goods out of the cart, shows among the member's orders with what was
 // submitted, waits for payment, and reads as paid once paid; goods never settled are not ordered.
 TEST_F(DemoOrdersTest, ASubmittedOrderShowsWithItsGoodsDeliveryAndAmounts) {
-    EXPECT_NE(request("order/add", std::string(kHomeDelivery) + "&goods_code=1003_1003-01_1")["code"].integerValue(), 200)
+    EXPECT_NE(request("order/add", std::string(kHomeDelivery) + "&goods_code=9024_9024-RED_1")["code"].integerValue(), 200)
         << "nothing was settled";
     const Value added = submit(kMallCart, "", "delivery_way=1&take_delivery_date=&self_fetch_username=王小明"
                                               "&self_fetch_phone=13800138000&self_fetch_address_id=P-310-1"
@@ -136,7 +136,7 @@ TEST_F(DemoOrdersTest, ASubmittedOrderShowsWithItsGoodsDeliveryAndAmounts) {
     ASSERT_TRUE(order.isDictionary());
     EXPECT_EQ(order["order_status"].integerValue(), 1);
     EXPECT_EQ(order["order_no"].stringValue(), added["order_no"].stringValue());
-    EXPECT_EQ(MoneyAmount::fromValue(order["total_pay_amount"]).centsText(), "146.80");
+    EXPECT_EQ(MoneyAmount::fromValue(order["total_pay_amount"]).centsText(), "138.80");
     EXPECT_EQ(figuresOf(order).decimalText(), MoneyAmount::fromValue(order["total_pay_amount"]).decimalText())
         << "goods, freight and what the promotion and the coupon took off";
     ASSERT_EQ(order["goods"].count(), 2u);

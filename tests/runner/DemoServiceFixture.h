@@ -25,12 +25,15 @@ protected:
 
     // The reply to "/v2.1/plumora/PATH" with the member's user id and token before the parameters.
     Value request(const std::string& path, const std::string& parameterText) const {
+        return requestAt("/v2.1/plumora/" + path, parameterText);
+    }
+    // The same for a path of the service's own, as the online coupons' "/v2.1/coupon/online/...".
+    Value requestAt(const std::string& fullPath, const std::string& parameterText) const {
         const auto sealed =
             StandInCrypto::seal("user_id=20170518&access_token=demo-member-token&" + parameterText, service.publicKeyHex());
         httplib::Client client("127.0.0.1", service.port());
         client.set_read_timeout(5, 0);   // the service never keeps a request waiting
-        const auto result = client.Post("/v2.1/plumora/" + path,
-                                        httplib::Headers{{"x-client-pubkey", sealed.key}, {"x-client-nonce", sealed.nonce}},
+        const auto result = client.Post(fullPath, httplib::Headers{{"x-client-pubkey", sealed.key}, {"x-client-nonce", sealed.nonce}},
                                         sealed.body, "");
         return result && result->status == 200 ? KZLibraries::jsonObject(result->body) : Value();
     }

@@ -61,16 +61,7 @@ std::vector<DemoCartRecords::Item> DemoCartRecords::rowKeys(const std::string& k
 }
 
 const nlohmann::ordered_json* DemoCartRecords::goodsDetail(const DemoData& data, const std::string& goodsId) {
-    // As the service answers it: the first route of the path whose parameters the goods id meets.
-    for (const auto& route : data.routes()) {
-        if (!route.path.ends_with(kDetailPath)) continue;
-        const bool meets = std::all_of(route.parameters.begin(), route.parameters.end(),
-                                       [&](const auto& parameter) { return parameter == std::pair<std::string, std::string>("goods_id", goodsId); });
-        if (!meets) continue;
-        const auto goods = route.reply.find("goods");
-        return goods != route.reply.end() && goods->is_object() ? &*goods : nullptr;
-    }
-    return nullptr;
+    return data.goods(goodsId);
 }
 
 std::optional<nlohmann::ordered_json> DemoCartRecords::cartRow(const nlohmann::ordered_json& goods, const std::string& goodsId,
@@ -126,6 +117,24 @@ const nlohmann::ordered_json* DemoCartRecords::findRow(const nlohmann::ordered_j
     for (const auto& row : rows)
         if (isRow(row, goodsId, skuCode)) return &row;
     return nullptr;
+}
+
+MoneyAmount DemoCartRecords::amountOf(const nlohmann::ordered_json& value) {
+    if (value.is_string()) return MoneyAmount::fromText(value.get<std::string>());
+    if (value.is_number()) return MoneyAmount::fromText(value.dump());
+    return MoneyAmount();
+}
+
+MoneyAmount DemoCartRecords::goodsAmountOf(const nlohmann::ordered_json& rows) {
+    MoneyAmount amount;
+    for (const auto& row : rows.is_array() ? rows : Json::array()) {
+        if (!row.is_object()) continue;
+        amount += amountOf(row.value("sale_price", Json())) * quantityOf(row);
+        const auto promotions = row.value("promotion", Json());
+        for (const auto& promotion : promotions.is_array() ? promotions : Json::array())
+            if (promotion.is_object()) amount -= amountOf(promotion.value("promotionAmount", Json()));
+    }
+    return amount;
 }
 
 long long DemoCartRecords::quantityOf(const nlohmann::ordered_json& row) {

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/MoneyAmount.h"
 #include "tools/demo_service/DemoData.h"
 
 // The records both demo carts and the orders settled from them share: the row of a goods in a cart
@@ -16,8 +17,6 @@
 // code of "GOODSID_SKUCODE_QUANTITY" items joined by ",". A SKU code may itself hold "_".
 class DemoCartRecords {
 public:
-    static constexpr const char* kDetailPath = "/plumora/goods/detail";
-
     struct Item {
         std::string goodsId;
         std::string skuCode;
@@ -31,7 +30,7 @@ public:
     // The goods id and SKU code of each row key of a list joined by ",".
     static std::vector<Item> rowKeys(const std::string& keys);
 
-    // The "goods" record of the goods detail the demo answers for that goods id; null when none.
+    // The "goods" record of the goods detail the demo answers for that goods id; null when it sells none.
     static const nlohmann::ordered_json* goodsDetail(const DemoData& data, const std::string& goodsId);
     // The cart row of a goods in one of its specifications, from its goods detail record; nothing when
     // the goods has no such specification.
@@ -47,6 +46,12 @@ public:
     // The first row of a list for that goods and specification; null when none.
     static const nlohmann::ordered_json* findRow(const nlohmann::ordered_json& rows, const std::string& goodsId,
                                                  const std::string& skuCode);
+    // An amount of the demo's data, a decimal text or a JSON number, exactly as the app reads it; 0 for
+    // anything else.
+    static MoneyAmount amountOf(const nlohmann::ordered_json& value);
+    // What the goods of parcel rows come to at their sale prices, less their promotions.
+    static MoneyAmount goodsAmountOf(const nlohmann::ordered_json& rows);
+
     // The quantity of a row; 0 for one that holds none.
     static long long quantityOf(const nlohmann::ordered_json& row);
 

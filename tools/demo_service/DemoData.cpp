@@ -106,6 +106,8 @@ std::optional<DemoData> DemoData::load(const std::string& directory, std::string
         route.reply = std::move(*reply);
         data.routes_.push_back(std::move(route));
     }
+    const fs::path goodsPath = fs::path(directory) / "goods.json";
+    if (fs::exists(goodsPath) && !data.loadGoods(goodsPath.string(), error)) return std::nullopt;
     const fs::path devicePath = fs::path(directory) / "device.json";
     if (fs::exists(devicePath)) {
         auto device = readJSON(devicePath, error);
@@ -117,6 +119,102 @@ std::optional<DemoData> DemoData::load(const std::string& directory, std::string
         data.deviceSettings_ = std::move(*device);
     }
     return data;
+}
+
+bool DemoData::loadGoods(const std::string& path, std::string& error) {
+    using Json = nlohmann::ordered_json;
+    const auto catalogue = readJSON(path, error);
+    if (!catalogue) return false;
+    const auto listOf = [&](const char* key) { return catalogue->is_object() ? catalogue->value(key, Json::array()) : Json(); };
+    const Json merchants = listOf("merchants"), stores = listOf("stores"), goods = listOf("goods"), rules = listOf("freight");
+    if (!merchants.is_array() || !stores.is_array() || !goods.is_array() || !rules.is_array()) {
+        error = path + ": \"merchants\", \"stores\", \"goods\" and \"freight\" are not lists";
+        return false;
+    }
+    std::map<std::string, Json> shops;   // a merchant's record by its id, a store's by its code
+    for (const auto& merchant : merchants)
+        if (merchant.is_object() && isText(merchant.value("merchant_name", Json()))) shops[textOf(merchant.value("merchant_id", Json()))] = merchant;
+    for (const auto& store : stores)
+        if (store.is_object() && isText(store.value("shop_name", Json()))) shops["store " + textOf(store.value("store_code", Json()))] = store;
+    for (const auto& rule : rules) {
+        if (!rule.is_object() || !isText(rule.value("free_from", Json())) || !isText(rule.value("freight", Json()))) {
+            error = path + ": a freight rule has no \"free_from\" or \"freight\" text";
+            return false;
+        }
+    }
+    freightRules_ = rules;
+    for (const auto& entry : goods) {
+        const std::string id = entry.is_object() ? textOf(entry.value("goods_id", Json())) : std::string();
+        const std::string where = path + ", goods " + (id.empty() ? "without an id" : id);
+        const Json skus = entry.is_object() ? entry.value("sku", Json()) : Json();
+        const bool priced = skus.is_array() && !skus.empty() && std::all_of(skus.begin(), skus.end(), [](const Json& sku) {
+            return sku.is_object() && isText(sku.value("sku_code", Json())) && isText(sku.value("sale_price", Json()));
+        });
+        if (id.empty() || !entry["goods_id"].is_number_integer() || !isText(entry.value("goods_name", Json())) || !priced) {
+            error = where + ": no whole \"goods_id\", \"goods_name\" or \"sku\" with codes and prices";
+            return false;
+        }
+        if (goodsDetails_.contains(id)) {
+            error = where + ": the id is another goods' too";
+            return false;
+        }
+        const bool inStore = entry.contains("store_code");
+        const auto shop = shops.find(inStore ? "store " + textOf(entry["store_code"]) : textOf(entry.value("merchant_id", Json())));
+        if (shop == shops.end()) {
+            error = where + ": its shop is none of the merchants or stores";
+            return false;
+        }
+        Json record = entry;
+        record.erase("merchant_id");
+        record.erase("bar_code");
+        Json merchant = inStore ? Json::object() : shop->second;
+        merchant.erase("telephone");
+        record["merchant_info"] = std::move(merchant);
+        record["shop_name"] = shop->second.value(inStore ? "shop_name" : "merchant_name", Json(""));
+        if (!record.contains("is_favorited")) record["is_favorited"] = 0;
+        // A goods without a page of its own shows its selling point over its first picture.
+        if (!record.contains("detail")) {
+            const Json images = skus[0].value("images", Json::array());
+            const Json salepoint = record.value("salepoint", Json(""));
+            record["detail"] = "<html><body style='margin:0'><p style='padding:0 10px'>" +
+                               (isText(salepoint) ? salepoint : record["goods_name"]).get<std::string>() + "</p>" +
+                               (images.is_array() && !images.empty() && images[0].is_string()
+                                    ? "<img src='" + images[0].get<std::string>() + "' width='100%'>"
+                                    : std::string()) +
+                               "</body></html>";
+        }
+        Json reply = {{"code", 200}, {"goods", std::move(record)}};
+        const Json telephone = shop->second.value("telephone", Json());
+        if (isText(telephone)) reply["store_info"] = {{"telephone", telephone}};
+        goodsDetails_[id] = std::move(reply);
+        if (isText(entry.value("bar_code", Json()))) barCodes_[entry["bar_code"].get<std::string>()] = id;
+    }
+    return true;
+}
+
+const nlohmann::ordered_json* DemoData::goodsDetail(const std::string& goodsId) const {
+    const auto found = goodsDetails_.find(goodsId);
+    return found != goodsDetails_.end() ? &found->second : nullptr;
+}
+
+const nlohmann::ordered_json* DemoData::goods(const std::string& goodsId) const {
+    const auto* detail = goodsDetail(goodsId);
+    return detail ? &(*detail)["goods"] : nullptr;
+}
+
+std::string DemoData::goodsWithBarCode(const std::string& code) const {
+    const auto found = barCodes_.find(code);
+    return found != barCodes_.end() ? found->second : std::string();
+}
+
+const nlohmann::ordered_json* DemoData::merchantHome(const std::string& merchantId) const {
+    if (merchantId.empty()) return nullptr;
+    for (const auto& route : routes_) {
+        if (!route.path.ends_with("/plumora/merchant")) continue;
+        const auto* home = routeFor(route.path, StandInParameters::parse("merchant_id=" + merchantId + "&page_index=0&keyword="));
+        return home && home->reply.is_object() ? &home->reply : nullptr;
+    }
+    return nullptr;
 }
 
 bool DemoData::isFlagSet(const std::string& flag) {

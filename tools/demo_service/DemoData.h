@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,6 +23,14 @@
 //   replies/        the replies, JSON as the service sends them; "{service}" in any text stands for the
 //                   service's own address (pictures, pages and links point back at it), "{deadline}"
 //                   half an hour from now as "yyyy-MM-dd HH:mm:ss" in local time (a payment deadline)
+//   goods.json      optional: the goods the demo sells, each answered as itself by "goods/detail":
+//                   {"merchants": [{"merchant_id", "merchant_name", ...}], "stores": [{"store_code",
+//                   "shop_name", "telephone"}], "goods": [GOODS, ...], "freight": [RULE, ...]}. A GOODS
+//                   is the "goods" record of its detail reply ({"goods_id", "goods_name", "source",
+//                   "sku": [{"sku_code", "sale_price", ...}], ...}) with the "merchant_id" of its shop or
+//                   the "store_code" of its quick-delivery store, and optionally the "bar_code" a scan
+//                   finds it by; a RULE says when a parcel ships free ({"source", "free_from",
+//                   "freight"}, the first whose "source", when it has one, is the goods')
 //   device.json     optional: the surroundings of the phone the app runs on, settings handed to the app
 //                   with the service's own ({"device_location": {"latitude", "longitude"}, "geocoder_places":
 //                   [{"latitude", "longitude", "address": {...}}, ...]}); the keys must be settings of the app
@@ -64,12 +73,31 @@ public:
     std::optional<std::string> fileIn(const std::string& folder, const std::string& name) const;
 
     const std::string& directory() const { return directory_; }
+    // The detail reply of a goods of goods.json ({"code": 200, "goods": {...}, "store_info": {...}}), its
+    // shop's record as "merchant_info" and the shop's name as "shop_name"; null when the demo sells no
+    // goods of that id.
+    const nlohmann::ordered_json* goodsDetail(const std::string& goodsId) const;
+    // The "goods" record of that detail; null when there is none.
+    const nlohmann::ordered_json* goods(const std::string& goodsId) const;
+    // The id of the goods whose bar code that is; empty when none.
+    std::string goodsWithBarCode(const std::string& code) const;
+    // The freight rules of goods.json, in order; an empty list without any.
+    const nlohmann::ordered_json& freightRules() const { return freightRules_; }
+    // The reply of a merchant's home page (the "merchant" request of its id, first page, as the app
+    // opens it): its name, the coupons it offers and its goods; null when the demo has none.
+    const nlohmann::ordered_json* merchantHome(const std::string& merchantId) const;
+
     // The settings of device.json; an empty object without one.
     const nlohmann::ordered_json& deviceSettings() const { return deviceSettings_; }
     const std::vector<Route>& routes() const { return routes_; }
 
 private:
+    bool loadGoods(const std::string& path, std::string& error);
+
     std::string directory_;
     std::vector<Route> routes_;
     nlohmann::ordered_json deviceSettings_ = nlohmann::ordered_json::object();
+    std::map<std::string, nlohmann::ordered_json> goodsDetails_;   // by goods id
+    std::map<std::string, std::string> barCodes_;                   // goods id by bar code
+    nlohmann::ordered_json freightRules_ = nlohmann::ordered_json::array();
 };

@@ -1,6 +1,8 @@
 #include "tools/demo_service/DemoMallCart.h"
 
 #include <algorithm>
+#include <iterator>
+#include <string>
 
 #include "tools/demo_service/DemoCartRecords.h"
 
@@ -88,12 +90,28 @@ void DemoMallCart::applyTo(const std::string& path, const StandInParameters& par
     if (!reply.is_object()) return;
     if (path.ends_with(DemoStoreCart::kListPath)) {
         const std::lock_guard<std::mutex> lock(mutex_);
-        if (!isStoreList(parameters)) reply["cart"] = groups_;
+        if (!isStoreList(parameters)) listInto(reply);
         size_t rows = 0;
         for (const auto& group : groups_) rows += group["goods"].size();
         reply["cart_num_mall"] = rows;
     }
     if (path.ends_with(DemoStoreCart::kSplitPath) && parameters["store_code"].empty()) splitInto(parameters["goods_code"], reply);
+}
+
+void DemoMallCart::listInto(nlohmann::ordered_json& reply) const {
+    reply["cart"] = groups_;
+    // A merchant's group offers the coupons its home offers, to be taken in the cart's coupon sheet.
+    for (auto& group : reply["cart"]) {
+        const auto* home = data_.merchantHome(DemoCartRecords::merchantOf(group));
+        const Json offered = home ? home->value("coupons", Json()) : Json();
+        if (offered.is_array() && !offered.empty()) {
+            group["onlineCoupons"] = offered;
+        } else {
+            group.erase("onlineCoupons");
+        }
+    }
+    // The tip about the freight speaks of the goods in the cart: an empty cart has none to ship.
+    if (groups_.empty()) reply.erase("tips");
 }
 
 void DemoMallCart::splitInto(const std::string& goodsCode, nlohmann::ordered_json& reply) const {
@@ -132,5 +150,14 @@ void DemoMallCart::splitInto(const std::string& goodsCode, nlohmann::ordered_jso
         if (!group.contains("onlineCoupons")) group["onlineCoupons"] = Json::array();
         parcelFor(group)["goods"].push_back(DemoCartRecords::parcelRow(*row, item.quantity));
     }
-    if (!parcels.empty()) reply["result"] = std::move(parcels);
+    if (parcels.empty()) return;
+    // The tip counts the parcels there are now: a goods bought alone ships in one, which needs no word.
+    static const char* const kMany[] = {"two", "three", "four", "five"};
+    const size_t count = parcels.size();
+    if (count == 1) {
+        reply["tips"] = "";
+    } else {
+        reply["tips"] = "Your goods ship in " + (count - 2 < std::size(kMany) ? std::string(kMany[count - 2]) : std::to_string(count)) + " parcels";
+    }
+    reply["result"] = std::move(parcels);
 }

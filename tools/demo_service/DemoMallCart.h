@@ -17,12 +17,13 @@
 //     to the group of the goods' merchant (a new group at the end when the cart has none of it);
 //   - "cart/update" sets the quantity of a row, "cart/delete" takes away the rows its "ids" name, and
 //     an "order/add" the rows of the goods its "goods_code" orders (a group left without goods goes too);
-//   - the "cart/list" reply of any type but "store" lists the kept groups, and every "cart/list" reply
-//     counts their rows as "cart_num_mall";
+//   - the "cart/list" reply of any type but "store" lists the kept groups, each offering the coupons
+//     its merchant's home offers ("onlineCoupons"), and has no freight tip while the cart is empty;
+//     every "cart/list" reply counts their rows as "cart_num_mall";
 //   - an "order/split_parcel" reply without a store holds exactly the goods its "goods_code" names, with
 //     the quantities settled: a goods the demo's reply settles keeps its row and merchant's parcel, any
 //     other goods comes from its goods detail in its merchant's parcel; a parcel nothing is settled
-//     from is left out.
+//     from is left out, and the reply's tip counts the parcels there are.
 // Prices stay the decimal texts of the demo's data: the app adds them up. Nothing is stored: a new
 // start of the service begins with the demo's cart again. Safe from the service's threads.
 class DemoMallCart {
@@ -39,6 +40,8 @@ private:
     void add(const std::string& goodsId, const std::string& skuCode, long long quantity);
     // The merchant's group of a goods detail, without goods.
     static nlohmann::ordered_json groupOf(const nlohmann::ordered_json& goods);
+    // With the lock held.
+    void listInto(nlohmann::ordered_json& reply) const;
     void splitInto(const std::string& goodsCode, nlohmann::ordered_json& reply) const;
 
     const DemoData& data_;

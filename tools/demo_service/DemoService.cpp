@@ -115,6 +115,7 @@ bool DemoService::start(std::string& error) {
         data_ = std::make_shared<const DemoData>(std::move(*loaded));
     }
     payments_ = std::make_unique<DemoPayments>(*data_);
+    goods_ = std::make_unique<DemoGoods>(*data_);
     takenCoupons_ = std::make_unique<DemoTakenCoupons>(*data_);
     queueNumbers_ = std::make_unique<DemoQueueNumbers>(*data_);
     storeCart_ = std::make_unique<DemoStoreCart>(*data_);
@@ -220,6 +221,8 @@ StandInReply DemoService::answer(const StandInRequest& request) const {
     if (mallCart_) mallCart_->requestArrived(path, parameters);
     if (orders_) orders_->requestArrived(path, parameters);
     if (const auto own = orders_ ? orders_->answer(path, parameters) : std::nullopt) return finishedReply(*own);
+    if (const auto own = goods_ ? goods_->answer(path, parameters) : std::nullopt) return finishedReply(*own);
+    if (const auto own = takenCoupons_ ? takenCoupons_->answer(path, parameters) : std::nullopt) return finishedReply(*own);
     if (const auto* route = data_ ? data_->routeFor(path, parameters) : nullptr) {
         if (route->fault == "server-error")
             return StandInReply::text("<html><body><h1>500 Internal Server Error</h1></body></html>\n",
@@ -260,9 +263,12 @@ StandInReply DemoService::routeReply(const DemoData::Route& route, const StandIn
     } else {
         reply = route.reply;
         if (payments_) payments_->applyTo(reply);
-        if (takenCoupons_) takenCoupons_->applyTo(route.path, reply);
         if (storeCart_) storeCart_->applyTo(route.path, parameters, reply);
         if (mallCart_) mallCart_->applyTo(route.path, parameters, reply);
+        if (goods_) goods_->applyTo(route.path, parameters, reply);
+        // After the carts and the goods, whose coupons it reads as taken, and before the orders, which
+        // remember the coupons a parcel was settled with.
+        if (takenCoupons_) takenCoupons_->applyTo(route.path, parameters, reply);
         if (orders_) orders_->applyTo(route.path, parameters, reply);
     }
     return finishedReply(std::move(reply));

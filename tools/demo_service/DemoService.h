@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tools/demo_service/DemoData.h"
+#include "tools/demo_service/DemoGoods.h"
 #include "tools/demo_service/DemoMallCart.h"
 #include "tools/demo_service/DemoOrders.h"
 #include "tools/demo_service/DemoPayments.h"
@@ -89,6 +90,8 @@ private:
     std::shared_ptr<const DemoData> data_;
     // Orders paid while the service runs read as paid from then on.
     std::unique_ptr<DemoPayments> payments_;
+    // Each goods answered as itself, with its shop and the freight of its parcel.
+    std::unique_ptr<DemoGoods> goods_;
     // Coupons taken or paid for while the service runs are the member's from then on.
     std::unique_ptr<DemoTakenCoupons> takenCoupons_;
     // The quick-delivery cart and the mall cart as the member changes them.

@@ -78,6 +78,8 @@ void DemoStoreCart::listInto(nlohmann::ordered_json& reply) const {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (goods_.empty()) {
         reply["cart"] = Json::array();
+        // The tip about delivery speaks of the goods in the cart.
+        reply.erase("tips");
     } else {
         reply["cart"] = Json::array({cart[0]});
         reply["cart"][0]["goods"] = goods_;

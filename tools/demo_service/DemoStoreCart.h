@@ -18,8 +18,8 @@
 //     name (row keys "GOODSID_SKUCODE" joined by ","), as the cart panel's stepper and delete ask;
 //   - "cart/store/flush/CODE" for another store than the cart's empties it, and an "order/add" takes
 //     away the rows of the goods its "goods_code" orders;
-//   - the "cart/list" reply of type "store" lists the kept goods, and every "cart/list" reply counts
-//     their rows as "cart_num_store";
+//   - the "cart/list" reply of type "store" lists the kept goods (without its delivery tip once there
+//     are none), and every "cart/list" reply counts their rows as "cart_num_store";
 //   - the "order/split_parcel" reply for the cart's store holds the goods its "goods_code" names
 //     ("GOODSID_SKUCODE_QUANTITY", joined by ","), each with the quantity settled.
 // Prices stay the decimal texts of the demo's data: the app adds them up. Nothing is stored: a new

@@ -1,12 +1,15 @@
 #include "tools/demo_service/DemoTakenCoupons.h"
 
-#include <algorithm>
+#include "tools/demo_service/DemoCartRecords.h"
 
 namespace {
 
-constexpr const char* kCouponOrder = "1";
+using Json = nlohmann::ordered_json;
 
-bool isIn(const std::set<std::string>& ids, const nlohmann::ordered_json& record, const char* key) {
+constexpr const char* kCouponOrder = "1";
+constexpr const char* kCouponDetailPath = "/plumora/coupon/coupon_detail_v2";
+
+bool isIn(const std::set<std::string>& ids, const Json& record, const char* key) {
     const auto id = record.find(key);
     return id != record.end() && ids.count(DemoData::textOf(*id)) > 0;
 }
@@ -17,47 +20,110 @@ std::string parameterOf(const DemoData::Route& route, const std::string& name) {
     return {};
 }
 
+std::string text(const Json& record, const char* key) {
+    const Json value = record.is_object() ? record.value(key, Json()) : Json();
+    return value.is_number() && !value.is_number_integer() ? value.dump() : DemoData::textOf(value);
+}
+
+// What a checkout row says of an online coupon its shop offers: "¥10 off orders over ¥99", "¥5 off".
+std::string describe(const Json& offer) {
+    const MoneyAmount least = DemoCartRecords::amountOf(offer.value("min_amount", Json()));
+    const std::string value = DemoCartRecords::amountOf(offer.value("key_no", Json())).decimalText();
+    return "¥" + value + " off" + (least.isPositive() ? " orders over ¥" + least.decimalText() : std::string());
+}
+
 }  // namespace
 
 DemoTakenCoupons::DemoTakenCoupons(const DemoData& data) : data_(data) {
     for (const auto& route : data_.routes()) {
-        if (!route.path.ends_with(kBuyPath) || !route.reply.is_object()) continue;
+        if (!route.reply.is_object()) continue;
         const std::string coupon = parameterOf(route, "cp_id");
-        const std::string order = DemoData::textOf(route.reply.value("order_no", nlohmann::ordered_json()));
-        if (!coupon.empty() && !order.empty()) couponOfOrder_[order] = coupon;
+        if (route.path.ends_with(kBuyPath)) {
+            const std::string order = DemoData::textOf(route.reply.value("order_no", Json()));
+            if (coupon.empty() || order.empty()) continue;
+            couponOfOrder_[order] = coupon;
+            // One coupon costs what its detail sells it for.
+            MoneyAmount price = DemoCartRecords::amountOf(route.reply.value("total_pay_amount", Json()));
+            for (const auto& detail : data_.routes())
+                if (detail.path.ends_with(kCouponDetailPath) && detail.holds("cp_id", coupon) && detail.reply.contains("cash_sell_amount"))
+                    price = DemoCartRecords::amountOf(detail.reply["cash_sell_amount"]);
+            priceOf_[coupon] = price;
+        }
+        if (route.path.ends_with(kTakePath) && !coupon.empty()) {
+            const std::string code = DemoData::textOf(route.reply.value("cp_code", Json()));
+            if (!code.empty()) takeOfCode_[code] = coupon;
+        }
+        // A shop's online coupons as its home offers them, each once.
+        if (route.path.ends_with("/plumora/merchant")) {
+            const Json shop = route.reply.value("merchant_info", Json::object());
+            const Json coupons = route.reply.value("coupons", Json());
+            for (const auto& offer : coupons.is_array() ? coupons : Json::array()) {
+                const std::string templateId = text(offer, "templateId");
+                if (templateId.empty() || offers_.contains(templateId)) continue;
+                offers_[templateId] = offer;
+                offers_[templateId]["merchantName"] = shop.is_object() ? shop.value("merchant_name", Json("")) : Json("");
+            }
+        }
     }
 }
 
 void DemoTakenCoupons::requestArrived(const std::string& path, const StandInParameters& parameters) {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (path.ends_with(kTakePath) && !parameters["cp_id"].empty()) takenIds_.insert(parameters["cp_id"]);
-    if (path.ends_with(kOnlineTakePath) && !parameters["template_id"].empty())
-        takenTemplateIds_.insert(parameters["template_id"]);
+    const std::string templateId = parameters["template_id"];
+    if (path.ends_with(kOnlineTakePath) && !templateId.empty() && takenTemplates_.insert(templateId).second)
+        takenTemplateIds_.push_back(templateId);
     if (path.ends_with(kPayPath) && parameters["order_type"] == kCouponOrder) {
-        const auto order = couponOfOrder_.find(parameters["order_no"]);
-        if (order != couponOfOrder_.end()) {
-            paidOrders_.insert(order->first);
-            takenIds_.insert(order->second);
+        const auto order = orders_.find(parameters["order_no"]);
+        if (order != orders_.end()) {
+            paid_[order->second.demoOrder] += order->second.quantity;
+            takenIds_.insert(order->second.coupon);
+            orders_.erase(order);
         }
     }
 }
 
-void DemoTakenCoupons::applyTo(const std::string& path, nlohmann::ordered_json& reply) const {
+std::optional<nlohmann::ordered_json> DemoTakenCoupons::answer(const std::string& path, const StandInParameters& parameters) {
+    if (!path.ends_with(kBuyPath)) return std::nullopt;
+    const auto* route = data_.routeFor(path, parameters);
+    if (!route || !route->reply.is_object()) return std::nullopt;
+    const std::string demoOrder = DemoData::textOf(route->reply.value("order_no", Json()));
+    const auto coupon = couponOfOrder_.find(demoOrder);
+    if (coupon == couponOfOrder_.end()) return std::nullopt;
+    const auto quantity = DemoCartRecords::countOf(parameters["quantity"]);
+    if (!quantity) return Json{{"code", 400}, {"message", "Please choose how many to buy"}};
+    Json reply = route->reply;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const long long buy = ++buys_[demoOrder];
+    const std::string order = buy == 1 ? demoOrder : demoOrder + "-" + std::to_string(buy);
+    orders_[order] = {coupon->second, demoOrder, *quantity};
+    reply["order_no"] = order;
+    reply["total_pay_amount"] = (priceOf_.at(coupon->second) * *quantity).centsText();
+    return reply;
+}
+
+void DemoTakenCoupons::applyTo(const std::string& path, const StandInParameters& parameters, nlohmann::ordered_json& reply) const {
     const std::lock_guard<std::mutex> lock(mutex_);
     markTaken(reply);
-    if (path.ends_with(kMyCouponsPath)) leaveOutUnpaid(reply);
-    if (path.ends_with(kMyCouponCountPath) && reply.is_object()) {
-        for (const char* source : {"offline", "shanghu"}) {
-            const auto count = reply.find(source);
-            if (count != reply.end() && count->is_number_integer())
-                *count = std::max(0LL, count->get<long long>() - unpaidCount(source));
-        }
+    if (!reply.is_object()) return;
+    if (path.ends_with(kMyCouponsPath)) holdIn(reply);
+    if (path.ends_with(kMyOnlineCouponsPath)) {
+        const std::string status = parameters["status"];
+        Json listed = Json::array();
+        for (auto& coupon : onlineCoupons())
+            if (status.empty() || text(coupon, "status") == status) listed.push_back(std::move(coupon));
+        reply["couponlist"] = std::move(listed);
     }
+    if (path.ends_with(kMyCouponCountPath)) {
+        for (const char* source : {"offline", "shanghu", "online"})
+            if (reply.contains(source)) reply[source] = heldCount(source);
+    }
+    if (path.ends_with(kSplitPath)) offerAtCheckout(reply);
 }
 
 void DemoTakenCoupons::markTaken(nlohmann::ordered_json& value) const {
-    if (value.is_object() && value.value("getstatus", nlohmann::ordered_json()) == "canget" &&
-        (isIn(takenIds_, value, "cpid") || isIn(takenTemplateIds_, value, "templateId"))) {
+    if (value.is_object() && value.value("getstatus", Json()) == "canget" &&
+        (isIn(takenIds_, value, "cpid") || isIn(takenTemplates_, value, "templateId"))) {
         value["getstatus"] = "hasget";
         const auto taken = value.find("cp_geted_number");
         if (taken != value.end() && taken->is_number_integer()) *taken = taken->get<long long>() + 1;
@@ -67,33 +133,102 @@ void DemoTakenCoupons::markTaken(nlohmann::ordered_json& value) const {
     }
 }
 
-bool DemoTakenCoupons::isUnpaid(const nlohmann::ordered_json& record) const {
-    if (!record.is_object()) return false;
-    const std::string order = DemoData::textOf(record.value("order_id", nlohmann::ordered_json()));
-    return couponOfOrder_.count(order) > 0 && paidOrders_.count(order) == 0;
+nlohmann::ordered_json DemoTakenCoupons::held(const nlohmann::ordered_json& records) const {
+    Json kept = Json::array();
+    for (const auto& record : records) {
+        const std::string order = text(record, "order_id");
+        if (couponOfOrder_.contains(order)) {
+            // A coupon bought in quantity is held that many times, each with its own code.
+            const auto paid = paid_.find(order);
+            const long long copies = paid == paid_.end() ? 0 : paid->second;
+            const std::string code = text(record, "cp_code");
+            for (long long copy = 1; copy <= copies; ++copy) {
+                kept.push_back(record);
+                if (copy > 1 && !code.empty()) kept.back()["cp_code"] = code + "-" + std::to_string(copy);
+            }
+            continue;
+        }
+        const auto take = takeOfCode_.find(text(record, "cp_code"));
+        if (take != takeOfCode_.end() && !takenIds_.contains(take->second)) continue;
+        kept.push_back(record);
+    }
+    return kept;
 }
 
-void DemoTakenCoupons::leaveOutUnpaid(nlohmann::ordered_json& value) const {
-    if (value.is_array()) {
-        for (auto item = value.begin(); item != value.end();) item = isUnpaid(*item) ? value.erase(item) : item + 1;
-    }
+void DemoTakenCoupons::holdIn(nlohmann::ordered_json& value) const {
+    if (value.is_array()) value = held(value);
     if (value.is_structured()) {
-        for (auto& item : value) leaveOutUnpaid(item);
+        for (auto& item : value) holdIn(item);
     }
 }
 
-long long DemoTakenCoupons::unpaidCount(const std::string& source) const {
+nlohmann::ordered_json DemoTakenCoupons::onlineCoupons() const {
+    Json coupons = Json::array();
+    for (const auto& route : data_.routes()) {
+        if (!route.path.ends_with(kMyOnlineCouponsPath)) continue;
+        const Json demo = route.reply.value("couponlist", Json());
+        if (demo.is_array()) coupons = demo;
+        break;
+    }
+    for (const auto& templateId : takenTemplateIds_) {
+        const auto offer = offers_.find(templateId);
+        if (offer == offers_.end()) continue;
+        const Json& o = offer->second;
+        coupons.push_back({{"merchantId", o.value("merchantId", Json())},
+                           {"templateId", o.value("templateId", Json())},
+                           {"clientType", "bbc"},
+                           {"merchantName", o.value("merchantName", Json(""))},
+                           {"name", o.value("name", Json(""))},
+                           {"type", o.value("type", Json(""))},
+                           {"key_no", o.value("key_no", Json())},
+                           {"amount_detail", o.value("coupon_content", Json(""))},
+                           {"cp_use_start_time", o.value("cp_use_start_time", Json(""))},
+                           {"cp_use_end_time", o.value("cp_use_end_time", Json(""))},
+                           {"status", "valid"},
+                           {"coupon_code", "T" + templateId},
+                           {"describe", describe(o)},
+                           {"min_amount", o.value("min_amount", Json("0"))}});
+    }
+    return coupons;
+}
+
+long long DemoTakenCoupons::heldCount(const std::string& source) const {
+    if (source == "online") return static_cast<long long>(onlineCoupons().size());
     // The member's coupons of a source are those its list of every state answers.
     for (const auto& route : data_.routes()) {
         if (!route.path.ends_with(kMyCouponsPath)) continue;
         const auto* list = data_.routeFor(
             route.path, StandInParameters::parse("list_type=all&coupon_source=" + source + "&page_index=0"));
-        if (!list || !list->reply.is_object()) return 0;
-        const auto coupons = list->reply.find("couponlist");
-        if (coupons == list->reply.end() || !coupons->is_array()) return 0;
-        long long unpaid = 0;
-        for (const auto& record : *coupons) unpaid += isUnpaid(record) ? 1 : 0;
-        return unpaid;
+        const Json coupons = list && list->reply.is_object() ? list->reply.value("couponlist", Json()) : Json();
+        return coupons.is_array() ? static_cast<long long>(held(coupons).size()) : 0;
     }
     return 0;
+}
+
+void DemoTakenCoupons::offerAtCheckout(nlohmann::ordered_json& reply) const {
+    const auto parcels = reply.find("result");
+    if (parcels == reply.end() || !parcels->is_array()) return;
+    const Json mine = onlineCoupons();
+    for (auto& parcel : *parcels) {
+        if (!parcel.is_object()) continue;
+        const std::string merchant = DemoCartRecords::merchantOf(parcel);
+        const MoneyAmount goods = DemoCartRecords::goodsAmountOf(parcel.value("goods", Json()));
+        Json offered = Json::array();
+        for (const auto& coupon : mine) {
+            if (text(coupon, "merchantId") != merchant || text(coupon, "status") != "valid" || text(coupon, "coupon_code").empty()) continue;
+            if (DemoCartRecords::amountOf(coupon.value("min_amount", Json())) > goods) continue;
+            // A discount reads as tenths among the member's coupons (9.5 of 10) and as the share paid at a
+            // checkout (0.95).
+            Json value = coupon.value("key_no", Json());
+            if (coupon.value("type", Json()) == "discount")
+                value = DemoCartRecords::amountOf(value).dividedBy(MoneyAmount::fromCents(1000)).value_or(MoneyAmount()).decimalText();
+            offered.push_back({{"coupon_code", coupon["coupon_code"]},
+                               {"name", coupon.value("name", Json(""))},
+                               {"describe", coupon.value("describe", Json(""))},
+                               {"type", coupon.value("type", Json(""))},
+                               {"key_no", std::move(value)},
+                               {"isCheck", offered.empty() ? 1 : 0}});
+        }
+        parcel["onlineCoupons"] = std::move(offered);
+    }
 }

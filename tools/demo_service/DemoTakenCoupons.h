@@ -2,30 +2,43 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "common/MoneyAmount.h"
 #include "tools/demo_service/DemoData.h"
 #include "tools/service_stand_in/StandInParameters.h"
 
-// The coupons the demo member has taken or bought, so that a coupon reads as the member's afterwards:
-// the coupon tab reloads its list after a take, and the ticket then shows the taken stamp, its
-// disabled button and one more taken; a coupon paid for is among the member's coupons from then on,
-// and only from then on.
+// The coupons the demo member has taken or bought, so that a coupon is the member's from then on and
+// only from then on: the coupon tab reloads its list after a take, and the ticket then shows the
+// taken stamp, its disabled button and one more taken; the member's coupons hold it; a checkout it
+// fits offers it.
 //
 // A store coupon is taken by "coupon/receive_coupon_v2" with its "cp_id", an online shop's coupon by
 // "coupon/online/receive" with its "template_id". From then on every reply record of that "cpid" (or
 // "templateId") that could still be taken ("getstatus" "canget") reads "hasget", with its
-// "cp_geted_number" one higher.
+// "cp_geted_number" one higher. The demo's reply to the take of a store coupon may name the member's
+// coupon it brings by its "cp_code": the record of the member's coupon lists with that code is left
+// out of them until the take.
 //
-// A sold coupon is bought by "coupon/buycoupon" with its "cp_id"; the demo's reply to the buy of that
-// coupon names its coupon order ("order_no"), and the member's coupon that the order brings is the
-// record of the member's coupon lists ("coupon/my_coupon_list_v2") whose "order_id" is that order.
-// Until an "order/pay" of a coupon order ("order_type" 1) names the order, those records are left out
-// of the member's lists and of the counts of the member's coupons ("coupon/my_coupon_count"); once it
-// is paid, the coupon reads taken as above.
+// A sold coupon is bought by "coupon/buycoupon" with its "cp_id" and a "quantity": the demo's reply to
+// the buy of that coupon names its coupon order ("order_no"), and the member's coupon that the order
+// brings is the record of the member's coupon lists whose "order_id" is that order. Each buy is an
+// order of its own (the demo's number, then that number with "-2", "-3", ...), whose
+// "total_pay_amount" is the quantity at the coupon's price (its detail's "cash_sell_amount"). Once an
+// "order/pay" of a coupon order ("order_type" 1) names it, the member holds as many of the coupon as
+// the order bought: the record shows that many times, each with a code of its own. Until then the
+// record is left out of the member's lists and of the counts of the member's coupons.
+//
+// The member's online coupons ("coupon/online/user_coupons/fetch", of the "status" asked) are the
+// demo's, and for each online coupon taken, one made from the coupon as its shop's home offers it. A
+// parcel of an "order/split_parcel" reply offers ("onlineCoupons") the member's valid online coupons
+// of its merchant whose "min_amount" its goods come to, less their promotions; the first is proposed.
+// The counts of the member's coupons ("coupon/my_coupon_count") count the coupons the lists hold.
 //
 // Nothing is stored: a new start of the service forgets every take and payment. Safe from the
 // service's threads.
@@ -36,28 +49,52 @@ public:
     static constexpr const char* kBuyPath = "/plumora/coupon/buycoupon";
     static constexpr const char* kPayPath = "/plumora/order/pay";
     static constexpr const char* kMyCouponsPath = "/plumora/coupon/my_coupon_list_v2";
+    static constexpr const char* kMyOnlineCouponsPath = "/coupon/online/user_coupons/fetch";
     static constexpr const char* kMyCouponCountPath = "/plumora/coupon/my_coupon_count";
+    static constexpr const char* kSplitPath = "/plumora/order/split_parcel";
 
     explicit DemoTakenCoupons(const DemoData& data);
 
-    // A request as it arrives: a take remembers its coupon, a coupon order's payment its coupon.
+    // A request as it arrives: a take remembers its coupon, a coupon order's payment its coupons.
     void requestArrived(const std::string& path, const StandInParameters& parameters);
+    // The reply to a buy of a coupon the demo sells: an order of its own for the quantity asked.
+    // Nothing for any other request.
+    std::optional<nlohmann::ordered_json> answer(const std::string& path, const StandInParameters& parameters);
     // The reply to a request of that path about to go out, with the coupons taken so far reading as
-    // taken and the coupons of unpaid orders left out of the member's coupons.
-    void applyTo(const std::string& path, nlohmann::ordered_json& reply) const;
+    // taken and the member's coupons as the member holds them.
+    void applyTo(const std::string& path, const StandInParameters& parameters, nlohmann::ordered_json& reply) const;
 
 private:
+    struct CouponOrder {
+        std::string coupon;      // its cp_id
+        std::string demoOrder;   // the demo's order number of the coupon
+        long long quantity = 0;
+    };
+
+    // With the lock held, each of these.
     void markTaken(nlohmann::ordered_json& value) const;
-    bool isUnpaid(const nlohmann::ordered_json& record) const;
-    void leaveOutUnpaid(nlohmann::ordered_json& value) const;
-    // How many of the member's coupons of that source ("offline", "shanghu") wait for their order's payment.
-    long long unpaidCount(const std::string& source) const;
+    // The member's coupon records of a list as the member holds them.
+    nlohmann::ordered_json held(const nlohmann::ordered_json& records) const;
+    void holdIn(nlohmann::ordered_json& value) const;
+    // The member's online coupons: the demo's, then one for each online coupon taken.
+    nlohmann::ordered_json onlineCoupons() const;
+    long long heldCount(const std::string& source) const;
+    void offerAtCheckout(nlohmann::ordered_json& reply) const;
 
     const DemoData& data_;
-    // The demo's coupon orders: the order each buy's reply names, to the coupon bought.
+    // Made from the demo's data once: the coupon each of its coupon orders sells and the price of one,
+    // the coupon whose take brings a member's coupon code, and each online coupon as its shop offers it
+    // (with its shop's name as "merchantName").
     std::map<std::string, std::string> couponOfOrder_;
+    std::map<std::string, MoneyAmount> priceOf_;
+    std::map<std::string, std::string> takeOfCode_;
+    std::map<std::string, nlohmann::ordered_json> offers_;
+
     mutable std::mutex mutex_;
     std::set<std::string> takenIds_;
-    std::set<std::string> takenTemplateIds_;
-    std::set<std::string> paidOrders_;
+    std::set<std::string> takenTemplates_;
+    std::vector<std::string> takenTemplateIds_;    // the same, in the order they were taken
+    std::map<std::string, CouponOrder> orders_;    // bought and not yet paid, by order number
+    std::map<std::string, long long> buys_;        // buys so far, by the demo's order number
+    std::map<std::string, long long> paid_;        // coupons paid for, by the demo's order number
 };
