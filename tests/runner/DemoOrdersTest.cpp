@@ -181,3 +181,40 @@ TEST_F(DemoOrdersTest, ASubOrderIsPaidAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// The account tab's badges, "To pay,To ship,To receive,Refunds".
+std::string badges(const Value& reply) {
+    const Value stat = reply["stat"];
+    return stat["1"].stringValue() + "," + stat["2"].stringValue() + "," + stat["3"].stringValue() + "," + stat["4"].stringValue();
+}
+
+// The orders submitted move the account tab's badges as the member buys, pays and cancels, and leave
+// "To pay" once cancelled.
+TEST_F(DemoOrdersTest, TheOrderBadgesFollowWhatIsBoughtPaidAndCancelled) {
+    EXPECT_EQ(badges(request("order/status_stat", "")), "3,3,1,1") << "the demo's own orders";
+    const Value added = submit(kMallCart, "", kHomeDelivery);
+    ASSERT_EQ(added["order_items"].count(), 2u);
+    EXPECT_EQ(badges(request("order/status_stat", "")), "5,3,1,1");
+
+    const Value first = added["order_items"][0];
+    const Value second = added["order_items"][1];
+    request("order/pay", "pay_way=2&order_type=0&is_batch=0&is_hwht=0&order_no=" + first["order_no"].stringValue() +
+                             "&sub_order_no=" + first["sub_order_no"].stringValue());
+    EXPECT_EQ(badges(request("order/status_stat", "")), "4,4,1,1");
+
+    EXPECT_EQ(request("order/cancel", "order_id=" + second["order_id"].stringValue())["code"].integerValue(), 200);
+    EXPECT_EQ(badges(request("order/status_stat", "")), "3,4,1,1");
+    EXPECT_EQ(request("order/detail", "order_id=" + second["order_id"].stringValue())["order"]["order_status"].integerValue(), 5);
+    const Value toPay = request("order/list", "order_status=1&page_index=0&page_size=10")["order"];
+    for (const Value& order : toPay.allValues())
+        EXPECT_NE(order["order_id"].stringValue(), second["order_id"].stringValue()) << "a cancelled order has left To pay";
+    EXPECT_EQ(toPay.count(), 3u);
+    EXPECT_EQ(request("order/list", "order_status=0&page_index=0&page_size=10")["order"][1]["order_status"].integerValue(), 5)
+        << "all orders show it closed";
+    EXPECT_EQ(request("order/cancel", "order_id=" + first["order_id"].stringValue())["code"].integerValue(), 400)
+        << "a paid order is not cancelled";
+}
+
+}  // namespace

@@ -114,12 +114,12 @@ bool DemoService::start(std::string& error) {
         if (!loaded) return false;
         data_ = std::make_shared<const DemoData>(std::move(*loaded));
     }
-    payments_ = std::make_unique<DemoPayments>(*data_);
+    orderStates_ = std::make_unique<DemoOrderStates>(*data_);
     takenCoupons_ = std::make_unique<DemoTakenCoupons>(*data_);
     queueNumbers_ = std::make_unique<DemoQueueNumbers>(*data_);
     storeCart_ = std::make_unique<DemoStoreCart>(*data_);
     mallCart_ = std::make_unique<DemoMallCart>(*data_, *storeCart_);
-    orders_ = std::make_unique<DemoOrders>(*data_);
+    orders_ = std::make_unique<DemoOrders>(*data_, *orderStates_);
     const auto keys = DemoKeys::loadOrMake(options_.dataDirectory, error);
     if (!keys) return false;
 
@@ -214,12 +214,15 @@ StandInReply DemoService::answer(const StandInRequest& request) const {
     if (path.starts_with(kQueuePath)) return queueReply(request);
 
     const StandInParameters& parameters = request.sealed ? request.parameters : request.queryParameters;
-    if (payments_) payments_->requestArrived(path, parameters);
     if (takenCoupons_) takenCoupons_->requestArrived(path, parameters);
     if (storeCart_) storeCart_->requestArrived(path, parameters);
     if (mallCart_) mallCart_->requestArrived(path, parameters);
-    if (orders_) orders_->requestArrived(path, parameters);
-    if (const auto own = orders_ ? orders_->answer(path, parameters) : std::nullopt) return finishedReply(*own);
+    if (const auto refused = orderStates_ ? orderStates_->requestArrived(path, parameters) : std::nullopt)
+        return finishedReply(*refused);
+    if (auto own = orders_ ? orders_->answer(path, parameters) : std::nullopt) {
+        if (orderStates_) orderStates_->applyTo(path, parameters, *own);
+        return finishedReply(std::move(*own));
+    }
     if (const auto* route = data_ ? data_->routeFor(path, parameters) : nullptr) {
         if (route->fault == "server-error")
             return StandInReply::text("<html><body><h1>500 Internal Server Error</h1></body></html>\n",
@@ -231,7 +234,7 @@ StandInReply DemoService::answer(const StandInRequest& request) const {
         return routeReply(*route, parameters);
     }
     noteUnanswered(request.method + " " + request.path);
-    if (path.starts_with(std::string(kVersionPath) + "/")) return envelope(404, "The demo has no data for this");
+    if (path.starts_with(std::string(kVersionPath) + "/")) return envelope(404, DemoData::kNoDataMessage);
     return StandInReply::text("not found\n", "text/plain; charset=utf-8", 404);
 }
 
@@ -259,11 +262,11 @@ StandInReply DemoService::routeReply(const DemoData::Route& route, const StandIn
         reply = {{"code", 200}, {"matches", std::move(matches)}};
     } else {
         reply = route.reply;
-        if (payments_) payments_->applyTo(reply);
         if (takenCoupons_) takenCoupons_->applyTo(route.path, reply);
         if (storeCart_) storeCart_->applyTo(route.path, parameters, reply);
         if (mallCart_) mallCart_->applyTo(route.path, parameters, reply);
         if (orders_) orders_->applyTo(route.path, parameters, reply);
+        if (orderStates_) orderStates_->applyTo(route.path, parameters, reply);
     }
     return finishedReply(std::move(reply));
 }
@@ -283,7 +286,7 @@ StandInReply DemoService::queueReply(const StandInRequest& request) const {
     const auto* route = data_ ? data_->routeFor(request.path, fields) : nullptr;
     if (!route) {
         noteUnanswered(request.method + " " + request.path);
-        return queueAnswer({{"errno", 404}, {"errmsg", "The demo has no data for this"}});
+        return queueAnswer({{"errno", 404}, {"errmsg", DemoData::kNoDataMessage}});
     }
     nlohmann::ordered_json reply = route->reply;
     if (queueNumbers_) queueNumbers_->applyTo(request.path, reply);

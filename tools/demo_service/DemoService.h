@@ -10,7 +10,7 @@
 #include "tools/demo_service/DemoData.h"
 #include "tools/demo_service/DemoMallCart.h"
 #include "tools/demo_service/DemoOrders.h"
-#include "tools/demo_service/DemoPayments.h"
+#include "tools/demo_service/DemoOrderStates.h"
 #include "tools/demo_service/DemoQueueNumbers.h"
 #include "tools/demo_service/DemoStoreCart.h"
 #include "tools/demo_service/DemoTakenCoupons.h"
@@ -87,8 +87,9 @@ private:
 
     Options options_;
     std::shared_ptr<const DemoData> data_;
-    // Orders paid while the service runs read as paid from then on.
-    std::unique_ptr<DemoPayments> payments_;
+    // The member's orders paid, cancelled, refunded, received or deleted while the service runs read so
+    // from then on.
+    std::unique_ptr<DemoOrderStates> orderStates_;
     // Coupons taken or paid for while the service runs are the member's from then on.
     std::unique_ptr<DemoTakenCoupons> takenCoupons_;
     // The quick-delivery cart and the mall cart as the member changes them.
