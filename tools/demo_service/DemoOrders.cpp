@@ -145,6 +145,19 @@ void DemoOrders::applyTo(const std::string& path, const StandInParameters& param
         if (settled_.size() > kSettlementsKept) settled_.pop_back();
         return;
     }
+    if (path.ends_with(kPayPath) && reply.value("result", Json()).is_object()) {
+        auto& result = reply["result"];
+        const std::string number = parameters["order_no"];
+        const auto parcels = std::count_if(orders_.begin(), orders_.end(), [&](const Json& order) {
+            return !number.empty() && DemoData::textOf(order.value("order_no", Json())) == number;
+        });
+        const Json tips = result.value("tips", Json());
+        if (parcels > 1 && tips.is_string())
+            result["tips"] = DemoData::replaced(tips.get<std::string>(), "{warehouses}", std::to_string(parcels));
+        else
+            result.erase("tips");
+        return;
+    }
     if (!path.ends_with(kListPath) || integerOf(parameters["page_index"]) != 0 || orders_.empty()) return;
     Json listed = Json::array();
     for (const auto& order : orders_) listed.push_back(order);

@@ -29,8 +29,10 @@
 //
 // The orders submitted are then the first of every "order/list" reply's page 0 (DemoOrderStates, told
 // of each, keeps those of the list's state and shows every one in its state now), and answer
-// "order/detail" and "order/verification" of their ids. Amounts are exact (MoneyAmount). Nothing is
-// stored: a new start of the service forgets them. Safe from the service's threads.
+// "order/detail" and "order/verification" of their ids. A payment's reply for a submission of several
+// orders tells in its "tips" that the parcels leave from as many warehouses ("{warehouses}" of the
+// demo's reply is their number); for one order it has no "tips". Amounts are exact (MoneyAmount).
+// Nothing is stored: a new start of the service forgets them. Safe from the service's threads.
 class DemoOrders {
 public:
     static constexpr const char* kSplitPath = "/plumora/order/split_parcel";
@@ -47,8 +49,8 @@ public:
     // The reply to a request that only the orders submitted here answer: "order/add", and the detail
     // and verification of their ids. Nothing for any other request.
     std::optional<nlohmann::ordered_json> answer(const std::string& path, const StandInParameters& parameters);
-    // The reply about to go out for a route of the demo: a parcel split is remembered as settled, and an
-    // order list begins with the orders submitted here.
+    // The reply about to go out for a route of the demo: a parcel split is remembered as settled, an
+    // order list begins with the orders submitted here, and a payment's tips count its parcels.
     void applyTo(const std::string& path, const StandInParameters& parameters, nlohmann::ordered_json& reply);
 
 private:

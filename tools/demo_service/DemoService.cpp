@@ -14,6 +14,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "tools/demo_service/DemoQRPicture.h"
 #include "tools/demo_service/DemoKeys.h"
+#include "tools/demo_service/DemoTrackingPage.h"
 
 namespace {
 
@@ -212,6 +213,7 @@ StandInReply DemoService::answer(const StandInRequest& request) const {
             return StandInReply::bytes(*png, "image/png").withHeader("Cache-Control", "max-age=86400");
     }
     if (path.starts_with(kQueuePath)) return queueReply(request);
+    if (path == std::string(kVersionPath) + DemoTrackingPage::kPath) return trackingPage(request);
 
     const StandInParameters& parameters = request.sealed ? request.parameters : request.queryParameters;
     if (takenCoupons_) takenCoupons_->requestArrived(path, parameters);
@@ -294,16 +296,37 @@ StandInReply DemoService::queueReply(const StandInRequest& request) const {
     return queueAnswer(reply);
 }
 
-StandInReply DemoService::fileReply(const std::string& folder, const std::string& name) const {
+std::optional<std::string> DemoService::fileText(const std::string& folder, const std::string& name) const {
     const auto path = data_ ? data_->fileIn(folder, name) : std::nullopt;
     std::ifstream file(path.value_or(""), std::ios::binary);
-    if (!path || !file) {
+    if (!path || !file) return std::nullopt;
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+StandInReply DemoService::fileReply(const std::string& folder, const std::string& name) const {
+    const auto bytes = fileText(folder, name);
+    if (!bytes) {
         noteUnanswered("GET /" + folder + "/" + name);
         return StandInReply::text("not found\n", "text/plain; charset=utf-8", 404);
     }
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
     const std::string type = contentTypeOf(name);
-    if (type.starts_with("text/html")) return StandInReply::text(DemoData::replaced(bytes.str(), "{service}", baseURL()), type);
-    return StandInReply::bytes(bytes.str(), type).withHeader("Cache-Control", "max-age=86400");
+    if (type.starts_with("text/html")) return StandInReply::text(DemoData::replaced(*bytes, "{service}", baseURL()), type);
+    return StandInReply::bytes(*bytes, type).withHeader("Cache-Control", "max-age=86400");
+}
+
+StandInReply DemoService::trackingPage(const StandInRequest& request) const {
+    // Made from the order's detail as the service answers it now, so that the page agrees with it.
+    const StandInParameters& parameters = request.queryParameters;
+    const std::string detailPath = std::string(kVersionPath) + DemoOrders::kDetailPath;
+    auto detail = orders_ ? orders_->answer(detailPath, parameters) : std::nullopt;
+    if (const auto* route = !detail && data_ ? data_->routeFor(detailPath, parameters) : nullptr) detail = route->reply;
+    if (detail && orderStates_) orderStates_->applyTo(detailPath, parameters, *detail);
+    const auto page = fileText("pages", DemoTrackingPage::kPageName);
+    if (!detail || !detail->is_object() || !detail->value("order", nlohmann::ordered_json()).is_object() || !page) {
+        noteUnanswered(request.method + " " + request.path);
+        return StandInReply::text("not found\n", "text/plain; charset=utf-8", 404);
+    }
+    return StandInReply::text(DemoTrackingPage::html(*page, (*detail)["order"]), "text/html; charset=utf-8");
 }

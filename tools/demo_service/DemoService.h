@@ -25,7 +25,8 @@
 // the queueing token and secret of the demo (refused when the digest does not match the time stamp),
 // answered from the routes of those paths as that service answers, JSON percent-encoded as a whole.
 // A merchant's web page (/bbc/app.html?storeId=ID) is the demo's pages/merchant-ID.html, or
-// pages/merchant.html for a merchant without one.
+// pages/merchant.html for a merchant without one. An order's tracking page is made from its detail
+// (DemoTrackingPage).
 //
 // Once listening it writes the app's settings into its data folder (app-settings.json): the service's
 // address and public key, the queueing token and secret, and every outside address of the app pointed
@@ -80,7 +81,10 @@ private:
     StandInReply routeReply(const DemoData::Route& route, const StandInParameters& parameters) const;
     // A reply with the service's address and deadline put in and its time stamp.
     StandInReply finishedReply(nlohmann::ordered_json reply) const;
+    std::optional<std::string> fileText(const std::string& folder, const std::string& name) const;
     StandInReply fileReply(const std::string& folder, const std::string& name) const;
+    // The tracking page of the order its "order_id" names.
+    StandInReply trackingPage(const StandInRequest& request) const;
     StandInReply queueReply(const StandInRequest& request) const;
     void noteUnanswered(std::string what) const;
     std::string appSettings() const;
