@@ -285,6 +285,10 @@ StandInReply DemoService::queueReply(const StandInRequest& request) const {
         md5Hex(fields["t"] + kQueueSecret) != fields["sn"] || fields["sn"].empty())
         return queueAnswer({{"errno", 403}, {"errmsg", "The signature does not match"}});
     if (queueNumbers_) queueNumbers_->requestArrived(request.path, fields);
+    if (auto own = queueNumbers_ ? queueNumbers_->answer(request.path, fields) : std::nullopt) {
+        putAddress(*own, baseURL());
+        return queueAnswer(*own);
+    }
     const auto* route = data_ ? data_->routeFor(request.path, fields) : nullptr;
     if (!route) {
         noteUnanswered(request.method + " " + request.path);

@@ -101,8 +101,8 @@ private:
     std::unique_ptr<DemoMallCart> mallCart_;
     // Orders submitted while the service runs, priced from what was settled.
     std::unique_ptr<DemoOrders> orders_;
-    // Queue numbers given back while the service runs read as given back from then on; a number taken
-    // after that is a new one.
+    // Queue numbers taken while the service runs are the member's, and those given back read as given
+    // back, from then on.
     std::unique_ptr<DemoQueueNumbers> queueNumbers_;
     std::unique_ptr<ServiceStandIn> standIn_;
     Log log_;
