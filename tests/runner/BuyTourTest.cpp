@@ -40,4 +40,22 @@ TEST_F(BuyTourTest, TheScannedBagIsOrderedAndTheParcelsAskTheConfirmedTotal) {
     EXPECT_TRUE(sameInk(redInk(*confirmation, confirmedTotal()), redInkOfText(MoneyText::yenText(sum))));
 }
 
+// The completed order whose refund the tour asks: opened again, it no longer offers "Request a refund"
+// on its last goods, and the refunds list holds it above the order that was in refund before.
+TEST_F(BuyTourTest, ARefundAskedShowsUnderWayInTheOrderAndInTheRefundsList) {
+    ASSERT_EQ(runTour("buy.tour"), 0) << app->standardError();
+    const auto completed = shot("buy-08-completed-order");
+    const auto underWay = shot("buy-10b-refund-under-way");
+    const auto refunds = shot("buy-10d-refunds");
+    ASSERT_TRUE(completed && underWay && refunds);
+    const auto red = [](const Pixel& p) { return p.red > 200 && p.green < 110 && p.blue < 110; };
+    const CGRect refundButton = CGRectMake(235, 276, 70, 25);
+    EXPECT_GT(count(*completed, refundButton, red), 100);
+    EXPECT_EQ(count(*underWay, refundButton, red), 0);
+    // Each order's header names its state in red at the right: a second header stands under the first
+    // order's goods and summary.
+    EXPECT_GT(count(*refunds, CGRectMake(230, 80, 80, 30), red), 200);
+    EXPECT_GT(count(*refunds, CGRectMake(230, 500, 80, 36), red), 200) << "a second order in refund, under the first";
+}
+
 }  // namespace

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -178,6 +179,94 @@ TEST_F(DemoOrdersTest, ASubOrderIsPaidAlone) {
         states.push_back(request("order/detail", "order_id=" + item["order_id"].stringValue())["order"]["order_status"].integerValue());
     EXPECT_EQ(states, (std::vector<NSInteger>{1, 1, 2}));
     EXPECT_EQ(added["order_items"][2]["source"].stringValue(), "hwht");
+}
+
+}  // namespace
+
+namespace {
+
+// The account tab's badges, "To pay,To ship,To receive,Refunds".
+std::string badges(const Value& reply) {
+    const Value stat = reply["stat"];
+    return stat["1"].stringValue() + "," + stat["2"].stringValue() + "," + stat["3"].stringValue() + "," + stat["4"].stringValue();
+}
+
+// The orders submitted move the account tab's badges as the member buys, pays and cancels, and leave
+// "To pay" once cancelled.
+TEST_F(DemoOrdersTest, TheOrderBadgesFollowWhatIsBoughtPaidAndCancelled) {
+    EXPECT_EQ(badges(request("order/status_stat", "")), "3,3,1,1") << "the demo's own orders";
+    const Value added = submit(kMallCart, "", kHomeDelivery);
+    ASSERT_EQ(added["order_items"].count(), 2u);
+    EXPECT_EQ(badges(request("order/status_stat", "")), "5,3,1,1");
+
+    const Value first = added["order_items"][0];
+    const Value second = added["order_items"][1];
+    request("order/pay", "pay_way=2&order_type=0&is_batch=0&is_hwht=0&order_no=" + first["order_no"].stringValue() +
+                             "&sub_order_no=" + first["sub_order_no"].stringValue());
+    EXPECT_EQ(badges(request("order/status_stat", "")), "4,4,1,1");
+
+    EXPECT_EQ(request("order/cancel", "order_id=" + second["order_id"].stringValue())["code"].integerValue(), 200);
+    EXPECT_EQ(badges(request("order/status_stat", "")), "3,4,1,1");
+    EXPECT_EQ(request("order/detail", "order_id=" + second["order_id"].stringValue())["order"]["order_status"].integerValue(), 5);
+    const Value toPay = request("order/list", "order_status=1&page_index=0&page_size=10")["order"];
+    for (const Value& order : toPay.allValues())
+        EXPECT_NE(order["order_id"].stringValue(), second["order_id"].stringValue()) << "a cancelled order has left To pay";
+    EXPECT_EQ(toPay.count(), 3u);
+    EXPECT_EQ(request("order/list", "order_status=0&page_index=0&page_size=10")["order"][1]["order_status"].integerValue(), 5)
+        << "all orders show it closed";
+    EXPECT_EQ(request("order/cancel", "order_id=" + first["order_id"].stringValue())["code"].integerValue(), 400)
+        << "a paid order is not cancelled";
+}
+
+// The split cashier's note after a payment names as many warehouses as the submission has parcels;
+// one order alone has no note.
+TEST_F(DemoOrdersTest, TheCashiersNoteCountsTheParcels) {
+    const Value three = submit(std::string(kMallCart) + ",1001_1001-NAVY_1", "", kHomeDelivery);
+    ASSERT_EQ(three["order_items"].count(), 3u);
+    const Value bag = three["order_items"][2];
+    const Value paid = request("order/pay", "pay_way=2&order_type=0&is_batch=0&is_hwht=1&order_no=" + bag["order_no"].stringValue() +
+                                                "&sub_order_no=" + bag["sub_order_no"].stringValue());
+    EXPECT_EQ(paid["result"]["tips"].stringValue(), "Your parcels leave from 3 warehouses.");
+    const Value one = request("order/pay", "pay_way=2&order_type=0&is_batch=0&is_hwht=0&order_no=D880001");
+    EXPECT_EQ(one["code"].integerValue(), 200);
+    EXPECT_FALSE(one["result"].objectForKey("tips")) << one["result"]["tips"].stringValue();
+}
+
+// Tracking: the page the app's web view opens for an order, made from the order as it is now.
+TEST_F(DemoOrdersTest, TrackingShowsTheOrderAsItIsNow) {
+    const auto page = [&](const std::string& id) {
+        httplib::Client client("127.0.0.1", service.port());
+        client.set_read_timeout(5, 0);
+        const auto result = client.Get("/v2.1/plumora/order/view_logistics?order_id=" + id);
+        return result ? std::make_pair(result->status, result->body) : std::make_pair(0, std::string());
+    };
+    const auto [status, shipping] = page("880003");
+    EXPECT_EQ(status, 200);
+    for (const char* shown : {"Order D880003-1", "To ship", "包裹已到达杭州转运中心", "Paid", "Order placed"})
+        EXPECT_NE(shipping.find(shown), std::string::npos) << shown;
+    EXPECT_LT(shipping.find("包裹已到达杭州转运中心"), shipping.find("Paid")) << "the latest step first";
+    for (const char* place : {"{number}", "{state}", "{delivery}", "{note}", "{steps}"})
+        EXPECT_EQ(shipping.find(place), std::string::npos) << place;
+
+    const auto [pickupStatus, pickup] = page("880004");
+    EXPECT_NE(pickup.find("Ready for pickup"), std::string::npos);
+    EXPECT_NE(pickup.find("Pickup at "), std::string::npos);
+
+    // A submitted order, paid: no step beyond its placing yet; its refund then shows on the page.
+    const Value added = submit("1003_1003-01_1", "", kHomeDelivery);
+    const std::string id = added["order_items"][0]["order_id"].stringValue();
+    request("order/pay", "pay_way=2&order_type=0&is_batch=0&is_hwht=0&order_no=" + added["order_no"].stringValue());
+    const auto [ownStatus, own] = page(id);
+    EXPECT_EQ(ownStatus, 200);
+    EXPECT_NE(own.find("To ship"), std::string::npos);
+    EXPECT_NE(own.find("has not left the warehouse"), std::string::npos);
+    request("order/return_apply", "order_id=" + id + "&return_type=1");
+    EXPECT_NE(page(id).second.find("Refunding"), std::string::npos);
+
+    EXPECT_EQ(page("990001").first, 404);
+    EXPECT_EQ(page("%3Cb%3E").first, 404);
+    const auto unanswered = service.unanswered();
+    EXPECT_EQ(std::count(unanswered.begin(), unanswered.end(), "GET /v2.1/plumora/order/view_logistics"), 2);
 }
 
 }  // namespace

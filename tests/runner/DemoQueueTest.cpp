@@ -58,32 +58,84 @@ TEST_F(DemoQueueTest, AnswersSignedRequestsFromItsDataAndRefusesOthers) {
     EXPECT_FALSE(forged["errmsg"].stringValue().empty());
 }
 
-// A number given back is listed as given back from then on: the member's numbers reload after the
-// give-back, and the ticket shows it spent instead of waiting with its button.
-TEST_F(DemoQueueTest, ANumberGivenBackIsListedAsGivenBackFromThenOn) {
-    const auto mine = [&] { return post("/queue/queue/user/", "m=13800138000&")["result"]["queues"]; };
-    const Value before = mine();
-    ASSERT_EQ(before[0]["orderid"].stringValue(), "Q20170518001");
-    ASSERT_EQ(before[0]["state"].integerValue(), 1);
-    ASSERT_EQ(before[2]["state"].integerValue(), 4);
-
-    const std::string giveBack = "orderied=Q20170518001&serialid=S88001&";
-    post("/queue/queue/cancel/", giveBack, "00000000000000000000000000000000");
-    post("/queue/queue/cancel/", "orderied=Q20170518002&serialid=S88002&");
-    EXPECT_EQ(mine()[0]["state"].integerValue(), 1) << "a forged give-back, or another number's, changes nothing";
-
-    EXPECT_EQ(post("/queue/queue/cancel/", giveBack)["errno"].stringValue(), "0");
-    const Value after = mine();
-    EXPECT_EQ(after[0]["state"].integerValue(), 7);
-    EXPECT_EQ(after[0]["sname"].stringValue(), "Given back");
-    EXPECT_EQ(after[0]["wait"].integerValue(), 0);
-    EXPECT_EQ(after[0]["num"].stringValue(), "A018");
-    EXPECT_EQ(after[2]["state"].integerValue(), 4) << "a number already used stays as it was";
+// Each restaurant of the lists opens as itself: its detail names it, and its queue types wait as many
+// tables as its row of the list counts; a restaurant the demo does not list has no detail.
+TEST_F(DemoQueueTest, EveryRestaurantOpensAsItself) {
+    size_t opened = 0;
+    for (const char* city : {"", "cname=%E6%9D%AD%E5%B7%9E&"}) {
+        const Value shops = post("/queue/queue/near/", std::string(city) + "page=0&")["result"]["shops"];
+        for (const Value& shop : shops.allValues()) {
+            SCOPED_TRACE(shop["name"].stringValue());
+            const Value detail = post("/queue/queue/detail/", "sid=" + shop["sid"].stringValue() + "&");
+            ASSERT_EQ(detail["errno"].stringValue(), "0");
+            const Value restaurant = detail["result"];
+            for (const char* key : {"name", "style", "score", "avg", "distant", "limit"})
+                EXPECT_EQ(restaurant[key].description(), shop[key].description()) << key;
+            ASSERT_EQ(restaurant["queues"].count(), shop["queues"].count());
+            for (NSUInteger i = 0; i < shop["queues"].count(); ++i)
+                EXPECT_EQ(restaurant["queues"][i]["wait"].integerValue(), shop["queues"][i]["wait"].integerValue());
+            // A restaurant giving out no numbers says why instead of offering one.
+            EXPECT_EQ(restaurant["state"].integerValue() == 0, shop["queues"].count() > 0);
+            ++opened;
+        }
+    }
+    EXPECT_EQ(opened, 8u);
+    EXPECT_EQ(post("/queue/queue/detail/", "sid=9999&")["errno"].stringValue(), "404");
 }
 
-// A number taken after the member's number was given back is a new one, waiting, listed first; while
-// the number handed out is still in force a take hands out that one again.
-TEST_F(DemoQueueTest, ANumberTakenAfterAGiveBackIsANewOneWaiting) {
+// "Mine" starts with no number in force. A number is taken at the restaurant where it was asked, in the
+// queue type that seats the party, and listed first among the member's numbers; a take there while it
+// is in force hands it out again, and a take the restaurant cannot serve is refused.
+TEST_F(DemoQueueTest, ANumberIsTakenAtTheRestaurantWhereItWasAsked) {
+    const auto take = [&](const std::string& sid, const std::string& people) {
+        return post("/queue/queue/req/", "sid=" + sid + "&m=13800138000&p=" + people + "&");
+    };
+    const auto mine = [&] {
+        std::vector<std::string> numbers;
+        const Value queues = post("/queue/queue/user/", "m=13800138000&")["result"]["queues"];
+        for (NSUInteger i = 0; i < queues.count(); ++i)
+            numbers.push_back(queues[i]["name"].stringValue() + " " + queues[i]["num"].stringValue() + " " +
+                              queues[i]["state"].description() + " " + queues[i]["wait"].description());
+        return numbers;
+    };
+    const std::vector<std::string> before = {"外婆家(来福士店) B052 7 0", "鼎泰丰(新天地店) C006 4 0"};
+    ASSERT_EQ(mine(), before);
+
+    EXPECT_EQ(take("1002", "2")["result"]["msg"].stringValue(), "Number A041 is yours: 12 tables ahead of you");
+    EXPECT_EQ(take("1002", "2")["result"]["msg"].stringValue(), "Number A041 is yours: 12 tables ahead of you")
+        << "the member still holds it";
+    EXPECT_EQ(take("1001", "6")["result"]["msg"].stringValue(), "Number C007 is yours: 2 tables ahead of you")
+        << "a party of six at the large tables";
+    const Value first = post("/queue/queue/user/", "m=13800138000&")["result"]["queues"][0];
+    EXPECT_EQ(first["sname"].stringValue(), "Waiting");
+    EXPECT_EQ(first["nowwait"].stringValue(), "About 10 min");
+    EXPECT_FALSE(first["notice"].stringValue().empty());
+    EXPECT_EQ(mine(), (std::vector<std::string>{"小杨生煎(南京东路店) C007 1 2", "外婆家(来福士店) A041 1 12",
+                                                "外婆家(来福士店) B052 7 0", "鼎泰丰(新天地店) C006 4 0"}));
+
+    const struct {
+        const char* sid;
+        const char* people;
+        const char* errorNumber;
+    } refused[] = {{"1004", "2", "2"}, {"1003", "0", "1"}, {"1003", "", "1"}, {"9999", "2", "404"}};
+    for (const auto& row : refused) {
+        const Value reply = take(row.sid, row.people);
+        EXPECT_EQ(reply["errno"].stringValue(), row.errorNumber) << row.sid << " for " << row.people;
+        EXPECT_FALSE(reply["errmsg"].stringValue().empty());
+    }
+    EXPECT_EQ(take("1004", "2")["errmsg"].stringValue(), "No numbers today");
+    EXPECT_EQ(mine().size(), 4u) << "nothing taken where it was refused";
+
+    // A new start forgets the numbers taken.
+    service.stop();
+    ASSERT_TRUE(service.start(error)) << error;
+    EXPECT_EQ(mine(), before);
+}
+
+// A number given back is listed as given back from then on (the member's numbers reload after the
+// give-back, and the ticket shows it spent instead of waiting with its button), and a number taken
+// there after it is the next one, waiting.
+TEST_F(DemoQueueTest, ANumberGivenBackIsListedAsGivenBackAndTheNextTakeIsANewNumber) {
     const auto take = [&] { return post("/queue/queue/req/", "sid=1001&m=13800138000&p=2&")["result"]["msg"].stringValue(); };
     const auto mine = [&] {
         std::vector<std::string> numbers;
@@ -93,35 +145,28 @@ TEST_F(DemoQueueTest, ANumberTakenAfterAGiveBackIsANewOneWaiting) {
                               queues[i]["serialid"].stringValue() + " " + queues[i]["state"].description());
         return numbers;
     };
-    const std::vector<std::string> atFirst = {"A018 Q20170518001 S88001 1", "B052 Q20170517009 S77120 7",
-                                              "C006 Q20170510021 S60311 4"};
     EXPECT_NE(take().find("A018"), std::string::npos);
-    EXPECT_NE(take().find("A018"), std::string::npos) << "the member still holds it";
-    ASSERT_EQ(mine(), atFirst);
+    ASSERT_EQ(mine(), (std::vector<std::string>{"A018 Q20170518001 S88001 1", "B052 Q20170517009 S77120 7",
+                                                "C006 Q20170510021 S60311 4"}));
 
-    post("/queue/queue/cancel/", "orderied=Q20170518001&serialid=S88001&");
+    const std::string giveBack = "orderied=Q20170518001&serialid=S88001&";
+    post("/queue/queue/cancel/", giveBack, "00000000000000000000000000000000");
+    post("/queue/queue/cancel/", "orderied=Q20170510021&serialid=S60311&");
+    EXPECT_EQ(mine()[0], "A018 Q20170518001 S88001 1") << "a forged give-back, or another number's, changes nothing";
+    EXPECT_EQ(post("/queue/queue/cancel/", giveBack)["errno"].stringValue(), "0");
+    const Value spent = post("/queue/queue/user/", "m=13800138000&")["result"]["queues"][0];
+    EXPECT_EQ(spent["state"].integerValue(), 7);
+    EXPECT_EQ(spent["sname"].stringValue(), "Given back");
+    EXPECT_EQ(spent["wait"].integerValue(), 0);
+    EXPECT_FALSE(spent.objectForKey("notice"));
+
     const std::string taken = take();
     EXPECT_NE(taken.find("A019"), std::string::npos) << taken;
-    EXPECT_EQ(taken.find("A018"), std::string::npos) << taken;
     EXPECT_EQ(take(), taken);
     EXPECT_EQ(mine(), (std::vector<std::string>{"A019 Q20170518002 S88002 1", "A018 Q20170518001 S88001 7",
                                                 "B052 Q20170517009 S77120 7", "C006 Q20170510021 S60311 4"}));
-    const Value fresh = post("/queue/queue/user/", "m=13800138000&")["result"]["queues"][0];
-    EXPECT_EQ(fresh["sname"].stringValue(), "Waiting");
-    EXPECT_GT(fresh["wait"].integerValue(), 0);
-
-    // The new number given back in its turn; the next take is newer still.
-    post("/queue/queue/cancel/", "orderied=Q20170518002&serialid=S88002&");
-    EXPECT_NE(take().find("A020"), std::string::npos);
-    const std::vector<std::string> after = mine();
-    ASSERT_EQ(after.size(), 5u);
-    EXPECT_EQ(after[0], "A020 Q20170518003 S88003 1");
-    EXPECT_EQ(after[1], "A019 Q20170518002 S88002 7");
-
-    // A new start forgets the numbers taken and given back.
-    service.stop();
-    ASSERT_TRUE(service.start(error)) << error;
-    EXPECT_EQ(mine(), atFirst);
+    EXPECT_EQ(post("/queue/queue/user/", "m=13800138000&")["result"]["queues"][2]["state"].integerValue(), 7)
+        << "a number already spent stays as it was";
 }
 
 TEST_F(DemoQueueTest, TheAppsSettingsCarryTheQueueingCredentialsAndTheMerchantPageIsServed) {

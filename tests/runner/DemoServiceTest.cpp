@@ -212,6 +212,12 @@ TEST_F(DemoServiceTest, EveryMessageOfTheDemosRepliesReadsAsEnglish) {
     };
     for (const auto& route : data->routes()) look(route.reply, route.file);
     EXPECT_GT(messages, 30u);
+    // So does the search field's placeholder, which the service words too.
+    const auto* placeholder = data->routeFor("/v2.1/plumora/get_text", StandInParameters());
+    ASSERT_NE(placeholder, nullptr);
+    const std::string text = placeholder->reply.value("text", std::string());
+    EXPECT_FALSE(text.empty());
+    EXPECT_FALSE(holdsChinese(text)) << text;
 }
 
 TEST_F(DemoServiceTest, ServesItsPicturesAndPagesOverHTTP) {

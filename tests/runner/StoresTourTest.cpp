@@ -27,10 +27,17 @@ TEST_F(StoresTourTest, TheTourOpensAMerchantSortsItAndTakesANumberForTheDemoMemb
     const auto queue = shot("10-queue");
     ASSERT_NE(queue, nullptr);
     EXPECT_GT(count(*queue, CGRectMake(240, 100, 40, 40), red), 20);
-    // The member's numbers: the first one still in force, with its red button.
+    // The second restaurant opens as itself: its own two table types above its Get number button,
+    // where the first restaurant has three.
+    const auto restaurant = shot("11-restaurant");
+    ASSERT_NE(restaurant, nullptr);
+    EXPECT_GT(count(*restaurant, CGRectMake(232, 199, 76, 26), red), 400);
+    // The member's numbers: the one taken there first, in force with its red button, behind that
+    // restaurant's 12 small tables.
     const auto mine = shot("14-my-numbers");
     ASSERT_NE(mine, nullptr);
     EXPECT_GT(count(*mine, CGRectMake(224, 187, 80, 30), red), 20);
+    EXPECT_TRUE(sameInk(redInk(*mine, CGRectMake(16, 132, 100, 22)), redInkOfText("12 tables", StyleGuide_iPhone::summaryFontStyle())));
 }
 
 namespace {

@@ -164,11 +164,12 @@ protected:
         }
         return failure;
     }
-    // The red ink of a text as the app's labels draw it in its normal font and red text colour.
-    static std::vector<std::string> redInkOfText(const std::string& text) {
+    // The red ink of a text as the app's labels draw it in the red text colour and a font of the style
+    // guide, its normal one unless given.
+    static std::vector<std::string> redInkOfText(const std::string& text, std::shared_ptr<UIFont> font = nullptr) {
         const CGRect frame = CGRectMake(0, 0, 300, 30);
         auto label = make<UILabel>(&UILabel::initWithFrame, frame);
-        label->setFont(StyleGuide_iPhone::normalFontStyle());
+        label->setFont(font ? font : StyleGuide_iPhone::normalFontStyle());
         label->setTextColor(StyleGuide_iPhone::redTextColor());
         label->setText(text);
         CGContext picture(frame.size, true, 2);

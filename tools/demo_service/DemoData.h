@@ -38,6 +38,8 @@
 //   pages/          web pages served under /pages/NAME
 class DemoData {
 public:
+    // What the service says of a request it has no data for.
+    static constexpr const char* kNoDataMessage = "The demo has no data for this";
     // A number of a record as text, whether the record holds it as a number or as text.
     static std::string textOf(const nlohmann::ordered_json& value);
     // The local time so many seconds from now, as the service writes its times: "yyyy-MM-dd HH:mm:ss".

@@ -14,7 +14,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr int kWaitingForPayment = 1;
-constexpr int kWaitingForDelivery = 2;
 // Enough for a person going back and forth between a cart and its confirmation.
 constexpr size_t kSettlementsKept = 16;
 constexpr long long kSecondsToPay = 1800;
@@ -110,28 +109,6 @@ Json orderGoods(const Json& parcel) {
 
 }  // namespace
 
-void DemoOrders::requestArrived(const std::string& path, const StandInParameters& parameters) {
-    if (!path.ends_with(kPayPath)) return;
-    const std::lock_guard<std::mutex> lock(mutex_);
-    const auto named = [](const Json& order, const std::string& number, std::initializer_list<const char*> keys) {
-        return !number.empty() &&
-               std::any_of(keys.begin(), keys.end(), [&](const char* key) { return DemoData::textOf(order.value(key, Json())) == number; });
-    };
-    // A sub-order pays that order alone; an order number pays all its orders, several joined by "_".
-    const std::string sub = parameters["sub_order_no"];
-    const bool bySub = std::any_of(orders_.begin(), orders_.end(), [&](const Json& order) { return named(order, sub, {"sub_order_no"}); });
-    std::vector<std::string> numbers;
-    std::istringstream joined(parameters["order_no"]);
-    for (std::string number; std::getline(joined, number, '_');) numbers.push_back(number);
-    for (auto& order : orders_) {
-        const bool paid = bySub ? named(order, sub, {"sub_order_no"})
-                                : std::any_of(numbers.begin(), numbers.end(), [&](const std::string& number) {
-                                      return named(order, number, {"order_no", "order_id", "sub_order_no"});
-                                  });
-        if (paid && order["order_status"] == kWaitingForPayment) order["order_status"] = kWaitingForDelivery;
-    }
-}
-
 nlohmann::ordered_json* DemoOrders::orderWithId(const std::string& id) {
     for (auto& order : orders_)
         if (DemoData::textOf(order["order_id"]) == id) return &order;
@@ -168,11 +145,22 @@ void DemoOrders::applyTo(const std::string& path, const StandInParameters& param
         if (settled_.size() > kSettlementsKept) settled_.pop_back();
         return;
     }
+    if (path.ends_with(kPayPath) && reply.value("result", Json()).is_object()) {
+        auto& result = reply["result"];
+        const std::string number = parameters["order_no"];
+        const auto parcels = std::count_if(orders_.begin(), orders_.end(), [&](const Json& order) {
+            return !number.empty() && DemoData::textOf(order.value("order_no", Json())) == number;
+        });
+        const Json tips = result.value("tips", Json());
+        if (parcels > 1 && tips.is_string())
+            result["tips"] = DemoData::replaced(tips.get<std::string>(), "{warehouses}", std::to_string(parcels));
+        else
+            result.erase("tips");
+        return;
+    }
     if (!path.ends_with(kListPath) || integerOf(parameters["page_index"]) != 0 || orders_.empty()) return;
-    const std::string state = parameters["order_status"];
     Json listed = Json::array();
-    for (const auto& order : orders_)
-        if (state == "0" || DemoData::textOf(order["order_status"]) == state) listed.push_back(order);
+    for (const auto& order : orders_) listed.push_back(order);
     const auto demo = reply.value("order", Json::array());
     for (const auto& order : demo.is_array() ? demo : Json::array()) listed.push_back(order);
     reply["order"] = std::move(listed);
@@ -296,6 +284,7 @@ nlohmann::ordered_json DemoOrders::submit(const StandInParameters& parameters) {
     }
     if (made.empty()) return Json{{"code", 400}, {"message", "There is nothing to order"}};
     orders_.insert(orders_.begin(), made.begin(), made.end());
+    for (const auto& order : made) states_.add(order);
     return Json{{"code", 200},
                 {"message", ""},
                 {"order_no", orderNo},

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/demo_service/DemoData.h"
+#include "tools/demo_service/DemoOrderStates.h"
 #include "tools/service_stand_in/StandInParameters.h"
 
 // The orders the demo member submits while the service runs, answered from what was submitted, as the
@@ -26,11 +27,12 @@
 // freight − coupon_amount is the amount. The reply's "total_pay_amount" is the sum of the orders', and
 // "has_hwht_order" 1 says that a parcel holds overseas goods. Goods never settled are refused.
 //
-// The orders submitted are then the first of the "order/list" replies they belong in (page 0 of all
-// orders and of their state), answer "order/detail" and "order/verification" of their ids, and read as
-// paid once an "order/pay" names them by their order number, id or sub-order number. Amounts are exact
-// (MoneyAmount). Nothing is stored: a new start of the service forgets them. Safe from the service's
-// threads.
+// The orders submitted are then the first of every "order/list" reply's page 0 (DemoOrderStates, told
+// of each, keeps those of the list's state and shows every one in its state now), and answer
+// "order/detail" and "order/verification" of their ids. A payment's reply for a submission of several
+// orders tells in its "tips" that the parcels leave from as many warehouses ("{warehouses}" of the
+// demo's reply is their number); for one order it has no "tips". Amounts are exact (MoneyAmount).
+// Nothing is stored: a new start of the service forgets them. Safe from the service's threads.
 class DemoOrders {
 public:
     static constexpr const char* kSplitPath = "/plumora/order/split_parcel";
@@ -42,15 +44,13 @@ public:
     // Beyond the ids of the demo's own orders.
     static constexpr long long kFirstOrderId = 880101;
 
-    explicit DemoOrders(const DemoData& data) : data_(data) {}
+    DemoOrders(const DemoData& data, DemoOrderStates& states) : data_(data), states_(states) {}
 
-    // A request as it arrives: an "order/pay" marks the orders it names as paid.
-    void requestArrived(const std::string& path, const StandInParameters& parameters);
     // The reply to a request that only the orders submitted here answer: "order/add", and the detail
     // and verification of their ids. Nothing for any other request.
     std::optional<nlohmann::ordered_json> answer(const std::string& path, const StandInParameters& parameters);
-    // The reply about to go out for a route of the demo: a parcel split is remembered as settled, and an
-    // order list shows the orders submitted here that belong in it.
+    // The reply about to go out for a route of the demo: a parcel split is remembered as settled, an
+    // order list begins with the orders submitted here, and a payment's tips count its parcels.
     void applyTo(const std::string& path, const StandInParameters& parameters, nlohmann::ordered_json& reply);
 
 private:
@@ -60,6 +60,7 @@ private:
     nlohmann::ordered_json* orderWithId(const std::string& id);
 
     const DemoData& data_;
+    DemoOrderStates& states_;
     std::mutex mutex_;
     // The parcels of recent splits, by the goods code's items in order.
     std::deque<std::pair<std::string, nlohmann::ordered_json>> settled_;

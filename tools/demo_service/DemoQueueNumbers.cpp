@@ -1,5 +1,6 @@
 #include "tools/demo_service/DemoQueueNumbers.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -16,6 +17,7 @@ bool inForce(const nlohmann::ordered_json& state) {
 // The text with the number its trailing digits spell raised by `steps`, as wide as before at least:
 // "A018" and 2 give "A020".
 std::string raised(const std::string& text, unsigned long long steps) {
+    if (steps == 0) return text;
     size_t digits = text.size();
     while (digits > 0 && text[digits - 1] >= '0' && text[digits - 1] <= '9') --digits;
     unsigned long long number = 0;
@@ -36,49 +38,91 @@ nlohmann::ordered_json* queuesOf(nlohmann::ordered_json& reply) {
     return queues != result->end() && queues->is_array() ? &*queues : nullptr;
 }
 
+long long integerOf(const std::string& text) {
+    long long number = 0;
+    std::from_chars(text.data(), text.data() + text.size(), number);
+    return number;
+}
+
+nlohmann::ordered_json refusal(int code, const std::string& message) { return {{"errno", code}, {"errmsg", message}}; }
+
 }  // namespace
 
-DemoQueueNumbers::DemoQueueNumbers(const DemoData& data) {
-    for (const auto& route : data.routes()) {
-        if (!route.path.ends_with(kMinePath)) continue;
-        nlohmann::ordered_json reply = route.reply;
-        if (const auto* queues = queuesOf(reply)) {
-            for (const auto& record : *queues) {
-                if (record.is_object() && inForce(record.value("state", nlohmann::ordered_json()))) {
-                    handedOut_ = record;
-                    return;
-                }
-            }
-        }
-    }
+const nlohmann::ordered_json* DemoQueueNumbers::routeReply(const std::string& path, const std::string& step,
+                                                          const StandInParameters& fields) const {
+    const size_t last = path.find_last_of('/', path.size() >= 2 ? path.size() - 2 : 0);
+    if (last == std::string::npos) return nullptr;
+    const auto* route = data_.routeFor(path.substr(0, last + 1) + step, fields);
+    return route ? &route->reply : nullptr;
 }
 
 void DemoQueueNumbers::requestArrived(const std::string& path, const StandInParameters& fields) {
+    if (!path.ends_with(kCancelPath)) return;
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (path.ends_with(kCancelPath)) {
-        if (!fields["orderied"].empty()) orderIds_.insert(fields["orderied"]);
-        if (!fields["serialid"].empty()) serialIds_.insert(fields["serialid"]);
+    if (!fields["orderied"].empty()) orderIds_.insert(fields["orderied"]);
+    if (!fields["serialid"].empty()) serialIds_.insert(fields["serialid"]);
+}
+
+std::optional<nlohmann::ordered_json> DemoQueueNumbers::answer(const std::string& path, const StandInParameters& fields) {
+    using Json = nlohmann::ordered_json;
+    if (!path.ends_with(kTakePath)) return std::nullopt;
+    const Json* detail = routeReply(path, "detail/", fields);
+    const Json* take = routeReply(path, "req/", fields);
+    const Json restaurant = detail && detail->is_object() ? detail->value("result", Json()) : Json();
+    if (!restaurant.is_object() || !take) return refusal(404, DemoData::kNoDataMessage);
+    const long long party = integerOf(fields["p"]);
+    if (party < 1) return refusal(1, "Please say how many people the table is for");
+    const Json types = restaurant.value("queues", Json());
+    if (integerOf(DemoData::textOf(restaurant.value("state", Json()))) != 0 || !types.is_array() || types.empty()) {
+        const std::string notice = DemoData::textOf(restaurant.value("notice", Json()));
+        return refusal(2, notice.empty() ? "No numbers are given out today" : notice);
     }
-    if (path.ends_with(kTakePath) && handedOut_.is_object() && isGivenBack(taken_.empty() ? handedOut_ : taken_.back())) {
-        const unsigned long long steps = taken_.size() + 1;
-        nlohmann::ordered_json fresh = handedOut_;
-        for (const char* key : {"num", "orderid", "serialid"})
-            fresh[key] = raised(DemoData::textOf(handedOut_.value(key, nlohmann::ordered_json())), steps);
-        taken_.push_back(std::move(fresh));
+
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const std::string sid = fields["sid"];
+    const auto held = std::find_if(taken_.rbegin(), taken_.rend(), [&](const auto& number) {
+        return number.first == sid && !isGivenBack(number.second);
+    });
+    Json number;
+    if (held != taken_.rend()) {
+        number = held->second;
+    } else {
+        // A type without "most" seats a party of any size.
+        const auto seats = [&](const Json& kind) {
+            return kind.is_object() && (!kind.contains("most") || integerOf(DemoData::textOf(kind["most"])) >= party);
+        };
+        size_t type = 0;
+        while (type < types.size() && !seats(types[type])) ++type;
+        if (type == types.size()) return refusal(3, "No table here seats " + std::to_string(party) + " people");
+        const Json& kind = types[type];
+        const unsigned long long before = handedOut_[{sid, type}]++;
+        const std::string next = DemoData::textOf(kind.value("next", Json()));
+        const unsigned long long earlier = taken_.size();
+        number = {{"name", restaurant.value("name", Json(""))},
+                  {"sname", kWaitingText},
+                  {"state", 1},
+                  {"num", raised(next, before)},
+                  {"wait", kind.value("wait", Json(0))},
+                  {"nowwait", kind.value("waittime", Json(""))},
+                  {"notice", kWaitingNotice},
+                  {"orderid", raised(kFirstOrderId, earlier)},
+                  {"serialid", raised(kFirstSerialId, earlier)}};
+        taken_.emplace_back(sid, number);
     }
+    Json reply = *take;
+    if (reply.is_object() && reply.value("result", Json()).is_object() && reply["result"].value("msg", Json()).is_string()) {
+        std::string message = reply["result"]["msg"].get<std::string>();
+        message = DemoData::replaced(std::move(message), "{num}", DemoData::textOf(number["num"]));
+        reply["result"]["msg"] = DemoData::replaced(std::move(message), "{wait}", DemoData::textOf(number["wait"]));
+    }
+    return reply;
 }
 
 void DemoQueueNumbers::applyTo(const std::string& path, nlohmann::ordered_json& reply) const {
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (!taken_.empty() && path.ends_with(kTakePath) && reply.is_object() && reply["result"].is_object()) {
-        auto& message = reply["result"]["msg"];
-        if (message.is_string())
-            message = DemoData::replaced(message.get<std::string>(), DemoData::textOf(handedOut_.value("num", nlohmann::ordered_json())),
-                                  DemoData::textOf(taken_.back().value("num", nlohmann::ordered_json())));
-    }
     if (path.ends_with(kMinePath)) {
         if (auto* queues = queuesOf(reply)) {
-            for (const auto& number : taken_) queues->insert(queues->begin(), number);
+            for (const auto& number : taken_) queues->insert(queues->begin(), number.second);
         }
     }
     markGivenBack(reply);

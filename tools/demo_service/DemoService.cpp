@@ -14,6 +14,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "tools/demo_service/DemoQRPicture.h"
 #include "tools/demo_service/DemoKeys.h"
+#include "tools/demo_service/DemoTrackingPage.h"
 
 namespace {
 
@@ -114,13 +115,13 @@ bool DemoService::start(std::string& error) {
         if (!loaded) return false;
         data_ = std::make_shared<const DemoData>(std::move(*loaded));
     }
-    payments_ = std::make_unique<DemoPayments>(*data_);
+    orderStates_ = std::make_unique<DemoOrderStates>(*data_);
     goods_ = std::make_unique<DemoGoods>(*data_);
     takenCoupons_ = std::make_unique<DemoTakenCoupons>(*data_);
     queueNumbers_ = std::make_unique<DemoQueueNumbers>(*data_);
     storeCart_ = std::make_unique<DemoStoreCart>(*data_);
     mallCart_ = std::make_unique<DemoMallCart>(*data_, *storeCart_);
-    orders_ = std::make_unique<DemoOrders>(*data_);
+    orders_ = std::make_unique<DemoOrders>(*data_, *orderStates_);
     const auto keys = DemoKeys::loadOrMake(options_.dataDirectory, error);
     if (!keys) return false;
 
@@ -213,14 +214,18 @@ StandInReply DemoService::answer(const StandInRequest& request) const {
             return StandInReply::bytes(*png, "image/png").withHeader("Cache-Control", "max-age=86400");
     }
     if (path.starts_with(kQueuePath)) return queueReply(request);
+    if (path == std::string(kVersionPath) + DemoTrackingPage::kPath) return trackingPage(request);
 
     const StandInParameters& parameters = request.sealed ? request.parameters : request.queryParameters;
-    if (payments_) payments_->requestArrived(path, parameters);
     if (takenCoupons_) takenCoupons_->requestArrived(path, parameters);
     if (storeCart_) storeCart_->requestArrived(path, parameters);
     if (mallCart_) mallCart_->requestArrived(path, parameters);
-    if (orders_) orders_->requestArrived(path, parameters);
-    if (const auto own = orders_ ? orders_->answer(path, parameters) : std::nullopt) return finishedReply(*own);
+    if (const auto refused = orderStates_ ? orderStates_->requestArrived(path, parameters) : std::nullopt)
+        return finishedReply(*refused);
+    if (auto own = orders_ ? orders_->answer(path, parameters) : std::nullopt) {
+        if (orderStates_) orderStates_->applyTo(path, parameters, *own);
+        return finishedReply(std::move(*own));
+    }
     if (const auto own = goods_ ? goods_->answer(path, parameters) : std::nullopt) return finishedReply(*own);
     if (const auto own = takenCoupons_ ? takenCoupons_->answer(path, parameters) : std::nullopt) return finishedReply(*own);
     if (const auto* route = data_ ? data_->routeFor(path, parameters) : nullptr) {
@@ -234,7 +239,7 @@ StandInReply DemoService::answer(const StandInRequest& request) const {
         return routeReply(*route, parameters);
     }
     noteUnanswered(request.method + " " + request.path);
-    if (path.starts_with(std::string(kVersionPath) + "/")) return envelope(404, "The demo has no data for this");
+    if (path.starts_with(std::string(kVersionPath) + "/")) return envelope(404, DemoData::kNoDataMessage);
     return StandInReply::text("not found\n", "text/plain; charset=utf-8", 404);
 }
 
@@ -262,7 +267,6 @@ StandInReply DemoService::routeReply(const DemoData::Route& route, const StandIn
         reply = {{"code", 200}, {"matches", std::move(matches)}};
     } else {
         reply = route.reply;
-        if (payments_) payments_->applyTo(reply);
         if (storeCart_) storeCart_->applyTo(route.path, parameters, reply);
         if (mallCart_) mallCart_->applyTo(route.path, parameters, reply);
         if (goods_) goods_->applyTo(route.path, parameters, reply);
@@ -270,6 +274,7 @@ StandInReply DemoService::routeReply(const DemoData::Route& route, const StandIn
         // remember the coupons a parcel was settled with.
         if (takenCoupons_) takenCoupons_->applyTo(route.path, parameters, reply);
         if (orders_) orders_->applyTo(route.path, parameters, reply);
+        if (orderStates_) orderStates_->applyTo(route.path, parameters, reply);
     }
     return finishedReply(std::move(reply));
 }
@@ -286,10 +291,14 @@ StandInReply DemoService::queueReply(const StandInRequest& request) const {
         md5Hex(fields["t"] + kQueueSecret) != fields["sn"] || fields["sn"].empty())
         return queueAnswer({{"errno", 403}, {"errmsg", "The signature does not match"}});
     if (queueNumbers_) queueNumbers_->requestArrived(request.path, fields);
+    if (auto own = queueNumbers_ ? queueNumbers_->answer(request.path, fields) : std::nullopt) {
+        putAddress(*own, baseURL());
+        return queueAnswer(*own);
+    }
     const auto* route = data_ ? data_->routeFor(request.path, fields) : nullptr;
     if (!route) {
         noteUnanswered(request.method + " " + request.path);
-        return queueAnswer({{"errno", 404}, {"errmsg", "The demo has no data for this"}});
+        return queueAnswer({{"errno", 404}, {"errmsg", DemoData::kNoDataMessage}});
     }
     nlohmann::ordered_json reply = route->reply;
     if (queueNumbers_) queueNumbers_->applyTo(request.path, reply);
@@ -297,16 +306,37 @@ StandInReply DemoService::queueReply(const StandInRequest& request) const {
     return queueAnswer(reply);
 }
 
-StandInReply DemoService::fileReply(const std::string& folder, const std::string& name) const {
+std::optional<std::string> DemoService::fileText(const std::string& folder, const std::string& name) const {
     const auto path = data_ ? data_->fileIn(folder, name) : std::nullopt;
     std::ifstream file(path.value_or(""), std::ios::binary);
-    if (!path || !file) {
+    if (!path || !file) return std::nullopt;
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+StandInReply DemoService::fileReply(const std::string& folder, const std::string& name) const {
+    const auto bytes = fileText(folder, name);
+    if (!bytes) {
         noteUnanswered("GET /" + folder + "/" + name);
         return StandInReply::text("not found\n", "text/plain; charset=utf-8", 404);
     }
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
     const std::string type = contentTypeOf(name);
-    if (type.starts_with("text/html")) return StandInReply::text(DemoData::replaced(bytes.str(), "{service}", baseURL()), type);
-    return StandInReply::bytes(bytes.str(), type).withHeader("Cache-Control", "max-age=86400");
+    if (type.starts_with("text/html")) return StandInReply::text(DemoData::replaced(*bytes, "{service}", baseURL()), type);
+    return StandInReply::bytes(*bytes, type).withHeader("Cache-Control", "max-age=86400");
+}
+
+StandInReply DemoService::trackingPage(const StandInRequest& request) const {
+    // Made from the order's detail as the service answers it now, so that the page agrees with it.
+    const StandInParameters& parameters = request.queryParameters;
+    const std::string detailPath = std::string(kVersionPath) + DemoOrders::kDetailPath;
+    auto detail = orders_ ? orders_->answer(detailPath, parameters) : std::nullopt;
+    if (const auto* route = !detail && data_ ? data_->routeFor(detailPath, parameters) : nullptr) detail = route->reply;
+    if (detail && orderStates_) orderStates_->applyTo(detailPath, parameters, *detail);
+    const auto page = fileText("pages", DemoTrackingPage::kPageName);
+    if (!detail || !detail->is_object() || !detail->value("order", nlohmann::ordered_json()).is_object() || !page) {
+        noteUnanswered(request.method + " " + request.path);
+        return StandInReply::text("not found\n", "text/plain; charset=utf-8", 404);
+    }
+    return StandInReply::text(DemoTrackingPage::html(*page, (*detail)["order"]), "text/html; charset=utf-8");
 }

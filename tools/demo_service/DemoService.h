@@ -11,7 +11,7 @@
 #include "tools/demo_service/DemoGoods.h"
 #include "tools/demo_service/DemoMallCart.h"
 #include "tools/demo_service/DemoOrders.h"
-#include "tools/demo_service/DemoPayments.h"
+#include "tools/demo_service/DemoOrderStates.h"
 #include "tools/demo_service/DemoQueueNumbers.h"
 #include "tools/demo_service/DemoStoreCart.h"
 #include "tools/demo_service/DemoTakenCoupons.h"
@@ -26,7 +26,8 @@
 // the queueing token and secret of the demo (refused when the digest does not match the time stamp),
 // answered from the routes of those paths as that service answers, JSON percent-encoded as a whole.
 // A merchant's web page (/bbc/app.html?storeId=ID) is the demo's pages/merchant-ID.html, or
-// pages/merchant.html for a merchant without one.
+// pages/merchant.html for a merchant without one. An order's tracking page is made from its detail
+// (DemoTrackingPage).
 //
 // Once listening it writes the app's settings into its data folder (app-settings.json): the service's
 // address and public key, the queueing token and secret, and every outside address of the app pointed
@@ -81,15 +82,19 @@ private:
     StandInReply routeReply(const DemoData::Route& route, const StandInParameters& parameters) const;
     // A reply with the service's address and deadline put in and its time stamp.
     StandInReply finishedReply(nlohmann::ordered_json reply) const;
+    std::optional<std::string> fileText(const std::string& folder, const std::string& name) const;
     StandInReply fileReply(const std::string& folder, const std::string& name) const;
+    // The tracking page of the order its "order_id" names.
+    StandInReply trackingPage(const StandInRequest& request) const;
     StandInReply queueReply(const StandInRequest& request) const;
     void noteUnanswered(std::string what) const;
     std::string appSettings() const;
 
     Options options_;
     std::shared_ptr<const DemoData> data_;
-    // Orders paid while the service runs read as paid from then on.
-    std::unique_ptr<DemoPayments> payments_;
+    // The member's orders paid, cancelled, refunded, received or deleted while the service runs read so
+    // from then on.
+    std::unique_ptr<DemoOrderStates> orderStates_;
     // Each goods answered as itself, with its shop and the freight of its parcel.
     std::unique_ptr<DemoGoods> goods_;
     // Coupons taken or paid for while the service runs are the member's from then on.
@@ -99,8 +104,8 @@ private:
     std::unique_ptr<DemoMallCart> mallCart_;
     // Orders submitted while the service runs, priced from what was settled.
     std::unique_ptr<DemoOrders> orders_;
-    // Queue numbers given back while the service runs read as given back from then on; a number taken
-    // after that is a new one.
+    // Queue numbers taken while the service runs are the member's, and those given back read as given
+    // back, from then on.
     std::unique_ptr<DemoQueueNumbers> queueNumbers_;
     std::unique_ptr<ServiceStandIn> standIn_;
     Log log_;
