@@ -182,7 +182,8 @@ TEST_F(CouponsRoadTest, ATakenCouponAndABoughtOneReachMyCouponsWithTheirCodesAnd
     const CGPoint target = list->myCouponButton()->convertPointToView(CGPointMake(CGRectGetMidX(icon), CGRectGetMidY(icon)), nullptr);
     EXPECT_NEAR(flight->endCenterPoint().x, target.x, 0.5);
     EXPECT_NEAR(flight->endCenterPoint().y, target.y, 0.5);
-    EXPECT_TRUE(touchesBlocked()) << "while the coupon flies";
+    // The take's reply lifted its block; the flight and the list's reload after it hold no touches.
+    EXPECT_FALSE(touchesBlocked()) << "while the coupon flies";
     driver.pump(3);
     settle();
     EXPECT_EQ(list->tabState(0).couponList[0]["cp_geted_number"].integerValue(), 31);
