@@ -1,8 +1,12 @@
 // A long shop page of the web view: laying it out at the screen's width (once per load and per width
 // change), and drawing one screenful of it at the screen's scale (every frame while it scrolls).
 // Goods descriptions as shops write them: Chinese text in tables without a width, one inside the
-// other, words deep in inline elements, pictures, tables of specifics, and all of them together; each
-// is to be laid out whole (the benchmark reports an error for one that is cut). And hostile pages:
+// other, up to 90 KB in three, words deep in inline elements, pictures, tables and sheets of
+// specifics, old templates of them in tables as wide as the page, and all of them together, each
+// also written indented, a block tag a line; each is to be laid out whole (the benchmark reports an
+// error for one that is cut). And hostile pages: ::before and ::after of many words on thousands of
+// elements, pseudo-classes that walk thousands of siblings, thousands of fonts, of different words
+// and of floats;
 // nested tables whose innermost cell spans a huge number of columns or rows, or whose every level
 // holds text; tables of many rows under a cell spanning many columns, or of a cell spanning all rows
 // below in every row; a paragraph of a quarter of a million words, 16,000 inline elements, words 250
@@ -16,6 +20,9 @@
 //
 //   cmake -S . -B build/rel -G Ninja -DPLUMORA_TESTS=OFF      (the default build: -O2, no sanitizers)
 //   cmake --build build/rel --target WebPageBench && taskset -c 2 build/rel/bench/WebPageBench
+//
+// A page is shown once, in a process that has shown others: run a row alone
+// (--benchmark_filter=<name>) for what its first showing costs, fonts and memory not yet warm.
 #include <time.h>
 
 #include <algorithm>

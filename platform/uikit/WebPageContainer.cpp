@@ -154,6 +154,9 @@ bool isDrawn(const litehtml::border& side) {
            side.color.alpha > 0;
 }
 
+// Measuring a word through Pango, in calls of WebPageTime::spent: some 10 µs.
+constexpr uint32_t kMeasureWork = 16;
+
 // How many siblings a pseudo-class walks through in the time of a selector's match.
 constexpr long kSiblingsAMatch = 4;
 
@@ -526,7 +529,7 @@ litehtml::uint_ptr WebPageContainer::create_font(const litehtml::tchar_t* famili
     Font* handle = font.get();
     fonts_[handle] = std::move(font);
     if (!firstFont_) firstFont_ = handle;
-    time_.spent(true);
+    time_.spent(WebPageTime::kReadEvery);
     return reinterpret_cast<litehtml::uint_ptr>(handle);
 }
 
@@ -547,7 +550,7 @@ int WebPageContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_p
     key += text;
     if (const auto found = widths_.find(key); found != widths_.end()) return found->second;
     const int width = whole(measure(*font, text));
-    time_.spent(true);
+    time_.spent(kMeasureWork);
     if (widths_.size() >= kMostWidthsKept) widths_.clear();
     widths_.emplace(std::move(key), width);
     return width;

@@ -136,7 +136,7 @@ struct WebPageLayout::Page : std::enable_shared_from_this<Page> {
         if (!std::exchange(builtUnlaid, false)) time.reset();
         time.start();
         // A page styled to the end of its time is laid out as far as the time it is given allows.
-        if (time.spent(true)) cutToTimeLeft(time);
+        if (time.spent(WebPageTime::kReadEvery)) cutToTimeLeft(time);
         // The page was cut to what its budget lays out by a reckoning of what litehtml does; should a
         // layout count more, or the page's time run out, the page is cut shorter and laid out again,
         // never drawn from a layout left unfinished.

@@ -45,8 +45,8 @@ struct WebPageLimits {
     long selectorMatches = 2'000'000;
 
     // Fonts a page makes, each a face at a size, weight, style and decoration: Pango loads and
-    // measures each, 1 to 2 ms. Text past them is drawn in the page's first font.
-    size_t fonts = 16;
+    // measures each, 1 to 3 ms. Text past them is drawn in the page's first font.
+    size_t fonts = 12;
 
     // What reading, styling and laying out a page may take of the thread, in seconds of its own time,
     // whatever the reckonings above allow: each counts the work it knows of, this all of it. Where it
@@ -54,7 +54,7 @@ struct WebPageLimits {
     // runs out while the page is laid out, the page is cut to what lays out, at the pace of what was
     // done, in a quarter more, and laid out again. A page is never drawn from a layout left
     // unfinished.
-    double seconds = 0.1;
+    double seconds = 0.125;
     // The clock that time is read on, in seconds: none for the thread's own CPU time, or the process's
     // test clock where one is installed (WebPageTime).
     std::function<double()> clock;

@@ -8,10 +8,6 @@
 
 namespace {
 
-// Calls of spent() between two reads of the clock: at a few hundred nanoseconds a call at most, some
-// tens of microseconds.
-constexpr uint32_t kCallsARead = 64;
-
 double threadTime() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -40,9 +36,10 @@ void WebPageTime::stop() {
     running_ = false;
 }
 
-bool WebPageTime::spent(bool now) {
+bool WebPageTime::spent(uint32_t work) {
     if (spent_ || !running_) return spent_;
-    if (!now && ++sinceRead_ < kCallsARead) return false;
+    sinceRead_ += work;
+    if (sinceRead_ < kReadEvery) return false;
     sinceRead_ = 0;
     spent_ = taken() >= budget_;
     return spent_;

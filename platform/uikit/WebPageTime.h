@@ -19,10 +19,12 @@ public:
 
     void start();
     void stop();
-    // Whether the stretch under way has reached the end of the budget. Reading the clock costs about
-    // as much as placing a word, so it is read only every so often, unless `now`: after work that
-    // costs far more than a read (a font made, a word measured).
-    bool spent(bool now = false);
+    // Whether the stretch under way has reached the end of the budget. Reading the thread's clock
+    // costs as much as placing a few words, so it is read once calls have brought `kReadEvery` of
+    // work: each call brings `work`, one for placing a word, more for what costs more (a word
+    // measured), kReadEvery for what costs far more than a read (a font made).
+    bool spent(uint32_t work = 1);
+    static constexpr uint32_t kReadEvery = 256;
     // Counts the page's work anew: what it does next (styled again, laid out at another width) has the
     // whole budget.
     void reset();
@@ -39,7 +41,7 @@ private:
     double taken_ = 0;      // by the stretches done
     double started_ = 0;    // the clock at the start of the stretch under way
     bool running_ = false;
-    uint32_t sinceRead_ = 0;
+    uint32_t sinceRead_ = 0;   // work since the clock was last read
     bool spent_ = false;
     double allowed_ = 0;
 };

@@ -809,7 +809,8 @@ TEST_F(WebPageLayoutTest, APageRunOutOfItsTimeIsCutWhereItGotToAndLaidOutAgainSh
             return limits;
         }
     };
-    const std::string page = inLayoutTables("align=\"center\"", 3, chineseParagraphs(8 * 1024)) + specifics(40, 4 * 1024);
+    const std::string page = inLayoutTables("align=\"center\"", 3, chineseParagraphs(8 * 1024)) + specifics(40, 4 * 1024) +
+                             repeated("<p>Goods detail, wool blend 秋季新款</p>", 600);
     const auto whole = layOut(page);
     ASSERT_FALSE(whole->cut());
     const auto laidOut = [&](TestClock& clock, bool whileStyled, bool whileLaidOut) {
@@ -829,7 +830,7 @@ TEST_F(WebPageLayoutTest, APageRunOutOfItsTimeIsCutWhereItGotToAndLaidOutAgainSh
 
     // Out of time while laid out: cut to what the pace of that layout lays out in the quarter more
     // the page is given, and laid out again, drawn in lines to its end.
-    TestClock layout{0, 0.001};
+    TestClock layout{0, 0.01};
     const auto cutLayout = laidOut(layout, false, true);
     EXPECT_TRUE(cutLayout->cut());
     EXPECT_GT(cutLayout->size().height, 0);
@@ -837,7 +838,7 @@ TEST_F(WebPageLayoutTest, APageRunOutOfItsTimeIsCutWhereItGotToAndLaidOutAgainSh
     EXPECT_TRUE(drawnAsText(*cutLayout));
 
     // Out of time while styled: the page ends before the element it had reached, and is laid out.
-    TestClock styling{0, 0.004};
+    TestClock styling{0, 0.01};
     const auto cutStyles = laidOut(styling, true, false);
     EXPECT_TRUE(cutStyles->cut());
     EXPECT_GT(cutStyles->size().height, 0);
