@@ -1,8 +1,12 @@
 // A long shop page of the web view: laying it out at the screen's width (once per load and per width
 // change), and drawing one screenful of it at the screen's scale (every frame while it scrolls).
 // Goods descriptions as shops write them: Chinese text in tables without a width, one inside the
-// other, words deep in inline elements, pictures, tables of specifics, and all of them together; each
-// is to be laid out whole (the benchmark reports an error for one that is cut). And hostile pages:
+// other, up to 90 KB in three, words deep in inline elements, pictures, tables and sheets of
+// specifics, old templates of them in tables as wide as the page, and all of them together, each
+// also written indented, a block tag a line; each is to be laid out whole (the benchmark reports an
+// error for one that is cut). And hostile pages: ::before and ::after of many words on thousands of
+// elements, pseudo-classes that walk thousands of siblings, thousands of fonts, of different words
+// and of floats;
 // nested tables whose innermost cell spans a huge number of columns or rows, or whose every level
 // holds text; tables of many rows under a cell spanning many columns, or of a cell spanning all rows
 // below in every row; a paragraph of a quarter of a million words, 16,000 inline elements, words 250
@@ -16,6 +20,9 @@
 //
 //   cmake -S . -B build/rel -G Ninja -DPLUMORA_TESTS=OFF      (the default build: -O2, no sanitizers)
 //   cmake --build build/rel --target WebPageBench && taskset -c 2 build/rel/bench/WebPageBench
+//
+// A page is shown once, in a process that has shown others: run a row alone
+// (--benchmark_filter=<name>) for what its first showing costs, fonts and memory not yet warm.
 #include <time.h>
 
 #include <algorithm>
@@ -94,6 +101,7 @@ void LayOutPage(benchmark::State& state, const std::string& page, bool whole) {
     WebPageLayout(warming, "agent", {}).layOut(CGSizeMake(320, 568));
     double slowestMs = 0;
     bool cut = false;
+    CGFloat height = 0;
     for (auto _ : state) {
         const double start = threadMillis();
         const WebDocument document(page, "http://127.0.0.1/page.html");
@@ -102,11 +110,14 @@ void LayOutPage(benchmark::State& state, const std::string& page, bool whole) {
         benchmark::DoNotOptimize(layout.size());
         slowestMs = std::max(slowestMs, threadMillis() - start);
         cut = layout.cut();
+        height = layout.size().height;
     }
     state.counters["slowest_cpu_ms"] = slowestMs;
+    state.counters["height"] = height;
     state.counters["bytes"] = static_cast<double>(page.size());
     if (whole && cut) {
-        state.SkipWithError("a page a shop writes was laid out cut");
+        state.SkipWithError(("a page a shop writes was laid out cut, " + std::to_string(static_cast<int>(height)) + " pt high, in " +
+                             std::to_string(slowestMs) + " ms").c_str());
     } else if (slowestMs > kLayoutTargetMs) {
         state.SkipWithError(("slowest page took " + std::to_string(slowestMs) + " ms, over the 100 ms target").c_str());
     }
@@ -133,6 +144,63 @@ BENCHMARK_CAPTURE(LayOutDescription, words_8000_in_spans, Descriptions::wordsInS
 BENCHMARK_CAPTURE(LayOutDescription, pictures_200, Descriptions::pictures(200))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LayOutDescription, specifics_100_rows, Descriptions::specifics(100, 12 * 1024))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LayOutDescription, together, Descriptions::together(kNoWidth))->Unit(benchmark::kMillisecond);
+
+// Longer descriptions in one to three tables, with or without a width, and old shop templates.
+const std::string kFullWidth = "width=\"100%\"";
+BENCHMARK_CAPTURE(LayOutDescription, chinese_30k_in_3_tables,
+                  Descriptions::inLayoutTables(kNoWidth, 3, Descriptions::chineseParagraphs(30 * 1024)))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutDescription, chinese_60k_in_3_tables,
+                  Descriptions::inLayoutTables(kNoWidth, 3, Descriptions::chineseParagraphs(60 * 1024)))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutDescription, chinese_90k_in_3_tables,
+                  Descriptions::inLayoutTables(kNoWidth, 3, Descriptions::chineseParagraphs(90 * 1024)))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutDescription, chinese_90k_in_2_tables,
+                  Descriptions::inLayoutTables(kNoWidth, 2, Descriptions::chineseParagraphs(90 * 1024)))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutDescription, template_30k_specifics_pictures_in_3_full_width_tables, Descriptions::shopTemplate(kFullWidth))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutDescription, template_40k_specifics_100_rows_pictures_200_in_2_full_width_tables,
+                  Descriptions::inLayoutTables(kFullWidth, 2,
+                                               Descriptions::chineseParagraphs(40 * 1024) + Descriptions::specifics(100, 12 * 1024) +
+                                                   Descriptions::pictures(200)))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutDescription, specifics_40x6_in_3_full_width_tables,
+                  Descriptions::inLayoutTables(kFullWidth, 3, Descriptions::specifics(40, 6, 12 * 1024)))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutDescription, specifics_100x8, Descriptions::specifics(100, 8, 24 * 1024))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutDescription, specifics_sheet_60k, Descriptions::specificsSheet(60 * 1024))->Unit(benchmark::kMillisecond);
+
+// The same, written as desktop editors and hand-made templates write them: each block tag on a line of
+// its own, indented two spaces a level.
+BENCHMARK_CAPTURE(LayOutDescription, indented_chinese_8k_in_3_tables,
+                  Descriptions::indented(Descriptions::inLayoutTables(kNoWidth, 3, Descriptions::chineseParagraphs(8 * 1024))))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutDescription, indented_chinese_90k_in_3_tables,
+                  Descriptions::indented(Descriptions::inLayoutTables(kNoWidth, 3, Descriptions::chineseParagraphs(90 * 1024))))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutDescription, indented_specifics_40_rows_10k_in_3_tables,
+                  Descriptions::indented(Descriptions::inLayoutTables(kNoWidth, 3, Descriptions::specifics(40, 10 * 1024))))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutDescription, indented_words_8000_in_spans, Descriptions::indented(Descriptions::wordsInSpans(8000)))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutDescription, indented_pictures_200, Descriptions::indented(Descriptions::pictures(200)))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutDescription, indented_specifics_100_rows, Descriptions::indented(Descriptions::specifics(100, 12 * 1024)))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutDescription, indented_together, Descriptions::indented(Descriptions::together(kNoWidth)))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutDescription, indented_template_30k_specifics_pictures_in_3_full_width_tables,
+                  Descriptions::indented(Descriptions::shopTemplate(kFullWidth)))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutDescription, indented_specifics_40x6_in_3_full_width_tables,
+                  Descriptions::indented(Descriptions::inLayoutTables(kFullWidth, 3, Descriptions::specifics(40, 6, 12 * 1024))))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutDescription, indented_specifics_100x8, Descriptions::indented(Descriptions::specifics(100, 8, 24 * 1024)))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutDescription, indented_specifics_sheet_60k, Descriptions::indented(Descriptions::specificsSheet(60 * 1024)))
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(LayOutHostilePage, depth8_colspan99999, nestedTables(8, "<th colspan=\"99999\">h</th>"))
     ->Unit(benchmark::kMillisecond);
@@ -192,6 +260,65 @@ BENCHMARK_CAPTURE(LayOutHostilePage, styled_rows_of_cells_16000,
 BENCHMARK_CAPTURE(LayOutHostilePage, styled_row_cells_colspan1000,
                   "<table>" + Descriptions::repeated("<tr style=\"display:table-cell\" colspan=1000></tr>", 100) + "</table>")
     ->Unit(benchmark::kMillisecond);
+
+// Costs of styling and measuring that a shop's careless page or a hostile server may ask for: words of
+// a ::before or ::after made for every element matched; pseudo-classes that walk all siblings for
+// every match; fonts of every size and weight; words and numbers all different from each other;
+// floats, each placed against all before it.
+std::string words(int count, const std::string& prefix) {
+    std::string text;
+    for (int i = 1; i <= count; ++i) text += (i > 1 ? " " : "") + prefix + std::to_string(i);
+    return text;
+}
+std::string generated(const std::string& rules, int elements) {
+    return "<style>" + rules + "</style>" + Descriptions::repeated("<b></b>", elements);
+}
+std::string siblingRules(const std::string& rule, int rules, int paragraphs) {
+    std::string css;
+    for (int i = 1; i <= rules; ++i) {
+        std::string numbered = rule;
+        if (const size_t at = numbered.find('#'); at != std::string::npos) numbered.replace(at, 1, std::to_string(i));
+        css += numbered + "{color:red}";
+    }
+    return "<style>" + css + "</style>" + Descriptions::repeated("<p>x</p>", paragraphs);
+}
+std::string fonts(int count) {
+    std::string html;
+    for (int i = 0; i < count; ++i)
+        html += "<span style=\"font-size:" + std::to_string(6 + i % 500) + "px;font-weight:" + std::to_string(100 * (1 + i / 500 % 9)) +
+                "\">x</span>";
+    return html;
+}
+std::string floats(int count) {
+    std::string html;
+    for (int i = 0; i < count; ++i)
+        html += std::string("<b style=\"float:") + (i % 2 ? "right" : "left") + ";width:" + std::to_string(1 + i % 7) +
+                "px;height:" + std::to_string(1 + i % 5) + "px\"></b>";
+    return html;
+}
+
+BENCHMARK_CAPTURE(LayOutHostilePage, before_600_words_4000_elements, generated("b::before{content:\"" + words(600, "w") + "\"}", 4000))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutHostilePage, before_200_words_4000_elements, generated("b::before{content:\"" + words(200, "w") + "\"}", 4000))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutHostilePage, before_after_40_words_4000_elements,
+                  generated("b::before{content:\"" + words(40, "w") + "\"}b::after{content:\"" + words(40, "a") + "\"}", 4000))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutHostilePage, nth_last_child_1000_rules_4000_siblings, siblingRules(":nth-last-child(#n+1)", 1000, 4000))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutHostilePage, nth_last_of_type_only_child_99_pairs_4000_siblings,
+                  siblingRules("p:nth-last-of-type(#n+1),p:only-child", 99, 4000))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutHostilePage, nth_child_199_rules_4000_siblings, siblingRules("p:nth-child(#n+1)", 199, 4000))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutHostilePage, first_child_1000_rules_4000_siblings, siblingRules("p:first-child", 1000, 4000))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutHostilePage, fonts_4000, fonts(4000))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutHostilePage, fonts_50, fonts(50))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutHostilePage, distinct_words_25000, "<p>" + words(25'000, "w") + "</p>")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutHostilePage, distinct_numbers_30000, "<p>" + words(30'000, "") + "</p>")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutHostilePage, floats_2000, floats(2000))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayOutHostilePage, floats_4090, floats(4090))->Unit(benchmark::kMillisecond);
 
 void DrawScreenful(benchmark::State& state) {
     const WebDocument document(shopPage(), "http://127.0.0.1/shop.html");

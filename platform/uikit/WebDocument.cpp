@@ -4,6 +4,7 @@
 #include <charconv>
 #include <initializer_list>
 #include <mutex>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include <libxml/tree.h>
 #include <libxml/uri.h>
 
+#include "platform/foundation/UTF8.h"
 #include "platform/uikit/WebTableGridCost.h"
 #include "platform/uikit/WebTextSplitter.h"
 
@@ -19,6 +21,8 @@ namespace {
 using Node = xmlNode;
 
 constexpr long kMostColumnsSpanned = 1000;
+// Measuring a word through Pango, in the units of WebPageLimits::buildWork: some 10 µs.
+constexpr long kMeasureWork = 20;
 
 bool isSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
@@ -121,6 +125,40 @@ bool oneOf(const Node* node, std::initializer_list<const char*> names) {
     return std::any_of(names.begin(), names.end(), [&](const char* name) { return named(node, name); });
 }
 
+// Elements a line breaks around, as the page's default style shows them: blocks, tables and what is in
+// them, and line breaks. Text a browser lays out never starts or ends a line with white space.
+bool breaksLine(std::string_view name) {
+    static constexpr std::string_view kNames[] = {
+        "address", "article", "aside", "blockquote", "body", "br", "caption", "center", "dd", "details", "dialog",
+        "dir", "div", "dl", "dt", "fieldset", "figcaption", "figure", "footer", "form", "h1", "h2", "h3", "h4", "h5",
+        "h6", "head", "header", "hgroup", "hr", "html", "legend", "li", "main", "menu", "nav", "ol", "p", "pre",
+        "section", "summary", "table", "tbody", "td", "tfoot", "th", "thead", "tr", "ul"};
+    return std::any_of(std::begin(kNames), std::end(kNames), [&](std::string_view block) {
+        return name.size() == block.size() &&
+               std::equal(name.begin(), name.end(), block.begin(), [](char a, char b) { return (a | 0x20) == b; });
+    });
+}
+
+// Elements whose text keeps its white space as it came.
+bool keepsWhiteSpace(const Node* node) { return oneOf(node, {"pre", "textarea", "listing", "xmp", "plaintext"}); }
+
+// Elements never written for the layout (see LayoutWriter::element).
+bool neverShown(const Node* node) {
+    return oneOf(node, {"script", "template", "noscript", "iframe", "frame", "frameset", "noembed", "noframes"});
+}
+
+// Whether the page's own styles, in style elements or attributes, may set how white space is kept.
+bool stylesWhiteSpace(Node* root) {
+    bool styled = false;
+    const auto mentions = [](std::string text) { return lowercase(std::move(text)).find("white-space") != std::string::npos; };
+    forEachElement(root, [&](Node* node) {
+        if (styled) return;
+        if (named(node, "style")) styled = mentions(textContent(node));
+        else if (const auto style = attribute(node, "style")) styled = mentions(*style);
+    });
+    return styled;
+}
+
 bool isNameStart(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; }
 bool isNameCharacter(unsigned char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
 
@@ -158,9 +196,9 @@ void appendEscaped(std::string& out, std::string_view text, bool inAttribute) {
 // once it is styled: WebTableGrids.)
 class LayoutWriter {
 public:
-    explicit LayoutWriter(const WebPageLimits& limits)
+    LayoutWriter(const WebPageLimits& limits, bool keepsWhiteSpace)
         : elementsLeft_(limits.elements), textLeft_(limits.textBytes), buildWork_(limits.buildWork), buildWorkLeft_(buildWork_),
-          tables_(limits.tableCells) {}
+          tables_(limits.tableCells), keepsWhiteSpace_(keepsWhiteSpace) {}
 
     void nodes(const Node* node) {
         for (; node && going(); node = node->next) this->node(node);
@@ -179,13 +217,12 @@ private:
 
     void node(const Node* node) {
         if (node->type == XML_ELEMENT_NODE) element(node);
-        else if (node->type == XML_TEXT_NODE && node->content) text(reinterpret_cast<const char*>(node->content), depthOf(node));
+        else if (node->type == XML_TEXT_NODE && node->content) text(node);
     }
 
     void element(const Node* node) {
         // Never shown here: scripts do not render, frames load nothing, and templates stay inert.
-        if (oneOf(node, {"script", "template", "noscript", "iframe", "frame", "frameset", "noembed", "noframes"}))
-            return;
+        if (neverShown(node)) return;
         if (!isPlainName(node->name) || isRowGroup(node) || named(node, "tr") || isCell(node)) return nodes(node->children);
         if (named(node, "table")) return table(node);
         // A layout engine would read what follows these as raw text, up to the end of the page.
@@ -198,7 +235,10 @@ private:
             // Raw text, as it came: the parser ends a style element at its end tag, so none is inside.
             styleText(textContent(node));
         } else {
+            const bool keeps = keepsWhiteSpace(node);
+            preformatted_ += keeps;
             nodes(node->children);
+            preformatted_ -= keeps;
         }
         close(name);
     }
@@ -231,6 +271,8 @@ private:
             out_ += '"';
         }
         out_ += '>';
+        if (breaksLine(name)) edge_ = Edge::Line;
+        else if (oneOf(node, {"img", "input", "embed", "hr", "wbr"})) edge_ = Edge::Content;
         return true;
     }
 
@@ -238,6 +280,7 @@ private:
         out_ += "</";
         out_ += name;
         out_ += '>';
+        if (breaksLine(name)) edge_ = Edge::Line;
     }
 
     void table(const Node* node) {
@@ -325,8 +368,62 @@ private:
         return depth;
     }
 
+    // A text node's text. Where white space is not kept, a browser collapses each run of it to one space
+    // and shows none at the start or end of a line: the layout is given the text so, and so an indented
+    // page, a block tag a line, makes the elements and costs what the same page unindented does.
+    void text(const Node* node) {
+        std::string_view utf8 = reinterpret_cast<const char*>(node->content);
+        std::string collapsed;
+        if (!keepsWhiteSpace_ && preformatted_ == 0) {
+            collapsed = collapseRuns(utf8);
+            if (!collapsed.empty() && collapsed.front() == ' ' && edge_ != Edge::Content) collapsed.erase(0, 1);
+            if (!collapsed.empty() && collapsed.back() == ' ' && lineEndsAfter(node)) collapsed.pop_back();
+            if (collapsed.empty()) return;
+            utf8 = collapsed;
+        }
+        if (!utf8.empty()) edge_ = isSpace(static_cast<unsigned char>(utf8.back())) ? Edge::Space : Edge::Content;
+        text(utf8, depthOf(node));
+    }
+
+    static bool isWhiteSpace(const char* text) {
+        for (; text && *text; ++text)
+            if (!isSpace(static_cast<unsigned char>(*text))) return false;
+        return true;
+    }
+
+    static std::string collapseRuns(std::string_view text) {
+        std::string out;
+        out.reserve(text.size());
+        for (const char c : text) {
+            if (!isSpace(static_cast<unsigned char>(c))) out += c;
+            else if (out.empty() || out.back() != ' ') out += ' ';
+        }
+        return out;
+    }
+
+    // Whether a line ends right after the node: the next node written that is not white space alone is
+    // one a line breaks around, or there is none before the end of an element a line breaks around.
+    static bool lineEndsAfter(const Node* node) {
+        for (; node; node = node->parent) {
+            for (const Node* next = node->next; next; next = next->next) {
+                if (next->type == XML_TEXT_NODE) {
+                    if (isWhiteSpace(reinterpret_cast<const char*>(next->content))) continue;
+                    return false;
+                }
+                if (next->type != XML_ELEMENT_NODE || neverShown(next)) continue;
+                return breaksLine(reinterpret_cast<const char*>(next->name));
+            }
+            const Node* parent = node->parent;
+            if (!parent || parent->type != XML_ELEMENT_NODE) return true;
+            if (breaksLine(reinterpret_cast<const char*>(parent->name))) return true;
+        }
+        return true;
+    }
+
     void text(std::string_view utf8, int depth) {
-        const size_t built = WebTextSplitter::split(utf8, [&](std::string_view, bool) { return build(5 + depth / 8); });
+        const size_t built = WebTextSplitter::split(utf8, [&](std::string_view piece, bool space) {
+            return build(5 + depth / 8 + (!space && firstMeasure(piece) ? kMeasureWork : 0));
+        });
         if (built < utf8.size()) {
             stopped_ = true;
             utf8 = utf8.substr(0, built);
@@ -341,6 +438,18 @@ private:
             textLeft_ -= utf8.size();
         }
         appendEscaped(out_, utf8, false);
+    }
+
+    // Whether the layout measures the piece, and has not yet: each word is measured through Pango once,
+    // and so each different word costs that besides. Ideographs are measured once a face, whatever
+    // they are.
+    bool firstMeasure(std::string_view piece) {
+        bool measured = false;
+        for (size_t at = 0; at < piece.size() && !measured;) {
+            const char32_t c = UTF8::decode(piece, at);
+            measured = c < 0x2E80 && !isSpace(c < 0x80 ? static_cast<unsigned char>(c) : 0);
+        }
+        return measured && measuredPieces_.emplace(piece).second;
     }
 
     void styleText(const std::string& css) {
@@ -360,6 +469,14 @@ private:
     bool stopped_ = false;      // an element past the limit: nothing after it
     bool textCut_ = false;      // text past the limit left out
     std::string out_;
+
+    // What the last written ends with, for the white space that follows: a line's start or end (a tag a
+    // line breaks around), a space, or something else shown.
+    enum class Edge { Line, Space, Content };
+    Edge edge_ = Edge::Line;
+    bool keepsWhiteSpace_ = false;   // the page's styles may keep white space anywhere
+    std::unordered_set<std::string> measuredPieces_;   // the words the layout measures, once each
+    int preformatted_ = 0;           // elements open that keep their white space
 };
 
 }  // namespace
@@ -411,7 +528,7 @@ std::optional<NSURL> WebDocument::resolve(std::string_view reference, const std:
 
 WebDocument::LayoutSource WebDocument::layoutSource(const WebPageLimits& limits) const {
     if (!document_) return {};
-    LayoutWriter writer(limits);
+    LayoutWriter writer(limits, stylesWhiteSpace(xmlDocGetRootElement(document_.get())));
     writer.nodes(document_->children);
     LayoutSource source = writer.take();
     source.html.insert(0, "<!DOCTYPE html>");

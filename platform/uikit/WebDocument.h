@@ -40,7 +40,9 @@ public:
 
     // The page again as HTML in UTF-8, for a layout engine to parse (litehtml, which parses it as a
     // browser does): what is never shown or never run here (scripts, templates, frames, comments)
-    // left out, spans on table cells alone and held where browsers hold them (colspan 1 to 1000,
+    // left out, white space as a browser lays it out (each run one space, none at the start or end
+    // of a line, between block tags or between a table's rows and cells), but where the page keeps it
+    // (preformatted text, or styles of its own that may say so), spans on table cells alone and held where browsers hold them (colspan 1 to 1000,
     // rowspan 1 to the rows that follow in its section), and the page cut short, its open elements
     // closed, once it has given as many elements or bytes of text as the limits allow, or as much as
     // making them for the layout may cost (text cut between two of the pieces WebTextSplitter makes).

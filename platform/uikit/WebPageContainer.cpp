@@ -155,12 +155,29 @@ bool isDrawn(const litehtml::border& side) {
            side.color.alpha > 0;
 }
 
+// Measuring a word through Pango, in calls of WebPageTime::spent: some 10 µs.
+constexpr uint32_t kMeasureWork = 16;
+
+// How many siblings a pseudo-class walks through in the time of a selector's match.
+constexpr long kSiblingsAMatch = 4;
+
+// The floats a box holds (litehtml keeps them to itself).
+struct FloatsOf : litehtml::html_tag {
+    static long count(const litehtml::element& holder) {
+        const auto* tag = dynamic_cast<const litehtml::html_tag*>(&holder);
+        if (!tag) return 0;
+        return static_cast<long>((tag->*(&FloatsOf::m_floats_left)).size() + (tag->*(&FloatsOf::m_floats_right)).size());
+    }
+};
+
 // What the elements made here have in common. litehtml makes some itself (list items, anonymous
 // table boxes, ::before and ::after), which lay their children out without counting them.
 class MadeHere {
 public:
     // The next layout of this table cell only measures how narrow it can be.
     virtual void measureNarrowestNext() = 0;
+    // The order the element was made in: the page's document order.
+    virtual uint64_t serial() const = 0;
 
 protected:
     ~MadeHere() = default;
@@ -171,11 +188,14 @@ template <class Base>
 class Budgeted : public Base, public MadeHere {
 public:
     Budgeted(const std::shared_ptr<litehtml::document>& document, WebPageContainer& container)
-        : Base(document), container_(container) {}
+        : Base(document), container_(container), serial_(container.elementMade()) {}
+
+    uint64_t serial() const override { return serial_; }
 
     int render(int x, int y, int max_width, bool second_pass) override {
         const bool narrowest = std::exchange(narrowestNext_, false) && x == 0 && y == 0 && max_width == 1 && !second_pass;
         if (narrowest && narrowestLayout_ == container_.layoutSerial()) return narrowest_;
+        if (laidOutAgain(x, y, max_width, second_pass)) return last_.width;
         if (!container_.takeBoxLayouts(1 + gridCells())) return 0;
         markNarrowestMeasures();
         const int width = Base::render(x, y, max_width, second_pass);
@@ -183,6 +203,7 @@ public:
             narrowest_ = width;
             narrowestLayout_ = container_.layoutSerial();
         }
+        last_ = {container_.layoutSerial(), max_width, second_pass, width, this->m_pos.width, this->m_pos.height};
         return width;
     }
     void measureNarrowestNext() override { narrowestNext_ = true; }
@@ -190,10 +211,14 @@ public:
     // element in its box's lines, each looking through every inline element it is in: a box with much
     // text, laid out many times over inside nested tables, or text deep in inline elements, costs that
     // much each time. An element of litehtml's own lays its children out without counting them.
+    //
+    // litehtml places a float against every float placed before it in its box, and looks through
+    // them again for each line beside them: a float costs that many more.
     int place_element(const litehtml::element::ptr& element, int max_width) override {
         double work = 0;
         if (element->get_display() == litehtml::display_inline_text) work = WebPageCutter::pieceWork(container_.inlineDepth());
         else if (!dynamic_cast<const MadeHere*>(element.get())) work = 1 + static_cast<double>(element->get_children_count());
+        if (element->get_float() != litehtml::float_none) work += WebPageCutter::floatWork(floatsBeside());
         if (!container_.takeBoxLayouts(work)) return 0;
         return Base::place_element(element, max_width);
     }
@@ -206,9 +231,16 @@ public:
     }
     // Once the whole page is styled, litehtml makes the boxes that tables of a style's making lack:
     // they are bounded just before.
+    //
+    // Styles are read, each element's font made, up to the element where the page's time ran out; the
+    // page is cut there once all are read.
     void parse_styles(bool is_reparse = false) override {
+        const bool root = !this->have_parent();
+        if (!root && container_.leavesOut(serial_)) return;
         Base::parse_styles(is_reparse);
-        if (!is_reparse && !this->have_parent()) container_.boundTableBoxes(this->shared_from_this());
+        if (is_reparse || !root) return;
+        container_.cutWhereTimeRanOut(this->shared_from_this());
+        container_.boundTableBoxes(this->shared_from_this());
     }
     // litehtml builds the grid of every table, made by markup or by style, as it first sets the page
     // up from its root: the grids are bounded just before.
@@ -216,12 +248,29 @@ public:
         if (!this->have_parent()) container_.boundTableGrids(this->shared_from_this());
         Base::init();
     }
-    int select(const litehtml::css_selector& selector, bool apply_pseudo) override {
-        if (!container_.takeSelectorMatch()) return litehtml::select_no_match;
-        return Base::select(selector, apply_pseudo);
+    // Styles are matched, each pass over the page in document order, up to the element where the page's
+    // time ran out: that element and all after it are left out of the page.
+    void apply_stylesheet(const litehtml::css& stylesheet) override {
+        if (container_.leavesOut(serial_)) return;
+        Base::apply_stylesheet(stylesheet);
     }
+    // A selector that makes an element ::before or ::after it makes an element of each word and each
+    // space of its `content` too, for every element it matches: those are made as the page's own are,
+    // as far as reading the page may cost; past that the selector matches nothing.
+    int select(const litehtml::css_selector& selector, bool apply_pseudo) override {
+        if (!container_.takeSelectorMatches(1)) return litehtml::select_no_match;
+        const int result = Base::select(selector, apply_pseudo);
+        constexpr int generated = litehtml::select_match_with_before | litehtml::select_match_with_after;
+        // A match that holds a pseudo-class is made only when it is tried again with it.
+        if ((result & generated) && !(result & litehtml::select_match_pseudo_class) &&
+            !container_.takeGenerated(selector.m_style, depth()))
+            return litehtml::select_no_match;
+        return result;
+    }
+    // A pseudo-class of where an element stands among its siblings (:nth-child, :first-child,
+    // :only-child, :nth-last-of-type and their like) walks through them, each time it is tried.
     int select(const litehtml::css_element_selector& selector, bool apply_pseudo) override {
-        if (!container_.takeSelectorMatch()) return litehtml::select_no_match;
+        if (!container_.takeSelectorMatches(1 + (apply_pseudo ? siblingWalks(selector) : 0))) return litehtml::select_no_match;
         return Base::select(selector, apply_pseudo);
     }
 
@@ -247,11 +296,66 @@ private:
         }
     }
 
+    // litehtml lays a table's cells out again at each layout of the table, and lays the tables nested
+    // in a cell out again at each layout of the cell, often at the width they were last laid out at,
+    // or, as they are measured inside a cell being measured for how narrow it can be, at a width of a
+    // point or less, where every line breaks wherever it can. A cell laid out as it last was in this
+    // layout is where that left it: only its place is new.
+    bool laidOutAgain(int x, int y, int maxWidth, bool secondPass) {
+        if (this->get_display() != litehtml::display_table_cell || last_.layout != container_.layoutSerial()) return false;
+        const bool narrowest = maxWidth <= 1 && last_.maxWidth <= 1;
+        if (secondPass != last_.secondPass || (maxWidth != last_.maxWidth && !narrowest)) return false;
+        this->m_pos.x = x + this->content_margins_left();
+        this->m_pos.y = y + this->content_margins_top();
+        this->m_pos.width = last_.boxWidth;
+        this->m_pos.height = last_.boxHeight;
+        return true;
+    }
+
     // A table works through every cell of its grid each time it is laid out, the columns a cell spans
     // included, so that is what its layout costs beside its own box.
     long gridCells() const { return WebTableGrids::cells(*this); }
 
+    int depth() const {
+        int depth = 0;
+        for (auto parent = this->parent(); parent; parent = parent->parent()) ++depth;
+        return depth;
+    }
+
+    // The siblings a match of the selector's pseudo-classes walks through (WebPageLimits::selectorMatches).
+    long siblingWalks(const litehtml::css_element_selector& selector) const {
+        long walks = 0;
+        for (const auto& attribute : selector.m_attrs) {
+            if (attribute.condition != litehtml::select_pseudo_class) continue;
+            const std::string_view name = attribute.val;
+            const bool amongSiblings = name.rfind("nth-", 0) == 0 || name.rfind("first-", 0) == 0 ||
+                                       name.rfind("last-", 0) == 0 || name.rfind("only-", 0) == 0;
+            if (!amongSiblings) continue;
+            const auto parent = this->parent();
+            walks += parent ? static_cast<long>(parent->get_children_count()) / kSiblingsAMatch : 0;
+        }
+        return walks;
+    }
+
+    // The floats placed before the element in the box that holds the floats it is among.
+    long floatsBeside() {
+        for (litehtml::element::ptr holder = this->shared_from_this(); holder; holder = holder->parent()) {
+            if (holder->is_floats_holder()) return FloatsOf::count(*holder);
+        }
+        return 0;
+    }
+
     WebPageContainer& container_;
+    uint64_t serial_;
+    // The cell's last layout: in which of the page's layouts, how wide it was given, and what it made.
+    struct LastLayout {
+        uint64_t layout = 0;
+        int maxWidth = 0;
+        bool secondPass = false;
+        int width = 0;
+        int boxWidth = 0;
+        int boxHeight = 0;
+    } last_;
     bool narrowestNext_ = false;
     uint64_t narrowestLayout_ = 0;   // the layout narrowest_ was measured in
     int narrowest_ = 0;
@@ -261,7 +365,8 @@ private:
 
 WebPageContainer::WebPageContainer(std::string baseURL, std::shared_ptr<WebPageResources> resources,
                                    const WebPageLimits& limits)
-    : pageURL_(baseURL), baseURL_(std::move(baseURL)), resources_(std::move(resources)), limits_(limits) {}
+    : pageURL_(baseURL), baseURL_(std::move(baseURL)), resources_(std::move(resources)), limits_(limits),
+      time_(limits.clock, limits.seconds) {}
 
 WebPageContainer::~WebPageContainer() = default;
 
@@ -269,12 +374,70 @@ bool WebPageContainer::madeHere(const litehtml::element& element) { return dynam
 
 void WebPageContainer::beginBuilding(long readWork) {
     readWork_ = readWork;
-    tableWork_ = 0;
     tableRowsLeftOut_ = false;
     tableBoxesLeftOut_ = false;
+    generatedLeftOut_ = false;
+    fontsLeftOut_ = false;
+    fontsLeft_ = limits_.fonts;
+    firstFont_ = nullptr;
+    leftOutFrom_ = 0;
+    timeLeftOut_ = false;
     selectorMatchesLeft_ = limits_.selectorMatches;
     importsLeft_ = limits_.imports;
     baseURL_ = pageURL_;
+}
+
+uint64_t WebPageContainer::elementMade() {
+    const uint64_t serial = ++elementsMade_;
+    leavesOut(serial);
+    return serial;
+}
+
+bool WebPageContainer::leavesOut(uint64_t serial) {
+    if (leftOutFrom_ != 0) return serial >= leftOutFrom_;
+    if (!time_.spent()) return false;
+    leftOutFrom_ = serial;
+    return true;
+}
+
+void WebPageContainer::cutWhereTimeRanOut(const litehtml::element::ptr& root) {
+    if (leftOutFrom_ == 0) return;
+    // The first element in document order made at or after the one the time ran out at.
+    litehtml::element::ptr first;
+    const std::function<bool(const litehtml::element::ptr&)> find = [&](const litehtml::element::ptr& element) {
+        const auto* made = dynamic_cast<const MadeHere*>(element.get());
+        if (made && made->serial() >= leftOutFrom_) {
+            first = element;
+            return true;
+        }
+        for (size_t i = 0; i < element->get_children_count(); ++i) {
+            if (find(element->get_child(static_cast<int>(i)))) return true;
+        }
+        return false;
+    };
+    for (size_t i = 0; !first && i < root->get_children_count(); ++i) find(root->get_child(static_cast<int>(i)));
+    if (first) timeLeftOut_ = WebPageCutter::cutFrom(*first);
+}
+
+bool WebPageContainer::takeGenerated(const std::string& style, int depth) {
+    // litehtml makes an element of each word and each space or tab of the strings in `content`.
+    long pieces = 0;
+    const std::string lower = lowercase(style);
+    for (size_t at = lower.find("content"); at != std::string::npos; at = lower.find("content", at + 7)) {
+        bool word = false;
+        for (size_t i = at + 7; i < style.size() && style[i] != ';'; ++i) {
+            const bool space = style[i] == ' ' || style[i] == '\t';
+            pieces += space || !word ? 1 : 0;
+            word = !space;
+        }
+    }
+    const long work = 45 + pieces * (5 + depth / 8);
+    if (readWork_ + work > limits_.buildWork) {
+        generatedLeftOut_ = true;
+        return false;
+    }
+    readWork_ += work;
+    return true;
 }
 
 void WebPageContainer::boundTableBoxes(const litehtml::element::ptr& root) {
@@ -285,17 +448,17 @@ void WebPageContainer::boundTableBoxes(const litehtml::element::ptr& root) {
 
 void WebPageContainer::boundTableGrids(const litehtml::element::ptr& root) {
     const WebTableGrids::Bound bound = WebTableGrids::bound(root, limits_.tableCells);
-    tableWork_ = bound.work;
     tableRowsLeftOut_ = bound.rowsLeftOut;
 }
 
-double WebPageContainer::layoutBudget() const {
-    return std::max(0.0, static_cast<double>(limits_.boxLayouts - readWork_ - tableWork_));
-}
+double WebPageContainer::layoutBudget() const { return std::max(0.0, static_cast<double>(limits_.boxLayouts)); }
 
-void WebPageContainer::beginLayout(double budget) {
+void WebPageContainer::beginLayout(double budget, bool timed) {
     boxLayoutsLeft_ = budget;
+    boxLayoutsTaken_ = 0;
     boxLayoutsSpent_ = false;
+    timeRanOut_ = false;
+    timed_ = timed;
     awaitedPictures_.clear();
     layingOut_ = true;
     ++layoutSerial_;
@@ -333,6 +496,20 @@ std::shared_ptr<UIImage> WebPageContainer::picture(const char* source, const cha
 litehtml::uint_ptr WebPageContainer::create_font(const litehtml::tchar_t* families, int size, int weight,
                                                  litehtml::font_style italic, unsigned int decoration,
                                                  litehtml::font_metrics* fm) {
+    // Pango loads and measures each face at each size, a few milliseconds each: once the page has made
+    // as many as it may, its text is drawn in the first it made.
+    if (fontsLeft_ == 0 && firstFont_) {
+        fontsLeftOut_ = true;
+        if (fm) {
+            fm->ascent = firstFont_->ascent;
+            fm->descent = firstFont_->descent;
+            fm->height = firstFont_->ascent + firstFont_->descent;
+            fm->x_height = static_cast<int>(std::lround(firstFont_->font->ascender() * 0.53));
+            fm->draw_spaces = firstFont_->decoration != litehtml::font_decoration_none;
+        }
+        return reinterpret_cast<litehtml::uint_ptr>(firstFont_);
+    }
+    if (fontsLeft_ > 0) --fontsLeft_;
     const bool chinese = families && namesChineseFace(families);
     const int points = std::clamp(size, 1, std::max(1, limits_.fontSize));
     auto font = std::make_unique<Font>();
@@ -352,10 +529,15 @@ litehtml::uint_ptr WebPageContainer::create_font(const litehtml::tchar_t* famili
     }
     Font* handle = font.get();
     fonts_[handle] = std::move(font);
+    if (!firstFont_) firstFont_ = handle;
+    time_.spent(WebPageTime::kReadEvery);
     return reinterpret_cast<litehtml::uint_ptr>(handle);
 }
 
-void WebPageContainer::delete_font(litehtml::uint_ptr hFont) { fonts_.erase(reinterpret_cast<Font*>(hFont)); }
+void WebPageContainer::delete_font(litehtml::uint_ptr hFont) {
+    if (reinterpret_cast<Font*>(hFont) == firstFont_) firstFont_ = nullptr;
+    fonts_.erase(reinterpret_cast<Font*>(hFont));
+}
 
 int WebPageContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont) {
     Font* font = fontOf(hFont);
@@ -369,6 +551,7 @@ int WebPageContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_p
     key += text;
     if (const auto found = widths_.find(key); found != widths_.end()) return found->second;
     const int width = whole(measure(*font, text));
+    time_.spent(kMeasureWork);
     if (widths_.size() >= kMostWidthsKept) widths_.clear();
     widths_.emplace(std::move(key), width);
     return width;

@@ -13,6 +13,7 @@
 
 #include "platform/graphics/CGGeometry.h"
 #include "platform/uikit/WebPageLimits.h"
+#include "platform/uikit/WebPageTime.h"
 
 class CGContext;
 class UIFont;
@@ -25,11 +26,15 @@ class WebPageResources;
 // pictures and style sheets come from the page's resources. Coordinates are the page's, in points
 // (one CSS pixel a point).
 //
-// Layout work is budgeted (see WebPageLimits): the elements it makes count every box layout (a table's
-// with the cells of its grid), every piece of text a box places and every selector match, and once a
-// budget is spent they do no more of that kind. A page is cut before it is laid out to what its
-// layout budget lays out (WebPageCutter), so a layout that spends it has counted more than that
-// reckoning: its page is to be cut shorter and laid out again.
+// Work is budgeted (see WebPageLimits): the elements it makes count every box layout (a table's with
+// the cells of its grid, a float's with the floats before it), every piece of text a box places,
+// every selector match and every sibling a pseudo-class walks through, the elements a ::before or
+// ::after makes, and the fonts made, and once a budget is spent they do no more of that kind. Every
+// callback that works reads the page's time (WebPageTime) now and then: where it runs out while the
+// page is styled, the elements from the one it had reached on are left out; while it is laid out,
+// the layout does no more. A page is cut before it is laid out to what its layout budget lays out
+// (WebPageCutter), so a layout that spends it has counted more than that reckoning, or run out of
+// time: its page is to be cut shorter and laid out again.
 class WebPageContainer : public litehtml::document_container {
 public:
     WebPageContainer(std::string baseURL, std::shared_ptr<WebPageResources> resources, const WebPageLimits& limits);
@@ -38,15 +43,14 @@ public:
     // The view's size, for percentages, media queries and the root's box.
     void setViewport(CGSize size) { viewport_ = size; }
 
-    // Fills the budget of making a page (styles). readWork: what reading the page into the layout
-    // costs (its elements and text: WebDocument::LayoutSource), taken from every layout's budget with
-    // what making its tables' boxes and building their grids costs.
+    // Fills the budgets of making a page (styles, fonts). readWork: what reading the page into the
+    // layout costs (its elements and text: WebDocument::LayoutSource), to which making its tables'
+    // boxes and its ::before and ::after adds, up to WebPageLimits::buildWork.
     void beginBuilding(long readWork);
-    // What a layout of the page may cost (WebPageLimits::boxLayouts): what is left once the page is
-    // read and its grids are built.
+    // What a layout of the page may cost (WebPageLimits::boxLayouts), however much reading it cost.
     double layoutBudget() const;
-    // Fills the budget of laying the page out.
-    void beginLayout(double budget);
+    // Fills the budget of laying the page out; `timed`: the layout ends too where the page's time does.
+    void beginLayout(double budget, bool timed = true);
     void endLayout() { layingOut_ = false; }
     // Counts the layouts made: what a layout learns about an element holds until the next one.
     uint64_t layoutSerial() const { return layoutSerial_; }
@@ -57,19 +61,44 @@ public:
     void beginDrawing(CGContext& context, CGRect visible);
     void endDrawing();
 
-    // For the elements made here. Layout work larger than what is left of the budget spends the rest.
+    // For the elements made here. Layout work larger than what is left of the budget spends the rest;
+    // so does any, once the page's time is spent.
     bool takeBoxLayouts(double work) {
-        if (boxLayoutsLeft_ < work) {
-            boxLayoutsLeft_ = 0;
+        if (boxLayoutsSpent_) return false;
+        if (boxLayoutsLeft_ < work || (timed_ && time_.spent())) {
             boxLayoutsSpent_ = true;
+            timeRanOut_ = boxLayoutsLeft_ >= work;
             return false;
         }
         boxLayoutsLeft_ -= work;
+        boxLayoutsTaken_ += work;
         return true;
     }
-    bool takeSelectorMatch() { return selectorMatchesLeft_-- > 0; }
-    // Whether the last layout ran out of its budget, and left some of the page without layout.
+    bool takeSelectorMatches(long matches) {
+        selectorMatchesLeft_ -= matches;
+        return selectorMatchesLeft_ >= 0;
+    }
+    // The elements a selector's ::before or ::after makes, for an element `depth` deep: each word and
+    // space of the style's `content` costs what reading a piece of text that deep does. False, and
+    // nothing taken, past what reading the page may cost.
+    bool takeGenerated(const std::string& style, int depth);
+    // Whether the last layout ran out of its budget, or of the page's time, and left some of the page
+    // without layout; how much it had laid out by then.
     bool boxLayoutsSpent() const { return boxLayoutsSpent_; }
+    bool timeRanOut() const { return timeRanOut_; }
+    double boxLayoutsTaken() const { return boxLayoutsTaken_; }
+
+    // The time the page's reading, styling and layout take (WebPageLimits::seconds).
+    WebPageTime& time() { return time_; }
+    // Each element made here is given its place in the order they are made, the page's document order.
+    uint64_t elementMade();
+    // Whether the element made in that place is left out of the page for its time: the first one the
+    // page's time ran out at, and every one after it.
+    bool leavesOut(uint64_t serial);
+    // Once the page is styled: the elements left out for its time taken out of it, with all that
+    // follows them. Whether something seen was, or a ::before or ::after for reading's cost.
+    void cutWhereTimeRanOut(const litehtml::element::ptr& root);
+    bool timeLeftOut() const { return timeLeftOut_; }
     // How many inline elements, one inside the other, are placing their children.
     int inlineDepth() const { return inlineDepth_; }
     void enterInline() { ++inlineDepth_; }
@@ -81,6 +110,10 @@ public:
     void boundTableBoxes(const litehtml::element::ptr& root);
     // Whether some of the page was taken out for those boxes.
     bool tableBoxesLeftOut() const { return tableBoxesLeftOut_; }
+    // Whether a ::before or ::after was left unmade for what reading the page may cost, or a font for
+    // the fonts a page may make.
+    bool generatedLeftOut() const { return generatedLeftOut_; }
+    bool fontsLeftOut() const { return fontsLeftOut_; }
     // Once litehtml has made those boxes, before it builds any table's grid: rows past the limit of
     // table cells left out (WebTableGrids), and what the grids kept cost taken from every layout's
     // budget.
@@ -169,12 +202,22 @@ private:
     std::unordered_map<std::string, ScaledPicture> scaledPictures_;   // by source and pixel size
 
     long readWork_ = 0;
-    long tableWork_ = 0;
     bool tableRowsLeftOut_ = false;
     bool tableBoxesLeftOut_ = false;
     double boxLayoutsLeft_ = 0;
+    double boxLayoutsTaken_ = 0;
     bool boxLayoutsSpent_ = false;
+    bool timeRanOut_ = false;
+    bool timed_ = false;
     long selectorMatchesLeft_ = 0;
+    WebPageTime time_;
+    uint64_t elementsMade_ = 0;
+    uint64_t leftOutFrom_ = 0;       // the first element left out for the page's time; 0 for none
+    bool timeLeftOut_ = false;
+    bool generatedLeftOut_ = false;
+    bool fontsLeftOut_ = false;
+    size_t fontsLeft_ = 0;
+    Font* firstFont_ = nullptr;      // what text is drawn in once no more fonts may be made
     size_t importsLeft_ = 0;
     bool layingOut_ = false;
     uint64_t layoutSerial_ = 0;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include <litehtml/litehtml.h>
 
@@ -13,6 +14,7 @@
 #include "platform/uikit/WebPageContainer.h"
 #include "platform/uikit/WebPageCutter.h"
 #include "platform/uikit/WebPageResources.h"
+#include "platform/uikit/WebPageTime.h"
 
 namespace {
 
@@ -20,6 +22,9 @@ std::atomic<uint64_t> layoutsMade_{0};
 
 // Layouts of a page cut shorter each time before it is cut to nothing.
 constexpr int kMostAttempts = 6;
+// Of the time left, what a page cut for its time is reckoned to take to lay out again: the reckoning
+// is no measure, and the pace of what was done no promise.
+constexpr double kShareOfTimeLeft = 0.6;
 
 // A length of the page as a whole number of points within what a layout holds (nothing for NaN).
 int wholePoints(CGFloat length) {
@@ -92,13 +97,30 @@ struct WebPageLayout::Page : std::enable_shared_from_this<Page> {
         context.load_master_stylesheet(kDefaultStyle);
     }
 
+    // Reads the page into the layout and styles it, on the time the page's work has left.
     void build() {
+        WebPageTime& time = container->time();
+        time.start();
+        const double started = time.taken();
         document.reset();   // its fonts go back to the container first
         container->beginBuilding(source.buildWork);
         document = litehtml::document::createFromUTF8(source.html.c_str(), container.get(), &context);
+        // The pace the page was read at, in the reckoning's units a second: the machine's, now.
+        pace = static_cast<double>(source.buildWork) / std::max(time.taken() - started, 1e-6);
         budget = container->layoutBudget();
         layoutCut = document && WebPageCutter::cut(document->root(), budget);
         width = -1;
+        builtUnlaid = true;
+        time.stop();
+    }
+
+    // Cut to what lays out, at the pace of what was done, in what is left of the page's time once a
+    // quarter more is given (once): at worst a little over five quarters of it in all.
+    void cutToTimeLeft(WebPageTime& time) {
+        time.allowOnce(limits.seconds / 4);
+        const double left = std::max(0.0, time.budget() - time.taken());
+        budget = std::min(budget, pace * left * kShareOfTimeLeft);
+        layoutCut = WebPageCutter::cut(document->root(), budget) || layoutCut;
     }
 
     void layOut(CGSize size) {
@@ -109,18 +131,33 @@ struct WebPageLayout::Page : std::enable_shared_from_this<Page> {
         height = 0;
         if (!document || width <= 0) return;
         container->setViewport(size);
+        // The first layout after the page is read shares its time; any later one, for another width
+        // or a picture that came, has its own.
+        WebPageTime& time = container->time();
+        if (!std::exchange(builtUnlaid, false)) time.reset();
+        time.start();
+        // A page styled to the end of its time is laid out as far as the time it is given allows.
+        if (time.spent(WebPageTime::kReadEvery)) cutToTimeLeft(time);
         // The page was cut to what its budget lays out by a reckoning of what litehtml does; should a
-        // layout count more, the page is cut shorter and laid out again, never drawn from a layout
-        // left unfinished.
+        // layout count more, or the page's time run out, the page is cut shorter and laid out again,
+        // never drawn from a layout left unfinished.
         for (int attempt = 1;; ++attempt) {
-            // The last has nothing left but the root to lay out.
-            container->beginLayout(attempt > kMostAttempts ? std::numeric_limits<double>::infinity() : 2 * budget);
+            // The last has nothing left but the root to lay out, whatever the time.
+            const bool last = attempt > kMostAttempts;
+            const double started = time.taken();
+            container->beginLayout(last ? std::numeric_limits<double>::infinity() : 2 * budget, !last);
             document->render(static_cast<int>(width));
             container->endLayout();
             if (!container->boxLayoutsSpent()) break;
             budget = attempt < kMostAttempts ? budget / 2 : 0;
-            layoutCut = WebPageCutter::cut(document->root(), budget) || layoutCut;
+            if (container->timeRanOut()) {
+                pace = container->boxLayoutsTaken() / std::max(time.taken() - started, 1e-6);
+                cutToTimeLeft(time);
+            } else {
+                layoutCut = WebPageCutter::cut(document->root(), budget) || layoutCut;
+            }
         }
+        time.stop();
         ++layoutsMade_;
         height = std::clamp<CGFloat>(document->height(), 0, WebDocument::maximumLength);
     }
@@ -137,7 +174,10 @@ struct WebPageLayout::Page : std::enable_shared_from_this<Page> {
 
     void update() {
         updateQueued = false;
-        if (restyle) build();
+        if (restyle) {
+            container->time().reset();
+            build();
+        }
         if (restyle || relayout) {
             width = -1;
             layOut(viewport);
@@ -157,9 +197,11 @@ struct WebPageLayout::Page : std::enable_shared_from_this<Page> {
 
     CGSize viewport;
     double budget = 0;        // of a layout, the page cut to it
+    double pace = 0;          // of the page's last work, in the reckoning's units a second
     bool layoutCut = false;   // something seen was cut for it
     CGFloat width = -1;
     CGFloat height = 0;
+    bool builtUnlaid = false;   // styled, and not yet laid out since
     bool restyle = false;
     bool relayout = false;
     bool updateQueued = false;
@@ -172,7 +214,10 @@ WebPageLayout::WebPageLayout(const WebDocument& document, std::string userAgent,
             if (auto page = weak.lock()) page->arrived(kind, url);
         });
     page_->container = std::make_unique<WebPageContainer>(document.URL(), page_->resources, limits);
+    WebPageTime& time = page_->container->time();
+    time.start();
     page_->source = document.layoutSource(limits);
+    time.stop();
     page_->build();
 }
 
@@ -181,8 +226,9 @@ WebPageLayout::~WebPageLayout() = default;
 void WebPageLayout::layOut(CGSize viewport) { page_->layOut(viewport); }
 
 bool WebPageLayout::cut() const {
-    return page_->source.cut || page_->container->tableBoxesLeftOut() || page_->container->tableRowsLeftOut() ||
-           page_->layoutCut;
+    const WebPageContainer& container = *page_->container;
+    return page_->source.cut || container.tableBoxesLeftOut() || container.tableRowsLeftOut() ||
+           container.generatedLeftOut() || container.timeLeftOut() || page_->layoutCut;
 }
 
 CGSize WebPageLayout::size() const { return {std::max<CGFloat>(page_->width, 0), page_->height}; }

@@ -102,3 +102,9 @@ long WebTableGrids::cells(const litehtml::element& table) {
     const litehtml::table_grid* grid = tag ? Grid::of(*tag) : nullptr;
     return grid ? static_cast<long>(grid->rows_count()) * grid->cols_count() : 0;
 }
+
+int WebTableGrids::columns(const litehtml::element& table) {
+    const auto* tag = dynamic_cast<const litehtml::html_tag*>(&table);
+    const litehtml::table_grid* grid = tag ? Grid::of(*tag) : nullptr;
+    return grid ? grid->cols_count() : 0;
+}

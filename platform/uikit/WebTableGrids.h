@@ -25,4 +25,6 @@ public:
     // The cells of the grid litehtml built for a table, rows as long as the longest, spanned columns
     // included: what each layout of the table goes through. Nothing for any other element.
     static long cells(const litehtml::element& table);
+    // The columns of that grid, spanned ones included; none for any other element.
+    static int columns(const litehtml::element& table);
 };

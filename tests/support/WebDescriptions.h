@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <string>
 
 // Goods descriptions as the web view is given them, in their parts: Chinese text, English words, a
@@ -50,6 +52,34 @@ public:
         return html + "</table>";
     }
 
+    // A table of specifics `columns` wide: a name, then `bytes` / (`rows` × the other columns) of text a
+    // cell.
+    static std::string specifics(int rows, int columns, size_t bytes) {
+        std::string html = "<table border=\"1\" cellpadding=\"4\">";
+        const size_t cell = bytes / static_cast<size_t>(rows * std::max(1, columns - 1));
+        for (int row = 0; row < rows; ++row) {
+            html += "<tr><td>规格" + std::to_string(row) + "</td>";
+            for (int column = 1; column < columns; ++column) html += "<td>" + chineseText(cell, static_cast<size_t>(row + column)) + "</td>";
+            html += "</tr>";
+        }
+        return html + "</table>";
+    }
+
+    // A sheet of specifics as a list of terms, each with a list of its details, some `bytes` of text.
+    static std::string specificsSheet(size_t bytes) {
+        std::string html = "<dl>";
+        for (size_t i = 0, made = 0; made < bytes; ++i) {
+            html += "<dt>规格 " + std::to_string(i) + "</dt><dd><ul>";
+            for (size_t item = 0; item < 4; ++item) {
+                const std::string text = chineseText(1, i + item);
+                html += "<li>" + text + "</li>";
+                made += text.size();
+            }
+            html += "</ul></dd>";
+        }
+        return html + "</dl>";
+    }
+
     // Pictures a paragraph each, of a scheme that loads nothing.
     static std::string pictures(int count) { return repeated("<p><img src=\"about:blank\" width=\"300\" height=\"200\"></p>", count); }
 
@@ -63,6 +93,37 @@ public:
     static std::string together(const std::string& tableAttributes) {
         return inLayoutTables(tableAttributes, 3, chineseParagraphs(8 * 1024)) + wordsInSpans(8000) + pictures(200) +
                specifics(100, 12 * 1024);
+    }
+
+    // The description as desktop editors and hand-made templates write it: each block tag on a line of
+    // its own, indented two spaces a level.
+    static std::string indented(const std::string& html) {
+        static const char* const kBlocks[] = {"table", "tbody", "tr", "td", "th", "p", "div", "ul", "ol", "li", "dl", "dt", "dd", "h3"};
+        std::string out;
+        int depth = 0;
+        for (size_t at = 0; at < html.size();) {
+            if (html[at] != '<') {
+                out += html[at++];
+                continue;
+            }
+            const size_t end = html.find('>', at);
+            const std::string tag = html.substr(at, end + 1 - at);
+            at = end + 1;
+            const bool closing = tag[1] == '/';
+            const std::string name = tag.substr(closing ? 2 : 1, tag.find_first_of(" >") - (closing ? 2 : 1));
+            const bool block = std::any_of(std::begin(kBlocks), std::end(kBlocks), [&](const char* b) { return name == b; });
+            if (block && closing) --depth;
+            if (block) out += "\n" + std::string(2 * static_cast<size_t>(std::max(depth, 0)), ' ');
+            out += tag;
+            if (block && !closing) ++depth;
+        }
+        return out + "\n";
+    }
+
+    // An old shop template: the description's text, a 40-row table of specifics and 100 pictures, in
+    // three tables one inside the other.
+    static std::string shopTemplate(const std::string& tableAttributes, size_t textBytes = 30 * 1024) {
+        return inLayoutTables(tableAttributes, 3, chineseParagraphs(textBytes) + specifics(40, 10 * 1024) + pictures(100));
     }
 
     static std::string nested(const std::string& open, const std::string& close, int depth, const std::string& inside) {

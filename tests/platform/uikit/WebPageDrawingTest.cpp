@@ -544,12 +544,10 @@ protected:
         layout->layOut(CGSizeMake(320, 480));
         return layout;
     }
-    // Limits that leave `work` for a layout of the page once it is read into the layout: once its
-    // elements and text are made, and its tables' grids built, `gridCells` in all.
-    WebPageLimits layoutWork(const std::string& html, long work, long gridCells = 0) {
+    // Limits that leave `work` for a layout of the page, however much reading it costs.
+    static WebPageLimits layoutWork(long work) {
         WebPageLimits limits;
-        const WebDocument::LayoutSource source = WebDocument(html, url("/page.html")).layoutSource(limits);
-        limits.boxLayouts = source.buildWork + gridCells + work;
+        limits.boxLayouts = work;
         return limits;
     }
     // A screenful of the page from `top` down.
@@ -623,7 +621,7 @@ TEST_F(WebPageLayoutTest, HostilePagesAreLaidOutWithinTheirBudgets) {
     EXPECT_EQ(layOut(stacked)->size().height, 1000);
 
     // Each budget, spent, leaves the rest of the page out, or without style.
-    const auto boxes = layOut(stacked, layoutWork(stacked, 50));
+    const auto boxes = layOut(stacked, layoutWork(50));
     EXPECT_EQ(boxes->size().height, 480) << "the root, the body and 48 rows";
     EXPECT_TRUE(boxes->cut());
     WebPageLimits matches;
@@ -640,15 +638,15 @@ TEST_F(WebPageLayoutTest, HostilePagesAreLaidOutWithinTheirBudgets) {
     EXPECT_GT(cut->size().height, 0);
     EXPECT_LT(cut->size().height, whole->size().height) << "the second word is past the text's limit";
 
-    // A table's layout counts the cells of its grid, the columns its cells span included, and so
-    // does the building of its grid before any layout: one that spans more than is left is cut.
+    // A table's layout counts the cells of its grid, the columns its cells span included: one that
+    // spans more than the layout's budget is cut.
     const std::string spanning = "<body style='margin: 0'><table style='border-spacing: 0'><tr><td colspan='400' "
                                  "style='padding: 0; height: 10px; background: red'></td></tr></table></body>";
-    const auto wholeGrid = layOut(spanning, layoutWork(spanning, 410, 400));
+    const auto wholeGrid = layOut(spanning, layoutWork(410));
     EXPECT_EQ(wholeGrid->size().height, 10);
     EXPECT_FALSE(wholeGrid->cut());
     for (const long work : {10L, 300L}) {
-        const auto cutGrid = layOut(spanning, layoutWork(spanning, work, 400));
+        const auto cutGrid = layOut(spanning, layoutWork(work));
         EXPECT_EQ(cutGrid->size().height, 0) << work;
         EXPECT_TRUE(cutGrid->cut()) << work;
     }
@@ -659,7 +657,7 @@ TEST_F(WebPageLayoutTest, HostilePagesAreLaidOutWithinTheirBudgets) {
     for (int i = 0; i < 100; ++i) words += "w" + std::to_string(i) + " ";
     for (const std::string& page : {"<p>" + words + "</p>", "<ul><li>" + words + "</li></ul>"}) {
         SCOPED_TRACE(page.substr(0, 40));
-        const auto cut = layOut(page, layoutWork(page, 60));   // the boxes, but not the 100 words
+        const auto cut = layOut(page, layoutWork(60));   // the boxes, but not the 100 words
         const auto whole = layOut(page);
         EXPECT_TRUE(cut->cut());
         EXPECT_FALSE(whole->cut());
@@ -668,8 +666,8 @@ TEST_F(WebPageLayoutTest, HostilePagesAreLaidOutWithinTheirBudgets) {
     const std::string fewWords = words.substr(0, 100);   // 25 words
     const std::string shallow = "<p>" + nested("<span>", "</span>", 1, fewWords) + "</p>";
     const std::string deep = "<p>" + nested("<span>", "</span>", 20, fewWords) + "</p>";
-    EXPECT_FALSE(layOut(shallow, layoutWork(shallow, 100))->cut());
-    EXPECT_TRUE(layOut(deep, layoutWork(deep, 100))->cut()) << "each word looks through the 20 elements it is in";
+    EXPECT_FALSE(layOut(shallow, layoutWork(100))->cut());
+    EXPECT_TRUE(layOut(deep, layoutWork(100))->cut()) << "each word looks through the 20 elements it is in";
 
     // An ordinary table with spans is laid out as it always was.
     const auto spans = layOut("<body style='margin: 0'><style>td { padding: 0; width: 30px; height: 10px }</style>"
@@ -701,30 +699,31 @@ TEST_F(WebPageLayoutTest, HostilePagesAreLaidOutWithinTheirBudgets) {
     }
 
     // Tables of many rows under a cell spanning many columns, or of a cell spanning all the rows
-    // below in every row, and tables nested with text in every level, of markup or of style (whose
-    // tables litehtml makes itself); a paragraph of 262,144 words,
-    // 16,000 inline elements, 20,000 words in 250 spans, 500 KB of Chinese with no break and 10,000
-    // line breaks: each is laid out cut, what its budgets allow of it drawn.
+    // below in every row, and cells nested by style with text in every level (whose tables litehtml
+    // makes itself); a paragraph of 262,144 words, 16,000 inline elements, 20,000 words in 250 spans,
+    // 500 KB of Chinese with no break and 10,000 line breaks: each is laid out cut, what its budgets
+    // allow of it drawn. Tables of markup nested 21 deep with text in every level are laid out whole:
+    // each cell is laid out again only at a width it was not last laid out at.
     const auto tallTable = [](int rows, const std::string& first, const std::string& row) {
         std::string html = "<table><tr>" + first;
         for (int i = 1; i < rows; ++i) html += "<tr>" + row;
         return html;
     };
-    for (const auto& [page, text] : std::vector<std::pair<std::string, bool>>{
-             {tallTable(801, "<td colspan=\"1000\">x</td>", ""), false},
-             {tallTable(800, "<td rowspan=\"65534\">x", "<td rowspan=\"65534\">x"), false},
-             {nested("<table><tr><td>Goods detail, wool blend 秋季新款 a b c", "", 21, ""), false},
-             {nested("<table><tr><td><ul><li>a b c d e f g h i j k l m n o", "", 21, ""), false},
-             {nested("<div style='display: table-cell'>Goods detail ", "</div>", 30, ""), true},
-             {"<p>" + repeated("a ", 262'144) + "</p>", true},
-             {"<p>" + repeated("<b>词</b> ", 16'000) + "</p>", true},
-             {nested("<span>", "</span>", 250, repeated("w ", 20'000)), true},
-             {"<p>" + repeated("词", 500 * 1024 / 3) + "</p>", true},
-             {repeated("<br>", 10'000), false},
+    for (const auto& [page, text, cut] : std::vector<std::tuple<std::string, bool, bool>>{
+             {tallTable(801, "<td colspan=\"1000\">x</td>", ""), false, true},
+             {tallTable(800, "<td rowspan=\"65534\">x", "<td rowspan=\"65534\">x"), false, true},
+             {nested("<table><tr><td>Goods detail, wool blend 秋季新款 a b c", "", 21, ""), false, false},
+             {nested("<table><tr><td><ul><li>a b c d e f g h i j k l m n o", "", 21, ""), false, false},
+             {nested("<div style='display: table-cell'>Goods detail ", "</div>", 30, ""), true, true},
+             {"<p>" + repeated("a ", 262'144) + "</p>", true, true},
+             {"<p>" + repeated("<b>词</b> ", 16'000) + "</p>", true, true},
+             {nested("<span>", "</span>", 250, repeated("w ", 20'000)), true, true},
+             {"<p>" + repeated("词", 500 * 1024 / 3) + "</p>", true, true},
+             {repeated("<br>", 10'000), false, true},
          }) {
         SCOPED_TRACE(page.substr(0, 80));
         const auto layout = layOut(page);
-        EXPECT_TRUE(layout->cut());
+        EXPECT_EQ(layout->cut(), cut);
         EXPECT_GT(layout->size().height, 0);
         if (text) {
             EXPECT_TRUE(drawnAsText(*layout));
@@ -749,16 +748,30 @@ TEST_F(WebPageLayoutTest, LongDescriptionsInLayoutTablesAreLaidOutWhole) {
              {"200 pictures, in one", wrapped(1, pictures(200))},
              {"a 100-row table of specifics", wrapped(0, specifics(100, 12 * 1024))},
              {"all of them together", &WebDescriptions::together},
+             {"a shop's template: 30 KB, a 40-row table of specifics and 100 pictures in three",
+              [](const std::string& attributes) { return shopTemplate(attributes); }},
          }) {
-        SCOPED_TRACE(name);
-        const auto shown = layOut(page("align=\"center\""));
-        const auto wide = layOut(page("width=\"100%\""));
-        EXPECT_FALSE(shown->cut());
-        EXPECT_NEAR(shown->size().height, wide->size().height, 4);
+        // Written as desktop editors and hand-made templates do, each block tag on a line of its own,
+        // the page is read and shown as it is without: its white space collapses, as a browser's does.
+        for (const bool indent : {false, true}) {
+            SCOPED_TRACE(name + (indent ? ", indented" : ""));
+            const auto written = [&](const std::string& attributes) {
+                return indent ? indented(page(attributes)) : page(attributes);
+            };
+            const auto shown = layOut(written("align=\"center\""));
+            const auto wide = layOut(written("width=\"100%\""));
+            EXPECT_FALSE(shown->cut());
+            EXPECT_NEAR(shown->size().height, wide->size().height, 4);
+            if (indent) {
+                EXPECT_EQ(shown->size().height, layOut(page("align=\"center\""))->size().height);
+                EXPECT_EQ(WebDocument(written("align=\"center\""), "http://127.0.0.1/").layoutSource({}).buildWork,
+                          WebDocument(page("align=\"center\""), "http://127.0.0.1/").layoutSource({}).buildWork);
+            }
+        }
     }
 
-    // For a person to look at: the first screenful of a description.
-    webView->loadHTMLString(inLayoutTables("align=\"center\"", 3, chineseParagraphs(8 * 1024)), std::nullopt);
+    // For a person to look at: the first screenful of a description, written indented in a template.
+    webView->loadHTMLString(indented(shopTemplate("width=\"100%\"", 2 * 1024)), std::nullopt);
     ASSERT_TRUE(loop.runUntil([&] { return !webView->isLoading(); }, 60.0));
     driver.showView(webView);
     driver.savePNG("web-page-description");
@@ -775,7 +788,7 @@ TEST_F(WebPageLayoutTest, APageCutForItsBudgetEndsAfterTheLastBoxLaidOutWhole) {
         const std::string page = inLayoutTables("align=\"center\"", depth, description);
         SCOPED_TRACE(page.substr(0, 80));
         const auto whole = layOut(page);
-        const auto cut = layOut(page, layoutWork(page, 5'000, depth));
+        const auto cut = layOut(page, layoutWork(5'000));
         ASSERT_FALSE(whole->cut());
         EXPECT_TRUE(cut->cut());
         EXPECT_GT(cut->size().height, 480);
@@ -783,10 +796,19 @@ TEST_F(WebPageLayoutTest, APageCutForItsBudgetEndsAfterTheLastBoxLaidOutWhole) {
         EXPECT_TRUE(drawnAsText(*cut));
     }
 
+    // Reading a page leaves its layout's budget as it is: a longer description shows no less of
+    // itself than a shorter one does.
+    WebPageLimits shared;
+    shared.boxLayouts = 120'000;
+    const auto shorter = layOut(inLayoutTables("align=\"center\"", 3, chineseParagraphs(45 * 1024)), shared);
+    const auto longer = layOut(inLayoutTables("align=\"center\"", 3, chineseParagraphs(90 * 1024)), shared);
+    EXPECT_FALSE(longer->cut());
+    EXPECT_GT(longer->size().height, shorter->size().height);
+
     // What is left out for the budget holds nothing a person would see: the page is not cut.
     std::string invisible = "<p>Goods detail, wool blend</p>";
     for (int i = 0; i < 300; ++i) invisible += "<div> </div>";
-    const auto trailing = layOut(invisible, layoutWork(invisible, 40));
+    const auto trailing = layOut(invisible, layoutWork(40));
     EXPECT_FALSE(trailing->cut());
     EXPECT_EQ(trailing->size().height, layOut(invisible)->size().height);
 
@@ -795,9 +817,116 @@ TEST_F(WebPageLayoutTest, APageCutForItsBudgetEndsAfterTheLastBoxLaidOutWhole) {
     // page ends before the table, after the paragraph laid out whole.
     const std::string paragraph = "<p>" + englishWords(1000) + "</p>";
     const std::string spanning = paragraph + "<table>" + repeated("<tr><td rowspan=65534>x</td></tr>", 60) + "</table>";
-    const auto beforeTable = layOut(spanning, layoutWork(spanning, 1'500, 60 * 60));
+    const auto beforeTable = layOut(spanning, layoutWork(1'500));
     EXPECT_TRUE(beforeTable->cut());
     EXPECT_EQ(beforeTable->size().height, layOut(paragraph)->size().height);
+}
+
+TEST_F(WebPageLayoutTest, WhatStylingAndPlacingCostBesidesTheBoxesIsCounted) {
+    const auto unbounded = [] {
+        WebPageLimits limits;
+        limits.buildWork = limits.boxLayouts = limits.selectorMatches = 1'000'000'000;
+        limits.fonts = 1000;
+        return limits;
+    };
+    std::string words;
+    for (int i = 1; i <= 600; ++i) words += "w" + std::to_string(i) + " ";
+
+    // Words of a ::before or ::after are made, an element each, for every element it is for: as far
+    // as reading the page may cost, and no further.
+    const std::string generated = "<style>b { display: block } b::before { content: \"" + words + "\" }</style>" + repeated("<b></b>", 60);
+    const auto bounded = layOut(generated);
+    EXPECT_TRUE(bounded->cut());
+    EXPECT_GT(bounded->size().height, 0);
+    EXPECT_LT(bounded->size().height, layOut(generated, unbounded())->size().height);
+
+    // A pseudo-class of where an element stands among its siblings walks through them at each match:
+    // those walks are matches too, and past them elements are left without the page's style (here,
+    // paragraphs a margin high, not 10 points).
+    std::string rules;
+    for (int i = 1; i <= 20; ++i) rules += "p:nth-last-child(" + std::to_string(i) + "n+1) { margin: 0; height: 10px }";
+    const std::string siblings = "<style>body { margin: 0 }" + rules + "</style>" + repeated("<p></p>", 2000);
+    EXPECT_EQ(layOut(siblings, unbounded())->size().height, 20'000);
+    EXPECT_GT(layOut(siblings)->size().height, 20'000);
+
+    // Each font a page asks for is made and measured by Pango: past the page's fonts, its text is
+    // drawn in the first, all of it still shown.
+    std::string sizes;
+    for (int size = 10; size < 50; ++size) sizes += "<span style='display: block; font-size: " + std::to_string(size) + "px'>x</span>";
+    const auto fewFonts = layOut(sizes);
+    EXPECT_FALSE(fewFonts->cut());
+    EXPECT_LT(fewFonts->size().height, layOut(sizes, unbounded())->size().height);
+    EXPECT_GT(fewFonts->size().height, 40 * 10);
+
+    // litehtml places each float against every float before it in its box: a thousand floats cost
+    // the layout half a million looks, and are laid out as far as its budget goes.
+    const std::string floats = repeated("<b style='float: left; width: 2px; height: 2px; background: red'></b>", 1000);
+    const auto someFloats = layOut(floats);
+    EXPECT_TRUE(someFloats->cut());
+    EXPECT_GT(someFloats->size().height, 0);
+    EXPECT_FALSE(layOut(floats, unbounded())->cut());
+}
+
+TEST_F(WebPageLayoutTest, APageRunOutOfItsTimeIsCutWhereItGotToAndLaidOutAgainShorter) {
+    // Time on a clock the test moves: by `step` each time it is read while it runs.
+    struct TestClock {
+        double now = 0;
+        double step = 0;
+        bool running = false;
+        WebPageLimits limits() {
+            WebPageLimits limits;
+            limits.clock = [this] { return running ? now += step : now; };
+            return limits;
+        }
+    };
+    const std::string page = inLayoutTables("align=\"center\"", 3, chineseParagraphs(8 * 1024)) + specifics(40, 4 * 1024) +
+                             repeated("<p>Goods detail, wool blend 秋季新款</p>", 600);
+    const auto whole = layOut(page);
+    ASSERT_FALSE(whole->cut());
+    const auto laidOut = [&](TestClock& clock, bool whileStyled, bool whileLaidOut) {
+        documents.push_back(std::make_unique<WebDocument>(page, url("/page.html")));
+        clock.running = whileStyled;
+        auto layout = std::make_unique<WebPageLayout>(*documents.back(), "agent", nullptr, clock.limits());
+        clock.running = whileLaidOut;
+        const uint64_t layoutsBefore = WebPageLayout::layoutsMade();
+        layout->layOut(CGSizeMake(320, 480));
+        EXPECT_EQ(WebPageLayout::layoutsMade(), layoutsBefore + 1) << "one layout made, whatever was laid out again";
+        return layout;
+    };
+
+    // A clock that does not move while the page is worked on: the page is laid out whole.
+    TestClock still;
+    EXPECT_EQ(laidOut(still, false, false)->size().height, whole->size().height);
+
+    // Out of time while laid out: cut to what the pace of that layout lays out in the quarter more
+    // the page is given, and laid out again, drawn in lines to its end.
+    TestClock layout{0, 0.01};
+    const auto cutLayout = laidOut(layout, false, true);
+    EXPECT_TRUE(cutLayout->cut());
+    EXPECT_GT(cutLayout->size().height, 0);
+    EXPECT_LT(cutLayout->size().height, whole->size().height);
+    EXPECT_TRUE(drawnAsText(*cutLayout));
+
+    // Out of time while styled: the page ends before the element it had reached, and is laid out.
+    TestClock styling{0, 0.01};
+    const auto cutStyles = laidOut(styling, true, false);
+    EXPECT_TRUE(cutStyles->cut());
+    EXPECT_GT(cutStyles->size().height, 0);
+    EXPECT_LT(cutStyles->size().height, whole->size().height);
+    draw(*cutStyles);
+
+    // Out of time at every turn: laid out again shorter each time, at last as its root alone.
+    TestClock never{0, 1};
+    const auto nothing = laidOut(never, true, true);
+    EXPECT_TRUE(nothing->cut());
+    EXPECT_EQ(nothing->size().height, 0);
+    draw(*nothing);
+
+    // Limits that leave nothing for a layout: each layout runs out of its budget at once, the page is
+    // cut shorter each time, and at last laid out as its root alone.
+    const auto noBudget = layOut(page, layoutWork(0));
+    EXPECT_TRUE(noBudget->cut());
+    EXPECT_EQ(noBudget->size().height, 0);
 }
 
 // The page written for the layout within these limits of elements, text and table cells.
@@ -860,6 +989,22 @@ TEST(WebDocumentLayoutSourceTest, ThePageIsWrittenAgainWithoutWhatNeverShowsAndC
              {"<p colspan='1000'>x</p><div><td colspan='5'>y</td></div>", "<p>x</p><div>y</div>"},
              {"<table colspan='3'><tr style='display: table-cell' colspan='1000' rowspan='2'><td colspan='2'>x</td></tr></table>",
               "<table><tr style=\"display: table-cell\"><td colspan=\"2\">x</td></tr></table>"},
+         }) {
+        EXPECT_EQ(sourceOf(WebDocument(html, "http://127.0.0.1/")).html,
+                  "<!DOCTYPE html><html><body>" + expected + "</body></html>")
+            << html;
+    }
+
+    // White space as a browser lays it out: each run one space, none at a line's start or end, nor
+    // between a table's rows and cells; kept in preformatted text, and wherever the page's own styles
+    // may keep it.
+    for (const auto& [html, expected] : std::vector<std::pair<std::string, std::string>>{
+             {"<div>\n  <p>\n    a \t\n b\n  </p>\n  <p>c</p>\n</div>\n", "<div><p>a b</p><p>c</p></div>"},
+             {"<p>\n  <b>a</b>\n  <i> b</i> <!-- x --> c<span> </span>\n</p>", "<p><b>a</b> <i>b</i> c<span></span></p>"},
+             {"<p>a <br>\n b<img src=x> <img src=y>\n</p>", "<p>a<br>b<img src=\"x\"> <img src=\"y\"></p>"},
+             {"<table>\n <tr>\n  <td>\n   a\n  </td>\n </tr>\n</table>", "<table><tr><td>a</td></tr></table>"},
+             {"<pre>x\n  a  b\n</pre> <textarea> y  </textarea>", "<pre>x\n  a  b\n</pre><textarea> y  </textarea>"},
+             {"<div style='white-space: pre'>\n  a\n</div>", "<div style=\"white-space: pre\">\n  a\n</div>"},
          }) {
         EXPECT_EQ(sourceOf(WebDocument(html, "http://127.0.0.1/")).html,
                   "<!DOCTYPE html><html><body>" + expected + "</body></html>")
@@ -980,7 +1125,7 @@ TEST_F(WebPageLayoutTest, TableGridsMadeByStyleAreBuiltAsFarAsTheyStayWithinTheL
     // Rows left out for the limit are still said to be when the layout's budget then cuts what
     // follows the table, though nothing there would be seen.
     const std::string followed = styled + "<div class=t>" + repeated(row, 10) + "</div>" + repeated("<div> </div>", 300);
-    WebPageLimits fiveRows = layoutWork(followed, 60, 5);
+    WebPageLimits fiveRows = layoutWork(60);
     fiveRows.tableCells = 5;
     const auto rowsAndBudget = layOut(followed, fiveRows);
     EXPECT_EQ(rowsAndBudget->size().height, 5 * 2);
@@ -1048,20 +1193,21 @@ TEST_F(WebPageLayoutTest, TableBoxesMadeByStyleAreMadeAsFarAsReadingThePageMayCo
 }
 
 TEST(WebDocumentReadingCostTest, ElementsAndTextAreReadIntoTheLayoutAsFarAsMakingThemMayCost) {
-    // An element costs 45 and a third for each element it is in, a piece of text 5 and an eighth:
-    // html 45, body 45, each p 46, its five pieces of text ("wool ", "blend ", "coat ", two of two
-    // ideographs) 25, and "next" 5.
+    // An element costs 45 and a third for each element it is in, a piece of text 5 and an eighth, and
+    // a word the layout measures 20 more the first time it comes: html 45, body 45, each p 46, its
+    // five pieces of text ("wool ", "blend ", "coat ", two of two ideographs, measured once a face)
+    // 85, and "next" 25.
     const WebDocument page("<body><p>wool blend coat 秋季新款</p><p>next</p></body>", "http://127.0.0.1/");
     WebPageLimits limits;
     const WebDocument::LayoutSource whole = page.layoutSource(limits);
-    EXPECT_EQ(whole.buildWork, 45 + 45 + 46 + 25 + 46 + 5);
+    EXPECT_EQ(whole.buildWork, 45 + 45 + 46 + 85 + 46 + 25);
     EXPECT_FALSE(whole.cut);
 
     // What would cost more is left out at a whole piece, and nothing after it; open elements close.
     for (const auto& [work, html] : std::vector<std::pair<long, std::string>>{
-             {45 + 45 + 46 + 15, "<html><body><p>wool blend coat </p></body></html>"},
-             {45 + 45 + 46 + 19, "<html><body><p>wool blend coat </p></body></html>"},
-             {45 + 45 + 46 + 25 + 45, "<html><body><p>wool blend coat 秋季新款</p></body></html>"},
+             {45 + 45 + 46 + 75, "<html><body><p>wool blend coat </p></body></html>"},
+             {45 + 45 + 46 + 79, "<html><body><p>wool blend coat </p></body></html>"},
+             {45 + 45 + 46 + 85 + 45, "<html><body><p>wool blend coat 秋季新款</p></body></html>"},
              {45 + 44, "<html></html>"},
          }) {
         limits.buildWork = work;
@@ -1070,6 +1216,11 @@ TEST(WebDocumentReadingCostTest, ElementsAndTextAreReadIntoTheLayoutAsFarAsMakin
         EXPECT_TRUE(cut.cut) << work;
         EXPECT_LE(cut.buildWork, work);
     }
+
+    // Each different word is measured once, a number as much as a word.
+    const auto cost = [](const std::string& text) { return WebDocument("<p>" + text + "</p>", "http://127.0.0.1/").layoutSource({}).buildWork; };
+    EXPECT_EQ(cost("wool blend coat wool blend coat"), cost("wool wool wool wool wool wool") + 2 * 20);
+    EXPECT_EQ(cost("199 299 399 x"), cost("199 199 199 x") + 2 * 20);
 
     // Text deep in elements costs more: 64 spans deep, a piece costs 13.
     const auto spans = [](const std::string& first, const std::string& innermost) {
