@@ -14,8 +14,9 @@ class NSOperationQueue;
 // display size from the shared image cache, else one made from the cached full picture, else the full
 // picture downloaded on the queue that all image views share (three at a time), faded in.
 // Thumbnails are cached per URL, display size and content mode, so a list decodes and scales a
-// picture once. Thumbnail lookups run on the main thread; reading a full picture, scaling it and
-// storing its thumbnail run on the download queue; every display goes through the main queue.
+// picture once. Thumbnail lookups run on the main thread; a downloaded picture is scaled where it was
+// downloaded, one at hand on the thumbnail queue (KZThumbnail.h); every display goes through the main
+// queue.
 class KZImageView : public KZURLImageLoading<UIImageView> {
 public:
     KZImageView();

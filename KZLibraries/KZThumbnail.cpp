@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "KZLibraries/Additions/UIImage+KZLibraries.h"
+#include "platform/foundation/NSOperationQueue.h"
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/CAMediaTimingFunction.h"
 #include "platform/uikit/CATransition.h"
@@ -28,6 +29,16 @@ std::string key(const std::string& url, CGSize displaySize, UIViewContentMode en
 std::shared_ptr<UIImage> make(const std::shared_ptr<UIImage>& image, CGSize displaySize, UIViewContentMode endContentMode) {
     return endContentMode == UIViewContentMode::ScaleAspectFit ? KZLibraries::imageFitInSize(image, displaySize)
                                                                : KZLibraries::imageFillInSize(image, displaySize);
+}
+
+const std::shared_ptr<NSOperationQueue>& queue() {
+    // Never destroyed: a thumbnail may still be in the making while the process exits.
+    static const auto& made = *new std::shared_ptr<NSOperationQueue>([] {
+        auto queue = std::make_shared<NSOperationQueue>();
+        queue->setMaxConcurrentOperationCount(2);
+        return queue;
+    }());
+    return made;
 }
 
 void addFade(UIView& view) {

@@ -32,7 +32,7 @@ std::shared_ptr<NSOperationQueue> KZURLImageLoading<View>::newDownloadQueue() {
 
 template <class View>
 typename KZURLImageLoading<View>::Request KZURLImageLoading<View>::currentRequest(std::string url) const {
-    return Request{std::move(url), thumbnailSize(), endContentMode_, showSourceImage_, nullptr, nullptr};
+    return Request{std::move(url), thumbnailSize(), endContentMode_, showSourceImage_, nullptr};
 }
 
 template <class View>
@@ -46,8 +46,8 @@ void KZURLImageLoading<View>::cancelOperations() {
     bytesWaitingForSize_.reset();
     if (loadOperation_) loadOperation_->cancel();
     loadOperation_.reset();
-    if (downloadOperation_) downloadOperation_->cancel();
-    downloadOperation_.reset();
+    if (queuedOperation_) queuedOperation_->cancel();
+    queuedOperation_.reset();
 }
 
 template <class View>
@@ -92,6 +92,11 @@ void KZURLImageLoading<View>::load(const Request& request, const NSOperation* op
             showOnMainQueue(weakView(), request.url, std::move(thumbnail));
             return;
         }
+        // The full picture at hand or kept: no download slot to wait for.
+        if (request.sourceData || cache.diskImageExistsForKey(request.url)) {
+            if (!cancelled()) queueThumbnail(request);
+            return;
+        }
     } else if (request.showSourceImage) {
         // Shown as it came: there is nothing to make of it.
         auto source = cache.imageFromDiskCacheForKey(request.url);
@@ -102,19 +107,33 @@ void KZURLImageLoading<View>::load(const Request& request, const NSOperation* op
         }
     } else if (cache.diskImageExistsForKey(request.url)) {
         // No size to make it to: not decoded here, the next turn sees whether the view has one.
-        if (!cancelled()) sizeOnMainQueue(weakView(), request.url, nullptr, nullptr);
+        if (!cancelled()) sizeOnMainQueue(weakView(), request.url, nullptr);
         return;
     }
+    if (!cancelled()) queueDownload(request);
+}
+
+// Both hold the view weakly: a queue lets go of the operation, and of what it holds, on its own thread.
+template <class View>
+void KZURLImageLoading<View>::queueThumbnail(const Request& request) {
+    auto make = std::make_shared<KZInvocationOperation>([view = weakView(), request](const NSOperation& op) {
+        KZURLImageLoading::makeThumbnail(view, request, op);
+    });
+    queuedOperation_ = make;
+    KZThumbnail::queue()->addOperation(make);
+}
+
+template <class View>
+void KZURLImageLoading<View>::queueDownload(const Request& request) {
     auto url = NSURL::URLWithString(request.url);
     if (!url) {
         loadState_ = LoadState::unshown;
         return;
     }
-    // Weakly: the queue lets go of the operation, and of what it holds, on the download thread.
     auto fetch = std::make_shared<KZInvocationOperation>([view = weakView(), url = *url, request](const NSOperation& op) {
-        KZURLImageLoading::fetch(view, url, request, op);
+        KZURLImageLoading::download(view, url, request, op);
     });
-    downloadOperation_ = fetch;
+    queuedOperation_ = fetch;
     downloadQueue_->addOperation(fetch);
 }
 
@@ -126,18 +145,17 @@ void KZURLImageLoading<View>::downloadImage(const NSURL& url) {
 }
 
 template <class View>
-void KZURLImageLoading<View>::fetch(const std::weak_ptr<KZURLImageLoading>& view, const NSURL& url,
-                                    const Request& request, const NSOperation& operation) {
-    auto image = request.source;
-    if (!image && request.sourceData) image = UIImage::imageWithData(*request.sourceData);
-    // A full picture the cache keeps is read here too, where its thumbnail is made.
-    if (!image && request.sizedAhead()) image = KZImageCache::sharedImageCache()->imageFromDiskCacheForKey(request.url);
+void KZURLImageLoading<View>::makeThumbnail(const std::weak_ptr<KZURLImageLoading>& view, const Request& request,
+                                            const NSOperation& operation) {
+    auto image = request.sourceData ? UIImage::imageWithData(*request.sourceData)
+                                    : KZImageCache::sharedImageCache()->imageFromDiskCacheForKey(request.url);
     if (operation.isCancelled()) return;
-    if (image) {
-        deliver(view, request, std::move(image), nullptr, operation);
-    } else {
-        download(view, url, request, operation);
+    if (!image) {
+        // Gone from the cache since the main thread saw it there, or its file is no picture.
+        downloadOnMainQueue(view, request);
+        return;
     }
+    deliver(view, request, std::move(image), nullptr, operation);
 }
 
 template <class View>
@@ -173,7 +191,10 @@ void KZURLImageLoading<View>::deliver(const std::weak_ptr<KZURLImageLoading>& vi
         KZImageCache::sharedImageCache()->storeImage(image, KZThumbnail::key(request.url, request.size, request.endContentMode));
         if (operation.isCancelled()) return;
     } else if (!request.showSourceImage) {
-        sizeOnMainQueue(view, request.url, std::move(image), std::move(data));
+        // Not held decoded while it waits for the main thread, and maybe for a layout: the thumbnail
+        // queue decodes its bytes again.
+        image.reset();
+        sizeOnMainQueue(view, request.url, std::move(data));
         return;
     }
     showOnMainQueue(view, request.url, std::move(image));
@@ -202,26 +223,35 @@ void KZURLImageLoading<View>::showOnMainQueue(std::weak_ptr<KZURLImageLoading> v
 
 template <class View>
 void KZURLImageLoading<View>::sizeOnMainQueue(std::weak_ptr<KZURLImageLoading> view, std::string url,
-                                              std::shared_ptr<UIImage> source, std::shared_ptr<const NSData> data) {
-    DispatchQueue::main()->async(
-        [view = std::move(view), url = std::move(url), source = std::move(source), data = std::move(data)]() mutable {
-            const auto self = view.lock();
-            if (!self || !self->wantsImageFrom(url)) return;
-            self->makeAtItsSize(std::move(source), std::move(data));
-        });
+                                              std::shared_ptr<const NSData> data) {
+    DispatchQueue::main()->async([view = std::move(view), url = std::move(url), data = std::move(data)]() mutable {
+        const auto self = view.lock();
+        if (!self || !self->wantsImageFrom(url)) return;
+        self->makeAtItsSize(std::move(data));
+    });
 }
 
 template <class View>
-void KZURLImageLoading<View>::makeAtItsSize(std::shared_ptr<UIImage> source, std::shared_ptr<const NSData> data) {
+void KZURLImageLoading<View>::downloadOnMainQueue(std::weak_ptr<KZURLImageLoading> view, Request request) {
+    DispatchQueue::main()->async([view = std::move(view), request = std::move(request)]() mutable {
+        const auto self = view.lock();
+        if (!self || !self->wantsImageFrom(request.url)) return;
+        request.sourceData.reset();
+        self->queueDownload(request);
+    });
+}
+
+template <class View>
+void KZURLImageLoading<View>::makeAtItsSize(std::shared_ptr<const NSData> data) {
     Request request = currentRequest(*imageUrl_);
     if (request.size.width <= 0 || request.size.height <= 0) {
         waitingForSize_ = true;
         bytesWaitingForSize_ = std::move(data);
         return;
     }
-    // A thumbnail another view of this size made is looked up first; else the picture goes to the queue.
-    request.source = std::move(source);
-    if (!request.source) request.sourceData = std::move(data);
+    // A thumbnail another view of this size made is looked up first; else the picture goes to the
+    // thumbnail queue.
+    request.sourceData = std::move(data);
     load(request, loadOperation_.get());
 }
 
@@ -253,7 +283,7 @@ void KZURLImageLoading<View>::layoutSubviews() {
     const CGSize size = thumbnailSize();
     if (size.width <= 0 || size.height <= 0) return;
     waitingForSize_ = false;
-    makeAtItsSize(nullptr, std::exchange(bytesWaitingForSize_, nullptr));
+    makeAtItsSize(std::exchange(bytesWaitingForSize_, nullptr));
 }
 
 template <class View>

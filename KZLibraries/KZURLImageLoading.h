@@ -16,15 +16,18 @@ class UIImage;
 // The picture behind a URL, for a view of class View (the URL image view and the URL button): the
 // thumbnail of the wanted size from the shared image cache, else one made from the cached full
 // picture, else the full picture downloaded on the view class's own queue. Thumbnail lookups run on
-// the main thread; reading a full picture to make a thumbnail of, scaling and encoding it, and
-// downloads run on the queue; every display goes through the main queue. Lookups and
+// the main thread; downloads run on the download queue, where a downloaded picture whose size is
+// known is made into its thumbnail at once; a picture whose bytes are at hand (in the cache, or come
+// while the view had no size) is read, scaled and encoded on the thumbnail queue (KZThumbnail.h),
+// never behind downloads of other pictures; every display goes through the main queue. Lookups and
 // downloads hold the view weakly (a view is released, and so destroyed, on the main thread only), so
 // a view that goes away is shown nothing; and a picture is shown, and its success or failure
 // reported, only while the view still wants its URL, so a reused cell that was asked for another
 // picture meanwhile never shows the old one. Without a display size a picture is made to the size the
-// view has when it is shown, so a view may be asked before its first layout: one still without a size
-// when its picture comes waits for a layout to give it one, holding only the picture's bytes, or
-// nothing when the cache has it; so a thumbnail is made on the queue whichever way the size came.
+// view has when it is shown, so a view may be asked before its first layout: its downloaded picture
+// goes to the main thread as bytes, and one still without a size waits for a layout to give it one,
+// holding only those bytes, or nothing when the cache has it; so a thumbnail is made on the thumbnail
+// queue whichever way the size came, and no decoded picture waits in any queue.
 // Defined for UIImageView and UIButton only.
 template <class View>
 class KZURLImageLoading : public View {
@@ -89,9 +92,8 @@ private:
         CGSize size;   // of the thumbnail; none yet: the size the view has when the picture is shown
         UIViewContentMode endContentMode;
         bool showSourceImage;
-        // The full picture at hand, come while the view had no size: decoded when the view had one by
-        // the time it came, else its bytes. With neither it is looked up, else downloaded.
-        std::shared_ptr<UIImage> source;
+        // The bytes of the full picture, come while the view had no size; without them it is looked
+        // up, else downloaded.
         std::shared_ptr<const NSData> sourceData;
         // Made into a thumbnail where it is looked up or downloaded, rather than when it is shown.
         bool sizedAhead() const { return !showSourceImage && size.width > 0 && size.height > 0; }
@@ -100,24 +102,28 @@ private:
     void load(const Request& request, const NSOperation* operation);
     std::weak_ptr<KZURLImageLoading> weakView();
     bool wantsImageFrom(const std::string& url) const { return imageUrl_ && *imageUrl_ == url; }
-    // Run on the download thread, which touches no field of the view and never holds it: the picture
-    // at hand, else the cache's (for a thumbnail to make), else the network's.
-    static void fetch(const std::weak_ptr<KZURLImageLoading>& view, const NSURL& url, const Request& request,
-                      const NSOperation& operation);
+    // On the main thread: the request's operation sent to the thumbnail queue, or to the download queue.
+    void queueThumbnail(const Request& request);
+    void queueDownload(const Request& request);
+    // The operations' work, which touches no field of the view and never holds it. On the thumbnail
+    // queue: the picture of the bytes at hand, else the cache's, made into the thumbnail; one that has
+    // gone from the cache meanwhile is downloaded after all.
+    static void makeThumbnail(const std::weak_ptr<KZURLImageLoading>& view, const Request& request,
+                              const NSOperation& operation);
     static void download(const std::weak_ptr<KZURLImageLoading>& view, const NSURL& url, const Request& request,
                          const NSOperation& operation);
-    // On the download thread: made into the thumbnail when the request has a size, then taken to the
-    // main queue; a full picture for a view that had no size goes there with its bytes.
+    // Made into the thumbnail when the request has a size, then taken to the main queue; a picture for
+    // a view that had no size goes there as its bytes alone.
     static void deliver(const std::weak_ptr<KZURLImageLoading>& view, const Request& request,
                         std::shared_ptr<UIImage> image, std::shared_ptr<const NSData> data, const NSOperation& operation);
     static void showOnMainQueue(std::weak_ptr<KZURLImageLoading> view, std::string url, std::shared_ptr<UIImage> image);
-    static void sizeOnMainQueue(std::weak_ptr<KZURLImageLoading> view, std::string url, std::shared_ptr<UIImage> source,
-                                std::shared_ptr<const NSData> data);
+    static void sizeOnMainQueue(std::weak_ptr<KZURLImageLoading> view, std::string url, std::shared_ptr<const NSData> data);
+    static void downloadOnMainQueue(std::weak_ptr<KZURLImageLoading> view, Request request);
     static void failOnMainQueue(std::weak_ptr<KZURLImageLoading> view, std::string url);
-    // On the main thread, for the URL the view wants, a full picture (nothing: the cache's): sent to the
-    // queue to be made into the thumbnail of the view's size, or, the view still without a size, its
-    // bytes kept for the layout that gives it one.
-    void makeAtItsSize(std::shared_ptr<UIImage> source, std::shared_ptr<const NSData> data);
+    // On the main thread, for the URL the view wants, the full picture's bytes (nothing: the cache has
+    // it): sent to the thumbnail queue to be made into the thumbnail of the view's size, or, the view
+    // still without a size, kept for the layout that gives it one.
+    void makeAtItsSize(std::shared_ptr<const NSData> data);
     void show(const std::shared_ptr<UIImage>& image);
     void cancelOperations();
 
@@ -135,5 +141,6 @@ private:
     bool animationEnabled_ = true;
     bool showSourceImage_ = false;
     std::shared_ptr<NSOperation> loadOperation_;
-    std::shared_ptr<NSOperation> downloadOperation_;
+    // The download, or the thumbnail in the making, that the view waits for.
+    std::shared_ptr<NSOperation> queuedOperation_;
 };

@@ -6,7 +6,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +35,36 @@ bool writeAll(int fd, const uint8_t* data, size_t size) {
     return true;
 }
 
+struct Observing {
+    std::mutex mutex;
+    std::shared_ptr<const AtomicFile::StepObserver> observer;
+};
+
+Observing& observing() {
+    // Never destroyed: flushes on background queues may still settle files while the process exits.
+    static Observing& state = *new Observing;
+    return state;
+}
+
+void observe(AtomicFile::Step step, const std::string& path, const std::string& newPath = {}) {
+    std::shared_ptr<const AtomicFile::StepObserver> observer;
+    {
+        std::lock_guard lock(observing().mutex);
+        observer = observing().observer;
+    }
+    if (observer) (*observer)(step, path, newPath);
+}
+
+int flushFile(int fd, const std::string& path) {
+    observe(AtomicFile::Step::flush, path);
+    return fsync(fd);
+}
+
+int renameFile(const std::string& from, const std::string& to) {
+    observe(AtomicFile::Step::rename, from, to);
+    return rename(from.c_str(), to.c_str());
+}
+
 std::string folderOf(const std::string& path) {
     std::filesystem::path target(path);
     return target.parent_path().empty() ? "." : target.parent_path().string();
@@ -43,7 +75,7 @@ std::string folderOf(const std::string& path) {
 int flushFolder(const std::string& folder) {
     int dirfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirfd < 0) return errno;
-    const int code = fsync(dirfd) == 0 || errno == EINVAL ? 0 : errno;
+    const int code = flushFile(dirfd, folder) == 0 || errno == EINVAL ? 0 : errno;
     close(dirfd);
     return code;
 }
@@ -83,7 +115,7 @@ bool writeBytes(const std::string& path, const std::string& destination, const u
     if (fchmod(fd, mode) != 0) return abandon(errno);
     if (!writeAll(fd, data, size)) return abandon(errno);
     FileDates::stampNewFile(fd);
-    if (flush && fsync(fd) != 0) return abandon(errno);
+    if (flush && flushFile(fd, temporary) != 0) return abandon(errno);
     if (close(fd) != 0) {
         unlink(temporary.c_str());
         fail(error, errno);
@@ -91,7 +123,7 @@ bool writeBytes(const std::string& path, const std::string& destination, const u
     }
     std::unique_lock renaming(sideRenames(), std::defer_lock);
     if (destination != path) renaming.lock();
-    if (rename(temporary.c_str(), destination.c_str()) != 0) {
+    if (renameFile(temporary, destination) != 0) {
         int code = errno;
         unlink(temporary.c_str());
         fail(error, code);
@@ -107,10 +139,43 @@ bool writeBytes(const std::string& path, const std::string& destination, const u
     return true;
 }
 
-bool settleFailed(const std::string& path, const char* step, int code) {
-    std::fprintf(stderr, "%s could not be saved to disk (%s): %s\n", path.c_str(), step, std::strerror(code));
+// The targets whose last save failed and was logged. A save that keeps failing is tried again every
+// second: logged once, it floods no log, and a save that has gone through since is news again.
+struct Failing {
+    std::mutex mutex;
+    std::set<std::string> targets;
+};
+
+Failing& failing() {
+    static Failing& state = *new Failing;   // never destroyed, as sideRenames()
+    return state;
+}
+
+bool saveFailed(const std::string& path, const char* step, int code) {
+    bool first = false;
+    {
+        std::lock_guard lock(failing().mutex);
+        first = failing().targets.insert(path).second;
+    }
+    if (first) std::fprintf(stderr, "%s could not be saved to disk (%s): %s\n", path.c_str(), step, std::strerror(code));
     return false;
 }
+
+void saveWentThrough(const std::string& path) {
+    std::lock_guard lock(failing().mutex);
+    failing().targets.erase(path);
+}
+
+// Closes the descriptor as it goes out of scope.
+struct OpenFile {
+    explicit OpenFile(int descriptor) : fd(descriptor) {}
+    ~OpenFile() {
+        if (fd >= 0) close(fd);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    const int fd;
+};
 
 }  // namespace
 
@@ -129,27 +194,32 @@ std::string AtomicFile::sidePath(const std::string& path) {
 }
 
 bool AtomicFile::writeAside(const std::string& path, const std::string& text, unsigned mode, std::error_code* error) {
-    return writeBytes(path, sidePath(path), reinterpret_cast<const uint8_t*>(text.data()), text.size(), mode, error,
-                      false);
+    std::error_code failure;
+    if (writeBytes(path, sidePath(path), reinterpret_cast<const uint8_t*>(text.data()), text.size(), mode, &failure,
+                   false))
+        return true;
+    if (error) *error = failure;
+    return saveFailed(path, "write", failure.value());
 }
 
 bool AtomicFile::settle(const std::string& path) {
     const std::string side = sidePath(path);
-    int fd = open(side.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT || settleFailed(path, "open", errno);
+    // Open until the rename is done: while the flushed file is open its inode cannot be freed, so no
+    // newer side file, unflushed, can be given the same number and pass the check below for it.
+    const OpenFile flushing(open(side.c_str(), O_RDONLY | O_CLOEXEC));
+    if (flushing.fd < 0) return errno == ENOENT || saveFailed(path, "open", errno);
     struct stat flushed{};
-    const int code = fstat(fd, &flushed) != 0 || fsync(fd) != 0 ? errno : 0;
-    close(fd);
-    if (code != 0) return settleFailed(path, "flush", code);
+    if (fstat(flushing.fd, &flushed) != 0 || flushFile(flushing.fd, side) != 0) return saveFailed(path, "flush", errno);
     {
         std::lock_guard renaming(sideRenames());
         struct stat now{};
-        if (stat(side.c_str(), &now) != 0) return errno == ENOENT || settleFailed(path, "stat", errno);
+        if (stat(side.c_str(), &now) != 0) return errno == ENOENT || saveFailed(path, "stat", errno);
         // A newer side file took this one's place during the flush; its own settle() moves it.
         if (now.st_ino != flushed.st_ino || now.st_dev != flushed.st_dev) return true;
-        if (rename(side.c_str(), path.c_str()) != 0) return errno == ENOENT || settleFailed(path, "rename", errno);
+        if (renameFile(side, path) != 0) return errno == ENOENT || saveFailed(path, "rename", errno);
     }
-    if (int failed = flushFolder(folderOf(path)); failed != 0) return settleFailed(path, "folder flush", failed);
+    if (int failed = flushFolder(folderOf(path)); failed != 0) return saveFailed(path, "folder flush", failed);
+    saveWentThrough(path);
     return true;
 }
 
@@ -190,6 +260,12 @@ std::optional<std::vector<uint8_t>> AtomicFile::read(const std::string& path, st
     }
     close(fd);
     return bytes;
+}
+
+void AtomicFile::setStepObserver(StepObserver observer) {
+    auto kept = observer ? std::make_shared<const StepObserver>(std::move(observer)) : nullptr;
+    std::lock_guard lock(observing().mutex);
+    observing().observer = std::move(kept);
 }
 
 bool AtomicFile::isTemporaryName(const std::string& fileName) {

@@ -21,6 +21,9 @@
 // target. The target therefore only ever holds content that was on disk before it got the name: a
 // power loss may tear or empty the side file, never the target. A side file exists only while it
 // is newer than the target, so readNewest() takes it whenever it is complete.
+//
+// A save that fails, in writeAside() or settle(), is logged once: its callers may try again every
+// second, and the log says so again only once a settle() of the file has gone through.
 class AtomicFile {
 public:
     static bool write(const std::string& path, const std::vector<uint8_t>& bytes, unsigned mode = 0644,
@@ -32,6 +35,7 @@ public:
     static std::optional<std::vector<uint8_t>> read(const std::string& path, std::error_code* error = nullptr);
 
     static std::string sidePath(const std::string& path);   // ".<name>.aside" beside the target
+    // A failure is logged.
     static bool writeAside(const std::string& path, const std::string& text, unsigned mode = 0644,
                            std::error_code* error = nullptr);
     // Off the thread that must not wait: true when the target holds what the side file held, or
@@ -47,4 +51,11 @@ public:
     static void removeLeftovers(const std::string& path);
 
     static bool isTemporaryName(const std::string& fileName);
+
+    // Each flush and rename that write(), writeAside() and settle() make, told just before it is made,
+    // on the thread that makes it: the file or folder flushed, or the file renamed and its new name.
+    // For tests that pin their order; none by default, and none again once set empty.
+    enum class Step { flush, rename };
+    using StepObserver = std::function<void(Step step, const std::string& path, const std::string& newPath)>;
+    static void setStepObserver(StepObserver observer);
 };

@@ -108,8 +108,11 @@ void NSUserDefaults::load() {
         return root && root->isDictionary();
     });
     if (found == AtomicFile::Found::Nothing) return;
-    // What a process killed before its flush left aside goes into place with the next flush.
+    // What a process killed before its flush left aside goes into place now, on the save queue as
+    // every flush does, so that a power loss before the next change does not bring older values back.
+    // Until it has, and should it fail, the next flush moves it.
     unflushed_ = found == AtomicFile::Found::Side;
+    if (unflushed_) saveQueue()->async([path = filePath_] { AtomicFile::settle(path); });
     for (const auto& [name, domain] : root->entries())
         if (domain.isDictionary()) domains_[name] = domain;
 }

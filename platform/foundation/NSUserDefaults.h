@@ -30,11 +30,12 @@ extern const std::string NSUserDefaultsDidChangeNotification;   // "NSUserDefaul
 // once; the application calls it when it goes to the background or terminates, and the standard
 // store is flushed when the process ends through exit() and when it is reset or replaced. The file
 // in place only ever holds a flushed save, so neither a crash nor a power loss leaves a mix of two
-// saves or an empty file; a launch reads the side file while it is complete. A save that fails, in
-// its write or its flush, is made again on the next round of the timer; a flush that fails is
-// logged. The file is <home>/Library/Preferences/defaults.json in
-// the typed encoding of PropertyListJSON.h, its root a dictionary of domain name to dictionary,
-// readable by the user alone (mode 0600: the session domain holds an access token).
+// saves or an empty file; a launch reads the side file while it is complete, and has it flushed and
+// moved into place on the save queue. A save that fails, in its write or its flush, is made again on
+// the next round of the timer, and logged when it starts failing. The file is
+// <home>/Library/Preferences/defaults.json in the typed encoding of PropertyListJSON.h, its root a
+// dictionary of domain name to dictionary, readable by the user alone (mode 0600: the session domain
+// holds an access token).
 // A file that cannot be read as such (truncated, corrupt) gives empty defaults and is replaced at
 // the next write. Safe to use from any thread.
 class NSUserDefaults : public std::enable_shared_from_this<NSUserDefaults> {

@@ -16,6 +16,7 @@
 #include "KZLibraries/KZImageCache.h"
 #include "KZLibraries/KZImageView.h"
 #include "KZLibraries/KZImageViewDelegate.h"
+#include "KZLibraries/KZThumbnail.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NSOperationQueue.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -79,14 +80,17 @@ std::string pngText(const std::shared_ptr<UIImage>& image) {
     return std::string(png.begin(), png.end());
 }
 
-// The image views' download queue held at width 0 while it lives: what is sent to it waits, so that
-// whatever shows meanwhile was made on the main thread.
-class HeldDownloads {
+// The thumbnail queue held at width 0 while it lives: what is sent to it waits, so that whatever shows
+// meanwhile was made on the main thread.
+class HeldThumbnails {
 public:
-    HeldDownloads() { KZImageView::downloadQueue()->setMaxConcurrentOperationCount(0); }
-    ~HeldDownloads() { KZImageView::downloadQueue()->setMaxConcurrentOperationCount(3); }
-    HeldDownloads(const HeldDownloads&) = delete;
-    HeldDownloads& operator=(const HeldDownloads&) = delete;
+    HeldThumbnails() { KZThumbnail::queue()->setMaxConcurrentOperationCount(0); }
+    ~HeldThumbnails() { KZThumbnail::queue()->setMaxConcurrentOperationCount(width_); }
+    HeldThumbnails(const HeldThumbnails&) = delete;
+    HeldThumbnails& operator=(const HeldThumbnails&) = delete;
+
+private:
+    const NSInteger width_ = KZThumbnail::queue()->maxConcurrentOperationCount();
 };
 
 // Counts the decoded bitmaps of one picture that are still held, through the bitmap pool: made with
@@ -130,7 +134,8 @@ protected:
     void TearDown() override {
         // Downloads still on their way back hold views; let them finish before the stand-in goes.
         loop.runUntil([] {
-            return KZImageView::downloadQueue()->operationCount() == 0 && KZButton::downloadQueue()->operationCount() == 0;
+            return KZImageView::downloadQueue()->operationCount() == 0 && KZButton::downloadQueue()->operationCount() == 0 &&
+                   KZThumbnail::queue()->operationCount() == 0;
         });
         loop.runUntilIdle();
         ServiceStandInFixture::TearDown();
@@ -486,9 +491,9 @@ TEST_F(URLImageTest, AViewAskedBeforeItHasASizeShowsThePictureAtTheSizeItIsLaidO
     }
 }
 
-// A picture made into the thumbnail of its view's size is scaled and encoded on the download queue,
-// never on the main thread, however the view learnt its size: with the queue held, the main thread run
-// to the end of its work has shown nothing and made no thumbnail.
+// A picture at hand made into the thumbnail of its view's size is scaled and encoded on the thumbnail
+// queue, never on the main thread, however the view learnt its size: with the queue held, the main
+// thread run to the end of its work has shown nothing and made no thumbnail.
 TEST_F(URLImageTest, ThumbnailsAreMadeOnTheQueueHoweverTheViewLearntItsSize) {
     enum class Way { pictureBeforeLayout, layoutBeforePicture, sizedWithThePictureCached };
     for (const Way way : {Way::pictureBeforeLayout, Way::layoutBeforePicture, Way::sizedWithThePictureCached}) {
@@ -497,7 +502,7 @@ TEST_F(URLImageTest, ThumbnailsAreMadeOnTheQueueHoweverTheViewLearntItsSize) {
         const std::string url = standIn.url(path);
         const std::string thumbnailKey = url + "_{50, 50}_1";
         std::shared_ptr<KZImageView> view;
-        std::optional<HeldDownloads> held;
+        std::optional<HeldThumbnails> held;
         if (way == Way::sizedWithThePictureCached) {
             cache().storeImage(picture, url);
             drainCache();
@@ -565,6 +570,82 @@ TEST_F(URLImageTest, AViewWaitingForItsSizeHoldsNoDecodedPicture) {
         view->layoutIfNeeded();
         ASSERT_TRUE(loop.runUntil([&] { return view->image() && view->image()->size().width == 60; }));
         EXPECT_EQ(standIn.requestsTo(path).size(), cached ? 0u : 1u);
+    }
+}
+
+// A shop strip asked before its pictures were laid out, then six slow downloads asked just after it,
+// their answers held: every slot of the download queue taken by them, three more waiting. Each picture
+// of the strip, its bytes come (or found in the cache) and its view laid out, is made into its
+// thumbnail on the thumbnail queue, where what waits holds no decoded picture, and shows without any
+// slow download coming.
+TEST_F(URLImageTest, APictureAtHandDoesNotWaitForLaterDownloads) {
+    enum class Way { laidOutBeforeItCame, laidOutAfterItCame, laidOutWithItCached };
+    // Of a size of its own, so that its bitmaps are told apart from any other.
+    const std::string png = pngText(solid(0, 0, 1, CGSizeMake(520, 390)));
+    for (const Way way : {Way::laidOutBeforeItCame, Way::laidOutAfterItCame, Way::laidOutWithItCached}) {
+        const std::string row = std::to_string(static_cast<int>(way));
+        SCOPED_TRACE("way " + row);
+        std::vector<std::string> stripUrls;
+        for (int i = 0; i < 10; ++i) {
+            const std::string path = "/strip-" + row + "-" + std::to_string(i) + ".png";
+            stripUrls.push_back(standIn.url(path));
+            if (way == Way::laidOutWithItCached) {
+                cache().storeImageData(NSData(png.begin(), png.end()), stripUrls.back(), true);
+            } else {
+                standIn.on(path, [png](const StandInRequest&) { return StandInReply::bytes(png, "image/png"); });
+            }
+        }
+        drainCache();
+        const int before = delegate->successes;
+        HeldBitmaps bitmaps(png);
+        std::optional<HeldThumbnails> held(std::in_place);
+
+        std::vector<std::shared_ptr<KZImageView>> strip;
+        for (const std::string& url : stripUrls) {
+            strip.push_back(makeView(CGRectZero));
+            strip.back()->setImageWithURL(NSURL::URLWithString(url), placeholder);
+        }
+        const auto layOut = [&strip] {
+            for (const auto& view : strip) {
+                view->setBounds(CGRectMake(0, 0, 60, 60));
+                view->layoutIfNeeded();
+            }
+        };
+        if (way == Way::laidOutBeforeItCame) layOut();
+        std::vector<std::shared_ptr<KZImageView>> later;
+        for (int i = 0; i < 6; ++i) {
+            const std::string path = "/later-" + row + "-" + std::to_string(i) + ".png";
+            standIn.on(path, [png = pngText(picture)](const StandInRequest&) {
+                return StandInReply::bytes(png, "image/png").delayedOnClock(5);
+            });
+            later.push_back(makeView(CGRectMake(0, 0, 40, 40)));
+            later.back()->setImageWithURL(NSURL::URLWithString(standIn.url(path)), placeholder);
+        }
+        // The queue starts its operations in the order they came: with three slow ones held, the
+        // strip's downloads are over.
+        ASSERT_TRUE(standIn.waitForHeldReplies(3));
+        loop.runUntilIdle();
+        if (way != Way::laidOutBeforeItCame) layOut();
+        loop.runUntilIdle();
+        EXPECT_EQ(KZThumbnail::queue()->operationCount(), 10u);
+        EXPECT_EQ(bitmaps.count(), 0u) << "decoded pictures wait in a queue";
+        for (const auto& view : strip) EXPECT_EQ(view->image(), placeholder);
+
+        held.reset();
+        ASSERT_TRUE(loop.runUntil([&] { return delegate->successes == before + 10; }));
+        for (const auto& view : strip) {
+            ASSERT_TRUE(view->image());
+            EXPECT_EQ(view->image()->size(), CGSizeMake(60, 45));
+        }
+        EXPECT_EQ(standIn.heldReplies(), 3u);
+        for (const auto& view : later) EXPECT_EQ(view->image(), placeholder);
+
+        // The slow answers come, three at a time.
+        clock->advance(5);
+        ASSERT_TRUE(loop.runUntil([&] { return delegate->successes == before + 13; }));
+        ASSERT_TRUE(standIn.waitForHeldReplies(3));
+        clock->advance(5);
+        ASSERT_TRUE(loop.runUntil([&] { return delegate->successes == before + 16; }));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "KZLibraries/Additions/UIImage+KZLibraries.h"
 #include "KZLibraries/KZImageCache.h"
 #include "KZLibraries/KZImageView.h"
+#include "KZLibraries/KZThumbnail.h"
 #include "app/AppDelegate.h"
 #include "app/SplashViewController_iPhone.h"
 #include "platform/foundation/Clock.h"
@@ -252,8 +253,10 @@ TEST_F(SplashTest, TheAdvertAsShown) {
     cachePicture(pictureAddress());
     splash->setAdvertInfo(advert("v1", 1));
     driver.pump(0.5);
-    // The kept picture is made to the view's size on the pictures' queue, then shown.
-    ASSERT_TRUE(driver.runUntil([] { return KZImageView::downloadQueue()->operationCount() == 0; }));
+    // The kept picture is made to the view's size on the thumbnail queue, then shown.
+    ASSERT_TRUE(driver.runUntil([] {
+        return KZImageView::downloadQueue()->operationCount() == 0 && KZThumbnail::queue()->operationCount() == 0;
+    }));
     driver.runUntilIdle();
     driver.pump(0.4);   // the picture fades in
     SavedScreen advertising(driver.savePNG("splash-advert"));

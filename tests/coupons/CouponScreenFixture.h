@@ -9,6 +9,7 @@
 #include "KZLibraries/KZButton.h"
 #include "KZLibraries/KZImageView.h"
 #include "KZLibraries/KZRequestEngine.h"
+#include "KZLibraries/KZThumbnail.h"
 #include "KZLibraries/QRCodeGenerator.h"
 #include "platform/graphics/UIImage.h"
 #include "app/MerchantHomeScreen.h"
@@ -142,7 +143,8 @@ protected:
         for (int round = 0; round < 3; ++round) {
             waitForRequests();
             EXPECT_TRUE(driver.runUntil([] {
-                return KZImageView::downloadQueue()->operationCount() == 0 && KZButton::downloadQueue()->operationCount() == 0;
+                return KZImageView::downloadQueue()->operationCount() == 0 && KZButton::downloadQueue()->operationCount() == 0 &&
+                       KZThumbnail::queue()->operationCount() == 0;
             }));
             driver.pump(1.0);
         }

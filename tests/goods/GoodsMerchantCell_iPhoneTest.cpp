@@ -40,13 +40,6 @@ protected:
         return cell;
     }
 
-    // Lets the cells' picture downloads end and what they sent to the main queue run.
-    static void picturesArrive() {
-        NSRunLoop& loop = NSRunLoop::mainRunLoop();
-        ASSERT_TRUE(loop.runUntil([] { return KZImageView::downloadQueue()->operationCount() == 0; }));
-        loop.runUntilIdle();
-    }
-
     std::shared_ptr<ManualClock> clock = ManualClock::installNew();
 };
 
@@ -122,10 +115,11 @@ TEST_F(MerchantCellTest, ThePictureFillsTheSquareOnceTheCellIsLaidOut) {
     Value entry = goods(59.9, 128);
     entry.setObject(Value(standIn.url("/goods/tote.png")), "goods_img");
     auto cell = cellFor(Value::array({entry}), 0);
-    picturesArrive();
-    const auto picture = cell->goodsImageView()->image();
-    ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->size(), CGSizeMake(112.5, 90));
+    // Downloaded, then made into the thumbnail of the laid-out view on the thumbnail queue.
+    ASSERT_TRUE(NSRunLoop::mainRunLoop().runUntil([&] {
+        const auto picture = cell->goodsImageView()->image();
+        return picture && picture->size() == CGSizeMake(112.5, 90);
+    }));
     EXPECT_EQ(cell->goodsImageView()->contentMode(), UIViewContentMode::ScaleAspectFill);
 }
 

@@ -10,6 +10,7 @@
 #include "KZLibraries/KZButton.h"
 #include "KZLibraries/KZImageView.h"
 #include "KZLibraries/KZRequestEngine.h"
+#include "KZLibraries/KZThumbnail.h"
 #include "app/AppDelegate_iPhone.h"
 #include "app/UITabbarController_iPhone.h"
 #include "common/BaseViewController_iPhone.h"
@@ -168,7 +169,7 @@ protected:
             waitForRequests();
             EXPECT_TRUE(driver.runUntil([] {
                 return KZImageView::downloadQueue()->operationCount() == 0 &&
-                       KZButton::downloadQueue()->operationCount() == 0;
+                       KZButton::downloadQueue()->operationCount() == 0 && KZThumbnail::queue()->operationCount() == 0;
             }));
             // The fade-in of each arrived picture; new rows may ask for more.
             driver.pump(1.0);

@@ -9,6 +9,7 @@
 #include "KZLibraries/Additions/UIImage+KZLibraries.h"
 #include "KZLibraries/KZButton.h"
 #include "KZLibraries/KZImageView.h"
+#include "KZLibraries/KZThumbnail.h"
 #include "home/ModuleViewClass.h"
 #include "home/ModuleView_iPhone.h"
 #include "platform/foundation/Make.h"
@@ -71,7 +72,8 @@ protected:
 
     void waitForPictures() {
         driver.runUntil([] {
-            return KZButton::downloadQueue()->operationCount() == 0 && KZImageView::downloadQueue()->operationCount() == 0;
+            return KZButton::downloadQueue()->operationCount() == 0 && KZImageView::downloadQueue()->operationCount() == 0 &&
+                   KZThumbnail::queue()->operationCount() == 0;
         });
         driver.runUntilIdle();
     }

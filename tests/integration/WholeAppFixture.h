@@ -13,6 +13,7 @@
 #include "KZLibraries/KZProgressHUD.h"
 #include "account/SessionRecord.h"
 #include "KZLibraries/KZRequestEngine.h"
+#include "KZLibraries/KZThumbnail.h"
 #include "app/AppDelegate_iPhone.h"
 #include "app/UITabbarController_iPhone.h"
 #include "common/BaseViewController_iPhone.h"
@@ -203,10 +204,12 @@ protected:
         return false;
     }
     size_t heldAnswers() const { return service.heldReplies() + outside.heldReplies(); }
-    // Pictures download on the image views' own queues. Waited for before the clock moves on, or a
-    // banner paging on the clock lets go of a picture still on its way.
+    // Pictures download on the image views' own queues, and those at hand are made into thumbnails on
+    // a queue of their own. Waited for before the clock moves on, or a banner paging on the clock lets
+    // go of a picture still on its way.
     static bool picturesOnTheirWay() {
-        return KZImageView::downloadQueue()->operationCount() != 0 || KZButton::downloadQueue()->operationCount() != 0;
+        return KZImageView::downloadQueue()->operationCount() != 0 || KZButton::downloadQueue()->operationCount() != 0 ||
+               KZThumbnail::queue()->operationCount() != 0;
     }
 
     // Whether a loading view, the app's wait box or the kit's is on screen anywhere.

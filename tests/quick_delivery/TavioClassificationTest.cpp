@@ -122,12 +122,13 @@ TEST_F(TavioClassificationTest, ACellGivenItsSectionBeforeItsLayoutShowsThePictu
                                             {"imageURL", Value(standIn.url("/assets/images/tavio/apples.png"))}}),
                          0);
     cell->layoutIfNeeded();
-    ASSERT_TRUE(driver.runUntil([] { return KZImageView::downloadQueue()->operationCount() == 0; }));
-    driver.runUntilIdle();
     EXPECT_EQ(cell->imageView()->frame(), CGRectMake(0, 0, 70, 70));
-    const auto picture = cell->imageView()->image();
-    ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->size(), CGSizeMake(70, 35));   // fitted into the square
+    // Downloaded, then made into the thumbnail of the laid-out view on the thumbnail queue: fitted
+    // into the square.
+    ASSERT_TRUE(driver.runUntil([&] {
+        const auto picture = cell->imageView()->image();
+        return picture && picture->size() == CGSizeMake(70, 35);
+    }));
 }
 
 TEST_F(TavioClassificationTest, ReturnSearchesTheKeywordWithoutSlashesAndBlanksSearchNothing) {

@@ -10,6 +10,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSPathUtilities.h"
+#include "tests/platform/foundation/SaveSteps.h"
 #include "tests/support/TestHome.h"
 
 namespace {
@@ -203,6 +204,16 @@ TEST_F(FileManagerTest, AnInterruptedWriteLeavesThePreviousContent) {
     ASSERT_TRUE(AtomicFile::write(path, std::string("new, complete")));
     EXPECT_EQ(files.contentsOfDirectoryAtPath(pathIn("Library/Preferences")), std::vector<std::string>{"state.json"});
     EXPECT_EQ(text(AtomicFile::read(path)), "new, complete");
+}
+
+// The temporary file is flushed before it takes the target's name, and the folder after: a power loss
+// leaves under the name only what was on disk before it got it.
+TEST_F(FileManagerTest, AnAtomicWriteFlushesTheFileBeforeItsRenameAndTheFolderAfter) {
+    const std::string path = pathIn("Library/Preferences/state.json");
+    SaveSteps steps(path);
+    ASSERT_TRUE(AtomicFile::write(path, std::string("complete")));
+    EXPECT_EQ(steps.taken(), (std::vector<std::string>{"flush temporary on main", "rename temporary to file on main",
+                                                        "flush folder on main"}));
 }
 
 TEST_F(FileManagerTest, AFailedAtomicWriteLeavesNoTrace) {

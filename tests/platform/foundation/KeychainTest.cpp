@@ -1,5 +1,7 @@
 #include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include "platform/foundation/NSPathUtilities.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "tests/platform/foundation/PowerLossStates.h"
+#include "tests/platform/foundation/SaveSteps.h"
 #include "tests/support/TestHome.h"
 
 namespace {
@@ -141,6 +144,34 @@ TEST_F(KeychainTest, WhatAPowerLossLeavesLoadsTheLastFlushedItems) {
         EXPECT_EQ(KeychainItemStore::shared()->item("svc", "acct"), bytes(state.newerLoads ? "newer" : "old"));
         flushed();
         EXPECT_EQ(fileText(keychain->filePath()), state.newerLoads ? newer : old);
+    }
+}
+
+// The side file is flushed before it is renamed into place, still open as it is, and the folder is
+// flushed after, on the store's queue: whether an item was set or a launch found items aside.
+TEST_F(KeychainTest, EverySaveFlushesTheSideFileBeforeItsRenameAndTheFolderAfter) {
+    struct Case {
+        const char* name;
+        std::function<void()> save;
+        std::vector<std::string> steps;
+    };
+    const Case cases[] = {
+        {"an item set", [&] { keychain->setItem("svc", "acct", bytes("set")); },
+         {"rename temporary to side on main", "flush side", "rename side to file while open", "flush folder"}},
+        {"a launch that finds items aside",
+         [&] {
+             std::filesystem::copy_file(keychain->filePath(), AtomicFile::sidePath(keychain->filePath()));
+             keychain = reload();
+         },
+         {"flush side", "rename side to file while open", "flush folder"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveSteps steps(keychain->filePath());
+        c.save();
+        flushed();
+        EXPECT_EQ(steps.taken(), c.steps);
+        EXPECT_EQ(reload()->item("svc", "acct"), bytes("set"));
     }
 }
 

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <csignal>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "tests/platform/foundation/PowerLossStates.h"
+#include "tests/platform/foundation/SaveSteps.h"
 #include "tests/support/TestHome.h"
 
 namespace {
@@ -53,6 +55,10 @@ NSData allBytes() {
 }
 
 std::string preferencesFile() { return NSHomeDirectory() + "/Library/Preferences/defaults.json"; }
+
+void backgroundWorkDone() {
+    ASSERT_TRUE(NSRunLoop::mainRunLoop().runUntil([] { return DispatchQueue::backgroundWorkCount() == 0; }));
+}
 
 // A fresh home per test; reload() opens the defaults again from what is on disk.
 class UserDefaultsTest : public ::testing::Test {
@@ -368,7 +374,8 @@ std::string contents(const std::string& path) {
 }
 
 // A power loss leaves the store's files in one of the states below. The next launch goes on from
-// the newest whole file, and its next flush puts that in place.
+// the newest whole file and puts it in place at once, before any change: a second power loss does
+// not bring the older values back.
 TEST_F(UserDefaultsTest, WhatAPowerLossLeavesLoadsTheLastFlushedValues) {
     const auto flushedWith = [this](const char* value) {
         defaults->setObject(Value(value), "k");
@@ -383,18 +390,24 @@ TEST_F(UserDefaultsTest, WhatAPowerLossLeavesLoadsTheLastFlushedValues) {
         leave(preferencesFile(), state);
         const auto launched = NSUserDefaults::standardUserDefaults();
         EXPECT_EQ(launched->stringForKey("k"), state.newerLoads ? "newer" : "old");
-        ASSERT_TRUE(launched->flushToDisk());
+        backgroundWorkDone();
         EXPECT_EQ(contents(preferencesFile()), state.newerLoads ? newer : old);
     }
 }
 
-// A save that fails, in its write or in its flush, is made again on the next round, and a flush
-// that failed says so in the log.
+// A save that fails, in its write or in its flush, is made again on each round until it goes
+// through, and says so in the log when it starts failing: once, not on every round.
 TEST_F(UserDefaultsTest, ASaveThatFailedIsMadeAgainOnTheNextRound) {
     auto clock = ManualClock::installNew();
     const auto saveRound = [&clock] {
         clock->advance(NSUserDefaults::saveDelay);
-        ASSERT_TRUE(NSRunLoop::mainRunLoop().runUntil([] { return DispatchQueue::backgroundWorkCount() == 0; }));
+        backgroundWorkDone();
+    };
+    const auto timesNamed = [](const std::string& log) {
+        size_t times = 0;
+        for (size_t at = log.find(preferencesFile()); at != std::string::npos; at = log.find(preferencesFile(), at + 1))
+            ++times;
+        return times;
     };
     struct Case {
         const char* blocked;
@@ -406,20 +419,73 @@ TEST_F(UserDefaultsTest, ASaveThatFailedIsMadeAgainOnTheNextRound) {
         {"the file's place", preferencesFile(), true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.blocked);
-        std::filesystem::remove(c.path);
-        std::filesystem::create_directories(c.path + "/in the way");
-        defaults->setObject(Value(c.blocked), "k");
-        ::testing::internal::CaptureStderr();
-        saveRound();
-        const std::string logged = ::testing::internal::GetCapturedStderr();
-        if (c.flushFails) {
-            EXPECT_NE(logged.find(preferencesFile()), std::string::npos) << logged;
-        }
+        // Failing again after a save went through is news again.
+        for (const char* time : {"first time", "again"}) {
+            SCOPED_TRACE(std::string(c.blocked) + ", " + time);
+            const std::string value = std::string(c.blocked) + " " + time;
+            std::filesystem::remove(c.path);
+            std::filesystem::create_directories(c.path + "/in the way");
+            defaults->setObject(Value(value), "k");
+            ::testing::internal::CaptureStderr();
+            saveRound();
+            saveRound();
+            const std::string logged = ::testing::internal::GetCapturedStderr();
+            EXPECT_EQ(timesNamed(logged), 1u) << logged;
+            EXPECT_NE(logged.find(c.flushFails ? "(rename)" : "(write)"), std::string::npos) << logged;
 
-        std::filesystem::remove_all(c.path);
-        saveRound();
-        EXPECT_NE(contents(preferencesFile()).find(c.blocked), std::string::npos);
+            std::filesystem::remove_all(c.path);
+            saveRound();
+            EXPECT_NE(contents(preferencesFile()).find(value), std::string::npos);
+            EXPECT_FALSE(std::filesystem::exists(AtomicFile::sidePath(preferencesFile())));
+        }
+    }
+}
+
+// Whichever way a save goes, the side file is flushed before it is renamed into place, still open as
+// it is, and the folder is flushed after: a power loss leaves in place only what was on disk before
+// it got the name. Only synchronize() and flushToDisk() make steps on the caller's thread; values
+// found aside at launch are put in place then, on the save queue.
+TEST_F(UserDefaultsTest, EverySaveFlushesTheSideFileBeforeItsRenameAndTheFolderAfter) {
+    auto clock = ManualClock::installNew();
+    struct Case {
+        const char* name;
+        std::function<void()> save;
+        std::vector<std::string> steps;
+    };
+    const Case cases[] = {
+        {"the save timer",
+         [&] {
+             defaults->setObject(Value("timed"), "k");
+             clock->advance(NSUserDefaults::saveDelay);
+         },
+         {"rename temporary to side", "flush side", "rename side to file while open", "flush folder"}},
+        {"synchronize",
+         [&] {
+             defaults->setObject(Value("synchronised"), "k");
+             defaults->synchronize();
+         },
+         {"rename temporary to side on main", "flush side", "rename side to file while open", "flush folder"}},
+        {"flushToDisk",
+         [&] {
+             defaults->setObject(Value("flushed"), "k");
+             defaults->flushToDisk();
+         },
+         {"rename temporary to side on main", "flush side on main", "rename side to file while open on main",
+          "flush folder on main"}},
+        {"a launch that finds values aside",
+         [&] {
+             NSUserDefaults::resetStandardUserDefaults();
+             std::filesystem::copy_file(preferencesFile(), AtomicFile::sidePath(preferencesFile()));
+             defaults = NSUserDefaults::standardUserDefaults();
+         },
+         {"flush side", "rename side to file while open", "flush folder"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveSteps steps(preferencesFile());
+        c.save();
+        backgroundWorkDone();
+        EXPECT_EQ(steps.taken(), c.steps);
         EXPECT_FALSE(std::filesystem::exists(AtomicFile::sidePath(preferencesFile())));
     }
 }
@@ -444,6 +510,9 @@ TEST_F(UserDefaultsTest, TheNextProcessReadsWhatTheLastOneSet) {
 
     const std::string large(200000, 'x');
     for (int kill = 0; kill < 5; ++kill) {
+        // A fork copies every lock but no thread: nothing may be saving as it is made, such as the
+        // settling of what the last reading found aside.
+        backgroundWorkDone();
         int ready[2];
         ASSERT_EQ(pipe(ready), 0);
         const pid_t saving = fork();

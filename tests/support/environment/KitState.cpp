@@ -1,4 +1,4 @@
-// The kit's process-wide state: the shared request queue and the download queues, the shared caches
+// The kit's process-wide state: the shared request queue, the download and thumbnail queues, the shared caches
 // and the shared HUDs. The registered header and footer classes are the foundation's (Class).
 #include <cstdio>
 #include <memory>
@@ -9,6 +9,7 @@
 #include "KZLibraries/KZImageView.h"
 #include "KZLibraries/KZProgressHUD.h"
 #include "KZLibraries/KZRequestEngine.h"
+#include "KZLibraries/KZThumbnail.h"
 #include "KZLibraries/KZTipsHUD.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "tests/support/environment/TestEnvironment.h"
@@ -17,7 +18,8 @@ namespace {
 
 bool queuesEmpty() {
     return KZRequestEngine::sharedRequestQueue().operationCount() == 0 &&
-           KZImageView::downloadQueue()->operationCount() == 0 && KZButton::downloadQueue()->operationCount() == 0;
+           KZImageView::downloadQueue()->operationCount() == 0 && KZButton::downloadQueue()->operationCount() == 0 &&
+           KZThumbnail::queue()->operationCount() == 0;
 }
 
 // Cancelled requests let go of their callbacks at once; those already running end on the main loop.
@@ -25,6 +27,7 @@ void endRequests() {
     KZRequestEngine::resetForTesting();
     KZImageView::downloadQueue()->cancelAllOperations();
     KZButton::downloadQueue()->cancelAllOperations();
+    KZThumbnail::queue()->cancelAllOperations();
     if (!NSRunLoop::mainRunLoop().runUntil(queuesEmpty, 60.0))
         std::fprintf(stderr, "TestEnvironment: requests of the last test were still running after 10 s\n");
 }
