@@ -360,6 +360,10 @@ bool AccountViewController_iPhone::isSignedIn() const {
     return app ? app->checkIsLoginAndShowLogin(false) : SessionRecord::isSignedIn();
 }
 
+bool AccountViewController_iPhone::isSignedInAs(int64_t member) const {
+    return isSignedIn() && SessionRecord::isSignedInMember(member);
+}
+
 bool AccountViewController_iPhone::signedInOrShowLogin() const {
     const auto app = AppDelegate::sharedAppDelegate();
     return app && app->checkIsLoginAndShowLogin(true);
@@ -389,13 +393,16 @@ void AccountViewController_iPhone::refreshData() {
 
 void AccountViewController_iPhone::loadProfileData() {
     const std::weak_ptr<AccountViewController_iPhone> weakSelf = sharedAs<AccountViewController_iPhone>();
+    // A member who signed out while this was on its way, and another who signed in since, must not
+    // be shown this member's profile, nor have his identity kept as theirs.
+    const int64_t member = SessionRecord::signedInMember();
     std::make_shared<ProfileApi>()->userProfile(
         SessionRecord::userId(), SessionRecord::loginType(), SessionRecord::openId(),
-        [weakSelf](const Value& reply) {
+        [weakSelf, member](const Value& reply) {
             const auto self = weakSelf.lock();
             if (!self) return;
             self->hideLoading();
-            if (!self->isSignedIn()) {
+            if (!self->isSignedInAs(member)) {
                 self->tableView_->reloadData();
                 return;
             }
@@ -452,12 +459,13 @@ void AccountViewController_iPhone::loadMessageStatusData() {
         return;
     }
     const std::weak_ptr<AccountViewController_iPhone> weakSelf = sharedAs<AccountViewController_iPhone>();
+    const int64_t member = SessionRecord::signedInMember();
     std::make_shared<MessageApi>()->unreadMessageQuantity(
         SessionRecord::userId(), SessionRecord::accessToken(),
-        [weakSelf](const Value& reply) {
+        [weakSelf, member](const Value& reply) {
             const auto self = weakSelf.lock();
             if (!self) return;
-            if (!self->isSignedIn()) {
+            if (!self->isSignedInAs(member)) {
                 self->tableView_->reloadData();
                 return;
             }
@@ -483,12 +491,13 @@ void AccountViewController_iPhone::loadOrderStatusData() {
         return;
     }
     const std::weak_ptr<AccountViewController_iPhone> weakSelf = sharedAs<AccountViewController_iPhone>();
+    const int64_t member = SessionRecord::signedInMember();
     std::make_shared<OrderApi>()->orderStatus(
         SessionRecord::userId(), SessionRecord::accessToken(),
-        [weakSelf](const Value& reply) {
+        [weakSelf, member](const Value& reply) {
             const auto self = weakSelf.lock();
             if (!self) return;
-            if (!self->isSignedIn()) {
+            if (!self->isSignedInAs(member)) {
                 self->tableView_->reloadData();
                 return;
             }
@@ -521,12 +530,13 @@ void AccountViewController_iPhone::loadCouponStatusData() {
         return;
     }
     const std::weak_ptr<AccountViewController_iPhone> weakSelf = sharedAs<AccountViewController_iPhone>();
+    const int64_t member = SessionRecord::signedInMember();
     std::make_shared<CouponApi>()->myCouponCounts(
         SessionRecord::userId(), SessionRecord::accessToken(),
-        [weakSelf](const Value& reply) {
+        [weakSelf, member](const Value& reply) {
             const auto self = weakSelf.lock();
             if (!self) return;
-            if (!self->isSignedIn()) {
+            if (!self->isSignedInAs(member)) {
                 self->tableView_->reloadData();
                 return;
             }

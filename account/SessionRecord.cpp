@@ -29,6 +29,10 @@ bool SessionRecord::isSignedIn() {
 
 int64_t SessionRecord::userId() { return record()["user_id"].longLongValue(); }
 
+int64_t SessionRecord::signedInMember() { return isSignedIn() ? userId() : 0; }
+
+bool SessionRecord::isSignedInMember(int64_t member) { return signedInMember() == member; }
+
 std::string SessionRecord::accessToken() { return record()["access_token"].stringValue(); }
 
 std::string SessionRecord::phone() { return record()["phone"].stringValue(); }

@@ -32,6 +32,12 @@ public:
     // "open_id" of the social domain the login type names (2 "tencent", 3 "sina", 4 "wechat"); the
     // empty text for the app's own logins or when the domain or key is missing.
     static std::string openId();
+    // Whom a request is made for: the user id while somebody is signed in, 0 while nobody is.
+    static int64_t signedInMember();
+    // Whether a reply to a request made for that member (0: for nobody) is still for whoever is
+    // signed in. A reply that comes back after its member signed out, or after another member signed
+    // in, is theirs no longer: it is neither shown nor kept.
+    static bool isSignedInMember(int64_t member);
 
     // Writes the session of a successful login or sign-up reply: "user_id", "phone" and "store_code"
     // from its "member", "access_token" from its "token" (each only when the reply holds it) and the

@@ -253,14 +253,15 @@ void SettingsViewController_iPhone::cleanLocalCaches() {
 }
 
 void SettingsViewController_iPhone::logout() {
+    // The answer comes after the logout below has ended the session; a member who has signed in
+    // since then keeps his own cart counts.
+    const auto clearCartCounts = [] {
+        if (SessionRecord::isSignedIn()) return;
+        if (const auto app = AppDelegate::sharedAppDelegate()) app->setCartNumInfo(Value());
+    };
     std::make_shared<AuthApi>()->logout(
         SessionRecord::userId(), SessionRecord::loginType(), SessionRecord::openId(),
-        [](const Value&) {
-            if (const auto app = AppDelegate::sharedAppDelegate()) app->setCartNumInfo(Value());
-        },
-        [](const NSError&) {
-            if (const auto app = AppDelegate::sharedAppDelegate()) app->setCartNumInfo(Value());
-        });
+        [clearCartCounts](const Value&) { clearCartCounts(); }, [clearCartCounts](const NSError&) { clearCartCounts(); });
     // The session ends here whatever the service answers.
     if (const auto navigation = navigationController()) {
         auto transition = CATransition::animation();

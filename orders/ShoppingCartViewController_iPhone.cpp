@@ -7,6 +7,7 @@
 #include "KZLibraries/Additions/UIScrollView+KZLibraries.h"
 #include "KZLibraries/Additions/UIView+KZLibraries.h"
 #include "KZLibraries/KZRequestOperation.h"
+#include "account/SessionRecord.h"
 #include "app/AppDelegate.h"
 #include "app/LinkedGoodsScreen.h"
 #include "app/UITabbarController_iPhone.h"
@@ -316,12 +317,23 @@ void ShoppingCartViewController_iPhone::refreshData() {
     if (isLoading_) return;
     isLoading_ = true;
     const auto me = weakSelf();
+    const int64_t member = SessionRecord::signedInMember();
     std::make_shared<OrderApi>()->shoppingCartList(
         sessionUserId(), sessionToken(), ShoppingCartRecord::kMallCartType,
-        [me](const Value& reply) {
+        [me, member](const Value& reply) {
             const auto self = me.lock();
             if (!self) return;
             self->hideLoading();
+            if (!SessionRecord::isSignedInMember(member)) {
+                // The cart of whoever was signed in before a login or logout is nobody's to see now.
+                // The change's own reload found this one running and was left out, so on screen the
+                // cart is asked for anew; off screen its reload mark stays for the next appearance.
+                KZLibraries::refreshCompleted(*self->tableView_);
+                self->tableView_->setHidden(false);
+                self->isLoading_ = false;
+                if (self->isViewLoaded() && self->view()->window()) self->refreshData();
+                return;
+            }
             if (reply["code"].integerValue() != 200) {
                 showError(reply);
                 KZLibraries::refreshCompleted(*self->tableView_);

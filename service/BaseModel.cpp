@@ -46,6 +46,15 @@ bool spellsNull(const Value& value) {
     return lower == "null" || lower == "<null>";
 }
 
+// "x-http-member" as a request sent now would carry it: the session's user id while the application
+// delegate answers that somebody is signed in, "0" while nobody is.
+std::string memberHeaderNow() {
+    const auto delegate = AppDelegate::sharedAppDelegate();
+    if (!delegate || !delegate->checkIsLoginAndShowLogin(false)) return "0";
+    return NSString::stringWithFormat(
+        "%lld", NSUserDefaults::standardUserDefaults()->persistentDomainForName("user")["user_id"].longLongValue());
+}
+
 bool sodiumReady() {
     static const bool ready = sodium_init() >= 0;
     return ready;
@@ -236,9 +245,17 @@ void BaseModel::addCommonHeaderFieldsForEngine(KZRequestEngine& engine, const st
     if (engine.requestBuilder()) engine.requestBuilder()->setHeaderDictionary(commonHeaderFields());
 }
 
-void BaseModel::processCommonResponse(const Value& reply) const {
+void BaseModel::processCommonResponse(const Value& reply) const { processCommonResponse(reply, Value()); }
+
+void BaseModel::processCommonResponse(const Value& reply, const Value& requestMember) const {
     if (!reply.isDictionary()) return;
     const auto delegate = AppDelegate::sharedAppDelegate();
+    // A reply's cart counts and session expiry are its member's. Once he has signed out, or another
+    // member has signed in, they say nothing about whoever is signed in now: the next member neither
+    // sees the last one's cart nor is logged out for his expired session.
+    const auto forSignedInMember = [&requestMember] {
+        return requestMember.isNil() || requestMember.stringValue() == memberHeaderNow();
+    };
 
     if (const Value timestamp = reply["timestamp"]) {
         const std::optional<double> seconds = serverClockOf(timestamp);
@@ -251,8 +268,8 @@ void BaseModel::processCommonResponse(const Value& reply) const {
         for (const char* key : {"cart_num_store", "cart_num_mall"}) {
             if (const Value count = reply[key]) cartNumbers.setObject(count, key);
         }
-        if (cartNumbers.count() > 0 && delegate) delegate->setCartNumInfo(cartNumbers);
-    } else if (code == kSessionExpiredCode && !sessionExpiryPending) {
+        if (cartNumbers.count() > 0 && delegate && forSignedInMember()) delegate->setCartNumInfo(cartNumbers);
+    } else if (code == kSessionExpiredCode && !sessionExpiryPending && forSignedInMember()) {
         sessionExpiryPending = true;
         auto application = UIApplication::sharedApplication();
         if (!application->isIgnoringInteractionEvents()) application->beginIgnoringInteractionEvents();
@@ -289,6 +306,9 @@ std::shared_ptr<KZRequestOperation> BaseModel::requestWithUrl(const std::string&
     auto engine = KZRequestEngine::engine();
     engine->responseParser()->setForamt(responseDataFormat);
     addCommonHeaderFieldsForEngine(*engine, url);
+    // Whom the request goes out for, as its headers name him; nil for a host that gets no headers.
+    const Value member =
+        engine->requestBuilder() ? engine->requestBuilder()->headerDictionary()["x-http-member"] : Value();
     const std::string nonce = sealed["nonce"].stringValue();
     const std::string key = sealed["key"].stringValue();
     if (!nonce.empty() && !key.empty()) {
@@ -302,9 +322,9 @@ std::shared_ptr<KZRequestOperation> BaseModel::requestWithUrl(const std::string&
         [message](KZMultipartFormDataAppendProtocol& formData) {
             if (!message.empty()) formData.appendPartWithPlainText(NSData(message.begin(), message.end()));
         },
-        [self = shared_from_this(), responseDataFormat, response = std::move(response)](
+        [self = shared_from_this(), responseDataFormat, member, response = std::move(response)](
             const std::shared_ptr<KZRequestOperation>&, const Value& reply) {
-            if (responseDataFormat == 0) self->processCommonResponse(reply);
+            if (responseDataFormat == 0) self->processCommonResponse(reply, member);
             if (response) response(reply);
         },
         [failure = std::move(failure)](const std::shared_ptr<KZRequestOperation>&, const NSError& error) {

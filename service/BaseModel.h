@@ -77,4 +77,9 @@ public:
     std::shared_ptr<KZRequestOperation> requestWithUrl(const std::string& url, const Value& params,
                                                        int32_t responseDataFormat, ResponseBlock response,
                                                        FailureBlock failure);
+
+private:
+    // The central handling of the reply to a request that went out for requestMember (its
+    // "x-http-member"; nil when it carried none).
+    void processCommonResponse(const Value& reply, const Value& requestMember) const;
 };

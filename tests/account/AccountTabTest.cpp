@@ -1,6 +1,7 @@
 #include "account/AccountViewController_iPhone.h"
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -274,6 +275,98 @@ TEST_F(AccountTabTest, IdentityWithBothValuesIsKeptForTheMember) {
     EXPECT_EQ(defaults()->objectForKey("user_id_card_no_4711").stringValue(), "11010519491231002X");
     EXPECT_EQ(tab->enableAppPush(), 0) << "a reply without the push setting reads as 0";
     for (NSInteger tag = 1; tag <= 4; ++tag) EXPECT_TRUE(tab->badgeOfOrderButton(tag)->isHidden());
+}
+
+// The tab of the tab bar asks for member 4711's profile and counts, and the service is slow to answer
+// him; what happens meanwhile decides whose tab his answers land on.
+TEST_F(AccountTabTest, RepliesAreShownAndKeptOnlyForTheMemberWhoAsked) {
+    constexpr double kSlowAnswer = 30;
+    // Each member has a profile and counts of his own; 4711's answers wait on the clock.
+    const auto byMember = [&](const std::string& path, const std::string& first, const std::string& other) {
+        standIn.on(path, [=](const StandInRequest& r) {
+            if (r.header("x-http-member") == "4711") return Reply::json(first).delayedOnClock(kSlowAnswer);
+            return Reply::json(other);
+        });
+    };
+    byMember("member/fetch/profile",
+             R"({"code":200,"cart_num_mall":9,"profile":{"nickname":"Ann","headimgurl":""},
+                 "identity":{"full_name":"Ann Lee","idno":"11010519491231002X"},"address":{"address":"Elm Road 1"}})",
+             R"({"code":200,"profile":{"nickname":"Bo","headimgurl":""}})");
+    byMember("message_count_v2", R"({"code":200,"num":5})", R"({"code":200,"num":0})");
+    byMember("order/status_stat", R"({"code":200,"stat":{"1":3,"2":0,"3":0,"4":0}})",
+             R"({"code":200,"stat":{"1":0,"2":0,"3":0,"4":1}})");
+    byMember("coupon/my_coupon_count", R"({"code":200,"offline":7,"shanghu":0,"online":0})",
+             R"({"code":200,"offline":1,"shanghu":0,"online":0})");
+
+    const auto memberSignsIn = [](long long member) {
+        SessionRecord::writeLoginReply(
+            Value::dictionary({{"token", Value("T-" + std::to_string(member))},
+                               {"member", Value::dictionary({{"member_id", Value(member)}, {"store_code", Value("S-11")}})}}),
+            1);
+        NSNotificationCenter::defaultCenter().postNotificationName(applicationLoginStateDidChangeNotificationName);
+    };
+    const auto nickname = [this] { return tab->nickNameLabel()->isHidden() ? "hidden" : tab->nickNameLabel()->text(); };
+
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile;
+        std::string nickname;
+        std::string address;          // of the dictionary the profile screen is handed
+        std::string waitingForPayment;
+        std::string storeCoupons;
+        bool unreadShown;
+        std::string keptName;          // the ID card kept for 4711
+        std::string keptNumber;
+    };
+    const std::vector<Case> cases = {
+        {"still signed in", [] {}, "Ann", "Elm Road 1", "3", "7", true, "Ann Lee", "11010519491231002X"},
+        {"signed out since", [this] { delegate->logout(); }, "hidden", "", "hidden", "0", false, "", ""},
+        {"another member signed in since",
+         [&] {
+             delegate->logout();
+             settle();
+             memberSignsIn(4712);
+         },
+         "Bo", "", "hidden", "1", false, "", ""},
+    };
+    // The tab as the first screen of the tab bar's own "my" tab, where a logout leaves it in place.
+    ASSERT_EQ(shell->viewControllers().size(), 4u);
+    const auto stack = std::dynamic_pointer_cast<UINavigationController>(shell->viewControllers()[3]);
+    ASSERT_TRUE(stack);
+    tab = make<AccountViewController_iPhone>();
+    stack->setViewControllers({tab}, false);
+    shell->setSelectedIndex(3);
+    settle();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        delegate->logout();
+        for (const char* key : {"user_id_card_name_4711", "user_id_card_no_4711", "user_id_card_name_4712",
+                                "user_id_card_no_4712", "user_id_card_name_0", "user_id_card_no_0"})
+            defaults()->removeObjectForKey(key);
+        settle();
+        memberSignsIn(4711);
+        ASSERT_TRUE(waitUntil([&] { return standIn.heldReplies() == 4; })) << "4711's answers are on their way";
+
+        c.meanwhile();
+        ASSERT_TRUE(driver.runUntilQuiet());
+        driver.pump(kSlowAnswer);
+        ASSERT_TRUE(driver.runUntilQuiet());
+        ASSERT_EQ(standIn.heldReplies(), 0u) << "every answer to 4711 has come";
+        settle();
+
+        EXPECT_EQ(nickname(), c.nickname);
+        EXPECT_EQ(tab->addressData()["address"].stringValue(), c.address);
+        EXPECT_EQ(badgeText(tab->badgeOfOrderButton(1)), c.waitingForPayment);
+        EXPECT_EQ(title(tab->couponButtons()[0]), c.storeCoupons);
+        EXPECT_EQ(!tab->messageCountContainer()->isHidden(), c.unreadShown);
+        EXPECT_EQ(defaults()->objectForKey("user_id_card_name_4711").stringValue(), c.keptName);
+        EXPECT_EQ(defaults()->objectForKey("user_id_card_no_4711").stringValue(), c.keptNumber);
+        for (const char* key : {"user_id_card_name_4712", "user_id_card_no_4712", "user_id_card_name_0", "user_id_card_no_0"})
+            EXPECT_TRUE(defaults()->objectForKey(key).isNil()) << key << " holds another member's identity";
+        const bool cartOf4711 = delegate->cartNumInfo()["cart_num_mall"].integerValue() == 9;
+        EXPECT_EQ(cartOf4711, c.keptName == "Ann Lee") << "the cart count of 4711 goes with his answer";
+        if (c.nickname == "Bo") driver.savePNG("account_tab_after_a_late_answer_for_the_member_before");
+    }
 }
 
 }  // namespace

@@ -118,6 +118,45 @@ TEST_F(SettingsTest, LogoutOfflineStillSignsOut) {
     ASSERT_TRUE(waitForRequests("member/logout"));
 }
 
+// The logout's answer, held until after the logout, clears the cart counts left behind, but not those
+// of a member who has signed in since.
+TEST_F(SettingsTest, TheLogoutAnswerClearsTheCartCountsOnlyWhileNobodyIsSignedIn) {
+    struct Case {
+        const char* what;
+        StandInReply answer;
+        bool memberSignsIn;
+        bool countsKept;
+    };
+    const Case cases[] = {
+        {"answered, nobody signed in", Reply::json(R"({"code":200})"), false, false},
+        {"failed, nobody signed in", Reply::status(500), false, false},
+        {"answered, another member signed in", Reply::json(R"({"code":200})"), true, true},
+        {"failed, another member signed in", Reply::status(500), true, true},
+    };
+    const Value counts = Value::dictionary({{"cart_num_mall", Value(2)}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        signIn();
+        standIn.on("member/logout", [answer = c.answer](const StandInRequest&) { return answer.delayedOnClock(5); });
+        open(1);
+        ASSERT_TRUE(driver.tap(screen->logoutButton()));
+        settle();
+        ASSERT_TRUE(pressAlert(localized("Confirm")));
+        ASSERT_TRUE(waitUntil([&] { return standIn.heldReplies() == 1; }));
+        ASSERT_FALSE(SessionRecord::isSignedIn());
+        if (c.memberSignsIn) {
+            defaults()->setPersistentDomain(Value::dictionary({{"user_id", Value("4712")}, {"access_token", Value("T2")}}), "user");
+        }
+        delegate->setCartNumInfo(counts);
+
+        driver.pump(5);
+        ASSERT_TRUE(driver.runUntilQuiet());
+        ASSERT_EQ(standIn.heldReplies(), 0u);
+        EXPECT_EQ(delegate->cartNumInfo() == counts, c.countsKept);
+        EXPECT_EQ(delegate->cartNumInfo().isNil(), !c.countsKept);
+    }
+}
+
 TEST_F(SettingsTest, CleaningRemovesTheProvinceListAndTheProgressGoesAfterTwoSeconds) {
     ASSERT_TRUE(ProvinceListCache::store(Value::array({Value::dictionary({{"name", Value("Shanghai")}})})));
     ASSERT_TRUE(waitUntil([] { return std::filesystem::exists(ProvinceListCache::path()); }));

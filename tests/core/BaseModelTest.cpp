@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -314,6 +315,56 @@ TEST_F(BaseModelTest, CartCountsAreTakenOnlyOnSuccessAndOnlyThosePresent) {
         } else {
             EXPECT_TRUE(delegate->cartNumCalls.empty());
         }
+    }
+}
+
+// A request goes out for member 42 and its answer is held on the clock; whoever is signed in when it
+// comes decides whether its cart counts and its session expiry still count.
+TEST_F(BaseModelTest, CartCountsAndExpiryCountOnlyWhileTheMemberTheRequestWentOutForIsSignedIn) {
+    const char* const counts = R"({"code":200,"cart_num_mall":5})";
+    const char* const expired = R"({"code":10003})";
+    const auto signOut = [this] {
+        delegate->signedIn = false;
+        defaults()->removePersistentDomainForName("user");
+    };
+    struct Case {
+        const char* what;
+        const char* reply;
+        std::function<void()> meanwhile;
+        bool counts;
+    };
+    const Case cases[] = {
+        {"counts, still signed in", counts, [] {}, true},
+        {"counts, signed in again with a new token", counts, [&] { signOut(); signIn(42, "renewed"); }, true},
+        {"counts, signed out since", counts, signOut, false},
+        {"counts, another member signed in since", counts, [&] { signOut(); signIn(43, "other"); }, false},
+        {"expiry, still signed in", expired, [] {}, true},
+        {"expiry, signed out since", expired, signOut, false},
+        {"expiry, another member signed in since", expired, [&] { signOut(); signIn(43, "other"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        signIn(42, "t0k3n");
+        delegate->cartNumCalls.clear();
+        delegate->forcedLogouts = 0;
+        standIn.on("/v2.1/plumora/slow", [reply = std::string(c.reply)](const StandInRequest&) {
+            return Reply::json(reply).delayedOnClock(5);
+        });
+        ServiceOutcome outcome;
+        auto service = std::make_shared<BaseModel>();
+        service->requestWithUrl(service->urlStringWithPath("slow"), Value(), outcome.response(), outcome.failure());
+        service.reset();
+        ASSERT_TRUE(loop.runUntil([&] { return standIn.heldReplies() == 1; }));
+        c.meanwhile();
+
+        clock->advance(5);
+        ASSERT_TRUE(waitFor(outcome));
+        EXPECT_EQ(outcome.responses, 1) << "the caller gets the reply either way";
+        clock->advance(2);   // when a forced logout runs
+        const bool handled = c.reply == counts ? !delegate->cartNumCalls.empty() : delegate->forcedLogouts > 0;
+        EXPECT_EQ(handled, c.counts);
+        EXPECT_FALSE(app.isIgnoringInteractionEvents());
+        EXPECT_FALSE(BaseModel::isSessionExpiryPending());
     }
 }
 

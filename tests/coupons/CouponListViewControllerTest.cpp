@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -600,6 +601,47 @@ TEST_F(CouponListTest, TheMyCouponsIconFollowsTheStoredMarkElseTheCounts) {
     const auto again = showTab();
     EXPECT_EQ(NSUserDefaults::standardUserDefaults()->objectForKey("has_coupon_in_my_coupons").stringValue(), "1");
     EXPECT_TRUE(showsPicture(again->myCouponButton()->imageForState(UIControlStateNormal), "icon_mycoupon_selected"));
+}
+
+// Member 42's coupon counts are slow to come; the mark is kept only while he is still signed in.
+TEST_F(CouponListTest, LateCountsSetTheMarkOnlyWhileTheMemberWhoAskedIsSignedIn) {
+    standIn.on(kMyCouponCount, [](const StandInRequest& r) {
+        if (r.header("x-http-member") == "42")
+            return Reply::json(R"({"code":200,"offline":3,"shanghu":0,"online":0})").delayedOnClock(30);
+        return Reply::json(R"({"code":200,"offline":0,"shanghu":0,"online":0})");
+    });
+    const auto signOut = [this] {
+        defaults()->removePersistentDomainForName("user");
+        delegate->signedIn = false;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile;
+        const char* mark;
+    };
+    const Case cases[] = {
+        {"still signed in", [] {}, "1"},
+        {"signed out since", signOut, ""},
+        {"another member signed in since", [&] { signOut(); signIn(43, "t43"); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        defaults()->removeObjectForKey("has_coupon_in_my_coupons");
+        signInMember();
+        const auto screen = make<CouponListViewController_iPhone>();
+        navigation = make<UINavigationController>(&UINavigationController::initWithRootViewController,
+                                                  std::static_pointer_cast<UIViewController>(screen));
+        driver.showController(navigation);
+        ASSERT_TRUE(waitForHeld(1)) << "42's counts are on their way";
+        c.meanwhile();
+
+        driver.pump(30);
+        ASSERT_TRUE(driver.runUntilQuiet());
+        ASSERT_EQ(standIn.heldReplies(), 0u);
+        EXPECT_EQ(defaults()->objectForKey("has_coupon_in_my_coupons").stringValue(), c.mark);
+        EXPECT_EQ(showsPicture(screen->myCouponButton()->imageForState(UIControlStateNormal), "icon_mycoupon_selected"),
+                  *c.mark == '1');
+    }
 }
 
 TEST_F(CouponListTest, TheTabLooksAsItSays) {

@@ -1,4 +1,5 @@
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,48 @@ TEST_F(HomeBarTest, TheCountIsAskedAtTheFirstAppearanceAndAgainOnlyAfterAChange)
     EXPECT_TRUE(screen->messageCountContainer()->isHidden());
     EXPECT_EQ(screen->messageCountLabel()->text(), "");
     EXPECT_TRUE(screen->needRefreshMessages());
+}
+
+// Member 42's count is slow to come; whoever is signed in by then decides whether it shows.
+TEST_F(HomeBarTest, ALateCountShowsOnlyWhileTheMemberWhoAskedIsSignedIn) {
+    standIn.on(kUnreadCount, [](const StandInRequest& r) {
+        if (r.header("x-http-member") == "42") return Reply::json(R"({"code":200,"num":5})").delayedOnClock(30);
+        return Reply::json(R"({"code":200,"num":0})");
+    });
+    open();
+    const auto reappear = [&] {
+        homeStack()->pushViewController(make<BaseViewController_iPhone>(), false);
+        homeStack()->popViewControllerAnimated(false);
+        ASSERT_TRUE(driver.runUntilQuiet());
+    };
+    const auto memberChanges = [&](std::optional<long long> member) {
+        NSUserDefaults::standardUserDefaults()->removePersistentDomainForName("user");
+        if (member) signIn(*member, "t-" + std::to_string(*member));
+        NSNotificationCenter::defaultCenter().postNotificationName("applicationLoginStateDidChangeNotificationName");
+        reappear();
+    };
+    struct Case {
+        const char* what;
+        std::optional<std::optional<long long>> meanwhile;   // who is signed in when the count comes
+        std::string shown;                                    // "" for no badge
+    };
+    const Case cases[] = {
+        {"still signed in", std::nullopt, "5"},
+        {"signed out since", std::optional<long long>(), ""},
+        {"another member signed in since", std::optional<long long>(43), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        memberChanges(42);
+        ASSERT_EQ(standIn.heldReplies(), 1u) << "42's count is on its way";
+        if (c.meanwhile) memberChanges(*c.meanwhile);
+
+        driver.pump(30);
+        ASSERT_TRUE(driver.runUntilQuiet());
+        ASSERT_EQ(standIn.heldReplies(), 0u);
+        EXPECT_EQ(screen->messageCountContainer()->isHidden(), c.shown.empty());
+        EXPECT_EQ(screen->messageCountLabel()->text(), c.shown);
+    }
 }
 
 TEST_F(HomeBarTest, MessagesNeedASignedInUserAndScanningOpensTheScannerForThisScreen) {

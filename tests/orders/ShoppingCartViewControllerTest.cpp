@@ -1,5 +1,6 @@
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,49 @@ TEST_F(ShoppingCartScreenTest, ASignedOutCartIsAskedForAndEveryLoadSelectsTheVal
     EXPECT_EQ(standIn.requestsTo(kListPath).back().parameterText, "user_id=42&access_token=t0k3n&cartType=mall");
     EXPECT_EQ(cart->selectedCodeList(), (std::vector<std::string>{"1_A", "2_B"}));
     EXPECT_EQ(cart->totalLabel()->text(), "￥5");
+}
+
+// The cart on screen reloads for member 42, who is slow to be answered; who is signed in when the
+// answer comes decides whose cart shows.
+TEST_F(ShoppingCartScreenTest, ALateCartShowsOnlyWhileTheMemberItWasAskedForIsSignedIn) {
+    const auto memberChanges = [this](std::optional<long long> member) {
+        defaults()->removePersistentDomainForName("user");
+        delegate->signedIn = false;
+        if (member) signIn(*member, "t" + std::to_string(*member));
+        NSNotificationCenter::defaultCenter().postNotificationName("applicationLoginStateDidChangeNotificationName", nullptr);
+    };
+    struct Case {
+        const char* what;
+        std::optional<std::optional<long long>> meanwhile;   // who is signed in when the cart comes
+        const char* shown;                                    // the merchant of the cart shown
+    };
+    const Case cases[] = {
+        {"still signed in", std::nullopt, "Now of 42"},
+        {"signed out since", std::optional<long long>(), "Nobody's"},
+        {"another member signed in since", std::optional<long long>(43), "Of 43"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        memberChanges(42);
+        const auto cart = cartWith(cartReply({group(7, "Before of 42", {item(1, "A", 9, "2", 1)})}));
+        standIn.on(kListPath, [](const StandInRequest& r) {
+            const std::string member = r.header("x-http-member");
+            if (member == "42") return Reply::json(cartReply({group(7, "Now of 42", {item(1, "A", 9, "2", 2)})})).delayedOnClock(30);
+            return Reply::json(cartReply({group(8, member == "0" ? "Nobody's" : "Of " + member, {item(2, "B", 9, "3", 1)})}));
+        });
+        cart->refreshData();
+        ASSERT_TRUE(waitUntil([&] { return standIn.heldReplies() == 1; }));
+        if (c.meanwhile) memberChanges(*c.meanwhile);
+
+        driver.pump(30);
+        ASSERT_TRUE(driver.runUntilQuiet());
+        ASSERT_EQ(standIn.heldReplies(), 0u);
+        ASSERT_EQ(cart->dataSource().count(), 1u);
+        EXPECT_EQ(cart->dataSource()[0]["merchant_name"].stringValue(), c.shown);
+        EXPECT_FALSE(cart->isLoading());
+        EXPECT_FALSE(cart->isNeedRefresh());
+        navigation->popToRootViewControllerAnimated(false);
+    }
 }
 
 TEST_F(ShoppingCartScreenTest, SettlingSendsTheGoodsCodeAndOpensConfirmation) {
