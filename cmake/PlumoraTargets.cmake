@@ -87,6 +87,11 @@ function(plumora_test_suite name dir label)
   endif()
   add_executable(${name} ${sources})
   plumora_test_code(${name})
+  # A suite's files are compiled eight to a unit: each file instantiates the same templates and inline
+  # code of the app's headers, GoogleTest's and the sanitizers' checks around them, which took two
+  # thirds of a test file's compile time. So a name a test file keeps to itself (in its anonymous
+  # namespace) must differ from those of the other files of its suite.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   target_link_libraries(${name} PRIVATE ${libraries} test_environment GTest::gtest GTest::gmock)
   plumora_linked_targets(linked ${libraries})
   foreach(target ${linked})

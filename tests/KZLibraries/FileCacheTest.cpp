@@ -11,7 +11,7 @@
 
 namespace {
 
-NSData bytes(const std::string& text) { return NSData(text.begin(), text.end()); }
+NSData cacheBytes(const std::string& text) { return NSData(text.begin(), text.end()); }
 
 std::vector<std::string> namesIn(const std::string& folder) {
     std::vector<std::string> names;
@@ -31,7 +31,7 @@ protected:
     std::string fileFor(const std::string& key) const { return folder() + "/" + cache->cachedFileNameForKey(key); }
 
     void storeOnDisk(const std::string& key, const std::string& text) {
-        cache->storeFile(bytes(text), key);
+        cache->storeFile(cacheBytes(text), key);
         drain(*cache);
         ASSERT_TRUE(exists(fileFor(key)));
     }
@@ -40,17 +40,17 @@ protected:
 };
 
 TEST_F(KZFileCacheTest, StoresEachKeyAsTheMD5NamedFileOfItsFolder) {
-    cache->storeFile(bytes("province list"), "abc");
+    cache->storeFile(cacheBytes("province list"), "abc");
     drain(*cache);
     const std::string file = folder() + "/900150983cd24fb0d6963f7d28e17f72";
     ASSERT_TRUE(exists(file));
-    EXPECT_EQ(std::filesystem::file_size(file), 13u);   // the bytes alone, no header
+    EXPECT_EQ(std::filesystem::file_size(file), 13u);   // the cacheBytes alone, no header
     EXPECT_EQ(namesIn(folder()), std::vector<std::string>{"900150983cd24fb0d6963f7d28e17f72"});
 }
 
 TEST_F(KZFileCacheTest, KeysThatLookLikePathsStayInsideTheFolder) {
     const std::vector<std::string> keys = {"../../Documents/plumora.sqlite", "/etc/passwd", "a/b/c", "..", ""};
-    for (const auto& key : keys) cache->storeFile(bytes("x"), key);
+    for (const auto& key : keys) cache->storeFile(cacheBytes("x"), key);
     drain(*cache);
 
     std::vector<std::string> expected;
@@ -70,18 +70,18 @@ TEST_F(KZFileCacheTest, ADiskReadKeepsTheBytesInMemoryForLaterReads) {
     storeOnDisk("tabbar", "config");
     EXPECT_EQ(cache->fileFromMemoryCacheForKey("tabbar"), std::nullopt);   // storing left memory alone
 
-    EXPECT_EQ(cache->fileFromDiskCacheForKey("tabbar"), bytes("config"));
-    EXPECT_EQ(cache->fileFromMemoryCacheForKey("tabbar"), bytes("config"));
+    EXPECT_EQ(cache->fileFromDiskCacheForKey("tabbar"), cacheBytes("config"));
+    EXPECT_EQ(cache->fileFromMemoryCacheForKey("tabbar"), cacheBytes("config"));
     std::filesystem::remove(fileFor("tabbar"));
-    EXPECT_EQ(cache->fileFromDiskCacheForKey("tabbar"), bytes("config"));   // served without the disk
+    EXPECT_EQ(cache->fileFromDiskCacheForKey("tabbar"), cacheBytes("config"));   // served without the disk
 
     EXPECT_EQ(cache->fileFromDiskCacheForKey("never stored"), std::nullopt);
     EXPECT_EQ(cache->fileFromMemoryCacheForKey("never stored"), std::nullopt);
 }
 
 TEST_F(KZFileCacheTest, AMemoryOnlyStoreWritesNoFile) {
-    cache->storeFile(bytes("transient"), "list", false);
-    EXPECT_EQ(cache->fileFromDiskCacheForKey("list"), bytes("transient"));
+    cache->storeFile(cacheBytes("transient"), "list", false);
+    EXPECT_EQ(cache->fileFromDiskCacheForKey("list"), cacheBytes("transient"));
     cache->clearMemory();
     EXPECT_EQ(cache->fileFromDiskCacheForKey("list"), std::nullopt);
     drain(*cache);
@@ -117,7 +117,7 @@ TEST_F(KZFileCacheTest, ClearDiskLeavesTheFolderEmptyAndAGoneFolderComesBackOnNe
 
     std::filesystem::remove_all(folder());
     storeOnDisk("c", "three");
-    EXPECT_EQ(cache->fileFromDiskCacheForKey("c"), bytes("three"));
+    EXPECT_EQ(cache->fileFromDiskCacheForKey("c"), cacheBytes("three"));
 }
 
 TEST_F(KZFileCacheTest, CleanDiskKeepsAFileExactlyAsOldAsTheLimitAndRemovesOneASecondOlder) {
@@ -135,7 +135,7 @@ TEST_F(KZFileCacheTest, CleanDiskKeepsAFileExactlyAsOldAsTheLimitAndRemovesOneAS
     drain(*cache);
     EXPECT_FALSE(exists(fileFor("old")));
     EXPECT_TRUE(exists(fileFor("new")));
-    EXPECT_EQ(cache->fileFromDiskCacheForKey("old"), bytes("stale"));
+    EXPECT_EQ(cache->fileFromDiskCacheForKey("old"), cacheBytes("stale"));
 }
 
 TEST_F(KZFileCacheTest, BackgroundCleanDiskRemovesExpiredFiles) {
@@ -151,10 +151,10 @@ TEST_F(KZFileCacheTest, BackgroundCleanDiskRemovesExpiredFiles) {
 
 TEST_F(KZFileCacheTest, MemoryCopiesCostTheirLengthAgainstTheLimit) {
     cache->setMaxMemoryCost(10);
-    cache->storeFile(bytes("123456"), "first", false);
-    cache->storeFile(bytes("abcdef"), "second", false);
+    cache->storeFile(cacheBytes("123456"), "first", false);
+    cache->storeFile(cacheBytes("abcdef"), "second", false);
     EXPECT_EQ(cache->fileFromMemoryCacheForKey("first"), std::nullopt);
-    EXPECT_EQ(cache->fileFromMemoryCacheForKey("second"), bytes("abcdef"));
+    EXPECT_EQ(cache->fileFromMemoryCacheForKey("second"), cacheBytes("abcdef"));
 }
 
 TEST_F(KZFileCacheTest, EachSharedCacheHasItsOwnFolderAndQueue) {

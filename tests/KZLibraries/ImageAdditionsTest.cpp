@@ -21,7 +21,7 @@ using namespace KZLibraries;
 
 namespace {
 
-struct Pixel {
+struct ImagePixel {
     int b, g, r, a;
 };
 
@@ -34,7 +34,7 @@ public:
         context_->drawImage(image, CGRectMake(0, 0, image.size().width, image.size().height));
         pixels_ = context_->bgraPixels();
     }
-    Pixel at(size_t x, size_t y) const {
+    ImagePixel at(size_t x, size_t y) const {
         const uint8_t* p = &pixels_[(y * width_ + x) * 4];
         return {p[0], p[1], p[2], p[3]};
     }
@@ -45,13 +45,13 @@ private:
     NSData pixels_;
 };
 
-Pixel storedPixel(const UIImage& image, size_t x, size_t y) {
+ImagePixel storedPixel(const UIImage& image, size_t x, size_t y) {
     NSData pixels = image.bgraPixels();
     const uint8_t* p = &pixels[(y * image.pixelWidth() + x) * 4];
     return {p[0], p[1], p[2], p[3]};
 }
 
-void expectPixel(Pixel actual, Pixel expected, int tolerance = 2) {
+void expectPixel(ImagePixel actual, ImagePixel expected, int tolerance = 2) {
     EXPECT_NEAR(actual.b, expected.b, tolerance);
     EXPECT_NEAR(actual.g, expected.g, tolerance);
     EXPECT_NEAR(actual.r, expected.r, tolerance);
@@ -59,7 +59,7 @@ void expectPixel(Pixel actual, Pixel expected, int tolerance = 2) {
 }
 
 // A scale-1 picture from rows of opaque BGRA pixels given as (b, g, r).
-std::shared_ptr<UIImage> pictureFromRows(const std::vector<std::vector<Pixel>>& rows,
+std::shared_ptr<UIImage> pictureFromRows(const std::vector<std::vector<ImagePixel>>& rows,
                                          UIImageOrientation orientation = UIImageOrientation::Up) {
     size_t width = rows[0].size();
     std::vector<uint8_t> bytes;
@@ -68,12 +68,12 @@ std::shared_ptr<UIImage> pictureFromRows(const std::vector<std::vector<Pixel>>& 
     return UIImage::imageWithBGRAPixels(bytes.data(), width, rows.size(), width * 4, 1, orientation);
 }
 
-const Pixel kRed{0, 0, 255, 255}, kGreen{0, 255, 0, 255}, kBlue{255, 0, 0, 255}, kWhite{255, 255, 255, 255},
+const ImagePixel kRed{0, 0, 255, 255}, kGreen{0, 255, 0, 255}, kBlue{255, 0, 0, 255}, kWhite{255, 255, 255, 255},
     kClear{0, 0, 0, 0};
 
 class ImageAdditionsTest : public ::testing::Test {
 protected:
-    // Pixel comparisons: one pixel a point, so no resampling blurs the edges.
+    // ImagePixel comparisons: one pixel a point, so no resampling blurs the edges.
     void useScaleOne() { UIScreen::mainScreen()->setScale(1); }
 };
 
@@ -130,9 +130,9 @@ TEST_F(ImageAdditionsTest, FitAndFillKeepTheAspectRatio) {
 
 TEST_F(ImageAdditionsTest, FittingScalesTheWholePicture) {
     // Left half red, right half blue: both halves survive the scaling.
-    std::vector<Pixel> row(8, kRed);
+    std::vector<ImagePixel> row(8, kRed);
     std::fill(row.begin() + 4, row.end(), kBlue);
-    auto picture = pictureFromRows(std::vector<std::vector<Pixel>>(4, row));
+    auto picture = pictureFromRows(std::vector<std::vector<ImagePixel>>(4, row));
     auto fitted = imageFitInSize(picture, CGSizeMake(4, 4));
     ASSERT_EQ(fitted->size(), CGSizeMake(4, 2));
     Shown shown(*fitted);
@@ -196,9 +196,9 @@ class GlassBlurTest : public ImageAdditionsTest {
 protected:
     // 12 × 4 pixels at scale 2: a black left part and a white right part, every row alike.
     std::shared_ptr<UIImage> stripes() {
-        std::vector<Pixel> row(12, Pixel{0, 0, 0, 255});
+        std::vector<ImagePixel> row(12, ImagePixel{0, 0, 0, 255});
         std::fill(row.begin() + 6, row.end(), kWhite);
-        auto flat = pictureFromRows(std::vector<std::vector<Pixel>>(4, row));
+        auto flat = pictureFromRows(std::vector<std::vector<ImagePixel>>(4, row));
         return UIImage::imageWithImage(*flat, 2, UIImageOrientation::Up);
     }
     std::vector<int> greens(const UIImage& image) {
@@ -245,7 +245,7 @@ TEST_F(GlassBlurTest, AnEmptyImageComesBackItself) {
 }
 
 TEST_F(ImageAdditionsTest, GrayScaleWeighsTheColours) {
-    auto picture = pictureFromRows({{kRed, kGreen}, {kBlue, Pixel{0, 0, 100, 128}}}, UIImageOrientation::Down);
+    auto picture = pictureFromRows({{kRed, kGreen}, {kBlue, ImagePixel{0, 0, 100, 128}}}, UIImageOrientation::Down);
     auto gray = grayscaleImage(picture);
     ASSERT_TRUE(gray);
     EXPECT_EQ(gray->imageOrientation(), UIImageOrientation::Down);

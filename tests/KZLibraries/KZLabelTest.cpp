@@ -22,7 +22,7 @@
 
 namespace {
 
-class RecordingDelegate : public KZLabelDelegate {
+class LabelDelegate : public KZLabelDelegate {
 public:
     void underLineDidPressWithLinkInfo(KZLabel&, const Value& linkInfo) override {
         links.push_back(linkInfo);
@@ -155,7 +155,7 @@ protected:
         return box;
     }
 
-    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+    std::shared_ptr<LabelDelegate> delegate = std::make_shared<LabelDelegate>();
 };
 
 // Settings and the attributed text ----------------------------------------------------------------------

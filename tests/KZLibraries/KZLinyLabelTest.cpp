@@ -139,8 +139,8 @@ protected:
     NSData pixels;
 };
 
-bool isRed(const Pixel& c) { return c.red > 150 && c.green < 110 && c.blue < 110; }
-bool isBlue(const Pixel& c) { return c.blue > 150 && c.red < 110 && c.green < 110; }
+bool linyIsRed(const Pixel& c) { return c.red > 150 && c.green < 110 && c.blue < 110; }
+bool linyIsBlue(const Pixel& c) { return c.blue > 150 && c.red < 110 && c.green < 110; }
 bool isGrey(const Pixel& c) {
     return c.red < 200 && std::abs(c.red - c.green) < 20 && std::abs(c.green - c.blue) < 20;
 }
@@ -162,13 +162,13 @@ TEST_F(KZLinyLabelDrawingTest, AStruckOutPriceHasTheLineThroughItsMiddleUnderThe
     // The line, a point wide, covers the two pixel rows around the middle (115) across the block;
     // the text's strokes lie over it here and there.
     for (int py : {229, 230}) {
-        const std::string marks = row(py, x0 + 1, x1 - 1, isRed);
+        const std::string marks = row(py, x0 + 1, x1 - 1, linyIsRed);
         EXPECT_GT(std::count(marks.begin(), marks.end(), '#'), (x1 - x0) / 2) << marks;
-        EXPECT_EQ(row(py, x1 + 2, 2 * 220, isRed).find('#'), std::string::npos);   // nothing past the block
+        EXPECT_EQ(row(py, x1 + 2, 2 * 220, linyIsRed).find('#'), std::string::npos);   // nothing past the block
         EXPECT_NE(row(py, x0, x1, isGrey).find('#'), std::string::npos);           // the text over the line
     }
-    EXPECT_EQ(row(222, x0, x1, isRed).find('#'), std::string::npos);
-    EXPECT_EQ(row(238, x0, x1, isRed).find('#'), std::string::npos);
+    EXPECT_EQ(row(222, x0, x1, linyIsRed).find('#'), std::string::npos);
+    EXPECT_EQ(row(238, x0, x1, linyIsRed).find('#'), std::string::npos);
 }
 
 TEST_F(KZLinyLabelDrawingTest, WithoutALineColourTheTextColourUnderlinesTheText) {
@@ -184,7 +184,7 @@ TEST_F(KZLinyLabelDrawingTest, WithoutALineColourTheTextColourUnderlinesTheText)
     const int y = static_cast<int>((100 + points[0].y) * 2);
     const int x0 = static_cast<int>((20 + points[0].x) * 2);
     const int x1 = static_cast<int>((20 + points[1].x) * 2);
-    EXPECT_EQ(row(y, x0, x1, isBlue), std::string(static_cast<size_t>(x1 - x0), '#'));
+    EXPECT_EQ(row(y, x0, x1, linyIsBlue), std::string(static_cast<size_t>(x1 - x0), '#'));
 }
 
 // A dotted separator: no text, a dashed line through the middle of a thin label.
@@ -207,7 +207,7 @@ TEST_P(KZLinyLabelDashTest, TheDashPatternRunsAlongTheLine) {
     root->addSubview(label);
     takePicture(std::string("kz-liny-label-dash-") + GetParam().name);
     const std::string start = GetParam().start;
-    EXPECT_EQ(row(401, 40, 40 + static_cast<int>(start.size()), isRed), start);
+    EXPECT_EQ(row(401, 40, 40 + static_cast<int>(start.size()), linyIsRed), start);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -15,7 +15,7 @@
 namespace {
 
 bool isWhite(const Pixel& p) { return p.red > 230 && p.green > 230 && p.blue > 230; }
-bool isDark(const Pixel& p) { return p.red < 90 && p.green < 90 && p.blue < 90; }   // the box: black at 0.75 over white
+bool namedIsDark(const Pixel& p) { return p.red < 90 && p.green < 90 && p.blue < 90; }   // the box: black at 0.75 over white
 bool isArrowGrey(const Pixel& p) {
     return p.red > 120 && p.red < 190 && std::abs(p.red - p.green) < 6 && std::abs(p.red - p.blue) < 6;
 }
@@ -80,8 +80,8 @@ TEST_F(NamedPicturesTest, EachTipsTypeShowsItsOwnWhiteIconOnTheDarkBox) {
 
         const CGRect icon = onScreen(hud->iconImageView());
         EXPECT_GT(screen.count(icon, isWhite), 200) << "line art";
-        EXPECT_GT(screen.count(icon, isDark), 1500) << "on the box";
-        EXPECT_TRUE(isDark(screen.at(CGPointMake(CGRectGetMidX(icon), CGRectGetMinY(icon) - 6)))) << "the box above it";
+        EXPECT_GT(screen.count(icon, namedIsDark), 1500) << "on the box";
+        EXPECT_TRUE(namedIsDark(screen.at(CGPointMake(CGRectGetMidX(icon), CGRectGetMinY(icon) - 6)))) << "the box above it";
         icons.push_back(screen.mask(icon, isWhite));
         hud->dismiss();
         clock->advance(1);

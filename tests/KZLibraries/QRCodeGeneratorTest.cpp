@@ -46,11 +46,11 @@ std::optional<std::string> readQRCode(const UIImage& symbol) {
     return std::string(zbar_symbol_get_data(found), zbar_symbol_get_data_length(found));
 }
 
-struct Pixel {
+struct QRPixel {
     uint8_t b, g, r, a;
 };
 
-Pixel pixelAt(const UIImage& image, size_t x, size_t y) {
+QRPixel pixelAt(const UIImage& image, size_t x, size_t y) {
     const NSData pixels = image.bgraPixels();
     const size_t at = (y * image.pixelWidth() + x) * 4;
     return {pixels[at], pixels[at + 1], pixels[at + 2], pixels[at + 3]};
@@ -78,7 +78,7 @@ TEST(QRCodeGeneratorTest, ModulesReachEveryEdgeOfASideThatIsNoMultipleOfTheirCou
     ASSERT_NE(symbol, nullptr);
     ASSERT_EQ(symbol->pixelWidth(), 100u);
     for (auto [x, y] : {std::pair<size_t, size_t>{0, 0}, {99, 0}, {0, 99}}) {   // finder pattern corners
-        const Pixel corner = pixelAt(*symbol, x, y);
+        const QRPixel corner = pixelAt(*symbol, x, y);
         EXPECT_EQ(corner.a, 255) << x << "," << y;
         EXPECT_EQ(corner.r + corner.g + corner.b, 0) << x << "," << y;
     }

@@ -15,7 +15,7 @@
 
 namespace {
 
-NSData bytesOf(const std::string& text) { return NSData(text.begin(), text.end()); }
+NSData engineBytesOf(const std::string& text) { return NSData(text.begin(), text.end()); }
 
 // What a caller of the engine was told.
 struct Calls {
@@ -148,7 +148,7 @@ TEST_F(RequestEngineTest, TheCallerGetsWhatTheParserMakesOfTheBody) {
         {"no content", Reply::status(204), 0, [](const Value& v) { EXPECT_TRUE(v.isNil()); }},
         {"not JSON", Reply::text("<html>busy</html>"), 0, [](const Value& v) { EXPECT_TRUE(v.isNil()); }},
         {"JSON as bytes", Reply::json(R"({"code":200})"), 1,
-         [](const Value& v) { EXPECT_EQ(v.dataValue(), bytesOf(R"({"code":200})")); }},
+         [](const Value& v) { EXPECT_EQ(v.dataValue(), engineBytesOf(R"({"code":200})")); }},
         {"no content as bytes", Reply::status(204), 1,
          [](const Value& v) {
              EXPECT_TRUE(v.isData());
@@ -353,7 +353,7 @@ TEST_F(RequestEngineTest, EachMethodPutsItsParametersWhereItSays) {
 
     got = send([&] {
         engine->post(standIn.url("/echo"), parameters,
-                     [](KZMultipartFormDataAppendProtocol& form) { form.appendPartWithPlainText(bytesOf("sealed")); },
+                     [](KZMultipartFormDataAppendProtocol& form) { form.appendPartWithPlainText(engineBytesOf("sealed")); },
                      calls.success(), calls.failure());
     });
     EXPECT_EQ(got.method, "POST");
@@ -386,7 +386,7 @@ TEST_F(RequestEngineTest, UploadsSendTheirPartAndReportProgress) {
     EXPECT_EQ(lastTotal, static_cast<long long>(body.size()));
     EXPECT_EQ(expected, static_cast<long long>(body.size()));
 
-    auto data = engine->uploadData(standIn.url("/upload"), Value(), bytesOf(std::string(30000, 'j')), "photo",
+    auto data = engine->uploadData(standIn.url("/upload"), Value(), engineBytesOf(std::string(30000, 'j')), "photo",
                                    "id.jpg", calls.success(), progress, calls.failure());
     ASSERT_TRUE(pumpUntil([&] { return calls.ended() == 2; }));
     body.assign(data->request().HTTPBody().begin(), data->request().HTTPBody().end());

@@ -14,11 +14,11 @@
 
 namespace {
 
-NSData bytesOf(const std::string& text) { return NSData(text.begin(), text.end()); }
+NSData operationBytesOf(const std::string& text) { return NSData(text.begin(), text.end()); }
 std::string textOf(const NSData& data) { return std::string(data.begin(), data.end()); }
 
 // Everything an operation reports, in order, from its callbacks and its delegate alike.
-struct Log {
+struct OperationLog {
     std::vector<std::string> events;
     std::optional<NSHTTPURLResponse> response;
     NSData body;
@@ -40,7 +40,7 @@ struct Log {
 
 class Delegate : public KZRequestOperationDelegate {
 public:
-    explicit Delegate(std::shared_ptr<Log> log) : log_(std::move(log)) {}
+    explicit Delegate(std::shared_ptr<OperationLog> log) : log_(std::move(log)) {}
     void didFinishWithResponse(const std::shared_ptr<KZRequestOperation>&, const NSHTTPURLResponse&,
                                const NSData&) override {
         log_->note("delegate finish");
@@ -54,7 +54,7 @@ public:
     }
 
 private:
-    std::shared_ptr<Log> log_;
+    std::shared_ptr<OperationLog> log_;
 };
 
 class RequestOperationTest : public RequestQueueFixture {
@@ -66,7 +66,7 @@ protected:
     }
 
     // An operation for the stand-in's path whose callbacks and delegate write to one log.
-    std::shared_ptr<KZRequestOperation> operationFor(const std::string& path, const std::shared_ptr<Log>& log) {
+    std::shared_ptr<KZRequestOperation> operationFor(const std::string& path, const std::shared_ptr<OperationLog>& log) {
         NSURLRequest request(NSURL::URLWithString(standIn.url(path)));
         // One request per connection: stopping the stand-in would otherwise wait out an idle one.
         request.setValue("close", "Connection");
@@ -85,8 +85,8 @@ protected:
         return operation;
     }
 
-    std::shared_ptr<Log> run(const std::string& path) {
-        auto log = std::make_shared<Log>();
+    std::shared_ptr<OperationLog> run(const std::string& path) {
+        auto log = std::make_shared<OperationLog>();
         auto operation = operationFor(path, log);
         queue.addOperation(operation);
         EXPECT_TRUE(pumpUntil([&] { return log->ended() && operation->isFinished(); }));
@@ -112,7 +112,7 @@ TEST_F(RequestOperationTest, AFinishedOperationLetsGoOfWhatItsCallbacksHeld) {
     standIn.on("/goods", [](const StandInRequest&) { return Reply::json("{}"); });
     auto held = std::make_shared<int>(0);
     std::weak_ptr<int> watch = held;
-    auto log = std::make_shared<Log>();
+    auto log = std::make_shared<OperationLog>();
     auto operation = operationFor("/goods", log);
     operation->setFailureHandler(
         [held = std::move(held)](const std::shared_ptr<KZRequestOperation>&, const NSError&) {});
@@ -159,7 +159,7 @@ TEST_F(RequestOperationTest, AClosedConnectionFailsWithTheTransportError) {
 TEST_F(RequestOperationTest, ProgressCountsTheBodyAsItArrives) {
     const std::string body(200000, 'x');
     standIn.on("/big", [body](const StandInRequest&) { return Reply::bytes(body); });
-    auto log = std::make_shared<Log>();
+    auto log = std::make_shared<OperationLog>();
     auto operation = operationFor("/big", log);
     operation->setDownloadProgressHandler([log](long long bytes, long long total, long long expected) {
         log->offMainThread |= !NSRunLoop::isMainThread();
@@ -187,7 +187,7 @@ TEST_F(RequestOperationTest, CancellingARunningRequestCallsNothingAndFinishesIt)
     standIn.on("/slow", [](const StandInRequest&) { return Reply::json("{}").delayedOnClock(5); });
     auto held = std::make_shared<int>(0);
     std::weak_ptr<int> watch = held;
-    auto log = std::make_shared<Log>();
+    auto log = std::make_shared<OperationLog>();
     auto operation = operationFor("/slow", log);
     operation->setDownloadProgressHandler([held = std::move(held)](long long, long long, long long) {});
     queue.addOperation(operation);
@@ -207,7 +207,7 @@ TEST_F(RequestOperationTest, CancellingARunningRequestCallsNothingAndFinishesIt)
 }
 
 TEST_F(RequestOperationTest, AnOperationCancelledBeforeItStartsFinishesWithoutSending) {
-    auto log = std::make_shared<Log>();
+    auto log = std::make_shared<OperationLog>();
     auto operation = operationFor("/never", log);
     operation->cancel();
     queue.addOperation(operation);
@@ -219,7 +219,7 @@ TEST_F(RequestOperationTest, AnOperationCancelledBeforeItStartsFinishesWithoutSe
 
 TEST_F(RequestOperationTest, CancellingAFinishedOperationChangesNothing) {
     standIn.on("/goods", [](const StandInRequest&) { return Reply::json("{}"); });
-    auto log = std::make_shared<Log>();
+    auto log = std::make_shared<OperationLog>();
     auto operation = operationFor("/goods", log);
     queue.addOperation(operation);
     ASSERT_TRUE(pumpUntil([&] { return log->ended(); }));
@@ -232,7 +232,7 @@ TEST_F(RequestOperationTest, CancellingAFinishedOperationChangesNothing) {
 
 TEST_F(RequestOperationTest, StartingTwiceSendsOnce) {
     standIn.on("/goods", [](const StandInRequest&) { return Reply::json("{}"); });
-    auto log = std::make_shared<Log>();
+    auto log = std::make_shared<OperationLog>();
     auto operation = operationFor("/goods", log);
     EXPECT_TRUE(operation->isReady());
     operation->start();
@@ -248,7 +248,7 @@ TEST_F(RequestOperationTest, StartingTwiceSendsOnce) {
 // stand-in frames every body itself), told to the operation as its connection would tell them.
 class RequestOperationEventsTest : public RequestOperationTest {
 protected:
-    std::shared_ptr<KZRequestOperation> unqueued(const std::shared_ptr<Log>& log) {
+    std::shared_ptr<KZRequestOperation> unqueued(const std::shared_ptr<OperationLog>& log) {
         return operationFor("/direct", log);
     }
 
@@ -261,7 +261,7 @@ protected:
 TEST_F(RequestOperationEventsTest, AFinalStatusBelow200FailsToo) {
     for (int status : {0, 100, 199}) {
         SCOPED_TRACE(status);
-        auto log = std::make_shared<Log>();
+        auto log = std::make_shared<OperationLog>();
         auto operation = unqueued(log);
         operation->didReceiveResponse(connection, head(status, {{"X-Trace", "t-2"}}));
         operation->connectionDidFinishLoading(connection);
@@ -276,10 +276,10 @@ TEST_F(RequestOperationEventsTest, AFinalStatusBelow200FailsToo) {
 TEST_F(RequestOperationEventsTest, AHugeDeclaredLengthIsNotTakenAtItsWord) {
     for (const char* length : {"999999999999999999", "99999999999999999999999999", "-5"}) {
         SCOPED_TRACE(length);
-        auto log = std::make_shared<Log>();
+        auto log = std::make_shared<OperationLog>();
         auto operation = unqueued(log);
         operation->didReceiveResponse(connection, head(200, {{"Content-Length", length}}));
-        operation->didReceiveData(connection, bytesOf("abc"));
+        operation->didReceiveData(connection, operationBytesOf("abc"));
         operation->connectionDidFinishLoading(connection);
         EXPECT_EQ(log->events, (std::vector<std::string>{"success", "delegate finish"}));
         EXPECT_EQ(textOf(log->body), "abc");
@@ -287,14 +287,14 @@ TEST_F(RequestOperationEventsTest, AHugeDeclaredLengthIsNotTakenAtItsWord) {
 }
 
 TEST_F(RequestOperationEventsTest, AnUnknownLengthIsReportedAsMinusOne) {
-    auto log = std::make_shared<Log>();
+    auto log = std::make_shared<OperationLog>();
     auto operation = unqueued(log);
     operation->setDownloadProgressHandler([log](long long bytes, long long total, long long expected) {
         log->progress.push_back({bytes, total, expected});
     });
     operation->didReceiveResponse(connection, head(200));
-    operation->didReceiveData(connection, bytesOf("ab"));
-    operation->didReceiveData(connection, bytesOf("cde"));
+    operation->didReceiveData(connection, operationBytesOf("ab"));
+    operation->didReceiveData(connection, operationBytesOf("cde"));
     loop.runUntilIdle();
     using Counts = std::vector<std::array<long long, 3>>;
     EXPECT_EQ(log->downloads, (Counts{{2, 2, -1}, {3, 5, -1}}));
@@ -303,11 +303,11 @@ TEST_F(RequestOperationEventsTest, AnUnknownLengthIsReportedAsMinusOne) {
 }
 
 TEST_F(RequestOperationEventsTest, EventsAfterCancellingOnlyFinish) {
-    auto log = std::make_shared<Log>();
+    auto log = std::make_shared<OperationLog>();
     auto operation = unqueued(log);
     operation->cancel();
     operation->didReceiveResponse(connection, head(200));
-    operation->didReceiveData(connection, bytesOf("abc"));
+    operation->didReceiveData(connection, operationBytesOf("abc"));
     operation->connectionDidFinishLoading(connection);
     operation->didFailWithError(connection, NSError(NSURLErrorDomain, NSURLErrorTimedOut));
     loop.runUntilIdle();

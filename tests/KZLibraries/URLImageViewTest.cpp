@@ -71,11 +71,11 @@ bool downloadsEndWithoutTheMainLoop() {
     return true;
 }
 
-std::shared_ptr<UIImage> solid(double r, double g, double b, CGSize size) {
+std::shared_ptr<UIImage> imageViewSolid(double r, double g, double b, CGSize size) {
     return KZLibraries::imageWithSolidColor(UIColor::colorWithRed(r, g, b, 1), size, 1);
 }
 
-std::string pngText(const std::shared_ptr<UIImage>& image) {
+std::string imageViewPngText(const std::shared_ptr<UIImage>& image) {
     NSData png = UIImagePNGRepresentation(image);
     return std::string(png.begin(), png.end());
 }
@@ -163,15 +163,15 @@ protected:
 
     // A 100 × 80 red picture served at the path.
     void servePicture(const std::string& path) {
-        standIn.on(path, [png = pngText(picture)](const StandInRequest&) { return StandInReply::bytes(png, "image/png"); });
+        standIn.on(path, [png = imageViewPngText(picture)](const StandInRequest&) { return StandInReply::bytes(png, "image/png"); });
     }
 
     TestHome home;
     std::shared_ptr<ManualClock> clock = ManualClock::installNew();
     NSRunLoop& loop = NSRunLoop::mainRunLoop();
     std::shared_ptr<CountingDelegate> delegate = std::make_shared<CountingDelegate>();
-    std::shared_ptr<UIImage> picture = solid(1, 0, 0, CGSizeMake(100, 80));
-    std::shared_ptr<UIImage> placeholder = solid(0, 1, 0, CGSizeMake(10, 10));
+    std::shared_ptr<UIImage> picture = imageViewSolid(1, 0, 0, CGSizeMake(100, 80));
+    std::shared_ptr<UIImage> placeholder = imageViewSolid(0, 1, 0, CGSizeMake(10, 10));
 };
 
 TEST_F(URLImageTest, ACachedPictureShowsOnTheNextTurnWithoutTheNetwork) {
@@ -203,7 +203,7 @@ TEST_F(URLImageTest, ACachedPictureShowsOnTheNextTurnWithoutTheNetwork) {
 
 TEST_F(URLImageTest, AStoredThumbnailIsUsedAsItIs) {
     std::string url = standIn.url("/thumb.png");
-    cache().storeImage(solid(0, 0, 1, CGSizeMake(7, 7)), url + "_{100, 80}_2");
+    cache().storeImage(imageViewSolid(0, 0, 1, CGSizeMake(7, 7)), url + "_{100, 80}_2");
     drainCache();
     auto view = makeView(CGRectZero);
     view->setEndContentMode(UIViewContentMode::ScaleAspectFill);
@@ -236,7 +236,7 @@ TEST_F(URLImageTest, TheSameURLTwiceDownloadsOnce) {
     auto url = NSURL::URLWithString(standIn.url("/once.png"));
     auto view = makeView(CGRectMake(0, 0, 40, 40));
     view->setImageWithURL(url, placeholder);
-    view->setImageWithURL(url, solid(0, 0, 1, CGSizeMake(10, 10)));
+    view->setImageWithURL(url, imageViewSolid(0, 0, 1, CGSizeMake(10, 10)));
     EXPECT_EQ(view->image(), placeholder);   // the second call changes nothing, not even the placeholder
     ASSERT_TRUE(loop.runUntil([&] { return delegate->successes == 1; }));
     EXPECT_EQ(view->image()->size(), CGSizeMake(40, 32));
@@ -272,7 +272,7 @@ TEST_F(URLImageTest, ADownloadedPictureShownAgainIsNotDecodedAgain) {
 }
 
 TEST_F(URLImageTest, AChangedURLCancelsTheFirstDownload) {
-    standIn.on("/slow.png", [png = pngText(solid(0, 0, 1, CGSizeMake(20, 20)))](const StandInRequest&) {
+    standIn.on("/slow.png", [png = imageViewPngText(imageViewSolid(0, 0, 1, CGSizeMake(20, 20)))](const StandInRequest&) {
         return StandInReply::bytes(png, "image/png").delayedOnClock(5);
     });
     servePicture("/fast.png");
@@ -322,7 +322,7 @@ TEST_F(URLImageTest, APictureThatArrivesAfterTheViewWasAskedForAnotherURLIsNotSh
 // A view released, or taken out of its list and released, while its download runs is destroyed then
 // and there, on the main thread: the download does not hold it.
 TEST_F(URLImageTest, AViewReleasedDuringItsDownloadIsDestroyedOnTheMainThreadAtOnce) {
-    standIn.on("/held.png", [png = pngText(picture)](const StandInRequest&) {
+    standIn.on("/held.png", [png = imageViewPngText(picture)](const StandInRequest&) {
         return StandInReply::bytes(png, "image/png").delayedOnClock(5);
     });
     for (const bool removedFirst : {false, true}) {
@@ -350,7 +350,7 @@ TEST_F(URLImageTest, AViewReleasedDuringItsDownloadIsDestroyedOnTheMainThreadAtO
 
 TEST_F(URLImageTest, AFailedPictureIsAskedForAgainByTheSameURL) {
     auto serving = std::make_shared<std::atomic<bool>>(false);
-    standIn.on("/flaky.png", [serving, png = pngText(picture)](const StandInRequest&) {
+    standIn.on("/flaky.png", [serving, png = imageViewPngText(picture)](const StandInRequest&) {
         return *serving ? StandInReply::bytes(png, "image/png") : StandInReply::status(404);
     });
     auto url = NSURL::URLWithString(standIn.url("/flaky.png"));
@@ -394,7 +394,7 @@ TEST_F(URLImageTest, BytesThatAreNoPictureFailAndStayOutOfTheCache) {
 
 TEST_F(URLImageTest, ARenderedViewShowsTheCachedPictureInItsFrame) {
     std::string url = standIn.url("/render.png");
-    cache().storeImage(solid(0, 0, 1, CGSizeMake(40, 40)), url);
+    cache().storeImage(imageViewSolid(0, 0, 1, CGSizeMake(40, 40)), url);
     drainCache();
     auto container = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 100, 100));
     container->setBackgroundColor(UIColor::whiteColor());
@@ -424,7 +424,7 @@ TEST_F(URLImageTest, ARenderedViewShowsTheCachedPictureInItsFrame) {
 }
 
 TEST_F(URLImageTest, RemovingTheViewCancelsItsDownload) {
-    standIn.on("/held.png", [png = pngText(picture)](const StandInRequest&) {
+    standIn.on("/held.png", [png = imageViewPngText(picture)](const StandInRequest&) {
         return StandInReply::bytes(png, "image/png").delayedOnClock(5);
     });
     auto container = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 100, 100));
@@ -449,7 +449,7 @@ TEST_F(URLImageTest, AViewAskedBeforeItHasASizeShowsThePictureAtTheSizeItIsLaidO
             const std::string path = std::string("/unsized-") + (button ? "button" : "view") +
                                      (pictureFirst ? "-picture-first" : "-layout-first") + ".png";
             SCOPED_TRACE(path);
-            standIn.on(path, [png = pngText(picture), pictureFirst](const StandInRequest&) {
+            standIn.on(path, [png = imageViewPngText(picture), pictureFirst](const StandInRequest&) {
                 const auto reply = StandInReply::bytes(png, "image/png");
                 return pictureFirst ? reply : reply.delayedOnClock(5);
             });
@@ -511,7 +511,7 @@ TEST_F(URLImageTest, ThumbnailsAreMadeOnTheQueueHoweverTheViewLearntItsSize) {
             view->setImageWithURL(NSURL::URLWithString(url), placeholder);
         } else {
             const bool pictureFirst = way == Way::pictureBeforeLayout;
-            standIn.on(path, [png = pngText(picture), pictureFirst](const StandInRequest&) {
+            standIn.on(path, [png = imageViewPngText(picture), pictureFirst](const StandInRequest&) {
                 const auto reply = StandInReply::bytes(png, "image/png");
                 return pictureFirst ? reply : reply.delayedOnClock(5);
             });
@@ -551,7 +551,7 @@ TEST_F(URLImageTest, AViewWaitingForItsSizeHoldsNoDecodedPicture) {
         SCOPED_TRACE(path);
         const std::string url = standIn.url(path);
         // Of a size of its own, so that its bitmaps are told apart from any other.
-        const std::string png = pngText(solid(0, 0, 1, CGSizeMake(601, 487)));
+        const std::string png = imageViewPngText(imageViewSolid(0, 0, 1, CGSizeMake(601, 487)));
         if (cached) {
             cache().storeImageData(NSData(png.begin(), png.end()), url, true);
             drainCache();
@@ -581,7 +581,7 @@ TEST_F(URLImageTest, AViewWaitingForItsSizeHoldsNoDecodedPicture) {
 TEST_F(URLImageTest, APictureAtHandDoesNotWaitForLaterDownloads) {
     enum class Way { laidOutBeforeItCame, laidOutAfterItCame, laidOutWithItCached };
     // Of a size of its own, so that its bitmaps are told apart from any other.
-    const std::string png = pngText(solid(0, 0, 1, CGSizeMake(520, 390)));
+    const std::string png = imageViewPngText(imageViewSolid(0, 0, 1, CGSizeMake(520, 390)));
     for (const Way way : {Way::laidOutBeforeItCame, Way::laidOutAfterItCame, Way::laidOutWithItCached}) {
         const std::string row = std::to_string(static_cast<int>(way));
         SCOPED_TRACE("way " + row);
@@ -615,7 +615,7 @@ TEST_F(URLImageTest, APictureAtHandDoesNotWaitForLaterDownloads) {
         std::vector<std::shared_ptr<KZImageView>> later;
         for (int i = 0; i < 6; ++i) {
             const std::string path = "/later-" + row + "-" + std::to_string(i) + ".png";
-            standIn.on(path, [png = pngText(picture)](const StandInRequest&) {
+            standIn.on(path, [png = imageViewPngText(picture)](const StandInRequest&) {
                 return StandInReply::bytes(png, "image/png").delayedOnClock(5);
             });
             later.push_back(makeView(CGRectMake(0, 0, 40, 40)));
@@ -673,10 +673,10 @@ TEST_F(URLImageTest, ThumbnailsDifferByContentMode) {
 
 TEST_F(URLImageTest, AButtonFollowsItsOwnSize) {
     std::string url = standIn.url("/button.png");
-    cache().storeImage(solid(1, 0, 0, CGSizeMake(100, 100)), url);
+    cache().storeImage(imageViewSolid(1, 0, 0, CGSizeMake(100, 100)), url);
     drainCache();
     auto button = make<KZButton>(&KZButton::initWithFrame, CGRectMake(0, 0, 40, 40));
-    button->setImageWithURL(NSURL::URLWithString(url), solid(0, 1, 0, CGSizeMake(20, 10)));
+    button->setImageWithURL(NSURL::URLWithString(url), imageViewSolid(0, 1, 0, CGSizeMake(20, 10)));
     // The placeholder, filled out to the button's size (aspect fill by default).
     ASSERT_TRUE(button->imageForState(UIControlStateNormal));
     EXPECT_EQ(button->imageForState(UIControlStateNormal)->size(), CGSizeMake(80, 40));

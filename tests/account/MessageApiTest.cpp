@@ -10,13 +10,13 @@ namespace {
 
 class MessageApiTest : public AccountServiceFixture {};
 
-using Case = AccountServiceCase<MessageApi>;
+using MessageCase = AccountServiceCase<MessageApi>;
 
 // A message record as the list reply gives it.
 Value listedMessage(const char* json) { return Value::JSONObjectWithData(std::string_view(json)); }
 
 TEST_F(MessageApiTest, EveryRequestReachesItsPathWithItsParameters) {
-    const std::vector<Case> cases = {
+    const std::vector<MessageCase> cases = {
         {"first page",
          [](MessageApi& api, ServiceOutcome& o) {
              api.messageList(4294967297LL, "t0k3n", 0, 10, o.response(), o.failure());

@@ -22,10 +22,10 @@ protected:
     }
 };
 
-using Case = AccountServiceCase<ProfileApi>;
+using ProfileCase = AccountServiceCase<ProfileApi>;
 
 TEST_F(ProfileApiTest, EveryServiceRequestReachesItsPathWithItsParameters) {
-    const std::vector<Case> cases = {
+    const std::vector<ProfileCase> cases = {
         {"profile of a social login, a 64-bit member",
          [](ProfileApi& api, ServiceOutcome& o) {
              api.userProfile(4294967297LL, 2, "oid", o.response(), o.failure());

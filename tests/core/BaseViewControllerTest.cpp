@@ -60,7 +60,7 @@ public:
 };
 
 // A screen that offers the popover's fifth row.
-class FiveRowScreen : public BaseViewController_iPhone {
+class FiveRowBaseScreen : public BaseViewController_iPhone {
 public:
     NSInteger numberOfRowsInPopoverView(PopoverView&) override { return 5; }
 };

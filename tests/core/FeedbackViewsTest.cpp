@@ -24,7 +24,7 @@
 
 namespace {
 
-void expectFrame(CGRect actual, CGRect expected) {
+void expectFeedbackFrame(CGRect actual, CGRect expected) {
     EXPECT_NEAR(actual.origin.x, expected.origin.x, 1e-6);
     EXPECT_NEAR(actual.origin.y, expected.origin.y, 1e-6);
     EXPECT_NEAR(actual.size.width, expected.size.width, 1e-6);
@@ -67,7 +67,7 @@ TEST_P(TipsHUDTypeTest, ShowsItsIconBeforeTheTextForTwoSecondsOnTheClock) {
         EXPECT_EQ(icon->image(), UIImage::imageNamed(tipsCase.icon));
         ASSERT_TRUE(icon->image()) << "the picture is among the resources";
         EXPECT_EQ(icon->superview(), box);
-        expectFrame(icon->frame(), CGRectMake(12, 12, 16, 16));
+        expectFeedbackFrame(icon->frame(), CGRectMake(12, 12, 16, 16));
         EXPECT_DOUBLE_EQ(label->frame().origin.x, 40);
     } else {
         EXPECT_FALSE(hud->iconImageView());
@@ -112,7 +112,7 @@ TEST_F(FeedbackViewsTest, TheTipsBoxFollowsItsText) {
     CGRect box = hud->contentView()->bounds();
     EXPECT_DOUBLE_EQ(box.size.width, 20 + std::ceil(lineWidth("Added to the cart")));
     EXPECT_DOUBLE_EQ(box.size.height, 40);
-    expectFrame(hud->tipsLabel()->frame(), CGRectMake(10, 10, box.size.width - 20, 20));
+    expectFeedbackFrame(hud->tipsLabel()->frame(), CGRectMake(10, 10, box.size.width - 20, 20));
 
     // Shown again while up, with an icon and a text that wraps: the same box grows to the lines.
     const std::string longText =
@@ -125,7 +125,7 @@ TEST_F(FeedbackViewsTest, TheTipsBoxFollowsItsText) {
     EXPECT_LE(box.size.width, 320 - 30) << "no wider than the screen leaves";
     EXPECT_GT(box.size.width, 250) << "the lines use the room there is";
     const auto label = hud->tipsLabel();
-    expectFrame(label->frame(), CGRectMake(40, 10, box.size.width - 50, box.size.height - 20));
+    expectFeedbackFrame(label->frame(), CGRectMake(40, 10, box.size.width - 50, box.size.height - 20));
     const CGSize lines = label->sizeThatFits(CGSizeMake(label->bounds().size.width, 0));
     EXPECT_GT(lines.height, 40) << "three lines or more";
     EXPECT_LE(lines.width, label->bounds().size.width);
@@ -189,7 +189,7 @@ TEST_F(FeedbackViewsTest, TheWaitBoxIsAtLeast120WideAndOtherwiseFitsItsOneLine) 
         EXPECT_DOUBLE_EQ(box->bounds().size.height, 40);
         const auto label = hud->tipsLabel();
         EXPECT_EQ(label->superview(), box);
-        expectFrame(label->frame(), CGRectMake(40, 0, box->bounds().size.width - 50, 40));
+        expectFeedbackFrame(label->frame(), CGRectMake(40, 0, box->bounds().size.width - 50, 40));
         EXPECT_EQ(label->text(), c.text);
         EXPECT_EQ(label->numberOfLines(), 1);
         EXPECT_EQ(label->lineBreakMode(), NSLineBreakMode::ByTruncatingMiddle);
@@ -221,7 +221,7 @@ TEST_F(FeedbackViewsTest, ThePointersTurnLeftOfTheTextWhileTheWaitBoxIsUp) {
     driver.pump(0.15);
     const auto loading = hud->loadingView();
     EXPECT_EQ(loading->superview(), hud->contentView());
-    expectFrame(loading->frame(), CGRectMake(10, 10, 20, 20));
+    expectFeedbackFrame(loading->frame(), CGRectMake(10, 10, 20, 20));
     EXPECT_FALSE(hud->activityIndicatorView()->superview()) << "the platform's spinner is never shown";
     ASSERT_EQ(loading->pointerList().size(), 8u);
     const CGAffineTransform before = loading->pointerList()[0]->transform();
@@ -319,7 +319,7 @@ TEST_F(PointerLoadingViewTest, ALoadingViewIsMadeCentredInAViewWithoutJoiningIt)
     auto parent = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 64, 320, 400));
     root->addSubview(parent);
     auto loading = PointerLoadingView::loadingInView(parent);
-    expectFrame(loading->frame(), CGRectMake(140, 180, 40, 40));
+    expectFeedbackFrame(loading->frame(), CGRectMake(140, 180, 40, 40));
     EXPECT_EQ(loading->superview(), nullptr);
     EXPECT_EQ(loading->autoresizingMask(), UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin |
                                                UIViewAutoresizingFlexibleTopMargin | UIViewAutoresizingFlexibleBottomMargin);
@@ -328,7 +328,7 @@ TEST_F(PointerLoadingViewTest, ALoadingViewIsMadeCentredInAViewWithoutJoiningIt)
 
     parent->addSubview(loading);
     parent->setFrame(CGRectMake(0, 64, 320, 300));
-    expectFrame(loading->frame(), CGRectMake(140, 130, 40, 40));   // it keeps to the middle
+    expectFeedbackFrame(loading->frame(), CGRectMake(140, 130, 40, 40));   // it keeps to the middle
 }
 
 TEST_F(PointerLoadingViewTest, EightShrinkingPointersHangFromTheTopAndTurnAroundTheCentre) {

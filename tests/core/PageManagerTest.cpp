@@ -30,7 +30,7 @@ public:
 // The pop-up advert: a web page screen laid over the shell.
 class AdvertPage : public RecordingWebPage {};
 
-Value record(std::initializer_list<std::pair<std::string, Value>> entries) { return Value::dictionary(entries); }
+Value pageRecord(std::initializer_list<std::pair<std::string, Value>> entries) { return Value::dictionary(entries); }
 
 class PageManagerTest : public BaseScreenFixture {
 protected:
@@ -40,7 +40,7 @@ protected:
     }
 
     static void route(const Value& info) { PageManager::sharedManager()->processSpecialLinkWithInfo(info); }
-    static Value homeLink() { return record({{"type", Value("home")}}); }
+    static Value homeLink() { return pageRecord({{"type", Value("home")}}); }
     static Value linkInfo(const std::string& address) {
         return PageManager::sharedManager()->specialLinkInfoWithLink(NSURL::URLWithString(address));
     }
@@ -66,7 +66,7 @@ protected:
         return stackOf(shell, 0);
     }
 
-    // Routes the record and lets the push finish.
+    // Routes the pageRecord and lets the push finish.
     std::shared_ptr<UIViewController> openOn(const std::shared_ptr<UINavigationController>& stack, const Value& info) {
         route(info);
         driver.pump(UIViewController::kTransitionDuration);
@@ -84,17 +84,17 @@ TEST_F(PageManagerTest, ASpecialLinkGivesItsQueryAsARecordAndOnlyTitleAndContent
         Value expected;   // nil: no special link
     } cases[] = {
         {"http://api.molvanecn.example/v2.1/downloadPage/view/download.html?type=good&goods_id=12",
-         record({{"type", Value("good")}, {"goods_id", Value("12")}})},
-        {"downloadPage/view/download.html?type=add_cart&goods_id=5", record({{"type", Value("add_cart")}, {"goods_id", Value("5")}})},
-        {"http://m.molvanecn.example/downloadPage/view/download.html", record({})},
+         pageRecord({{"type", Value("good")}, {"goods_id", Value("12")}})},
+        {"downloadPage/view/download.html?type=add_cart&goods_id=5", pageRecord({{"type", Value("add_cart")}, {"goods_id", Value("5")}})},
+        {"http://m.molvanecn.example/downloadPage/view/download.html", pageRecord({})},
         {"http://m.molvanecn.example/goods/view.html?type=good&goods_id=12", Value()},
         // A pair without exactly one "=" is left out; a later pair of a key wins.
         {"downloadPage/view/download.html?type=link&content=a=b&flag&type=image&=x",
-         record({{"type", Value("image")}, {"", Value("x")}})},
+         pageRecord({{"type", Value("image")}, {"", Value("x")}})},
         {"downloadPage/view/download.html?type=theme&title=%E6%98%A5%E5%AD%A3&theme_id=%31%32",
-         record({{"type", Value("theme")}, {"title", Value("春季")}, {"theme_id", Value("%31%32")}})},
+         pageRecord({{"type", Value("theme")}, {"title", Value("春季")}, {"theme_id", Value("%31%32")}})},
         {"downloadPage/view/download.html?type=link&content=http%3A%2F%2Fm.molvanecn.example%2Fa.html%3Fx%3D1&title=%FF",
-         record({{"type", Value("link")}, {"content", Value("http://m.molvanecn.example/a.html?x=1")}, {"title", Value("%FF")}})},
+         pageRecord({{"type", Value("link")}, {"content", Value("http://m.molvanecn.example/a.html?x=1")}, {"title", Value("%FF")}})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.address);
@@ -127,7 +127,7 @@ TEST_F(PageManagerTest, ATabLinkFromAnotherTabPopsThatTabAtOnceAndSelectsItsOwn)
         shell->setSelectedIndex(from);
         driver.runUntilIdle();
         const auto top = goDeep(stackOf(shell, from));
-        route(record({{"type", Value(type)}}));
+        route(pageRecord({{"type", Value(type)}}));
         driver.runUntilIdle();
         EXPECT_EQ(shell->selectedIndex(), expected);
         EXPECT_EQ(stackOf(shell, from)->viewControllers().size(), 1u);
@@ -144,7 +144,7 @@ TEST_F(PageManagerTest, AShellWithoutTheTabGetsANewScreenOfItPushed) {
     };
     for (const auto& [type, className] : cases) {
         SCOPED_TRACE(type);
-        const auto top = openOn(stack, record({{"type", Value(type)}}));
+        const auto top = openOn(stack, pageRecord({{"type", Value(type)}}));
         EXPECT_TRUE(top->isMemberOfClass(className));
         EXPECT_TRUE(top->hidesBottomBarWhenPushed());
     }
@@ -159,7 +159,7 @@ TEST_F(PageManagerTest, InsideTheQueueingSectionScreensOpenInItsSelectedTab) {
     section->setViewControllers({inner});
     push(stack, section);
     route(homeLink());
-    route(record({{"type", Value("good")}, {"goods_id", Value("7")}}));
+    route(pageRecord({{"type", Value("good")}, {"goods_id", Value("7")}}));
     driver.pump(UIViewController::kTransitionDuration);
     EXPECT_EQ(stack->topViewController(), section);
     ASSERT_EQ(inner->viewControllers().size(), 3u);
@@ -169,15 +169,15 @@ TEST_F(PageManagerTest, InsideTheQueueingSectionScreensOpenInItsSelectedTab) {
 
 TEST_F(PageManagerTest, TheCartLinkGoesBackToACartOnTheStackElsePushesOne) {
     const auto stack = plainShell();
-    const auto cart = openOn(stack, record({{"type", Value("cart")}}));
+    const auto cart = openOn(stack, pageRecord({{"type", Value("cart")}}));
     ASSERT_TRUE(cart->isMemberOfClass("ShoppingCartViewController_iPhone"));
     push(stack, make<BaseViewController_iPhone>());
     push(stack, make<BaseViewController_iPhone>());
-    EXPECT_EQ(openOn(stack, record({{"type", Value("cart")}})), cart);
+    EXPECT_EQ(openOn(stack, pageRecord({{"type", Value("cart")}})), cart);
     EXPECT_EQ(stack->viewControllers().size(), 2u);
 }
 
-// Screens filled from the record
+// Screens filled from the pageRecord
 
 TEST_F(PageManagerTest, EveryPushedScreenGetsWhatItsLinkSays) {
     signIn();
@@ -188,45 +188,45 @@ TEST_F(PageManagerTest, EveryPushedScreenGetsWhatItsLinkSays) {
         Value received;
         const char* title;
     } cases[] = {
-        {record({{"type", Value("good")}, {"goods_id", Value("12")}, {"source_id", Value("3")}, {"source", Value("ht")},
+        {pageRecord({{"type", Value("good")}, {"goods_id", Value("12")}, {"source_id", Value("3")}, {"source", Value("ht")},
                  {"merchant_id", Value("7")}}),
          "GoodsDetailViewController_iPhone",
-         record({{"setGoodsId", Value(12)}, {"setSourceId", Value(3)}, {"setSource", Value("ht")}, {"setMerchantId", Value(7)}}), ""},
+         pageRecord({{"setGoodsId", Value(12)}, {"setSourceId", Value(3)}, {"setSource", Value("ht")}, {"setMerchantId", Value(7)}}), ""},
         // Records made by screens hold numbers; missing numbers are 0 and a missing source is nothing.
-        {record({{"type", Value("good")}, {"goods_id", Value(99)}}), "GoodsDetailViewController_iPhone",
-         record({{"setGoodsId", Value(99)}, {"setSourceId", Value(0)}, {"setSource", Value::null()}, {"setMerchantId", Value(0)}}), ""},
-        {record({{"type", Value("theme")}, {"theme_id", Value("5")}, {"title", Value("Spring")}}), "ThemesViewController_iPhone",
-         record({{"setThemeId", Value(5)}}), "Spring"},
-        {record({{"type", Value("brand_street")}, {"title", Value("Brands")}}), "BrandViewController_iPhone", record({}), "Brands"},
-        {record({{"type", Value("category")}, {"category_id", Value("31")}, {"is_index_cate", Value("1")}, {"title", Value("Shoes")},
+        {pageRecord({{"type", Value("good")}, {"goods_id", Value(99)}}), "GoodsDetailViewController_iPhone",
+         pageRecord({{"setGoodsId", Value(99)}, {"setSourceId", Value(0)}, {"setSource", Value::null()}, {"setMerchantId", Value(0)}}), ""},
+        {pageRecord({{"type", Value("theme")}, {"theme_id", Value("5")}, {"title", Value("Spring")}}), "ThemesViewController_iPhone",
+         pageRecord({{"setThemeId", Value(5)}}), "Spring"},
+        {pageRecord({{"type", Value("brand_street")}, {"title", Value("Brands")}}), "BrandViewController_iPhone", pageRecord({}), "Brands"},
+        {pageRecord({{"type", Value("category")}, {"category_id", Value("31")}, {"is_index_cate", Value("1")}, {"title", Value("Shoes")},
                  {"sort", Value("price")}}),
          "CategoriesViewController_iPhone",
-         record({{"setCategoryId", Value(31)}, {"setIsIndexCate", Value(1)},
-                 {"setWebParams", record({{"type", Value("category")}, {"sort", Value("price")}})}}),
+         pageRecord({{"setCategoryId", Value(31)}, {"setIsIndexCate", Value(1)},
+                 {"setWebParams", pageRecord({{"type", Value("category")}, {"sort", Value("price")}})}}),
          "Shoes"},
-        {record({{"type", Value("brand")}, {"brand_id", Value("4")}, {"store_id", Value("9")}, {"title", Value("Acme")}}),
-         "BrandGoodsListViewController_iPhone", record({{"setBrandId", Value(4)}, {"setStoreId", Value(9)}}), "Acme"},
-        {record({{"type", Value("sign")}}), "SignOnViewController_iPhone", record({}), ""},
-        {record({{"type", Value("card")}}), "VipCardsViewController_iPhone", record({}), ""},
-        {record({{"type", Value("all_category")}}), "ClassificationViewController_iPhone", record({}), ""},
-        {record({{"type", Value("store")}}), "TavioViewController_iPhone", Value(), ""},
-        {record({{"type", Value("Store")}}), "TavioViewController_iPhone", Value(), ""},
-        {record({{"type", Value("STORE")}}), "TavioViewController_iPhone", Value(), ""},
-        {record({{"type", Value("coupon")}, {"coupon_source", Value("offline")}, {"cp_id", Value("C-1")}}),
-         "CouponDetailViewController_iPhone", record({{"setCouponId", Value("C-1")}}), ""},
-        {record({{"type", Value("coupon")}, {"coupon_source", Value("shanghu")}, {"cp_id", Value(77)}}),
-         "NearbyCouponDetailViewController_iPhone", record({{"setCouponId", Value("77")}}), ""},
-        {record({{"type", Value("lottery")}, {"lottery_id", Value("3")}}), "WheelViewController_iPhone",
-         record({{"setWheelId", Value(3)}, {"setStoreCode", Value("88")}}), ""},
-        {record({{"type", Value("order_detail")}, {"order_id", Value("201612250001234")}}), "OrderDetailViewController_iPhone",
-         record({{"setOrderId", Value("201612250001234")}}), ""},
-        {record({{"type", Value("order_detail")}}), "OrderDetailViewController_iPhone", record({{"setOrderId", Value("0")}}), ""},
-        {record({{"type", Value("my_coupon_list")}}), "MyCouponListViewController_iPhone", record({}), ""},
-        {record({{"type", Value("will_invalid_coupon")}, {"listType", Value(2)}}), "WillInvalidCouponListViewController_iPhone",
-         record({{"setListType", Value(2)}}), ""},
-        {record({{"type", Value("merchant")}, {"merchant_id", Value("15")}}), "MerchantHomeViewController_iPhone",
-         record({{"setMerchantId", Value(15)}}), ""},
-        {record({{"type", Value("message")}}), "MessageListViewController_iPhone", record({}), ""},
+        {pageRecord({{"type", Value("brand")}, {"brand_id", Value("4")}, {"store_id", Value("9")}, {"title", Value("Acme")}}),
+         "BrandGoodsListViewController_iPhone", pageRecord({{"setBrandId", Value(4)}, {"setStoreId", Value(9)}}), "Acme"},
+        {pageRecord({{"type", Value("sign")}}), "SignOnViewController_iPhone", pageRecord({}), ""},
+        {pageRecord({{"type", Value("card")}}), "VipCardsViewController_iPhone", pageRecord({}), ""},
+        {pageRecord({{"type", Value("all_category")}}), "ClassificationViewController_iPhone", pageRecord({}), ""},
+        {pageRecord({{"type", Value("store")}}), "TavioViewController_iPhone", Value(), ""},
+        {pageRecord({{"type", Value("Store")}}), "TavioViewController_iPhone", Value(), ""},
+        {pageRecord({{"type", Value("STORE")}}), "TavioViewController_iPhone", Value(), ""},
+        {pageRecord({{"type", Value("coupon")}, {"coupon_source", Value("offline")}, {"cp_id", Value("C-1")}}),
+         "CouponDetailViewController_iPhone", pageRecord({{"setCouponId", Value("C-1")}}), ""},
+        {pageRecord({{"type", Value("coupon")}, {"coupon_source", Value("shanghu")}, {"cp_id", Value(77)}}),
+         "NearbyCouponDetailViewController_iPhone", pageRecord({{"setCouponId", Value("77")}}), ""},
+        {pageRecord({{"type", Value("lottery")}, {"lottery_id", Value("3")}}), "WheelViewController_iPhone",
+         pageRecord({{"setWheelId", Value(3)}, {"setStoreCode", Value("88")}}), ""},
+        {pageRecord({{"type", Value("order_detail")}, {"order_id", Value("201612250001234")}}), "OrderDetailViewController_iPhone",
+         pageRecord({{"setOrderId", Value("201612250001234")}}), ""},
+        {pageRecord({{"type", Value("order_detail")}}), "OrderDetailViewController_iPhone", pageRecord({{"setOrderId", Value("0")}}), ""},
+        {pageRecord({{"type", Value("my_coupon_list")}}), "MyCouponListViewController_iPhone", pageRecord({}), ""},
+        {pageRecord({{"type", Value("will_invalid_coupon")}, {"listType", Value(2)}}), "WillInvalidCouponListViewController_iPhone",
+         pageRecord({{"setListType", Value(2)}}), ""},
+        {pageRecord({{"type", Value("merchant")}, {"merchant_id", Value("15")}}), "MerchantHomeViewController_iPhone",
+         pageRecord({{"setMerchantId", Value(15)}}), ""},
+        {pageRecord({{"type", Value("message")}}), "MessageListViewController_iPhone", pageRecord({}), ""},
     };
     const auto stack = plainShell();
     for (const auto& c : cases) {
@@ -243,15 +243,15 @@ TEST_F(PageManagerTest, EveryPushedScreenGetsWhatItsLinkSays) {
 
     // Without a nearest store the wheel gets no store.
     NSUserDefaults::standardUserDefaults()->removePersistentDomainForName("nearest_store");
-    const auto wheel = std::dynamic_pointer_cast<RecordingLinkTarget>(openOn(stack, record({{"type", Value("lottery")}})));
+    const auto wheel = std::dynamic_pointer_cast<RecordingLinkTarget>(openOn(stack, pageRecord({{"type", Value("lottery")}})));
     ASSERT_NE(wheel, nullptr);
-    EXPECT_EQ(wheel->received, record({{"setWheelId", Value(0)}, {"setStoreCode", Value("")}}));
+    EXPECT_EQ(wheel->received, pageRecord({{"setWheelId", Value(0)}, {"setStoreCode", Value("")}}));
 }
 
 TEST_F(PageManagerTest, ScreensOfAMemberShowTheLoginInsteadAndTheLinkIsDropped) {
     const auto stack = plainShell();
     const char* memberTypes[] = {"order_detail", "lottery", "sign", "card", "message", "my_coupon_list", "will_invalid_coupon"};
-    for (const char* type : memberTypes) route(record({{"type", Value(type)}}));
+    for (const char* type : memberTypes) route(pageRecord({{"type", Value(type)}}));
     driver.pump(UIViewController::kTransitionDuration);
     EXPECT_EQ(delegate->loginQuestions, std::vector<bool>(std::size(memberTypes), true));
     EXPECT_EQ(stack->viewControllers().size(), 1u);
@@ -267,7 +267,7 @@ TEST_F(PageManagerTest, WebLinksOpenAWebPageOrTheOverseasPage) {
     const auto stack = plainShell();
 
     auto page = std::dynamic_pointer_cast<WebViewController_iPhone>(openOn(
-        stack, record({{"type", Value("link")}, {"content", Value("http://m.example/sale.html")}, {"title", Value("Sale")}})));
+        stack, pageRecord({{"type", Value("link")}, {"content", Value("http://m.example/sale.html")}, {"title", Value("Sale")}})));
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->isMemberOfClass("WebViewController_iPhone"));
     EXPECT_EQ(page->linkUrl(), "http://m.example/sale.html");
@@ -275,7 +275,7 @@ TEST_F(PageManagerTest, WebLinksOpenAWebPageOrTheOverseasPage) {
     EXPECT_TRUE(page->hidesBottomBarWhenPushed());
 
     const auto overseas = std::dynamic_pointer_cast<RecordingOverseasPage>(
-        openOn(stack, record({{"type", Value("link")}, {"content", Value("http://m.example/hw.html")}, {"title", Value("Overseas")},
+        openOn(stack, pageRecord({{"type", Value("link")}, {"content", Value("http://m.example/hw.html")}, {"title", Value("Overseas")},
                               {"position", Value("APP_HWG")}})));
     ASSERT_NE(overseas, nullptr);
     EXPECT_EQ(overseas->linkString(), "http://m.example/hw.html");
@@ -283,12 +283,12 @@ TEST_F(PageManagerTest, WebLinksOpenAWebPageOrTheOverseasPage) {
     EXPECT_EQ(overseas->titleString(), "Overseas");
 
     page = std::dynamic_pointer_cast<WebViewController_iPhone>(
-        openOn(stack, record({{"type", Value("image")}, {"content", Value("http://m.example/p.jpg")}, {"title", Value("Pic")}})));
+        openOn(stack, pageRecord({{"type", Value("image")}, {"content", Value("http://m.example/p.jpg")}, {"title", Value("Pic")}})));
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->linkUrl(), "http://m.example/p.jpg");
     EXPECT_EQ(page->titleString(), "Pic");
 
-    page = std::dynamic_pointer_cast<WebViewController_iPhone>(openOn(stack, record({{"type", Value("wifi")}, {"title", Value("x")}})));
+    page = std::dynamic_pointer_cast<WebViewController_iPhone>(openOn(stack, pageRecord({{"type", Value("wifi")}, {"title", Value("x")}})));
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->linkUrl(), "http://m.example/wifi.html");
     EXPECT_EQ(page->titleString(), "");
@@ -297,7 +297,7 @@ TEST_F(PageManagerTest, WebLinksOpenAWebPageOrTheOverseasPage) {
 
 TEST_F(PageManagerTest, AddToCartRaisesTheChooserOverTheWholeShell) {
     const auto stack = plainShell();
-    route(record({{"type", Value("add_cart")}, {"goods_id", Value("321")}}));
+    route(pageRecord({{"type", Value("add_cart")}, {"goods_id", Value("321")}}));
     const auto& laidOver = shell->view()->subviews();
     ASSERT_FALSE(laidOver.empty());
     const auto sheet = std::dynamic_pointer_cast<RecordingSKUSheet>(laidOver.back());
@@ -313,11 +313,11 @@ TEST_F(PageManagerTest, AddToCartRaisesTheChooserOverTheWholeShell) {
 TEST_F(PageManagerTest, RecordsThatOpenNothing) {
     signIn();
     const auto stack = plainShell();
-    for (const Value& info : {record({{"type", Value("Home")}}), record({{"type", Value("HOME")}}), record({{"type", Value(7)}}),
-                              record({}), Value("home"), Value(), record({{"type", Value("coupon")}, {"coupon_source", Value("online")}}),
-                              record({{"type", Value("coupon")}, {"cp_id", Value("1")}}),
-                              record({{"type", Value("interface")}, {"source", Value("3")}, {"content", Value("http://x")}}),
-                              record({{"type", Value("close")}})}) {
+    for (const Value& info : {pageRecord({{"type", Value("Home")}}), pageRecord({{"type", Value("HOME")}}), pageRecord({{"type", Value(7)}}),
+                              pageRecord({}), Value("home"), Value(), pageRecord({{"type", Value("coupon")}, {"coupon_source", Value("online")}}),
+                              pageRecord({{"type", Value("coupon")}, {"cp_id", Value("1")}}),
+                              pageRecord({{"type", Value("interface")}, {"source", Value("3")}, {"content", Value("http://x")}}),
+                              pageRecord({{"type", Value("close")}})}) {
         SCOPED_TRACE(info.description());
         route(info);
         driver.pump(UIViewController::kTransitionDuration);
@@ -357,7 +357,7 @@ TEST_F(PageManagerTest, TheMembersPhoneGoesToNoOtherHostAndNeedsAMember) {
     Settings::shared().set("film_service_host", Value("film.example"));
     const auto stack = plainShell();
     const auto film = [](const char* address) {
-        return record({{"type", Value("interface")}, {"source", Value("1")}, {"content", Value(address)}});
+        return pageRecord({{"type", Value("interface")}, {"source", Value("1")}, {"content", Value(address)}});
     };
 
     route(film("https://evil.example/film.html"));
@@ -380,7 +380,7 @@ TEST_F(PageManagerTest, TheMembersPhoneGoesToNoOtherHostAndNeedsAMember) {
 
 TEST_F(PageManagerTest, TheQueueingSectionIsATitledShellOfItsOwnOnTheSelectedTab) {
     const auto stack = plainShell();
-    const auto queue = record({{"type", Value("interface")}, {"source", Value(2)}});
+    const auto queue = pageRecord({{"type", Value("interface")}, {"source", Value(2)}});
     route(queue);
     signIn("");
     route(queue);
@@ -407,7 +407,7 @@ TEST_F(PageManagerTest, TheQueueingSectionIsATitledShellOfItsOwnOnTheSelectedTab
     driver.savePNG("core-queueing-section");
 
     // A link now opens inside the section's selected tab.
-    route(record({{"type", Value("merchant")}, {"merchant_id", Value("3")}}));
+    route(pageRecord({{"type", Value("merchant")}, {"merchant_id", Value("3")}}));
     driver.pump(UIViewController::kTransitionDuration);
     EXPECT_EQ(stack->topViewController(), section);
     const auto restaurants = std::dynamic_pointer_cast<UINavigationController>(section->viewControllers()[0]);
@@ -418,7 +418,7 @@ TEST_F(PageManagerTest, TheQueueingSectionIsATitledShellOfItsOwnOnTheSelectedTab
 
 TEST_F(PageManagerTest, AWebPageOverTheShellGoesFirstWhateverTheRecordOpens) {
     const auto stack = plainShell();
-    for (const Value& info : {record({{"type", Value("nothing")}}), record({{"type", Value("all_category")}})}) {
+    for (const Value& info : {pageRecord({{"type", Value("nothing")}}), pageRecord({{"type", Value("all_category")}})}) {
         shell->presentViewController(make<AdvertPage>(), false);
         driver.runUntilIdle();
         route(info);
@@ -430,7 +430,7 @@ TEST_F(PageManagerTest, AWebPageOverTheShellGoesFirstWhateverTheRecordOpens) {
     // Another screen laid over the shell stays.
     shell->presentViewController(make<BaseViewController_iPhone>(), false);
     driver.runUntilIdle();
-    route(record({{"type", Value("store")}}));
+    route(pageRecord({{"type", Value("store")}}));
     EXPECT_NE(shell->presentedViewController(), nullptr);
 }
 
@@ -458,14 +458,14 @@ TEST_F(PageManagerTest, TheAdvertsLinksMoveStartUpOnFromTheAdvert) {
         driver.runUntilIdle();
         delegate->setPageTransitionIndex(c.step);
         delegate->setPageTransitionInfo(c.pending ? homeLink() : Value());
-        route(record({{"type", Value(c.type)}}));
+        route(pageRecord({{"type", Value(c.type)}}));
         EXPECT_EQ(delegate->pageTransitionIndex(), c.next);
         EXPECT_EQ(shell->presentedViewController(), nullptr);
     }
     // Without the advert over the shell, only its close link moves start-up on.
     delegate->setPageTransitionIndex(4);
     delegate->setPageTransitionInfo(Value());
-    route(record({{"type", Value("all_category")}}));
+    route(pageRecord({{"type", Value("all_category")}}));
     EXPECT_EQ(delegate->pageTransitionIndex(), 4);
     driver.pump(UIViewController::kTransitionDuration);
     EXPECT_GT(stack->viewControllers().size(), 1u);

@@ -17,7 +17,7 @@ public:
 };
 
 // Records what its opener set, in place of a screen not in the program yet.
-class RecordingGoodsScreen : public UIViewController, public GoodsScreen {
+class MadeGoodsScreen : public UIViewController, public GoodsScreen {
 public:
     void setGoodsId(const std::string& goodsId) override { this->goodsId = goodsId; }
     std::string goodsId;
@@ -29,19 +29,19 @@ class PlainScreen : public UIViewController {};
 class NotAScreen : public NSObject {};
 
 TEST(ScreenMakerTest, MakesANewScreenOfTheRegisteredClassEachTime) {
-    Class::registerClass<RecordingGoodsScreen>("GoodsDetailViewController_iPhone");
+    Class::registerClass<MadeGoodsScreen>("GoodsDetailViewController_iPhone");
 
     const auto first = makeScreenNamed("GoodsDetailViewController_iPhone");
     const auto second = makeScreenNamed("GoodsDetailViewController_iPhone");
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(first.get(), second.get());
-    EXPECT_NE(std::dynamic_pointer_cast<RecordingGoodsScreen>(first), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<MadeGoodsScreen>(first), nullptr);
 
     const auto adopted = makeScreenNamedAs<GoodsScreen>("GoodsDetailViewController_iPhone");
     ASSERT_NE(adopted, nullptr);
     adopted->setGoodsId("12");
-    EXPECT_EQ(std::dynamic_pointer_cast<RecordingGoodsScreen>(adopted)->goodsId, "12");
+    EXPECT_EQ(std::dynamic_pointer_cast<MadeGoodsScreen>(adopted)->goodsId, "12");
 }
 
 TEST(ScreenMakerTest, AnswersNothingForAMissingNameAnObjectThatIsNoScreenOrAScreenWithoutTheProtocol) {

@@ -29,7 +29,7 @@
 namespace {
 
 // The application delegate as the splash sees it: the start-up steps it is asked to run.
-class StartupDelegate : public AppDelegate {
+class SplashStartupDelegate : public AppDelegate {
 public:
     void setPageTransitionIndex(NSInteger index) override {
         steps.push_back(index);
@@ -95,7 +95,7 @@ protected:
 
     std::shared_ptr<ManualClock> clock = ManualClock::installNew();
     UIDriver driver;
-    std::shared_ptr<StartupDelegate> delegate = make<StartupDelegate>();
+    std::shared_ptr<SplashStartupDelegate> delegate = make<SplashStartupDelegate>();
 };
 
 TEST_F(SplashTest, WithoutAStartConfigurationItEndsAfterFiveSecondsWithAFade) {

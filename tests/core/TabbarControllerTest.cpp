@@ -36,7 +36,7 @@ namespace {
 // The feature screens of the tabs, under their real names.
 class RecordingHomeTab : public BaseViewController_iPhone {};
 // A class of that name that makes no screen, as when the tab's feature is not in the program.
-class NotAScreen : public NSObject {};
+class NotATabScreen : public NSObject {};
 class RecordingCouponTab : public BaseViewController_iPhone {};
 class RecordingCartTab : public BaseViewController_iPhone {};
 class RecordingAccountTab : public BaseViewController_iPhone {};
@@ -154,7 +154,7 @@ TEST_F(TabbarControllerTest, WithoutACachedConfigurationTheBuiltInFourTabs) {
 TEST_F(TabbarControllerTest, ATabWhoseScreenIsNotInTheProgramKeepsItsPlace) {
     Class::resetForTesting();
     Class::registerClass<RecordingHomeTab>("HomeViewController_iPhone");
-    Class::registerClass<NotAScreen>("CouponListViewController_iPhone");
+    Class::registerClass<NotATabScreen>("CouponListViewController_iPhone");
     const auto shell = build(Value());
     ASSERT_EQ(shell->viewControllers().size(), 4u);
     EXPECT_TRUE(stackOf(shell, 1)->viewControllers().front()->isMemberOfClass("BaseViewController_iPhone"));

@@ -29,7 +29,7 @@ std::string list(int count, int first, const std::string& extra = "") {
     return items + "]";
 }
 
-std::string page(const std::string& items, bool hasNext) {
+std::string searchPage(const std::string& items, bool hasNext) {
     return R"({"code":200,"has_next":)" + std::string(hasNext ? "1" : "0") + R"(,"couponlist":)" + items + "}";
 }
 
@@ -46,7 +46,7 @@ protected:
 };
 
 TEST_F(WillInvalidListTest, ItAsksForCouponsAboutToExpireOfItsSourceAndPages) {
-    answerJSON(kMyCouponList, page(list(3, 100), true));
+    answerJSON(kMyCouponList, searchPage(list(3, 100), true));
     const auto screen = showList(1);
     EXPECT_EQ(screen->title(), localized("WillInvalid"));
     auto requests = standIn.requestsTo(kMyCouponList);
@@ -54,11 +54,11 @@ TEST_F(WillInvalidListTest, ItAsksForCouponsAboutToExpireOfItsSourceAndPages) {
     EXPECT_EQ(requests[0].parameterText, "user_id=42&access_token=t0k3n&list_type=timeouting&coupon_source=shanghu&page_index=0");
     EXPECT_DOUBLE_EQ(screen->tableView()->rectForHeaderInSection(0).size.height, 4);
 
-    // A failed page is asked again; the last page ends with the no-more strip.
+    // A failed searchPage is asked again; the last searchPage ends with the no-more strip.
     standIn.on(kMyCouponList, [](const StandInRequest&) { return Reply::status(500); });
     screen->scrollViewDidShowMore(*screen->tableView());
     settle();
-    answerJSON(kMyCouponList, page(list(2, 110), false));
+    answerJSON(kMyCouponList, searchPage(list(2, 110), false));
     screen->scrollViewDidShowMore(*screen->tableView());
     settle();
     requests = standIn.requestsTo(kMyCouponList);
@@ -84,7 +84,7 @@ TEST_F(WillInvalidListTest, OnlineCouponsOpenNothingAndAnExpiredSessionIsTold) {
     const auto screen = showList(2);
     EXPECT_EQ(standIn.requestsTo(kMyCouponList)[0].parameters["coupon_source"], "online");
     EXPECT_EQ(tipText(), "Please sign in again");
-    answerJSON(kMyCouponList, page(list(1, 300), false));
+    answerJSON(kMyCouponList, searchPage(list(1, 300), false));
     screen->refreshData();
     settle();
     screen->didSelectRowAtIndexPath(*screen->tableView(), NSIndexPath::indexPathForRow(0, 0));
@@ -93,7 +93,7 @@ TEST_F(WillInvalidListTest, OnlineCouponsOpenNothingAndAnExpiredSessionIsTold) {
 }
 
 TEST_F(WillInvalidListTest, APullDownWhileAPageLoadsStartsNoSecondRequest) {
-    standIn.on(kMyCouponList, [](const StandInRequest&) { return Reply::json(page(list(1, 100), false)).delayedOnClock(1.0); });
+    standIn.on(kMyCouponList, [](const StandInRequest&) { return Reply::json(searchPage(list(1, 100), false)).delayedOnClock(1.0); });
     signInMember();
     auto screen = make<WillInvalidCouponListViewController_iPhone>();
     navigation = make<UINavigationController>(&UINavigationController::initWithRootViewController, screen);
@@ -126,7 +126,7 @@ protected:
 };
 
 TEST_F(SearchCouponTest, MyCouponsAreSearchedInTheChosenScopeAndBlankWordsSearchNothing) {
-    answerJSON(kMyCouponList, page(list(2, 100), false));
+    answerJSON(kMyCouponList, searchPage(list(2, 100), false));
     const auto screen = showSearch(0);
     EXPECT_EQ(screen->searchTextField()->placeholder(), localized("CouponSearchPlaceholder"));
     EXPECT_TRUE(screen->searchTextField()->isFirstResponder());
@@ -164,7 +164,7 @@ TEST_F(SearchCouponTest, MyCouponsAreSearchedInTheChosenScopeAndBlankWordsSearch
 }
 
 TEST_F(SearchCouponTest, AStoresListOffersTakeAndBuyAndEndsWithNoMore) {
-    answerJSON(kCouponList, page(list(2, 12, R"(,"is_need_buy":0)") + "", false));
+    answerJSON(kCouponList, searchPage(list(2, 12, R"(,"is_need_buy":0)") + "", false));
     answerJSON(kTake, R"({"code":200})");
     const auto screen = showSearch(1, "M100");
     EXPECT_EQ(screen->searchTextField()->placeholder(), localized("CouponListSearchPlaceholder"));
@@ -191,7 +191,7 @@ TEST_F(SearchCouponTest, AStoresListOffersTakeAndBuyAndEndsWithNoMore) {
 }
 
 TEST_F(SearchCouponTest, APaidCashCouponIsBoughtAndAChangeCouponIsTaken) {
-    answerJSON(kCouponList, page(R"([{"cpid":12,"type":"cash","is_need_buy":1,"cp_title":"Cash 50","sell_price":"45.50"},)"
+    answerJSON(kCouponList, searchPage(R"([{"cpid":12,"type":"cash","is_need_buy":1,"cp_title":"Cash 50","sell_price":"45.50"},)"
                                  R"({"cpid":13,"type":"change","is_need_buy":1,"cp_title":"Swap"}])",
                                  false));
     answerJSON(kTake, R"({"code":500,"message":"Gone"})");
@@ -236,7 +236,7 @@ TEST_F(SearchCouponTest, WithoutAStoreNothingIsAskedAndCancelGoesBack) {
 }
 
 TEST_F(SearchCouponTest, AnEmptyResultSaysSo) {
-    answerJSON(kMyCouponList, page("[]", false));
+    answerJSON(kMyCouponList, searchPage("[]", false));
     const auto screen = showSearch(0);
     search(screen, "nothing");
     EXPECT_TRUE(driver.findText(localized("NoCoupons")));

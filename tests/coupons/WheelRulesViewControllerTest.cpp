@@ -18,7 +18,7 @@
 namespace {
 
 // The wheel as far as the sheet sees it: a screen that stays visible under it.
-class WheelScreen : public BaseViewController_iPhone {
+class RulesWheelScreen : public BaseViewController_iPhone {
 public:
     void viewDidLoad() override {
         BaseViewController_iPhone::viewDidLoad();
@@ -38,7 +38,7 @@ protected:
     }
     bool touchesBlocked() const { return app.isIgnoringInteractionEvents(); }
 
-    std::shared_ptr<WheelScreen> wheel = driver.show<WheelScreen>();
+    std::shared_ptr<RulesWheelScreen> wheel = driver.show<RulesWheelScreen>();
 };
 
 TEST_F(WheelRulesTest, TheTextHasBothHeadingsAndSmallGapsInOrder) {

@@ -32,7 +32,7 @@ public:
     int dismissals = 0;
 };
 
-const std::vector<std::string> kCategories{"All", "Shoes", "Bags"};
+const std::vector<std::string> kFilterCategories{"All", "Shoes", "Bags"};
 const std::vector<std::string> kWords{"Any", "New", "Sale", "Stock"};
 using Result = std::pair<NSInteger, NSInteger>;
 
@@ -49,7 +49,7 @@ protected:
         driver.window()->addSubview(panel);
     }
 
-    void open(std::vector<std::string> words, std::vector<std::string> categories = kCategories, CGFloat y = 100) {
+    void open(std::vector<std::string> words, std::vector<std::string> categories = kFilterCategories, CGFloat y = 100) {
         panel->setCategoryList(std::move(categories));
         panel->setFilterList(std::move(words));
         panel->setTouchPointY(y);
@@ -243,7 +243,7 @@ TEST_F(FilterViewTest, TwentyCategoriesMakeA340PointSheetWhoseListScrolls) {
 }
 
 TEST_F(FilterViewTest, NearTheBottomTheSheetStopsAtTheWindowsEdgeWithItsBarInView) {
-    open(kWords, kCategories, 400);
+    open(kWords, kFilterCategories, 400);
     EXPECT_EQ(panel->containerView()->frame(), CGRectMake(0, 400, 320, 168));
     const CGRect bar = panel->buttonBar()->convertRectToView(panel->buttonBar()->bounds(), nullptr);
     EXPECT_EQ(bar, CGRectMake(0, 508, 320, 60));
@@ -272,7 +272,7 @@ TEST_F(FilterViewTest, EqualListsChangeNothingAndTheSettersMoveBothChoices) {
     const auto row = driver.find<SearchItemTableViewCell_iPhone>();
     const auto buttons = row->buttons();
     panel->setFilterList(std::vector<std::string>(kWords));
-    panel->setCategoryList(std::vector<std::string>(kCategories));
+    panel->setCategoryList(std::vector<std::string>(kFilterCategories));
     driver.runUntilIdle();
     EXPECT_EQ(row->buttons(), buttons);
 

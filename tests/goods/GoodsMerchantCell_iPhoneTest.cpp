@@ -21,7 +21,7 @@
 
 namespace {
 
-Value goods(Value sale, Value market) {
+Value merchantGoods(Value sale, Value market) {
     Value entry = Value::mutableDictionary({{"goods_img", ""}, {"goods_name", "Linen shirt"}});
     entry.setObject(sale, "sale_price");
     entry.setObject(market, "market_price");
@@ -60,7 +60,7 @@ TEST_F(MerchantCellTest, PricesReadWithTheYenSignOnceAndTheMarketPriceWheneverTh
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sale.description() + " / " + c.market.description());
-        auto cell = cellFor(Value::array({goods(c.sale, c.market)}), 0);
+        auto cell = cellFor(Value::array({merchantGoods(c.sale, c.market)}), 0);
         EXPECT_EQ(cell->goodsPriceLabel()->text(), c.price);
         EXPECT_EQ(cell->goodsOriginPriceLabel()->text(), c.marketText);
         EXPECT_EQ(cell->goodsOriginPriceLabel()->isHidden(), c.marketText.empty());
@@ -68,7 +68,7 @@ TEST_F(MerchantCellTest, PricesReadWithTheYenSignOnceAndTheMarketPriceWheneverTh
 }
 
 TEST_F(MerchantCellTest, WithAMarketPriceThePriceTakesTheLeftHalfElseItIsCentred) {
-    auto cell = cellFor(Value::array({goods(59.9, 128)}), 0);
+    auto cell = cellFor(Value::array({merchantGoods(59.9, 128)}), 0);
     EXPECT_EQ(cell->goodsImageView()->frame(), CGRectMake(0, 0, 90, 90));
     EXPECT_EQ(cell->goodsNameLabel()->frame(), CGRectMake(5, 95, 80, 20));
     EXPECT_EQ(cell->goodsNameLabel()->text(), "Linen shirt");
@@ -78,19 +78,19 @@ TEST_F(MerchantCellTest, WithAMarketPriceThePriceTakesTheLeftHalfElseItIsCentred
     EXPECT_EQ(cell->goodsOriginPriceLabel()->linyMode(), 1);
     EXPECT_TRUE(cell->goodsPriceLabel()->textColor()->isEqual(*StyleGuide_iPhone::redTextColor()));
 
-    auto alone = cellFor(Value::array({goods(59.9, Value())}), 0);
+    auto alone = cellFor(Value::array({merchantGoods(59.9, Value())}), 0);
     EXPECT_EQ(alone->goodsPriceLabel()->frame(), CGRectMake(5, 115, 80, 20));
     EXPECT_EQ(alone->goodsPriceLabel()->textAlignment(), NSTextAlignment::Center);
 
-    // A reused cell given a goods with a market price takes the half again.
-    alone->setGoodsData(Value::array({goods(59.9, 70)}));
+    // A reused cell given a merchantGoods with a market price takes the half again.
+    alone->setGoodsData(Value::array({merchantGoods(59.9, 70)}));
     alone->layoutIfNeeded();
     EXPECT_EQ(alone->goodsPriceLabel()->frame(), CGRectMake(5, 115, 40, 20));
     EXPECT_FALSE(alone->goodsOriginPriceLabel()->isHidden());
 }
 
 TEST_F(MerchantCellTest, ThePictureWaitsOverThePlaceholderAndOddRecordsShowNothing) {
-    auto cell = cellFor(Value::array({goods(1, 2), goods(3, 4)}), 1);
+    auto cell = cellFor(Value::array({merchantGoods(1, 2), merchantGoods(3, 4)}), 1);
     EXPECT_EQ(cell->goodsPriceLabel()->text(), "￥3");
     EXPECT_EQ(cell->goodsImageView()->image(), UIImage::imageNamed("no_picture"));
     ASSERT_TRUE(cell->goodsImageView()->image());
@@ -98,7 +98,7 @@ TEST_F(MerchantCellTest, ThePictureWaitsOverThePlaceholderAndOddRecordsShowNothi
     // A null list changes nothing; an entry that is no record or lies past the list shows nothing.
     cell->setGoodsData(Value::null());
     EXPECT_EQ(cell->goodsPriceLabel()->text(), "￥3");
-    for (const Value& list : {Value::array({goods(1, 2)}), Value::array({"x", 7})}) {
+    for (const Value& list : {Value::array({merchantGoods(1, 2)}), Value::array({"x", 7})}) {
         cell->setGoodsData(list);
         EXPECT_EQ(cell->goodsNameLabel()->text(), "") << list.description();
         EXPECT_EQ(cell->goodsPriceLabel()->text(), "");
@@ -106,13 +106,13 @@ TEST_F(MerchantCellTest, ThePictureWaitsOverThePlaceholderAndOddRecordsShowNothi
     }
 }
 
-// The strip gives a cell its goods before the cell's first layout, while its picture view has no size.
+// The strip gives a cell its merchantGoods before the cell's first layout, while its picture view has no size.
 TEST_F(MerchantCellTest, ThePictureFillsTheSquareOnceTheCellIsLaidOut) {
     const NSData png = UIImagePNGRepresentation(KZLibraries::imageWithSolidColor(UIColor::redColor(), CGSizeMake(100, 80), 1));
     standIn.on("/goods/tote.png", [bytes = std::string(png.begin(), png.end())](const StandInRequest&) {
         return StandInReply::bytes(bytes, "image/png");
     });
-    Value entry = goods(59.9, 128);
+    Value entry = merchantGoods(59.9, 128);
     entry.setObject(Value(standIn.url("/goods/tote.png")), "goods_img");
     auto cell = cellFor(Value::array({entry}), 0);
     // Downloaded, then made into the thumbnail of the laid-out view on the thumbnail queue.

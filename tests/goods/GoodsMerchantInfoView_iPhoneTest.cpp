@@ -20,7 +20,7 @@
 
 namespace {
 
-Value shopRow() {
+Value merchantShopRow() {
     return Value::mutableDictionary({{"type", "shop_info"},
                                      {"merchant_logo", ""},
                                      {"merchant_name", "Lumen Home Goods"},
@@ -52,12 +52,12 @@ protected:
 
 TEST_F(MerchantSectionTest, HeightsAre46ForTheTitleAnd62Otherwise) {
     EXPECT_EQ(GoodsMerchantInfoView_iPhone::cellHeightWithGoodsInfo(Value(), "guess_like"), 46);
-    EXPECT_EQ(GoodsMerchantInfoView_iPhone::cellHeightWithGoodsInfo(shopRow(), "shop_info"), 62);
+    EXPECT_EQ(GoodsMerchantInfoView_iPhone::cellHeightWithGoodsInfo(merchantShopRow(), "shop_info"), 62);
     EXPECT_EQ(GoodsMerchantInfoView_iPhone::cellHeightWithGoodsInfo(Value(), "anything"), 62);
 }
 
 TEST_F(MerchantSectionTest, AShopRowShowsLogoNameAddressAndArrowUnderTheBand) {
-    auto section = showSection("shop_info", shopRow(), 0);
+    auto section = showSection("shop_info", merchantShopRow(), 0);
     EXPECT_EQ(section->infoType(), "shop_info");
     EXPECT_EQ(section->bandView()->frame(), CGRectMake(0, 0, 320, 9));
     EXPECT_EQ(section->merchantIconView()->frame(), CGRectMake(10, 18, 90, 30));
@@ -97,7 +97,7 @@ TEST_F(MerchantSectionTest, RowsWithoutTheirKeysShowEmptyTexts) {
                                    Value::dictionary({{"type", "shop_info"}, {"merchant_name", Value::null()},
                                                       {"merchant_logo", 42}}),
                                    Value::dictionary({{"type", "guess_like"}}), Value()}) {
-        auto section = showSection("shop_info", shopRow(), 0);
+        auto section = showSection("shop_info", merchantShopRow(), 0);
         section->setGoodsInfo(goodsInfo);
         if (goodsInfo["type"].stringValue() == "shop_info") {
             EXPECT_EQ(section->merchantNameLabel()->text(), "");
@@ -108,12 +108,12 @@ TEST_F(MerchantSectionTest, RowsWithoutTheirKeysShowEmptyTexts) {
         }
     }
     // A shop row given to the title's section changes no text.
-    auto title = showSection("guess_like", shopRow(), 0);
+    auto title = showSection("guess_like", merchantShopRow(), 0);
     EXPECT_EQ(title->titleLabel()->text(), "Best sellers of the shop");
 }
 
 TEST_F(MerchantSectionTest, OnlyTheShopAndCustomerServiceActionsAreReported) {
-    auto section = showSection("shop_info", shopRow(), 0);
+    auto section = showSection("shop_info", merchantShopRow(), 0);
     section->shopButtonAction();
     section->contactCustomerServiceAction();
     section->delegateWithSelector("callTel:phoneNumber:", Value("021"));

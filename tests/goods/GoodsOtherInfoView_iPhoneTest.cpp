@@ -23,14 +23,14 @@
 
 namespace {
 
-double textHeight(const std::string& text) {
+double otherTextHeight(const std::string& text) {
     return std::ceil(KZLabel::textSizeWithText(text, StyleGuide_iPhone::summaryFontStyle(), {}, 0,
                                                static_cast<NSInteger>(NSLineBreakMode::ByTruncatingTail), 0, 2, 0, 0,
                                                UIScreen::mainScreen()->bounds().size.width - 95)
                          .height);
 }
 
-Value row(std::initializer_list<std::pair<std::string, Value>> entries) { return Value::mutableDictionary(entries); }
+Value otherRow(std::initializer_list<std::pair<std::string, Value>> entries) { return Value::mutableDictionary(entries); }
 
 const char* const kPromotions = "Two for 99 on all shirts\nA gift above 299\nFree delivery above 88 in Pudong";
 const char* const kServe = "Lumen Pudong store delivers to your area within two hours";
@@ -72,24 +72,24 @@ TEST_F(OtherInfoSectionTest, HeightsByRowType) {
         double height;
     };
     const Case cases[] = {
-        {row({{"type", "limit"}, {"description", kPromotions}}), "limit", textHeight(kPromotions) + 28},
-        {row({{"type", "limit"}}), "limit", textHeight("") + 28},
-        {row({{"type", "address"}}), "address", 14},
-        {row({{"type", "address"}, {"sub_type", "other"}, {"telephone", "021"}}), "address", 14},
-        {row({{"type", "address"}, {"sub_type", "serve"}, {"serve_message", kServe}}), "address", textHeight(kServe) + 14},
-        {row({{"type", "address"}, {"sub_type", "serve"}, {"serve_message", kServe}, {"telephone", "021 555 1234"}}),
-         "address", textHeight(kServe) + 38},
+        {otherRow({{"type", "limit"}, {"description", kPromotions}}), "limit", otherTextHeight(kPromotions) + 28},
+        {otherRow({{"type", "limit"}}), "limit", otherTextHeight("") + 28},
+        {otherRow({{"type", "address"}}), "address", 14},
+        {otherRow({{"type", "address"}, {"sub_type", "other"}, {"telephone", "021"}}), "address", 14},
+        {otherRow({{"type", "address"}, {"sub_type", "serve"}, {"serve_message", kServe}}), "address", otherTextHeight(kServe) + 14},
+        {otherRow({{"type", "address"}, {"sub_type", "serve"}, {"serve_message", kServe}, {"telephone", "021 555 1234"}}),
+         "address", otherTextHeight(kServe) + 38},
         // The telephone alone: 14 and the telephone line.
-        {row({{"type", "address"}, {"sub_type", "serve"}, {"telephone", " 021 555 1234 "}}), "address", 38},
-        {row({{"type", "address"}, {"sub_type", "serve"}, {"serve_message", ""}, {"telephone", "021"}}), "address", 38},
-        {row({{"type", "address"}, {"sub_type", "serve"}}), "address", 14},
-        {row({{"type", "address"}, {"sub_type", "serve"}, {"telephone", Value::null()}}), "address", 14},
-        {row({{"type", "integral"}, {"integral", 30.5}}), "integral", 0},
-        {row({{"type", "guess_like"}}), "guess_like", 0},
+        {otherRow({{"type", "address"}, {"sub_type", "serve"}, {"telephone", " 021 555 1234 "}}), "address", 38},
+        {otherRow({{"type", "address"}, {"sub_type", "serve"}, {"serve_message", ""}, {"telephone", "021"}}), "address", 38},
+        {otherRow({{"type", "address"}, {"sub_type", "serve"}}), "address", 14},
+        {otherRow({{"type", "address"}, {"sub_type", "serve"}, {"telephone", Value::null()}}), "address", 14},
+        {otherRow({{"type", "integral"}, {"integral", 30.5}}), "integral", 0},
+        {otherRow({{"type", "guess_like"}}), "guess_like", 0},
         {Value(), "address", 14},
-        {Value::null(), "limit", textHeight("") + 28},
+        {Value::null(), "limit", otherTextHeight("") + 28},
     };
-    ASSERT_GT(textHeight(kPromotions), textHeight("x")) << "three lines of promotions";
+    ASSERT_GT(otherTextHeight(kPromotions), otherTextHeight("x")) << "three lines of promotions";
     for (const Case& c : cases) {
         EXPECT_EQ(GoodsOtherInfoView_iPhone::cellHeightWithGoodsInfo(c.goodsInfo, c.type), c.height) << c.goodsInfo.description();
     }
@@ -102,7 +102,7 @@ TEST_F(OtherInfoSectionTest, PointsReadWithoutTrailingZeros) {
     } cases[] = {{30.50, "30.5 points"}, {30, "30 points"}, {"12.000", "12 points"}, {0.25, "0.25 points"},
                  {Value::null(), " points"}};
     for (const auto& c : cases) {
-        auto section = showSection(row({{"type", "integral"}, {"integral", c.points}}), 46);
+        auto section = showSection(otherRow({{"type", "integral"}, {"integral", c.points}}), 46);
         EXPECT_EQ(section->titleLabel()->text(), "Points   ");
         EXPECT_EQ(section->contentLabel()->text(), c.text) << c.points.description();
         EXPECT_EQ(section->titleLabel()->frame(), CGRectMake(15, 14, 65, 20));
@@ -112,11 +112,11 @@ TEST_F(OtherInfoSectionTest, PointsReadWithoutTrailingZeros) {
 }
 
 TEST_F(OtherInfoSectionTest, PromotionsInRedOrangeAsHighAsTheyNeed) {
-    auto section = showSection(row({{"type", "limit"}, {"description", kPromotions}}), textHeight(kPromotions) + 28);
+    auto section = showSection(otherRow({{"type", "limit"}, {"description", kPromotions}}), otherTextHeight(kPromotions) + 28);
     EXPECT_EQ(section->titleLabel()->text(), "Promotion   ");
     EXPECT_EQ(section->contentLabel()->text(), kPromotions);
     EXPECT_TRUE(section->contentLabel()->textColor()->isEqual(*UIColor::colorWithRed(0xFE / 255.0, 0x47 / 255.0, 0x3C / 255.0, 1)));
-    EXPECT_EQ(section->contentLabel()->frame(), CGRectMake(80, 14, 225, textHeight(kPromotions)));
+    EXPECT_EQ(section->contentLabel()->frame(), CGRectMake(80, 14, 225, otherTextHeight(kPromotions)));
 }
 
 TEST_F(OtherInfoSectionTest, TheShopsNameIsRedFromTheSecondCharacterAndNeverPastTheText) {
@@ -136,7 +136,7 @@ TEST_F(OtherInfoSectionTest, TheShopsNameIsRedFromTheSecondCharacterAndNeverPast
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        auto section = showSection(row({{"type", "address"}, {"sub_type", "serve"}, {"serve_message", c.message},
+        auto section = showSection(otherRow({{"type", "address"}, {"sub_type", "serve"}, {"serve_message", c.message},
                                         {"shop_name", c.shopName}}),
                                    40);
         EXPECT_EQ(section->titleLabel()->text(), "Service   ");
@@ -148,10 +148,10 @@ TEST_F(OtherInfoSectionTest, TheShopsNameIsRedFromTheSecondCharacterAndNeverPast
 }
 
 TEST_F(OtherInfoSectionTest, TheTelephoneLineSitsUnderTheServiceTextOrAtTheTopWithoutOne) {
-    auto section = showSection(row({{"type", "address"}, {"sub_type", "serve"}, {"serve_message", kServe},
+    auto section = showSection(otherRow({{"type", "address"}, {"sub_type", "serve"}, {"serve_message", kServe},
                                     {"telephone", " 021 555 1234 "}}),
-                               textHeight(kServe) + 38);
-    const double bottom = textHeight(kServe);
+                               otherTextHeight(kServe) + 38);
+    const double bottom = otherTextHeight(kServe);
     ASSERT_TRUE(section->telephoneButton());
     EXPECT_EQ(section->telephoneButton()->frame(), CGRectMake(80, bottom + 6, 225, 30));
     const auto picture = UIImage::imageNamed("icon_perimeter_tel");
@@ -165,14 +165,14 @@ TEST_F(OtherInfoSectionTest, TheTelephoneLineSitsUnderTheServiceTextOrAtTheTopWi
     EXPECT_TRUE(section->telephoneLabel()->textColor()->isEqual(*UIColor::colorWithRed(0xFE / 255.0, 0x47 / 255.0, 0x3C / 255.0, 1)));
 
     // Without a service text the line starts at the top of the 38-point section.
-    auto bare = showSection(row({{"type", "address"}, {"sub_type", "serve"}, {"telephone", "021 555 1234"}}), 38);
+    auto bare = showSection(otherRow({{"type", "address"}, {"sub_type", "serve"}, {"telephone", "021 555 1234"}}), 38);
     ASSERT_TRUE(bare->telephoneButton());
     EXPECT_EQ(bare->telephoneButton()->frame().origin.y, 6);
     EXPECT_EQ(CGRectGetMaxY(bare->telephoneButton()->frame()), 36);
     EXPECT_EQ(bare->contentLabel()->text(), "");
 
     // No telephone, no line.
-    auto silent = showSection(row({{"type", "address"}, {"sub_type", "serve"}, {"serve_message", kServe}}), 40);
+    auto silent = showSection(otherRow({{"type", "address"}, {"sub_type", "serve"}, {"serve_message", kServe}}), 40);
     EXPECT_FALSE(silent->telephoneButton());
     EXPECT_FALSE(silent->telephoneLabel());
 }
@@ -188,12 +188,12 @@ TEST_F(OtherInfoSectionTest, ATapOnTheTelephoneAsksTheScreenToCallTheTrimmedNumb
     };
     for (const auto& c : cases) {
         screen->reports.clear();
-        auto section = showSection(row({{"type", "address"}, {"sub_type", "serve"}, {"telephone", c.telephone}}), 38);
+        auto section = showSection(otherRow({{"type", "address"}, {"sub_type", "serve"}, {"telephone", c.telephone}}), 38);
         ASSERT_TRUE(driver.tap(section->telephoneButton())) << c.telephone;
         EXPECT_EQ(screen->reports, std::vector<std::string>{"callTel:phoneNumber: " + c.number});
     }
     // Only its own selector goes on; with nobody up the chain nothing is reported.
-    auto section = showSection(row({{"type", "address"}, {"sub_type", "serve"}, {"telephone", "021"}}), 38);
+    auto section = showSection(otherRow({{"type", "address"}, {"sub_type", "serve"}, {"telephone", "021"}}), 38);
     section->delegateWithSelector("enterShopList:", Value("021"));
     EXPECT_EQ(screen->reports.size(), 1u);
     section->removeFromSuperview();
@@ -202,7 +202,7 @@ TEST_F(OtherInfoSectionTest, ATapOnTheTelephoneAsksTheScreenToCallTheTrimmedNumb
 }
 
 TEST_F(OtherInfoSectionTest, AnotherRowKeepsItsLabelsWhereTheyAre) {
-    auto section = showSection(row({{"type", "address"}}), 14);
+    auto section = showSection(otherRow({{"type", "address"}}), 14);
     EXPECT_EQ(section->titleLabel()->text(), "");
     EXPECT_EQ(section->titleLabel()->frame(), CGRectMake(15, 0, 65, 20));
     auto unknown = showSection(Value::array({"not a row"}), 46);
@@ -211,9 +211,9 @@ TEST_F(OtherInfoSectionTest, AnotherRowKeepsItsLabelsWhereTheyAre) {
 
 TEST_F(OtherInfoSectionTest, TheServiceTextShowsTheShopsNameInRedAndARedTelephone) {
     const std::string message = "(Pudong) store serves your area";
-    auto section = showSection(row({{"type", "address"}, {"sub_type", "serve"}, {"serve_message", message},
+    auto section = showSection(otherRow({{"type", "address"}, {"sub_type", "serve"}, {"serve_message", message},
                                     {"shop_name", "Pudong"}, {"telephone", "021 555 1234"}}),
-                               textHeight(message) + 38);
+                               otherTextHeight(message) + 38);
     const SavedScreen shot(driver.savePNG("goods-serve-section"));
     ASSERT_TRUE(shot.loaded());
     const auto label = section->contentLabel();

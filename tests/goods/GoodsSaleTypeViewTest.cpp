@@ -21,7 +21,7 @@ double labelWidth(const std::string& text) {
     return std::ceil(sizeWithAttributes(text, attributes).width + 2);
 }
 
-Value goods(const Value& saleType, const Value& transportType) {
+Value saleGoods(const Value& saleType, const Value& transportType) {
     Value record = Value::mutableDictionary({{"goods_name", "Tea"}});
     if (saleType) record.setObject(saleType, "sale_type_name");
     if (transportType) record.setObject(transportType, "transport_type_name");
@@ -47,7 +47,7 @@ TEST(GoodsSaleTypeView, TextsAreTrimmedAndCutToTwoAndSixCharacters) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.saleShown + " " + c.transportShown);
-        auto tag = tagFor(goods(c.sale, c.transport));
+        auto tag = tagFor(saleGoods(c.sale, c.transport));
         EXPECT_EQ(tag->saleTypeLabel()->text(), c.saleShown);
         EXPECT_EQ(tag->transportTypeLabel()->text(), c.transportShown);
         const double sale = labelWidth(c.saleShown);
@@ -60,7 +60,7 @@ TEST(GoodsSaleTypeView, TextsAreTrimmedAndCutToTwoAndSixCharacters) {
 }
 
 TEST(GoodsSaleTypeView, LooksOfTheTwoHalvesAndTheBorder) {
-    auto tag = tagFor(goods("Sale", "Air"));
+    auto tag = tagFor(saleGoods("Sale", "Air"));
     EXPECT_EQ(tag->layer()->borderWidth(), 0.5);
     EXPECT_TRUE(tag->layer()->borderColor()->isEqual(*StyleGuide_iPhone::redTextColor()));
     EXPECT_TRUE(tag->clipsToBounds());
@@ -72,15 +72,15 @@ TEST(GoodsSaleTypeView, LooksOfTheTwoHalvesAndTheBorder) {
 }
 
 TEST(GoodsSaleTypeView, OneTextFillsTheRedHalfAndNoneLeavesTheTagEmpty) {
-    auto onlyTransport = tagFor(goods(Value(), "Bonded warehouse"));
+    auto onlyTransport = tagFor(saleGoods(Value(), "Bonded warehouse"));
     EXPECT_EQ(onlyTransport->saleTypeLabel()->text(), "Bonded");
     EXPECT_EQ(onlyTransport->frame().size.width, labelWidth("Bonded"));
 
-    auto onlySale = tagFor(goods("New", "   "));
+    auto onlySale = tagFor(saleGoods("New", "   "));
     EXPECT_EQ(onlySale->saleTypeLabel()->text(), "Ne");
     EXPECT_EQ(onlySale->frame().size.width, labelWidth("Ne"));
 
-    for (const Value& record : {goods(Value(), Value()), goods("", " "), goods(Value::null(), Value::array({})),
+    for (const Value& record : {saleGoods(Value(), Value()), saleGoods("", " "), saleGoods(Value::null(), Value::array({})),
                                 Value("no record"), Value()}) {
         SCOPED_TRACE(record.description());
         auto tag = tagFor(record);
@@ -92,17 +92,17 @@ TEST(GoodsSaleTypeView, OneTextFillsTheRedHalfAndNoneLeavesTheTagEmpty) {
 }
 
 TEST(GoodsSaleTypeView, ATagShownForOtherGoodsKeepsNothingOfTheGoodsBefore) {
-    auto tag = tagFor(goods("Sale", "Air"));
-    tag->setSaleInfo(goods("New", Value()));
+    auto tag = tagFor(saleGoods("Sale", "Air"));
+    tag->setSaleInfo(saleGoods("New", Value()));
     EXPECT_EQ(tag->transportTypeLabel()->text(), "");
     EXPECT_EQ(tag->frame().size.width, labelWidth("Ne"));
-    tag->setSaleInfo(goods(Value(), Value()));
+    tag->setSaleInfo(saleGoods(Value(), Value()));
     EXPECT_EQ(tag->saleTypeLabel()->text(), "");
     EXPECT_EQ(tag->frame().size.width, 0);
 }
 
 TEST(GoodsSaleTypeView, TheRoomIsTheShortestRunOfLAsWideAsTheTag) {
-    for (const Value& record : {goods("Sale", "Air"), goods("新品", "保税直邮跨境速递"), goods(Value(), "Air")}) {
+    for (const Value& record : {saleGoods("Sale", "Air"), saleGoods("新品", "保税直邮跨境速递"), saleGoods(Value(), "Air")}) {
         SCOPED_TRACE(record.description());
         const std::string room = GoodsSaleTypeView_iPhone::textWithInfoData(record);
         const double tagWidth = tagFor(record)->frame().size.width;

@@ -14,7 +14,7 @@
 
 namespace {
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
+std::string pullLocalized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
 
 class PullDownGoodsDetailsTest : public PullFootersTest {
 protected:
@@ -43,41 +43,41 @@ TEST_F(PullDownGoodsDetailsTest, AHeaderIsAlways405HighWhateverFrameItIsMadeWith
     EXPECT_EQ(header->statusLabel()->convertRectToView(header->statusLabel()->bounds(), page),
               CGRectMake(0, -32, 320, 20))
         << "32 points above the content";
-    EXPECT_EQ(shown(), localized("PullDownReturnsGoodsDetails"));
+    EXPECT_EQ(shown(), pullLocalized("PullDownReturnsGoodsDetails"));
     EXPECT_TRUE(header->statusLabel()->textColor()->isEqual(*StyleGuide_iPhone::darkTextColor()));
     EXPECT_EQ(header->statusLabel()->textAlignment(), NSTextAlignment::Center);
 }
 
-struct PullCase {
+struct DetailsPullCase {
     CGFloat pull;
     bool goesBack;
 };
-void PrintTo(const PullCase& c, std::ostream* os) { *os << "pulled " << c.pull; }
+void PrintTo(const DetailsPullCase& c, std::ostream* os) { *os << "pulled " << c.pull; }
 
-class PullDownGoodsDetailsPullTest : public PullDownGoodsDetailsTest, public ::testing::WithParamInterface<PullCase> {};
+class PullDownGoodsDetailsPullTest : public PullDownGoodsDetailsTest, public ::testing::WithParamInterface<DetailsPullCase> {};
 
 TEST_P(PullDownGoodsDetailsPullTest, TheTextSaysWhetherLettingGoNowGoesBack) {
     const auto& c = GetParam();
     page->beginDrag();
     page->dragBy(0, c.pull);
-    EXPECT_EQ(shown(), localized(c.goesBack ? "FreeReturnsGoodsDetails" : "PullDownReturnsGoodsDetails"));
+    EXPECT_EQ(shown(), pullLocalized(c.goesBack ? "FreeReturnsGoodsDetails" : "PullDownReturnsGoodsDetails"));
     page->endDrag();
     driver.pump(0.5);
     EXPECT_EQ(delegate->refreshes, c.goesBack ? 1 : 0);
-    EXPECT_EQ(shown(), localized(c.goesBack ? "FreeReturnsGoodsDetails" : "PullDownReturnsGoodsDetails"))
+    EXPECT_EQ(shown(), pullLocalized(c.goesBack ? "FreeReturnsGoodsDetails" : "PullDownReturnsGoodsDetails"))
         << "a released header keeps its text until the page is done";
 }
 
 INSTANTIATE_TEST_SUITE_P(Pulls, PullDownGoodsDetailsPullTest,
-                         ::testing::Values(PullCase{30, false}, PullCase{60, false}, PullCase{69, false},
-                                           PullCase{70, true}, PullCase{120, true}));
+                         ::testing::Values(DetailsPullCase{30, false}, DetailsPullCase{60, false}, DetailsPullCase{69, false},
+                                           DetailsPullCase{70, true}, DetailsPullCase{120, true}));
 
 TEST_F(PullDownGoodsDetailsTest, PullingBackUnderTheDistanceAndEndingTheRefreshBothRestoreThePullText) {
     page->beginDrag();
     page->dragBy(0, 80);
-    ASSERT_EQ(shown(), localized("FreeReturnsGoodsDetails"));
+    ASSERT_EQ(shown(), pullLocalized("FreeReturnsGoodsDetails"));
     page->dragBy(0, -20);
-    EXPECT_EQ(shown(), localized("PullDownReturnsGoodsDetails"));
+    EXPECT_EQ(shown(), pullLocalized("PullDownReturnsGoodsDetails"));
     page->endDrag();
     EXPECT_EQ(delegate->refreshes, 0);
 
@@ -85,9 +85,9 @@ TEST_F(PullDownGoodsDetailsTest, PullingBackUnderTheDistanceAndEndingTheRefreshB
     driver.drag(page, CGPointMake(0, 90));
     driver.pump(0.5);
     ASSERT_EQ(delegate->refreshes, 1);
-    ASSERT_EQ(shown(), localized("FreeReturnsGoodsDetails"));
+    ASSERT_EQ(shown(), pullLocalized("FreeReturnsGoodsDetails"));
     KZLibraries::refreshCompleted(*page);
-    EXPECT_EQ(shown(), localized("PullDownReturnsGoodsDetails"));
+    EXPECT_EQ(shown(), pullLocalized("PullDownReturnsGoodsDetails"));
     driver.pump(2);
 }
 

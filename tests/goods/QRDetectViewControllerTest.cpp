@@ -52,7 +52,7 @@ const std::string kGBKChineseText = "\xC9\xCF\xBA\xA3 ab";   // the same text in
 const std::string kBarCode = "6901234567892";
 
 // The goods screen under its real name: it keeps what the scan hands it.
-class RecordingGoodsDetail : public BaseViewController_iPhone, public ScannedGoodsScreen {
+class ScannedGoodsDetail : public BaseViewController_iPhone, public ScannedGoodsScreen {
 public:
     void setGoodsInfo(const Value& goodsInfo) override { goodsInfo_ = goodsInfo; }
     void setStoreInfo(const Value& storeInfo) override { storeInfo_ = storeInfo; }
@@ -124,7 +124,7 @@ std::shared_ptr<UIImage> blankPicture() {
     return paper.makeImage();
 }
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
+std::string scanLocalized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, std::string()); }
 
 class ScannerTest : public PipelineFixture {
 protected:
@@ -138,7 +138,7 @@ protected:
         ASSERT_TRUE(database->openDatabase());
         delegate->setSqlite3Helper(database);
         delegate->setWindow(driver.window());
-        Class::registerClass<RecordingGoodsDetail>("GoodsDetailViewController_iPhone");
+        Class::registerClass<ScannedGoodsDetail>("GoodsDetailViewController_iPhone");
         backCamera()->setFrames({blankPicture()});
     }
     void TearDown() override {
@@ -248,7 +248,7 @@ TEST_F(ScannerTest, ACodeInTheCameraPictureOpensItsGoodsAndIsKeptInTheHistory) {
     EXPECT_TRUE(standIn.requestsTo("goods/detail").empty());
 
     ASSERT_EQ(stack->viewControllers().size(), 2u) << "the scanner is gone";
-    const auto detail = std::dynamic_pointer_cast<RecordingGoodsDetail>(stack->topViewController());
+    const auto detail = std::dynamic_pointer_cast<ScannedGoodsDetail>(stack->topViewController());
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->goodsInfo_["goods_id"].longLongValue(), 88);
     EXPECT_EQ(detail->storeInfo_["mall_id"].stringValue(), "M7");
@@ -290,7 +290,7 @@ TEST_F(ScannerTest, AfterARefusedLookupTheNextPictureIsReadAgain) {
             EXPECT_TRUE(scanner->isDetecting()) << "nothing read while the alert is up";
             driver.pump(1);
             EXPECT_EQ(lookups(), 1u);
-            ASSERT_TRUE(driver.tapText(localized("Confirm")));
+            ASSERT_TRUE(driver.tapText(scanLocalized("Confirm")));
         } else {
             EXPECT_EQ(TipsHUD_iPhone::sharedHUD()->tips(), "Unknown code");
         }
@@ -300,7 +300,7 @@ TEST_F(ScannerTest, AfterARefusedLookupTheNextPictureIsReadAgain) {
         EXPECT_EQ(storedScans(0), 0);
         ASSERT_TRUE(lookupsEnded());
         driver.pump(1);
-        if (driver.find<AlertView_iPhone>()) driver.tapText(localized("Confirm"));
+        if (driver.find<AlertView_iPhone>()) driver.tapText(scanLocalized("Confirm"));
         driver.pump(3);
         // The camera still shows the code, so another lookup may be on its way: the next case starts
         // once the camera looks away and every reading and lookup is over (a lookup holds touches).
@@ -309,7 +309,7 @@ TEST_F(ScannerTest, AfterARefusedLookupTheNextPictureIsReadAgain) {
         ASSERT_TRUE(driver.runUntil([] { return DispatchQueue::backgroundWorkCount() == 0; }, kReadingTime));
         ASSERT_TRUE(lookupsEnded());
         driver.pump(3);
-        if (driver.find<AlertView_iPhone>()) driver.tapText(localized("Confirm"));
+        if (driver.find<AlertView_iPhone>()) driver.tapText(scanLocalized("Confirm"));
         driver.pump(1);
         EXPECT_FALSE(UIApplication::sharedApplication()->isIgnoringInteractionEvents());
     }
@@ -375,7 +375,7 @@ TEST_F(ScannerTest, APickedPhotoIsReadOnceTouchesAreFreedOnEveryPath) {
         driver.pump(QRDetectViewController_iPhone::kPhotoDelay);
         EXPECT_FALSE(app.isIgnoringInteractionEvents());
         ASSERT_TRUE(driver.runUntil([] { return TipsHUD_iPhone::sharedHUD()->isVisible(); }, kReadingTime));
-        EXPECT_EQ(TipsHUD_iPhone::sharedHUD()->tips(), localized("NoQRInfoFound"));
+        EXPECT_EQ(TipsHUD_iPhone::sharedHUD()->tips(), scanLocalized("NoQRInfoFound"));
         driver.pump(0.5);
         EXPECT_FALSE(ProgressHUD_iPhone::sharedHUD()->isVisible());
         EXPECT_FALSE(scanner->isPhotoPending());
@@ -420,20 +420,20 @@ TEST_F(ScannerTest, RefusedCameraOrLibraryShowsWhy) {
         const auto alert = driver.find<AlertView_iPhone>();
         if (!alert) return "";
         const std::string message = alert->message();
-        EXPECT_EQ(alert->buttonTitleList(), std::vector<std::string>{localized("Confirm")});
-        driver.tapText(localized("Confirm"));
+        EXPECT_EQ(alert->buttonTitleList(), std::vector<std::string>{scanLocalized("Confirm")});
+        driver.tapText(scanLocalized("Confirm"));
         driver.pump(1);
         return message;
     };
     AVCaptureDevice::setAuthorizationStatus(AVMediaTypeVideo, AVAuthorizationStatusDenied);
     auto scanner = openFromRecorder(false);
-    EXPECT_EQ(refusal(), localized("SorryCameraAuthorizationDenied"));
+    EXPECT_EQ(refusal(), scanLocalized("SorryCameraAuthorizationDenied"));
     EXPECT_EQ(scanner->currentControllerImage(), nullptr);
 
     AVCaptureDevice::setAuthorizationStatus(AVMediaTypeVideo, AVAuthorizationStatusAuthorized);
     AVCaptureDevice::setDevices({});
     scanner = openFromRecorder(false);
-    EXPECT_EQ(refusal(), localized("SorryYouDeviceNotSupportThisFunc"));
+    EXPECT_EQ(refusal(), scanLocalized("SorryYouDeviceNotSupportThisFunc"));
 
     AVCaptureDevice::reset();
     ALAssetsLibrary::setAuthorizationStatus(ALAuthorizationStatusDenied);
@@ -441,7 +441,7 @@ TEST_F(ScannerTest, RefusedCameraOrLibraryShowsWhy) {
     EXPECT_EQ(refusal(), "");
     EXPECT_NE(scanner->currentControllerImage(), nullptr) << "the snapshot for the navigation";
     ASSERT_TRUE(driver.tap(scanner->navigationItem()->rightBarButtonItems().at(0)->customView()));
-    EXPECT_EQ(refusal(), localized("SorryAlbumsAuthorizationDenied"));
+    EXPECT_EQ(refusal(), scanLocalized("SorryAlbumsAuthorizationDenied"));
     EXPECT_EQ(stack->presentedViewController(), nullptr);
 }
 
@@ -501,8 +501,8 @@ TEST_F(ScannerTest, TheScreenDimsAllButTheScanWindowAndGivesTheBarBackWhenItGoes
     EXPECT_DOUBLE_EQ(CGRectGetMinY(scanner->maskViews()[1]->frame()), CGRectGetMaxY(window));
     EXPECT_DOUBLE_EQ(CGRectGetMaxY(scanner->maskViews()[1]->frame()), viewHeight);
     EXPECT_DOUBLE_EQ(CGRectGetMaxY(scanner->tipLabel()->frame()), CGRectGetMinY(window) - 10);
-    EXPECT_EQ(scanner->tipLabel()->text(), localized("ScanQRCodeTips"));
-    EXPECT_EQ(scanner->titleLabel()->text(), localized("QRAndBarCodes"));
+    EXPECT_EQ(scanner->tipLabel()->text(), scanLocalized("ScanQRCodeTips"));
+    EXPECT_EQ(scanner->titleLabel()->text(), scanLocalized("QRAndBarCodes"));
     EXPECT_TRUE(scanner->albumsButton()->isHidden());
     EXPECT_TRUE(scanner->captureButton()->isHidden());
     const auto items = scanner->navigationItem()->rightBarButtonItems();
@@ -547,7 +547,7 @@ TEST_F(ScannerTest, PictureRecognitionSendsThePhotoAndHandsOnTheGoodsFound) {
     scanner->functionButtonAction(*button);
     driver.pump(1);
     EXPECT_EQ(scanner->scanType(), 1);
-    EXPECT_EQ(scanner->titleLabel()->text(), localized("ImageRecognition"));
+    EXPECT_EQ(scanner->titleLabel()->text(), scanLocalized("ImageRecognition"));
     EXPECT_FALSE(scanner->captureButton()->isHidden());
     EXPECT_EQ(scanner->outputType(), KZCameraViewController::kOutputTypeStill);
     ASSERT_NE(scanner->helpView(), nullptr) << "the help shows the first time";

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int64_t kWideUser = 4294967297;   // 2^32 + 1: the same as user 1 when cut to 32 bits
+constexpr int64_t kWideSearchUser = 4294967297;   // 2^32 + 1: the same as user 1 when cut to 32 bits
 
 std::shared_ptr<SearchHistoryEntity> search(int64_t userId, const std::string& keyword, const std::string& date) {
     auto record = std::make_shared<SearchHistoryEntity>();
@@ -73,18 +73,18 @@ TEST_F(SearchHistoryDaoTest, NothingIsStoredWithoutARecordOrAKeyword) {
 
 TEST_F(SearchHistoryDaoTest, UsersBeyondThirtyTwoBitsKeepTheirOwnHistory) {
     ASSERT_TRUE(store(1, "shoes"));
-    ASSERT_TRUE(store(kWideUser, "shoes")) << "another user's keyword is not this user's";
-    ASSERT_TRUE(store(kWideUser, "bags"));
+    ASSERT_TRUE(store(kWideSearchUser, "shoes")) << "another user's keyword is not this user's";
+    ASSERT_TRUE(store(kWideSearchUser, "bags"));
     ASSERT_TRUE(store(0, "watches"));
 
     EXPECT_EQ(keywords(1), std::vector<std::string>{"shoes"});
-    EXPECT_EQ(keywords(kWideUser), (std::vector<std::string>{"bags", "shoes"}));
-    EXPECT_EQ(SearchHistoryDao::dao()->selectSearchHistoryWithUserId(kWideUser)->front()->userId(), kWideUser);
+    EXPECT_EQ(keywords(kWideSearchUser), (std::vector<std::string>{"bags", "shoes"}));
+    EXPECT_EQ(SearchHistoryDao::dao()->selectSearchHistoryWithUserId(kWideSearchUser)->front()->userId(), kWideSearchUser);
     EXPECT_EQ(query("SELECT user_id FROM t_search_history WHERE content='bags';", 1),
               std::vector<HistoryDatabaseFixture::Row>{{"4294967297"}});
 
-    EXPECT_TRUE(SearchHistoryDao::dao()->clearSearchHistoryWithUserId(kWideUser));
-    EXPECT_FALSE(SearchHistoryDao::dao()->selectSearchHistoryWithUserId(kWideUser));
+    EXPECT_TRUE(SearchHistoryDao::dao()->clearSearchHistoryWithUserId(kWideSearchUser));
+    EXPECT_FALSE(SearchHistoryDao::dao()->selectSearchHistoryWithUserId(kWideSearchUser));
     EXPECT_EQ(keywords(1), std::vector<std::string>{"shoes"});
     EXPECT_EQ(keywords(0), std::vector<std::string>{"watches"}) << "the signed-out searches stay";
 }

@@ -28,7 +28,7 @@ public:
     std::vector<NSInteger> taps;
 };
 
-const std::vector<std::string> kWords{"Milk", "Rice", "Tea", "Coffee"};
+const std::vector<std::string> kItemWords{"Milk", "Rice", "Tea", "Coffee"};
 
 class SearchItemTableViewCellTest : public WhiteScreenTest<> {
 protected:
@@ -91,28 +91,28 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"ThirdsMakeThreeALine",
                    320,
                    kThird320,
-                   kWords,
+                   kItemWords,
                    {CGRectMake(16, 16, kThird320, 30), CGRectMake(32 + kThird320, 16, kThird320, 30),
                     CGRectMake(48 + 2 * kThird320, 16, kThird320, 30), CGRectMake(16, 62, kThird320, 30)},
                    62 + 30 + 16},
         LayoutCase{"ThirdsOfAWiderScreen",
                    375,
                    kThird375,
-                   kWords,
+                   kItemWords,
                    {CGRectMake(16, 16, kThird375, 30), CGRectMake(32 + kThird375, 16, kThird375, 30),
                     CGRectMake(48 + 2 * kThird375, 16, kThird375, 30), CGRectMake(16, 62, kThird375, 30)},
                    108},
         LayoutCase{"SixtyFourLeavesNoRoomForAFourth",
                    320,
                    64,
-                   kWords,
+                   kItemWords,
                    {CGRectMake(16, 16, 64, 30), CGRectMake(96, 16, 64, 30), CGRectMake(176, 16, 64, 30),
                     CGRectMake(16, 62, 64, 30)},
                    108},
         LayoutCase{"SixtyFourFitsFourOnAWiderScreen",
                    375,
                    64,
-                   kWords,
+                   kItemWords,
                    {CGRectMake(16, 16, 64, 30), CGRectMake(96, 16, 64, 30), CGRectMake(176, 16, 64, 30),
                     CGRectMake(256, 16, 64, 30)},
                    62},
@@ -165,7 +165,7 @@ TEST_F(SearchItemTableViewCellTest, ButtonsAreRoundedWordsGreyOrRedMarked) {
 }
 
 TEST_F(SearchItemTableViewCellTest, OneButtonAtMostIsMarkedAndTheMarkSurvivesANewList) {
-    row->setDataSource(kWords);
+    row->setDataSource(kItemWords);
     const auto marked = [&] {
         std::vector<bool> flags;
         for (const auto& button : row->buttons()) flags.push_back(button->isSelected());
@@ -182,9 +182,9 @@ TEST_F(SearchItemTableViewCellTest, OneButtonAtMostIsMarkedAndTheMarkSurvivesANe
 }
 
 TEST_F(SearchItemTableViewCellTest, TheSameWordsAgainKeepTheButtonsAndNoWordsRemoveThem) {
-    row->setDataSource(kWords);
+    row->setDataSource(kItemWords);
     const auto buttons = row->buttons();
-    row->setDataSource(std::vector<std::string>(kWords));
+    row->setDataSource(std::vector<std::string>(kItemWords));
     EXPECT_EQ(row->buttons(), buttons);
     row->setDataSource({});
     EXPECT_TRUE(row->contentView()->subviews().empty());
@@ -193,7 +193,7 @@ TEST_F(SearchItemTableViewCellTest, TheSameWordsAgainKeepTheButtonsAndNoWordsRem
 TEST_F(SearchItemTableViewCellTest, ATapReportsItsWordsPositionAndLeavesTheMarkToTheOwner) {
     row->setFrame(CGRectMake(0, 100, 320, 108));
     row->setItemWith(kThird320);
-    row->setDataSource(kWords);
+    row->setDataSource(kItemWords);
     row->setSelectedIndex(3);
     root->addSubview(row);
 

@@ -19,8 +19,8 @@
 
 namespace {
 
-// Picture and goods lists in the JSON text of a module.
-std::string pictures(int count) {
+// Picture and homeGoods lists in the JSON text of a module.
+std::string homePictures(int count) {
     std::string list = "[";
     for (int i = 0; i < count; ++i) {
         if (i) list += ",";
@@ -29,7 +29,7 @@ std::string pictures(int count) {
     return list + "]";
 }
 
-std::string goods(int count, int first = 1) {
+std::string homeGoods(int count, int first = 1) {
     std::string list = "[";
     for (int i = 0; i < count; ++i) {
         if (i) list += ",";
@@ -39,12 +39,12 @@ std::string goods(int count, int first = 1) {
     return list + "]";
 }
 
-// A grouped goods module of three groups holding 2, 4 and 6 goods.
+// A grouped homeGoods module of three groups holding 2, 4 and 6 homeGoods.
 std::string groupedGoods() {
     return R"({"type":"goods:3","data":{"module_title":"Picked for you","groups":[)"
            R"({"group_id":1,"name":"Shoes"},{"group_id":2,"name":"Bags"},{"group_id":3,"name":"Coats"}],)"
            R"("goods":{"1":)" +
-           goods(2, 10) + R"(,"2":)" + goods(4, 20) + R"(,"3":)" + goods(6, 30) + "}}}";
+           homeGoods(2, 10) + R"(,"2":)" + homeGoods(4, 20) + R"(,"3":)" + homeGoods(6, 30) + "}}}";
 }
 
 class HomeScreenTest : public HomeScreenFixture {
@@ -62,12 +62,12 @@ protected:
 };
 
 TEST_F(HomeScreenTest, APageReplyBuildsOneSectionPerModuleWithItsRowsHeightsAndGaps) {
-    answerModules("[" R"({"type":"pic:2","data":{"pictures":)" + pictures(3) + "}}," +
-                  R"({"type":"navbar:1","data":{"pictures":)" + pictures(5) + "}}," +
-                  R"({"type":"pic:5","data":{"module_title":"Two by two","pictures":)" + pictures(4) + "}}," +
-                  R"({"type":"goods:7","data":{"goods":)" + goods(4) + "}}," +
-                  R"({"type":"video:1","data":{"pictures":)" + pictures(2) + "}}," +
-                  R"({"type":"goods:2","data":{"goods":)" + goods(2) + "}}" + "]");
+    answerModules("[" R"({"type":"pic:2","data":{"pictures":)" + homePictures(3) + "}}," +
+                  R"({"type":"navbar:1","data":{"pictures":)" + homePictures(5) + "}}," +
+                  R"({"type":"pic:5","data":{"module_title":"Two by two","pictures":)" + homePictures(4) + "}}," +
+                  R"({"type":"goods:7","data":{"goods":)" + homeGoods(4) + "}}," +
+                  R"({"type":"video:1","data":{"pictures":)" + homePictures(2) + "}}," +
+                  R"({"type":"goods:2","data":{"goods":)" + homeGoods(2) + "}}" + "]");
     auto home = make<HomeViewController_iPhone>();
     EXPECT_TRUE(home->needRefreshMessages());
     screen = showHome();
@@ -94,7 +94,7 @@ TEST_F(HomeScreenTest, APageReplyBuildsOneSectionPerModuleWithItsRowsHeightsAndG
         }
         EXPECT_NEAR(table->rectForHeaderInSection(s).size.height, 0.01, 1e-9);
     }
-    // A navigation bar sits flush under the banner; two-column goods bring their own gap; the module of
+    // A navigation bar sits flush under the banner; two-column homeGoods bring their own gap; the module of
     // no known kind keeps its gap; the last module has none.
     const std::vector<CGFloat> gaps = {0.01, 8, 8, 0.01, 8, 0.01};
     for (NSInteger s = 0; s < 6; ++s) EXPECT_NEAR(footerHeight(s), gaps[static_cast<size_t>(s)], 1e-9) << s;
@@ -132,13 +132,13 @@ TEST_F(HomeScreenTest, ARecordThatIsNoModuleTakesNoSectionAndOddModulesNeverCras
 }
 
 TEST_F(HomeScreenTest, AReplyWithoutModulesClearsThePage) {
-    answerModules("[" R"({"type":"goods:2","data":{"goods":)" + goods(2) + "}}]");
+    answerModules("[" R"({"type":"goods:2","data":{"goods":)" + homeGoods(2) + "}}]");
     screen = showHome();
     ASSERT_EQ(screen->tableView()->numberOfSections(), 1);
     for (const char* reply : {R"({"code":200})", R"({"code":200,"pageinfo":{"modules":[]}})",
                               R"({"code":200,"pageinfo":{"modules":"none"}})", R"({"code":200,"pageinfo":[1,2]})"}) {
         SCOPED_TRACE(reply);
-        answerModules("[" R"({"type":"goods:2","data":{"goods":)" + goods(2) + "}}]");
+        answerModules("[" R"({"type":"goods:2","data":{"goods":)" + homeGoods(2) + "}}]");
         screen->refreshData();
         waitForPage(screen);
         ASSERT_EQ(screen->tableView()->numberOfSections(), 1);
@@ -151,7 +151,7 @@ TEST_F(HomeScreenTest, AReplyWithoutModulesClearsThePage) {
 }
 
 TEST_F(HomeScreenTest, AFailedRefreshKeepsThePageAndOnlyAServerMessageIsShown) {
-    answerModules("[" R"({"type":"goods:2","data":{"goods":)" + goods(3) + "}}]");
+    answerModules("[" R"({"type":"goods:2","data":{"goods":)" + homeGoods(3) + "}}]");
     screen = showHome();
     const Value shown = screen->dataSource().copy();
 
@@ -185,7 +185,7 @@ TEST_F(HomeScreenTest, APageIsFetchedOnAppearanceOnlyWhileNoneIsHeld) {
     waitForPage(screen);
     EXPECT_EQ(standIn.requestsTo(kModulePage).size(), 2u);
 
-    answerModules("[" R"({"type":"goods:2","data":{"goods":)" + goods(1) + "}}]");
+    answerModules("[" R"({"type":"goods:2","data":{"goods":)" + homeGoods(1) + "}}]");
     screen->refreshData();
     EXPECT_TRUE(driver.runUntil([&] { return !screen->isLoading(); }));
     EXPECT_FALSE(ignoringTouches()) << "a load no pull started keeps the user's touches";
@@ -199,11 +199,11 @@ TEST_F(HomeScreenTest, APageIsFetchedOnAppearanceOnlyWhileNoneIsHeld) {
 }
 
 TEST_F(HomeScreenTest, APullDownRefreshesWithTouchesBlockedUntilItHasEnded) {
-    answerModules("[" R"({"type":"goods:2","data":{"goods":)" + goods(2) + "}}]");
+    answerModules("[" R"({"type":"goods:2","data":{"goods":)" + homeGoods(2) + "}}]");
     screen = showHome();
     const auto table = screen->tableView();
     // The new page comes a while after it was asked for.
-    const std::string fresh = R"({"code":200,"pageinfo":{"modules":[{"type":"goods:2","data":{"goods":)" + goods(5) + "}}]}}";
+    const std::string fresh = R"({"code":200,"pageinfo":{"modules":[{"type":"goods:2","data":{"goods":)" + homeGoods(5) + "}}]}}";
     standIn.on(kModulePage, [fresh](const StandInRequest&) { return Reply::json(fresh).delayedOnClock(2); });
     standIn.clearRequests();
 
@@ -222,8 +222,8 @@ TEST_F(HomeScreenTest, APullDownRefreshesWithTouchesBlockedUntilItHasEnded) {
 }
 
 TEST_F(HomeScreenTest, ATabChangeReloadsOnlyItsModuleAndHoldsTouchesForAMoment) {
-    answerModules("[" R"({"type":"pic:1","data":{"pictures":)" + pictures(1) + "}}," + groupedGoods() + "," +
-                  R"({"type":"goods:2","data":{"goods":)" + goods(1) + "}}]");
+    answerModules("[" R"({"type":"pic:1","data":{"pictures":)" + homePictures(1) + "}}," + groupedGoods() + "," +
+                  R"({"type":"goods:2","data":{"goods":)" + homeGoods(1) + "}}]");
     screen = showHome();
     const auto table = screen->tableView();
     ASSERT_EQ(table->numberOfSections(), 3);
@@ -258,7 +258,7 @@ TEST_F(HomeScreenTest, ATabChangeReloadsOnlyItsModuleAndHoldsTouchesForAMoment) 
 }
 
 TEST_F(HomeScreenTest, TheEndOfAScrollingAnimationHoldsTouchesAMomentAndTakesANewSnapshot) {
-    answerModules("[" R"({"type":"goods:2","data":{"goods":)" + goods(8) + "}}]");
+    answerModules("[" R"({"type":"goods:2","data":{"goods":)" + homeGoods(8) + "}}]");
     screen = showHome();
     const auto first = screen->currentControllerImage();
     ASSERT_TRUE(first);
@@ -275,7 +275,7 @@ TEST_F(HomeScreenTest, TheEndOfAScrollingAnimationHoldsTouchesAMomentAndTakesANe
 TEST_F(HomeScreenTest, AScreenPushedOverTheHomeSlidesBackOverTheHomeAsItWasLeftNotAsItFirstAppeared) {
     // At launch the home appears while its page is still on its way.
     standIn.on(kModulePage, [](const StandInRequest&) {
-        return Reply::json(R"({"code":200,"pageinfo":{"modules":[{"type":"goods:2","data":{"goods":)" + goods(4) +
+        return Reply::json(R"({"code":200,"pageinfo":{"modules":[{"type":"goods:2","data":{"goods":)" + homeGoods(4) +
                            "}}]}}")
             .delayedOnClock(2);
     });

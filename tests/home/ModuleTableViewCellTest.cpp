@@ -20,18 +20,18 @@
 
 namespace {
 
-Value goods(int id) {
+Value cellGoods(int id) {
     return Value::dictionary({{"goods_id", Value(id)}, {"goods_name", Value("Goods " + std::to_string(id))},
                               {"sale_price", Value("12.50")}, {"goods_img", Value("")}});
 }
 
-Value goodsList(int count, int first = 1) {
+Value cellGoodsList(int count, int first = 1) {
     Value list = Value::mutableArray();
-    for (int i = 0; i < count; ++i) list.addObject(goods(first + i));
+    for (int i = 0; i < count; ++i) list.addObject(cellGoods(first + i));
     return list;
 }
 
-Value pictures(int count) {
+Value cellPictures(int count) {
     Value list = Value::mutableArray();
     for (int i = 0; i < count; ++i)
         list.addObject(Value::dictionary({{"pic_url", Value("")}, {"width", Value(640)}, {"height", Value(320)},
@@ -39,21 +39,21 @@ Value pictures(int count) {
     return list;
 }
 
-Value module(const std::string& type, std::vector<std::pair<std::string, Value>> data) {
+Value cellModule(const std::string& type, std::vector<std::pair<std::string, Value>> data) {
     return Value::dictionary({{"type", Value(type)}, {"data", Value::dictionary(std::move(data))}});
 }
 
-// A grouped two-column goods module: n groups, group i holding i + 1 goods.
+// A grouped two-column cellGoods cellModule: n groups, group i holding i + 1 cellGoods.
 Value grouped(int groupCount, const char* title = nullptr) {
     Value groups = Value::mutableArray();
     Value byGroup = Value::mutableDictionary();
     for (int i = 0; i < groupCount; ++i) {
         groups.addObject(Value::dictionary({{"group_id", Value(10 + i)}, {"name", Value("G" + std::to_string(i))}}));
-        byGroup.setObject(goodsList(i + 1, 100 * i), std::to_string(10 + i));
+        byGroup.setObject(cellGoodsList(i + 1, 100 * i), std::to_string(10 + i));
     }
     std::vector<std::pair<std::string, Value>> data = {{"groups", groups}, {"goods", byGroup}};
     if (title) data.emplace_back("module_title", Value(title));
-    return module("goods:3", data);
+    return cellModule("goods:3", data);
 }
 
 std::shared_ptr<ModuleTableViewCell_iPhone> cellFor(const Value& record, NSUInteger row, NSInteger tab = 0) {
@@ -68,12 +68,12 @@ std::shared_ptr<ModuleTableViewCell_iPhone> cellFor(const Value& record, NSUInte
 // Sizing
 
 TEST(ModuleTableViewCellTest, RowsAndHeightsFollowTheModuleKindWithTheTitleBarOnRowZero) {
-    const Value banner = module("pic:2", {{"pictures", pictures(3)}});
-    const Value titledGrid = module("pic:6", {{"module_title", Value("Three")}, {"pictures", pictures(6)}});
-    const Value single = module("goods:2", {{"module_title", Value("Single")}, {"goods", goodsList(3)}});
-    const Value strip = module("goods:1", {{"goods", goodsList(5)}});
-    // A row's module height on each screen: the banner W / 2 (pictures of 2:1); three titled columns
-    // of those pictures ceil((W - 32) / 6) + 20 + 8; one goods ceil((W - 16) * 0.4) + 16; the goods
+    const Value banner = cellModule("pic:2", {{"pictures", cellPictures(3)}});
+    const Value titledGrid = cellModule("pic:6", {{"module_title", Value("Three")}, {"pictures", cellPictures(6)}});
+    const Value single = cellModule("goods:2", {{"module_title", Value("Single")}, {"goods", cellGoodsList(3)}});
+    const Value strip = cellModule("goods:1", {{"goods", cellGoodsList(5)}});
+    // A row's cellModule height on each screen: the banner W / 2 (cellPictures of 2:1); three titled columns
+    // of those cellPictures ceil((W - 32) / 6) + 20 + 8; one cellGoods ceil((W - 16) * 0.4) + 16; the cellGoods
     // strip ceil((W - 32) / 3.2) + 50.
     const struct {
         CGFloat screenWidth;
@@ -107,8 +107,8 @@ TEST(ModuleTableViewCellTest, RowsAndHeightsFollowTheModuleKindWithTheTitleBarOn
 }
 
 TEST(ModuleTableViewCellTest, TwoColumnGoodsGetEightPointsAboveTheirFirstRowAfterHeadingAndTabs) {
-    const Value plain = module("goods:7", {{"goods", goodsList(4)}});
-    const Value titled = module("goods:7", {{"module_title", Value("Pairs")}, {"goods", goodsList(4)}});
+    const Value plain = cellModule("goods:7", {{"goods", cellGoodsList(4)}});
+    const Value titled = cellModule("goods:7", {{"module_title", Value("Pairs")}, {"goods", cellGoodsList(4)}});
     // A row: a card (W - 24) / 2 wide with its square picture, 85 of text and 8 below.
     const struct {
         CGFloat screenWidth;
@@ -126,13 +126,13 @@ TEST(ModuleTableViewCellTest, TwoColumnGoodsGetEightPointsAboveTheirFirstRowAfte
     // Five groups: two rows of tabs, 2 × 34 + 8.
     const Value five = grouped(5, "Groups");
     EXPECT_DOUBLE_EQ(ModuleTableViewCell_iPhone::headerHeightForModuleData(five, 0), 35 + 76 + 8);
-    // The rows follow the chosen group: group 3 holds four goods, two rows.
+    // The rows follow the chosen group: group 3 holds four cellGoods, two rows.
     EXPECT_EQ(ModuleTableViewCell_iPhone::cellCountForModuleData(five, 3), 2u);
     EXPECT_EQ(ModuleTableViewCell_iPhone::cellCountForModuleData(five, 0), 1u);
 
     // Groups that are no list, or an empty one, take no tab height.
     for (const Value& groups : {Value("x"), Value::array(), Value::null()}) {
-        const Value odd = module("goods:3", {{"groups", groups}, {"goods", goodsList(2)}});
+        const Value odd = cellModule("goods:3", {{"groups", groups}, {"goods", cellGoodsList(2)}});
         EXPECT_DOUBLE_EQ(ModuleTableViewCell_iPhone::headerHeightForModuleData(odd, 0), 8) << groups.description();
         const auto cell = cellFor(odd, 0);
         EXPECT_FALSE(cell->tabView());
@@ -142,12 +142,12 @@ TEST(ModuleTableViewCellTest, TwoColumnGoodsGetEightPointsAboveTheirFirstRowAfte
 
 TEST(ModuleTableViewCellTest, ModulesOfNoKnownKindOrWithoutContentTakeNoRows) {
     const Value records[] = {
-        module("limitbuy:0", {{"goods", goodsList(2)}}),
+        cellModule("limitbuy:0", {{"goods", cellGoodsList(2)}}),
         Value::dictionary({{"data", Value::dictionary({{"module_title", Value("No type")}})}}),
-        module("pic:5", {}),
-        module("pic:5", {{"pictures", Value("none")}}),
-        module("goods:2", {{"goods", Value::dictionary({{"a", Value(1)}})}}),
-        module("goods:1", {}),
+        cellModule("pic:5", {}),
+        cellModule("pic:5", {{"pictures", Value("none")}}),
+        cellModule("goods:2", {{"goods", Value::dictionary({{"a", Value(1)}})}}),
+        cellModule("goods:1", {}),
         Value::dictionary({{"type", Value("pic:1")}, {"data", Value("text")}}),
         Value("not a record"),
         Value(),
@@ -155,17 +155,17 @@ TEST(ModuleTableViewCellTest, ModulesOfNoKnownKindOrWithoutContentTakeNoRows) {
     for (const Value& record : records) {
         SCOPED_TRACE(record.description());
         EXPECT_EQ(ModuleTableViewCell_iPhone::cellCountForModuleData(record, 0), 0u);
-        // A cell laid out anyway (a page never asks for one) draws a plain module view and no crash.
+        // A cell laid out anyway (a page never asks for one) draws a plain cellModule view and no crash.
         const auto cell = cellFor(record, 0, 7);
         ASSERT_TRUE(cell->moduleView());
     }
 }
 
 TEST(ModuleTableViewCellTest, TheGapBelowAModuleFollowsTheKindsOfItAndTheNext) {
-    const Value banner = module("pic:2", {});
-    const Value nav = module("navbar:1", {});
-    const Value pairs = module("goods:7", {});
-    const Value single = module("goods:2", {});
+    const Value banner = cellModule("pic:2", {});
+    const Value nav = cellModule("navbar:1", {});
+    const Value pairs = cellModule("goods:7", {});
+    const Value single = cellModule("goods:2", {});
     EXPECT_DOUBLE_EQ(ModuleTableViewCell_iPhone::sectionSpaceBetweenModule(banner, nav), 0.01);
     EXPECT_DOUBLE_EQ(ModuleTableViewCell_iPhone::sectionSpaceBetweenModule(nav, banner), 8);
     EXPECT_DOUBLE_EQ(ModuleTableViewCell_iPhone::sectionSpaceBetweenModule(pairs, single), 0.01);
@@ -174,7 +174,7 @@ TEST(ModuleTableViewCellTest, TheGapBelowAModuleFollowsTheKindsOfItAndTheNext) {
 }
 
 TEST(ModuleTableViewCellTest, RowZeroHasAReuseIdentifierOfItsOwn) {
-    const Value grid = module("pic:4", {});
+    const Value grid = cellModule("pic:4", {});
     EXPECT_EQ(ModuleTableViewCell_iPhone::reuseIdentifierForModuleData(grid, 0), "pic:4_0001");
     EXPECT_EQ(ModuleTableViewCell_iPhone::reuseIdentifierForModuleData(grid, 1), "pic:4");
     EXPECT_EQ(ModuleTableViewCell_iPhone::reuseIdentifierForModuleData(Value::dictionary(), 0), "_0001");
@@ -183,14 +183,14 @@ TEST(ModuleTableViewCellTest, RowZeroHasAReuseIdentifierOfItsOwn) {
 // Layout
 
 TEST(ModuleTableViewCellTest, APictureModuleWithATitleHasTheTitleBarOnRowZeroOnly) {
-    const Value grid = module("pic:5", {{"module_title", Value("Pairs")}, {"more_link", Value("type=home")},
-                                        {"pictures", pictures(4)}});
+    const Value grid = cellModule("pic:5", {{"module_title", Value("Pairs")}, {"more_link", Value("type=home")},
+                                        {"pictures", cellPictures(4)}});
     const auto first = cellFor(grid, 0);
     ASSERT_TRUE(first->titleView());
     EXPECT_EQ(first->titleView()->frame(), CGRectMake(0, 0, 320, 35));
     EXPECT_FALSE(first->sectionView());
     EXPECT_TRUE(first->moduleView()->isKindOfClass("DoubleImageTextModuleView_iPhone"));
-    // Two titled columns of 2:1 pictures: ceil(148 / 2) + 20 + 8.
+    // Two titled columns of 2:1 cellPictures: ceil(148 / 2) + 20 + 8.
     EXPECT_EQ(first->moduleView()->frame(), CGRectMake(0, 35, 320, 102));
     EXPECT_EQ(first->moduleView()->rowIndex(), 0u);
 
@@ -199,8 +199,8 @@ TEST(ModuleTableViewCellTest, APictureModuleWithATitleHasTheTitleBarOnRowZeroOnl
     EXPECT_EQ(second->moduleView()->frame(), CGRectMake(0, 0, 320, 102));
     EXPECT_EQ(second->moduleView()->rowIndex(), 1u);
 
-    // Without a title, row 0 is as high as its module view.
-    const Value untitled = module("pic:5", {{"pictures", pictures(2)}});
+    // Without a title, row 0 is as high as its cellModule view.
+    const Value untitled = cellModule("pic:5", {{"pictures", cellPictures(2)}});
     EXPECT_FALSE(cellFor(untitled, 0)->titleView());
     EXPECT_DOUBLE_EQ(ModuleTableViewCell_iPhone::cellHeightForModuleData(untitled, 0, 0), 102);
 }
@@ -222,15 +222,15 @@ TEST(ModuleTableViewCellTest, AGroupedGoodsModuleShowsItsHeadingTabsAndTheChosen
     EXPECT_EQ(goodsView->frame().origin.y, 35 + 76 + 8);
     EXPECT_EQ(goodsView->dataSource().count(), 4u) << "the goods of group 3";
 
-    // A plain two-column module's heading is white.
-    const auto pairs = cellFor(module("goods:7", {{"module_title", Value("Pairs")}, {"goods", goodsList(2)}}), 0);
+    // A plain two-column cellModule's heading is white.
+    const auto pairs = cellFor(cellModule("goods:7", {{"module_title", Value("Pairs")}, {"goods", cellGoodsList(2)}}), 0);
     ASSERT_TRUE(pairs->sectionView());
     EXPECT_TRUE(pairs->sectionView()->backgroundColor()->isEqual(*UIColor::whiteColor()));
     EXPECT_FALSE(pairs->tabView());
 }
 
 TEST(ModuleTableViewCellTest, SingleGoodsRowsAreSeparatedSaveTheLast) {
-    const Value single = module("goods:2", {{"goods", goodsList(3)}});
+    const Value single = cellModule("goods:2", {{"goods", cellGoodsList(3)}});
     for (NSUInteger row = 0; row < 3; ++row) {
         const auto view = std::dynamic_pointer_cast<SingleGoodsModuleView_iPhone>(cellFor(single, row)->moduleView());
         ASSERT_TRUE(view);
@@ -239,9 +239,9 @@ TEST(ModuleTableViewCellTest, SingleGoodsRowsAreSeparatedSaveTheLast) {
 }
 
 TEST(ModuleTableViewCellTest, AReusedCellDrawsOnlyItsNewModule) {
-    auto cell = cellFor(module("pic:5", {{"module_title", Value("Old")}, {"pictures", pictures(2)}}), 0);
+    auto cell = cellFor(cellModule("pic:5", {{"module_title", Value("Old")}, {"pictures", cellPictures(2)}}), 0);
     const auto old = cell->moduleView();
-    const Value fresh = module("goods:2", {{"goods", goodsList(1)}});
+    const Value fresh = cellModule("goods:2", {{"goods", cellGoodsList(1)}});
     cell->setRowIndex(0);
     cell->setModuleData(fresh);
     EXPECT_FALSE(cell->titleView());

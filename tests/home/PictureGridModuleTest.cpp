@@ -25,7 +25,7 @@
 namespace {
 
 // A picture record with an optional pixel size.
-Value pic(double width = 0, double height = 0) {
+Value gridPic(double width = 0, double height = 0) {
     Value p = Value::mutableDictionary();
     if (width > 0) p.setObject(Value(width), "width");
     if (height > 0) p.setObject(Value(height), "height");
@@ -37,11 +37,11 @@ Value with(Value p, const char* key, const Value& value) {
 }
 std::vector<Value> pics(int n, double width = 0, double height = 0) {
     std::vector<Value> made;
-    for (int i = 0; i < n; ++i) made.push_back(pic(width, height));
+    for (int i = 0; i < n; ++i) made.push_back(gridPic(width, height));
     return made;
 }
 
-std::shared_ptr<ImageTextModuleView_iPhone> pictures(const std::shared_ptr<ModuleView_iPhone>& view) {
+std::shared_ptr<ImageTextModuleView_iPhone> gridPictures(const std::shared_ptr<ModuleView_iPhone>& view) {
     return std::dynamic_pointer_cast<ImageTextModuleView_iPhone>(view);
 }
 
@@ -54,10 +54,10 @@ std::vector<CGRect> hairlines(const std::shared_ptr<UIView>& view) {
     return lines;
 }
 
-double rowHeight(const Value& record, NSUInteger row) {
+double gridRowHeight(const Value& record, NSUInteger row) {
     return ModuleViewClass::classForType(ModuleView_iPhone::moduleTypeForData(record))->moduleHeightForData(record, row);
 }
-NSUInteger rowCount(const Value& record) {
+NSUInteger gridRowCount(const Value& record) {
     return ModuleViewClass::classForType(ModuleView_iPhone::moduleTypeForData(record))->moduleRowCountForData(record);
 }
 
@@ -77,62 +77,62 @@ TEST_F(PictureGridTest, RowsAndHeightsFollowColumnsSizesAndCaptions) {
         {"three columns, pic:10", pictureModule("pic:10", pics(1, 100, 150)), {144 + 8}},
         {"four columns", pictureModule("pic:4", pics(5)), {86, 86}},
         // Each row takes its ratio from its own first sized picture.
-        {"four columns, ratio per row", pictureModule("pic:8", {pic(), pic(100, 50), pic(), pic(), pic(), pic(200, 300)}),
+        {"four columns, ratio per row", pictureModule("pic:8", {gridPic(), gridPic(100, 50), gridPic(), gridPic(), gridPic(), gridPic(200, 300)}),
          {35 + 16, 105 + 16}},
         // Captions anywhere in the module make every row taller.
-        {"a title in the last row", pictureModule("category:1", {pic(), pic(), pic(), pic(), with(pic(), "pic_name", "Tea")}),
+        {"a title in the last row", pictureModule("category:1", {gridPic(), gridPic(), gridPic(), gridPic(), with(gridPic(), "pic_name", "Tea")}),
          {106, 106}},
         {"a fall-back title and description",
-         pictureModule("pic:4", {with(pic(), "title", "Tea"), with(pic(), "desc", "Green")}), {121}},
+         pictureModule("pic:4", {with(gridPic(), "title", "Tea"), with(gridPic(), "desc", "Green")}), {121}},
         {"fall-backs belong to the four-column grid only",
-         pictureModule("pic:5", {with(pic(), "title", "Tea"), with(pic(), "desc", "Green")}), {156}},
-        {"a description only", pictureModule("pic:6", {with(pic(), "pic_desc", "d")}), {119}},
-        {"empty captions count for nothing", pictureModule("pic:1", {with(with(pic(), "pic_name", ""), "pic_desc", "")}), {160}},
-        {"sizes in text", pictureModule("pic:5", {with(with(pic(), "width", "296"), "height", "148")}), {74 + 8}},
-        {"a zero or negative size is no size", pictureModule("pic:5", {with(pic(100, 0), "height", -5)}), {156}},
+         pictureModule("pic:5", {with(gridPic(), "title", "Tea"), with(gridPic(), "desc", "Green")}), {156}},
+        {"a description only", pictureModule("pic:6", {with(gridPic(), "pic_desc", "d")}), {119}},
+        {"empty captions count for nothing", pictureModule("pic:1", {with(with(gridPic(), "pic_name", ""), "pic_desc", "")}), {160}},
+        {"sizes in text", pictureModule("pic:5", {with(with(gridPic(), "width", "296"), "height", "148")}), {74 + 8}},
+        {"a zero or negative size is no size", pictureModule("pic:5", {with(gridPic(100, 0), "height", -5)}), {156}},
         // Past what a float holds, a size or the ratio of two would make the row of no height or endless.
-        {"a size past a float is no size", pictureModule("pic:5", {with(with(pic(), "width", "1e39"), "height", "1e39")}), {156}},
-        {"a height past a float is no size", pictureModule("pic:5", {with(with(pic(), "width", 1), "height", "1e39")}), {156}},
-        {"a ratio past a float is no size", pictureModule("pic:5", {with(with(pic(), "width", "1e-30"), "height", "1e30")}), {156}},
-        {"a ratio below a float is no size", pictureModule("pic:5", {with(with(pic(), "width", "1e30"), "height", "1e-30")}), {156}},
+        {"a size past a float is no size", pictureModule("pic:5", {with(with(gridPic(), "width", "1e39"), "height", "1e39")}), {156}},
+        {"a height past a float is no size", pictureModule("pic:5", {with(with(gridPic(), "width", 1), "height", "1e39")}), {156}},
+        {"a ratio past a float is no size", pictureModule("pic:5", {with(with(gridPic(), "width", "1e-30"), "height", "1e30")}), {156}},
+        {"a ratio below a float is no size", pictureModule("pic:5", {with(with(gridPic(), "width", "1e30"), "height", "1e-30")}), {156}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(rowCount(c.record), c.heights.size());
-        for (NSUInteger row = 0; row < c.heights.size(); ++row) EXPECT_DOUBLE_EQ(rowHeight(c.record, row), c.heights[row]) << row;
+        ASSERT_EQ(gridRowCount(c.record), c.heights.size());
+        for (NSUInteger row = 0; row < c.heights.size(); ++row) EXPECT_DOUBLE_EQ(gridRowHeight(c.record, row), c.heights[row]) << row;
     }
 }
 
 TEST_F(PictureGridTest, PicturesComeFromDataElsePicturesAndAModuleWithoutThemHasNoRows) {
-    const Value both = moduleRecord("pic:4", Value::dictionary({{"data", Value::array({pic()})},
-                                                                 {"pictures", Value::array({pic(), pic(), pic(), pic(), pic()})}}));
-    EXPECT_EQ(rowCount(both), 1u) << "\"data\" wins over \"pictures\"";
-    const Value fallback = moduleRecord("pic:4", Value::dictionary({{"pictures", Value::array({pic(), pic(), pic(), pic(), pic()})}}));
-    EXPECT_EQ(rowCount(fallback), 2u);
+    const Value both = moduleRecord("pic:4", Value::dictionary({{"data", Value::array({gridPic()})},
+                                                                 {"pictures", Value::array({gridPic(), gridPic(), gridPic(), gridPic(), gridPic()})}}));
+    EXPECT_EQ(gridRowCount(both), 1u) << "\"data\" wins over \"pictures\"";
+    const Value fallback = moduleRecord("pic:4", Value::dictionary({{"pictures", Value::array({gridPic(), gridPic(), gridPic(), gridPic(), gridPic()})}}));
+    EXPECT_EQ(gridRowCount(fallback), 2u);
 
     for (const char* type : {"pic:1", "pic:5", "pic:6", "pic:4", "pic:8", "pic:3", "pic:11", "pic:13", "pic:14"}) {
         for (const Value& data : {Value(), Value::dictionary(), Value::dictionary({{"data", Value::array()}}),
                                   Value::dictionary({{"data", "pictures"}}), Value::dictionary({{"data", Value::null()}}),
-                                  Value("data"), Value::array({pic()})}) {
+                                  Value("data"), Value::array({gridPic()})}) {
             SCOPED_TRACE(std::string(type) + " " + data.description());
             const Value record = moduleRecord(type, data);
-            EXPECT_EQ(rowCount(record), 0u);
+            EXPECT_EQ(gridRowCount(record), 0u);
             // Shown anyway (a table asks a row that was there a moment ago): blank, and taps do nothing.
             auto view = ModuleViewClass::classForType(ModuleView_iPhone::moduleTypeForData(record))
                             ->makeViewWithFrame(CGRectMake(0, 0, 320, 100));
             view->setRowIndex(2);
             view->setModuleInfo(record);
             view->layoutSubviews();
-            EXPECT_EQ(pictures(view)->itemCount(), 0);
-            EXPECT_TRUE(pictures(view)->imageButtonList().empty());
-            EXPECT_EQ(pictures(view)->pictureCount(), 0u);
+            EXPECT_EQ(gridPictures(view)->itemCount(), 0);
+            EXPECT_TRUE(gridPictures(view)->imageButtonList().empty());
+            EXPECT_EQ(gridPictures(view)->pictureCount(), 0u);
         }
     }
 }
 
 TEST_F(PictureGridTest, PictureRecordsOfAnyShapeNeverBreakARow) {
     // Elements that are no dictionary, and values of every wrong kind.
-    const std::vector<Value> odd = {Value("x"), Value(3), Value::null(), Value::array({pic()}),
+    const std::vector<Value> odd = {Value("x"), Value(3), Value::null(), Value::array({gridPic()}),
                                     Value::dictionary({{"pic_url", 5}, {"pic_name", Value::array()}, {"width", "wide"},
                                                        {"height", 1e300}, {"type", Value::dictionary()}, {"href_value", 1.5}}),
                                     Value::dictionary({{"width", 1e-300}, {"height", 1e300}})};
@@ -140,9 +140,9 @@ TEST_F(PictureGridTest, PictureRecordsOfAnyShapeNeverBreakARow) {
         SCOPED_TRACE(type);
         const Value record = pictureModule(type, odd);
         const auto views = showModule(record);
-        EXPECT_EQ(views.size(), rowCount(record));
+        EXPECT_EQ(views.size(), gridRowCount(record));
         for (const auto& view : views) {
-            for (const auto& button : pictures(view)->imageButtonList()) button->sendActionsForControlEvents(UIControlEventTouchUpInside);
+            for (const auto& button : gridPictures(view)->imageButtonList()) button->sendActionsForControlEvents(UIControlEventTouchUpInside);
         }
         driver.runUntilIdle();
         for (const auto& view : views) view->removeFromSuperview();
@@ -151,12 +151,12 @@ TEST_F(PictureGridTest, PictureRecordsOfAnyShapeNeverBreakARow) {
 }
 
 TEST_F(PictureGridTest, TheFourColumnGridPlacesPicturesAndCaptionsAndShortensOnlyCaptionedPictures) {
-    const Value record = pictureModule("pic:4", {with(pic(), "pic_name", "Tea"), pic(),
-                                                 with(with(pic(), "pic_name", "Rice"), "pic_desc", "Fresh"), pic(),
-                                                 with(pic(), "desc", "Old")});
+    const Value record = pictureModule("pic:4", {with(gridPic(), "pic_name", "Tea"), gridPic(),
+                                                 with(with(gridPic(), "pic_name", "Rice"), "pic_desc", "Fresh"), gridPic(),
+                                                 with(gridPic(), "desc", "Old")});
     const auto views = showModule(record);
     ASSERT_EQ(views.size(), 2u);
-    const auto row = pictures(views[0]);
+    const auto row = gridPictures(views[0]);
     ASSERT_EQ(row->imageButtonList().size(), 4u);
     EXPECT_EQ(row->itemCount(), 4);
     const double height = 70 + 20 + 15 + 16;
@@ -172,7 +172,7 @@ TEST_F(PictureGridTest, TheFourColumnGridPlacesPicturesAndCaptionsAndShortensOnl
     EXPECT_EQ(row->descLabelList()[0]->frame().size.height, 0);
 
     // The second row: one picture whose only caption is the fall-back description.
-    const auto second = pictures(views[1]);
+    const auto second = gridPictures(views[1]);
     ASSERT_EQ(second->imageButtonList().size(), 1u);
     EXPECT_EQ(second->descLabelList()[0]->text(), "Old");
     EXPECT_EQ(second->descLabelList()[0]->frame().origin.y, CGRectGetMaxY(second->imageButtonList()[0]->frame()))
@@ -185,8 +185,8 @@ TEST_F(PictureGridTest, ALongDescriptionStaysWithinTwentyPoints) {
     const std::string text = "A description long enough for two lines or more";
     ASSERT_GT(sizeWithFont(text, StyleGuide_iPhone::smallFontStyle(), CGSizeMake(148, 100), NSLineBreakMode::ByCharWrapping).height,
               20);
-    const Value record = pictureModule("pic:5", {with(pic(), "pic_desc", text), with(pic(), "pic_desc", "Short")});
-    const auto row = pictures(showModule(record).at(0));
+    const Value record = pictureModule("pic:5", {with(gridPic(), "pic_desc", text), with(gridPic(), "pic_desc", "Short")});
+    const auto row = gridPictures(showModule(record).at(0));
     // Two square columns of 148, 15 for the descriptions and 8 below.
     EXPECT_DOUBLE_EQ(row->frame().size.height, 148 + 15 + 8);
     EXPECT_DOUBLE_EQ(row->descLabelList()[0]->frame().size.height, 15);
@@ -211,9 +211,9 @@ TEST_F(PictureGridTest, OnlyTheLinedFourColumnGridDrawsHairlines) {
 TEST_F(PictureGridTest, PicturesLoadFromTheirAddressesEscapedWithThePlaceholderFirst) {
     const std::string red = picture("red", UIColor::redColor());
     const Value record = pictureModule(
-        "pic:4", {with(pic(), "pic_url", red), with(with(pic(), "cover", red), "pic_url", ""), with(pic(), "cover", red + "?a=1 2"),
-                  pic()});
-    const auto row = pictures(showModule(record).at(0));
+        "pic:4", {with(gridPic(), "pic_url", red), with(with(gridPic(), "cover", red), "pic_url", ""), with(gridPic(), "cover", red + "?a=1 2"),
+                  gridPic()});
+    const auto row = gridPictures(showModule(record).at(0));
     const auto& buttons = row->imageButtonList();
     EXPECT_EQ(buttons[0]->imageUrl(), red);
     EXPECT_EQ(buttons[1]->imageUrl(), std::nullopt) << "\"cover\" stands in only for a missing \"pic_url\"";
@@ -230,16 +230,16 @@ TEST_F(PictureGridTest, GridsRenderWithTheirPicturesAndGaps) {
     const std::string green = picture("green", UIColor::greenColor());
     const std::string orange = picture("orange", UIColor::orangeColor());
     auto titled = [](const std::string& url, const char* name, const char* desc = "") {
-        return with(with(with(pic(), "pic_url", url), "pic_name", name), "pic_desc", desc);
+        return with(with(with(gridPic(), "pic_url", url), "pic_name", name), "pic_desc", desc);
     };
     CGFloat top = 0;
-    const auto single = showModule(pictureModule("pic:1", {with(with(with(pic(600, 150), "pic_url", red), "pic_name", "Spring fair"),
+    const auto single = showModule(pictureModule("pic:1", {with(with(with(gridPic(600, 150), "pic_url", red), "pic_name", "Spring fair"),
                                                                "pic_desc", "Everything for the garden")}),
                                    top);
     const CGFloat doubleTop = top;
     showModule(pictureModule("pic:5", {titled(blue, "Tea"), titled(green, "Rice")}), top);
     const CGFloat threeTop = top;
-    showModule(pictureModule("pic:6", {with(pic(), "pic_url", orange), with(pic(), "pic_url", blue), with(pic(), "pic_url", green)}), top);
+    showModule(pictureModule("pic:6", {with(gridPic(), "pic_url", orange), with(gridPic(), "pic_url", blue), with(gridPic(), "pic_url", green)}), top);
     const CGFloat fourTop = top;
     showModule(pictureModule("pic:8", {titled(blue, "Fruit", "fresh"), titled(green, "Fish", "daily"), titled(orange, "Meat", "aged"),
                                        titled(red, "Bread", "baked"), titled(green, "Milk", "cold")}),
@@ -264,37 +264,37 @@ using MixedPictureTest = ModuleFixture;
 
 TEST_F(MixedPictureTest, AWidePictureAboveAPairKeepsThePairsBandEvenAlone) {
     const Value record = pictureModule("pic:3", pics(4));
-    ASSERT_EQ(rowCount(record), 2u);
-    EXPECT_DOUBLE_EQ(rowHeight(record, 0), 152 + 148 + 16);
-    EXPECT_DOUBLE_EQ(rowHeight(record, 1), 152 + 148 + 8);
-    const Value captioned = pictureModule("pic:3", {with(pic(608, 152), "pic_name", "Wide"), with(pic(), "pic_desc", "left"),
-                                                    with(pic(296, 148), "pic_name", "right")});
-    EXPECT_DOUBLE_EQ(rowHeight(captioned, 0), 76 + 20 + 20 + 15 + 74 + 16);
+    ASSERT_EQ(gridRowCount(record), 2u);
+    EXPECT_DOUBLE_EQ(gridRowHeight(record, 0), 152 + 148 + 16);
+    EXPECT_DOUBLE_EQ(gridRowHeight(record, 1), 152 + 148 + 8);
+    const Value captioned = pictureModule("pic:3", {with(gridPic(608, 152), "pic_name", "Wide"), with(gridPic(), "pic_desc", "left"),
+                                                    with(gridPic(296, 148), "pic_name", "right")});
+    EXPECT_DOUBLE_EQ(gridRowHeight(captioned, 0), 76 + 20 + 20 + 15 + 74 + 16);
 
     const auto views = showModule(captioned);
-    const auto& buttons = pictures(views.at(0))->imageButtonList();
+    const auto& buttons = gridPictures(views.at(0))->imageButtonList();
     ASSERT_EQ(buttons.size(), 3u);
     EXPECT_EQ(buttons[0]->frame(), CGRectMake(8, 0, 304, 76));
     EXPECT_EQ(buttons[1]->frame(), CGRectMake(8, 76 + 20 + 8, 148, 74)) << "the pair takes its ratio from its first sized picture";
     EXPECT_EQ(buttons[2]->frame(), CGRectMake(164, 104, 148, 74));
-    EXPECT_EQ(pictures(views[0])->titleLabelList()[0]->frame(), CGRectMake(8, 76, 304, 20));
+    EXPECT_EQ(gridPictures(views[0])->titleLabelList()[0]->frame(), CGRectMake(8, 76, 304, 20));
 }
 
 TEST_F(MixedPictureTest, FourSmallPicturesAboveAWideOne) {
-    // Small pictures without size: (320 − 40) × 0.12 = 33.6, rounded up.
+    // Small gridPictures without size: (320 − 40) × 0.12 = 33.6, rounded up.
     const Value four = pictureModule("pic:11", pics(4));
-    ASSERT_EQ(rowCount(four), 1u);
-    EXPECT_DOUBLE_EQ(rowHeight(four, 0), 34 + 16);
+    ASSERT_EQ(gridRowCount(four), 1u);
+    EXPECT_DOUBLE_EQ(gridRowHeight(four, 0), 34 + 16);
     const Value five = pictureModule("pic:11", pics(5));
-    EXPECT_DOUBLE_EQ(rowHeight(five, 0), 34 + 140 + 20);
-    const Value captioned = pictureModule("pic:11", {with(pic(100, 50), "pic_name", "a"), pic(), pic(), pic(),
-                                                     with(with(pic(280, 70), "pic_name", "w"), "pic_desc", "d"), pic()});
-    ASSERT_EQ(rowCount(captioned), 2u);
-    EXPECT_DOUBLE_EQ(rowHeight(captioned, 0), 17 + 20 + 20 + 15 + 70 + 20);
-    EXPECT_DOUBLE_EQ(rowHeight(captioned, 1), 34 + 16);
+    EXPECT_DOUBLE_EQ(gridRowHeight(five, 0), 34 + 140 + 20);
+    const Value captioned = pictureModule("pic:11", {with(gridPic(100, 50), "pic_name", "a"), gridPic(), gridPic(), gridPic(),
+                                                     with(with(gridPic(280, 70), "pic_name", "w"), "pic_desc", "d"), gridPic()});
+    ASSERT_EQ(gridRowCount(captioned), 2u);
+    EXPECT_DOUBLE_EQ(gridRowHeight(captioned, 0), 17 + 20 + 20 + 15 + 70 + 20);
+    EXPECT_DOUBLE_EQ(gridRowHeight(captioned, 1), 34 + 16);
 
     const auto views = showModule(five);
-    const auto& buttons = pictures(views.at(0))->imageButtonList();
+    const auto& buttons = gridPictures(views.at(0))->imageButtonList();
     ASSERT_EQ(buttons.size(), 5u);
     EXPECT_EQ(buttons[0]->frame(), CGRectMake(8, 8, 70, 34));
     EXPECT_EQ(buttons[3]->frame(), CGRectMake(242, 8, 70, 34));
@@ -304,38 +304,38 @@ TEST_F(MixedPictureTest, FourSmallPicturesAboveAWideOne) {
 
 TEST_F(MixedPictureTest, HalvesLayoutsSplitTheRowEdgeToEdge) {
     // One tall picture on the left; the row's ratio is that of its first sized picture, undoubled.
-    const Value oneLeft = pictureModule("pic:13", {pic(), pic(320, 240), pic(), with(pic(), "title", "T"), pic(), pic()});
-    ASSERT_EQ(rowCount(oneLeft), 2u);
-    EXPECT_DOUBLE_EQ(rowHeight(oneLeft, 0), 120 + 20);
-    EXPECT_DOUBLE_EQ(rowHeight(oneLeft, 1), 160 + 20);
+    const Value oneLeft = pictureModule("pic:13", {gridPic(), gridPic(320, 240), gridPic(), with(gridPic(), "title", "T"), gridPic(), gridPic()});
+    ASSERT_EQ(gridRowCount(oneLeft), 2u);
+    EXPECT_DOUBLE_EQ(gridRowHeight(oneLeft, 0), 120 + 20);
+    EXPECT_DOUBLE_EQ(gridRowHeight(oneLeft, 1), 160 + 20);
     const auto left = showModule(oneLeft);
-    const auto& first = pictures(left.at(0))->imageButtonList();
+    const auto& first = gridPictures(left.at(0))->imageButtonList();
     ASSERT_EQ(first.size(), 3u);
     EXPECT_EQ(first[0]->frame(), CGRectMake(0, 0, 160, 140));
     EXPECT_EQ(first[1]->frame(), CGRectMake(160, 0, 160, 70));
     EXPECT_EQ(first[2]->frame(), CGRectMake(160, 70, 160, 70));
     EXPECT_EQ(hairlines(left[0]), (std::vector<CGRect>{CGRectMake(160, 70, 160, 0.5), CGRectMake(160, 0, 0.5, 140)}));
-    EXPECT_EQ(pictures(left[1])->imageButtonList()[0]->frame(), CGRectMake(0, 0, 160, 180 - 20)) << "titled: shortened";
+    EXPECT_EQ(gridPictures(left[1])->imageButtonList()[0]->frame(), CGRectMake(0, 0, 160, 180 - 20)) << "titled: shortened";
     for (const auto& view : left) view->removeFromSuperview();
 
     // Two stacked on the left: each row doubles the ratio of its own first picture, a half-height one.
-    const Value twoLeft = pictureModule("pic:14", {pic(320, 80), pic(320, 80), pic(160, 160), pic(400, 100), pic(), pic()});
-    EXPECT_DOUBLE_EQ(rowHeight(twoLeft, 0), 80);
-    EXPECT_DOUBLE_EQ(rowHeight(twoLeft, 1), 80);
+    const Value twoLeft = pictureModule("pic:14", {gridPic(320, 80), gridPic(320, 80), gridPic(160, 160), gridPic(400, 100), gridPic(), gridPic()});
+    EXPECT_DOUBLE_EQ(gridRowHeight(twoLeft, 0), 80);
+    EXPECT_DOUBLE_EQ(gridRowHeight(twoLeft, 1), 80);
     const auto right = showModule(twoLeft);
-    const auto& mirrored = pictures(right.at(1))->imageButtonList();
+    const auto& mirrored = gridPictures(right.at(1))->imageButtonList();
     EXPECT_EQ(mirrored[0]->frame(), CGRectMake(0, 0, 160, 40));
     EXPECT_EQ(mirrored[1]->frame(), CGRectMake(0, 40, 160, 40));
     EXPECT_EQ(mirrored[2]->frame(), CGRectMake(160, 0, 160, 80));
     EXPECT_EQ(hairlines(right[1]), (std::vector<CGRect>{CGRectMake(0, 40, 160, 0.5), CGRectMake(160, 0, 0.5, 80)}));
     // A third picture's own size counts undoubled.
-    EXPECT_DOUBLE_EQ(rowHeight(pictureModule("pic:14", {pic(), pic(), pic(160, 80)}), 0), 80);
+    EXPECT_DOUBLE_EQ(gridRowHeight(pictureModule("pic:14", {gridPic(), gridPic(), gridPic(160, 80)}), 0), 80);
 }
 
 TEST_F(MixedPictureTest, HalvesLayoutsCaptionOnlyFromTitleAndDesc) {
-    const Value record = pictureModule("pic:14", {with(pic(), "pic_name", "Ignored"), with(pic(), "title", "Shown"), pic()});
-    EXPECT_DOUBLE_EQ(rowHeight(record, 0), 160 + 20);
-    const auto row = pictures(showModule(record).at(0));
+    const Value record = pictureModule("pic:14", {with(gridPic(), "pic_name", "Ignored"), with(gridPic(), "title", "Shown"), gridPic()});
+    EXPECT_DOUBLE_EQ(gridRowHeight(record, 0), 160 + 20);
+    const auto row = gridPictures(showModule(record).at(0));
     EXPECT_EQ(row->titleLabelList()[0]->text(), "");
     EXPECT_EQ(row->titleLabelList()[1]->text(), "Shown");
 }
@@ -345,7 +345,7 @@ TEST_F(MixedPictureTest, MixedLayoutsRender) {
     const std::string blue = picture("blue", UIColor::blueColor());
     const std::string green = picture("green", UIColor::greenColor(), CGSizeMake(40, 80));
     const std::string orange = picture("orange", UIColor::orangeColor());
-    auto at = [&](const std::string& url) { return with(pic(), "pic_url", url); };
+    auto at = [&](const std::string& url) { return with(gridPic(), "pic_url", url); };
     CGFloat top = 0;
     auto sized = [](Value p, double w, double h) { return with(with(p, "width", w), "height", h); };
     showModule(pictureModule("pic:3", {sized(with(at(red), "pic_name", "Wide"), 600, 150),

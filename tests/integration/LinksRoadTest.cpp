@@ -25,7 +25,7 @@
 namespace {
 
 template <class Screen>
-const Screen& as(const UIViewController& screen) {
+const Screen& screenAs(const UIViewController& screen) {
     return dynamic_cast<const Screen&>(screen);
 }
 
@@ -139,7 +139,7 @@ TEST_F(LinksRoadTest, EveryLinkTypeReachesItsTargetByEveryWayIn) {
         {"type=my", Ends::Tab, "AccountViewController_iPhone", nullptr},
         {"type=good&goods_id=12&source_id=3&source=ht&merchant_id=7", Ends::Screen, "GoodsDetailViewController_iPhone",
          [](const UIViewController& s) {
-             const auto& goods = as<GoodsDetailViewController_iPhone>(s);
+             const auto& goods = screenAs<GoodsDetailViewController_iPhone>(s);
              EXPECT_EQ(goods.goodsId(), 12);
              EXPECT_EQ(goods.sourceId(), 3);
              EXPECT_EQ(goods.source(), "ht");
@@ -148,32 +148,32 @@ TEST_F(LinksRoadTest, EveryLinkTypeReachesItsTargetByEveryWayIn) {
          "goods/detail", "goods_id=12&user_id=42&access_token=T0K3N-of-the-member"},
         {"type=theme&theme_id=5&title=%E6%98%A5%E5%AD%A3", Ends::Screen, "ThemesViewController_iPhone",
          [](const UIViewController& s) {
-             EXPECT_EQ(as<ThemesViewController_iPhone>(s).themeId(), 5);
+             EXPECT_EQ(screenAs<ThemesViewController_iPhone>(s).themeId(), 5);
              EXPECT_EQ(s.title(), "春季") << "titles are decoded";
          }, "plumora/themes", "page_index=0&theme_id=5&sort=sort_totalsales_desc"},
         {"type=brand_street&title=Brands", Ends::Screen, "BrandViewController_iPhone",
          [](const UIViewController& s) { EXPECT_EQ(s.title(), "Brands"); }, "brandstreet/list", ""},
         {"type=category&category_id=31&is_index_cate=1&title=Shoes&sort=new", Ends::Screen, "CategoriesViewController_iPhone",
          [](const UIViewController& s) {
-             EXPECT_EQ(as<CategoriesViewController_iPhone>(s).categoryId(), 31);
+             EXPECT_EQ(screenAs<CategoriesViewController_iPhone>(s).categoryId(), 31);
              EXPECT_EQ(s.title(), "Shoes");
          }, "plumora/categories", "page_index=0&category_id=31&is_index_cate=1&sort=sort_totalsales_desc&type=category"},
         {"type=brand&brand_id=4&store_id=9&title=Acme", Ends::Screen, "BrandGoodsListViewController_iPhone",
          [](const UIViewController& s) {
-             EXPECT_EQ(as<BrandGoodsListViewController_iPhone>(s).brandId(), 4);
-             EXPECT_EQ(as<BrandGoodsListViewController_iPhone>(s).storeId(), 9);
+             EXPECT_EQ(screenAs<BrandGoodsListViewController_iPhone>(s).brandId(), 4);
+             EXPECT_EQ(screenAs<BrandGoodsListViewController_iPhone>(s).storeId(), 9);
          }, "brandstreet/goodslist", "brand_id=4&page_index=0&sort=sort_totalsales_desc"},
         {"type=link&content=" + saleEscaped + "&title=Sale", Ends::Screen, "WebViewController_iPhone",
          [sale](const UIViewController& s) {
-             EXPECT_EQ(as<WebViewController_iPhone>(s).linkUrl(), sale);
-             EXPECT_EQ(as<WebViewController_iPhone>(s).titleString(), "Sale");
+             EXPECT_EQ(screenAs<WebViewController_iPhone>(s).linkUrl(), sale);
+             EXPECT_EQ(screenAs<WebViewController_iPhone>(s).titleString(), "Sale");
          }},
         {"type=link&content=" + saleEscaped + "&title=Overseas&position=APP_HWG", Ends::Screen, "HaiTaoViewController_iPhone",
-         [sale](const UIViewController& s) { EXPECT_EQ(as<HaiTaoViewController_iPhone>(s).linkString(), sale); }},
+         [sale](const UIViewController& s) { EXPECT_EQ(screenAs<HaiTaoViewController_iPhone>(s).linkString(), sale); }},
         {"type=image&content=" + saleEscaped + "&title=Poster", Ends::Screen, "WebViewController_iPhone",
          [sale](const UIViewController& s) {
-             EXPECT_EQ(as<WebViewController_iPhone>(s).linkUrl(), sale);
-             EXPECT_EQ(as<WebViewController_iPhone>(s).titleString(), "Poster");
+             EXPECT_EQ(screenAs<WebViewController_iPhone>(s).linkUrl(), sale);
+             EXPECT_EQ(screenAs<WebViewController_iPhone>(s).titleString(), "Poster");
          }},
         {"type=sign", Ends::Screen, "SignOnViewController_iPhone", nullptr, "customer/signin/history/today", "user_id=42&access_token=T0K3N-of-the-member"},
         {"type=card", Ends::Screen, "VipCardsViewController_iPhone", nullptr, "member/fetch/cardinfo", "member_id=42"},
@@ -181,36 +181,36 @@ TEST_F(LinksRoadTest, EveryLinkTypeReachesItsTargetByEveryWayIn) {
         {"type=STORE", Ends::Screen, "TavioViewController_iPhone", nullptr, "merchant/rang/all", ""},
         {"type=add_cart&goods_id=31", Ends::Sheet, "GoodsSKUView_iPhone", nullptr, "goods/detail", "goods_id=31&user_id=42&access_token=T0K3N-of-the-member"},
         {"type=coupon&coupon_source=offline&cp_id=C-1", Ends::Screen, "CouponDetailViewController_iPhone",
-         [](const UIViewController& s) { EXPECT_EQ(as<CouponDetailBaseViewController_iPhone>(s).couponId(), "C-1"); }, "coupon/coupon_detail_v2", "user_id=42&cp_id=C-1&order_id=&cp_code=&coupon_source=offline"},
+         [](const UIViewController& s) { EXPECT_EQ(screenAs<CouponDetailBaseViewController_iPhone>(s).couponId(), "C-1"); }, "coupon/coupon_detail_v2", "user_id=42&cp_id=C-1&order_id=&cp_code=&coupon_source=offline"},
         {"type=coupon&coupon_source=shanghu&cp_id=77", Ends::Screen, "NearbyCouponDetailViewController_iPhone",
-         [](const UIViewController& s) { EXPECT_EQ(as<CouponDetailBaseViewController_iPhone>(s).couponId(), "77"); }, "coupon/coupon_detail_v2", "user_id=42&cp_id=77&order_id=&cp_code=&coupon_source=shanghu"},
+         [](const UIViewController& s) { EXPECT_EQ(screenAs<CouponDetailBaseViewController_iPhone>(s).couponId(), "77"); }, "coupon/coupon_detail_v2", "user_id=42&cp_id=77&order_id=&cp_code=&coupon_source=shanghu"},
         {"type=coupon&coupon_source=online&cp_id=78", Ends::Nothing, nullptr, nullptr},
         {"type=lottery&lottery_id=3", Ends::Screen, "WheelViewController_iPhone",
          [](const UIViewController& s) {
-             EXPECT_EQ(as<WheelViewController_iPhone>(s).wheelId(), 3);
-             EXPECT_EQ(as<WheelViewController_iPhone>(s).storeCode(), "88");
+             EXPECT_EQ(screenAs<WheelViewController_iPhone>(s).wheelId(), 3);
+             EXPECT_EQ(screenAs<WheelViewController_iPhone>(s).storeCode(), "88");
          }, "lottery/activity", "user_id=42&access_token=T0K3N-of-the-member&lottery_id=3&mall_id=88"},
         {"type=wifi", Ends::Screen, "WebViewController_iPhone",
          [this](const UIViewController& s) {
-             EXPECT_EQ(as<WebViewController_iPhone>(s).linkUrl(), outsideBaseURL() + "/wifi.html");
+             EXPECT_EQ(screenAs<WebViewController_iPhone>(s).linkUrl(), outsideBaseURL() + "/wifi.html");
          }},
         {"type=order_detail&order_id=201612250001234", Ends::Screen, "OrderDetailViewController_iPhone",
-         [](const UIViewController& s) { EXPECT_EQ(as<OrderDetailViewController_iPhone>(s).orderId(), "201612250001234"); }, "order/detail", "user_id=42&access_token=T0K3N-of-the-member&order_id=201612250001234"},
+         [](const UIViewController& s) { EXPECT_EQ(screenAs<OrderDetailViewController_iPhone>(s).orderId(), "201612250001234"); }, "order/detail", "user_id=42&access_token=T0K3N-of-the-member&order_id=201612250001234"},
         {"type=my_coupon_list", Ends::Screen, "MyCouponListViewController_iPhone", nullptr, "coupon/my_coupon_list_v2", "user_id=42&access_token=T0K3N-of-the-member&list_type=all&coupon_source=offline&page_index=0"},
         {"type=will_invalid_coupon&listType=2", Ends::Screen, "WillInvalidCouponListViewController_iPhone",
-         [](const UIViewController& s) { EXPECT_EQ(as<WillInvalidCouponListViewController_iPhone>(s).listType(), 2); }, "coupon/my_coupon_list_v2", "user_id=42&access_token=T0K3N-of-the-member&list_type=timeouting&coupon_source=online&page_index=0"},
+         [](const UIViewController& s) { EXPECT_EQ(screenAs<WillInvalidCouponListViewController_iPhone>(s).listType(), 2); }, "coupon/my_coupon_list_v2", "user_id=42&access_token=T0K3N-of-the-member&list_type=timeouting&coupon_source=online&page_index=0"},
         {"type=merchant&merchant_id=15", Ends::Screen, "MerchantHomeViewController_iPhone",
-         [](const UIViewController& s) { EXPECT_EQ(as<MerchantHomeViewController_iPhone>(s).merchantId(), 15); }, "plumora/merchant", "merchant_id=15&page_index=0&sort=sort_totalsales_desc&keyword="},
+         [](const UIViewController& s) { EXPECT_EQ(screenAs<MerchantHomeViewController_iPhone>(s).merchantId(), 15); }, "plumora/merchant", "merchant_id=15&page_index=0&sort=sort_totalsales_desc&keyword="},
         {"type=interface&source=1&content=" + filmEscaped, Ends::Screen, "WebViewController_iPhone",
          [film](const UIViewController& s) {
-             const auto& page = as<WebViewController_iPhone>(s);
+             const auto& page = screenAs<WebViewController_iPhone>(s);
              EXPECT_TRUE(page.isFilmPages());
              EXPECT_TRUE(page.linkUrl().starts_with(film + "?data=")) << page.linkUrl();
              EXPECT_NE(page.linkUrl().find("13800138000"), std::string::npos) << "the member's phone goes along";
          }},
         {"type=interface&source=2", Ends::Screen, "UITabbarController_iPhone",
          [](const UIViewController& s) {
-             const auto& queue = as<UITabbarController_iPhone>(s);
+             const auto& queue = screenAs<UITabbarController_iPhone>(s);
              ASSERT_EQ(queue.viewControllers().size(), 2u);
              const auto first = std::dynamic_pointer_cast<UINavigationController>(queue.viewControllers()[0]);
              ASSERT_TRUE(first);

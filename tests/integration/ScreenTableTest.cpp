@@ -18,11 +18,11 @@ namespace {
 
 // Every screen of the app by the name other features open it with, and the tab shell; with what its
 // opener gives a screen that has nothing to show without it.
-struct Screen {
+struct TabledScreen {
     const char* name;
     std::function<void(UIViewController&, const WholeAppFixture::Addresses&)> open = nullptr;
 };
-const Screen kScreens[] = {
+const TabledScreen kTabledScreens[] = {
     {"UITabbarController_iPhone"},
     {"SplashViewController_iPhone"},
     {"WebViewController_iPhone",
@@ -131,14 +131,14 @@ const EmptyService kEmptyServices[] = {
 };
 
 struct ScreenCase {
-    Screen screen;
+    TabledScreen screen;
     EmptyService service;
 };
 
 std::vector<ScreenCase> screenCases() {
     std::vector<ScreenCase> cases;
     for (const auto& service : kEmptyServices)
-        for (const Screen& screen : kScreens) cases.push_back({screen, service});
+        for (const TabledScreen& screen : kTabledScreens) cases.push_back({screen, service});
     return cases;
 }
 
@@ -192,12 +192,12 @@ TEST_P(ScreenTableTest, OpensByNameAndSettlesAgainstAnEmptyService) {
     }
 }
 
-class ScreenLeftWhileLoadingTest : public WholeAppFixture, public ::testing::WithParamInterface<Screen> {};
+class ScreenLeftWhileLoadingTest : public WholeAppFixture, public ::testing::WithParamInterface<TabledScreen> {};
 
 // Each screen goes while its first requests are still unanswered; the answers that come after it
 // reach nothing of it (the sanitizer watches), and it leaves no loading view and no block behind.
 TEST_P(ScreenLeftWhileLoadingTest, AnswersAfterTheScreenWentReachNothing) {
-    const Screen& screen = GetParam();
+    const TabledScreen& screen = GetParam();
     signIn();
     constexpr double kHeld = 5;
     service.setFallback([](const StandInRequest&) { return StandInReply::json(R"({"code":200})").delayedOnClock(kHeld); });
@@ -226,8 +226,8 @@ TEST_P(ScreenLeftWhileLoadingTest, AnswersAfterTheScreenWentReachNothing) {
     EXPECT_FALSE(loadingOnScreen()) << driver.describe();
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryScreen, ScreenLeftWhileLoadingTest, ::testing::ValuesIn(kScreens),
-                         [](const ::testing::TestParamInfo<Screen>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EveryScreen, ScreenLeftWhileLoadingTest, ::testing::ValuesIn(kTabledScreens),
+                         [](const ::testing::TestParamInfo<TabledScreen>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(EveryScreen, ScreenTableTest, ::testing::ValuesIn(screenCases()),
                          [](const ::testing::TestParamInfo<ScreenCase>& info) {

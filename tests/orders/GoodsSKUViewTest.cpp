@@ -28,7 +28,7 @@ const char* const kAddPath = "/v2.1/plumora/cart/add";
 const char* const kSplitPath = "/v2.1/plumora/order/split_parcel";
 const char* const kDetailPath = "/v2.1/plumora/goods/detail";
 
-Value sku(const std::string& code, long long stock, Value price, const std::string& specification,
+Value skuRow(const std::string& code, long long stock, Value price, const std::string& specification,
           std::vector<std::string> images = {}) {
     Value pictures = Value::mutableArray();
     for (const auto& image : images) pictures.addObject(Value(image));
@@ -50,8 +50,8 @@ Value goodsWith(std::vector<Value> skus, long long minimum = 0, long long maximu
 
 // The three SKUs of a shirt: red S (3 in stock), red M (none), blue M (2).
 Value shirt() {
-    return goodsWith({sku("R-S", 3, "59.9", "color:red;size:S;", {"http://127.0.0.1:1/red-s.png"}),
-                      sku("R-M", 0, "62", "color:red;size:M;"), sku("B-M", 2, 65, "color:blue;size:M;")});
+    return goodsWith({skuRow("R-S", 3, "59.9", "color:red;size:S;", {"http://127.0.0.1:1/red-s.png"}),
+                      skuRow("R-M", 0, "62", "color:red;size:M;"), skuRow("B-M", 2, 65, "color:blue;size:M;")});
 }
 
 class ChoiceListener : public GoodsSKUView_iPhoneDelegate {
@@ -203,8 +203,8 @@ TEST_F(GoodsSKUViewTest, HeaderDescribesTheWholeGoodsUntilOneSkuIsLeft) {
 }
 
 TEST_F(GoodsSKUViewTest, TheWholeGoodsStockStopsAtTheLargestCount) {
-    const auto sheet = open(Mode::AddToCart, goodsWith({sku("R-S", NSIntegerMax, "1", "color:red;size:S;"),
-                                                        sku("B-M", 1, "1", "color:blue;size:M;")}));
+    const auto sheet = open(Mode::AddToCart, goodsWith({skuRow("R-S", NSIntegerMax, "1", "color:red;size:S;"),
+                                                        skuRow("B-M", 1, "1", "color:blue;size:M;")}));
     EXPECT_EQ(sheet->goodsStockLabel()->text(), "Stock: 9223372036854775807 pcs");
     EXPECT_EQ(sheet->goodsStock(), NSIntegerMax);
 }
@@ -217,9 +217,9 @@ TEST_F(GoodsSKUViewTest, PreselectionFollowsTheRecordsSkuWithItsClosingSemicolon
     };
     Value withCode = shirt();
     withCode.setObject(Value("B-M"), "selected_sku_code");
-    Value unclosed = goodsWith({sku("R-S", 3, "59.9", "color:red;size:S;"), sku("B-M", 2, 65, "color:blue;size:M")});
+    Value unclosed = goodsWith({skuRow("R-S", 3, "59.9", "color:red;size:S;"), skuRow("B-M", 2, 65, "color:blue;size:M")});
     unclosed.setObject(Value("B-M"), "selected_sku_code");
-    Value fullWidth = goodsWith({sku("R-S", 3, "59.9", "color：red；size：S；"), sku("B-M", 2, 65, "color：blue；size：M；")});
+    Value fullWidth = goodsWith({skuRow("R-S", 3, "59.9", "color：red；size：S；"), skuRow("B-M", 2, 65, "color：blue；size：M；")});
     fullWidth.setObject(Value("R-S"), "selected_sku_code");
     Value unknown = shirt();
     unknown.setObject(Value("X"), "selected_sku_code");
@@ -241,7 +241,7 @@ TEST_F(GoodsSKUViewTest, PreselectionFollowsTheRecordsSkuWithItsClosingSemicolon
 }
 
 TEST_F(GoodsSKUViewTest, OddRecordsNeverFail) {
-    Value manyCodes = goodsWith({sku("A", 1, "1", "color:red;"), sku("A", 4, "2", "color:blue;"), sku("B", 1, "3", "color:red;")});
+    Value manyCodes = goodsWith({skuRow("A", 1, "1", "color:red;"), skuRow("A", 4, "2", "color:blue;"), skuRow("B", 1, "3", "color:red;")});
     const auto duplicates = open(Mode::AddToCart, manyCodes);
     const Value kept = duplicates->goodsInfo()["sku"];
     ASSERT_EQ(kept.count(), 2u) << "the later record of a code stays, in its place";
@@ -265,7 +265,7 @@ TEST_F(GoodsSKUViewTest, OddRecordsNeverFail) {
 
 TEST_F(GoodsSKUViewTest, AGroupKeepsItsFirstThousandValues) {
     std::vector<Value> skus;
-    for (int i = 0; i < 1003; ++i) skus.push_back(sku("C" + std::to_string(i), 1, "1", "n:" + std::to_string(i) + ";"));
+    for (int i = 0; i < 1003; ++i) skus.push_back(skuRow("C" + std::to_string(i), 1, "1", "n:" + std::to_string(i) + ";"));
     auto sheet = make<GoodsSKUView_iPhone>(&GoodsSKUView_iPhone::initWithFrame, navigation->view()->bounds());
     sheet->setGoodsInfo(goodsWith(std::move(skus)));
     ASSERT_EQ(sheet->skuValueList().size(), 1u);
@@ -277,8 +277,8 @@ TEST_F(GoodsSKUViewTest, AGroupKeepsItsFirstThousandValues) {
 // Three groups can leave no SKU
 
 TEST_F(GoodsSKUViewTest, ChoicesThatNoSkuCarriesTogetherBuyNothing) {
-    const Value record = goodsWith({sku("111", 1, "10", "a:1;b:1;c:1;"), sku("122", 1, "20", "a:1;b:2;c:2;"),
-                                    sku("212", 1, "30", "a:2;b:1;c:2;")});
+    const Value record = goodsWith({skuRow("111", 1, "10", "a:1;b:1;c:1;"), skuRow("122", 1, "20", "a:1;b:2;c:2;"),
+                                    skuRow("212", 1, "30", "a:2;b:1;c:2;")});
     const auto sheet = open(Mode::AddToCart, record);
     ASSERT_TRUE(tapValue(sheet, 0, 0));
     ASSERT_TRUE(tapValue(sheet, 1, 0));
@@ -299,7 +299,7 @@ TEST_F(GoodsSKUViewTest, ChoicesThatNoSkuCarriesTogetherBuyNothing) {
 // Quantity
 
 TEST_F(GoodsSKUViewTest, TheStepperKeepsWithinTheLimitsAndTheStock) {
-    Value one = goodsWith({sku("ONE", 3, "5", "")}, 2, 5);
+    Value one = goodsWith({skuRow("ONE", 3, "5", "")}, 2, 5);
     one.setObject(Value(1), "quantity");
     const auto sheet = open(Mode::BuyNow, one);
     EXPECT_EQ(sheet->superview(), shell->view()) << "buy now shows the sheet for the quantity";
@@ -316,13 +316,13 @@ TEST_F(GoodsSKUViewTest, TheStepperKeepsWithinTheLimitsAndTheStock) {
     EXPECT_EQ(tipText(), localized("GoodsQuantityCanNotLessThanMinimun"));
     sheet->removeFromSuperview();
 
-    const auto unlimited = open(Mode::BuyNow, goodsWith({sku("ONE", 3, "5", "")}));
+    const auto unlimited = open(Mode::BuyNow, goodsWith({skuRow("ONE", 3, "5", "")}));
     EXPECT_EQ(quantityShown(*unlimited), "1");
     for (int i = 0; i < 3; ++i) driver.tap(unlimited->plusButton());
     EXPECT_EQ(quantityShown(*unlimited), "3");
     unlimited->removeFromSuperview();
 
-    const auto capped = open(Mode::BuyNow, goodsWith({sku("ONE", 9, "5", "")}, 1, 2));
+    const auto capped = open(Mode::BuyNow, goodsWith({skuRow("ONE", 9, "5", "")}, 1, 2));
     driver.tap(capped->plusButton());
     EXPECT_EQ(quantityShown(*capped), "2");
     TipsHUD_iPhone::resetForTesting();
@@ -330,7 +330,7 @@ TEST_F(GoodsSKUViewTest, TheStepperKeepsWithinTheLimitsAndTheStock) {
     EXPECT_EQ(tipText(), localized("GoodsQuantityCanNotGreaterThanMaximun"));
     capped->removeFromSuperview();
 
-    const auto none = open(Mode::BuyNow, goodsWith({sku("ONE", 9, "5", "")}, 3, 0));
+    const auto none = open(Mode::BuyNow, goodsWith({skuRow("ONE", 9, "5", "")}, 3, 0));
     EXPECT_EQ(quantityShown(*none), "0") << "a maximum of 0 beside a minimum admits nothing";
     standIn.clearRequests();
     ASSERT_TRUE(driver.tap(none->confirmButton()));
@@ -339,7 +339,7 @@ TEST_F(GoodsSKUViewTest, TheStepperKeepsWithinTheLimitsAndTheStock) {
 }
 
 TEST_F(GoodsSKUViewTest, ConfirmAsksForEveryGroupFirst) {
-    const auto sheet = open(Mode::AddToCart, goodsWith({sku("A", 3, "1", "color:red;size:S;"), sku("B", 3, "1", "color:red;size:M;")}));
+    const auto sheet = open(Mode::AddToCart, goodsWith({skuRow("A", 3, "1", "color:red;size:S;"), skuRow("B", 3, "1", "color:red;size:M;")}));
     EXPECT_EQ(sheet->selectedIndexList(), (std::vector<NSInteger>{-1, -1})) << "not even a group's only value";
     ASSERT_TRUE(driver.tap(sheet->confirmButton()));
     EXPECT_EQ(tipText(), localized("PleaseSelect") + "color");
@@ -412,7 +412,7 @@ TEST_F(GoodsSKUViewTest, ARefusedAddKeepsTheSheetAndAFailedOneAsWell) {
 
 TEST_F(GoodsSKUViewTest, AGoodsWithoutSpecificationsIsAddedAtOnce) {
     answer(kAddPath, R"({"code":200})");
-    const auto weak = makeSheet(Mode::AddToCart, goodsWith({sku("ONLY", 4, "5", "")}));
+    const auto weak = makeSheet(Mode::AddToCart, goodsWith({skuRow("ONLY", 4, "5", "")}));
     ASSERT_TRUE(waitUntil([&] { return cartChangeCount > 0; }));
     EXPECT_EQ(standIn.lastRequest().parameterText, "user_id=0&goods_id=77&sku_code=ONLY&quantity=1");
     if (const auto sheet = weak.lock()) {
@@ -426,7 +426,7 @@ TEST_F(GoodsSKUViewTest, AGoodsWithoutSpecificationsIsAddedAtOnce) {
         const char* name;
         Value record;
     };
-    const Case nothing[] = {{"out of stock", goodsWith({sku("ONLY", 0, "5", "")})}, {"no SKU", goodsWith({})}};
+    const Case nothing[] = {{"out of stock", goodsWith({skuRow("ONLY", 0, "5", "")})}, {"no SKU", goodsWith({})}};
     for (const Case& c : nothing) {
         SCOPED_TRACE(c.name);
         standIn.clearRequests();
@@ -441,7 +441,7 @@ TEST_F(GoodsSKUViewTest, AGoodsWithoutSpecificationsIsAddedAtOnce) {
 
 TEST_F(GoodsSKUViewTest, ADirectAddThatFailsTakesTheSheetAway) {
     standIn.on(kAddPath, [](const StandInRequest&) { return Reply::status(500); });
-    const auto weak = makeSheet(Mode::AddToCart, goodsWith({sku("ONLY", 4, "5", "")}));
+    const auto weak = makeSheet(Mode::AddToCart, goodsWith({skuRow("ONLY", 4, "5", "")}));
     ASSERT_TRUE(waitUntil([&] { return !weak.lock() || !weak.lock()->isRequesting(); }));
     EXPECT_EQ(standIn.requestCount(), 1u);
     driver.pump(0.5);
@@ -480,7 +480,7 @@ TEST_F(GoodsSKUViewTest, OnlyBuyNowInTheQuickDeliveryModeSendsTheBarsStore) {
     answer(kSplitPath, R"({"code":200,"result":[]})");
     answer(kAddPath, R"({"code":200})");
 
-    const auto buying = open(Mode::BuyNow, goodsWith({sku("ONE", 3, "5", "")}));
+    const auto buying = open(Mode::BuyNow, goodsWith({skuRow("ONE", 3, "5", "")}));
     ASSERT_TRUE(driver.tap(buying->confirmButton()));
     ASSERT_TRUE(waitUntil([&] { return !standIn.requestsTo(kSplitPath).empty(); }));
     const StandInRequest split = standIn.requestsTo(kSplitPath).front();
@@ -489,7 +489,7 @@ TEST_F(GoodsSKUViewTest, OnlyBuyNowInTheQuickDeliveryModeSendsTheBarsStore) {
     driver.pump(0.5);
     EXPECT_FALSE(pushedConfirmation()) << "an empty result opens nothing";
 
-    makeSheet(Mode::AddToCart, goodsWith({sku("ONE", 3, "5", "")}));
+    makeSheet(Mode::AddToCart, goodsWith({skuRow("ONE", 3, "5", "")}));
     ASSERT_TRUE(waitUntil([&] { return !standIn.requestsTo(kAddPath).empty(); }));
     EXPECT_FALSE(standIn.requestsTo(kAddPath).front().parameters.contains("store_code"));
 }
@@ -497,7 +497,7 @@ TEST_F(GoodsSKUViewTest, OnlyBuyNowInTheQuickDeliveryModeSendsTheBarsStore) {
 TEST_F(GoodsSKUViewTest, ARefusedPurchaseShowsTheMessageAndStays) {
     signIn(42, "t0k");
     answer(kSplitPath, R"({"code":601,"message":"Not deliverable here"})");
-    const auto sheet = open(Mode::BuyNow, goodsWith({sku("ONE", 3, "5", "")}));
+    const auto sheet = open(Mode::BuyNow, goodsWith({skuRow("ONE", 3, "5", "")}));
     ASSERT_TRUE(driver.tap(sheet->confirmButton()));
     ASSERT_TRUE(waitUntil([&] { return tipText() == "Not deliverable here"; }));
     driver.pump(1);

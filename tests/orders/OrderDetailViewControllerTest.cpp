@@ -31,7 +31,7 @@ namespace {
 CGRect screenFrame(const std::shared_ptr<UIView>& view) { return view->convertRectToView(view->bounds(), nullptr); }
 
 // A time of the device's day, seconds since 1970.
-double at(const std::string& text) { return KZLibraries::dateFromString(text, "yyyy-MM-dd HH:mm:ss")->timeIntervalSince1970; }
+double detailAt(const std::string& text) { return KZLibraries::dateFromString(text, "yyyy-MM-dd HH:mm:ss")->timeIntervalSince1970; }
 
 Value goodsList(int count, Value promotion = Value()) {
     Value goods = Value::mutableArray();
@@ -572,7 +572,7 @@ TEST_F(OrderDetailViewControllerTest, TheStoreTelephoneIsShownAndDialledWithItsF
 // The payment countdown
 
 TEST_F(OrderDetailViewControllerTest, TheCountdownPostsOnceAfterItsEndAndALoadStopsIt) {
-    const double now = at("2016-12-25 10:00:00");
+    const double now = detailAt("2016-12-25 10:00:00");
     delegate->setTimeInterval(now);
     Value record = with(mallOrder(1), "end_payment_time", Value("2016-12-25 10:01:30"));
     const auto detail = showDetail(record);
@@ -601,7 +601,7 @@ TEST_F(OrderDetailViewControllerTest, TheCountdownPostsOnceAfterItsEndAndALoadSt
 }
 
 TEST_F(OrderDetailViewControllerTest, AReloadDuringACountdownLeavesOnlyTheNewOneRunning) {
-    const double now = at("2016-12-25 10:00:00");
+    const double now = detailAt("2016-12-25 10:00:00");
     delegate->setTimeInterval(now);
     const auto detail = showDetail(with(mallOrder(1), "end_payment_time", Value("2016-12-25 10:01:30")));
     const std::weak_ptr<CountdownView_iPhone> first = detail->countdownView();
@@ -620,7 +620,7 @@ TEST_F(OrderDetailViewControllerTest, AReloadDuringACountdownLeavesOnlyTheNewOne
 }
 
 TEST_F(OrderDetailViewControllerTest, NoDeadlineOrAPastOneCountsNothing) {
-    delegate->setTimeInterval(at("2016-12-25 10:00:00"));
+    delegate->setTimeInterval(detailAt("2016-12-25 10:00:00"));
     for (const Value& deadline : {Value(), Value("2016-12-25 09:00:00"), Value("tomorrow")}) {
         SCOPED_TRACE(deadline.description());
         const auto detail = showDetail(with(mallOrder(1), "end_payment_time", deadline));
@@ -657,7 +657,7 @@ TEST_F(OrderDetailViewControllerTest, TheOfferFollowsTheClock) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.time);
-        const Value offer = detail->tavioSelectDaysAndTimes(at(c.time));
+        const Value offer = detail->tavioSelectDaysAndTimes(detailAt(c.time));
         ASSERT_EQ(offer.count(), 2u);
         std::vector<std::string> days;
         for (const Value& label : offer[0].allValues()) days.push_back(label.stringValue());
@@ -685,7 +685,7 @@ TEST_F(OrderDetailViewControllerTest, AChosenDayAndSlotAreSentAsTheirDateAndHour
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.clock) + " day " + std::to_string(c.day) + " slot " + std::to_string(c.slot));
-        delegate->setTimeInterval(at(c.clock));
+        delegate->setTimeInterval(detailAt(c.clock));
         const auto detail = showDetail(storeOrder());
         ASSERT_TRUE(driver.tap(cellAt(detail, 3, 4)));
         driver.pump(0.6);
@@ -714,7 +714,7 @@ TEST_F(OrderDetailViewControllerTest, AChosenDayAndSlotAreSentAsTheirDateAndHour
 }
 
 TEST_F(OrderDetailViewControllerTest, ATimeThatNoLongerStandsAsksForANewOneByItself) {
-    delegate->setTimeInterval(at("2016-12-25 10:00:00"));
+    delegate->setTimeInterval(detailAt("2016-12-25 10:00:00"));
     const auto detail = showDetail(storeOrder("0571 8888 8888", 0));
     driver.pump(0.6);
     const auto sheet = driver.find<PickerSheetView>();
@@ -769,7 +769,7 @@ TEST_F(OrderDetailViewControllerTest, AStoreOrderShowsItsDayAndSlot) {
 // The look
 
 TEST_F(OrderDetailViewControllerTest, DetailToPayWithItsCountdownHeaderLooksRight) {
-    delegate->setTimeInterval(at("2016-12-25 10:00:00"));
+    delegate->setTimeInterval(detailAt("2016-12-25 10:00:00"));
     const auto detail = showDetail(with(storeOrder(), "end_payment_time", Value("2016-12-25 10:29:59")));
     driver.pump(1.2);
     detail->tableView()->setContentOffset(CGPointMake(0, -detail->tableView()->contentInset().top));
@@ -791,7 +791,7 @@ TEST_F(OrderDetailViewControllerTest, DetailToPayWithItsCountdownHeaderLooksRigh
 }
 
 TEST_F(OrderDetailViewControllerTest, DetailOfAPaymentBeingConfirmedLooksRight) {
-    delegate->setTimeInterval(at("2016-12-25 10:00:00"));
+    delegate->setTimeInterval(detailAt("2016-12-25 10:00:00"));
     ClientPaidOrders::shared().orderWasPaid("7001");
     const auto detail = showDetail(with(storeOrder(), "end_payment_time", Value("2016-12-25 10:29:59")));
     detail->tableView()->setContentOffset(CGPointMake(0, -detail->tableView()->contentInset().top));

@@ -26,7 +26,7 @@
 
 namespace {
 
-Value goodsList(int count, const std::string& source = "platform") {
+Value listedGoods(int count, const std::string& source = "platform") {
     Value goods = Value::mutableArray();
     for (int i = 1; i <= count; ++i) {
         goods.addObject(Value::mutableDictionary({{"goods_id", 100 + i},
@@ -50,7 +50,7 @@ Value order(Value id, NSInteger status, int goodsCount, Value amount = Value("88
                                      {"delivery_way", 0},
                                      {"total_pay_amount", std::move(amount)},
                                      {"source", source},
-                                     {"goods", goodsList(goodsCount)}});
+                                     {"goods", listedGoods(goodsCount)}});
 }
 
 std::string page(std::vector<Value> orders, NSInteger index = 0, NSInteger hasNext = 0) {
@@ -61,7 +61,7 @@ std::string page(std::vector<Value> orders, NSInteger index = 0, NSInteger hasNe
 }
 
 // Where a view lies on the screen.
-CGRect screenFrame(const std::shared_ptr<UIView>& view) { return view->convertRectToView(view->bounds(), nullptr); }
+CGRect ordersScreenFrame(const std::shared_ptr<UIView>& view) { return view->convertRectToView(view->bounds(), nullptr); }
 
 class OrdersViewControllerTest : public OrderScreenFixture {
 protected:
@@ -558,13 +558,13 @@ TEST_F(OrdersViewControllerTest, ListWithTickedOrdersAndTheBarLooksRight) {
     const std::string path = driver.savePNG("order-list-ticked");
     const SavedScreen screen(path);
     ASSERT_TRUE(screen.loaded());
-    const CGRect bar = screenFrame(list->operationContainer());
+    const CGRect bar = ordersScreenFrame(list->operationContainer());
     EXPECT_EQ(CGRectGetMaxY(bar), 568) << "the bar sits on the bottom of the screen";
-    const CGRect pay = screenFrame(list->batchedPayButton());
+    const CGRect pay = ordersScreenFrame(list->batchedPayButton());
     const Pixel button = screen.at(CGRectGetMidX(pay) - 30, CGRectGetMidY(pay));
     EXPECT_GT(button.red, 200);
     EXPECT_LT(button.green, 120) << "the red pay-together button";
-    const CGRect tick = screenFrame(tickOf(list, 0));
+    const CGRect tick = ordersScreenFrame(tickOf(list, 0));
     EXPECT_GT(screen.count(tick, [](const Pixel& p) { return p.red > 200 && p.green < 120; }), 10)
         << "the ticked box is red";
 }

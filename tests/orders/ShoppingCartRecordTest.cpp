@@ -11,8 +11,8 @@ namespace {
 
 Value json(const std::string& text) { return Value::JSONObjectWithData(text); }
 
-// A goods record of a cart/list reply with one SKU, the selected one, in stock as given.
-Value goods(const std::string& fields, const std::string& stock) {
+// A recordGoods record of a cart/list reply with one SKU, the selected one, in stock as given.
+Value recordGoods(const std::string& fields, const std::string& stock) {
     return json(R"({"goods_id": 12, "selected_sku_code": "A1", "marketable": 1, "is_deleted": 0,
                     "sku": [{"sku_code": "A1", "sku_num": )" +
                 stock + "}]" + (fields.empty() ? "" : ", ") + fields + "}");
@@ -49,14 +49,14 @@ TEST(ShoppingCartRecordTest, EffectiveQuantityKeepsWithinLimitsAndStock) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Value record = goods(c.fields, c.stock);
+        const Value record = recordGoods(c.fields, c.stock);
         ASSERT_TRUE(record.isDictionary());
         EXPECT_EQ(ShoppingCartRecord::effectiveQuantity(record), c.quantity);
     }
 
-    EXPECT_EQ(ShoppingCartRecord::maximumQuantity(goods(R"("limit_buy_max_number": 0)", "5")), std::nullopt);
-    EXPECT_EQ(ShoppingCartRecord::maximumQuantity(goods(R"("limit_buy_min_number": 2)", "5")), 0);
-    EXPECT_EQ(ShoppingCartRecord::minimumQuantity(goods(R"("limit_buy_min_number": 2)", "5")), 2);
+    EXPECT_EQ(ShoppingCartRecord::maximumQuantity(recordGoods(R"("limit_buy_max_number": 0)", "5")), std::nullopt);
+    EXPECT_EQ(ShoppingCartRecord::maximumQuantity(recordGoods(R"("limit_buy_min_number": 2)", "5")), 0);
+    EXPECT_EQ(ShoppingCartRecord::minimumQuantity(recordGoods(R"("limit_buy_min_number": 2)", "5")), 2);
     EXPECT_EQ(ShoppingCartRecord::effectiveQuantity(Value()), 0);
 }
 
@@ -86,12 +86,12 @@ TEST(ShoppingCartRecordTest, TheSelectedSkuIsTheFirstWhoseCodeMatchesAsText) {
 }
 
 TEST(ShoppingCartRecordTest, GoodsOffSaleDeletedOrOutOfStockAreInvalid) {
-    EXPECT_FALSE(ShoppingCartRecord::isInvalidGood(goods("", "1")));
-    EXPECT_TRUE(ShoppingCartRecord::isInvalidGood(goods("", "0")));
-    EXPECT_TRUE(ShoppingCartRecord::isInvalidGood(goods(R"("is_deleted": 1)", "5")));
-    EXPECT_FALSE(ShoppingCartRecord::isInvalidGood(goods(R"("is_deleted": 2)", "5")));
-    EXPECT_TRUE(ShoppingCartRecord::isInvalidGood(goods(R"("marketable": 0)", "5")));
-    EXPECT_TRUE(ShoppingCartRecord::isInvalidGood(goods(R"("selected_sku_code": "B9")", "5")));
+    EXPECT_FALSE(ShoppingCartRecord::isInvalidGood(recordGoods("", "1")));
+    EXPECT_TRUE(ShoppingCartRecord::isInvalidGood(recordGoods("", "0")));
+    EXPECT_TRUE(ShoppingCartRecord::isInvalidGood(recordGoods(R"("is_deleted": 1)", "5")));
+    EXPECT_FALSE(ShoppingCartRecord::isInvalidGood(recordGoods(R"("is_deleted": 2)", "5")));
+    EXPECT_TRUE(ShoppingCartRecord::isInvalidGood(recordGoods(R"("marketable": 0)", "5")));
+    EXPECT_TRUE(ShoppingCartRecord::isInvalidGood(recordGoods(R"("selected_sku_code": "B9")", "5")));
     const Value withoutMarketable = json(R"({"selected_sku_code": "A1", "sku": [{"sku_code": "A1", "sku_num": 5}]})");
     EXPECT_TRUE(ShoppingCartRecord::isInvalidGood(withoutMarketable));
     EXPECT_TRUE(ShoppingCartRecord::isInvalidGood(Value()));

@@ -31,7 +31,7 @@ namespace {
 
 using namespace CartRecords;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, ""); }
+std::string cartLocalized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, ""); }
 
 // What the row reported, with the record's quantity as the delegate found it at each report.
 class RecordingRowDelegate : public ShoppingCartTableViewCell_iPhoneDelegate {
@@ -187,7 +187,7 @@ TEST_F(CartRowTest, InvalidGoodsAreGreyedWithTheReasonOnThePicture) {
         const bool valid = c.stateKey == nullptr;
         EXPECT_EQ(cell->stateLabel()->isHidden(), valid);
         if (!valid) {
-            EXPECT_EQ(cell->stateLabel()->text(), localized(c.stateKey));
+            EXPECT_EQ(cell->stateLabel()->text(), cartLocalized(c.stateKey));
         }
         for (const auto& button : {cell->chooseButton(), cell->minusButton(), cell->plusButton(),
                                    cell->quantityButton(), cell->editButton()}) {
@@ -334,7 +334,7 @@ TEST_F(CartRowTest, EditModeTurnsTheSpecificationIntoAButtonAndBack) {
     const CGRect plainSpecification = cell->specificationButton()->frame();
     const CGRect plainMinus = cell->minusButton()->frame();
     cell->setEditMode(true);
-    EXPECT_EQ(cell->editButton()->titleForState(UIControlStateNormal), localized("Done"));
+    EXPECT_EQ(cell->editButton()->titleForState(UIControlStateNormal), cartLocalized("Done"));
     EXPECT_FALSE(cell->editButton()->imageForState(UIControlStateNormal));
     EXPECT_TRUE(cell->goodsNameLabel()->isHidden());
     EXPECT_EQ(cell->minusButton()->frame().origin.y, 0);

@@ -34,8 +34,8 @@ using namespace CartRecords;
 const char* const kListPath = "/v2.1/plumora/cart/list";
 const char* const kUpdatePath = "/v2.1/plumora/cart/update";
 const char* const kDeletePath = "/v2.1/plumora/cart/delete";
-const char* const kAddPath = "/v2.1/plumora/cart/add";
-const char* const kSplitPath = "/v2.1/plumora/order/split_parcel";
+const char* const kCartAddPath = "/v2.1/plumora/cart/add";
+const char* const kCartSplitPath = "/v2.1/plumora/order/split_parcel";
 
 class RecordingGoodsDetail : public BaseViewController_iPhone, public LinkedGoodsScreen {
 public:
@@ -210,10 +210,10 @@ TEST_F(ShoppingCartScreenTest, SettlingSendsTheGoodsCodeAndOpensConfirmation) {
     const auto cart = cartWith(cartReply({group(7, "Dorvinth", {item(11, "A", 3, "2", 7), item(12, "B", 9, "1", 2)}),
                                           group(8, "Shop", {item(13, "C", 9, "1", 1)})},
                                          "Free delivery over 99"));
-    answer(kSplitPath, R"({"code":200,"result":[{"merchant_id":7}],"tips":"Parcels"})");
+    answer(kCartSplitPath, R"({"code":200,"result":[{"merchant_id":7}],"tips":"Parcels"})");
     cart->settleButtonAction(*cart->settleButton());
     ASSERT_TRUE(waitUntil([&] { return pushedConfirmation() != nullptr; }));
-    EXPECT_EQ(standIn.requestsTo(kSplitPath).front().parameters["goods_code"], "11_A_3,12_B_2,13_C_1");
+    EXPECT_EQ(standIn.requestsTo(kCartSplitPath).front().parameters["goods_code"], "11_A_3,12_B_2,13_C_1");
     EXPECT_EQ(pushedConfirmation()->tipsContent_, "Parcels");
     EXPECT_EQ(pushedConfirmation()->dataSource_[0]["merchant_id"].integerValue(), 7);
 }
@@ -239,7 +239,7 @@ TEST_F(ShoppingCartScreenTest, SettlingRefusesNothingSelectedAndInvalidGoods) {
         cart->settleButtonAction(*cart->settleButton());
         driver.runUntilIdle();
         EXPECT_EQ(tipText(), localized("HasInvalidGoods"));
-        EXPECT_TRUE(standIn.requestsTo(kSplitPath).empty());
+        EXPECT_TRUE(standIn.requestsTo(kCartSplitPath).empty());
     }
 }
 
@@ -292,7 +292,7 @@ TEST_F(ShoppingCartScreenTest, TheHundredAndFirstGoodsChangesItsOwnSku) {
     }
     const auto cart = cartWith(cartReply({group(7, "Dorvinth", many)}));
     answer(kDeletePath, R"({"code":200})");
-    answer(kAddPath, R"({"code":200})");
+    answer(kCartAddPath, R"({"code":200})");
     // A row far below the screen, as the table would make it.
     auto cell = make<ShoppingCartTableViewCell_iPhone>(&ShoppingCartTableViewCell_iPhone::initWithStyle,
                                                        UITableViewCellStyle::Default, std::string("cartCellIdentifier"));
@@ -304,10 +304,10 @@ TEST_F(ShoppingCartScreenTest, TheHundredAndFirstGoodsChangesItsOwnSku) {
     chosen.setObject(Value("B"), "selected_sku_code");
     sheet->setGoodsInfo(chosen);
     cart->goodsSKUViewDidConfirmOperation(*sheet);
-    ASSERT_TRUE(waitUntil([&] { return !standIn.requestsTo(kAddPath).empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !standIn.requestsTo(kCartAddPath).empty(); }));
     driver.runUntilIdle();
     EXPECT_EQ(standIn.requestsTo(kDeletePath).front().parameters["ids"], "101_A");
-    EXPECT_EQ(standIn.requestsTo(kAddPath).front().parameters["goods_id"], "101");
+    EXPECT_EQ(standIn.requestsTo(kCartAddPath).front().parameters["goods_id"], "101");
     ASSERT_TRUE(waitUntil([&] { return cart->dataSource()[0]["goods"][100]["selected_sku_code"].stringValue() == "B"; }));
     EXPECT_EQ(cart->dataSource()[0]["goods"][1]["selected_sku_code"].stringValue(), "A");
 }
@@ -317,7 +317,7 @@ TEST_F(ShoppingCartScreenTest, SameSkuAndQuantitySendNothingAndARefusedAddDropsT
     record["sku"].addObject(sku("B", 9, "1"));
     const auto cart = cartWith(cartReply({group(7, "Dorvinth", {record, item(2, "C", 9, "1", 1)})}));
     answer(kDeletePath, R"({"code":200})");
-    answer(kAddPath, R"({"code":500,"message":"Sold out"})");
+    answer(kCartAddPath, R"({"code":500,"message":"Sold out"})");
     auto sheet = make<GoodsSKUView_iPhone>(&GoodsSKUView_iPhone::initWithFrame, CGRectMake(0, 0, 320, 568));
     const auto cell = row(cart, 0, 1);
     ASSERT_TRUE(cell);

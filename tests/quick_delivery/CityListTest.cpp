@@ -57,7 +57,7 @@ protected:
     std::shared_ptr<CityListViewController_iPhone> list;
 };
 
-const char* const kCities = R"([{"city":"上海市","city_code":"310100"},{"city":"深圳市","city_code":440300},{"city_code":"1"}])";
+const char* const kCityListCities = R"([{"city":"上海市","city_code":"310100"},{"city":"深圳市","city_code":440300},{"city_code":"1"}])";
 
 TEST_F(CityListTest, TitleRowsAndTheirHeight) {
     struct Case {
@@ -66,7 +66,7 @@ TEST_F(CityListTest, TitleRowsAndTheirHeight) {
     } cases[] = {{"", "深圳市"}, {"上海市", "上海市"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        open(c.name, Value::JSONObjectWithData(kCities));
+        open(c.name, Value::JSONObjectWithData(kCityListCities));
         EXPECT_EQ(list->title(), c.title);
         auto& table = *list->tableView();
         ASSERT_EQ(table.numberOfRowsInSection(0), 3);
@@ -90,7 +90,7 @@ TEST_F(CityListTest, TitleRowsAndTheirHeight) {
 }
 
 TEST_F(CityListTest, APickIsReportedBeforeTheListClosesWithItsReveal) {
-    open("上海市", Value::JSONObjectWithData(kCities));
+    open("上海市", Value::JSONObjectWithData(kCityListCities));
     stack->view()->layer()->removeAllAnimations();
     ASSERT_TRUE(driver.tap(list->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0))));
     ASSERT_EQ(picks->picks.size(), 1u);

@@ -75,7 +75,7 @@ public:
 };
 
 constexpr const char* kPage = "/v2.1/wap/page/fetch";
-constexpr const char* kCities = "/v2.1/plumora/merchant/rang/all";
+constexpr const char* kHomeCities = "/v2.1/plumora/merchant/rang/all";
 constexpr const char* kFlush = "/v2.1/plumora/cart/store/flush/12";
 constexpr const char* kHotSearch = "/v2.1/plumora/hotsearch/list";
 constexpr const char* kPlaceholder = "/v2.1/plumora/get_text";
@@ -98,7 +98,7 @@ protected:
         TavioShoppingCartOperationView_iPhone::resetForTesting();
 
         answerJSON(kPage, kSupported);
-        answerJSON(kCities, R"({"code":200,"rang":[{"city_code":"310100","city_name":"上海市"},{"city_code":440300}]})");
+        answerJSON(kHomeCities, R"({"code":200,"rang":[{"city_code":"310100","city_name":"上海市"},{"city_code":440300}]})");
         answerJSON(kFlush, R"({"code":200,"cart":[]})");
         answerJSON(kHotSearch, R"({"code":200})");
         answerJSON(kPlaceholder, R"({"code":200,"text":""})");
@@ -649,7 +649,7 @@ TEST_F(TavioHomeTest, WithoutAnyStoreTheSearchOpensAMomentAfterTheCityList) {
     screen = make<TavioViewController_iPhone>();
     stack = make<UINavigationController>(&UINavigationController::initWithRootViewController, screen);
     driver.showController(stack);
-    ASSERT_TRUE(driver.runUntil([&] { return !standIn.requestsTo(kCities).empty(); }));
+    ASSERT_TRUE(driver.runUntil([&] { return !standIn.requestsTo(kHomeCities).empty(); }));
     ASSERT_TRUE(driver.runUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 0; }));
     driver.runUntilIdle();
     EXPECT_EQ(top(), screen);

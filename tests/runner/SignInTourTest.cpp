@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
+std::string readTourFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
@@ -28,13 +28,13 @@ TEST_F(SignInTourTest, SignsInByCodeAndPicksAStoreWithoutKeepingTheCode) {
         EXPECT_TRUE(hasShot(name)) << name;
 
     // The member is signed in with the chosen store; the code typed is in no file of the app.
-    const Value defaults = Value::JSONObjectWithData(readFile(appHome() + "/Library/Preferences/defaults.json"));
+    const Value defaults = Value::JSONObjectWithData(readTourFile(appHome() + "/Library/Preferences/defaults.json"));
     const Value user = defaults["root"]["dictionary"]["user"]["dictionary"];
     EXPECT_EQ(user["store_code"]["string"].stringValue(), "2002");
     EXPECT_EQ(user["login_type"]["integer"].integerValue(), 6);
     for (const auto& entry : fs::recursive_directory_iterator(appHome())) {
         if (entry.is_regular_file()) {
-            EXPECT_EQ(readFile(entry.path()).find("123456"), std::string::npos) << entry.path();
+            EXPECT_EQ(readTourFile(entry.path()).find("123456"), std::string::npos) << entry.path();
         }
     }
 }

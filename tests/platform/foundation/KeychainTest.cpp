@@ -17,7 +17,7 @@
 
 namespace {
 
-NSData bytes(std::string_view text) { return NSData(text.begin(), text.end()); }
+NSData keychainBytes(std::string_view text) { return NSData(text.begin(), text.end()); }
 
 std::string fileText(const std::string& path) {
     const auto saved = AtomicFile::read(path);
@@ -47,27 +47,27 @@ protected:
 
 TEST_F(KeychainTest, ItemsAreAddedUpdatedReadAndRemoved) {
     EXPECT_FALSE(keychain->item("DeviceIdentifierKeyChain", "").has_value());
-    EXPECT_TRUE(keychain->setItem("DeviceIdentifierKeyChain", "", bytes("0123456789abcdef0123456789abcdef")));
-    EXPECT_TRUE(keychain->setItem("DeviceIdentifierKeyChain", "other", bytes("second account")));
-    EXPECT_TRUE(keychain->setItem("OtherService", "", bytes("other service")));
-    EXPECT_EQ(keychain->item("DeviceIdentifierKeyChain", ""), bytes("0123456789abcdef0123456789abcdef"));
+    EXPECT_TRUE(keychain->setItem("DeviceIdentifierKeyChain", "", keychainBytes("0123456789abcdef0123456789abcdef")));
+    EXPECT_TRUE(keychain->setItem("DeviceIdentifierKeyChain", "other", keychainBytes("second account")));
+    EXPECT_TRUE(keychain->setItem("OtherService", "", keychainBytes("other service")));
+    EXPECT_EQ(keychain->item("DeviceIdentifierKeyChain", ""), keychainBytes("0123456789abcdef0123456789abcdef"));
 
-    EXPECT_TRUE(keychain->setItem("DeviceIdentifierKeyChain", "", bytes("updated")));
-    EXPECT_EQ(keychain->item("DeviceIdentifierKeyChain", ""), bytes("updated"));
-    EXPECT_EQ(keychain->item("DeviceIdentifierKeyChain", "other"), bytes("second account"));
-    EXPECT_EQ(keychain->item("OtherService", ""), bytes("other service"));
+    EXPECT_TRUE(keychain->setItem("DeviceIdentifierKeyChain", "", keychainBytes("updated")));
+    EXPECT_EQ(keychain->item("DeviceIdentifierKeyChain", ""), keychainBytes("updated"));
+    EXPECT_EQ(keychain->item("DeviceIdentifierKeyChain", "other"), keychainBytes("second account"));
+    EXPECT_EQ(keychain->item("OtherService", ""), keychainBytes("other service"));
 
     EXPECT_TRUE(keychain->removeItem("DeviceIdentifierKeyChain", ""));
     EXPECT_FALSE(keychain->item("DeviceIdentifierKeyChain", "").has_value());
     EXPECT_FALSE(keychain->removeItem("DeviceIdentifierKeyChain", ""));
-    EXPECT_EQ(keychain->item("DeviceIdentifierKeyChain", "other"), bytes("second account"));
+    EXPECT_EQ(keychain->item("DeviceIdentifierKeyChain", "other"), keychainBytes("second account"));
 }
 
 TEST_F(KeychainTest, ItemsSurviveAReload) {
     NSData binary;
     for (int i = 0; i < 256; ++i) binary.push_back(uint8_t(255 - i));
     keychain->setItem("svc", "acct", binary);
-    keychain->setItem("svc", "gone", bytes("x"));
+    keychain->setItem("svc", "gone", keychainBytes("x"));
     keychain->setItem("svc", "empty", {});
     keychain->removeItem("svc", "gone");
 
@@ -82,7 +82,7 @@ TEST_F(KeychainTest, TheFileIsPrivateEvenWithAPermissiveUmask) {
     mode_t previous = umask(0);
     KeychainItemStore::resetShared();
     auto store = KeychainItemStore::shared();
-    bool saved = store->setItem("svc", "acct", bytes("secret"));
+    bool saved = store->setItem("svc", "acct", keychainBytes("secret"));
     umask(previous);
     ASSERT_TRUE(saved);
     flushed();
@@ -91,22 +91,22 @@ TEST_F(KeychainTest, TheFileIsPrivateEvenWithAPermissiveUmask) {
 }
 
 TEST_F(KeychainTest, AFileLeftReadableByOthersIsMadePrivateAtTheNextWrite) {
-    keychain->setItem("svc", "acct", bytes("secret"));
+    keychain->setItem("svc", "acct", keychainBytes("secret"));
     flushed();
     ASSERT_EQ(chmod(keychain->filePath().c_str(), 0644), 0);
-    keychain->setItem("svc", "acct", bytes("secret2"));
+    keychain->setItem("svc", "acct", keychainBytes("secret2"));
     flushed();
     EXPECT_EQ(modeOf(keychain->filePath()), 0600u);
 }
 
 TEST_F(KeychainTest, ADamagedFileGivesAnEmptyKeychain) {
-    keychain->setItem("svc", "acct", bytes("secret"));
+    keychain->setItem("svc", "acct", keychainBytes("secret"));
     flushed();
     std::ofstream(keychain->filePath(), std::ios::trunc) << "{\"format\":\"plumora-plist\",\"vers";
     auto reloaded = reload();
     EXPECT_FALSE(reloaded->item("svc", "acct").has_value());
-    EXPECT_TRUE(reloaded->setItem("svc", "acct", bytes("again")));
-    EXPECT_EQ(reload()->item("svc", "acct"), bytes("again"));
+    EXPECT_TRUE(reloaded->setItem("svc", "acct", keychainBytes("again")));
+    EXPECT_EQ(reload()->item("svc", "acct"), keychainBytes("again"));
 }
 
 // The device's identifier is kept from the moment its call returns: a process killed right after
@@ -119,19 +119,19 @@ TEST_F(KeychainTest, AnItemSetOutlivesAProcessKilledRightAfter) {
     EXPECT_EXIT(
         {
             NSSetHomeDirectory(getenv("PLUMORA_KILLED_HOME"));
-            KeychainItemStore::shared()->setItem("DeviceIdentifierKeyChain", "", bytes("0123456789abcdef"));
+            KeychainItemStore::shared()->setItem("DeviceIdentifierKeyChain", "", keychainBytes("0123456789abcdef"));
             raise(SIGKILL);
         },
         ::testing::KilledBySignal(SIGKILL), "");
     unsetenv("PLUMORA_KILLED_HOME");
-    EXPECT_EQ(reload()->item("DeviceIdentifierKeyChain", ""), bytes("0123456789abcdef"));
+    EXPECT_EQ(reload()->item("DeviceIdentifierKeyChain", ""), keychainBytes("0123456789abcdef"));
 }
 
 // A power loss leaves the keychain's files in one of the states below; the keychain goes on from
 // the newest whole file and puts it in place.
 TEST_F(KeychainTest, WhatAPowerLossLeavesLoadsTheLastFlushedItems) {
     const auto flushedWith = [this](const char* value) {
-        keychain->setItem("svc", "acct", bytes(value));
+        keychain->setItem("svc", "acct", keychainBytes(value));
         flushed();
         return fileText(keychain->filePath());
     };
@@ -141,7 +141,7 @@ TEST_F(KeychainTest, WhatAPowerLossLeavesLoadsTheLastFlushedItems) {
         SCOPED_TRACE(state.name);
         KeychainItemStore::resetShared();
         leave(keychain->filePath(), state);
-        EXPECT_EQ(KeychainItemStore::shared()->item("svc", "acct"), bytes(state.newerLoads ? "newer" : "old"));
+        EXPECT_EQ(KeychainItemStore::shared()->item("svc", "acct"), keychainBytes(state.newerLoads ? "newer" : "old"));
         flushed();
         EXPECT_EQ(fileText(keychain->filePath()), state.newerLoads ? newer : old);
     }
@@ -156,7 +156,7 @@ TEST_F(KeychainTest, EverySaveFlushesTheSideFileBeforeItsRenameAndTheFolderAfter
         std::vector<std::string> steps;
     };
     const Case cases[] = {
-        {"an item set", [&] { keychain->setItem("svc", "acct", bytes("set")); },
+        {"an item set", [&] { keychain->setItem("svc", "acct", keychainBytes("set")); },
          {"rename temporary to side on main", "flush side", "rename side to file while open", "flush folder"}},
         {"a launch that finds items aside",
          [&] {
@@ -171,18 +171,18 @@ TEST_F(KeychainTest, EverySaveFlushesTheSideFileBeforeItsRenameAndTheFolderAfter
         c.save();
         flushed();
         EXPECT_EQ(steps.taken(), c.steps);
-        EXPECT_EQ(reload()->item("svc", "acct"), bytes("set"));
+        EXPECT_EQ(reload()->item("svc", "acct"), keychainBytes("set"));
     }
 }
 
 TEST_F(KeychainTest, EachAppHomeHasItsOwnKeychain) {
-    keychain->setItem("svc", "acct", bytes("first"));
+    keychain->setItem("svc", "acct", keychainBytes("first"));
     {
         TestHome other;
         EXPECT_FALSE(KeychainItemStore::shared()->item("svc", "acct").has_value());
     }
     NSSetHomeDirectory(home.path());
-    EXPECT_EQ(KeychainItemStore::shared()->item("svc", "acct"), bytes("first"));
+    EXPECT_EQ(KeychainItemStore::shared()->item("svc", "acct"), keychainBytes("first"));
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ private:
     }
 };
 
-NSData bytesOf(const std::string& text) { return NSData(text.begin(), text.end()); }
+NSData loadedBytesOf(const std::string& text) { return NSData(text.begin(), text.end()); }
 
 std::string pattern(size_t size) {
     std::string text(size, '\0');
@@ -341,7 +341,7 @@ TEST_F(URLLoadingTest, ReportsTheBodySentBeforeTheResponse) {
     standIn.on("/upload", [](const StandInRequest&) { return StandInReply::json(R"({"code":200})"); });
     NSURLRequest request = requestFor("/upload");
     request.setHTTPMethod("POST");
-    request.setHTTPBody(bytesOf(body));
+    request.setHTTPBody(loadedBytesOf(body));
     auto recorder = load(request);
 
     EXPECT_THAT(recorder->shape(), ElementsAre("sent", "response", "data", "finish"));
@@ -399,7 +399,7 @@ TEST_P(URLRedirectTest, FollowsToTheTargetAndReportsOnlyItsAnswer) {
     standIn.on("/final", [](const StandInRequest&) { return StandInReply::text("arrived"); });
     NSURLRequest request = requestFor("/start");
     request.setHTTPMethod(c.method);
-    if (std::string(c.method) == "POST") request.setHTTPBody(bytesOf("q=1"));
+    if (std::string(c.method) == "POST") request.setHTTPBody(loadedBytesOf("q=1"));
 
     auto recorder = load(request);
     EXPECT_THAT(recorder->shape(), testing::Contains("response").Times(1));
@@ -669,7 +669,7 @@ TEST_F(URLLoadingTest, ARawPostGoesOutWithItsLengthAndNoContentType) {
     for (const std::string& body : {std::string("c2VhbGVkIGJvZHk="), pattern(2 << 20)}) {
         NSURLRequest request = requestFor("/raw");
         request.setHTTPMethod("POST");
-        request.setHTTPBody(bytesOf(body));
+        request.setHTTPBody(loadedBytesOf(body));
         request.setValue("999", "Content-Length");   // the body's own length goes out instead
         auto recorder = load(request);
         ASSERT_EQ(recorder->shape().back(), "finish");
@@ -688,7 +688,7 @@ TEST_F(URLLoadingTest, ABodyGoesOutWithTheMethodAndContentTypeAsSet) {
     NSURLRequest request = requestFor("/form");
     request.setHTTPMethod("PUT");
     request.setValue("application/x-www-form-urlencoded; charset=utf-8", "Content-Type");
-    request.setHTTPBody(bytesOf("q=a%20b%26c"));
+    request.setHTTPBody(loadedBytesOf("q=a%20b%26c"));
     load(request);
     StandInRequest seen = standIn.lastRequest();
     EXPECT_EQ(seen.method, "PUT");

@@ -27,7 +27,7 @@
 namespace {
 
 // Deep equality that also tells integers, reals and booleans apart (isEqual compares numbers by value).
-::testing::AssertionResult sameValue(const Value& a, const Value& b) {
+::testing::AssertionResult sameDefault(const Value& a, const Value& b) {
     if (a.type() != b.type())
         return ::testing::AssertionFailure() << a.description() << " and " << b.description() << " differ in kind";
     if (a.type() == Value::Type::Floating && std::isnan(a.doubleValue()) && std::isnan(b.doubleValue()))
@@ -35,13 +35,13 @@ namespace {
     if (a.isArray()) {
         if (a.count() != b.count()) return ::testing::AssertionFailure() << "array lengths differ";
         for (NSUInteger i = 0; i < a.count(); ++i)
-            if (auto r = sameValue(a[i], b[i]); !r) return r;
+            if (auto r = sameDefault(a[i], b[i]); !r) return r;
         return ::testing::AssertionSuccess();
     }
     if (a.isDictionary()) {
         if (a.allKeys() != b.allKeys()) return ::testing::AssertionFailure() << "keys or their order differ";
         for (const auto& key : a.allKeys())
-            if (auto r = sameValue(a[key], b[key]); !r) return r;
+            if (auto r = sameDefault(a[key], b[key]); !r) return r;
         return ::testing::AssertionSuccess();
     }
     if (!a.isEqual(b)) return ::testing::AssertionFailure() << a.description() << " != " << b.description();
@@ -97,7 +97,7 @@ TEST_F(UserDefaultsTest, EveryKindOfValueSurvivesAReload) {
 
     auto reloaded = reload();
     ASSERT_NE(reloaded, defaults);
-    for (const auto& [key, value] : cases) EXPECT_TRUE(sameValue(reloaded->objectForKey(key), value)) << key;
+    for (const auto& [key, value] : cases) EXPECT_TRUE(sameDefault(reloaded->objectForKey(key), value)) << key;
 }
 
 TEST_F(UserDefaultsTest, TypedReadsConvertAsThePhoneDoes) {
@@ -176,7 +176,7 @@ TEST_F(UserDefaultsTest, PersistentDomainsAreSetReadAndRemovedWhole) {
     // Setting a domain replaces it; keys of the old one do not survive.
     defaults->setPersistentDomain(Value::dictionary({{"user_id", Value(43)}, {"phone", Value("13800000000")}}), "user");
     Value user = reload()->persistentDomainForName("user");
-    EXPECT_TRUE(sameValue(user, Value::dictionary({{"user_id", Value(43)}, {"phone", Value("13800000000")}})));
+    EXPECT_TRUE(sameDefault(user, Value::dictionary({{"user_id", Value(43)}, {"phone", Value("13800000000")}})));
     EXPECT_TRUE(defaults->objectForKey("user_id").isNil());   // domains are not searched by key
 
     defaults = NSUserDefaults::standardUserDefaults();

@@ -13,8 +13,8 @@
 
 namespace {
 
-const Pixel kRed{255, 0, 0, 255};
-const Pixel kBlue{0, 0, 255, 255};
+const Pixel kContextRed{255, 0, 0, 255};
+const Pixel kContextBlue{0, 0, 255, 255};
 const Pixel kClear{0, 0, 0, 0};
 
 // 2 × 1 points: opaque on the left, transparent on the right (or the same stacked, when tall).
@@ -32,7 +32,7 @@ TEST(Context, FilledRectLandsOnItsPixelsAtScaleTwo) {
     context.fillRect(CGRectMake(2, 3, 4, 5));   // pixels 4…11 across, 6…15 down
     const NSData pixels = context.bgraPixels();
     for (const auto& [x, y] : {std::pair{4, 6}, std::pair{11, 6}, std::pair{4, 15}, std::pair{11, 15}, std::pair{8, 10}}) {
-        EXPECT_TRUE(near(pixelAt(pixels, 20, x, y), kRed)) << x << "," << y;
+        EXPECT_TRUE(near(pixelAt(pixels, 20, x, y), kContextRed)) << x << "," << y;
     }
     for (const auto& [x, y] : {std::pair{3, 6}, std::pair{12, 6}, std::pair{4, 5}, std::pair{4, 16}}) {
         EXPECT_TRUE(near(pixelAt(pixels, 20, x, y), kClear)) << x << "," << y;
@@ -87,7 +87,7 @@ TEST(Context, AlphaAndSavedStateComeBackOnRestore) {
     EXPECT_TRUE(near(pixelAt(context, 0, 0), kClear));
     EXPECT_TRUE(near(pixelAt(context, 1, 0), {128, 0, 0, 128}, 2)) << pixelAt(context, 1, 0);
     EXPECT_TRUE(near(pixelAt(context, 2, 0), kClear));
-    EXPECT_TRUE(near(pixelAt(context, 3, 0), kBlue));
+    EXPECT_TRUE(near(pixelAt(context, 3, 0), kContextBlue));
 }
 
 TEST(Context, TransformConcatenatesLikeTheAffineFunctions) {
@@ -101,7 +101,7 @@ TEST(Context, TransformConcatenatesLikeTheAffineFunctions) {
     context.setFillColor(UIColor::redColor());
     context.fillRect(CGRectMake(1, 1, 2, 3));   // lands on t(rect)
     const CGRect expected = CGRectApplyAffineTransform(CGRectMake(1, 1, 2, 3), t);   // (11, 3, 3, 2)
-    EXPECT_TRUE(near(pixelAt(context, static_cast<size_t>(CGRectGetMidX(expected)), static_cast<size_t>(CGRectGetMidY(expected))), kRed));
+    EXPECT_TRUE(near(pixelAt(context, static_cast<size_t>(CGRectGetMidX(expected)), static_cast<size_t>(CGRectGetMidY(expected))), kContextRed));
     const auto ink = inkBounds(context);
     ASSERT_TRUE(ink);
     EXPECT_EQ(ink->left, 11u);
@@ -116,8 +116,8 @@ TEST(Context, PathsStrokeFillAndClip) {
     context.addRoundedRect(CGRectMake(0, 0, 20, 20), 6);
     context.fillPath();
     EXPECT_TRUE(near(pixelAt(context, 0, 0), kClear));   // the corner is cut
-    EXPECT_TRUE(near(pixelAt(context, 10, 0), kRed));
-    EXPECT_TRUE(near(pixelAt(context, 0, 10), kRed));
+    EXPECT_TRUE(near(pixelAt(context, 10, 0), kContextRed));
+    EXPECT_TRUE(near(pixelAt(context, 0, 10), kContextRed));
     EXPECT_TRUE(context.isPathEmpty());
 
     // A dashed two-point line: 4 on, 2 off.
@@ -127,9 +127,9 @@ TEST(Context, PathsStrokeFillAndClip) {
     context.moveToPoint(20, 1);
     context.addLineToPoint(40, 1);
     context.strokePath();
-    EXPECT_TRUE(near(pixelAt(context, 21, 0), kBlue));
+    EXPECT_TRUE(near(pixelAt(context, 21, 0), kContextBlue));
     EXPECT_TRUE(near(pixelAt(context, 24, 1), kClear));
-    EXPECT_TRUE(near(pixelAt(context, 27, 1), kBlue));
+    EXPECT_TRUE(near(pixelAt(context, 27, 1), kContextBlue));
 
     // Clipped to a circle: the square's corners stay empty.
     context.setLineDash(0, {});
@@ -137,7 +137,7 @@ TEST(Context, PathsStrokeFillAndClip) {
     context.clip();
     context.setFillColor(UIColor::blueColor());
     context.fillRect(CGRectMake(20, 4, 16, 16));
-    EXPECT_TRUE(near(pixelAt(context, 28, 12), kBlue));
+    EXPECT_TRUE(near(pixelAt(context, 28, 12), kContextBlue));
     EXPECT_TRUE(near(pixelAt(context, 20, 4), kClear));
     EXPECT_TRUE(near(pixelAt(context, 35, 19), kClear));
 
@@ -146,7 +146,7 @@ TEST(Context, PathsStrokeFillAndClip) {
     arc.setFillColor(UIColor::redColor());
     arc.addArc(10, 10, 8, 0, std::numbers::pi, false);
     arc.fillPath();
-    EXPECT_TRUE(near(pixelAt(arc, 10, 14), kRed));
+    EXPECT_TRUE(near(pixelAt(arc, 10, 14), kContextRed));
     EXPECT_TRUE(near(pixelAt(arc, 10, 6), kClear));
 }
 
@@ -172,7 +172,7 @@ TEST(Context, MaskImageLimitsPaintingToItsOpaquePart) {
     plain.setFillColor(UIColor::redColor());
     plain.fillRect(CGRectMake(0, 0, 1, 2));
     EXPECT_TRUE(near(pixelAt(plain, 0, 0), kClear));
-    EXPECT_TRUE(near(pixelAt(plain, 0, 1), kRed));
+    EXPECT_TRUE(near(pixelAt(plain, 0, 1), kContextRed));
 
     // Flipped to y upward, as the tinting code does, it lies upright; masks intersect.
     CGContext tint(CGSizeMake(2, 2), false, 1);
@@ -181,14 +181,14 @@ TEST(Context, MaskImageLimitsPaintingToItsOpaquePart) {
     tint.clipToMask(CGRectMake(0, 0, 2, 2), *halfOpaque(false));
     tint.setFillColor(UIColor::blueColor());
     tint.fillRect(CGRectMake(0, 0, 2, 2));
-    EXPECT_TRUE(near(pixelAt(tint, 0, 0), kBlue)) << pixelAt(tint, 0, 0);
-    EXPECT_TRUE(near(pixelAt(tint, 0, 1), kBlue)) << pixelAt(tint, 0, 1);
+    EXPECT_TRUE(near(pixelAt(tint, 0, 0), kContextBlue)) << pixelAt(tint, 0, 0);
+    EXPECT_TRUE(near(pixelAt(tint, 0, 1), kContextBlue)) << pixelAt(tint, 0, 1);
     EXPECT_TRUE(near(pixelAt(tint, 1, 0), kClear)) << pixelAt(tint, 1, 0);
     tint.clipToMask(CGRectMake(0, 0, 2, 2), *halfOpaque(true));
     tint.setFillColor(UIColor::redColor());
     tint.fillRect(CGRectMake(0, 0, 2, 2));
-    EXPECT_TRUE(near(pixelAt(tint, 0, 0), kRed));
-    EXPECT_TRUE(near(pixelAt(tint, 0, 1), kBlue));
+    EXPECT_TRUE(near(pixelAt(tint, 0, 0), kContextRed));
+    EXPECT_TRUE(near(pixelAt(tint, 0, 1), kContextBlue));
 }
 
 TEST(Context, DestinationInKeepsWhatLiesUnderTheImageOnly) {
@@ -196,14 +196,14 @@ TEST(Context, DestinationInKeepsWhatLiesUnderTheImageOnly) {
     context.setFillColor(UIColor::blueColor());
     context.fillRect(CGRectMake(0, 0, 4, 1));
     context.drawImage(*halfOpaque(false), CGRectMake(0, 0, 2, 1), CGBlendMode::DestinationIn, 1);
-    EXPECT_TRUE(near(pixelAt(context, 0, 0), kBlue));
+    EXPECT_TRUE(near(pixelAt(context, 0, 0), kContextBlue));
     EXPECT_TRUE(near(pixelAt(context, 1, 0), kClear));
-    EXPECT_TRUE(near(pixelAt(context, 3, 0), kBlue));   // outside the image nothing changes
+    EXPECT_TRUE(near(pixelAt(context, 3, 0), kContextBlue));   // outside the image nothing changes
 
     context.setBlendMode(CGBlendMode::Clear);
     context.fillRect(CGRectMake(3, 0, 1, 1));
     EXPECT_TRUE(near(pixelAt(context, 3, 0), kClear));
-    EXPECT_TRUE(near(pixelAt(context, 2, 0), kBlue));
+    EXPECT_TRUE(near(pixelAt(context, 2, 0), kContextBlue));
 }
 
 TEST(Context, CGImageDrawingIgnoresOrientationAndLiesBottomUp) {
@@ -239,7 +239,7 @@ TEST(Context, ImageContextsStackAndUseTheScreenScale) {
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->size(), CGSizeMake(10, 5));
     EXPECT_EQ(image->scale(), UIGraphicsScreenScale());
-    EXPECT_TRUE(near(pixelAt(image->bgraPixels(), image->pixelWidth(), 3, 3), kRed));
+    EXPECT_TRUE(near(pixelAt(image->bgraPixels(), image->pixelWidth(), 3, 3), kContextRed));
 
     // A view's context pushed while it draws is current until popped.
     auto viewContext = std::make_shared<CGContext>(CGSizeMake(1, 1), false, 1);
@@ -261,7 +261,7 @@ TEST(Context, WritesAPNGThatReadsBack) {
     std::filesystem::remove(path);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->size(), CGSizeMake(3, 2));
-    EXPECT_TRUE(near(pixelAt(image->bgraPixels(), 6, 5, 3), kBlue));
+    EXPECT_TRUE(near(pixelAt(image->bgraPixels(), 6, 5, 3), kContextBlue));
     EXPECT_TRUE(near(pixelAt(image->bgraPixels(), 6, 1, 3), kClear));
     EXPECT_FALSE(context.writePNG("/nonexistent-folder/x.png"));
 }

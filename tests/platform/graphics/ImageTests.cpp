@@ -29,12 +29,12 @@
 
 namespace {
 
-const Pixel kRed{255, 0, 0, 255};
+const Pixel kImageRed{255, 0, 0, 255};
 const Pixel kGreen{0, 255, 0, 255};
-const Pixel kBlue{0, 0, 255, 255};
+const Pixel kImageBlue{0, 0, 255, 255};
 const Pixel kWhite{255, 255, 255, 255};
 const Pixel kBlack{0, 0, 0, 255};
-const Pixel kClear{0, 0, 0, 0};
+const Pixel kImageClear{0, 0, 0, 0};
 
 // A picture of `size` points at `scale` whose cells of `cell` points take the colours in row order.
 std::shared_ptr<UIImage> checkerImage(CGSize size, CGFloat scale, CGFloat cell,
@@ -71,12 +71,12 @@ TEST(Image, PNGRoundTripKeepsSizeAndPixels) {
     EXPECT_EQ(decoded->pixelWidth(), 8u);
     EXPECT_EQ(decoded->scale(), 2);
     const NSData pixels = decoded->bgraPixels();
-    EXPECT_TRUE(near(pixelAt(pixels, 8, 1, 1), kRed));
-    EXPECT_TRUE(near(pixelAt(pixels, 8, 3, 3), kRed));
-    EXPECT_TRUE(near(pixelAt(pixels, 8, 4, 0), kBlue));
-    EXPECT_TRUE(near(pixelAt(pixels, 8, 7, 3), kBlue));
+    EXPECT_TRUE(near(pixelAt(pixels, 8, 1, 1), kImageRed));
+    EXPECT_TRUE(near(pixelAt(pixels, 8, 3, 3), kImageRed));
+    EXPECT_TRUE(near(pixelAt(pixels, 8, 4, 0), kImageBlue));
+    EXPECT_TRUE(near(pixelAt(pixels, 8, 7, 3), kImageBlue));
     EXPECT_TRUE(near(pixelAt(pixels, 8, 2, 5), {128, 128, 128, 128}, 2)) << pixelAt(pixels, 8, 2, 5);
-    EXPECT_TRUE(near(pixelAt(pixels, 8, 6, 6), kClear));
+    EXPECT_TRUE(near(pixelAt(pixels, 8, 6, 6), kImageClear));
     EXPECT_EQ(UIImagePNGRepresentation(nullptr), NSData());
 }
 
@@ -97,9 +97,9 @@ TEST(Image, JPEGRoundTripKeepsSizeAndColoursAtTheQualitiesUsed) {
         EXPECT_EQ(decoded->size(), CGSizeMake(64, 32));
         const NSData pixels = decoded->bgraPixels();
         // Cell centres: red, white, blue, black on the first row; white, blue… on the second.
-        EXPECT_TRUE(near(pixelAt(pixels, 64, 8, 8), kRed, 40)) << pixelAt(pixels, 64, 8, 8);
+        EXPECT_TRUE(near(pixelAt(pixels, 64, 8, 8), kImageRed, 40)) << pixelAt(pixels, 64, 8, 8);
         EXPECT_TRUE(near(pixelAt(pixels, 64, 24, 8), kWhite, 40)) << pixelAt(pixels, 64, 24, 8);
-        EXPECT_TRUE(near(pixelAt(pixels, 64, 40, 8), kBlue, 40)) << pixelAt(pixels, 64, 40, 8);
+        EXPECT_TRUE(near(pixelAt(pixels, 64, 40, 8), kImageBlue, 40)) << pixelAt(pixels, 64, 40, 8);
         EXPECT_TRUE(near(pixelAt(pixels, 64, 56, 8), kBlack, 40)) << pixelAt(pixels, 64, 56, 8);
     }
     // JPEG has no alpha: transparent parts come out black.
@@ -401,14 +401,14 @@ TEST(Image, AnOpaquePNGComesBackWithFullAlphaAndItsColours) {
     ASSERT_NE(decoded, nullptr);
     EXPECT_EQ(decoded->size(), CGSizeMake(6, 2));
     const NSData pixels = decoded->bgraPixels();
-    EXPECT_TRUE(near(pixelAt(pixels, 6, 0, 0), kRed, 0)) << pixelAt(pixels, 6, 0, 0);
-    EXPECT_TRUE(near(pixelAt(pixels, 6, 5, 1), kBlue, 0)) << pixelAt(pixels, 6, 5, 1);
+    EXPECT_TRUE(near(pixelAt(pixels, 6, 0, 0), kImageRed, 0)) << pixelAt(pixels, 6, 0, 0);
+    EXPECT_TRUE(near(pixelAt(pixels, 6, 5, 1), kImageBlue, 0)) << pixelAt(pixels, 6, 5, 1);
     // Drawn over green, nothing of the green shows through.
     CGContext context(CGSizeMake(6, 2), false, 1);
     context.setFillColor(UIColor::greenColor());
     context.fillRect(CGRectMake(0, 0, 6, 2));
     context.drawImage(*decoded, CGRectMake(0, 0, 6, 2));
-    EXPECT_TRUE(near(pixelAt(context, 2, 1), kRed, 0)) << pixelAt(context, 2, 1);
+    EXPECT_TRUE(near(pixelAt(context, 2, 1), kImageRed, 0)) << pixelAt(context, 2, 1);
 }
 
 // The sanitizers' allocator counts what is allocated; a hook on every allocation keeps the highest
@@ -442,7 +442,7 @@ TEST(Image, AnOpaquePNGIsHeldOnceWhileDecoded) {
     ASSERT_NE(decoded, nullptr);
     // Decoding to RGB24 and then painting into an ARGB32 copy held two bitmaps at once.
     EXPECT_LT(highestAllocated.load() - before, bitmap + bitmap / 2);
-    EXPECT_TRUE(near(pixelAt(decoded->bgraPixels(), 1024, 1023, 1023), kBlue, 0));
+    EXPECT_TRUE(near(pixelAt(decoded->bgraPixels(), 1024, 1023, 1023), kImageBlue, 0));
 }
 
 TEST(Image, APictureClaimingMorePixelsThanTheLimitIsRefusedFromItsHeader) {
@@ -530,14 +530,14 @@ TEST(Image, OrientationTurnsThePictureAndItsSize) {
     const auto stored = checkerImage(CGSizeMake(2, 2), 1, 1,
                                      {UIColor::redColor(), UIColor::greenColor(), UIColor::blueColor(), UIColor::whiteColor()});
     const OrientationCase cases[] = {
-        {UIImageOrientation::Up, kRed, kGreen, kBlue, kWhite},
-        {UIImageOrientation::Down, kWhite, kBlue, kGreen, kRed},
-        {UIImageOrientation::Left, kGreen, kWhite, kRed, kBlue},     // turned a quarter counter-clockwise
-        {UIImageOrientation::Right, kBlue, kRed, kWhite, kGreen},    // turned a quarter clockwise
-        {UIImageOrientation::UpMirrored, kGreen, kRed, kWhite, kBlue},
-        {UIImageOrientation::DownMirrored, kBlue, kWhite, kRed, kGreen},
-        {UIImageOrientation::LeftMirrored, kRed, kBlue, kGreen, kWhite},
-        {UIImageOrientation::RightMirrored, kWhite, kGreen, kBlue, kRed},
+        {UIImageOrientation::Up, kImageRed, kGreen, kImageBlue, kWhite},
+        {UIImageOrientation::Down, kWhite, kImageBlue, kGreen, kImageRed},
+        {UIImageOrientation::Left, kGreen, kWhite, kImageRed, kImageBlue},     // turned a quarter counter-clockwise
+        {UIImageOrientation::Right, kImageBlue, kImageRed, kWhite, kGreen},    // turned a quarter clockwise
+        {UIImageOrientation::UpMirrored, kGreen, kImageRed, kWhite, kImageBlue},
+        {UIImageOrientation::DownMirrored, kImageBlue, kWhite, kImageRed, kGreen},
+        {UIImageOrientation::LeftMirrored, kImageRed, kImageBlue, kGreen, kWhite},
+        {UIImageOrientation::RightMirrored, kWhite, kGreen, kImageBlue, kImageRed},
     };
     for (const OrientationCase& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.orientation));
@@ -620,7 +620,7 @@ TEST_F(NamedImages, SmallPicturesAreKeptForTheRunAndLargeOnesWhileSomethingHolds
     EXPECT_TRUE(let.expired()) << "the large picture goes with its last holder";
     const auto again = UIImage::imageNamed("launch_picture");
     ASSERT_NE(again, nullptr) << "and is read again when asked for";
-    EXPECT_TRUE(near(pixelAt(again->bgraPixels(), 320, 5, 5), kBlue));
+    EXPECT_TRUE(near(pixelAt(again->bgraPixels(), 320, 5, 5), kImageBlue));
 }
 
 // Threads asking for one picture at once get one picture, read once: each holds what it got until
@@ -640,7 +640,7 @@ TEST_F(NamedImages, ThreadsAskingAtOnceShareOneReading) {
     for (auto& thread : threads) thread.join();
     ASSERT_NE(got[0], nullptr);
     for (const auto& picture : got) EXPECT_EQ(picture, got[0]);
-    EXPECT_TRUE(near(pixelAt(got[0]->bgraPixels(), 320, 5, 5), kBlue));
+    EXPECT_TRUE(near(pixelAt(got[0]->bgraPixels(), 320, 5, 5), kImageBlue));
 }
 
 TEST_F(NamedImages, DoubleScaleFileComesFirstAndAMissingNameGivesNothing) {
@@ -652,7 +652,7 @@ TEST_F(NamedImages, DoubleScaleFileComesFirstAndAMissingNameGivesNothing) {
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->scale(), 2);
     EXPECT_EQ(back->size(), CGSizeMake(22, 22));
-    EXPECT_TRUE(near(pixelAt(back->bgraPixels(), 44, 3, 3), kRed));
+    EXPECT_TRUE(near(pixelAt(back->bgraPixels(), 44, 3, 3), kImageRed));
     EXPECT_EQ(UIImage::imageNamed("icon_nav_back"), back);   // loaded once
     EXPECT_EQ(UIImage::imageNamed("icon_nav_back.png")->scale(), 2);
 
@@ -690,10 +690,10 @@ TEST(Image, ResizableImagesDrawInNineParts) {
     canvas.drawImage(*resizable, CGRectMake(0, 0, 30, 20));
     const NSData pixels = canvas.bgraPixels();
     for (const auto& [x, y] : {std::pair{0, 0}, std::pair{59, 39}, std::pair{30, 0}, std::pair{0, 20}, std::pair{59, 20}, std::pair{30, 39}}) {
-        EXPECT_TRUE(near(pixelAt(pixels, 60, x, y), kRed)) << x << "," << y;
+        EXPECT_TRUE(near(pixelAt(pixels, 60, x, y), kImageRed)) << x << "," << y;
     }
     for (const auto& [x, y] : {std::pair{2, 2}, std::pair{30, 20}, std::pair{57, 37}}) {
-        EXPECT_TRUE(near(pixelAt(pixels, 60, x, y), kBlue)) << x << "," << y;
+        EXPECT_TRUE(near(pixelAt(pixels, 60, x, y), kImageBlue)) << x << "," << y;
     }
 }
 
@@ -705,13 +705,13 @@ TEST(Image, ResizableMiddleTilesOrStretches) {
 
     CGContext tiled(CGSizeMake(10, 1), false, 1);
     tiled.drawImage(*strip->resizableImageWithCapInsets(caps, UIImageResizingMode::Tile), CGRectMake(0, 0, 10, 1));
-    const Pixel tiledRow[] = {kBlack, kRed, kGreen, kRed, kGreen, kRed, kGreen, kRed, kGreen, kBlack};
+    const Pixel tiledRow[] = {kBlack, kImageRed, kGreen, kImageRed, kGreen, kImageRed, kGreen, kImageRed, kGreen, kBlack};
     for (size_t x = 0; x < 10; ++x) EXPECT_TRUE(near(pixelAt(tiled, x, 0), tiledRow[x])) << x << " " << pixelAt(tiled, x, 0);
 
     CGContext stretched(CGSizeMake(10, 1), false, 1);
     stretched.drawImage(*strip->resizableImageWithCapInsets(caps, UIImageResizingMode::Stretch), CGRectMake(0, 0, 10, 1));
     EXPECT_TRUE(near(pixelAt(stretched, 0, 0), kBlack));
-    EXPECT_TRUE(near(pixelAt(stretched, 2, 0), kRed, 10)) << pixelAt(stretched, 2, 0);
+    EXPECT_TRUE(near(pixelAt(stretched, 2, 0), kImageRed, 10)) << pixelAt(stretched, 2, 0);
     EXPECT_TRUE(near(pixelAt(stretched, 7, 0), kGreen, 10)) << pixelAt(stretched, 7, 0);
     EXPECT_TRUE(near(pixelAt(stretched, 9, 0), kBlack));
 }
@@ -727,9 +727,9 @@ TEST(Image, DrawingGoesToTheCurrentContext) {
     UIGraphicsEndImageContext();
     ASSERT_NE(result, nullptr);
     const NSData pixels = result->bgraPixels();
-    EXPECT_TRUE(near(pixelAt(pixels, 4, 3, 3), kRed));
+    EXPECT_TRUE(near(pixelAt(pixels, 4, 3, 3), kImageRed));
     EXPECT_TRUE(near(pixelAt(pixels, 4, 1, 1), {128, 0, 0, 128}, 2)) << pixelAt(pixels, 4, 1, 1);
-    EXPECT_TRUE(near(pixelAt(pixels, 4, 3, 0), kClear));
+    EXPECT_TRUE(near(pixelAt(pixels, 4, 3, 0), kImageClear));
 }
 
 }  // namespace
@@ -1064,7 +1064,7 @@ NSData inkCellsJPEG(J_COLOR_SPACE space, bool inverted, const std::vector<std::a
 // Print-ready pictures come in inks; each shows the colours its inks make on white, however stored.
 TEST(Image, APictureOfInksShowsTheColoursTheyMake) {
     const std::vector<std::array<int, 4>> cells = {{0, 0, 0, 0}, {10, 0, 0, 0}, {0, 10, 10, 0}, {0, 0, 0, 10}, {0, 0, 0, 5}};
-    const Pixel colours[] = {kWhite, {0, 255, 255, 255}, kRed, kBlack, {128, 128, 128, 255}};
+    const Pixel colours[] = {kWhite, {0, 255, 255, 255}, kImageRed, kBlack, {128, 128, 128, 255}};
     const std::pair<const char*, NSData> cases[] = {
         {"CMYK, as Adobe's programs write it", inkCellsJPEG(JCS_CMYK, true, cells)},
         {"YCCK", inkCellsJPEG(JCS_YCCK, true, cells)},

@@ -30,9 +30,9 @@ inline std::shared_ptr<UIImage> solidImage(CGSize size, const std::shared_ptr<UI
 }
 
 // One finger on a window: down where it lands by hit-testing, then moved and lifted.
-class Finger {
+class TouchFinger {
 public:
-    Finger(const std::shared_ptr<UIWindow>& window, CGPoint point) : touch_(std::make_shared<UITouch>()) {
+    TouchFinger(const std::shared_ptr<UIWindow>& window, CGPoint point) : touch_(std::make_shared<UITouch>()) {
         touch_->setWindow(window);
         touch_->setLocationInWindow(point);
         touch_->setView(window->hitTest(point, nullptr));
@@ -62,7 +62,7 @@ private:
     std::shared_ptr<UITouch> touch_;
 };
 
-inline void tap(const std::shared_ptr<UIWindow>& window, CGPoint point) { Finger(window, point).lift(); }
+inline void tap(const std::shared_ptr<UIWindow>& window, CGPoint point) { TouchFinger(window, point).lift(); }
 
 // A window shown on the main screen, white.
 inline std::shared_ptr<UIWindow> shownWindow() {

@@ -58,16 +58,16 @@ protected:
 
 // Button looks per state
 
-struct StateCase {
+struct ControlStateCase {
     const char* name;
     bool highlighted, selected, enabled;
     const char* title;      // expected title
     const char* image;      // which picture: "normal" or "highlighted"
 };
 
-void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ControlStateCase& c, std::ostream* os) { *os << c.name; }
 
-class ButtonStateTest : public UIKitTest, public ::testing::WithParamInterface<StateCase> {};
+class ButtonStateTest : public UIKitTest, public ::testing::WithParamInterface<ControlStateCase> {};
 
 TEST_P(ButtonStateTest, ShowsWhatIsSetForTheStateElseTheNormalOne) {
     const auto& c = GetParam();
@@ -92,12 +92,12 @@ TEST_P(ButtonStateTest, ShowsWhatIsSetForTheStateElseTheNormalOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     States, ButtonStateTest,
-    ::testing::Values(StateCase{"Normal", false, false, true, "Normal", "normal"},
-                      StateCase{"Highlighted", true, false, true, "Normal", "highlighted"},
-                      StateCase{"Selected", false, true, true, "Selected", "normal"},
+    ::testing::Values(ControlStateCase{"Normal", false, false, true, "Normal", "normal"},
+                      ControlStateCase{"Highlighted", true, false, true, "Normal", "highlighted"},
+                      ControlStateCase{"Selected", false, true, true, "Selected", "normal"},
                       // No value for the combination: the normal one, not the selected one.
-                      StateCase{"SelectedAndHighlighted", true, true, true, "Normal", "normal"},
-                      StateCase{"Disabled", false, false, false, "Normal", "normal"}),
+                      ControlStateCase{"SelectedAndHighlighted", true, true, true, "Normal", "normal"},
+                      ControlStateCase{"Disabled", false, false, false, "Normal", "normal"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 using ButtonTest = ControlsTest;
@@ -130,7 +130,7 @@ TEST_F(ButtonTest, ATouchUpInsideSendsTheActionWithItsSenderAndOneOutsideDoesNot
     log.listen(*button, target, UIControlEventTouchUpOutside, "up outside");
     log.listen(*button, target, UIControlEventTouchDown, "down");
 
-    Finger inside(window, CGPointMake(140, 120));
+    TouchFinger inside(window, CGPointMake(140, 120));
     EXPECT_TRUE(button->isHighlighted());
     inside.lift();
     EXPECT_FALSE(button->isHighlighted());
@@ -138,7 +138,7 @@ TEST_F(ButtonTest, ATouchUpInsideSendsTheActionWithItsSenderAndOneOutsideDoesNot
     EXPECT_EQ(log.senders.back(), button.get());
 
     log.entries.clear();
-    Finger leaving(window, CGPointMake(140, 120));
+    TouchFinger leaving(window, CGPointMake(140, 120));
     leaving.moveTo(CGPointMake(140, 300));
     EXPECT_FALSE(button->isHighlighted());   // the highlight follows the finger
     leaving.lift();

@@ -235,7 +235,7 @@ TEST_F(NavigationTest, TheBackButtonPopsUnlessTheTopHidesItOrHasLeftItems) {
     }
 }
 
-struct SwipeCase {
+struct BackSwipeCase {
     const char* name;
     CGFloat startX;
     CGFloat endX;
@@ -245,9 +245,9 @@ struct SwipeCase {
     bool pops;
 };
 
-void PrintTo(const SwipeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BackSwipeCase& c, std::ostream* os) { *os << c.name; }
 
-class EdgeSwipeTest : public NavigationTest, public ::testing::WithParamInterface<SwipeCase> {
+class EdgeSwipeTest : public NavigationTest, public ::testing::WithParamInterface<BackSwipeCase> {
 protected:
     // A finger down at startX, moved in ten steps to endX over the time, then lifted where it rests.
     void swipe(CGFloat startX, CGFloat endX, double seconds) {
@@ -285,12 +285,12 @@ TEST_P(EdgeSwipeTest, PopsOnlyFromTheEdgeWhileTheTopOffersToGoBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EdgeSwipeTest,
-    ::testing::Values(SwipeCase{"PastHalfTheWidth", 5, 200, 1.0, false, true, true},
-                      SwipeCase{"ShortButFast", 5, 80, 0.1, false, true, true},
-                      SwipeCase{"ShortAndSlow", 5, 80, 1.0, false, true, false},
-                      SwipeCase{"AwayFromTheEdge", 40, 250, 0.2, false, true, false},
-                      SwipeCase{"BackButtonHidden", 5, 250, 0.2, true, true, false},
-                      SwipeCase{"SwitchedOff", 5, 250, 0.2, false, false, false}),
+    ::testing::Values(BackSwipeCase{"PastHalfTheWidth", 5, 200, 1.0, false, true, true},
+                      BackSwipeCase{"ShortButFast", 5, 80, 0.1, false, true, true},
+                      BackSwipeCase{"ShortAndSlow", 5, 80, 1.0, false, true, false},
+                      BackSwipeCase{"AwayFromTheEdge", 40, 250, 0.2, false, true, false},
+                      BackSwipeCase{"BackButtonHidden", 5, 250, 0.2, true, true, false},
+                      BackSwipeCase{"SwitchedOff", 5, 250, 0.2, false, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NavigationTest, BarItemsSitInFromTheEdgesAndSendTheirActionsWhileTheTargetLives) {
@@ -343,7 +343,7 @@ TEST_F(NavigationTest, BarItemsSitInFromTheEdgesAndSendTheirActionsWhileTheTarge
 }
 
 // Pixels of the window as it renders, at points.
-struct Picture {
+struct NavigationPicture {
     std::shared_ptr<UIImage> image;
     NSData pixels;
     std::array<int, 4> at(double x, double y) const {   // r, g, b, a (premultiplied source, opaque here)
@@ -364,7 +364,7 @@ struct Picture {
 };
 
 // Through a PNG file, as a person looking at the screen would get it.
-Picture render(UIView& view) {
+NavigationPicture render(UIView& view) {
     const auto path = (std::filesystem::temp_directory_path() / ("uikit-bar-" + std::to_string(::getpid()) + "@2x.png")).string();
     EXPECT_TRUE(view.renderToPNG(path));
     auto image = UIImage::imageWithContentsOfFile(path);

@@ -32,7 +32,7 @@ struct RGBA {
 };
 
 // A pixel of premultiplied BGRA rows, unpremultiplied.
-RGBA pixelAt(const NSData& bgra, size_t width, size_t x, size_t y) {
+RGBA renderedPixelAt(const NSData& bgra, size_t width, size_t x, size_t y) {
     const uint8_t* p = bgra.data() + (y * width + x) * 4;
     const int a = p[3];
     auto un = [a](int c) { return a == 0 ? 0 : (c * 255 + a / 2) / a; };
@@ -56,7 +56,7 @@ protected:
         NSData pixels;
         RGBA at(double x, double y) const {
             const double scale = image->scale();
-            return pixelAt(pixels, image->pixelWidth(), static_cast<size_t>(x * scale), static_cast<size_t>(y * scale));
+            return renderedPixelAt(pixels, image->pixelWidth(), static_cast<size_t>(x * scale), static_cast<size_t>(y * scale));
         }
     };
     Picture render(UIView& view) {
@@ -83,7 +83,7 @@ TEST_F(RenderingTest, AViewTreeGoesToAPNGAtScaleTwoWithColoursAndRoundedCorners)
     ASSERT_NE(image, nullptr);
     ASSERT_EQ(image->pixelWidth(), 200u);
     const auto pixels = image->bgraPixels();
-    auto at = [&](size_t x, size_t y) { return pixelAt(pixels, 200, x, y); };
+    auto at = [&](size_t x, size_t y) { return renderedPixelAt(pixels, 200, x, y); };
 
     expectColor(at(40, 40), kRed);        // (20, 20) points
     expectColor(at(19, 40), kWhite);      // just left of the red view

@@ -343,7 +343,7 @@ TEST_F(ScrollViewTest, ObserversSeeOffsetAndSizeChangesUntilTheyAreRemoved) {
     EXPECT_EQ(offsets.size(), 1u) << "a freed owner hears nothing";
 }
 
-class TouchLog : public UIView {
+class ScrollTouchLog : public UIView {
 public:
     void touchesBegan(const UITouchSet&, UIEvent*) override { log.push_back("began"); }
     void touchesMoved(const UITouchSet&, UIEvent*) override { log.push_back("moved"); }
@@ -353,7 +353,7 @@ public:
 };
 
 TEST_F(ScrollViewTest, AFingerDragsTheContentThroughThePanRecognizer) {
-    auto content = make<TouchLog>(&TouchLog::initWithFrame, CGRectMake(0, 0, 320, 2000));
+    auto content = make<ScrollTouchLog>(&ScrollTouchLog::initWithFrame, CGRectMake(0, 0, 320, 2000));
     scroll->addSubview(content);
 
     SimulatedFinger finger(window, CGPointMake(160, 400));
@@ -392,7 +392,7 @@ TEST_F(ScrollViewTest, AFingerDragsTheContentThroughThePanRecognizer) {
 }
 
 TEST_F(ScrollViewTest, ASidewaysMoveOnAVerticalListIsNotADrag) {
-    auto content = make<TouchLog>(&TouchLog::initWithFrame, CGRectMake(0, 0, 320, 2000));
+    auto content = make<ScrollTouchLog>(&ScrollTouchLog::initWithFrame, CGRectMake(0, 0, 320, 2000));
     scroll->addSubview(content);
     SimulatedFinger finger(window, CGPointMake(100, 300));
     finger.moveBy(60, 5);

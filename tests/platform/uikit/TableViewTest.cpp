@@ -21,7 +21,7 @@
 
 namespace {
 
-std::string path(const NSIndexPath& p) { return std::to_string(p.section()) + ":" + std::to_string(p.row()); }
+std::string rowPath(const NSIndexPath& p) { return std::to_string(p.section()) + ":" + std::to_string(p.row()); }
 
 class CountedCell : public UITableViewCell {
 public:
@@ -49,7 +49,7 @@ public:
         return counts[static_cast<size_t>(section)];
     }
     std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& table, const NSIndexPath& p) override {
-        log.push_back("cell " + path(p));
+        log.push_back("cell " + rowPath(p));
         auto cell = table.dequeueReusableCellWithIdentifier("row");
         if (!cell) cell = make<CountedCell>(&UITableViewCell::initWithStyle, UITableViewCellStyle::Default, "row");
         cell->textLabel()->setText(label(p));
@@ -64,13 +64,13 @@ public:
         return editable(p);
     }
     void commitEditingStyle(UITableView& table, UITableViewCellEditingStyle style, const NSIndexPath& p) override {
-        log.push_back("commit " + std::to_string(static_cast<int>(style)) + " " + path(p));
+        log.push_back("commit " + std::to_string(static_cast<int>(style)) + " " + rowPath(p));
         counts[static_cast<size_t>(p.section())] -= 1;
         table.deleteRowsAtIndexPaths({p}, UITableViewRowAnimation::None);
     }
 
     std::optional<CGFloat> heightForRowAtIndexPath(UITableView&, const NSIndexPath& p) override {
-        log.push_back("height " + path(p));
+        log.push_back("height " + rowPath(p));
         return rowHeight;
     }
     std::optional<CGFloat> heightForHeaderInSection(UITableView&, NSInteger) override { return headerHeight; }
@@ -83,20 +83,20 @@ public:
         return view;
     }
     void willDisplayCell(UITableView&, const std::shared_ptr<UITableViewCell>&, const NSIndexPath& p) override {
-        log.push_back("willDisplay " + path(p));
+        log.push_back("willDisplay " + rowPath(p));
     }
     std::optional<NSIndexPath> willSelectRowAtIndexPath(UITableView&, const NSIndexPath& p) override {
-        log.push_back("willSelect " + path(p));
+        log.push_back("willSelect " + rowPath(p));
         if (redirect) return redirect(p);
         return p;
     }
-    void didSelectRowAtIndexPath(UITableView&, const NSIndexPath& p) override { log.push_back("didSelect " + path(p)); }
-    void didDeselectRowAtIndexPath(UITableView&, const NSIndexPath& p) override { log.push_back("didDeselect " + path(p)); }
+    void didSelectRowAtIndexPath(UITableView&, const NSIndexPath& p) override { log.push_back("didSelect " + rowPath(p)); }
+    void didDeselectRowAtIndexPath(UITableView&, const NSIndexPath& p) override { log.push_back("didDeselect " + rowPath(p)); }
     std::optional<std::string> titleForDeleteConfirmationButtonForRowAtIndexPath(UITableView&, const NSIndexPath&) override {
         return deleteTitle;
     }
 
-    static std::string label(const NSIndexPath& p) { return "Row " + path(p); }
+    static std::string label(const NSIndexPath& p) { return "Row " + rowPath(p); }
 
     std::vector<std::string> entriesStartingWith(const std::string& prefix) const {
         std::vector<std::string> out;

@@ -21,9 +21,9 @@ namespace {
 std::string describe(NSRange range) { return "{" + std::to_string(range.location) + "," + std::to_string(range.length) + "}"; }
 
 // Writes every question and report into one shared log, answering as told.
-class RecordingDelegate : public UITextFieldDelegate {
+class EditingFieldDelegate : public UITextFieldDelegate {
 public:
-    RecordingDelegate(std::vector<std::string>& log, std::string name) : log_(log), name_(std::move(name)) {}
+    EditingFieldDelegate(std::vector<std::string>& log, std::string name) : log_(log), name_(std::move(name)) {}
     bool textFieldShouldBeginEditing(UITextField&) override { return note("shouldBegin", allowBegin); }
     void textFieldDidBeginEditing(UITextField&) override { note("didBegin", true); }
     bool textFieldShouldEndEditing(UITextField&) override { return note("shouldEnd", allowEnd); }
@@ -61,7 +61,7 @@ protected:
         for (const auto token : tokens) NSNotificationCenter::defaultCenter().removeObserverToken(token);
         UIKitTest::TearDown();
     }
-    std::shared_ptr<UITextField> makeField(CGRect frame, const std::shared_ptr<RecordingDelegate>& fieldDelegate) {
+    std::shared_ptr<UITextField> makeField(CGRect frame, const std::shared_ptr<EditingFieldDelegate>& fieldDelegate) {
         auto made = make<UITextField>(&UITextField::initWithFrame, frame);
         made->setDelegate(fieldDelegate);
         for (const auto& [event, name] : std::vector<std::pair<UIControlEvents, std::string>>{
@@ -77,7 +77,7 @@ protected:
 
     std::vector<std::string> log;
     std::vector<uint64_t> tokens;
-    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>(log, "");
+    std::shared_ptr<EditingFieldDelegate> delegate = std::make_shared<EditingFieldDelegate>(log, "");
     std::shared_ptr<UIWindow> window;
     std::shared_ptr<UITextField> field;
 };
@@ -122,7 +122,7 @@ TEST_F(TextFieldTest, ARefusedBeginningLeavesTheFieldAloneAndTypingNeedsEditing)
 }
 
 TEST_F(TextFieldTest, MovingToAnotherFieldEndsTheFirstBeforeTheSecondBegins) {
-    auto other = std::make_shared<RecordingDelegate>(log, "B");
+    auto other = std::make_shared<EditingFieldDelegate>(log, "B");
     auto second = makeField(CGRectMake(10, 100, 200, 30), other);
     field->becomeFirstResponder();
     takeLog();

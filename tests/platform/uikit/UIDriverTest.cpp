@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
         }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class SheetDelegate : public UIActionSheetDelegate {
+class DriverSheetDelegate : public UIActionSheetDelegate {
 public:
     void clickedButtonAtIndex(UIActionSheet&, NSInteger index) override { log.push_back("clicked " + std::to_string(index)); }
     void didDismissWithButtonIndex(UIActionSheet&, NSInteger index) override {
@@ -545,7 +545,7 @@ protected:
     std::shared_ptr<RecordingView> root;
     std::shared_ptr<UIButton> screenShare;
     int screenTaps = 0;
-    std::shared_ptr<SheetDelegate> delegate = std::make_shared<SheetDelegate>();
+    std::shared_ptr<DriverSheetDelegate> delegate = std::make_shared<DriverSheetDelegate>();
     std::shared_ptr<UIActionSheet> sheet;
 };
 

@@ -82,7 +82,7 @@ TEST_F(ViewHierarchyTest, ReparentingTakesTheViewFromItsOldSuperviewAndCyclesAre
     EXPECT_TRUE(first->subviews().empty());
 }
 
-class RecordingView : public UIView {
+class HierarchyView : public UIView {
 public:
     void initWithName(std::string name, std::vector<std::string>& log) {
         UIView::init();
@@ -107,13 +107,13 @@ private:
 TEST_F(ViewHierarchyTest, MovingIntoAndOutOfAWindowCallsTheHooksInOrderDownTheTree) {
     std::vector<std::string> log;
     auto window = make<UIWindow>();
-    auto parent = make<RecordingView>(&RecordingView::initWithName, "parent", log);
-    auto child = make<RecordingView>(&RecordingView::initWithName, "child", log);
+    auto parent = make<HierarchyView>(&HierarchyView::initWithName, "parent", log);
+    auto child = make<HierarchyView>(&HierarchyView::initWithName, "child", log);
     parent->addSubview(child);
     window->addSubview(parent);
     log.clear();
 
-    auto other = make<RecordingView>(&RecordingView::initWithName, "other", log);
+    auto other = make<HierarchyView>(&HierarchyView::initWithName, "other", log);
     other->addSubview(parent);
     EXPECT_EQ(log, (std::vector<std::string>{"parent.willMoveToSuperview", "parent.willMoveToWindow(nil)",
                                              "child.willMoveToWindow(nil)", "parent.didMoveToWindow",
@@ -141,8 +141,8 @@ TEST_F(ViewHierarchyTest, ViewWithTagSearchesDepthFirstFromTheViewItself) {
 
 TEST_F(ViewHierarchyTest, LayoutSubviewsRunsOncePerLayoutIfNeededAfterSetNeedsLayout) {
     std::vector<std::string> log;
-    auto parent = make<RecordingView>(&RecordingView::initWithName, "parent", log);
-    auto child = make<RecordingView>(&RecordingView::initWithName, "child", log);
+    auto parent = make<HierarchyView>(&HierarchyView::initWithName, "parent", log);
+    auto child = make<HierarchyView>(&HierarchyView::initWithName, "child", log);
     parent->addSubview(child);
     parent->layoutIfNeeded();   // a new view has never been laid out
     EXPECT_EQ(parent->layouts, 1);
@@ -169,7 +169,7 @@ TEST_F(ViewHierarchyTest, LayoutSubviewsRunsOncePerLayoutIfNeededAfterSetNeedsLa
 TEST_F(ViewHierarchyTest, TheWindowLaysOutAndClearsDisplayMarksOnTheNextMainQueueTurn) {
     std::vector<std::string> log;
     auto window = make<UIWindow>();
-    auto view = make<RecordingView>(&RecordingView::initWithName, "view", log);
+    auto view = make<HierarchyView>(&HierarchyView::initWithName, "view", log);
     window->addSubview(view);
     EXPECT_EQ(view->layouts, 0);
     loop.runUntilIdle();
@@ -185,7 +185,7 @@ TEST_F(ViewHierarchyTest, TheWindowLaysOutAndClearsDisplayMarksOnTheNextMainQueu
     EXPECT_FALSE(view->needsDisplay());
 
     // Outside a window nothing is laid out by itself.
-    auto loose = make<RecordingView>(&RecordingView::initWithName, "loose", log);
+    auto loose = make<HierarchyView>(&HierarchyView::initWithName, "loose", log);
     loop.runUntilIdle();
     EXPECT_EQ(loose->layouts, 0);
 }
@@ -204,7 +204,7 @@ public:
 TEST_F(ViewHierarchyTest, TheUpdatePassSettlesWhenLayoutMarksViewsAlreadyLaidOut) {
     std::vector<std::string> log;
     auto window = make<UIWindow>();
-    auto parent = make<RecordingView>(&RecordingView::initWithName, "parent", log);
+    auto parent = make<HierarchyView>(&HierarchyView::initWithName, "parent", log);
     auto sibling = make<UIView>();
     auto relayout = make<ReLayoutView>();
     relayout->sibling_ = sibling;

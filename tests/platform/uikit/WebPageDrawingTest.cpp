@@ -54,9 +54,9 @@ std::string pngOf(CGSize size, const std::shared_ptr<UIColor>& color) {
 }
 
 // A rendered picture read in points, unpremultiplied.
-class Picture {
+class PagePicture {
 public:
-    explicit Picture(const std::shared_ptr<UIImage>& image) : image_(image), pixels_(image->bgraPixels()) {}
+    explicit PagePicture(const std::shared_ptr<UIImage>& image) : image_(image), pixels_(image->bgraPixels()) {}
     Pixel at(double x, double y) const {
         const double scale = image_->scale();
         Pixel p = pixelAt(pixels_, image_->pixelWidth(), static_cast<size_t>(x * scale), static_cast<size_t>(y * scale));
@@ -81,11 +81,11 @@ private:
     NSData pixels_;
 };
 
-const Pixel kWhite{255, 255, 255, 255};
+const Pixel kPageWhite{255, 255, 255, 255};
 const Pixel kOrange{255, 136, 0, 255};
 const Pixel kGreen{0, 170, 68, 255};
-const Pixel kRed{255, 0, 0, 255};
-const Pixel kBlue{0, 0, 255, 255};
+const Pixel kPageRed{255, 0, 0, 255};
+const Pixel kPageBlue{0, 0, 255, 255};
 
 bool isLinkBlue(const Pixel& p) { return p.blue > 150 && p.red < 120 && p.green < 120; }
 bool isInk(const Pixel& p) { return p.red < 140 && p.green < 140 && p.blue < 140; }
@@ -121,7 +121,7 @@ protected:
     }
     // Runs the loop until what the page has started loading has come in and been taken up.
     bool settle(const std::function<bool()>& done) { return loop.runUntil(done, 60.0); }
-    Picture render() { return Picture(webView->renderedImage()); }
+    PagePicture render() { return PagePicture(webView->renderedImage()); }
     CGFloat pageHeight() { return std::stod(webView->stringByEvaluatingJavaScriptFromString("document.body.scrollHeight")); }
 
     TestHome home;
@@ -164,7 +164,7 @@ TEST_F(WebPageDrawingTest, AServedPageIsDrawnWithEachPartWhereItsStyleSheetPutsI
 
     driver.showView(webView);
     driver.savePNG("web-page-store");   // for a person to look at
-    const Picture picture = render();
+    const PagePicture picture = render();
 
     // Heading, paragraph, list and table show their text (Latin and Chinese) in their own bands.
     for (const CGRect band : {CGRectMake(0, 0, 320, 40), CGRectMake(0, 40, 320, 40), CGRectMake(30, 130, 290, 40),
@@ -177,9 +177,9 @@ TEST_F(WebPageDrawingTest, AServedPageIsDrawnWithEachPartWhereItsStyleSheetPutsI
     // The block, its edges and what lies beside it.
     EXPECT_TRUE(near(picture.at(21, 81), kOrange)) << picture.at(21, 81);
     EXPECT_TRUE(near(picture.at(119, 129), kOrange)) << picture.at(119, 129);
-    EXPECT_TRUE(near(picture.at(19, 100), kWhite)) << picture.at(19, 100);
-    EXPECT_TRUE(near(picture.at(121, 100), kWhite)) << picture.at(121, 100);
-    EXPECT_TRUE(near(picture.at(60, 131), kWhite)) << picture.at(60, 131);
+    EXPECT_TRUE(near(picture.at(19, 100), kPageWhite)) << picture.at(19, 100);
+    EXPECT_TRUE(near(picture.at(121, 100), kPageWhite)) << picture.at(121, 100);
+    EXPECT_TRUE(near(picture.at(60, 131), kPageWhite)) << picture.at(60, 131);
 
     // The list's markers: a disc left of each item.
     EXPECT_GT(picture.count(CGRectMake(10, 130, 20, 20), isInk), 4);
@@ -188,7 +188,7 @@ TEST_F(WebPageDrawingTest, AServedPageIsDrawnWithEachPartWhereItsStyleSheetPutsI
     // The picture, scaled to its attributes.
     EXPECT_TRUE(near(picture.at(11, 211), kGreen, 6)) << picture.at(11, 211);
     EXPECT_TRUE(near(picture.at(69, 239), kGreen, 6)) << picture.at(69, 239);
-    EXPECT_TRUE(near(picture.at(71, 225), kWhite)) << picture.at(71, 225);
+    EXPECT_TRUE(near(picture.at(71, 225), kPageWhite)) << picture.at(71, 225);
 
     // The link in the link colour, underlined; no black text in its band.
     EXPECT_GT(picture.count(CGRectMake(0, 240, 320, 30), isLinkBlue), 100);
@@ -223,7 +223,7 @@ TEST_F(WebPageDrawingTest, APageOutOfTheWindowKeepsItsPicturesUndecodedAndDrawsT
 
     // Shown again, the page draws the same picture from the bytes it kept: nothing is asked again.
     driver.showView(webView);
-    const Picture picture = render();
+    const PagePicture picture = render();
     EXPECT_TRUE(near(picture.at(11, 211), kGreen, 6)) << picture.at(11, 211);
     EXPECT_TRUE(near(picture.at(69, 239), kGreen, 6)) << picture.at(69, 239);
     EXPECT_EQ(layout->picturesDecoded(), 1u);
@@ -253,28 +253,28 @@ TEST_F(WebPageDrawingTest, BordersBackgroundsAndMarkersArePaintedAsStyled) {
     ASSERT_TRUE(settle([&] { return near(render().at(15, 146), kGreen, 6); })) << "the stripes arrive";
     driver.showView(webView);
     driver.savePNG("web-page-styles");   // for a person to look at
-    const Picture picture = render();
+    const PagePicture picture = render();
 
     // A rounded box: its corner left out, its border and its inside.
-    EXPECT_TRUE(near(picture.at(11, 11), kWhite)) << picture.at(11, 11);
-    EXPECT_TRUE(near(picture.at(60, 12), kBlue)) << picture.at(60, 12);
-    EXPECT_TRUE(near(picture.at(12, 44), kBlue)) << picture.at(12, 44);
+    EXPECT_TRUE(near(picture.at(11, 11), kPageWhite)) << picture.at(11, 11);
+    EXPECT_TRUE(near(picture.at(60, 12), kPageBlue)) << picture.at(60, 12);
+    EXPECT_TRUE(near(picture.at(12, 44), kPageBlue)) << picture.at(12, 44);
     EXPECT_TRUE(near(picture.at(60, 44), Pixel{255, 255, 0, 255})) << picture.at(60, 44);
 
     // A dashed border: red dashes with gaps between them along its top.
-    const auto red = [](const Pixel& p) { return near(p, kRed, 10); };
-    const auto white = [](const Pixel& p) { return near(p, kWhite, 10); };
+    const auto red = [](const Pixel& p) { return near(p, kPageRed, 10); };
+    const auto white = [](const Pixel& p) { return near(p, kPageWhite, 10); };
     EXPECT_GT(picture.count(CGRectMake(10, 89, 108, 2), red), 50);
     EXPECT_GT(picture.count(CGRectMake(10, 89, 108, 2), white), 50);
 
     // The picture repeats across from the box's left edge, and only across.
     EXPECT_TRUE(near(picture.at(15, 146), kGreen, 6));
-    EXPECT_TRUE(near(picture.at(25, 146), kWhite)) << picture.at(25, 146);
+    EXPECT_TRUE(near(picture.at(25, 146), kPageWhite)) << picture.at(25, 146);
     EXPECT_TRUE(near(picture.at(195, 146), kGreen, 6));
-    EXPECT_TRUE(near(picture.at(215, 146), kWhite)) << "past the box";
+    EXPECT_TRUE(near(picture.at(215, 146), kPageWhite)) << "past the box";
 
     // Sides of different widths and colours.
-    EXPECT_TRUE(near(picture.at(11, 175), kRed)) << picture.at(11, 175);
+    EXPECT_TRUE(near(picture.at(11, 175), kPageRed)) << picture.at(11, 175);
     EXPECT_TRUE(near(picture.at(100, 188), kGreen, 6)) << picture.at(100, 188);
 
     // Numbered markers are text, a square marker a square; the line through the text.
@@ -305,11 +305,11 @@ TEST_F(WebPageDrawingTest, ATablesBorderBordersItsOwnCellsOnlyWhereItIsNotZero) 
          "<table border='0' cellpadding='20'><tr><td><table border='1'>" + cells + "</table></td></tr></table>",
          CGRectMake(25, 25, 200, 44), true},
     };
-    const auto drawn = [](const Pixel& p) { return !near(p, kWhite, 8); };
+    const auto drawn = [](const Pixel& p) { return !near(p, kPageWhite, 8); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         show("<body style='margin: 0'>" + c.table + "</body>");
-        const Picture picture = render();
+        const PagePicture picture = render();
         if (c.bordered) EXPECT_GT(picture.count(c.looked, drawn), 100);
         else EXPECT_EQ(picture.count(c.looked, drawn), 0);
     }
@@ -337,11 +337,11 @@ TEST_F(WebPageDrawingTest, ATablesCellpaddingPadsItsOwnCells) {
         {"under the page's own style", "<style>.own td { padding: 3px }</style><table class='own' cellspacing='0' cellpadding='24'>" + square + "</table>", 3},
         {"of a table in a cell", "<table cellspacing='0' cellpadding='24'><tr><td><table cellspacing='0'>" + square + "</table></td></tr></table>", 25},
     };
-    const auto blue = [](const Pixel& p) { return near(p, kBlue, 8); };
+    const auto blue = [](const Pixel& p) { return near(p, kPageBlue, 8); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         show("<body style='margin: 0'>" + c.page + "</body>");
-        const Picture picture = render();
+        const PagePicture picture = render();
         // The square's left and top edges, to half a point.
         EXPECT_EQ(picture.count(CGRectMake(0, 30, 30, 0.5), blue), static_cast<int>(2 * (30 - c.padding)));
         EXPECT_EQ(picture.count(CGRectMake(30, 0, 0.5, 30), blue), static_cast<int>(2 * (30 - c.padding)));
@@ -355,13 +355,13 @@ TEST_F(WebPageDrawingTest, ATablesCellpaddingPadsItsOwnCells) {
 
 TEST_F(WebPageDrawingTest, AWebViewThatIsNotOpaqueShowsWhatLiesBehindWhereThePageHasNoBackground) {
     show("<body style='margin: 0'><div style='height: 100px; background: #ff0000'></div></body>");
-    EXPECT_TRUE(near(render().at(10, 300), kWhite)) << "on white by default";
+    EXPECT_TRUE(near(render().at(10, 300), kPageWhite)) << "on white by default";
 
     webView->setOpaque(false);
     webView->setBackgroundColor(UIColor::clearColor());
-    const Picture picture = render();
+    const PagePicture picture = render();
     EXPECT_EQ(picture.at(10, 300).alpha, 0);
-    EXPECT_TRUE(near(picture.at(10, 50), kRed)) << "the page's own background stays";
+    EXPECT_TRUE(near(picture.at(10, 50), kPageRed)) << "the page's own background stays";
 }
 
 TEST_F(WebPageDrawingTest, TappingALinkAsksTheDelegateWithItsRequestAndARefusalKeepsThePage) {
@@ -403,19 +403,19 @@ TEST_F(WebPageDrawingTest, ScrollingPaintsTheNextPartOfThePageWithoutLayingItOut
     EXPECT_EQ(webView->scrollView()->contentSize(), CGSizeMake(320, 1200));
     const uint64_t layouts = WebPageLayout::layoutsMade();
 
-    const Picture top = render();
-    EXPECT_TRUE(near(top.at(10, 10), kRed));
-    EXPECT_TRUE(near(top.at(10, 475), kRed));
+    const PagePicture top = render();
+    EXPECT_TRUE(near(top.at(10, 10), kPageRed));
+    EXPECT_TRUE(near(top.at(10, 475), kPageRed));
 
     webView->scrollView()->setContentOffset(CGPointMake(0, 400));
-    const Picture middle = render();
-    EXPECT_TRUE(near(middle.at(10, 195), kRed)) << middle.at(10, 195);
-    EXPECT_TRUE(near(middle.at(10, 245), kBlue)) << middle.at(10, 245);
+    const PagePicture middle = render();
+    EXPECT_TRUE(near(middle.at(10, 195), kPageRed)) << middle.at(10, 195);
+    EXPECT_TRUE(near(middle.at(10, 245), kPageBlue)) << middle.at(10, 245);
 
     webView->scrollView()->setContentOffset(CGPointMake(0, 720));
-    const Picture bottom = render();
-    EXPECT_TRUE(near(bottom.at(10, 10), kBlue));
-    EXPECT_TRUE(near(bottom.at(10, 475), kBlue));
+    const PagePicture bottom = render();
+    EXPECT_TRUE(near(bottom.at(10, 10), kPageBlue));
+    EXPECT_TRUE(near(bottom.at(10, 475), kPageBlue));
     EXPECT_EQ(WebPageLayout::layoutsMade(), layouts) << "drawing and scrolling lay nothing out";
 
     // The link now shows at the top of the view: a tap there follows it.
@@ -459,7 +459,7 @@ TEST_F(WebPageDrawingTest, ARenderDrawsTheTextOfTheVisiblePartOnly) {
     EXPECT_EQ(webView->scrollView()->contentSize(), CGSizeMake(320, 4000));
 
     const uint64_t before = TextLayout::layoutsMade();
-    const Picture picture = render();
+    const PagePicture picture = render();
     const uint64_t drawn = TextLayout::layoutsMade() - before;
     // 24 lines show, of four words each (and the spaces between, which draw nothing).
     EXPECT_GE(drawn, 24u * 4);
@@ -483,11 +483,11 @@ TEST_F(WebPageDrawingTest, StyleSheetsAndPicturesArriveLaterAndThePageIsDrawnAnd
     ASSERT_TRUE(settle([&] {
         return standIn.requestsTo("/shop/css/main.css").size() == 1 && standIn.requestsTo("/shop/pictures/tall.png").size() == 1;
     }));
-    EXPECT_TRUE(near(render().at(60, 25), kWhite)) << "no style yet";
+    EXPECT_TRUE(near(render().at(60, 25), kPageWhite)) << "no style yet";
     EXPECT_EQ(pageHeight(), 50);
 
     clock->advance(1);
-    ASSERT_TRUE(settle([&] { return near(render().at(60, 25), kRed) && near(render().at(5, 25), kBlue); }))
+    ASSERT_TRUE(settle([&] { return near(render().at(60, 25), kPageRed) && near(render().at(5, 25), kPageBlue); }))
         << "styled by the sheet and by the one it imports";
     EXPECT_EQ(pageHeight(), 50);
     EXPECT_EQ(webView->scrollView()->contentSize(), CGSizeMake(320, 480));
@@ -551,11 +551,11 @@ protected:
         return limits;
     }
     // A screenful of the page from `top` down.
-    static Picture draw(WebPageLayout& layout, CGFloat top = 0) {
+    static PagePicture draw(WebPageLayout& layout, CGFloat top = 0) {
         CGContext context(CGSizeMake(320, 480), false, 2);
         context.translateCTM(0, -top);
         layout.draw(context, CGRectMake(0, top, 320, 480));
-        return Picture(context.makeImage());
+        return PagePicture(context.makeImage());
     }
     // Whether the page is drawn as lines of text down to its end: a dozen screenfuls spread over it,
     // its last among them, each have text at their left and, but for the last, at their right. A
@@ -565,7 +565,7 @@ protected:
         const CGFloat lastTop = std::max<CGFloat>(0, layout.size().height - 480);
         const CGFloat step = std::max<CGFloat>(480, lastTop / 12);
         for (CGFloat top = 0;; top = std::min(lastTop, top + step)) {
-            const Picture picture = draw(layout, top);
+            const PagePicture picture = draw(layout, top);
             if (picture.count(CGRectMake(0, 0, 106, 480), text) == 0) return false;
             if (top == lastTop) return true;
             if (picture.count(CGRectMake(214, 0, 106, 480), text) == 0) return false;
@@ -592,8 +592,8 @@ TEST_F(WebPageLayoutTest, OnlyWebPicturesWithinThePagesLimitsAreLoadedAndDrawn) 
     ASSERT_TRUE(settle([&] { return two->resourceLoadsPending() == 0; }));
     loop.runUntilIdle();
     EXPECT_EQ(changes, 1);
-    const Picture picture = draw(*two);
-    EXPECT_NE(near(picture.at(50, 50), kRed), near(picture.at(50, 50), kBlue)) << picture.at(50, 50);
+    const PagePicture picture = draw(*two);
+    EXPECT_NE(near(picture.at(50, 50), kPageRed), near(picture.at(50, 50), kPageBlue)) << picture.at(50, 50);
     EXPECT_EQ(picture.at(50, 150).alpha, 0) << "the other stays out";
     EXPECT_EQ(two->size().height, 100);
 
@@ -675,9 +675,9 @@ TEST_F(WebPageLayoutTest, HostilePagesAreLaidOutWithinTheirBudgets) {
                               "<td colspan='2' style='background: blue'></td></tr><tr><td></td><td></td></tr></table>");
     EXPECT_EQ(spans->size().height, 20);
     EXPECT_FALSE(spans->cut());
-    const Picture picture = draw(*spans);
-    EXPECT_TRUE(near(picture.at(5, 15), kRed)) << "the red cell spans both rows";
-    EXPECT_TRUE(near(picture.at(80, 5), kBlue)) << "the blue cell spans two columns";
+    const PagePicture picture = draw(*spans);
+    EXPECT_TRUE(near(picture.at(5, 15), kPageRed)) << "the red cell spans both rows";
+    EXPECT_TRUE(near(picture.at(80, 5), kPageBlue)) << "the blue cell spans two columns";
     EXPECT_EQ(picture.at(80, 15).alpha, 0);
 
     // What would take exponential time or unbounded depth ends, with the default budgets.
