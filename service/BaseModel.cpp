@@ -46,14 +46,20 @@ bool spellsNull(const Value& value) {
     return lower == "null" || lower == "<null>";
 }
 
-// "x-http-member" as a request sent now would carry it: the session's user id while the application
-// delegate answers that somebody is signed in, "0" while nobody is.
-std::string memberHeaderNow() {
+// The session record while the application delegate answers that somebody is signed in.
+std::optional<Value> signedInSession() {
     const auto delegate = AppDelegate::sharedAppDelegate();
-    if (!delegate || !delegate->checkIsLoginAndShowLogin(false)) return "0";
-    return NSString::stringWithFormat(
-        "%lld", NSUserDefaults::standardUserDefaults()->persistentDomainForName("user")["user_id"].longLongValue());
+    if (!delegate || !delegate->checkIsLoginAndShowLogin(false)) return std::nullopt;
+    return NSUserDefaults::standardUserDefaults()->persistentDomainForName("user");
 }
+
+// "x-http-member" of a request sent for that session: its user id, "0" for nobody.
+std::string memberHeaderOf(const std::optional<Value>& session) {
+    return session ? NSString::stringWithFormat("%lld", (*session)["user_id"].longLongValue()) : "0";
+}
+
+// "x-http-member" as a request sent now would carry it.
+std::string memberHeaderNow() { return memberHeaderOf(signedInSession()); }
 
 bool sodiumReady() {
     static const bool ready = sodium_init() >= 0;
@@ -172,16 +178,9 @@ Value BaseModel::commonHeaderFields() {
     if (!deviceId.empty()) headers.setObject(Value(deviceId), "x-http-deviceuid");
     headers.setObject(Value("iphone"), "x-http-devicetype");
 
-    const auto delegate = AppDelegate::sharedAppDelegate();
-    if (delegate && delegate->checkIsLoginAndShowLogin(false)) {
-        const Value session = defaults->persistentDomainForName("user");
-        headers.setObject(Value(session["access_token"].stringValue()), "x-http-token");
-        headers.setObject(Value(NSString::stringWithFormat("%lld", session["user_id"].longLongValue())),
-                          "x-http-member");
-    } else {
-        headers.setObject(Value(""), "x-http-token");
-        headers.setObject(Value("0"), "x-http-member");
-    }
+    const std::optional<Value> session = signedInSession();
+    headers.setObject(Value(session ? (*session)["access_token"].stringValue() : std::string()), "x-http-token");
+    headers.setObject(Value(memberHeaderOf(session)), "x-http-member");
     headers.setObject(Value(defaults->stringForKey("push_token").value_or("")), "x-http-devicetoken");
     headers.setObject(Value(NSString::stringWithFormat("%.f", NSDate::date().timeIntervalSince1970)),
                       "x-http-timestamp");
