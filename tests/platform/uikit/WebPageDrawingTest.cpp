@@ -748,8 +748,12 @@ TEST_F(WebPageLayoutTest, LongDescriptionsInLayoutTablesAreLaidOutWhole) {
              {"200 pictures, in one", wrapped(1, pictures(200))},
              {"a 100-row table of specifics", wrapped(0, specifics(100, 12 * 1024))},
              {"all of them together", &WebDescriptions::together},
+             // Its pictures fit its innermost cell (286 points): a browser widens both kinds of table
+             // to a wider picture, litehtml only one without a width of its own, laying the other out
+             // at its width with the picture sticking out, which on a phone that does not zoom keeps
+             // the text on the screen.
              {"a shop's template: 30 KB, a 40-row table of specifics and 100 pictures in three",
-              [](const std::string& attributes) { return shopTemplate(attributes); }},
+              [](const std::string& attributes) { return shopTemplate(attributes, 30 * 1024, 280); }},
          }) {
         // Written as desktop editors and hand-made templates do, each block tag on a line of its own,
         // the page is read and shown as it is without: its white space collapses, as a browser's does.
