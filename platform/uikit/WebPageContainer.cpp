@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -379,7 +381,7 @@ void WebPageContainer::beginBuilding(long readWork) {
     generatedLeftOut_ = false;
     fontsLeftOut_ = false;
     fontsLeft_ = limits_.fonts;
-    firstFont_ = nullptr;
+    std::erase_if(faces_, [](const auto& face) { return face.second.expired(); });   // the page's last fonts went with it
     leftOutFrom_ = 0;
     timeLeftOut_ = false;
     selectorMatchesLeft_ = limits_.selectorMatches;
@@ -496,48 +498,74 @@ std::shared_ptr<UIImage> WebPageContainer::picture(const char* source, const cha
 litehtml::uint_ptr WebPageContainer::create_font(const litehtml::tchar_t* families, int size, int weight,
                                                  litehtml::font_style italic, unsigned int decoration,
                                                  litehtml::font_metrics* fm) {
-    // Pango loads and measures each face at each size, a few milliseconds each: once the page has made
-    // as many as it may, its text is drawn in the first it made.
-    if (fontsLeft_ == 0 && firstFont_) {
-        fontsLeftOut_ = true;
-        if (fm) {
-            fm->ascent = firstFont_->ascent;
-            fm->descent = firstFont_->descent;
-            fm->height = firstFont_->ascent + firstFont_->descent;
-            fm->x_height = static_cast<int>(std::lround(firstFont_->font->ascender() * 0.53));
-            fm->draw_spaces = firstFont_->decoration != litehtml::font_decoration_none;
-        }
-        return reinterpret_cast<litehtml::uint_ptr>(firstFont_);
-    }
-    if (fontsLeft_ > 0) --fontsLeft_;
-    const bool chinese = families && namesChineseFace(families);
-    const int points = std::clamp(size, 1, std::max(1, limits_.fontSize));
     auto font = std::make_unique<Font>();
-    font->font = UIFont::fontWithName(faceName(chinese, weight, italic == litehtml::fontStyleItalic), points);
-    if (!font->font) font->font = UIFont::systemFontOfSize(points);
-    font->serial = ++fontsMade_;
-    font->ascent = static_cast<int>(std::ceil(font->font->ascender()));
-    font->descent = static_cast<int>(std::ceil(-font->font->descender()));
+    font->face = faceFor(families, size, weight, italic == litehtml::fontStyleItalic);
     font->decoration = decoration;
     if (fm) {
-        fm->ascent = font->ascent;
-        fm->descent = font->descent;
-        fm->height = font->ascent + font->descent;
-        fm->x_height = static_cast<int>(std::lround(font->font->ascender() * 0.53));
+        fm->ascent = font->face->ascent;
+        fm->descent = font->face->descent;
+        fm->height = font->face->ascent + font->face->descent;
+        fm->x_height = font->face->xHeight;
         // Spaces are drawn only where they carry a line.
         fm->draw_spaces = decoration != litehtml::font_decoration_none;
     }
     Font* handle = font.get();
     fonts_[handle] = std::move(font);
-    if (!firstFont_) firstFont_ = handle;
-    time_.spent(WebPageTime::kReadEvery);
     return reinterpret_cast<litehtml::uint_ptr>(handle);
 }
 
-void WebPageContainer::delete_font(litehtml::uint_ptr hFont) {
-    if (reinterpret_cast<Font*>(hFont) == firstFont_) firstFont_ = nullptr;
-    fonts_.erase(reinterpret_cast<Font*>(hFont));
+std::shared_ptr<WebPageContainer::Face> WebPageContainer::faceFor(const char* families, int size, int weight, bool italic) {
+    const bool chinese = families && namesChineseFace(families);
+    const int points = std::clamp(size, 1, std::max(1, limits_.fontSize));
+    const std::string name = faceName(chinese, weight, italic);
+    const std::string key = name + ' ' + std::to_string(points);
+    if (const auto found = faces_.find(key); found != faces_.end()) {
+        if (auto face = found->second.lock()) return face;
+    }
+    // Pango loads each face at each size, a millisecond or more each: once the page has made as many
+    // as it may, its text is drawn in the nearest of them, of the same family, style and boldness if
+    // one is, then of the nearest size and weight.
+    if (fontsLeft_ == 0) {
+        const auto distance = [&](const Face& face) {
+            return std::tuple(face.chinese != chinese, face.italic != italic, (face.weight >= 600) != (weight >= 600),
+                              std::abs(face.points - points), std::abs(face.weight - weight));
+        };
+        std::shared_ptr<Face> nearest;
+        for (const auto& [unused, made] : faces_) {
+            const auto face = made.lock();
+            if (face && (!nearest || distance(*face) < distance(*nearest))) nearest = face;
+        }
+        if (nearest) {
+            fontsLeftOut_ = true;
+            return nearest;
+        }
+    }
+    if (fontsLeft_ > 0) --fontsLeft_;
+    auto face = std::make_shared<Face>();
+    face->font = UIFont::fontWithName(name, points);
+    if (!face->font) face->font = UIFont::systemFontOfSize(points);
+    face->serial = ++fontsMade_;
+    face->chinese = chinese;
+    face->weight = weight;
+    face->italic = italic;
+    face->points = points;
+    // Its ascent and descent as a line of its text has them, the same as the font's own metrics: those
+    // cost Pango as much again as the face, as it lays out a sample text of its own to make them.
+    NSTextAttributes attributes;
+    attributes.font = face->font;
+    const TextLayout sample{NSAttributedString("x", attributes)};
+    if (!sample.lines().empty()) {
+        const TextLine& line = sample.lines().front();
+        face->ascent = static_cast<int>(std::ceil(line.ascent));
+        face->descent = static_cast<int>(std::ceil(line.descent));
+        face->xHeight = static_cast<int>(std::lround(line.ascent * 0.53));
+    }
+    faces_[key] = face;
+    time_.spent(WebPageTime::kReadEvery);
+    return face;
 }
+
+void WebPageContainer::delete_font(litehtml::uint_ptr hFont) { fonts_.erase(reinterpret_cast<Font*>(hFont)); }
 
 int WebPageContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont) {
     Font* font = fontOf(hFont);
@@ -545,25 +573,25 @@ int WebPageContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_p
     const auto whole = [](CGFloat width) {
         return static_cast<int>(std::lround(std::min<CGFloat>(width, WebDocument::maximumLength)));
     };
-    if (const auto ideographic = ideographicWidth(*font, text)) return whole(*ideographic);
-    std::string key = std::to_string(font->serial);
+    if (const auto ideographic = ideographicWidth(*font->face, text)) return whole(*ideographic);
+    std::string key = std::to_string(font->face->serial);
     key += '\x1f';
     key += text;
     if (const auto found = widths_.find(key); found != widths_.end()) return found->second;
-    const int width = whole(measure(*font, text));
+    const int width = whole(measure(font->face->font, text));
     time_.spent(kMeasureWork);
     if (widths_.size() >= kMostWidthsKept) widths_.clear();
     widths_.emplace(std::move(key), width);
     return width;
 }
 
-CGFloat WebPageContainer::measure(const Font& font, const char* text) {
+CGFloat WebPageContainer::measure(const std::shared_ptr<UIFont>& font, const char* text) {
     NSTextAttributes attributes;
-    attributes.font = font.font;
+    attributes.font = font;
     return TextLayout(NSAttributedString(text, attributes)).size().width;
 }
 
-std::optional<CGFloat> WebPageContainer::ideographicWidth(Font& font, std::string_view text) {
+std::optional<CGFloat> WebPageContainer::ideographicWidth(Face& face, std::string_view text) {
     // Every ideograph is as wide as any other in a face that draws them, and ideographic text neither
     // kerns nor joins: a piece of it is as wide as its characters together, and a page of thousands
     // of different ideographs measures one.
@@ -576,10 +604,10 @@ std::optional<CGFloat> WebPageContainer::ideographicWidth(Font& font, std::strin
         ideographic = ideographic || c != ' ';
         const bool unified = WebTextSplitter::isIdeographic(c) && c >= 0x3400;
         const char32_t kind = unified ? 0x4E00 : c;
-        auto found = font.characterWidths.find(kind);
-        if (found == font.characterWidths.end()) {
+        auto found = face.characterWidths.find(kind);
+        if (found == face.characterWidths.end()) {
             const std::string character = unified ? std::string("\xE4\xB8\x80" /* 一 */) : std::string(text.substr(at, length));
-            found = font.characterWidths.emplace(kind, measure(font, character.c_str())).first;
+            found = face.characterWidths.emplace(kind, measure(face.font, character.c_str())).first;
         }
         width += found->second;
     }
@@ -591,22 +619,23 @@ void WebPageContainer::draw_text(litehtml::uint_ptr, const litehtml::tchar_t* te
                                  litehtml::web_color color, const litehtml::position& pos) {
     const Font* font = fontOf(hFont);
     if (!context_ || !font || !text || !*text || color.alpha == 0) return;
+    const Face& face = *font->face;
     const auto ink = colorOf(color);
     NSTextAttributes attributes;
-    attributes.font = font->font;
+    attributes.font = face.font;
     attributes.foregroundColor = ink;
     const TextLayout layout{NSAttributedString(text, attributes)};
     if (layout.lines().empty()) return;
     // On the line's baseline, which litehtml puts the font's descent above the box's bottom.
-    const CGFloat baseline = pos.bottom() - font->descent;
+    const CGFloat baseline = pos.bottom() - face.descent;
     context_->drawTextLayout(layout, CGPointMake(pos.x, baseline - layout.lines().front().origin.y));
 
     if (font->decoration == litehtml::font_decoration_none) return;
-    const CGFloat thickness = std::max<CGFloat>(1, font->font->pointSize() / 14);
+    const CGFloat thickness = std::max<CGFloat>(1, face.font->pointSize() / 14);
     context_->setFillColor(ink);
     const auto line = [&](CGFloat y) { context_->fillRect(CGRectMake(pos.x, y, pos.width, thickness)); };
-    if (font->decoration & litehtml::font_decoration_underline) line(baseline + std::max<CGFloat>(1, font->descent / 3.0));
-    if (font->decoration & litehtml::font_decoration_linethrough) line(baseline - font->ascent * 0.3 - thickness / 2);
+    if (font->decoration & litehtml::font_decoration_underline) line(baseline + std::max<CGFloat>(1, face.descent / 3.0));
+    if (font->decoration & litehtml::font_decoration_linethrough) line(baseline - face.ascent * 0.3 - thickness / 2);
     if (font->decoration & litehtml::font_decoration_overline) line(pos.y);
 }
 

@@ -167,13 +167,25 @@ public:
                     const std::function<void(const litehtml::tchar_t*)>& on_space) override;
 
 private:
-    struct Font {
+    // A face at a size as Pango makes it, shared by the page's fonts that differ only in their
+    // decoration, or in the weights and family names that lead to the same face.
+    struct Face {
         std::shared_ptr<UIFont> font;
         uint64_t serial = 0;       // tells cached widths apart
+        // What it was made for, to stand in for a font past the page's: the family Chinese or not.
+        bool chinese = false;
+        int weight = 0;
+        bool italic = false;
+        int points = 0;
         int ascent = 0;
         int descent = 0;
-        unsigned decoration = 0;
+        int xHeight = 0;
         std::unordered_map<char32_t, CGFloat> characterWidths;   // of ideographic text, see ideographicWidth
+    };
+    // A font of litehtml's: a face and the lines drawn along its text.
+    struct Font {
+        std::shared_ptr<Face> face;
+        unsigned decoration = 0;
     };
 
     struct ScaledPicture {
@@ -183,9 +195,12 @@ private:
 
     static int viewportPoints(CGFloat length);
     Font* fontOf(litehtml::uint_ptr handle) const;
-    static CGFloat measure(const Font& font, const char* text);
+    // The face for a font litehtml asks for: made, found among those made, or past the fonts the page
+    // may make, the nearest of them.
+    std::shared_ptr<Face> faceFor(const char* families, int size, int weight, bool italic);
+    static CGFloat measure(const std::shared_ptr<UIFont>& font, const char* text);
     // The width of a piece of ideographic text, if the text is one.
-    static std::optional<CGFloat> ideographicWidth(Font& font, std::string_view text);
+    static std::optional<CGFloat> ideographicWidth(Face& face, std::string_view text);
     std::shared_ptr<UIImage> picture(const char* source, const char* base);
     // The picture, or a smaller copy of it where it is drawn much smaller than it is.
     std::shared_ptr<UIImage> scaledPicture(const std::shared_ptr<UIImage>& image, const std::string& source, CGSize tile);
@@ -197,6 +212,7 @@ private:
     CGSize viewport_;
 
     std::unordered_map<Font*, std::unique_ptr<Font>> fonts_;
+    std::unordered_map<std::string, std::weak_ptr<Face>> faces_;   // by name and size, as long as a font has them
     uint64_t fontsMade_ = 0;
     std::unordered_map<std::string, int> widths_;   // by font serial and text
     std::unordered_map<std::string, ScaledPicture> scaledPictures_;   // by source and pixel size
@@ -217,7 +233,6 @@ private:
     bool generatedLeftOut_ = false;
     bool fontsLeftOut_ = false;
     size_t fontsLeft_ = 0;
-    Font* firstFont_ = nullptr;      // what text is drawn in once no more fonts may be made
     size_t importsLeft_ = 0;
     bool layingOut_ = false;
     uint64_t layoutSerial_ = 0;

@@ -44,9 +44,13 @@ struct WebPageLimits {
     // spent gets no author style.
     long selectorMatches = 2'000'000;
 
-    // Fonts a page makes, each a face at a size, weight, style and decoration: Pango loads and
-    // measures each, 1 to 3 ms. Text past them is drawn in the page's first font.
-    size_t fonts = 12;
+    // Faces a page makes, each at a size (its weight and style make the face; fonts that differ only in
+    // their decoration, or in family names that lead to the same face, share one): Pango loads each,
+    // a millisecond or more, more on a busy phone. Text past them is drawn in the nearest made, of its
+    // family, style and boldness where one is, then of the nearest size. 24 draws a description from a
+    // desktop editor in its own (headings, bold, italic, prices in coloured spans of several sizes,
+    // small print, a table's headers).
+    size_t fonts = 24;
 
     // What reading, styling and laying out a page may take of the thread, in seconds of its own time,
     // whatever the reckonings above allow: each counts the work it knows of, this all of it. Where it

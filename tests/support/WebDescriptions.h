@@ -81,7 +81,9 @@ public:
     }
 
     // Pictures a paragraph each, of a scheme that loads nothing.
-    static std::string pictures(int count) { return repeated("<p><img src=\"about:blank\" width=\"300\" height=\"200\"></p>", count); }
+    static std::string pictures(int count, int width = 300) {
+        return repeated("<p><img src=\"about:blank\" width=\"" + std::to_string(width) + "\" height=\"200\"></p>", count);
+    }
 
     // What editors and old shop templates wrap a description in: tables one inside the other.
     static std::string inLayoutTables(const std::string& attributes, int depth, const std::string& description) {
@@ -122,8 +124,8 @@ public:
 
     // An old shop template: the description's text, a 40-row table of specifics and 100 pictures, in
     // three tables one inside the other.
-    static std::string shopTemplate(const std::string& tableAttributes, size_t textBytes = 30 * 1024) {
-        return inLayoutTables(tableAttributes, 3, chineseParagraphs(textBytes) + specifics(40, 10 * 1024) + pictures(100));
+    static std::string shopTemplate(const std::string& tableAttributes, size_t textBytes = 30 * 1024, int pictureWidth = 300) {
+        return inLayoutTables(tableAttributes, 3, chineseParagraphs(textBytes) + specifics(40, 10 * 1024) + pictures(100, pictureWidth));
     }
 
     static std::string nested(const std::string& open, const std::string& close, int depth, const std::string& inside) {

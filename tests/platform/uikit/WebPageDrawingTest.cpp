@@ -57,6 +57,7 @@ std::string pngOf(CGSize size, const std::shared_ptr<UIColor>& color) {
 class PagePicture {
 public:
     explicit PagePicture(const std::shared_ptr<UIImage>& image) : image_(image), pixels_(image->bgraPixels()) {}
+    bool operator==(const PagePicture& other) const { return pixels_ == other.pixels_; }
     Pixel at(double x, double y) const {
         const double scale = image_->scale();
         Pixel p = pixelAt(pixels_, image_->pixelWidth(), static_cast<size_t>(x * scale), static_cast<size_t>(y * scale));
@@ -748,8 +749,12 @@ TEST_F(WebPageLayoutTest, LongDescriptionsInLayoutTablesAreLaidOutWhole) {
              {"200 pictures, in one", wrapped(1, pictures(200))},
              {"a 100-row table of specifics", wrapped(0, specifics(100, 12 * 1024))},
              {"all of them together", &WebDescriptions::together},
+             // Its pictures fit its innermost cell (286 points): a browser widens both kinds of table
+             // to a wider picture, litehtml only one without a width of its own, laying the other out
+             // at its width with the picture sticking out, which on a phone that does not zoom keeps
+             // the text on the screen.
              {"a shop's template: 30 KB, a 40-row table of specifics and 100 pictures in three",
-              [](const std::string& attributes) { return shopTemplate(attributes); }},
+              [](const std::string& attributes) { return shopTemplate(attributes, 30 * 1024, 280); }},
          }) {
         // Written as desktop editors and hand-made templates do, each block tag on a line of its own,
         // the page is read and shown as it is without: its white space collapses, as a browser's does.
@@ -849,8 +854,8 @@ TEST_F(WebPageLayoutTest, WhatStylingAndPlacingCostBesidesTheBoxesIsCounted) {
     EXPECT_EQ(layOut(siblings, unbounded())->size().height, 20'000);
     EXPECT_GT(layOut(siblings)->size().height, 20'000);
 
-    // Each font a page asks for is made and measured by Pango: past the page's fonts, its text is
-    // drawn in the first, all of it still shown.
+    // Each face at each size a page asks for is made and measured by Pango: past the page's fonts,
+    // its text is drawn in the nearest made, all of it still shown.
     std::string sizes;
     for (int size = 10; size < 50; ++size) sizes += "<span style='display: block; font-size: " + std::to_string(size) + "px'>x</span>";
     const auto fewFonts = layOut(sizes);
@@ -865,6 +870,51 @@ TEST_F(WebPageLayoutTest, WhatStylingAndPlacingCostBesidesTheBoxesIsCounted) {
     EXPECT_TRUE(someFloats->cut());
     EXPECT_GT(someFloats->size().height, 0);
     EXPECT_FALSE(layOut(floats, unbounded())->cut());
+}
+
+TEST_F(WebPageLayoutTest, ADescriptionIsDrawnInItsOwnFontsAndPastThemInTheNearest) {
+    // A description from a desktop editor: headings, bold, italic and underlined words, links, prices
+    // in coloured spans of several sizes, small print, a table's headers and a shop's Chinese face: 22
+    // fonts (a family, size, weight, style and decoration each) in 19 faces at their sizes. It is
+    // drawn in every one of them, as it is where a page may make any number of fonts.
+    const std::string description = R"(
+        <h2>秋季新款羊毛大衣 Wool blend coat</h2>
+        <h3>商品详情 <i>Details</i></h3>
+        <p style="font-size:14px">本款大衣采用<b>优质羊毛混纺</b>面料，<i>手感柔软</i>，<u>保暖性能出色</u>，
+           <b><i>限量发售</i></b>。<a href="/size">尺码表 Size chart</a></p>
+        <p><span style="font-size:20px;color:#c00;font-weight:bold">限时特惠 ¥399.00</span>
+           <del>¥599.00</del> <span style="font-size:12px;color:#999">包邮</span></p>
+        <table><tr><th>规格</th><th style="font-size:13px">尺码 Size</th></tr><tr><td>S</td><td>160/84A</td></tr></table>
+        <p style="font-family:'Microsoft YaHei';font-size:15px">温馨提示：<strong>七天无理由退换</strong>，
+           <em>图片与实物可能存在轻微色差</em>。</p>
+        <p style="font-size:18px;font-weight:300">Tailored fit, <b>dry clean only</b>.</p>
+        <small>面料成分：羊毛70%，聚酯纤维30%。 <a href="/care">Care</a></small>
+        <h4 style="font-size:22px;font-style:italic">Thank you</h4>)";
+    WebPageLimits anyNumber;
+    anyNumber.fonts = 1000;
+    const auto own = layOut(description, anyNumber);
+    const auto shown = layOut(description);
+    EXPECT_EQ(shown->size().height, own->size().height);
+    EXPECT_TRUE(draw(*shown) == draw(*own)) << "drawn in other fonts than the description's";
+    // For a person to look at.
+    webView->loadHTMLString(description, std::nullopt);
+    ASSERT_TRUE(loop.runUntil([&] { return !webView->isLoading(); }, 60.0));
+    driver.showView(webView);
+    driver.savePNG("web-page-fonts");
+
+    // Past the faces a page may make (here three: the page's own and its two blocks', the underlined
+    // words sharing their block's), text is drawn in the nearest made: of its family, style and
+    // boldness, the size nearest it.
+    WebPageLimits three;
+    three.fonts = 3;
+    const auto block = [](const std::string& style, const std::string& text) {
+        return "<div style='margin: 0; " + style + "'>" + text + "</div>";
+    };
+    const std::string made = block("font-size: 14px", "Goods <u>wool blend</u>") + block("font-size: 24px; font-weight: bold", "秋季新款");
+    const auto pastThem = layOut(made + block("font-size: 26px; font-weight: bold", "秋季新款"), three);
+    const auto nearest = layOut(made + block("font-size: 24px; font-weight: bold", "秋季新款"));
+    EXPECT_EQ(pastThem->size().height, nearest->size().height);
+    EXPECT_TRUE(draw(*pastThem) == draw(*nearest));
 }
 
 TEST_F(WebPageLayoutTest, APageRunOutOfItsTimeIsCutWhereItGotToAndLaidOutAgainShorter) {
