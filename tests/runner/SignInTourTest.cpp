@@ -30,7 +30,7 @@ TEST_F(SignInTourTest, SignsInByCodeAndPicksAStoreWithoutKeepingTheCode) {
     // The member is signed in with the chosen store; the code typed is in no file of the app.
     const Value defaults = Value::JSONObjectWithData(readFile(appHome() + "/Library/Preferences/defaults.json"));
     const Value user = defaults["root"]["dictionary"]["user"]["dictionary"];
-    EXPECT_EQ(user["store_code"]["string"].stringValue(), "2002");
+    EXPECT_EQ(user["store_code"]["string"].stringValue(), "4302") << "Furong's";
     EXPECT_EQ(user["login_type"]["integer"].integerValue(), 6);
     for (const auto& entry : fs::recursive_directory_iterator(appHome())) {
         if (entry.is_regular_file()) {
