@@ -263,3 +263,64 @@ TEST_F(DemoDataTest, AStoresDeliveryAddressesLieWhereItDelivers) {
     }
     EXPECT_GE(addresses, 1u);
 }
+
+// One id, one store: a store id the demo gives anywhere (the delivery ranges and matches of quick
+// delivery, its goods, its cart and their settlement, the member's addresses, a prize's store) names a
+// store of the chooser, by the store name the chooser's record gives it and in the city it delivers in;
+// the chooser gives no id to two stores, and its hot stores are stores of its cities.
+TEST_F(DemoDataTest, EveryStoreTheDemoNamesIsTheChoosersStoreOfThatId) {
+    const Json* list = answer("/v2.1/plumora/mall/list", "");
+    ASSERT_NE(list, nullptr);
+    std::map<std::string, Json> stores;   // the chooser's record of each store, by its id
+    for (const auto& group : list->value("mallgroups", Json::array())) {
+        for (const auto& store : group.value("malles", Json::array())) {
+            const auto [known, added] = stores.emplace(text(store, "mall_id"), store);
+            EXPECT_TRUE(added) << "the id " << text(store, "mall_id") << " is " << string(known->second, "name") << " and " << string(store, "name");
+        }
+    }
+    for (const auto& hot : list->value("hotmalles", Json::array())) {
+        ASSERT_TRUE(stores.contains(text(hot, "mall_id"))) << "hot store " << text(hot, "mall_id");
+        EXPECT_EQ(string(stores[text(hot, "mall_id")], "name"), string(hot, "name")) << "hot store " << text(hot, "mall_id");
+    }
+
+    size_t named = 0;
+    // A store id of a record, with the name the record calls it by when it has one.
+    const auto expectStore = [&](const std::string& id, const std::string& name, const Json& record, const std::string& where) {
+        ++named;
+        const auto store = stores.find(id);
+        ASSERT_NE(store, stores.end()) << where << ": store " << id << " is none of the chooser's";
+        if (!name.empty()) {
+            EXPECT_EQ(string(store->second, "store_name"), name) << where << ": store " << id;
+        }
+        if (record.contains("city_code")) {
+            EXPECT_EQ(text(store->second, "city_code"), text(record, "city_code")) << where << ": store " << id;
+        }
+    };
+    const std::function<void(const Json&, const std::string&)> walk = [&](const Json& value, const std::string& where) {
+        if (value.is_object()) {
+            for (const char* key : {"mall_id", "store_code"}) {
+                const std::string id = text(value, key);
+                if (!id.empty()) expectStore(id, string(value, "store_name"), value, where);
+            }
+        }
+        if (value.is_structured())
+            for (const auto& item : value) walk(item, where);
+    };
+    for (const auto& route : data().routes()) {
+        if (route.path.ends_with("/mall/list")) continue;
+        walk(route.reply, route.file);
+        // The quick-delivery cart and its settlement group their goods under the store, by its code.
+        if (route.holds("cartType", "store") || (route.path.ends_with("/order/split_parcel") && !route.parameters.empty())) {
+            for (const char* groups : {"cart", "result"})
+                for (const auto& group : route.reply.value(groups, Json::array()))
+                    expectStore(text(group, "merchant_code"), string(group, "merchant_name"), group, route.file);
+        }
+        // A goods of quick delivery, under its store.
+        eachGoods(route.reply, [&](const Json& record) {
+            const Json* goods = data().goods(text(record, "goods_id"));
+            if (goods && goods->contains("store_code"))
+                expectStore(text(*goods, "store_code"), string(*goods, "shop_name"), Json::object(), "goods " + text(record, "goods_id"));
+        });
+    }
+    EXPECT_GE(named, 30u) << "the demo's replies are read whole";
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/StyleGuide_iPhone.h"
 #include "tests/runner/TourFixture.h"
 
 namespace {
@@ -14,13 +15,19 @@ using QuickDeliveryTourTest = TourFixture;
 
 TEST_F(QuickDeliveryTourTest, TheTourFindsTheStoreThatDeliversToATypedAddressAndSettlesItsCart) {
     ASSERT_EQ(runTour("quick-delivery.tour"), 0) << app->standardError() << app->standardOutput();
-    for (const char* name : {"30-home-end", "31-address-search", "32-nearby", "33-city-list", "34-shenzhen-ranges",
+    for (const char* name : {"30-home-end", "30b-nearest-store", "31-address-search", "32-nearby", "33-city-list", "34-shenzhen-ranges",
                              "35-typed-address", "36-store-page", "37-store-page-scrolled", "38-store-search", "39-store-goods", "40-added-to-cart",
                              "41-cart-panel", "42-login", "43-order-confirmation"})
         EXPECT_TRUE(hasShot(name)) << name;
 
     const auto red = [](const Pixel& p) { return p.red > 200 && p.green < 110 && p.blue < 110; };
     const auto dark = [](const Pixel& p) { return p.red < 150 && p.green < 150 && p.blue < 150; };
+    // Quick delivery opens at the store nearest the phone: its name at the right of the bar, over its
+    // goods.
+    const auto nearest = shot("30b-nearest-store");
+    ASSERT_NE(nearest, nullptr);
+    EXPECT_TRUE(sameInk(redInk(*nearest, CGRectMake(260, 30, 58, 24)), redInkOfText("张江店", StyleGuide_iPhone::smallFontStyle())));
+    EXPECT_GT(count(*nearest, CGRectMake(130, 325, 180, 30), dark), 60);
     // The located row names the phone's street in red, beside its red target.
     const auto search = shot("31-address-search");
     ASSERT_NE(search, nullptr);
@@ -80,6 +87,7 @@ TEST_F(QuickDeliveryTourTest, TheTourFindsTheStoreThatDeliversToATypedAddressAnd
 // asks what the confirmation showed.
 TEST_F(QuickDeliveryTourTest, ThePanelsStepperChangesTheTotalAndTheCashierAsksTheConfirmedTotal) {
     ASSERT_EQ(runTour("quick-delivery-road.tour"), 0) << app->standardError() << app->standardOutput();
+    EXPECT_TRUE(hasShot("00-nearest-store"));
     const auto panel = shot("08-cart-panel");
     const auto stepped = shot("08b-cart-panel-one-more");
     ASSERT_TRUE(panel && stepped);

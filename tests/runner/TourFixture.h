@@ -40,11 +40,13 @@ protected:
     void SetUp() override { startService(); }
 
     // Starts the demo service program with these variables added to (or, when empty, taken from) the
-    // environment, and keeps the settings file it names on its first line for the app.
-    void startService(const std::map<std::string, std::string>& environment = {}) {
+    // environment, over the repository's demo data or another folder of it, and keeps the settings file
+    // it names on its first line for the app.
+    void startService(const std::map<std::string, std::string>& environment = {},
+                      const std::string& demoDirectory = PLUMORA_DEMO_DIRECTORY) {
         service = std::make_unique<ChildProcess>(
             std::vector<std::string>{PLUMORA_DEMO_SERVICE_PROGRAM, "--data", home.path() + "/demo-service", "--demo",
-                                     PLUMORA_DEMO_DIRECTORY},
+                                     demoDirectory},
             environment);
         ASSERT_TRUE(service->started());
         const auto ready = service->readLine(programTime_);

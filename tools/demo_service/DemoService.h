@@ -10,6 +10,7 @@
 #include "tools/demo_service/DemoData.h"
 #include "tools/demo_service/DemoGoods.h"
 #include "tools/demo_service/DemoMallCart.h"
+#include "tools/demo_service/DemoMalls.h"
 #include "tools/demo_service/DemoOrders.h"
 #include "tools/demo_service/DemoOrderStates.h"
 #include "tools/demo_service/DemoQueueNumbers.h"
@@ -27,7 +28,7 @@
 // answered from the routes of those paths as that service answers, JSON percent-encoded as a whole.
 // A merchant's web page (/bbc/app.html?storeId=ID) is the demo's pages/merchant-ID.html, or
 // pages/merchant.html for a merchant without one. An order's tracking page is made from its detail
-// (DemoTrackingPage).
+// (DemoTrackingPage), and the store nearest the phone is the chooser's store nearest its fix (DemoMalls).
 //
 // Once listening it writes the app's settings into its data folder (app-settings.json): the service's
 // address and public key, the queueing token and secret, and every outside address of the app pointed
@@ -97,6 +98,8 @@ private:
     std::unique_ptr<DemoOrderStates> orderStates_;
     // Each goods answered as itself, with its shop and the freight of its parcel.
     std::unique_ptr<DemoGoods> goods_;
+    // The store nearest the phone, of the stores the chooser lists.
+    std::unique_ptr<DemoMalls> malls_;
     // Coupons taken or paid for while the service runs are the member's from then on.
     std::unique_ptr<DemoTakenCoupons> takenCoupons_;
     // The quick-delivery cart and the mall cart as the member changes them.
