@@ -92,6 +92,9 @@ function(plumora_test_suite name dir label)
   # thirds of a test file's compile time. So a name a test file keeps to itself (in its anonymous
   # namespace) must differ from those of the other files of its suite.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # Each test file's fixtures live in its anonymous namespace; included into the batch's file, GCC takes
+  # them for a header's and warns about every test derived from them, which buries real warnings.
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   target_link_libraries(${name} PRIVATE ${libraries} test_environment GTest::gtest GTest::gmock)
   plumora_linked_targets(linked ${libraries})
   foreach(target ${linked})

@@ -87,7 +87,9 @@ TEST_F(RunnerTest, ATourStoppedWithoutTheDemoFlagsItNeedsNamesThem) {
         const std::string needs = "; this tour needs PLUMORA_DEMO_FLAGS=";
         EXPECT_NE(said.find(*c.missing ? step + needs + c.missing + ", which this run does not set" : step), std::string::npos)
             << said;
-        if (!*c.missing) EXPECT_EQ(said.find(needs), std::string::npos) << said;
+        if (!*c.missing) {
+            EXPECT_EQ(said.find(needs), std::string::npos) << said;
+        }
     }
 }
 

@@ -68,7 +68,7 @@ TEST_F(SignInTourTest, TheChooserNamesTheStoreNearestWhereTheDemoPlacesThePhone)
         ASSERT_NE(chooser, nullptr);
         EXPECT_TRUE(sameInk(redInk(*chooser, CGRectMake(8, 102, 87, 30)), redInkOfText(c.name, StyleGuide_iPhone::summaryFontStyle())))
             << "the located row";
-        const Value defaults = Value::JSONObjectWithData(readFile(appHome + "/Library/Preferences/defaults.json"));
+        const Value defaults = Value::JSONObjectWithData(readTourFile(appHome + "/Library/Preferences/defaults.json"));
         EXPECT_EQ(defaults["root"]["dictionary"]["nearest_store"]["dictionary"]["mall_id"]["string"].stringValue(), c.store);
     }
 }
