@@ -71,7 +71,7 @@ MoneyAmount amountOf(const Json& value) {
 
 // Every goods the demo lists (the home page, the shops, searches, categories, themes, brands,
 // favourites, the carts, the settlements, the orders, the quick-delivery store, the links of its pages)
-// opens as itself: its detail names it as the list does, at the list's price for the specification the
+// opens as itself: its detail names it as the list does, at the list's price for the SKU the
 // list names (else its first), and under a shop with a name.
 TEST_F(DemoDataTest, EveryGoodsListedOpensAsItselfUnderItsShop) {
     std::set<std::string> listed;
