@@ -325,11 +325,14 @@ void IdCardViewController_iPhone::uploadIdCardPhoto(const std::string& name, con
         return;
     }
     const std::weak_ptr<IdCardViewController_iPhone> weakSelf = sharedAs<IdCardViewController_iPhone>();
+    // The screen outlives a session that expires under it. A photo that comes back after its member
+    // left must not carry his name and number on into the next member's verification.
+    const int64_t member = SessionRecord::signedInMember();
     std::make_shared<ProfileApi>()->uploadIdCardPhoto(
         SessionRecord::userId(), *pendingPhoto(side), idNumber, side,
-        [weakSelf, side, name, idNumber](const Value& reply) {
+        [weakSelf, side, name, idNumber, member](const Value& reply) {
             const auto self = weakSelf.lock();
-            if (!self) return ProgressHUD_iPhone::dismissSharedHUD();
+            if (!self || !SessionRecord::isSignedInMember(member)) return ProgressHUD_iPhone::dismissSharedHUD();
             const Value& code = reply["code"];
             if (!code.isNumber() && !code.isString()) return ProgressHUD_iPhone::dismissSharedHUD();
             if (code.integerValue() != 0) {
@@ -359,12 +362,14 @@ void IdCardViewController_iPhone::submitIdCardInfo(const std::string& name, cons
     const std::string back = textOf(idCardInfo_["id_photo_tail"]);
     if (front.empty() || back.empty()) return ProgressHUD_iPhone::dismissSharedHUD();
     const std::weak_ptr<IdCardViewController_iPhone> weakSelf = sharedAs<IdCardViewController_iPhone>();
+    // Kept under the member's own keys, so only while he is still the one signed in.
+    const int64_t member = SessionRecord::signedInMember();
     std::make_shared<ProfileApi>()->uploadRealInformation(
         SessionRecord::userId(), name, idNumber, front, back,
-        [weakSelf, name, idNumber, front, back](const Value& reply) {
+        [weakSelf, name, idNumber, front, back, member](const Value& reply) {
             ProgressHUD_iPhone::dismissSharedHUD();
             const auto self = weakSelf.lock();
-            if (!self) return;
+            if (!self || !SessionRecord::isSignedInMember(member)) return;
             if (reply["code"].integerValue() != 200) {
                 TipsHUD_iPhone::showWithTips(textOf(reply["message"]), TipsHUD_iPhone::kTipsTypeError);
                 return;

@@ -226,6 +226,70 @@ TEST_F(IdCardTest, ARefusedIdentityKeepsTheScreenAndBackTellsTheDelegate) {
     EXPECT_NE(top(), screen);
 }
 
+// The screen can outlive its member's session: an expired session puts the login over it, and another
+// member may sign in there. An answer that comes after member 4711 left is neither kept under, nor
+// carried on for, whoever is signed in by then.
+TEST_F(IdCardTest, ALateAnswerCountsOnlyForTheMemberWhoVerified) {
+    constexpr double kSlowAnswer = 30;
+    enum Meanwhile { kNothing, kSignedOut, kOtherMember };
+    struct Case {
+        const char* what;
+        bool photoPending;      // else only the identity is sent, and it is what comes late
+        Meanwhile meanwhile;
+        bool kept;              // 4711's identity remembered and reported, the screen closed
+        size_t identityRequests;
+    };
+    const Case cases[] = {
+        {"identity answered late, still signed in", false, kNothing, true, 1},
+        {"identity answered late, signed out since", false, kSignedOut, false, 1},
+        {"identity answered late, another member signed in since", false, kOtherMember, false, 1},
+        {"photo answered late, still signed in", true, kNothing, true, 1},
+        {"photo answered late, another member signed in since", true, kOtherMember, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        defaults()->setPersistentDomain(Value::dictionary({{"user_id", Value("4711")}, {"access_token", Value("T")},
+                                                           {"login_type", Value(1)}}),
+                                        "user");
+        for (const char* key : {"user_id_card_name_4711", "user_id_card_no_4711", "user_id_card_name_4712",
+                                "user_id_card_no_4712"})
+            defaults()->removeObjectForKey(key);
+        standIn.clearRequests();
+        delegate->validated.clear();
+        homeStack()->popToRootViewControllerAnimated(false);
+        standIn.on("member/identity", [&c](const StandInRequest&) {
+            const Reply reply = Reply::json(R"({"code":200,"message":"Verified"})");
+            return c.photoPending ? reply : reply.delayedOnClock(kSlowAnswer);
+        });
+        standIn.on("/assets/upload/idcard", [](const StandInRequest&) {
+            return Reply::json(R"({"code":0,"type":2,"assetsUrl":"http://img.example/back-2.jpg"})").delayedOnClock(kSlowAnswer);
+        });
+        open(onFile());
+        if (c.photoPending) {
+            ASSERT_TRUE(pick(photoCell()->backPhotoButton()));
+        }
+        ASSERT_TRUE(driver.tap(screen->validateButton()));
+        ASSERT_TRUE(driver.runUntil([&] { return standIn.heldReplies() == 1; })) << "4711's answer is on its way";
+
+        if (c.meanwhile != kNothing) SignInFixture::delegate->logout();
+        if (c.meanwhile == kOtherMember)
+            SessionRecord::writeLoginReply(
+                Value::dictionary({{"token", Value("T-4712")},
+                                   {"member", Value::dictionary({{"member_id", Value(4712)}, {"store_code", Value("S-11")}})}}),
+                1);
+        driver.pump(kSlowAnswer);
+        ASSERT_TRUE(driver.runUntilQuiet());
+        settle();
+
+        EXPECT_EQ(standIn.requestsTo("member/identity").size(), c.identityRequests);
+        EXPECT_EQ(defaults()->objectForKey("user_id_card_no_4711").stringValue(), c.kept ? kNumber : "");
+        EXPECT_EQ(!delegate->validated.empty(), c.kept);
+        EXPECT_FALSE(progressShown());
+        for (const char* key : {"user_id_card_name_4712", "user_id_card_no_4712"})
+            EXPECT_TRUE(defaults()->objectForKey(key).isNil()) << key << " holds another member's identity";
+    }
+}
+
 TEST_F(IdCardTest, ANewBackAloneUploadsTheBackAndTheNumberGoesNowhereElse) {
     answerUploads(R"({"code":0,"type":2,"assetsUrl":"http://img.example/back-2.jpg"})");
     open(onFile());
