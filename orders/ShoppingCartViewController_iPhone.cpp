@@ -320,20 +320,10 @@ void ShoppingCartViewController_iPhone::refreshData() {
     const int64_t member = SessionRecord::signedInMember();
     std::make_shared<OrderApi>()->shoppingCartList(
         sessionUserId(), sessionToken(), ShoppingCartRecord::kMallCartType,
-        [me, member](const Value& reply) {
+        [me](const Value& reply) {
             const auto self = me.lock();
             if (!self) return;
             self->hideLoading();
-            if (!SessionRecord::isSignedInMember(member)) {
-                // The cart of whoever was signed in before a login or logout is nobody's to see now.
-                // The change's own reload found this one running and was left out, so on screen the
-                // cart is asked for anew; off screen its reload mark stays for the next appearance.
-                KZLibraries::refreshCompleted(*self->tableView_);
-                self->tableView_->setHidden(false);
-                self->isLoading_ = false;
-                if (self->isViewLoaded() && self->view()->window()) self->refreshData();
-                return;
-            }
             if (reply["code"].integerValue() != 200) {
                 showError(reply);
                 KZLibraries::refreshCompleted(*self->tableView_);
@@ -368,13 +358,18 @@ void ShoppingCartViewController_iPhone::refreshData() {
             self->isLoading_ = false;
             self->isNeedRefresh_ = false;
         },
-        [me](const NSError&) {
+        [me, member](const NSError&) {
             const auto self = me.lock();
             if (!self) return;
             self->hideLoading();
             KZLibraries::refreshCompleted(*self->tableView_);
             self->tableView_->setHidden(false);
             self->isLoading_ = false;
+            // The cart of whoever was signed in before a login or logout comes to nothing. The
+            // change's own reload found this one running and was left out, so on screen the cart is
+            // asked for anew; off screen its reload mark stays for the next appearance.
+            if (!SessionRecord::isSignedInMember(member) && self->isViewLoaded() && self->view()->window())
+                self->refreshData();
         });
 }
 

@@ -61,6 +61,12 @@ std::string memberHeaderOf(const std::optional<Value>& session) {
 // "x-http-member" as a request sent now would carry it.
 std::string memberHeaderNow() { return memberHeaderOf(signedInSession()); }
 
+// Whether a reply to a request that went out with that "x-http-member" is for whoever is signed in
+// now. A request made for nobody, or to a host that gets no headers, belongs to no member.
+bool requestForSignedInMember(const Value& member) {
+    return member.isNil() || member.stringValue() == "0" || member.stringValue() == memberHeaderNow();
+}
+
 bool sodiumReady() {
     static const bool ready = sodium_init() >= 0;
     return ready;
@@ -321,12 +327,19 @@ std::shared_ptr<KZRequestOperation> BaseModel::requestWithUrl(const std::string&
         [message](KZMultipartFormDataAppendProtocol& formData) {
             if (!message.empty()) formData.appendPartWithPlainText(NSData(message.begin(), message.end()));
         },
-        [self = shared_from_this(), responseDataFormat, member, response = std::move(response)](
+        [self = shared_from_this(), responseDataFormat, member, response = std::move(response), failure](
             const std::shared_ptr<KZRequestOperation>&, const Value& reply) {
             if (responseDataFormat == 0) self->processCommonResponse(reply, member);
+            // What a member's request brings back is his: once he has signed out, or another member
+            // has signed in, it is shown to nobody and kept for nobody. The screen that asked hears
+            // that its request came to nothing, so that its wheels and headers end as on any failure.
+            if (!requestForSignedInMember(member)) {
+                if (failure) failure(NSError(NSURLErrorDomain, NSURLErrorCancelled));
+                return;
+            }
             if (response) response(reply);
         },
-        [failure = std::move(failure)](const std::shared_ptr<KZRequestOperation>&, const NSError& error) {
+        [failure](const std::shared_ptr<KZRequestOperation>&, const NSError& error) {
             if (failure) failure(error);
         });
 }

@@ -359,7 +359,13 @@ TEST_F(BaseModelTest, CartCountsAndExpiryCountOnlyWhileTheMemberTheRequestWentOu
 
         clock->advance(5);
         ASSERT_TRUE(waitFor(outcome));
-        EXPECT_EQ(outcome.responses, 1) << "the caller gets the reply either way";
+        // The caller gets the reply only while its member is signed in; else its request fails as
+        // cancelled, so that the screen ends its wheels without showing another member's data.
+        EXPECT_EQ(outcome.responses, c.counts ? 1 : 0);
+        EXPECT_EQ(outcome.failures, c.counts ? 0 : 1);
+        if (!c.counts) {
+            EXPECT_EQ(outcome.error ? outcome.error->code() : 0, NSURLErrorCancelled);
+        }
         clock->advance(2);   // when a forced logout runs
         const bool handled = c.reply == counts ? !delegate->cartNumCalls.empty() : delegate->forcedLogouts > 0;
         EXPECT_EQ(handled, c.counts);
