@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -228,6 +229,8 @@ struct JpegKind {
     std::vector<jpeg_scan_info> scans = {};   // a script of the test's own instead
     unsigned restartRows = 0;
     bool flat = false;   // one grey, else a gradient under noise, as a photo has
+    int quality = 85;
+    std::function<void(std::vector<JSAMPLE>& row, JDIMENSION y)> rows = {};   // the test's own rows instead
 };
 
 // The picture libjpeg writes of `kind`, its rows made as they are written.
@@ -247,7 +250,7 @@ NSData writtenJPEG(const JpegKind& kind, JDIMENSION width = 96, JDIMENSION heigh
     if (kind.components == 4) jpeg_set_colorspace(&info, kind.inksAs);
     info.write_Adobe_marker = kind.adobeMarker && kind.components == 4;
     if (kind.fullColour) info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
-    jpeg_set_quality(&info, 85, TRUE);
+    jpeg_set_quality(&info, kind.quality, TRUE);
     if (kind.progressive) jpeg_simple_progression(&info);
     if (!kind.scans.empty()) {
         info.scan_info = kind.scans.data();
@@ -259,9 +262,13 @@ NSData writtenJPEG(const JpegKind& kind, JDIMENSION width = 96, JDIMENSION heigh
     std::mt19937 random(11);
     std::vector<JSAMPLE> row(size_t{width} * kind.components);
     while (info.next_scanline < height) {
-        for (size_t i = 0; i < row.size(); ++i) {
-            const size_t x = i / kind.components;
-            row[i] = kind.flat ? 200 : static_cast<JSAMPLE>((x + info.next_scanline) * 2 + i % 3 * 40 + random() % 24);
+        if (kind.rows) {
+            kind.rows(row, info.next_scanline);
+        } else {
+            for (size_t i = 0; i < row.size(); ++i) {
+                const size_t x = i / kind.components;
+                row[i] = kind.flat ? 200 : static_cast<JSAMPLE>((x + info.next_scanline) * 2 + i % 3 * 40 + random() % 24);
+            }
         }
         JSAMPROW rows[] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);
@@ -1028,37 +1035,16 @@ TEST(Image, AJPEGWhoseScansAddNothingOrWhoseArithmeticCodingFailsIsRefused) {
 // Cells of 16 × 16 side by side, each of the inks given in tenths (cyan, magenta, yellow, black),
 // stored as `space`, inverted as Adobe's programs write them (with their marker) or not.
 NSData inkCellsJPEG(J_COLOR_SPACE space, bool inverted, const std::vector<std::array<int, 4>>& cells) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr error{};
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(16 * cells.size());
-    info.image_height = 16;
-    info.input_components = 4;
-    info.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&info);
-    jpeg_set_colorspace(&info, space);
-    info.write_Adobe_marker = inverted;
-    jpeg_set_quality(&info, 95, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row;
-    for (const auto& cell : cells) {
-        for (int x = 0; x < 16; ++x) {
-            for (const int tenths : cell) row.push_back(static_cast<JSAMPLE>(inverted ? 255 - tenths * 255 / 10 : tenths * 255 / 10));
+    JpegKind kind{.components = 4, .inksAs = space, .adobeMarker = inverted, .quality = 95};
+    kind.rows = [&](std::vector<JSAMPLE>& row, JDIMENSION) {
+        size_t i = 0;
+        for (const auto& cell : cells) {
+            for (int x = 0; x < 16; ++x) {
+                for (const int tenths : cell) row[i++] = static_cast<JSAMPLE>(inverted ? 255 - tenths * 255 / 10 : tenths * 255 / 10);
+            }
         }
-    }
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    NSData out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
+    };
+    return writtenJPEG(kind, static_cast<JDIMENSION>(16 * cells.size()), 16);
 }
 
 // Print-ready pictures come in inks; each shows the colours its inks make on white, however stored.
