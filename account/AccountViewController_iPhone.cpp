@@ -360,10 +360,6 @@ bool AccountViewController_iPhone::isSignedIn() const {
     return app ? app->checkIsLoginAndShowLogin(false) : SessionRecord::isSignedIn();
 }
 
-bool AccountViewController_iPhone::isSignedInAs(int64_t member) const {
-    return isSignedIn() && SessionRecord::isSignedInMember(member);
-}
-
 bool AccountViewController_iPhone::signedInOrShowLogin() const {
     const auto app = AppDelegate::sharedAppDelegate();
     return app && app->checkIsLoginAndShowLogin(true);
@@ -393,16 +389,13 @@ void AccountViewController_iPhone::refreshData() {
 
 void AccountViewController_iPhone::loadProfileData() {
     const std::weak_ptr<AccountViewController_iPhone> weakSelf = sharedAs<AccountViewController_iPhone>();
-    // A member who signed out while this was on its way, and another who signed in since, must not
-    // be shown this member's profile, nor have his identity kept as theirs.
-    const int64_t member = SessionRecord::signedInMember();
     std::make_shared<ProfileApi>()->userProfile(
         SessionRecord::userId(), SessionRecord::loginType(), SessionRecord::openId(),
-        [weakSelf, member](const Value& reply) {
+        [weakSelf](const Value& reply) {
             const auto self = weakSelf.lock();
             if (!self) return;
             self->hideLoading();
-            if (!self->isSignedInAs(member)) {
+            if (!self->isSignedIn()) {
                 self->tableView_->reloadData();
                 return;
             }
@@ -459,13 +452,12 @@ void AccountViewController_iPhone::loadMessageStatusData() {
         return;
     }
     const std::weak_ptr<AccountViewController_iPhone> weakSelf = sharedAs<AccountViewController_iPhone>();
-    const int64_t member = SessionRecord::signedInMember();
     std::make_shared<MessageApi>()->unreadMessageQuantity(
         SessionRecord::userId(), SessionRecord::accessToken(),
-        [weakSelf, member](const Value& reply) {
+        [weakSelf](const Value& reply) {
             const auto self = weakSelf.lock();
             if (!self) return;
-            if (!self->isSignedInAs(member)) {
+            if (!self->isSignedIn()) {
                 self->tableView_->reloadData();
                 return;
             }
@@ -491,13 +483,12 @@ void AccountViewController_iPhone::loadOrderStatusData() {
         return;
     }
     const std::weak_ptr<AccountViewController_iPhone> weakSelf = sharedAs<AccountViewController_iPhone>();
-    const int64_t member = SessionRecord::signedInMember();
     std::make_shared<OrderApi>()->orderStatus(
         SessionRecord::userId(), SessionRecord::accessToken(),
-        [weakSelf, member](const Value& reply) {
+        [weakSelf](const Value& reply) {
             const auto self = weakSelf.lock();
             if (!self) return;
-            if (!self->isSignedInAs(member)) {
+            if (!self->isSignedIn()) {
                 self->tableView_->reloadData();
                 return;
             }
@@ -530,13 +521,12 @@ void AccountViewController_iPhone::loadCouponStatusData() {
         return;
     }
     const std::weak_ptr<AccountViewController_iPhone> weakSelf = sharedAs<AccountViewController_iPhone>();
-    const int64_t member = SessionRecord::signedInMember();
     std::make_shared<CouponApi>()->myCouponCounts(
         SessionRecord::userId(), SessionRecord::accessToken(),
-        [weakSelf, member](const Value& reply) {
+        [weakSelf](const Value& reply) {
             const auto self = weakSelf.lock();
             if (!self) return;
-            if (!self->isSignedInAs(member)) {
+            if (!self->isSignedIn()) {
                 self->tableView_->reloadData();
                 return;
             }

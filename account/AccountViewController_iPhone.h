@@ -102,8 +102,6 @@ private:
     std::shared_ptr<UITableViewCell> buttonRowCell(UITableView& tableView, const std::string& identifier,
                                                    const std::vector<std::shared_ptr<UIButton>>& buttons);
     bool isSignedIn() const;
-    // Whether a reply to a request made for the member may still be shown: he is the one signed in.
-    bool isSignedInAs(int64_t member) const;
     bool signedInOrShowLogin() const;
     void pushScreen(const std::shared_ptr<UIViewController>& screen);
     void pushScreenNamed(const std::string& name);

@@ -325,8 +325,9 @@ void IdCardViewController_iPhone::uploadIdCardPhoto(const std::string& name, con
         return;
     }
     const std::weak_ptr<IdCardViewController_iPhone> weakSelf = sharedAs<IdCardViewController_iPhone>();
-    // The screen outlives a session that expires under it. A photo that comes back after its member
-    // left must not carry his name and number on into the next member's verification.
+    // The screen can outlive its member's session. The assets host is not the service, whose replies
+    // come only to the member who asked, so a photo that comes back after he left is dropped here:
+    // it must not carry his name and number on into the next member's verification.
     const int64_t member = SessionRecord::signedInMember();
     std::make_shared<ProfileApi>()->uploadIdCardPhoto(
         SessionRecord::userId(), *pendingPhoto(side), idNumber, side,
@@ -362,14 +363,12 @@ void IdCardViewController_iPhone::submitIdCardInfo(const std::string& name, cons
     const std::string back = textOf(idCardInfo_["id_photo_tail"]);
     if (front.empty() || back.empty()) return ProgressHUD_iPhone::dismissSharedHUD();
     const std::weak_ptr<IdCardViewController_iPhone> weakSelf = sharedAs<IdCardViewController_iPhone>();
-    // Kept under the member's own keys, so only while he is still the one signed in.
-    const int64_t member = SessionRecord::signedInMember();
     std::make_shared<ProfileApi>()->uploadRealInformation(
         SessionRecord::userId(), name, idNumber, front, back,
-        [weakSelf, name, idNumber, front, back, member](const Value& reply) {
+        [weakSelf, name, idNumber, front, back](const Value& reply) {
             ProgressHUD_iPhone::dismissSharedHUD();
             const auto self = weakSelf.lock();
-            if (!self || !SessionRecord::isSignedInMember(member)) return;
+            if (!self) return;
             if (reply["code"].integerValue() != 200) {
                 TipsHUD_iPhone::showWithTips(textOf(reply["message"]), TipsHUD_iPhone::kTipsTypeError);
                 return;

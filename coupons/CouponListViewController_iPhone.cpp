@@ -781,13 +781,10 @@ void CouponListViewController_iPhone::updateMyCouponButton() {
     if (!delegate || !delegate->checkIsLoginAndShowLogin(false)) return;
     const std::weak_ptr<CouponListViewController_iPhone> weakSelf = sharedAs<CouponListViewController_iPhone>();
     auto api = std::make_shared<CouponApi>();
-    // Counts that come after their member signed out, or another signed in, are not kept: the mark
-    // would then tell the next member of coupons that are not his.
-    const int64_t member = SessionRecord::signedInMember();
     api->myCouponCounts(
         SessionRecord::userId(), SessionRecord::accessToken(),
-        [weakSelf, api, member](const Value& reply) {
-            if (!SessionRecord::isSignedInMember(member) || reply["code"].integerValue() != 200) return;
+        [weakSelf, api](const Value& reply) {
+            if (reply["code"].integerValue() != 200) return;
             long long sum = 0;
             for (const char* source : {"offline", "shanghu", "online"}) sum = CountSum::add(sum, std::max(0LL, reply[source].longLongValue()));
             const auto defaults = NSUserDefaults::standardUserDefaults();

@@ -317,14 +317,11 @@ void HomeViewController_iPhone::unreadMessageQuantity() {
         return;
     }
     const std::weak_ptr<HomeViewController_iPhone> weakSelf = sharedAs<HomeViewController_iPhone>();
-    // The count is this member's: after he signs out, or another member signs in, it is not shown.
-    const int64_t member = SessionRecord::signedInMember();
     std::make_shared<MessageApi>()->unreadMessageQuantity(
         SessionRecord::userId(), SessionRecord::accessToken(),
-        [weakSelf, member](const Value& reply) {
+        [weakSelf](const Value& reply) {
             auto self = weakSelf.lock();
-            if (!self || !isSignedIn() || !SessionRecord::isSignedInMember(member) || reply["code"].integerValue() != 200)
-                return;
+            if (!self || !isSignedIn() || reply["code"].integerValue() != 200) return;
             const auto& label = self->messageCountLabel_;
             label->setFont(StyleGuide_iPhone::smallFontStyle()->fontWithSize(kBadgeFontSize));
             const NSInteger count = reply["num"].integerValue();
