@@ -198,7 +198,15 @@ std::shared_ptr<DispatchQueue> DispatchQueue::global(Priority priority) {
     return (*queues)[static_cast<size_t>(priority)];
 }
 
-size_t DispatchQueue::backgroundWorkCount() { return ThreadPool::shared().unfinished(); }
+namespace {
+std::atomic<size_t> outsideWork{0};
+}  // namespace
+
+size_t DispatchQueue::backgroundWorkCount() { return ThreadPool::shared().unfinished() + outsideWork.load(); }
+
+void DispatchQueue::beginOutsideWork() { ++outsideWork; }
+
+void DispatchQueue::endOutsideWork() { --outsideWork; }
 
 std::shared_ptr<DispatchQueue> DispatchQueue::serial(const std::string& label) {
     return std::make_shared<SerialQueue>(label);

@@ -32,8 +32,13 @@ public:
     bool isMain() const { return this == main().get(); }
 
     // Blocks given to the global and serial queues (and so operation queues) that have not finished,
-    // running ones included: zero when no work is under way off the main thread.
+    // running ones included, and work another process does for this one whose answer is awaited:
+    // zero when no work is under way off the main thread.
     static size_t backgroundWorkCount();
+    // Work handed to another process (a page the page process lays out) from its start to its answer:
+    // whoever waits for the work off the main thread waits for it too.
+    static void beginOutsideWork();
+    static void endOutsideWork();
 };
 
 // dispatch_once

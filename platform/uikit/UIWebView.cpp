@@ -8,9 +8,10 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIScrollView.h"
-#include "platform/uikit/WebDocument.h"
+#include "platform/uikit/WebPageLayout.h"
 #include "platform/uikit/WebPageView.h"
 #include "platform/uikit/WebScriptContext.h"
+#include "platform/webpage/WebAddress.h"
 
 namespace {
 
@@ -120,13 +121,14 @@ void UIWebView::goForward() {
 }
 
 void UIWebView::followLink(const std::string& href) {
-    if (auto url = document().resolve(href))
+    if (auto url = WebAddress::resolve(href, shownAddress()))
         navigate({Page{NSURLRequest(url), std::nullopt}, UIWebViewNavigationType::LinkClicked, std::nullopt, {}});
 }
 
 bool UIWebView::clickLinkWithText(const std::string& text) {
-    if (!document_) return false;
-    const auto href = document_->hrefOfLinkWithText(text);
+    const WebPageLayout* page = pageView_->layout();
+    if (!page) return false;
+    const auto href = page->hrefOfLinkWithText(text);
     if (!href) return false;
     followLink(*href);
     return true;
@@ -202,11 +204,25 @@ bool UIWebView::isSameAsCurrent(const Page& page) const {
 void UIWebView::pageArrived(uint64_t load, const std::string& body, const std::optional<NSURL>& finalURL,
                             const std::string& encoding) {
     if (load != load_ || !pending_) return;
+    connection_.reset();
+    if (finalURL) pending_->page.request.setURL(*finalURL);
+    // The page's pictures and style sheets go out with the agent the page itself went out with.
+    const std::string agent = pending_->userAgent.empty() ? userAgent() : pending_->userAgent;
+    arriving_ = std::make_unique<WebPageLayout>(body, addressOf(pending_->page.request), encoding, agent, pageLimits_);
+    arriving_->setReady([weak = std::weak_ptr<UIWebView>(sharedAs<UIWebView>()), load] {
+        // Shown on a turn of its own: the page process's answer may come while others are told of it.
+        NSRunLoop::mainRunLoop().enqueue([weak, load] {
+            if (auto view = weak.lock()) view->pageReady(load);
+        });
+    });
+    arriving_->layOut(bounds().size);   // before the scripts, which may read its height
+}
+
+void UIWebView::pageReady(uint64_t load) {
+    if (load != load_ || !pending_ || !arriving_) return;
     const auto keepAlive = sharedAs<UIWebView>();
     Navigation navigation = std::move(*pending_);
     pending_.reset();
-    connection_.reset();
-    if (finalURL) navigation.page.request.setURL(*finalURL);
 
     if (navigation.historyIndex) {
         current_ = *navigation.historyIndex;
@@ -221,18 +237,16 @@ void UIWebView::pageArrived(uint64_t load, const std::string& body, const std::o
     request_ = navigation.page.request;
     shownUserAgent_ = navigation.userAgent;
 
-    document_ = std::make_unique<WebDocument>(body, addressOf(request_), encoding);
-    // The page's pictures and style sheets go out with the agent the page itself went out with.
-    const std::string agent = shownUserAgent_.empty() ? userAgent() : shownUserAgent_;
-    pageView_->showPage(*document_, agent, [weak = std::weak_ptr<UIWebView>(keepAlive)] {
+    pageView_->showPage(std::move(arriving_), [weak = std::weak_ptr<UIWebView>(keepAlive)] {
         if (auto view = weak.lock()) view->updateContentSize();
     });
-    pageView_->layOutPage(bounds().size);   // before the scripts, which may read its height
     scrollView_->setContentOffset(CGPointZero);
     scripts_.reset();
     ++shownPage_;
     scriptContext().openSharedBudget();
-    for (const auto& script : document_->inlineScripts()) runScript(script);
+    // Copied: a script may lead to another page being shown.
+    const std::vector<std::string> scripts = pageView_->layout()->inlineScripts();
+    for (const auto& script : scripts) runScript(script);
     scriptContext().closeSharedBudget();
     updateContentSize();
 
@@ -245,6 +259,7 @@ void UIWebView::pageFailed(uint64_t load, const NSError& error) {
     const auto keepAlive = sharedAs<UIWebView>();
     pending_.reset();
     connection_.reset();
+    arriving_.reset();
     loading_ = false;
     if (auto d = delegate()) d->didFailLoadWithError(*this, error);
 }
@@ -255,6 +270,7 @@ void UIWebView::cancelLoad() {
     const std::string address = pending_ ? addressOf(pending_->page.request) : kBlankPage;
     ++load_;
     pending_.reset();
+    arriving_.reset();   // its answer is not wanted any more
     loading_ = false;
     if (connection_) connection_->cancel();
     connection_.reset();
@@ -263,15 +279,13 @@ void UIWebView::cancelLoad() {
     if (auto d = delegate()) d->didFailLoadWithError(*this, cancelled);
 }
 
-const WebDocument& UIWebView::document() {
-    if (!document_) document_ = std::make_unique<WebDocument>("", kBlankPage);
-    return *document_;
-}
+std::string UIWebView::shownAddress() const { return current_ < 0 ? kBlankPage : addressOf(request_); }
 
 WebScriptContext& UIWebView::scriptContext() {
     if (!scripts_) {
+        const WebPageLayout* page = pageView_->layout();
         scripts_ = std::make_unique<WebScriptContext>(WebScriptContext::Page{
-            document().URL(), document().title(), shownUserAgent_.empty() ? userAgent() : shownUserAgent_, [this] {
+            shownAddress(), page ? page->title() : std::string(), shownUserAgent_.empty() ? userAgent() : shownUserAgent_, [this] {
                 return CGSize{bounds().size.width, pageView_->pageHeight()};
             }},
             scriptBudget_);
@@ -290,7 +304,7 @@ std::string UIWebView::runScript(const std::string& script) {
     // A browser leaves the page only once the script is done, so the question to the delegate comes
     // on a later turn, and only while the page that asked is still the one shown.
     const auto target = context.takeRequestedNavigation();
-    const auto url = target ? document_->resolve(*target) : std::nullopt;
+    const auto url = target ? WebAddress::resolve(*target, shownAddress()) : std::nullopt;
     if (!url) return result;
     NSRunLoop::mainRunLoop().enqueue(
         [weak = std::weak_ptr<UIWebView>(sharedAs<UIWebView>()), page = shownPage_, request = NSURLRequest(url)] {

@@ -12,20 +12,22 @@
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIWebViewDelegate.h"
 #include "platform/uikit/WebScriptBudget.h"
+#include "platform/webpage/WebPageLimits.h"
 
 class NSURLConnection;
 class UIScrollView;
-class WebDocument;
+class WebPageLayout;
 class WebPageView;
 class WebScriptContext;
 
 // A view that shows web pages: it loads them over HTTP (on the main run loop), asks its delegate
 // before every navigation, reports start, finish and failure, and runs each page's inline scripts so
-// that scripts evaluated later see the page's variables, as in a browser. The page is parsed
-// (WebDocument), scripted (WebScriptContext), laid out at the view's width and drawn (WebPageView,
-// inside the scroll view, with its pictures and style sheets as they arrive); its laid-out height is
-// the content size of the view's scroll view and the body's height that scripts read. A new page
-// shows from its top. Scripts read the page but do not change what is drawn.
+// that scripts evaluated later see the page's variables, as in a browser. The page is read, styled
+// and laid out at the view's width in the page process (WebPageLayout, WebContentProcess), scripted
+// here (WebScriptContext) and drawn (WebPageView, inside the scroll view, with its pictures and style
+// sheets as they arrive); its laid-out height is the content size of the view's scroll view and the
+// body's height that scripts read. A new page shows from its top. Scripts read the page but do not
+// change what is drawn.
 //
 // A navigation — a load, a followed link, a script's assignment to location, back, forward,
 // reload, and each server redirect on the way (as UIWebViewNavigationType::Other, with the header
@@ -33,8 +35,10 @@ class WebScriptContext;
 // stopped one. Only http and https addresses and HTML strings load: any other
 // scheme (the app's own links to its pages, "objc://" bridges) goes no further than that question.
 // A load that goes ahead calls didStartLoad at once and, on a later turn of the main run loop,
-// didFinishLoad with the page shown (an HTTP error page is a page like any other) or didFailLoad with
-// the URL error. A load that is stopped, or overtaken by another, fails with NSURLErrorCancelled.
+// didFinishLoad with the page shown, once the page process has laid it out (an HTTP error page is a
+// page like any other; a page the process could not lay out is shown empty), or didFailLoad with the
+// URL error. Until then the page before stays shown. A load that is stopped, or overtaken by another,
+// fails with NSURLErrorCancelled.
 //
 // The page's scripts run once it has arrived, each on its own (an error ends only that script) but
 // on one budget for them all: once a page has spent it, its remaining scripts are skipped. Scripts
@@ -81,6 +85,9 @@ public:
     // pages shown after it is set.
     const WebScriptBudget& scriptBudget() const { return scriptBudget_; }
     void setScriptBudget(const WebScriptBudget& budget) { scriptBudget_ = budget; }
+    // How much of a page is laid out and loaded (WebPageLimits); taken by the pages shown after it is set.
+    const WebPageLimits& pageLimits() const { return pageLimits_; }
+    void setPageLimits(const WebPageLimits& limits) { pageLimits_ = limits; }
 
     // A finger on a link of the page follows it; so do these, for tests and the runner: a link (an
     // href as the page has it, resolved against the page's address) as a tapped link; or the first
@@ -115,12 +122,15 @@ private:
     std::optional<NSURLRequest> redirectWillLoad(uint64_t load, const NSURLRequest& request);
     void pageArrived(uint64_t load, const std::string& body, const std::optional<NSURL>& finalURL,
                      const std::string& encoding);
+    // The page process has answered for the page of the load: it is shown.
+    void pageReady(uint64_t load);
     void pageFailed(uint64_t load, const NSError& error);
     void cancelLoad();
     std::string runScript(const std::string& script);
     void updateContentSize();
     std::string userAgent() const;
-    const WebDocument& document();   // the page shown, the blank one before any
+    // The address of the page shown, "about:blank" before any.
+    std::string shownAddress() const;
     WebScriptContext& scriptContext();
 
     std::weak_ptr<UIWebViewDelegate> delegate_;
@@ -128,6 +138,7 @@ private:
     std::shared_ptr<WebPageView> pageView_;
     bool scalesPageToFit_ = false;
     WebScriptBudget scriptBudget_;
+    WebPageLimits pageLimits_;
 
     NSURLRequest request_;
     std::vector<Page> history_;
@@ -138,7 +149,7 @@ private:
     uint64_t load_ = 0;   // counts loads, so that the reports of an abandoned one are dropped
     std::shared_ptr<NSURLConnection> connection_;
 
-    std::unique_ptr<WebDocument> document_;
+    std::unique_ptr<WebPageLayout> arriving_;   // the page of the load, laid out in the page process
     std::unique_ptr<WebScriptContext> scripts_;
     std::string shownUserAgent_;   // the agent the page shown was requested with; none for HTML
     uint64_t shownPage_ = 0;   // counts pages shown, so that a script's late navigation finds its page gone

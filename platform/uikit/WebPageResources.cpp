@@ -89,7 +89,6 @@ WebPageResources::~WebPageResources() {
 std::shared_ptr<UIImage> WebPageResources::image(const std::string& url) {
     Entry* entry = find(url, Kind::Image);
     if (!entry || entry->state != State::Arrived) return nullptr;
-    if (!entry->image && entry->pictureBytes) entry->image = UIImage::imageWithData(*entry->pictureBytes);
     return entry->image;
 }
 
@@ -98,10 +97,22 @@ size_t WebPageResources::picturesDecoded() const {
                                              [](const auto& entry) { return entry.second.image != nullptr; }));
 }
 
-void WebPageResources::letDecodedPicturesGo() {
-    for (auto& [url, entry] : entries_) {
-        if (entry.state == State::Arrived && entry.pictureBytes) entry.image.reset();
+std::vector<WebPageResources::StyleSheet> WebPageResources::styleSheetsArrived() const {
+    std::vector<StyleSheet> sheets;
+    for (const auto& url : arrivals_) {
+        const Entry& entry = entries_.at(url);
+        if (entry.kind == Kind::StyleSheet) sheets.push_back({url, &entry.styleSheet});
     }
+    return sheets;
+}
+
+std::vector<WebPageResources::PictureSize> WebPageResources::picturesArrived() const {
+    std::vector<PictureSize> pictures;
+    for (const auto& url : arrivals_) {
+        const Entry& entry = entries_.at(url);
+        if (entry.kind == Kind::Image && entry.image) pictures.push_back({url, entry.image->size()});
+    }
+    return pictures;
 }
 
 const std::string* WebPageResources::styleSheet(const std::string& url) {
@@ -139,22 +150,20 @@ void WebPageResources::loaded(const std::string& url, std::string body) {
     if (entry.kind == Kind::StyleSheet) {
         entry.state = State::Arrived;
         entry.styleSheet = std::move(body);
+        arrivals_.push_back(url);
         if (arrived_) arrived_(Kind::StyleSheet, url);
         return;
     }
     // Decoding a large picture takes a while: off the main thread, and back to it with the picture.
-    // The bytes are never changed once made, so both threads may read them.
-    auto bytes = std::make_shared<const std::vector<uint8_t>>(body.begin(), body.end());
-    DispatchQueue::global()->async([weak = weak_from_this(), url, bytes = std::move(bytes)]() mutable {
-        std::shared_ptr<UIImage> image = UIImage::imageWithData(*bytes);
-        DispatchQueue::main()->async([weak, url, image = std::move(image), bytes = std::move(bytes)]() mutable {
-            if (auto self = weak.lock()) self->decoded(url, std::move(image), std::move(bytes));
+    DispatchQueue::global()->async([weak = weak_from_this(), url, body = std::move(body)]() mutable {
+        std::shared_ptr<UIImage> image = UIImage::imageWithData(NSData(body.begin(), body.end()));
+        DispatchQueue::main()->async([weak, url, image = std::move(image)]() mutable {
+            if (auto self = weak.lock()) self->decoded(url, std::move(image));
         });
     });
 }
 
-void WebPageResources::decoded(const std::string& url, std::shared_ptr<UIImage> image,
-                               std::shared_ptr<const std::vector<uint8_t>> bytes) {
+void WebPageResources::decoded(const std::string& url, std::shared_ptr<UIImage> image) {
     const auto found = entries_.find(url);
     if (found == entries_.end() || found->second.state != State::Loading) return;
     if (!image) return failed(url);
@@ -163,7 +172,7 @@ void WebPageResources::decoded(const std::string& url, std::shared_ptr<UIImage> 
     pixelsLeft_ -= pixels;
     found->second.state = State::Arrived;
     found->second.image = std::move(image);
-    found->second.pictureBytes = std::move(bytes);
+    arrivals_.push_back(url);
     if (arrived_) arrived_(Kind::Image, url);
 }
 

@@ -7,7 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/uikit/WebPageLimits.h"
+#include "platform/graphics/CGGeometry.h"
+#include "platform/webpage/WebPageLimits.h"
 
 class NSURLConnection;
 class UIImage;
@@ -18,13 +19,9 @@ class UIImage;
 // plain web agent otherwise (an agent the app registered may carry its member's session, which is
 // for the app's own pages, not for whoever serves their pictures; a page from a string has no
 // origin); a picture is decoded on a global queue and comes back to
-// the main thread. Only a 2xx answer counts, and only within the page's limits: a resource past
-// them, one that fails or does not decode, and one of any other scheme stay absent, and the page
-// draws without them. Letting the resources go cancels what is still loading.
-//
-// A page that is not shown need not hold its pictures decoded: letDecodedPicturesGo keeps only their
-// bytes as they came, and a picture asked for again is decoded again then, on the asking thread, as
-// a browser decodes again what it let go while a page was in the background.
+// the main thread, where it is kept for the page. Only a 2xx answer counts, and only within the page's
+// limits: a resource past them, one that fails or does not decode, and one of any other scheme stay
+// absent, and the page draws without them. Letting the resources go cancels what is still loading.
 class WebPageResources : public std::enable_shared_from_this<WebPageResources> {
 public:
     enum class Kind { Image, StyleSheet };
@@ -40,8 +37,17 @@ public:
     std::shared_ptr<UIImage> image(const std::string& url);
     const std::string* styleSheet(const std::string& url);
 
-    // Lets go of every decoded picture; their bytes stay, for image() to decode again.
-    void letDecodedPicturesGo();
+    // The style sheets that have arrived, in the order they did, and the pictures with their sizes.
+    struct StyleSheet {
+        std::string URL;
+        const std::string* text = nullptr;
+    };
+    std::vector<StyleSheet> styleSheetsArrived() const;
+    struct PictureSize {
+        std::string URL;
+        CGSize size;
+    };
+    std::vector<PictureSize> picturesArrived() const;
 
     // Loads started for this page, and those of them not yet arrived or failed.
     size_t loadsStarted() const { return entries_.size(); }
@@ -57,13 +63,12 @@ private:
         State state = State::Loading;
         std::shared_ptr<NSURLConnection> connection;
         std::shared_ptr<UIImage> image;
-        std::shared_ptr<const std::vector<uint8_t>> pictureBytes;   // as they came, once arrived
         std::string styleSheet;
     };
 
     Entry* find(const std::string& url, Kind kind);
     void loaded(const std::string& url, std::string body);
-    void decoded(const std::string& url, std::shared_ptr<UIImage> image, std::shared_ptr<const std::vector<uint8_t>> bytes);
+    void decoded(const std::string& url, std::shared_ptr<UIImage> image);
     void failed(const std::string& url);
 
     std::string userAgent_;
@@ -72,4 +77,5 @@ private:
     Arrived arrived_;
     uint64_t pixelsLeft_ = 0;
     std::unordered_map<std::string, Entry> entries_;
+    std::vector<std::string> arrivals_;   // in the order they arrived
 };

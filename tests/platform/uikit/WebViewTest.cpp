@@ -8,13 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/DispatchQueue.h"
+
 #include "UIKitTestFixture.h"
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSURLRequest.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIWebView.h"
-#include "platform/uikit/WebDocument.h"
 #include "tests/support/ServiceStandIn.h"
 #include "tests/support/TestHome.h"
 
@@ -476,6 +477,9 @@ TEST_F(WebViewTest, TheScrollViewsContentSizeFollowsThePageAndTheViewsWidth) {
     EXPECT_GT(wide, 40);
     webView->setFrame(CGRectMake(0, 0, 96, 100));
     EXPECT_EQ(scrollView->frame(), CGRectMake(0, 0, 96, 100));
+    // Laid out again at the new width in the page process: its answer comes on a later turn.
+    ASSERT_TRUE(loop.runUntil([] { return DispatchQueue::backgroundWorkCount() == 0; }));
+    loop.runUntilIdle();
     const CGFloat narrow = std::stod(evaluate("document.body.scrollHeight"));
     EXPECT_GT(narrow, 2 * wide);
     EXPECT_EQ(scrollView->contentSize(), CGSizeMake(96, narrow));
@@ -498,7 +502,7 @@ TEST_F(WebViewTest, HugeOrBrokenLengthsLeaveTheContentSizeFinite) {
         const CGSize size = scrollView->contentSize();
         EXPECT_TRUE(std::isfinite(size.height));
         EXPECT_GE(size.height, 480);
-        EXPECT_LE(size.height, WebDocument::maximumLength);
+        EXPECT_LE(size.height, 33'554'431);   // the longest a layout holds
         ASSERT_TRUE(webView->renderedImage());
     }
 }

@@ -1,11 +1,11 @@
-#include "platform/uikit/WebPageCutter.h"
+#include "platform/webcontent/WebPageCutter.h"
 
 #include <algorithm>
 
 #include <litehtml/litehtml.h>
 
-#include "platform/uikit/WebPageContainer.h"
-#include "platform/uikit/WebTableGrids.h"
+#include "platform/webcontent/WebPageContainer.h"
+#include "platform/webcontent/WebTableGrids.h"
 
 namespace {
 

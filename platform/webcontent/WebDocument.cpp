@@ -1,28 +1,26 @@
-#include "platform/uikit/WebDocument.h"
+#include "platform/webcontent/WebDocument.h"
 
 #include <algorithm>
 #include <charconv>
 #include <initializer_list>
 #include <mutex>
-#include <unordered_set>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
-#include <libxml/uri.h>
 
-#include "platform/foundation/UTF8.h"
-#include "platform/uikit/WebTableGridCost.h"
-#include "platform/uikit/WebTextSplitter.h"
+#include "platform/webcontent/WebTableGridCost.h"
+#include "platform/webcontent/WebWhiteSpaceRules.h"
 
 namespace {
 
 using Node = xmlNode;
 
 constexpr long kMostColumnsSpanned = 1000;
-// Measuring a word through Pango, in the units of WebPageLimits::buildWork: some 10 µs.
-constexpr long kMeasureWork = 20;
+// Links the web view can find by their text, at most.
+constexpr size_t kMostLinks = 10'000;
 
 bool isSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
@@ -82,22 +80,6 @@ bool isJavaScript(const Node* script) {
     return type.empty() || type.find("javascript") != std::string::npos || type.find("ecmascript") != std::string::npos;
 }
 
-// What a URL may not hold as it stands; a browser escapes it when it follows a link.
-std::string escapeForURL(std::string_view text) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (c <= 0x20 || c >= 0x7F || std::string_view("\"<>\\^`{|}").find(static_cast<char>(c)) != std::string_view::npos) {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
 std::string trim(std::string_view text) {
     size_t begin = 0, end = text.size();
     while (begin < end && isSpace(static_cast<unsigned char>(text[begin]))) ++begin;
@@ -139,24 +121,19 @@ bool breaksLine(std::string_view name) {
     });
 }
 
-// Elements whose text keeps its white space as it came.
-bool keepsWhiteSpace(const Node* node) { return oneOf(node, {"pre", "textarea", "listing", "xmp", "plaintext"}); }
+// Elements whose text keeps its white space as it came: by their kind, by their own style, or by a
+// rule of the page's style sheets that may style them.
+bool keepsWhiteSpace(const Node* node, const WebWhiteSpaceRules& rules) {
+    if (oneOf(node, {"pre", "textarea", "listing", "xmp", "plaintext"})) return true;
+    if (const auto style = attribute(node, "style"); style && WebWhiteSpaceRules::declarationsKeep(*style)) return true;
+    if (rules.empty()) return false;
+    return rules.mayKeep(reinterpret_cast<const char*>(node->name), attribute(node, "id").value_or(""),
+                         attribute(node, "class").value_or(""));
+}
 
 // Elements never written for the layout (see LayoutWriter::element).
 bool neverShown(const Node* node) {
     return oneOf(node, {"script", "template", "noscript", "iframe", "frame", "frameset", "noembed", "noframes"});
-}
-
-// Whether the page's own styles, in style elements or attributes, may set how white space is kept.
-bool stylesWhiteSpace(Node* root) {
-    bool styled = false;
-    const auto mentions = [](std::string text) { return lowercase(std::move(text)).find("white-space") != std::string::npos; };
-    forEachElement(root, [&](Node* node) {
-        if (styled) return;
-        if (named(node, "style")) styled = mentions(textContent(node));
-        else if (const auto style = attribute(node, "style")) styled = mentions(*style);
-    });
-    return styled;
 }
 
 bool isNameStart(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; }
@@ -196,16 +173,15 @@ void appendEscaped(std::string& out, std::string_view text, bool inAttribute) {
 // once it is styled: WebTableGrids.)
 class LayoutWriter {
 public:
-    LayoutWriter(const WebPageLimits& limits, bool keepsWhiteSpace)
-        : elementsLeft_(limits.elements), textLeft_(limits.textBytes), buildWork_(limits.buildWork), buildWorkLeft_(buildWork_),
-          tables_(limits.tableCells), keepsWhiteSpace_(keepsWhiteSpace) {}
+    LayoutWriter(const WebPageLimits& limits, const WebWhiteSpaceRules& rules)
+        : elementsLeft_(limits.elements), textLeft_(limits.textBytes), tables_(limits.tableCells), rules_(rules) {}
 
     void nodes(const Node* node) {
         for (; node && going(); node = node->next) this->node(node);
     }
 
     WebDocument::LayoutSource take() {
-        return {std::move(out_), buildWork_ - buildWorkLeft_, stopped_ || textCut_ || tables_.rowsLeftOut()};
+        return {std::move(out_), stopped_ || textCut_ || tables_.rowsLeftOut()};
     }
 
 private:
@@ -235,7 +211,7 @@ private:
             // Raw text, as it came: the parser ends a style element at its end tag, so none is inside.
             styleText(textContent(node));
         } else {
-            const bool keeps = keepsWhiteSpace(node);
+            const bool keeps = keepsWhiteSpace(node, rules_);
             preformatted_ += keeps;
             nodes(node->children);
             preformatted_ -= keeps;
@@ -250,7 +226,7 @@ private:
     // a table's cell, the rows to the end of its section, the most it may span; nothing for any other
     // element, which spans nothing.
     bool open(const Node* node, const char* name, std::optional<long> cellRows = std::nullopt) {
-        if (elementsLeft_ == 0 || !build(node ? (isCell(node) ? 65 : 45) + depthOf(node) / 3 : 45)) stopped_ = true;
+        if (elementsLeft_ == 0) stopped_ = true;
         if (stopped_) return false;
         --elementsLeft_;
         out_ += '<';
@@ -354,27 +330,13 @@ private:
         close("tr");
     }
 
-    // Whether making an element or a piece of text for the layout may cost this much more
-    // (WebPageLimits::buildWork).
-    bool build(long work) {
-        if (work > buildWorkLeft_) return false;
-        buildWorkLeft_ -= work;
-        return true;
-    }
-
-    static int depthOf(const Node* node) {
-        int depth = 0;
-        for (; node->parent; node = node->parent) ++depth;
-        return depth;
-    }
-
     // A text node's text. Where white space is not kept, a browser collapses each run of it to one space
     // and shows none at the start or end of a line: the layout is given the text so, and so an indented
     // page, a block tag a line, makes the elements and costs what the same page unindented does.
     void text(const Node* node) {
         std::string_view utf8 = reinterpret_cast<const char*>(node->content);
         std::string collapsed;
-        if (!keepsWhiteSpace_ && preformatted_ == 0) {
+        if (preformatted_ == 0) {
             collapsed = collapseRuns(utf8);
             if (!collapsed.empty() && collapsed.front() == ' ' && edge_ != Edge::Content) collapsed.erase(0, 1);
             if (!collapsed.empty() && collapsed.back() == ' ' && lineEndsAfter(node)) collapsed.pop_back();
@@ -382,7 +344,7 @@ private:
             utf8 = collapsed;
         }
         if (!utf8.empty()) edge_ = isSpace(static_cast<unsigned char>(utf8.back())) ? Edge::Space : Edge::Content;
-        text(utf8, depthOf(node));
+        text(utf8);
     }
 
     static bool isWhiteSpace(const char* text) {
@@ -420,14 +382,7 @@ private:
         return true;
     }
 
-    void text(std::string_view utf8, int depth) {
-        const size_t built = WebTextSplitter::split(utf8, [&](std::string_view piece, bool space) {
-            return build(5 + depth / 8 + (!space && firstMeasure(piece) ? kMeasureWork : 0));
-        });
-        if (built < utf8.size()) {
-            stopped_ = true;
-            utf8 = utf8.substr(0, built);
-        }
+    void text(std::string_view utf8) {
         if (utf8.size() > textLeft_) {
             textCut_ = true;
             size_t cut = textLeft_;
@@ -438,18 +393,6 @@ private:
             textLeft_ -= utf8.size();
         }
         appendEscaped(out_, utf8, false);
-    }
-
-    // Whether the layout measures the piece, and has not yet: each word is measured through Pango once,
-    // and so each different word costs that besides. Ideographs are measured once a face, whatever
-    // they are.
-    bool firstMeasure(std::string_view piece) {
-        bool measured = false;
-        for (size_t at = 0; at < piece.size() && !measured;) {
-            const char32_t c = UTF8::decode(piece, at);
-            measured = c < 0x2E80 && !isSpace(c < 0x80 ? static_cast<unsigned char>(c) : 0);
-        }
-        return measured && measuredPieces_.emplace(piece).second;
     }
 
     void styleText(const std::string& css) {
@@ -463,8 +406,6 @@ private:
 
     size_t elementsLeft_;
     size_t textLeft_;
-    long buildWork_;
-    long buildWorkLeft_;
     WebTableGridCost tables_;   // the grids of the tables written
     bool stopped_ = false;      // an element past the limit: nothing after it
     bool textCut_ = false;      // text past the limit left out
@@ -474,8 +415,7 @@ private:
     // line breaks around), a space, or something else shown.
     enum class Edge { Line, Space, Content };
     Edge edge_ = Edge::Line;
-    bool keepsWhiteSpace_ = false;   // the page's styles may keep white space anywhere
-    std::unordered_set<std::string> measuredPieces_;   // the words the layout measures, once each
+    const WebWhiteSpaceRules& rules_;   // where the page's style sheets keep white space
     int preformatted_ = 0;           // elements open that keep their white space
 };
 
@@ -501,34 +441,19 @@ WebDocument::WebDocument(std::string_view html, std::string url, const std::stri
             titled = true;
         } else if (named(node, "script") && !xmlHasProp(node, BAD_CAST "src") && isJavaScript(node)) {
             inlineScripts_.push_back(textContent(node));
+        } else if (named(node, "style")) {
+            styleTexts_.push_back(textContent(node));
+        } else if (named(node, "a") && links_.size() < kMostLinks) {
+            if (auto href = attribute(node, "href")) links_.push_back({std::move(*href), collapseWhiteSpace(textContent(node))});
         }
     });
 }
 
 WebDocument::~WebDocument() = default;
 
-std::optional<std::string> WebDocument::hrefOfLinkWithText(std::string_view text) const {
-    if (!document_) return std::nullopt;
-    const std::string wanted = collapseWhiteSpace(text);
-    std::optional<std::string> href;
-    forEachElement(xmlDocGetRootElement(document_.get()), [&](Node* node) {
-        if (!href && named(node, "a") && collapseWhiteSpace(textContent(node)) == wanted) href = attribute(node, "href");
-    });
-    return href;
-}
-
-std::optional<NSURL> WebDocument::resolve(std::string_view reference, const std::string& base) {
-    const std::string escaped = escapeForURL(trim(reference));
-    xmlChar* built = xmlBuildURI(BAD_CAST escaped.c_str(), BAD_CAST base.c_str());
-    if (!built) return std::nullopt;
-    const std::string text(reinterpret_cast<const char*>(built));
-    xmlFree(built);
-    return NSURL::URLWithString(text);
-}
-
-WebDocument::LayoutSource WebDocument::layoutSource(const WebPageLimits& limits) const {
+WebDocument::LayoutSource WebDocument::layoutSource(const WebPageLimits& limits, const WebWhiteSpaceRules& rules) const {
     if (!document_) return {};
-    LayoutWriter writer(limits, stylesWhiteSpace(xmlDocGetRootElement(document_.get())));
+    LayoutWriter writer(limits, rules);
     writer.nodes(document_->children);
     LayoutSource source = writer.take();
     source.html.insert(0, "<!DOCTYPE html>");

@@ -1,4 +1,4 @@
-#include "platform/uikit/WebTableCell.h"
+#include "platform/webcontent/WebTableCell.h"
 
 #include <algorithm>
 #include <cstring>

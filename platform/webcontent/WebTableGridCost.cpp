@@ -1,4 +1,4 @@
-#include "platform/uikit/WebTableGridCost.h"
+#include "platform/webcontent/WebTableGridCost.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "platform/uikit/WebTableGrids.h"
+#include "platform/webcontent/WebTableGrids.h"
 
 #include <algorithm>
 #include <climits>
@@ -9,7 +9,7 @@
 
 #include <litehtml/iterators.h>
 
-#include "platform/uikit/WebTableGridCost.h"
+#include "platform/webcontent/WebTableGridCost.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
-#include "platform/uikit/WebPageContainer.h"
+#include "platform/webcontent/WebPageContainer.h"
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
@@ -27,30 +28,26 @@
 #include <litehtml/el_tr.h>
 
 #include "platform/foundation/UTF8.h"
-#include "platform/graphics/CGContext.h"
 #include "platform/graphics/NSAttributedString.h"
 #include "platform/graphics/TextLayout.h"
-#include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIFont.h"
-#include "platform/graphics/UIImage.h"
-#include "platform/uikit/UIScreen.h"
-#include "platform/uikit/WebDocument.h"
-#include "platform/uikit/WebPageCutter.h"
-#include "platform/uikit/WebPageResources.h"
-#include "platform/uikit/WebTableBoxes.h"
-#include "platform/uikit/WebTableCell.h"
-#include "platform/uikit/WebTableGrids.h"
-#include "platform/uikit/WebTextSplitter.h"
+#include "platform/webcontent/WebDocument.h"
+#include "platform/webcontent/WebPageCutter.h"
+#include "platform/webpage/WebAddress.h"
+#include "platform/webpage/WebPageWire.h"
+#include "platform/webcontent/WebTableCell.h"
+#include "platform/webcontent/WebTableGrids.h"
+#include "platform/webcontent/WebTextSplitter.h"
 
 namespace {
 
-// How far past the visible rectangle shapes are kept: enough that strokes and joins at its edges
-// are whole, while no coordinate grows past what the drawing library's fixed-point numbers hold.
-constexpr CGFloat kMargin = 64;
 // Widths measured at most, before the cache starts over.
 constexpr size_t kMostWidthsKept = 65'536;
-// Shrunk copies of pictures kept for drawing.
-constexpr size_t kMostScaledPicturesKept = 64;
+// Text the drawing list holds at most: a ::before or ::after repeats its words for every element it
+// is made for, past what the page's own text may be.
+constexpr size_t kMostDrawnText = 8u << 20;
+// Pictures and style sheets a page names that the answer lists, at most.
+constexpr size_t kMostResourcesNamed = 4096;
 
 std::string lowercase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -103,65 +100,35 @@ std::string faceName(bool chinese, int weight, bool italic) {
     return (chinese ? "PingFangSC-" : "Helvetica-") + style;
 }
 
-std::shared_ptr<UIColor> colorOf(const litehtml::web_color& color) {
-    return UIColor::colorWithRed(color.red / 255.0, color.green / 255.0, color.blue / 255.0, color.alpha / 255.0);
+WebDrawingList::Color colorOf(const litehtml::web_color& color) { return {color.red, color.green, color.blue, color.alpha}; }
+
+WebDrawingList::Rect rectOf(const litehtml::position& position) {
+    return {position.x, position.y, position.width, position.height};
 }
 
-CGRect rectOf(const litehtml::position& position) {
-    return CGRectMake(position.x, position.y, position.width, position.height);
+WebDrawingList::Radii radiiOf(const litehtml::border_radiuses& r) {
+    return {r.top_left_x, r.top_left_y, r.top_right_x, r.top_right_y, r.bottom_right_x, r.bottom_right_y,
+            r.bottom_left_x, r.bottom_left_y};
 }
 
-CGPoint clamped(CGPoint point, CGRect box) {
-    return {std::clamp(point.x, CGRectGetMinX(box), CGRectGetMaxX(box)),
-            std::clamp(point.y, CGRectGetMinY(box), CGRectGetMaxY(box))};
+// How the app draws a border of the style: those it has no drawing of its own for are solid.
+WebDrawingList::BorderStyle styleOf(litehtml::border_style style) {
+    switch (style) {
+        case litehtml::border_style_none: return WebDrawingList::BorderStyle::None;
+        case litehtml::border_style_hidden: return WebDrawingList::BorderStyle::Hidden;
+        case litehtml::border_style_dotted: return WebDrawingList::BorderStyle::Dotted;
+        case litehtml::border_style_dashed: return WebDrawingList::BorderStyle::Dashed;
+        default: return WebDrawingList::BorderStyle::Solid;
+    }
 }
 
-bool hasRadius(const litehtml::border_radiuses& r) {
-    return r.top_left_x > 0 || r.top_left_y > 0 || r.top_right_x > 0 || r.top_right_y > 0 || r.bottom_right_x > 0 ||
-           r.bottom_right_y > 0 || r.bottom_left_x > 0 || r.bottom_left_y > 0;
+uint32_t decorationOf(unsigned decoration) {
+    uint32_t lines = 0;
+    if (decoration & litehtml::font_decoration_underline) lines |= WebDrawingList::Underline;
+    if (decoration & litehtml::font_decoration_linethrough) lines |= WebDrawingList::LineThrough;
+    if (decoration & litehtml::font_decoration_overline) lines |= WebDrawingList::Overline;
+    return lines;
 }
-
-// A rectangle with elliptical corners as the current path; radii that do not fit are scaled down
-// together, as CSS has it.
-void addRoundedRect(CGContext& context, CGRect box, litehtml::border_radiuses r) {
-    const CGFloat w = box.size.width, h = box.size.height;
-    if (w <= 0 || h <= 0) return;
-    CGFloat f = 1;
-    const auto fit = [&](CGFloat a, CGFloat b, CGFloat length) {
-        if (a + b > length) f = std::min(f, length / (a + b));
-    };
-    fit(r.top_left_x, r.top_right_x, w);
-    fit(r.bottom_left_x, r.bottom_right_x, w);
-    fit(r.top_left_y, r.bottom_left_y, h);
-    fit(r.top_right_y, r.bottom_right_y, h);
-    const CGFloat x = box.origin.x, y = box.origin.y;
-    constexpr CGFloat k = 0.5523;   // control points of a quarter ellipse
-    const CGFloat tlx = r.top_left_x * f, tly = r.top_left_y * f, trx = r.top_right_x * f, try_ = r.top_right_y * f;
-    const CGFloat brx = r.bottom_right_x * f, bry = r.bottom_right_y * f, blx = r.bottom_left_x * f,
-                  bly = r.bottom_left_y * f;
-    context.beginPath();
-    context.moveToPoint(x + tlx, y);
-    context.addLineToPoint(x + w - trx, y);
-    context.addCurveToPoint(x + w - trx * (1 - k), y, x + w, y + try_ * (1 - k), x + w, y + try_);
-    context.addLineToPoint(x + w, y + h - bry);
-    context.addCurveToPoint(x + w, y + h - bry * (1 - k), x + w - brx * (1 - k), y + h, x + w - brx, y + h);
-    context.addLineToPoint(x + blx, y + h);
-    context.addCurveToPoint(x + blx * (1 - k), y + h, x, y + h - bly * (1 - k), x, y + h - bly);
-    context.addLineToPoint(x, y + tly);
-    context.addCurveToPoint(x, y + tly * (1 - k), x + tlx * (1 - k), y, x + tlx, y);
-    context.closePath();
-}
-
-bool isDrawn(const litehtml::border& side) {
-    return side.width > 0 && side.style != litehtml::border_style_none && side.style != litehtml::border_style_hidden &&
-           side.color.alpha > 0;
-}
-
-// Measuring a word through Pango, in calls of WebPageTime::spent: some 10 µs.
-constexpr uint32_t kMeasureWork = 16;
-
-// How many siblings a pseudo-class walks through in the time of a selector's match.
-constexpr long kSiblingsAMatch = 4;
 
 // The floats a box holds (litehtml keeps them to itself).
 struct FloatsOf : litehtml::html_tag {
@@ -178,21 +145,17 @@ class MadeHere {
 public:
     // The next layout of this table cell only measures how narrow it can be.
     virtual void measureNarrowestNext() = 0;
-    // The order the element was made in: the page's document order.
-    virtual uint64_t serial() const = 0;
 
 protected:
     ~MadeHere() = default;
 };
 
-// An element of litehtml's kind whose layout and selector matching draw on the page's budgets.
+// An element of litehtml's kind whose layout draws on the page's budget of box layouts.
 template <class Base>
 class Budgeted : public Base, public MadeHere {
 public:
     Budgeted(const std::shared_ptr<litehtml::document>& document, WebPageContainer& container)
-        : Base(document), container_(container), serial_(container.elementMade()) {}
-
-    uint64_t serial() const override { return serial_; }
+        : Base(document), container_(container) {}
 
     int render(int x, int y, int max_width, bool second_pass) override {
         const bool narrowest = std::exchange(narrowestNext_, false) && x == 0 && y == 0 && max_width == 1 && !second_pass;
@@ -231,51 +194,12 @@ public:
         container_.leaveInline();
         return width;
     }
-    // Once the whole page is styled, litehtml makes the boxes that tables of a style's making lack:
-    // they are bounded just before.
-    //
-    // Styles are read, each element's font made, up to the element where the page's time ran out; the
-    // page is cut there once all are read.
-    void parse_styles(bool is_reparse = false) override {
-        const bool root = !this->have_parent();
-        if (!root && container_.leavesOut(serial_)) return;
-        Base::parse_styles(is_reparse);
-        if (is_reparse || !root) return;
-        container_.cutWhereTimeRanOut(this->shared_from_this());
-        container_.boundTableBoxes(this->shared_from_this());
-    }
     // litehtml builds the grid of every table, made by markup or by style, as it first sets the page
     // up from its root: the grids are bounded just before.
     void init() override {
         if (!this->have_parent()) container_.boundTableGrids(this->shared_from_this());
         Base::init();
     }
-    // Styles are matched, each pass over the page in document order, up to the element where the page's
-    // time ran out: that element and all after it are left out of the page.
-    void apply_stylesheet(const litehtml::css& stylesheet) override {
-        if (container_.leavesOut(serial_)) return;
-        Base::apply_stylesheet(stylesheet);
-    }
-    // A selector that makes an element ::before or ::after it makes an element of each word and each
-    // space of its `content` too, for every element it matches: those are made as the page's own are,
-    // as far as reading the page may cost; past that the selector matches nothing.
-    int select(const litehtml::css_selector& selector, bool apply_pseudo) override {
-        if (!container_.takeSelectorMatches(1)) return litehtml::select_no_match;
-        const int result = Base::select(selector, apply_pseudo);
-        constexpr int generated = litehtml::select_match_with_before | litehtml::select_match_with_after;
-        // A match that holds a pseudo-class is made only when it is tried again with it.
-        if ((result & generated) && !(result & litehtml::select_match_pseudo_class) &&
-            !container_.takeGenerated(selector.m_style, depth()))
-            return litehtml::select_no_match;
-        return result;
-    }
-    // A pseudo-class of where an element stands among its siblings (:nth-child, :first-child,
-    // :only-child, :nth-last-of-type and their like) walks through them, each time it is tried.
-    int select(const litehtml::css_element_selector& selector, bool apply_pseudo) override {
-        if (!container_.takeSelectorMatches(1 + (apply_pseudo ? siblingWalks(selector) : 0))) return litehtml::select_no_match;
-        return Base::select(selector, apply_pseudo);
-    }
-
 private:
     // litehtml measures each cell of a column without a set width twice before it lays the cell out:
     // laid out one point wide, for the narrowest the cell can be, and as wide as the table may be;
@@ -318,27 +242,6 @@ private:
     // included, so that is what its layout costs beside its own box.
     long gridCells() const { return WebTableGrids::cells(*this); }
 
-    int depth() const {
-        int depth = 0;
-        for (auto parent = this->parent(); parent; parent = parent->parent()) ++depth;
-        return depth;
-    }
-
-    // The siblings a match of the selector's pseudo-classes walks through (WebPageLimits::selectorMatches).
-    long siblingWalks(const litehtml::css_element_selector& selector) const {
-        long walks = 0;
-        for (const auto& attribute : selector.m_attrs) {
-            if (attribute.condition != litehtml::select_pseudo_class) continue;
-            const std::string_view name = attribute.val;
-            const bool amongSiblings = name.rfind("nth-", 0) == 0 || name.rfind("first-", 0) == 0 ||
-                                       name.rfind("last-", 0) == 0 || name.rfind("only-", 0) == 0;
-            if (!amongSiblings) continue;
-            const auto parent = this->parent();
-            walks += parent ? static_cast<long>(parent->get_children_count()) / kSiblingsAMatch : 0;
-        }
-        return walks;
-    }
-
     // The floats placed before the element in the box that holds the floats it is among.
     long floatsBeside() {
         for (litehtml::element::ptr holder = this->shared_from_this(); holder; holder = holder->parent()) {
@@ -348,7 +251,6 @@ private:
     }
 
     WebPageContainer& container_;
-    uint64_t serial_;
     // The cell's last layout: in which of the page's layouts, how wide it was given, and what it made.
     struct LastLayout {
         uint64_t layout = 0;
@@ -365,87 +267,20 @@ private:
 
 }  // namespace
 
-WebPageContainer::WebPageContainer(std::string baseURL, std::shared_ptr<WebPageResources> resources,
-                                   const WebPageLimits& limits)
-    : pageURL_(baseURL), baseURL_(std::move(baseURL)), resources_(std::move(resources)), limits_(limits),
-      time_(limits.clock, limits.seconds) {}
+WebPageContainer::WebPageContainer(std::string baseURL, const Resources& resources, const WebPageLimits& limits)
+    : pageURL_(baseURL), baseURL_(std::move(baseURL)), resources_(resources), limits_(limits) {}
 
 WebPageContainer::~WebPageContainer() = default;
 
 bool WebPageContainer::madeHere(const litehtml::element& element) { return dynamic_cast<const MadeHere*>(&element); }
 
-void WebPageContainer::beginBuilding(long readWork) {
-    readWork_ = readWork;
+void WebPageContainer::beginBuilding() {
     tableRowsLeftOut_ = false;
-    tableBoxesLeftOut_ = false;
-    generatedLeftOut_ = false;
     fontsLeftOut_ = false;
     fontsLeft_ = limits_.fonts;
     std::erase_if(faces_, [](const auto& face) { return face.second.expired(); });   // the page's last fonts went with it
-    leftOutFrom_ = 0;
-    timeLeftOut_ = false;
-    selectorMatchesLeft_ = limits_.selectorMatches;
     importsLeft_ = limits_.imports;
     baseURL_ = pageURL_;
-}
-
-uint64_t WebPageContainer::elementMade() {
-    const uint64_t serial = ++elementsMade_;
-    leavesOut(serial);
-    return serial;
-}
-
-bool WebPageContainer::leavesOut(uint64_t serial) {
-    if (leftOutFrom_ != 0) return serial >= leftOutFrom_;
-    if (!time_.spent()) return false;
-    leftOutFrom_ = serial;
-    return true;
-}
-
-void WebPageContainer::cutWhereTimeRanOut(const litehtml::element::ptr& root) {
-    if (leftOutFrom_ == 0) return;
-    // The first element in document order made at or after the one the time ran out at.
-    litehtml::element::ptr first;
-    const std::function<bool(const litehtml::element::ptr&)> find = [&](const litehtml::element::ptr& element) {
-        const auto* made = dynamic_cast<const MadeHere*>(element.get());
-        if (made && made->serial() >= leftOutFrom_) {
-            first = element;
-            return true;
-        }
-        for (size_t i = 0; i < element->get_children_count(); ++i) {
-            if (find(element->get_child(static_cast<int>(i)))) return true;
-        }
-        return false;
-    };
-    for (size_t i = 0; !first && i < root->get_children_count(); ++i) find(root->get_child(static_cast<int>(i)));
-    if (first) timeLeftOut_ = WebPageCutter::cutFrom(*first);
-}
-
-bool WebPageContainer::takeGenerated(const std::string& style, int depth) {
-    // litehtml makes an element of each word and each space or tab of the strings in `content`.
-    long pieces = 0;
-    const std::string lower = lowercase(style);
-    for (size_t at = lower.find("content"); at != std::string::npos; at = lower.find("content", at + 7)) {
-        bool word = false;
-        for (size_t i = at + 7; i < style.size() && style[i] != ';'; ++i) {
-            const bool space = style[i] == ' ' || style[i] == '\t';
-            pieces += space || !word ? 1 : 0;
-            word = !space;
-        }
-    }
-    const long work = 45 + pieces * (5 + depth / 8);
-    if (readWork_ + work > limits_.buildWork) {
-        generatedLeftOut_ = true;
-        return false;
-    }
-    readWork_ += work;
-    return true;
-}
-
-void WebPageContainer::boundTableBoxes(const litehtml::element::ptr& root) {
-    const WebTableBoxes::Bound bound = WebTableBoxes::bound(root, std::max(0L, limits_.buildWork - readWork_));
-    readWork_ += bound.work;
-    tableBoxesLeftOut_ = bound.leftOut;
 }
 
 void WebPageContainer::boundTableGrids(const litehtml::element::ptr& root) {
@@ -455,42 +290,67 @@ void WebPageContainer::boundTableGrids(const litehtml::element::ptr& root) {
 
 double WebPageContainer::layoutBudget() const { return std::max(0.0, static_cast<double>(limits_.boxLayouts)); }
 
-void WebPageContainer::beginLayout(double budget, bool timed) {
+void WebPageContainer::beginLayout(double budget) {
     boxLayoutsLeft_ = budget;
-    boxLayoutsTaken_ = 0;
     boxLayoutsSpent_ = false;
-    timeRanOut_ = false;
-    timed_ = timed;
     awaitedPictures_.clear();
     layingOut_ = true;
     ++layoutSerial_;
 }
 
-void WebPageContainer::beginDrawing(CGContext& context, CGRect visible) {
-    context_ = &context;
-    visible_ = visible;
-    clips_ = 0;
+void WebPageContainer::beginRecording(WebDrawingList& list) {
+    list_ = &list;
+    recordingCut_ = false;
+    fontIndexes_.clear();
+    pictureIndexes_.clear();
 }
 
-void WebPageContainer::endDrawing() {
-    for (; clips_ > 0; --clips_) context_->restoreGState();
-    context_ = nullptr;
+void WebPageContainer::endRecording() { list_ = nullptr; }
+
+bool WebPageContainer::recording(size_t text) {
+    if (!list_ || recordingCut_) return false;
+    // Past what an answer may hold, what was drawn first, on top of what it was drawn over, stays.
+    if (list_->operations.size() >= WebPageWire::kMostOperations || list_->texts.size() + text > kMostDrawnText) {
+        recordingCut_ = true;
+        return false;
+    }
+    return true;
+}
+
+void WebPageContainer::name(WebPageAnswer::ResourceKind kind, const std::string& url) {
+    if (url.empty() || named_.size() >= kMostResourcesNamed || !namedURLs_.insert(url).second) return;
+    named_.push_back({kind, url});
+}
+
+std::optional<CGSize> WebPageContainer::pictureSize(const char* source, const char* base) {
+    if (!source || !*source) return std::nullopt;
+    const std::string url = resolve(source, base);
+    if (url.empty()) return std::nullopt;
+    name(WebPageAnswer::ResourceKind::Picture, url);
+    if (const auto size = resources_.pictureSize(url)) return size;
+    // Waited for by what the layout or the drawing made of the page: once it comes, they change.
+    if (layingOut_ || list_) awaitedPictures_.insert(url);
+    return std::nullopt;
+}
+
+uint32_t WebPageContainer::pictureIndex(const std::string& source, const std::string& base) {
+    if (source.empty()) return WebDrawingList::kNoPicture;
+    const std::string url = resolve(source, base.c_str());
+    if (url.empty()) return WebDrawingList::kNoPicture;
+    name(WebPageAnswer::ResourceKind::Picture, url);
+    const auto [found, added] = pictureIndexes_.emplace(url, static_cast<uint32_t>(list_->pictures.size()));
+    if (added) list_->pictures.push_back(url);
+    return found->second;
 }
 
 std::string WebPageContainer::resolve(const std::string& reference, const char* base) const {
-    const auto url = WebDocument::resolve(reference, base && *base ? std::string(base) : baseURL_);
+    const auto url = WebAddress::resolve(reference, base && *base ? std::string(base) : baseURL_);
     return url ? url->absoluteString() : std::string();
 }
 
 WebPageContainer::Font* WebPageContainer::fontOf(litehtml::uint_ptr handle) const {
     const auto found = fonts_.find(reinterpret_cast<Font*>(handle));
     return found == fonts_.end() ? nullptr : found->second.get();
-}
-
-std::shared_ptr<UIImage> WebPageContainer::picture(const char* source, const char* base) {
-    if (!source || !*source) return nullptr;
-    const std::string url = resolve(source, base);
-    return url.empty() ? nullptr : resources_->image(url);
 }
 
 // --- Fonts and text --------------------------------------------------------------------------------
@@ -545,6 +405,7 @@ std::shared_ptr<WebPageContainer::Face> WebPageContainer::faceFor(const char* fa
     face->font = UIFont::fontWithName(name, points);
     if (!face->font) face->font = UIFont::systemFontOfSize(points);
     face->serial = ++fontsMade_;
+    face->name = name;
     face->chinese = chinese;
     face->weight = weight;
     face->italic = italic;
@@ -561,7 +422,6 @@ std::shared_ptr<WebPageContainer::Face> WebPageContainer::faceFor(const char* fa
         face->xHeight = static_cast<int>(std::lround(line.ascent * 0.53));
     }
     faces_[key] = face;
-    time_.spent(WebPageTime::kReadEvery);
     return face;
 }
 
@@ -579,7 +439,6 @@ int WebPageContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_p
     key += text;
     if (const auto found = widths_.find(key); found != widths_.end()) return found->second;
     const int width = whole(measure(font->face->font, text));
-    time_.spent(kMeasureWork);
     if (widths_.size() >= kMostWidthsKept) widths_.clear();
     widths_.emplace(std::move(key), width);
     return width;
@@ -617,26 +476,34 @@ std::optional<CGFloat> WebPageContainer::ideographicWidth(Face& face, std::strin
 
 void WebPageContainer::draw_text(litehtml::uint_ptr, const litehtml::tchar_t* text, litehtml::uint_ptr hFont,
                                  litehtml::web_color color, const litehtml::position& pos) {
-    const Font* font = fontOf(hFont);
-    if (!context_ || !font || !text || !*text || color.alpha == 0) return;
-    const Face& face = *font->face;
-    const auto ink = colorOf(color);
-    NSTextAttributes attributes;
-    attributes.font = face.font;
-    attributes.foregroundColor = ink;
-    const TextLayout layout{NSAttributedString(text, attributes)};
-    if (layout.lines().empty()) return;
-    // On the line's baseline, which litehtml puts the font's descent above the box's bottom.
-    const CGFloat baseline = pos.bottom() - face.descent;
-    context_->drawTextLayout(layout, CGPointMake(pos.x, baseline - layout.lines().front().origin.y));
+    Font* font = fontOf(hFont);
+    if (!font || !text || !*text || color.alpha == 0 || !recording(std::strlen(text))) return;
+    WebDrawingList::Operation op;
+    op.kind = WebDrawingList::Kind::Text;
+    op.index = fontIndex(*font);
+    op.box = rectOf(pos);
+    op.color = colorOf(color);
+    const std::string_view words = text;
+    op.text = static_cast<uint32_t>(list_->texts.size());
+    op.textLength = static_cast<uint32_t>(words.size());
+    list_->texts.append(words);
+    list_->operations.push_back(op);
+}
 
-    if (font->decoration == litehtml::font_decoration_none) return;
-    const CGFloat thickness = std::max<CGFloat>(1, face.font->pointSize() / 14);
-    context_->setFillColor(ink);
-    const auto line = [&](CGFloat y) { context_->fillRect(CGRectMake(pos.x, y, pos.width, thickness)); };
-    if (font->decoration & litehtml::font_decoration_underline) line(baseline + std::max<CGFloat>(1, face.descent / 3.0));
-    if (font->decoration & litehtml::font_decoration_linethrough) line(baseline - face.ascent * 0.3 - thickness / 2);
-    if (font->decoration & litehtml::font_decoration_overline) line(pos.y);
+uint32_t WebPageContainer::fontIndex(const Font& font) {
+    const auto [found, added] = fontIndexes_.emplace(&font, static_cast<uint32_t>(list_->fonts.size()));
+    if (added) {
+        const Face& face = *font.face;
+        // Two fonts of litehtml's may be one face with one decoration: the list holds it once.
+        WebDrawingList::Font entry{face.name, face.points, decorationOf(font.decoration), face.ascent, face.descent};
+        const auto same = std::find(list_->fonts.begin(), list_->fonts.end(), entry);
+        if (same != list_->fonts.end()) {
+            found->second = static_cast<uint32_t>(same - list_->fonts.begin());
+        } else {
+            list_->fonts.push_back(std::move(entry));
+        }
+    }
+    return found->second;
 }
 
 int WebPageContainer::pt_to_px(int pt) const { return static_cast<int>(std::lround(pt * 96.0 / 72.0)); }
@@ -659,16 +526,14 @@ void WebPageContainer::transform_text(litehtml::tstring& text, litehtml::text_tr
 // --- Pictures and style sheets ---------------------------------------------------------------------
 
 void WebPageContainer::load_image(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, bool) {
-    picture(src, baseurl);
+    if (src && *src) name(WebPageAnswer::ResourceKind::Picture, resolve(src, baseurl));
 }
 
 void WebPageContainer::get_image_size(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, litehtml::size& sz) {
     sz.width = sz.height = 0;
-    if (const auto image = picture(src, baseurl)) {
-        sz.width = static_cast<int>(std::lround(std::min<CGFloat>(image->size().width, WebDocument::maximumLength)));
-        sz.height = static_cast<int>(std::lround(std::min<CGFloat>(image->size().height, WebDocument::maximumLength)));
-    } else if (layingOut_ && src && *src) {
-        awaitedPictures_.insert(resolve(src, baseurl));
+    if (const auto size = pictureSize(src, baseurl)) {
+        sz.width = static_cast<int>(std::lround(std::min<CGFloat>(size->width, WebDocument::maximumLength)));
+        sz.height = static_cast<int>(std::lround(std::min<CGFloat>(size->height, WebDocument::maximumLength)));
     }
 }
 
@@ -678,13 +543,14 @@ void WebPageContainer::import_css(litehtml::tstring& text, const litehtml::tstri
     --importsLeft_;
     const std::string address = resolve(importedAddress(url), baseurl.c_str());
     if (address.empty()) return;
-    if (const std::string* sheet = resources_->styleSheet(address)) text = *sheet;
+    name(WebPageAnswer::ResourceKind::StyleSheet, address);
+    if (const std::string* sheet = resources_.styleSheet(address)) text = *sheet;
     baseurl = address;
 }
 
 void WebPageContainer::set_base_url(const litehtml::tchar_t* base_url) {
     if (!base_url) return;
-    if (const auto url = WebDocument::resolve(base_url, pageURL_)) baseURL_ = url->absoluteString();
+    if (const auto url = WebAddress::resolve(base_url, pageURL_)) baseURL_ = url->absoluteString();
 }
 
 void WebPageContainer::set_caption(const litehtml::tchar_t*) {}
@@ -692,196 +558,86 @@ void WebPageContainer::link(const std::shared_ptr<litehtml::document>&, const li
 void WebPageContainer::on_anchor_click(const litehtml::tchar_t*, const litehtml::element::ptr&) {}
 void WebPageContainer::set_cursor(const litehtml::tchar_t*) {}
 
-// --- Painting --------------------------------------------------------------------------------------
+// --- Painting: written down for the app to draw ------------------------------------------------
 
 void WebPageContainer::draw_list_marker(litehtml::uint_ptr, const litehtml::list_marker& marker) {
-    if (!context_) return;
-    const CGRect box = rectOf(marker.pos);
-    if (!CGRectIntersectsRect(box, visible_)) return;
-    if (!marker.image.empty()) {
-        if (const auto image = picture(marker.image.c_str(), marker.baseurl)) {
-            const CGSize size = image->size();
-            context_->drawImage(*image, CGRectMake(box.origin.x, CGRectGetMidY(box) - size.height / 2, size.width, size.height));
-        }
-        return;
-    }
-    context_->setFillColor(colorOf(marker.color));
-    context_->setStrokeColor(colorOf(marker.color));
+    if (!recording()) return;
+    WebDrawingList::Operation op;
+    op.kind = WebDrawingList::Kind::ListMarker;
+    op.box = rectOf(marker.pos);
+    op.color = colorOf(marker.color);
+    op.index = pictureIndex(marker.image, marker.baseurl ? marker.baseurl : "");
     switch (marker.marker_type) {
-        case litehtml::list_style_type_circle:
-            context_->setLineWidth(1);
-            context_->strokeEllipseInRect(CGRectInset(box, 0.5, 0.5));
-            break;
-        case litehtml::list_style_type_disc: context_->fillEllipseInRect(box); break;
-        case litehtml::list_style_type_square: context_->fillRect(box); break;
-        default: break;   // numbered markers come as text
+        case litehtml::list_style_type_circle: op.detail = static_cast<uint8_t>(WebDrawingList::Marker::Circle); break;
+        case litehtml::list_style_type_disc: op.detail = static_cast<uint8_t>(WebDrawingList::Marker::Disc); break;
+        case litehtml::list_style_type_square: op.detail = static_cast<uint8_t>(WebDrawingList::Marker::Square); break;
+        default: op.detail = static_cast<uint8_t>(WebDrawingList::Marker::Other); break;   // numbered markers come as text
     }
+    list_->operations.push_back(op);
 }
 
 void WebPageContainer::draw_background(litehtml::uint_ptr, const litehtml::background_paint& bg) {
-    if (!context_) return;
-    // The root's background is the whole canvas's.
-    const CGRect area = bg.is_root ? visible_ : CGRectIntersection(rectOf(bg.clip_box), visible_);
-    if (CGRectIsEmpty(area)) return;
-    context_->saveGState();
-    const CGRect border = rectOf(bg.border_box);
-    if (!bg.is_root && hasRadius(bg.border_radius) && CGRectContainsRect(CGRectInset(visible_, -kMargin, -kMargin), border)) {
-        addRoundedRect(*context_, border, bg.border_radius);
-        context_->clip();
+    if (!recording()) return;
+    WebDrawingList::Background background;
+    background.radii = radiiOf(bg.border_radius);
+    background.picture = pictureIndex(bg.image, bg.baseurl);
+    background.clipBox = rectOf(bg.clip_box);
+    background.tile = {bg.position_x, bg.position_y, bg.image_size.width, bg.image_size.height};
+    switch (bg.repeat) {
+        case litehtml::background_repeat_repeat: background.repeat = WebDrawingList::Repeat::Both; break;
+        case litehtml::background_repeat_repeat_x: background.repeat = WebDrawingList::Repeat::AcrossOnly; break;
+        case litehtml::background_repeat_repeat_y: background.repeat = WebDrawingList::Repeat::DownOnly; break;
+        case litehtml::background_repeat_no_repeat: background.repeat = WebDrawingList::Repeat::None; break;
     }
-    context_->clipToRect(area);
-    if (bg.color.alpha > 0) {
-        context_->setFillColor(colorOf(bg.color));
-        context_->fillRect(area);
-    }
-
-    const auto image = picture(bg.image.c_str(), bg.baseurl.c_str());
-    // A tile under a point wide would take more pixels of the picture to each point than drawing can
-    // afford; a page has no use for one.
-    const CGRect tile = CGRectMake(bg.position_x, bg.position_y, bg.image_size.width, bg.image_size.height);
-    if (image && tile.size.width >= 1 && tile.size.height >= 1) {
-        CGRect band = area;
-        const CGRect infinite = CGRectInset(area, -1, -1);
-        switch (bg.repeat) {
-            case litehtml::background_repeat_no_repeat: band = CGRectIntersection(area, tile); break;
-            case litehtml::background_repeat_repeat_x:
-                band = CGRectIntersection(area, CGRectMake(infinite.origin.x, tile.origin.y, infinite.size.width, tile.size.height));
-                break;
-            case litehtml::background_repeat_repeat_y:
-                band = CGRectIntersection(area, CGRectMake(tile.origin.x, infinite.origin.y, tile.size.width, infinite.size.height));
-                break;
-            default: break;
-        }
-        if (!CGRectIsEmpty(band)) {
-            const auto shown = scaledPicture(image, bg.image, tile.size);
-            const CGSize size = shown->size();
-            const CGFloat sx = tile.size.width / size.width, sy = tile.size.height / size.height;
-            // The picture repeats from the tile's corner; only the band shows of it.
-            context_->translateCTM(tile.origin.x, tile.origin.y);
-            context_->scaleCTM(sx, sy);
-            context_->setFillColor(UIColor::colorWithPatternImage(shown));
-            context_->fillRect(CGRectMake((band.origin.x - tile.origin.x) / sx, (band.origin.y - tile.origin.y) / sy,
-                                          band.size.width / sx, band.size.height / sy));
-        }
-    }
-    context_->restoreGState();
+    background.root = bg.is_root;
+    // Nothing to draw: no colour, no picture.
+    if (bg.color.alpha == 0 && background.picture == WebDrawingList::kNoPicture) return;
+    WebDrawingList::Operation op;
+    op.kind = WebDrawingList::Kind::Background;
+    op.index = static_cast<uint32_t>(list_->backgrounds.size());
+    op.box = rectOf(bg.border_box);
+    op.color = colorOf(bg.color);
+    list_->backgrounds.push_back(background);
+    list_->operations.push_back(op);
 }
 
-std::shared_ptr<UIImage> WebPageContainer::scaledPicture(const std::shared_ptr<UIImage>& image, const std::string& source,
-                                                         CGSize tile) {
-    // Shrinking much at every paint costs many of the picture's pixels for each one drawn: a copy at
-    // the drawn size is made once instead.
-    const CGFloat scale = context_->scale();
-    const CGSize pixels = CGSizeMake(std::ceil(tile.width * scale), std::ceil(tile.height * scale));
-    if (image->pixelWidth() <= 2 * pixels.width && image->pixelHeight() <= 2 * pixels.height) return image;
-    std::string key = source;
-    key += '\x1f' + std::to_string(static_cast<long long>(pixels.width)) + 'x' +
-           std::to_string(static_cast<long long>(pixels.height));
-    if (const auto found = scaledPictures_.find(key); found != scaledPictures_.end() && found->second.original == image)
-        return found->second.scaled;
-    CGContext copy(CGSizeMake(pixels.width / scale, pixels.height / scale), false, scale);
-    copy.drawImage(*image, CGRectMake(0, 0, pixels.width / scale, pixels.height / scale));
-    auto scaled = copy.takeImage();
-    if (scaledPictures_.size() >= kMostScaledPicturesKept) scaledPictures_.clear();
-    scaledPictures_[key] = {image, scaled};
-    return scaled;
-}
-
-void WebPageContainer::draw_borders(litehtml::uint_ptr, const litehtml::borders& borders,
-                                    const litehtml::position& draw_pos, bool) {
-    if (!context_) return;
-    const CGRect box = rectOf(draw_pos);
-    const CGRect reach = CGRectInset(visible_, -kMargin, -kMargin);
-    if (!CGRectIntersectsRect(box, reach)) return;
+void WebPageContainer::draw_borders(litehtml::uint_ptr, const litehtml::borders& borders, const litehtml::position& draw_pos,
+                                    bool) {
+    if (!recording()) return;
+    WebDrawingList::Borders box;
+    box.radii = radiiOf(borders.radius);
     const litehtml::border* sides[] = {&borders.top, &borders.right, &borders.bottom, &borders.left};
-    const auto& top = borders.top;
-    const bool uniform = std::all_of(std::begin(sides), std::end(sides), [&](const litehtml::border* side) {
-        return side->width == top.width && side->style == top.style && side->color.red == top.color.red &&
-               side->color.green == top.color.green && side->color.blue == top.color.blue &&
-               side->color.alpha == top.color.alpha;
-    });
-    context_->saveGState();
-    if (uniform && isDrawn(top) && hasRadius(borders.radius) && CGRectContainsRect(reach, box)) {
-        // All sides alike round their corners: one stroke along the middle of the border.
-        litehtml::border_radiuses inner = borders.radius;
-        litehtml::margins half;
-        half.left = half.right = half.top = half.bottom = top.width / 2;
-        inner -= half;
-        const CGFloat w = top.width;
-        addRoundedRect(*context_, CGRectInset(box, w / 2, w / 2), inner);
-        context_->setStrokeColor(colorOf(top.color));
-        context_->setLineWidth(w);
-        if (top.style == litehtml::border_style_dotted) context_->setLineDash(0, {w, w});
-        if (top.style == litehtml::border_style_dashed) context_->setLineDash(0, {3 * w, 3 * w});
-        context_->strokePath();
-        context_->restoreGState();
-        return;
+    bool drawn = false;
+    for (size_t i = 0; i < 4; ++i) {
+        box.sides[i] = {sides[i]->width, styleOf(sides[i]->style), colorOf(sides[i]->color)};
+        drawn = drawn || (sides[i]->width > 0 && box.sides[i].style >= WebDrawingList::BorderStyle::Dotted && sides[i]->color.alpha > 0);
     }
-    const CGFloat x = box.origin.x, y = box.origin.y, r = CGRectGetMaxX(box), b = CGRectGetMaxY(box);
-    const CGFloat lw = borders.left.width, tw = borders.top.width, rw = borders.right.width, bw = borders.bottom.width;
-    // Each side a trapezoid from the outer edge to the inner one, meeting its neighbours on the corners'
-    // diagonals; dotted and dashed sides a dashed line along their middle.
-    const auto side = [&](const litehtml::border& border, std::array<CGPoint, 4> corners, CGPoint from, CGPoint to) {
-        if (!isDrawn(border)) return;
-        if (border.style == litehtml::border_style_dotted || border.style == litehtml::border_style_dashed) {
-            const CGFloat w = border.width;
-            context_->setStrokeColor(colorOf(border.color));
-            context_->setLineWidth(w);
-            context_->setLineDash(0, border.style == litehtml::border_style_dotted ? std::vector<CGFloat>{w, w}
-                                                                                   : std::vector<CGFloat>{3 * w, 3 * w});
-            context_->beginPath();
-            const CGPoint a = clamped(from, reach), z = clamped(to, reach);
-            context_->moveToPoint(a.x, a.y);
-            context_->addLineToPoint(z.x, z.y);
-            context_->strokePath();
-            context_->setLineDash(0, {});
-            return;
-        }
-        context_->setFillColor(colorOf(border.color));
-        context_->beginPath();
-        for (size_t i = 0; i < corners.size(); ++i) {
-            const CGPoint p = clamped(corners[i], reach);
-            if (i == 0) context_->moveToPoint(p.x, p.y);
-            else context_->addLineToPoint(p.x, p.y);
-        }
-        context_->closePath();
-        context_->fillPath();
-    };
-    side(borders.top, {{{x, y}, {r, y}, {r - rw, y + tw}, {x + lw, y + tw}}}, {x, y + tw / 2}, {r, y + tw / 2});
-    side(borders.right, {{{r, y}, {r, b}, {r - rw, b - bw}, {r - rw, y + tw}}}, {r - rw / 2, y}, {r - rw / 2, b});
-    side(borders.bottom, {{{x, b}, {r, b}, {r - rw, b - bw}, {x + lw, b - bw}}}, {x, b - bw / 2}, {r, b - bw / 2});
-    side(borders.left, {{{x, y}, {x, b}, {x + lw, b - bw}, {x + lw, y + tw}}}, {x + lw / 2, y}, {x + lw / 2, b});
-    context_->restoreGState();
+    if (!drawn) return;
+    WebDrawingList::Operation op;
+    op.kind = WebDrawingList::Kind::Borders;
+    op.index = static_cast<uint32_t>(list_->borders.size());
+    op.box = rectOf(draw_pos);
+    list_->borders.push_back(box);
+    list_->operations.push_back(op);
 }
 
-void WebPageContainer::set_clip(const litehtml::position& pos, const litehtml::border_radiuses& bdr_radius,
-                                bool valid_x, bool valid_y) {
-    if (!context_) return;
-    context_->saveGState();
-    ++clips_;
-    const CGRect reach = CGRectInset(visible_, -kMargin, -kMargin);
-    CGRect box = rectOf(pos);
-    if (!valid_x) {
-        box.origin.x = reach.origin.x;
-        box.size.width = reach.size.width;
-    }
-    if (!valid_y) {
-        box.origin.y = reach.origin.y;
-        box.size.height = reach.size.height;
-    }
-    if (hasRadius(bdr_radius) && CGRectContainsRect(reach, box)) {
-        addRoundedRect(*context_, box, bdr_radius);
-        context_->clip();
-        return;
-    }
-    const CGRect kept = CGRectIntersection(box, reach);
-    context_->clipToRect(CGRectIsNull(kept) ? CGRectZero : kept);
+void WebPageContainer::set_clip(const litehtml::position& pos, const litehtml::border_radiuses& bdr_radius, bool valid_x,
+                                bool valid_y) {
+    if (!recording()) return;
+    WebDrawingList::Operation op;
+    op.kind = WebDrawingList::Kind::Clip;
+    op.box = rectOf(pos);
+    op.detail = static_cast<uint8_t>((valid_x ? WebDrawingList::Across : 0) | (valid_y ? WebDrawingList::Down : 0));
+    op.index = static_cast<uint32_t>(list_->clipCorners.size());
+    list_->clipCorners.push_back(radiiOf(bdr_radius));
+    list_->operations.push_back(op);
 }
 
 void WebPageContainer::del_clip() {
-    if (!context_ || clips_ == 0) return;
-    context_->restoreGState();
-    --clips_;
+    if (!recording()) return;
+    WebDrawingList::Operation op;
+    op.kind = WebDrawingList::Kind::EndClip;
+    list_->operations.push_back(op);
 }
 
 // --- The page's surroundings -----------------------------------------------------------------------
@@ -895,16 +651,15 @@ void WebPageContainer::get_client_rect(litehtml::position& client) const {
 }
 
 void WebPageContainer::get_media_features(litehtml::media_features& media) const {
-    const auto& screen = UIScreen::mainScreen();
     media.type = litehtml::media_type_screen;
     media.width = viewportPoints(viewport_.width);
     media.height = viewportPoints(viewport_.height);
-    media.device_width = viewportPoints(screen->bounds().size.width);
-    media.device_height = viewportPoints(screen->bounds().size.height);
+    media.device_width = viewportPoints(screen_.width);
+    media.device_height = viewportPoints(screen_.height);
     media.color = 8;
     media.color_index = 0;
     media.monochrome = 0;
-    media.resolution = static_cast<int>(96 * screen->scale());
+    media.resolution = static_cast<int>(96 * std::clamp<CGFloat>(screenScale_, 1, 4));
 }
 
 void WebPageContainer::get_language(litehtml::tstring& language, litehtml::tstring& culture) const {

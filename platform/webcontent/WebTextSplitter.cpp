@@ -1,4 +1,4 @@
-#include "platform/uikit/WebTextSplitter.h"
+#include "platform/webcontent/WebTextSplitter.h"
 
 #include "platform/foundation/UTF8.h"
 

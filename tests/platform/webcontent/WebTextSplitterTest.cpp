@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/uikit/WebTextSplitter.h"
+#include "platform/webcontent/WebTextSplitter.h"
 
 namespace {
 

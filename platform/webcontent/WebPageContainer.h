@@ -8,118 +8,96 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include <litehtml/litehtml.h>
 
 #include "platform/graphics/CGGeometry.h"
-#include "platform/uikit/WebPageLimits.h"
-#include "platform/uikit/WebPageTime.h"
+#include "platform/webpage/WebDrawingList.h"
+#include "platform/webpage/WebPageAnswer.h"
+#include "platform/webpage/WebPageLimits.h"
 
-class CGContext;
 class UIFont;
-class UIImage;
-class WebPageResources;
 
-// What litehtml lays a page out and draws it with (internal to the web view's sources): the app's
-// fonts (UIFont, so Chinese is drawn as in native text), text measured and drawn through Pango
-// (TextLayout), and backgrounds, borders, list markers and pictures drawn with the drawing context;
-// pictures and style sheets come from the page's resources. Coordinates are the page's, in points
-// (one CSS pixel a point).
+// What litehtml lays a page out and draws it with, in the page process (internal to its sources): the
+// app's fonts (UIFont, so Chinese is measured as in native text), text measured through Pango
+// (TextLayout), and painting written down as a drawing list for the app to draw (WebDrawingList).
+// Pictures and style sheets are the ones the app has handed over; those the page names are noted,
+// for the app to load. Coordinates are the page's, in points (one CSS pixel a point).
 //
-// Work is budgeted (see WebPageLimits): the elements it makes count every box layout (a table's with
-// the cells of its grid, a float's with the floats before it), every piece of text a box places,
-// every selector match and every sibling a pseudo-class walks through, the elements a ::before or
-// ::after makes, and the fonts made, and once a budget is spent they do no more of that kind. Every
-// callback that works reads the page's time (WebPageTime) now and then: where it runs out while the
-// page is styled, the elements from the one it had reached on are left out; while it is laid out,
-// the layout does no more. A page is cut before it is laid out to what its layout budget lays out
-// (WebPageCutter), so a layout that spends it has counted more than that reckoning, or run out of
-// time: its page is to be cut shorter and laid out again.
+// A layout is budgeted (WebPageLimits::boxLayouts): the elements made here count every box layout (a
+// table's with the cells of its grid, a float's with the floats before it) and every piece of text a
+// box places, and once the budget is spent they lay out no more. A page is cut before it is laid out
+// to what that budget lays out (WebPageCutter), so a layout that spends it has counted more than that
+// reckoning: its page is to be cut shorter and laid out again. Whatever else a page costs, the page
+// process's own limits bound.
 class WebPageContainer : public litehtml::document_container {
 public:
-    WebPageContainer(std::string baseURL, std::shared_ptr<WebPageResources> resources, const WebPageLimits& limits);
+    // The pictures and style sheets that have arrived, by absolute address.
+    class Resources {
+    public:
+        virtual ~Resources() = default;
+        virtual std::optional<CGSize> pictureSize(const std::string& url) const = 0;
+        virtual const std::string* styleSheet(const std::string& url) const = 0;
+    };
+
+    WebPageContainer(std::string baseURL, const Resources& resources, const WebPageLimits& limits);
     ~WebPageContainer();
 
-    // The view's size, for percentages, media queries and the root's box.
+    // The view's size, for percentages, media queries and the root's box; the screen's, for media
+    // queries.
     void setViewport(CGSize size) { viewport_ = size; }
+    void setScreen(CGSize size, CGFloat scale) {
+        screen_ = size;
+        screenScale_ = scale;
+    }
 
-    // Fills the budgets of making a page (styles, fonts). readWork: what reading the page into the
-    // layout costs (its elements and text: WebDocument::LayoutSource), to which making its tables'
-    // boxes and its ::before and ::after adds, up to WebPageLimits::buildWork.
-    void beginBuilding(long readWork);
-    // What a layout of the page may cost (WebPageLimits::boxLayouts), however much reading it cost.
+    // Fills the budgets of making a page (fonts, imports).
+    void beginBuilding();
+    // What a layout of the page may cost (WebPageLimits::boxLayouts).
     double layoutBudget() const;
-    // Fills the budget of laying the page out; `timed`: the layout ends too where the page's time does.
-    void beginLayout(double budget, bool timed = true);
+    // Fills the budget of laying the page out.
+    void beginLayout(double budget);
     void endLayout() { layingOut_ = false; }
     // Counts the layouts made: what a layout learns about an element holds until the next one.
     uint64_t layoutSerial() const { return layoutSerial_; }
-    // A picture whose size the last layout asked for before it had arrived.
-    bool layoutAwaits(const std::string& url) const { return awaitedPictures_.count(url) > 0; }
 
-    // Painting goes to this context, cut to the visible rectangle, until endDrawing.
-    void beginDrawing(CGContext& context, CGRect visible);
-    void endDrawing();
+    // Painting is written down into the list until endRecording.
+    void beginRecording(WebDrawingList& list);
+    void endRecording();
+    // Whether the last recording stopped where the list was as full as an answer may hold.
+    bool recordingCut() const { return recordingCut_; }
 
-    // For the elements made here. Layout work larger than what is left of the budget spends the rest;
-    // so does any, once the page's time is spent.
+    // For the elements made here. Layout work larger than what is left of the budget spends the rest.
     bool takeBoxLayouts(double work) {
         if (boxLayoutsSpent_) return false;
-        if (boxLayoutsLeft_ < work || (timed_ && time_.spent())) {
+        if (boxLayoutsLeft_ < work) {
             boxLayoutsSpent_ = true;
-            timeRanOut_ = boxLayoutsLeft_ >= work;
             return false;
         }
         boxLayoutsLeft_ -= work;
-        boxLayoutsTaken_ += work;
         return true;
     }
-    bool takeSelectorMatches(long matches) {
-        selectorMatchesLeft_ -= matches;
-        return selectorMatchesLeft_ >= 0;
-    }
-    // The elements a selector's ::before or ::after makes, for an element `depth` deep: each word and
-    // space of the style's `content` costs what reading a piece of text that deep does. False, and
-    // nothing taken, past what reading the page may cost.
-    bool takeGenerated(const std::string& style, int depth);
-    // Whether the last layout ran out of its budget, or of the page's time, and left some of the page
-    // without layout; how much it had laid out by then.
+    // Whether the last layout ran out of its budget and left some of the page without layout.
     bool boxLayoutsSpent() const { return boxLayoutsSpent_; }
-    bool timeRanOut() const { return timeRanOut_; }
-    double boxLayoutsTaken() const { return boxLayoutsTaken_; }
 
-    // The time the page's reading, styling and layout take (WebPageLimits::seconds).
-    WebPageTime& time() { return time_; }
-    // Each element made here is given its place in the order they are made, the page's document order.
-    uint64_t elementMade();
-    // Whether the element made in that place is left out of the page for its time: the first one the
-    // page's time ran out at, and every one after it.
-    bool leavesOut(uint64_t serial);
-    // Once the page is styled: the elements left out for its time taken out of it, with all that
-    // follows them. Whether something seen was, or a ::before or ::after for reading's cost.
-    void cutWhereTimeRanOut(const litehtml::element::ptr& root);
-    bool timeLeftOut() const { return timeLeftOut_; }
     // How many inline elements, one inside the other, are placing their children.
     int inlineDepth() const { return inlineDepth_; }
     void enterInline() { ++inlineDepth_; }
     void leaveInline() { --inlineDepth_; }
 
-    // Once litehtml has styled the page, before it makes the boxes its tables of a style's making lack:
-    // what making them costs counted as reading the page, and where that passes the reading's limit
-    // the page taken out from there (WebTableBoxes).
-    void boundTableBoxes(const litehtml::element::ptr& root);
-    // Whether some of the page was taken out for those boxes.
-    bool tableBoxesLeftOut() const { return tableBoxesLeftOut_; }
-    // Whether a ::before or ::after was left unmade for what reading the page may cost, or a font for
-    // the fonts a page may make.
-    bool generatedLeftOut() const { return generatedLeftOut_; }
+    // Whether a font was left unmade for the fonts a page may make.
     bool fontsLeftOut() const { return fontsLeftOut_; }
-    // Once litehtml has made those boxes, before it builds any table's grid: rows past the limit of
-    // table cells left out (WebTableGrids), and what the grids kept cost taken from every layout's
-    // budget.
+    // Once litehtml has made the boxes tables of a style's making lack, before it builds any table's
+    // grid: rows past the limit of table cells left out (WebTableGrids).
     void boundTableGrids(const litehtml::element::ptr& root);
     // Whether rows of the page's tables were left out for that limit.
     bool tableRowsLeftOut() const { return tableRowsLeftOut_; }
+
+    // The pictures and style sheets the page named, by absolute address, in the order it did.
+    const std::vector<WebPageAnswer::Resource>& resourcesNamed() const { return named_; }
+    // Pictures whose size the last layout, or the drawing since, asked for before they had arrived.
+    const std::unordered_set<std::string>& awaitedPictures() const { return awaitedPictures_; }
 
     // Whether the element is one made here (create_element): those count their work, and a table made
     // here has its cells made here measure their narrowest once a layout. litehtml makes some itself
@@ -171,6 +149,7 @@ private:
     // decoration, or in the weights and family names that lead to the same face.
     struct Face {
         std::shared_ptr<UIFont> font;
+        std::string name;          // the app's name for it
         uint64_t serial = 0;       // tells cached widths apart
         // What it was made for, to stand in for a font past the page's: the family Chinese or not.
         bool chinese = false;
@@ -188,11 +167,6 @@ private:
         unsigned decoration = 0;
     };
 
-    struct ScaledPicture {
-        std::shared_ptr<UIImage> original;
-        std::shared_ptr<UIImage> scaled;
-    };
-
     static int viewportPoints(CGFloat length);
     Font* fontOf(litehtml::uint_ptr handle) const;
     // The face for a font litehtml asks for: made, found among those made, or past the fonts the page
@@ -201,45 +175,46 @@ private:
     static CGFloat measure(const std::shared_ptr<UIFont>& font, const char* text);
     // The width of a piece of ideographic text, if the text is one.
     static std::optional<CGFloat> ideographicWidth(Face& face, std::string_view text);
-    std::shared_ptr<UIImage> picture(const char* source, const char* base);
-    // The picture, or a smaller copy of it where it is drawn much smaller than it is.
-    std::shared_ptr<UIImage> scaledPicture(const std::shared_ptr<UIImage>& image, const std::string& source, CGSize tile);
+    // Notes a picture or style sheet the page names.
+    void name(WebPageAnswer::ResourceKind kind, const std::string& url);
+    // The size of a picture that has arrived; nothing (and it is awaited) before.
+    std::optional<CGSize> pictureSize(const char* source, const char* base);
+    // The picture's place in the list's table of them (kNoPicture for none).
+    uint32_t pictureIndex(const std::string& source, const std::string& base);
+    // The font's place in the list's table of faces.
+    uint32_t fontIndex(const Font& font);
+    // Whether painting is being written down and the list has room for one more operation, with so
+    // much text.
+    bool recording(size_t text = 0);
 
     std::string pageURL_;
     std::string baseURL_;
-    std::shared_ptr<WebPageResources> resources_;
+    const Resources& resources_;
     WebPageLimits limits_;
     CGSize viewport_;
+    CGSize screen_{320, 568};
+    CGFloat screenScale_ = 2;
 
     std::unordered_map<Font*, std::unique_ptr<Font>> fonts_;
     std::unordered_map<std::string, std::weak_ptr<Face>> faces_;   // by name and size, as long as a font has them
     uint64_t fontsMade_ = 0;
     std::unordered_map<std::string, int> widths_;   // by font serial and text
-    std::unordered_map<std::string, ScaledPicture> scaledPictures_;   // by source and pixel size
 
-    long readWork_ = 0;
     bool tableRowsLeftOut_ = false;
-    bool tableBoxesLeftOut_ = false;
     double boxLayoutsLeft_ = 0;
-    double boxLayoutsTaken_ = 0;
     bool boxLayoutsSpent_ = false;
-    bool timeRanOut_ = false;
-    bool timed_ = false;
-    long selectorMatchesLeft_ = 0;
-    WebPageTime time_;
-    uint64_t elementsMade_ = 0;
-    uint64_t leftOutFrom_ = 0;       // the first element left out for the page's time; 0 for none
-    bool timeLeftOut_ = false;
-    bool generatedLeftOut_ = false;
     bool fontsLeftOut_ = false;
     size_t fontsLeft_ = 0;
     size_t importsLeft_ = 0;
     bool layingOut_ = false;
     uint64_t layoutSerial_ = 0;
     int inlineDepth_ = 0;
+    std::vector<WebPageAnswer::Resource> named_;
+    std::unordered_set<std::string> namedURLs_;
     std::unordered_set<std::string> awaitedPictures_;
 
-    CGContext* context_ = nullptr;
-    CGRect visible_;
-    int clips_ = 0;
+    WebDrawingList* list_ = nullptr;   // while recording
+    bool recordingCut_ = false;
+    std::unordered_map<const Font*, uint32_t> fontIndexes_;
+    std::unordered_map<std::string, uint32_t> pictureIndexes_;
 };

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/webpage/WebPageAnswer.h"
+#include "platform/webpage/WebPageLimits.h"
+#include "platform/webpage/WebPageRequest.h"
+
+// The page process as the app sees it, as the phone's newer web view runs web content in a process
+// of its own: the program plumora-web-content, which reads, styles and lays out every page the web
+// views show, never in the app's process. It is started on the first page, kept for the next, and
+// started again when it has ended.
+//
+// The main thread never waits for it. A request is written as the socket to the process takes it, on
+// the main run loop; the answer is read there as it comes, and read into a WebPageAnswer on a serial
+// queue of its own (it comes from a process that reads pages from anywhere: WebPageWire refuses what
+// is malformed), then handed to the asker on the main thread, in the order the requests were made.
+// A request under way counts as work off the main thread (DispatchQueue::backgroundWorkCount).
+//
+// The process is stopped from outside: the kernel kills it once a page has spent its CPU time
+// (WebPageLimits::cpuSeconds, which the process arms), the system caps its memory (memoryBytes), and
+// the app kills it when a request has taken wallSeconds of real time, as on a machine too starved to
+// give it its CPU time. A request the process ended on, or answered with something malformed, is
+// answered with nothing; the requests after it go to the next process.
+class WebContentProcess {
+public:
+    static WebContentProcess& shared();
+
+    struct Limits {
+        // The process's own data (heap and mappings of its own); in a build with the sanitizers,
+        // whose process holds far more for the same work, what its allocator keeps resident, three
+        // times as much.
+        size_t memoryBytes = 256u << 20;
+        // A request's real time, from when the process takes it up to its answer. Under a manual
+        // clock (tests) none, unless set: no real time decides what a test sees.
+        std::optional<double> wallSeconds;
+    };
+    static Limits defaultLimits();
+    const Limits& limits() const { return limits_; }
+    // Ends the process under way, if any: the next is started with these.
+    void setLimits(const Limits& limits);
+
+    // Seconds of the page process's CPU time a page may spend: the limits', four times as many in a
+    // build with the sanitizers.
+    static double cpuSecondsFor(const WebPageLimits& limits);
+
+    // The answer on the main thread; nothing when the process ended on the request or answered it
+    // with something that is no answer.
+    using Answered = std::function<void(std::shared_ptr<const WebPageAnswer> answer)>;
+    uint64_t send(const WebPageRequest& request, Answered answered);
+    // The answer is not wanted any more: it is not handed over.
+    void cancel(uint64_t ticket);
+
+    // The process under way; 0 when none is.
+    pid_t pid() const { return pid_; }
+    // Requests sent and processes started since the app began.
+    uint64_t requestsSent() const { return requestsSent_; }
+    uint64_t processesStarted() const { return processesStarted_; }
+
+    // The program started (the first word) with its arguments before the channel's and the app's
+    // process id; empty for plumora-web-content where the app finds it. For tests.
+    void setProgram(std::vector<std::string> command);
+    // Ends the process under way, if any, as though it had been killed.
+    void end();
+
+    WebContentProcess(const WebContentProcess&) = delete;
+    WebContentProcess& operator=(const WebContentProcess&) = delete;
+
+private:
+    struct Request {
+        uint64_t ticket = 0;
+        std::string frame;
+        Answered answered;
+        bool cancelled = false;
+    };
+
+    WebContentProcess();
+    ~WebContentProcess() = default;
+
+    bool start();
+    // Kills the process under way and lets go of it.
+    void stop();
+    // The process has ended, or is to: the request it was working on is answered with nothing, and
+    // the rest go to a new one.
+    void ended();
+    void readable();
+    void writable();
+    // The request at the head of the queue is the one the process works on: its real time starts.
+    void takenUp();
+    void finish(Request& request, std::shared_ptr<const WebPageAnswer> answer);
+    std::string programPath() const;
+
+    Limits limits_;
+    std::vector<std::string> program_;
+    pid_t pid_ = 0;
+    int socket_ = -1;
+    int pidFD_ = -1;
+    uint64_t socketSource_ = 0;
+    uint64_t pidSource_ = 0;
+    uint64_t wallTimeout_ = 0;
+    uint64_t serial_ = 0;          // of processes started, so that late calls about an ended one are dropped
+
+    std::deque<std::shared_ptr<Request>> queue_;   // sent or to be sent, answered in this order
+    size_t written_ = 0;           // requests of the queue written whole
+    size_t writtenBytes_ = 0;      // of the request being written
+    std::string reading_;          // what has come of the next answer
+    std::unordered_map<uint64_t, std::weak_ptr<Request>> decoding_;   // answers being read, by ticket
+
+    uint64_t nextTicket_ = 1;
+    uint64_t requestsSent_ = 0;
+    uint64_t processesStarted_ = 0;
+};
