@@ -1,68 +1,208 @@
-// A long shop page of the web view: laying it out at the screen's width (once per load and per width
-// change), and drawing one screenful of it at the screen's scale (every frame while it scrolls).
-// Goods descriptions as shops write them: Chinese text in tables without a width, one inside the
-// other, up to 90 KB in three, words deep in inline elements, pictures, tables and sheets of
-// specifics, old templates of them in tables as wide as the page, and all of them together, each
-// also written indented, a block tag a line; each is to be laid out whole (the benchmark reports an
-// error for one that is cut). And hostile pages: ::before and ::after of many words on thousands of
-// elements, pseudo-classes that walk thousands of siblings, thousands of fonts, of different words
-// and of floats;
-// nested tables whose innermost cell spans a huge number of columns or rows, or whose every level
-// holds text; tables of many rows under a cell spanning many columns, or of a cell spanning all rows
-// below in every row; a paragraph of a quarter of a million words, 16,000 inline elements, words 250
-// inline elements deep, 500 KB of Chinese without a break, 10,000 line breaks; and tables made by
-// style: divs shown as a table's rows and cells, paragraphs or table rows shown as cells, table cells
-// shown as rows, 300 divs shown as cells one inside the other. Any page the web view opens can be one
-// of these, and showing it holds the main thread, so each must be read and laid out in under 100 ms
-// of the thread's time (the benchmark reports an error for one that takes longer), and within 50 MB
-// of memory (the process's peak with that benchmark alone, /usr/bin/time -v ...
-// --benchmark_filter=<name>).
+// A web page from its load to its first two screens drawn, as the web view shows it: read, styled and
+// laid out in the page process (WebContentProcess), its answer drawn into tiles in the app. For each
+// page: how long the app's main thread worked (its CPU time from the load to the second screen
+// drawn: the longest any page may hold it, target 50 ms), how far the app's peak memory rose (target
+// 50 MB), the page process's CPU time and peak memory beside them, and whether the page was cut.
 //
-//   cmake -S . -B build/rel -G Ninja -DPLUMORA_TESTS=OFF      (the default build: -O2, no sanitizers)
-//   cmake --build build/rel --target WebPageBench && taskset -c 2 build/rel/bench/WebPageBench
+// The pages: goods descriptions as shops write them (Chinese text in tables without a width, one
+// inside the other, up to 90 KB in three, words deep in inline elements, pictures, tables and sheets
+// of specifics, old templates of them in tables as wide as the page, and all of them together, each
+// also written indented, a block tag a line), which are to be shown whole (a cut one is an error,
+// and each is shown ten times); hostile pages (tables nested or spanning without end, a quarter of a
+// million words, thousands of inline elements, line breaks, fonts, floats, ::before words and
+// sibling-walking pseudo-classes, selectors that take a layout engine without end, stacked rounded
+// translucent boxes); and every page of the web-page fuzz corpus. The engine rows time the page
+// process's own work on a page, in this process.
 //
-// A page is shown once, in a process that has shown others: run a row alone
-// (--benchmark_filter=<name>) for what its first showing costs, fonts and memory not yet warm.
+//   scripts/bench    (a release build; or: cmake --build build/rel --target WebPageBench plumora-web-content)
+//   build/rel/bench/WebPageBench --benchmark_filter=Show
+//
+// Beside a load (scripts/stress's, or `for i in $(seq 16); do yes >/dev/null & done`) the real pages
+// are still to be shown whole: the page process's limit is ten times what the slowest takes.
+#include <dirent.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "platform/foundation/NSRunLoop.h"
 #include "platform/graphics/CGContext.h"
-#include "platform/uikit/WebDocument.h"
+#include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UIWebView.h"
+#include "platform/uikit/WebContentProcess.h"
 #include "platform/uikit/WebPageLayout.h"
+#include "platform/uikit/WebPageView.h"
+#include "platform/webcontent/WebPageEngine.h"
 #include "tests/support/WebDescriptions.h"
 
 namespace {
 
-// Two hundred goods, each a heading, a line of Chinese and Latin text, a price table and a link.
-std::string shopPage() {
-    std::string html = R"(<html><head><style>
-        body { font-size: 14px; color: #333 } h3 { margin: 8px 0; color: #c00 }
-        .goods { border-bottom: 1px solid #ddd; padding: 6px 0 } td { padding: 2px 6px }
-        </style></head><body>)";
-    for (int i = 0; i < 200; ++i) {
-        const std::string n = std::to_string(i);
-        html += "<div class='goods'><h3>Goods " + n + " 秋季新款羊毛大衣</h3><p>Autumn coat, wool blend, 限时特惠 " + n +
-                "</p><table><tr><td>价格</td><td>¥" + n + "9.00</td></tr></table><a href='/goods/" + n + "'>详情 Details</a></div>";
-    }
-    return html + "</body></html>";
+using Descriptions = WebDescriptions;
+const std::string kNoWidth = "align=\"center\"";
+const std::string kFullWidth = "width=\"100%\"";
+
+constexpr double kMainThreadTargetMs = 50;
+constexpr double kMemoryTargetMB = 50;
+constexpr int kRealRuns = 10;
+
+double threadMillis() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
-void LayOut(benchmark::State& state) {
-    const WebDocument document(shopPage(), "http://127.0.0.1/shop.html");
+// A line of /proc/PID/status in megabytes (VmHWM, VmRSS); -1 where it cannot be read.
+double statusMB(pid_t pid, const char* key) {
+    std::ifstream status("/proc/" + (pid ? std::to_string(pid) : std::string("self")) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(key, 0) == 0) return std::stod(line.substr(std::strlen(key) + 1)) / 1024;
+    }
+    return -1;
+}
+
+// The peak resident memory starts again from what is resident now.
+void resetPeak(pid_t pid) {
+    std::ofstream clear("/proc/" + (pid ? std::to_string(pid) : std::string("self")) + "/clear_refs");
+    clear << "5";
+}
+
+// The CPU time a process has run, in milliseconds (its user and system time).
+double processMillis(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; fields >> field; ++i) {
+        if (i == 14 || i == 15) ticks += std::stod(field);
+        if (i == 15) break;
+    }
+    return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+struct Shown {
+    double mainMs = 0;
+    double appRiseMB = 0;
+    double processMs = 0;
+    double processPeakMB = 0;
+    double height = 0;
+    bool cut = false;
+};
+
+const WebPageLayout* shownLayout(const UIView& view) {
+    if (const auto* page = dynamic_cast<const WebPageView*>(&view)) return page->layout();
+    for (const auto& subview : view.subviews())
+        if (const auto* layout = shownLayout(*subview)) return layout;
+    return nullptr;
+}
+
+// Shows the page in a fresh web view, as far as its first two screens drawn.
+Shown show(const std::string& page) {
+    auto& loop = NSRunLoop::mainRunLoop();
+    auto& process = WebContentProcess::shared();
+    // The process is under way before the page comes, as it is once the app has shown a page.
+    if (!process.pid()) {
+        auto warm = make<UIWebView>(&UIWebView::initWithFrame, CGRectMake(0, 0, 320, 568));
+        warm->loadHTMLString("<p>Goods 商品 <b>Goods 商品</b></p>", std::nullopt);
+        loop.runUntil([&] { return !warm->isLoading(); }, 60);
+        warm->renderedImage();
+    }
+    Shown shown;
+    const pid_t pid = process.pid();
+    resetPeak(0);
+    resetPeak(pid);
+    const double appBefore = statusMB(0, "VmRSS:");
+    const double processBefore = pid ? processMillis(pid) : 0;
+    const double start = threadMillis();
+    auto webView = make<UIWebView>(&UIWebView::initWithFrame, CGRectMake(0, 0, 320, 568));
+    webView->loadHTMLString(page, std::nullopt);
+    loop.runUntil([&] { return !webView->isLoading(); }, 120);
+    webView->renderedImage();
+    webView->scrollView()->setContentOffset(CGPointMake(0, 568));
+    webView->renderedImage();
+    shown.mainMs = threadMillis() - start;
+    shown.appRiseMB = statusMB(0, "VmHWM:") - appBefore;
+    // A process that ended on the page was started again: its time is the new one's.
+    const pid_t after = process.pid();
+    shown.processMs = after == pid ? processMillis(after) - processBefore : (after ? processMillis(after) : 0);
+    shown.processPeakMB = after ? statusMB(after, "VmHWM:") : -1;
+    if (const auto* layout = shownLayout(*webView)) {
+        shown.cut = layout->cut();
+        shown.height = layout->size().height;
+    }
+    return shown;
+}
+
+void report(benchmark::State& state, const std::vector<Shown>& runs, const std::string& page, bool whole) {
+    Shown worst;
+    int cut = 0;
+    for (const Shown& run : runs) {
+        worst.mainMs = std::max(worst.mainMs, run.mainMs);
+        worst.appRiseMB = std::max(worst.appRiseMB, run.appRiseMB);
+        worst.processMs = std::max(worst.processMs, run.processMs);
+        worst.processPeakMB = std::max(worst.processPeakMB, run.processPeakMB);
+        cut += run.cut;
+    }
+    state.counters["main_ms"] = worst.mainMs;
+    state.counters["app_rise_MB"] = worst.appRiseMB;
+    state.counters["process_ms"] = worst.processMs;
+    state.counters["process_peak_MB"] = worst.processPeakMB;
+    state.counters["cut"] = cut;
+    state.counters["runs"] = static_cast<double>(runs.size());
+    state.counters["height"] = runs.empty() ? 0 : runs.back().height;
+    state.counters["KB"] = static_cast<double>(page.size()) / 1024;
+    if (whole && cut > 0) {
+        state.SkipWithError(("a page a shop writes was cut in " + std::to_string(cut) + " of " + std::to_string(runs.size()) + " runs").c_str());
+    } else if (worst.mainMs > kMainThreadTargetMs) {
+        state.SkipWithError(("held the main thread " + std::to_string(worst.mainMs) + " ms, over the 50 ms target").c_str());
+    } else if (worst.appRiseMB > kMemoryTargetMB) {
+        state.SkipWithError(("the app's memory rose " + std::to_string(worst.appRiseMB) + " MB, over the 50 MB target").c_str());
+    }
+}
+
+void ShowPage(benchmark::State& state, const std::string& page, bool whole) {
+    std::vector<Shown> runs;
     for (auto _ : state) {
-        WebPageLayout layout(document, "agent", {});
-        layout.layOut(CGSizeMake(320, 568));
-        benchmark::DoNotOptimize(layout.size());
+        for (int i = 0; i < (whole ? kRealRuns : 1); ++i) runs.push_back(show(page));
     }
+    report(state, runs, page, whole);
 }
-BENCHMARK(LayOut)->Unit(benchmark::kMillisecond);
+void ShowDescription(benchmark::State& state, const std::string& page) { ShowPage(state, page, true); }
+void ShowHostilePage(benchmark::State& state, const std::string& page) { ShowPage(state, page, false); }
 
-constexpr double kLayoutTargetMs = 100;
+// The page process's work on a page, in this process: read, styled, laid out at the screen's width
+// and written down as its drawing list.
+void LayOutInEngine(benchmark::State& state, const std::string& page) {
+    WebPageRequest request;
+    request.URL = "http://127.0.0.1/page.html";
+    request.html = page;
+    request.viewportWidth = 320;
+    request.viewportHeight = 568;
+    bool cut = false;
+    size_t operations = 0;
+    for (auto _ : state) {
+        ++request.page;
+        WebPageEngine engine(request);
+        const WebPageAnswer answer = engine.answer();
+        cut = answer.cut;
+        operations = answer.drawing.operations.size();
+        benchmark::DoNotOptimize(answer.height);
+    }
+    state.counters["cut"] = cut;
+    state.counters["operations"] = static_cast<double>(operations);
+}
 
 // `depth` tables nested cell in cell around a table of one spanning cell, left open as a hostile page
 // would leave them.
@@ -86,151 +226,6 @@ std::string longTable(int rows, const std::string& first, const std::string& row
     return html + "</table>";
 }
 
-// The time this thread has run: what the page costs, whatever else the machine is busy with.
-double threadMillis() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
-// Read and laid out as the web view shows a page: parsed, built and laid out at the screen's width.
-// whole: the page is one a shop writes, which is to be laid out uncut.
-void LayOutPage(benchmark::State& state, const std::string& page, bool whole) {
-    // The app has drawn text in its faces long before it shows a page: their first use is not the page's.
-    const WebDocument warming("<p>Goods 商品</p><p><b>Goods 商品</b></p>", "http://127.0.0.1/");
-    WebPageLayout(warming, "agent", {}).layOut(CGSizeMake(320, 568));
-    double slowestMs = 0;
-    bool cut = false;
-    CGFloat height = 0;
-    for (auto _ : state) {
-        const double start = threadMillis();
-        const WebDocument document(page, "http://127.0.0.1/page.html");
-        WebPageLayout layout(document, "agent", {});
-        layout.layOut(CGSizeMake(320, 568));
-        benchmark::DoNotOptimize(layout.size());
-        slowestMs = std::max(slowestMs, threadMillis() - start);
-        cut = layout.cut();
-        height = layout.size().height;
-    }
-    state.counters["slowest_cpu_ms"] = slowestMs;
-    state.counters["height"] = height;
-    state.counters["bytes"] = static_cast<double>(page.size());
-    if (whole && cut) {
-        state.SkipWithError(("a page a shop writes was laid out cut, " + std::to_string(static_cast<int>(height)) + " pt high, in " +
-                             std::to_string(slowestMs) + " ms").c_str());
-    } else if (slowestMs > kLayoutTargetMs) {
-        state.SkipWithError(("slowest page took " + std::to_string(slowestMs) + " ms, over the 100 ms target").c_str());
-    }
-}
-void LayOutDescription(benchmark::State& state, const std::string& page) { LayOutPage(state, page, true); }
-void LayOutHostilePage(benchmark::State& state, const std::string& page) { LayOutPage(state, page, false); }
-
-using Descriptions = WebDescriptions;
-const std::string kNoWidth = "align=\"center\"";
-
-BENCHMARK_CAPTURE(LayOutDescription, chinese_8k_in_3_tables,
-                  Descriptions::inLayoutTables(kNoWidth, 3, Descriptions::chineseParagraphs(8 * 1024)))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutDescription, chinese_18k_in_2_tables,
-                  Descriptions::inLayoutTables(kNoWidth, 2, Descriptions::chineseParagraphs(18 * 1024)))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutDescription, chinese_90k_in_1_table,
-                  Descriptions::inLayoutTables(kNoWidth, 1, Descriptions::chineseParagraphs(90 * 1024)))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutDescription, specifics_40_rows_10k_in_3_tables,
-                  Descriptions::inLayoutTables(kNoWidth, 3, Descriptions::specifics(40, 10 * 1024)))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutDescription, words_8000_in_spans, Descriptions::wordsInSpans(8000))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutDescription, pictures_200, Descriptions::pictures(200))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutDescription, specifics_100_rows, Descriptions::specifics(100, 12 * 1024))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutDescription, together, Descriptions::together(kNoWidth))->Unit(benchmark::kMillisecond);
-
-// Longer descriptions in one to three tables, with or without a width, and old shop templates.
-const std::string kFullWidth = "width=\"100%\"";
-BENCHMARK_CAPTURE(LayOutDescription, chinese_30k_in_3_tables,
-                  Descriptions::inLayoutTables(kNoWidth, 3, Descriptions::chineseParagraphs(30 * 1024)))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutDescription, chinese_60k_in_3_tables,
-                  Descriptions::inLayoutTables(kNoWidth, 3, Descriptions::chineseParagraphs(60 * 1024)))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutDescription, chinese_90k_in_3_tables,
-                  Descriptions::inLayoutTables(kNoWidth, 3, Descriptions::chineseParagraphs(90 * 1024)))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutDescription, chinese_90k_in_2_tables,
-                  Descriptions::inLayoutTables(kNoWidth, 2, Descriptions::chineseParagraphs(90 * 1024)))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutDescription, template_30k_specifics_pictures_in_3_full_width_tables, Descriptions::shopTemplate(kFullWidth))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutDescription, template_40k_specifics_100_rows_pictures_200_in_2_full_width_tables,
-                  Descriptions::inLayoutTables(kFullWidth, 2,
-                                               Descriptions::chineseParagraphs(40 * 1024) + Descriptions::specifics(100, 12 * 1024) +
-                                                   Descriptions::pictures(200)))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutDescription, specifics_40x6_in_3_full_width_tables,
-                  Descriptions::inLayoutTables(kFullWidth, 3, Descriptions::specifics(40, 6, 12 * 1024)))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutDescription, specifics_100x8, Descriptions::specifics(100, 8, 24 * 1024))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutDescription, specifics_sheet_60k, Descriptions::specificsSheet(60 * 1024))->Unit(benchmark::kMillisecond);
-
-// The same, written as desktop editors and hand-made templates write them: each block tag on a line of
-// its own, indented two spaces a level.
-BENCHMARK_CAPTURE(LayOutDescription, indented_chinese_8k_in_3_tables,
-                  Descriptions::indented(Descriptions::inLayoutTables(kNoWidth, 3, Descriptions::chineseParagraphs(8 * 1024))))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutDescription, indented_chinese_90k_in_3_tables,
-                  Descriptions::indented(Descriptions::inLayoutTables(kNoWidth, 3, Descriptions::chineseParagraphs(90 * 1024))))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutDescription, indented_specifics_40_rows_10k_in_3_tables,
-                  Descriptions::indented(Descriptions::inLayoutTables(kNoWidth, 3, Descriptions::specifics(40, 10 * 1024))))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutDescription, indented_words_8000_in_spans, Descriptions::indented(Descriptions::wordsInSpans(8000)))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutDescription, indented_pictures_200, Descriptions::indented(Descriptions::pictures(200)))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutDescription, indented_specifics_100_rows, Descriptions::indented(Descriptions::specifics(100, 12 * 1024)))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutDescription, indented_together, Descriptions::indented(Descriptions::together(kNoWidth)))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutDescription, indented_template_30k_specifics_pictures_in_3_full_width_tables,
-                  Descriptions::indented(Descriptions::shopTemplate(kFullWidth)))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutDescription, indented_specifics_40x6_in_3_full_width_tables,
-                  Descriptions::indented(Descriptions::inLayoutTables(kFullWidth, 3, Descriptions::specifics(40, 6, 12 * 1024))))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutDescription, indented_specifics_100x8, Descriptions::indented(Descriptions::specifics(100, 8, 24 * 1024)))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutDescription, indented_specifics_sheet_60k, Descriptions::indented(Descriptions::specificsSheet(60 * 1024)))
-    ->Unit(benchmark::kMillisecond);
-
-BENCHMARK_CAPTURE(LayOutHostilePage, depth8_colspan99999, nestedTables(8, "<th colspan=\"99999\">h</th>"))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutHostilePage, depth10_colspan1000, nestedTables(10, "<th colspan=\"1000\">h</th>"))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutHostilePage, depth8_rowspan99999, nestedTables(8, "<td rowspan=\"99999\">h</td>"))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutHostilePage, depth21_words, nestedTablesWithText(21, "Goods detail, wool blend 秋季新款 a b c"))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutHostilePage, depth21_list_words, nestedTablesWithText(21, "<ul><li>a b c d e f g h i j k l m n o"))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutHostilePage, colspan1000_rows_800, longTable(801, "<td colspan=\"1000\"></td>", ""))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutHostilePage, colspan1000_rows_16000, longTable(16001, "<td colspan=\"1000\"></td>", ""))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutHostilePage, rowspan_rows_800, longTable(800, "<td rowspan=\"65534\">", "<td rowspan=\"65534\">"))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutHostilePage, rowspan_rows_2000, longTable(2000, "<td rowspan=\"65534\">", "<td rowspan=\"65534\">"))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutHostilePage, words_262144, "<p>" + Descriptions::repeated("a ", 262'144) + "</p>")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutHostilePage, inline_elements_16000, "<p>" + Descriptions::repeated("<b>词</b> ", 16'000) + "</p>")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutHostilePage, spans_250_words_20000,
-                  Descriptions::nested("<span>", "</span>", 250, Descriptions::repeated("w ", 20'000)))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutHostilePage, chinese_500k_unbroken, "<p>" + Descriptions::repeated("词", 500 * 1024 / 3) + "</p>")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutHostilePage, line_breaks_10000, Descriptions::repeated("<br>", 10'000))->Unit(benchmark::kMillisecond);
-
 // Tables made by style alone: `rows` rows of divs shown as a table's rows, `first` the cells of the
 // first and `row` those of each one after.
 std::string styledTable(int rows, const std::string& first, const std::string& row) {
@@ -239,27 +234,6 @@ std::string styledTable(int rows, const std::string& first, const std::string& r
     for (int i = 1; i < rows; ++i) html += "<div class=r>" + row + "</div>";
     return html + "</div>";
 }
-
-BENCHMARK_CAPTURE(LayOutHostilePage, styled_colspan1000_rows_16000, styledTable(16001, "<div class=c colspan=1000></div>", ""))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutHostilePage, styled_colspan1000_rows_800, styledTable(801, "<div class=c colspan=1000></div>", ""))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutHostilePage, styled_rowspan_rows_800, styledTable(800, "<div class=c rowspan=65534></div>", "<div class=c rowspan=65534></div>"))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutHostilePage, styled_2000_cells_2000_rows, styledTable(2001, Descriptions::repeated("<div class=c></div>", 2000), ""))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutHostilePage, styled_paragraph_cells_colspan1000,
-                  "<style>p{display:table-cell}</style>" + Descriptions::repeated("<p colspan=1000></p>", 2000))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutHostilePage, styled_cells_nested_300,
-                  Descriptions::nested("<div style=\"display:table-cell\">Goods detail ", "</div>", 300, ""))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutHostilePage, styled_rows_of_cells_16000,
-                  "<style>td{display:table-row}</style><table><tr>" + Descriptions::repeated("<td><b></b>", 16'000) + "</table>")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutHostilePage, styled_row_cells_colspan1000,
-                  "<table>" + Descriptions::repeated("<tr style=\"display:table-cell\" colspan=1000></tr>", 100) + "</table>")
-    ->Unit(benchmark::kMillisecond);
 
 // Costs of styling and measuring that a shop's careless page or a hostile server may ask for: words of
 // a ::before or ::after made for every element matched; pseudo-classes that walk all siblings for
@@ -297,44 +271,120 @@ std::string floats(int count) {
     return html;
 }
 
-BENCHMARK_CAPTURE(LayOutHostilePage, before_600_words_4000_elements, generated("b::before{content:\"" + words(600, "w") + "\"}", 4000))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutHostilePage, before_200_words_4000_elements, generated("b::before{content:\"" + words(200, "w") + "\"}", 4000))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutHostilePage, before_after_40_words_4000_elements,
-                  generated("b::before{content:\"" + words(40, "w") + "\"}b::after{content:\"" + words(40, "a") + "\"}", 4000))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutHostilePage, nth_last_child_1000_rules_4000_siblings, siblingRules(":nth-last-child(#n+1)", 1000, 4000))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutHostilePage, nth_last_of_type_only_child_99_pairs_4000_siblings,
-                  siblingRules("p:nth-last-of-type(#n+1),p:only-child", 99, 4000))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutHostilePage, nth_child_199_rules_4000_siblings, siblingRules("p:nth-child(#n+1)", 199, 4000))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutHostilePage, first_child_1000_rules_4000_siblings, siblingRules("p:first-child", 1000, 4000))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutHostilePage, fonts_4000, fonts(4000))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutHostilePage, fonts_50, fonts(50))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutHostilePage, distinct_words_25000, "<p>" + words(25'000, "w") + "</p>")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutHostilePage, distinct_numbers_30000, "<p>" + words(30'000, "") + "</p>")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutHostilePage, floats_2000, floats(2000))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LayOutHostilePage, floats_4090, floats(4090))->Unit(benchmark::kMillisecond);
 
-void DrawScreenful(benchmark::State& state) {
-    const WebDocument document(shopPage(), "http://127.0.0.1/shop.html");
-    WebPageLayout layout(document, "agent", {});
-    layout.layOut(CGSizeMake(320, 568));
-    CGContext context(CGSizeMake(320, 568), true, 2);
-    CGFloat top = 0;
-    for (auto _ : state) {
-        context.saveGState();
-        context.translateCTM(0, -top);
-        layout.draw(context, CGRectMake(0, top, 320, 568));
-        context.restoreGState();
-        top = top + 40 > layout.size().height - 568 ? 0 : top + 40;
-    }
+// Boxes that are costly to draw: translucent, with rounded dashed borders, stacked.
+std::string stackedBoxes(int count) {
+    return "<style>b { display: block; margin: -36px 4px 0; height: 40px; border: 3px dashed rgba(0,0,255,0.5); "
+           "border-radius: 12px; background: rgba(255,0,0,0.2) }</style><div style='height: 40px'></div>" +
+           Descriptions::repeated("<b></b>", count);
 }
-BENCHMARK(DrawScreenful)->Unit(benchmark::kMillisecond);
+
+struct Row {
+    bool whole;
+    std::string name;
+    std::string page;
+};
+
+std::vector<Row> rows() {
+    std::vector<Row> all = {
+        {true, "chinese_8k_in_3_tables", Descriptions::inLayoutTables(kNoWidth, 3, Descriptions::chineseParagraphs(8 * 1024))},
+        {true, "chinese_18k_in_2_tables", Descriptions::inLayoutTables(kNoWidth, 2, Descriptions::chineseParagraphs(18 * 1024))},
+        {true, "chinese_90k_in_1_table", Descriptions::inLayoutTables(kNoWidth, 1, Descriptions::chineseParagraphs(90 * 1024))},
+        {true, "specifics_40_rows_10k_in_3_tables", Descriptions::inLayoutTables(kNoWidth, 3, Descriptions::specifics(40, 10 * 1024))},
+        {true, "words_8000_in_spans", Descriptions::wordsInSpans(8000)},
+        {true, "pictures_200", Descriptions::pictures(200)},
+        {true, "specifics_100_rows", Descriptions::specifics(100, 12 * 1024)},
+        {true, "together", Descriptions::together(kNoWidth)},
+        {true, "chinese_30k_in_3_tables", Descriptions::inLayoutTables(kNoWidth, 3, Descriptions::chineseParagraphs(30 * 1024))},
+        {true, "chinese_60k_in_3_tables", Descriptions::inLayoutTables(kNoWidth, 3, Descriptions::chineseParagraphs(60 * 1024))},
+        {true, "chinese_90k_in_3_tables", Descriptions::inLayoutTables(kNoWidth, 3, Descriptions::chineseParagraphs(90 * 1024))},
+        {true, "chinese_90k_in_2_tables", Descriptions::inLayoutTables(kNoWidth, 2, Descriptions::chineseParagraphs(90 * 1024))},
+        {true, "template_30k_specifics_pictures_in_3_full_width_tables", Descriptions::shopTemplate(kFullWidth)},
+        {true, "template_40k_specifics_100_rows_pictures_200_in_2_full_width_tables", Descriptions::inLayoutTables(kFullWidth, 2, Descriptions::chineseParagraphs(40 * 1024) + Descriptions::specifics(100, 12 * 1024) + Descriptions::pictures(200))},
+        {true, "specifics_40x6_in_3_full_width_tables", Descriptions::inLayoutTables(kFullWidth, 3, Descriptions::specifics(40, 6, 12 * 1024))},
+        {true, "specifics_100x8", Descriptions::specifics(100, 8, 24 * 1024)},
+        {true, "specifics_sheet_60k", Descriptions::specificsSheet(60 * 1024)},
+        {true, "indented_chinese_8k_in_3_tables", Descriptions::indented(Descriptions::inLayoutTables(kNoWidth, 3, Descriptions::chineseParagraphs(8 * 1024)))},
+        {true, "indented_chinese_90k_in_3_tables", Descriptions::indented(Descriptions::inLayoutTables(kNoWidth, 3, Descriptions::chineseParagraphs(90 * 1024)))},
+        {true, "indented_specifics_40_rows_10k_in_3_tables", Descriptions::indented(Descriptions::inLayoutTables(kNoWidth, 3, Descriptions::specifics(40, 10 * 1024)))},
+        {true, "indented_words_8000_in_spans", Descriptions::indented(Descriptions::wordsInSpans(8000))},
+        {true, "indented_pictures_200", Descriptions::indented(Descriptions::pictures(200))},
+        {true, "indented_specifics_100_rows", Descriptions::indented(Descriptions::specifics(100, 12 * 1024))},
+        {true, "indented_together", Descriptions::indented(Descriptions::together(kNoWidth))},
+        {true, "indented_template_30k_specifics_pictures_in_3_full_width_tables", Descriptions::indented(Descriptions::shopTemplate(kFullWidth))},
+        {true, "indented_specifics_40x6_in_3_full_width_tables", Descriptions::indented(Descriptions::inLayoutTables(kFullWidth, 3, Descriptions::specifics(40, 6, 12 * 1024)))},
+        {true, "indented_specifics_100x8", Descriptions::indented(Descriptions::specifics(100, 8, 24 * 1024))},
+        {true, "indented_specifics_sheet_60k", Descriptions::indented(Descriptions::specificsSheet(60 * 1024))},
+        {false, "depth8_colspan99999", nestedTables(8, "<th colspan=\"99999\">h</th>")},
+        {false, "depth10_colspan1000", nestedTables(10, "<th colspan=\"1000\">h</th>")},
+        {false, "depth8_rowspan99999", nestedTables(8, "<td rowspan=\"99999\">h</td>")},
+        {false, "depth21_words", nestedTablesWithText(21, "Goods detail, wool blend 秋季新款 a b c")},
+        {false, "depth21_list_words", nestedTablesWithText(21, "<ul><li>a b c d e f g h i j k l m n o")},
+        {false, "colspan1000_rows_800", longTable(801, "<td colspan=\"1000\"></td>", "")},
+        {false, "colspan1000_rows_16000", longTable(16001, "<td colspan=\"1000\"></td>", "")},
+        {false, "rowspan_rows_800", longTable(800, "<td rowspan=\"65534\">", "<td rowspan=\"65534\">")},
+        {false, "rowspan_rows_2000", longTable(2000, "<td rowspan=\"65534\">", "<td rowspan=\"65534\">")},
+        {false, "words_262144", "<p>" + Descriptions::repeated("a ", 262'144) + "</p>"},
+        {false, "inline_elements_16000", "<p>" + Descriptions::repeated("<b>词</b> ", 16'000) + "</p>"},
+        {false, "spans_250_words_20000", Descriptions::nested("<span>", "</span>", 250, Descriptions::repeated("w ", 20'000))},
+        {false, "chinese_500k_unbroken", "<p>" + Descriptions::repeated("词", 500 * 1024 / 3) + "</p>"},
+        {false, "line_breaks_10000", Descriptions::repeated("<br>", 10'000)},
+        {false, "styled_colspan1000_rows_16000", styledTable(16001, "<div class=c colspan=1000></div>", "")},
+        {false, "styled_colspan1000_rows_800", styledTable(801, "<div class=c colspan=1000></div>", "")},
+        {false, "styled_rowspan_rows_800", styledTable(800, "<div class=c rowspan=65534></div>", "<div class=c rowspan=65534></div>")},
+        {false, "styled_2000_cells_2000_rows", styledTable(2001, Descriptions::repeated("<div class=c></div>", 2000), "")},
+        {false, "styled_paragraph_cells_colspan1000", "<style>p{display:table-cell}</style>" + Descriptions::repeated("<p colspan=1000></p>", 2000)},
+        {false, "styled_cells_nested_300", Descriptions::nested("<div style=\"display:table-cell\">Goods detail ", "</div>", 300, "")},
+        {false, "styled_rows_of_cells_16000", "<style>td{display:table-row}</style><table><tr>" + Descriptions::repeated("<td><b></b>", 16'000) + "</table>"},
+        {false, "styled_row_cells_colspan1000", "<table>" + Descriptions::repeated("<tr style=\"display:table-cell\" colspan=1000></tr>", 100) + "</table>"},
+        {false, "before_600_words_4000_elements", generated("b::before{content:\"" + words(600, "w") + "\"}", 4000)},
+        {false, "before_200_words_4000_elements", generated("b::before{content:\"" + words(200, "w") + "\"}", 4000)},
+        {false, "before_after_40_words_4000_elements", generated("b::before{content:\"" + words(40, "w") + "\"}b::after{content:\"" + words(40, "a") + "\"}", 4000)},
+        {false, "nth_last_child_1000_rules_4000_siblings", siblingRules(":nth-last-child(#n+1)", 1000, 4000)},
+        {false, "nth_last_of_type_only_child_99_pairs_4000_siblings", siblingRules("p:nth-last-of-type(#n+1),p:only-child", 99, 4000)},
+        {false, "nth_child_199_rules_4000_siblings", siblingRules("p:nth-child(#n+1)", 199, 4000)},
+        {false, "first_child_1000_rules_4000_siblings", siblingRules("p:first-child", 1000, 4000)},
+        {false, "fonts_4000", fonts(4000)},
+        {false, "fonts_50", fonts(50)},
+        {false, "distinct_words_25000", "<p>" + words(25'000, "w") + "</p>"},
+        {false, "distinct_numbers_30000", "<p>" + words(30'000, "") + "</p>"},
+        {false, "floats_2000", floats(2000)},
+        {false, "floats_4090", floats(4090)},
+        // Selectors litehtml reads or matches without end, as the page process meets them.
+        {false, "selector_6000_parts", "<style>" + Descriptions::repeated("div ", 6000) + "{ color: red }</style><p>x</p>"},
+        {false, "descendants_12_of_200", "<style>x div div div div div div div div div div div div span { color: red }</style>" +
+                                             Descriptions::nested("<div>", "</div>", 200, Descriptions::repeated("<span>a</span>", 50))},
+        {false, "style_never_closed_22k", "<p>Goods detail</p><style>p { color: red }" +
+                                              Descriptions::repeated("<p>秋季新款羊毛大衣，限时特惠。</p>", 500) +
+                                              "<script>if (a) { b(); }</script>" + Descriptions::repeated("<span>x</span>", 2000)},
+        {false, "stacked_boxes_4k", stackedBoxes(100)},
+        {false, "stacked_boxes_38k", stackedBoxes(900)},
+        {false, "empty_elements_4mb", Descriptions::repeated("<i></i>", 4 * 1024 * 1024 / 7)},
+    };
+    // Every page the fuzzer has kept.
+    if (DIR* corpus = opendir(PLUMORA_WEB_PAGE_CORPUS)) {
+        std::vector<std::string> names;
+        while (const dirent* entry = readdir(corpus))
+            if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
+        closedir(corpus);
+        std::sort(names.begin(), names.end());
+        for (const auto& name : names) {
+            std::ifstream file(std::string(PLUMORA_WEB_PAGE_CORPUS) + "/" + name, std::ios::binary);
+            all.push_back({false, "corpus_" + name, std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>())});
+        }
+    }
+    return all;
+}
+
+const bool registered = [] {
+    for (const Row& row : rows()) {
+        benchmark::RegisterBenchmark(("Show/" + row.name).c_str(), row.whole ? ShowDescription : ShowHostilePage, row.page)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+        if (row.whole) benchmark::RegisterBenchmark(("Engine/" + row.name).c_str(), LayOutInEngine, row.page)->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
 
 }  // namespace
 

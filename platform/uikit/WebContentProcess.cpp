@@ -238,27 +238,30 @@ void WebContentProcess::end() {
 void WebContentProcess::ended() {
     const bool underWay = !queue_.empty() && (written_ > 0 || writtenBytes_ > 0);
     stop();
-    // The request it was working on is answered with nothing: its page may be what ended it. The
-    // others go to the next process.
-    if (underWay) {
-        auto failed = queue_.front();
-        queue_.pop_front();
-        DispatchQueue::endOutsideWork();
-        finish(*failed, nullptr);
-    }
     written_ = 0;
     writtenBytes_ = 0;
-    if (queue_.empty() || pid_) return;
-    if (!start()) {
-        while (!queue_.empty()) {
-            auto failed = queue_.front();
-            queue_.pop_front();
-            DispatchQueue::endOutsideWork();
-            finish(*failed, nullptr);
-        }
-        return;
+    // The request it was working on is answered with nothing: its page may be what ended it. The
+    // others go to the next process.
+    std::shared_ptr<Request> failed;
+    if (underWay) {
+        failed = queue_.front();
+        queue_.pop_front();
+        DispatchQueue::endOutsideWork();
     }
-    writable();
+    if (!queue_.empty()) {
+        if (start()) {
+            writable();
+        } else {
+            while (!queue_.empty()) {
+                auto unsent = queue_.front();
+                queue_.pop_front();
+                DispatchQueue::endOutsideWork();
+                finish(*unsent, nullptr);
+            }
+        }
+    }
+    // Told last: whoever asked may ask again at once.
+    if (failed) finish(*failed, nullptr);
 }
 
 void WebContentProcess::writable() {

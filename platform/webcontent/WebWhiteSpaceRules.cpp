@@ -85,6 +85,25 @@ size_t blockEnd(std::string_view css, size_t open) {
     return css.size();
 }
 
+// The first of `characters` at or after `from` outside quotes, parentheses and brackets.
+size_t findOutside(std::string_view text, std::string_view characters, size_t from) {
+    int nesting = 0;
+    char quote = 0;
+    for (size_t i = from; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote) {
+            if (c == '\\') ++i;
+            else if (c == quote) quote = 0;
+            continue;
+        }
+        if (c == '"' || c == '\'') quote = c;
+        else if (c == '(' || c == '[') ++nesting;
+        else if ((c == ')' || c == ']') && nesting > 0) --nesting;
+        else if (nesting == 0 && characters.find(c) != std::string_view::npos) return i;
+    }
+    return std::string_view::npos;
+}
+
 // Nested blocks read at most this deep; deeper ones are taken to style anything.
 constexpr int kDeepestBlock = 16;
 // Subjects looked at for each element at most: past them, any element is taken to be styled.
@@ -114,7 +133,7 @@ void WebWhiteSpaceRules::addStyleSheet(std::string_view css) {
 void WebWhiteSpaceRules::addRules(std::string_view css, int depth) {
     size_t at = 0;
     while (at < css.size() && !everything_) {
-        const size_t next = css.find_first_of("{;}", at);
+        const size_t next = findOutside(css, "{;}", at);
         if (next == std::string_view::npos) return;
         if (css[next] != '{') {   // a statement (@import, @charset) or a stray brace
             at = next + 1;

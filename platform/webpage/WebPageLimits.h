@@ -53,4 +53,6 @@ struct WebPageLimits {
     // code is that much slower). The slowest page a shop writes takes a tenth of a second; a page past
     // this is cut and tried once more in a fresh process, then shown empty.
     double cpuSeconds = 1;
+
+    bool operator==(const WebPageLimits&) const = default;
 };

@@ -1,5 +1,6 @@
-// Web pages as servers send them, shown by the web view: parsed leniently (WebDocument), their
-// inline scripts run (WebScriptContext), laid out and drawn (WebPageLayout), their title, links and
+// Web pages as servers send them, shown by the web view: read and laid out in the page process
+// (WebContentProcess), a page a quarter of a second of its time at most (a second with the
+// sanitizers), their inline scripts run (WebScriptContext), drawn (WebPageView), their title, links and
 // height read. Every navigation the page asks for (a script assigning location, a followed link) is
 // refused; the pictures and style sheets it names are asked of a proxy that is not there, except on
 // 127.0.0.1, so nothing reaches the network.
@@ -45,6 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string html(reinterpret_cast<const char*>(data), size);
     auto webView = make<UIWebView>(&UIWebView::initWithFrame, CGRectMake(0, 0, 320, 480));
     webView->setDelegate(browser.delegate);
+    WebPageLimits limits;
+    limits.cpuSeconds = 0.25;
+    webView->setPageLimits(limits);
     browser.delegate->showing = true;
     webView->loadHTMLString(html, NSURL::URLWithString("http://127.0.0.1/pages/fuzz.html"));
     browser.delegate->showing = false;

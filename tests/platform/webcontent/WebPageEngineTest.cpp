@@ -2,6 +2,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -107,6 +108,79 @@ protected:
 
     uint64_t pages = 0;
 };
+
+// The link of an answer at a point, as the web view finds it: the last area that holds the point.
+std::optional<std::string> linkAt(const WebPageAnswer& answer, int x, int y) {
+    for (auto area = answer.linkAreas.rbegin(); area != answer.linkAreas.rend(); ++area) {
+        const auto& r = area->area;
+        if (x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height) return answer.links[area->link].href;
+    }
+    return std::nullopt;
+}
+
+TEST_F(WebPageEngineTest, AnAnswerHoldsWhatTheWebViewReadsOfThePageAndWhatThePageWaitsFor) {
+    const std::string page = R"(<html><head><title> Store
+        page </title><link rel="stylesheet" href="css/a.css"><script>var x = 1;</script><script src="b.js"></script></head>
+        <body style="margin: 0"><a href="/next.html" style="display: block; height: 30px">Next page</a>
+        <p style="margin: 0; width: 100px; font-size: 16px">Some <a href="/inline">inline link text that wraps</a> after</p>
+        <img src="pic.png" style="display: block"><div style="background: url(bg.png); height: 10px"></div>
+        <a name="anchor">no href</a></body></html>)";
+    const auto engine = layOut(page);
+    const WebPageAnswer answer = engine->answer();
+    EXPECT_EQ(answer.title, "Store page");
+    EXPECT_EQ(answer.inlineScripts, std::vector<std::string>{"var x = 1;"});
+    EXPECT_EQ(answer.links, (std::vector<WebPageAnswer::Link>{{"/next.html", "Next page"}, {"/inline", "inline link text that wraps"}}));
+    EXPECT_EQ(answer.width, 320);
+    EXPECT_EQ(answer.height, engine->size().height);
+
+    // The block link over its whole box; the inline one over its words, line by line, not beside them.
+    EXPECT_EQ(linkAt(answer, 300, 25), "/next.html");
+    EXPECT_EQ(linkAt(answer, 5, 35), std::nullopt) << "'Some'";
+    EXPECT_EQ(linkAt(answer, 60, 35), "/inline");
+    EXPECT_EQ(linkAt(answer, 150, 40), std::nullopt) << "right of the paragraph";
+    int lines = 0;
+    for (const auto& area : answer.linkAreas) lines += area.link == 1;
+    EXPECT_GE(lines, 2) << "a line of words is one area";
+    EXPECT_LE(lines, 6);
+
+    const std::vector<WebPageAnswer::Resource> named = {
+        {WebPageAnswer::ResourceKind::StyleSheet, "http://127.0.0.1/css/a.css"},
+        {WebPageAnswer::ResourceKind::Picture, "http://127.0.0.1/pic.png"},
+        {WebPageAnswer::ResourceKind::Picture, "http://127.0.0.1/bg.png"},
+    };
+    EXPECT_EQ(answer.resources, named);
+    std::vector<std::string> awaited = answer.awaitedPictures;
+    std::sort(awaited.begin(), awaited.end());
+    EXPECT_EQ(awaited, (std::vector<std::string>{"http://127.0.0.1/bg.png", "http://127.0.0.1/pic.png"}));
+
+    // Asked again with the pictures' sizes: laid out again around them, and waiting for nothing.
+    WebPageRequest again = request(page);
+    again.page = answer.page;
+    again.pictureSizes = {{"http://127.0.0.1/pic.png", 50, 40}, {"http://127.0.0.1/bg.png", 8, 8}};
+    ASSERT_TRUE(engine->reads(again));
+    const uint64_t layouts = WebPageEngine::layoutsMade();
+    engine->update(again);
+    EXPECT_EQ(WebPageEngine::layoutsMade(), layouts + 1);
+    const WebPageAnswer sized = engine->answer();
+    EXPECT_EQ(sized.height, answer.height + 40);
+    EXPECT_TRUE(sized.awaitedPictures.empty());
+    ASSERT_EQ(sized.drawing.pictures.size(), 2u);
+    const auto tiled = std::find_if(sized.drawing.backgrounds.begin(), sized.drawing.backgrounds.end(),
+                                    [](const WebDrawingList::Background& bg) { return bg.picture != WebDrawingList::kNoPicture && bg.tile.width == 8; });
+    EXPECT_NE(tiled, sized.drawing.backgrounds.end()) << "the background's picture repeats at its own size";
+
+    // Only another width lays it out again; another page, or other limits, are another reading.
+    engine->update(again);
+    EXPECT_EQ(WebPageEngine::layoutsMade(), layouts + 1);
+    again.viewportWidth = 200;
+    engine->update(again);
+    EXPECT_EQ(engine->size().width, 200);
+    again.page += 1;
+    EXPECT_FALSE(engine->reads(again));
+    again.page -= 1;
+    again.cutShort = true;
+    EXPECT_FALSE(engine->reads(again));
+}
 
 TEST_F(WebPageEngineTest, HostilePagesAreLaidOutWithinTheirLimits) {
     std::string rows;

@@ -1,0 +1,227 @@
+#include <signal.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "UIKitTestFixture.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UIWebView.h"
+#include "platform/uikit/WebContentProcess.h"
+#include "platform/uikit/WebPageLayout.h"
+#include "platform/uikit/WebPageView.h"
+#include "platform/webpage/WebPageWire.h"
+#include "tests/support/TestHome.h"
+#include "tests/support/WebDescriptions.h"
+
+namespace {
+
+class FinishCounter : public UIWebViewDelegate {
+public:
+    void webViewDidFinishLoad(UIWebView&) override { ++finished; }
+    void didFailLoadWithError(UIWebView&, const NSError&) override { ++failed; }
+    int finished = 0;
+    int failed = 0;
+};
+
+const WebPageLayout* shownPage(const UIView& view) {
+    if (const auto* page = dynamic_cast<const WebPageView*>(&view)) return page->layout();
+    for (const auto& subview : view.subviews())
+        if (const auto* layout = shownPage(*subview)) return layout;
+    return nullptr;
+}
+
+// Pages no layout finishes: every span matched against every way of choosing twelve of the 200 divs
+// around it, and a selector litehtml reads in a time that grows with its parts' square.
+std::string neverEnding() {
+    return "<style>x div div div div div div div div div div div div span { color: red }</style>" +
+           WebDescriptions::nested("<div>", "</div>", 200, WebDescriptions::repeated("<span>a</span>", 50));
+}
+std::string longSelector() { return "<style>" + WebDescriptions::repeated("div ", 6000) + "{ color: red }</style><p>x</p>"; }
+
+// Pages are shown through the page process, with its limits as each test sets them.
+class WebContentProcessTest : public UIKitTest, protected WebDescriptions {
+protected:
+    void SetUp() override {
+        UIKitTest::SetUp();
+        webView->setDelegate(delegate);
+    }
+    void TearDown() override {
+        webView.reset();
+        process.setLimits(WebContentProcess::defaultLimits());
+        process.setProgram({});
+        UIKitTest::TearDown();
+    }
+
+    void show(const std::string& html) {
+        const int finished = delegate->finished;
+        webView->loadHTMLString(html, NSURL::URLWithString("http://127.0.0.1/page.html"));
+        ASSERT_TRUE(loop.runUntil([&] { return !webView->isLoading(); }, 120.0));
+        EXPECT_EQ(delegate->finished, finished + 1);
+    }
+    // Limits under which a page may spend a tenth of a second of the process (four tenths with the
+    // sanitizers).
+    void spendATenth() {
+        WebPageLimits limits;
+        limits.cpuSeconds = 0.1;
+        webView->setPageLimits(limits);
+    }
+    CGFloat height() { return std::stod(webView->stringByEvaluatingJavaScriptFromString("document.body.scrollHeight")); }
+    const WebPageLayout& page() { return *shownPage(*webView); }
+    // A page a shop writes, shown whole by a fresh process.
+    void aPageShowsWhole() {
+        show("<body style='margin: 0'><div style='height: 123px'></div><p style='margin: 0'>Goods 商品</p></body>");
+        EXPECT_FALSE(page().cut());
+        EXPECT_GT(height(), 123);
+    }
+
+    TestHome home;
+    WebContentProcess& process = WebContentProcess::shared();
+    std::shared_ptr<FinishCounter> delegate = std::make_shared<FinishCounter>();
+    std::shared_ptr<UIWebView> webView = make<UIWebView>(&UIWebView::initWithFrame, CGRectMake(0, 0, 320, 480));
+};
+
+TEST_F(WebContentProcessTest, APageWhoseWorkNeverEndsIsStoppedAndShownEmptyAndTheNextPageShows) {
+    spendATenth();
+    for (const std::string& html : {
+             neverEnding(),
+             longSelector(),
+             // A description whose style element is never closed, with a script's brace further on: the
+             // rest of the page is all one style sheet.
+             "<p>Goods detail</p><style>p { color: red }" + repeated("<p>秋季新款羊毛大衣，限时特惠。</p>", 300) +
+                 "<script>if (a) { b(); }</script>" + repeated("<span>x</span>", 2000),
+         }) {
+        SCOPED_TRACE(html.substr(0, 60));
+        const uint64_t started = process.processesStarted();
+        show(html);
+        EXPECT_TRUE(page().cut());
+        EXPECT_GE(process.processesStarted(), started + 1) << "ended, and started again";
+        EXPECT_EQ(webView->scrollView()->contentSize(), CGSizeMake(320, 480));
+        ASSERT_TRUE(webView->renderedImage());
+    }
+    aPageShowsWhole();
+}
+
+TEST_F(WebContentProcessTest, PastItsRealTimeThePageProcessIsStopped) {
+    // As on a machine too starved to give the process its time: here the page's own time is all it
+    // wants, and its real time runs out first.
+    WebPageLimits limits;
+    limits.cpuSeconds = 600;
+    webView->setPageLimits(limits);
+    WebContentProcess::Limits wall = WebContentProcess::defaultLimits();
+    wall.wallSeconds = 0.3;
+    process.setLimits(wall);
+    const uint64_t started = process.processesStarted();
+    show(neverEnding());
+    EXPECT_TRUE(page().cut());
+    EXPECT_EQ(height(), 0);
+    EXPECT_GE(process.processesStarted(), started + 2) << "the page, and the page cut short, each ended a process";
+    process.setLimits(WebContentProcess::defaultLimits());
+    aPageShowsWhole();
+}
+
+TEST_F(WebContentProcessTest, PastItsMemoryThePageProcessIsStoppedAndThePageShownCutShort) {
+    // Every word and space of a quarter of a megabyte an element of the layout's: far more than
+    // the process may hold. Cut short to an eighth, it fits.
+    WebPageLimits limits;
+    limits.cpuSeconds = 600;
+    webView->setPageLimits(limits);
+    WebContentProcess::Limits memory = WebContentProcess::defaultLimits();
+    memory.memoryBytes = 48u << 20;
+    process.setLimits(memory);
+    const uint64_t started = process.processesStarted();
+    show("<p>" + repeated("a ", 128 * 1024) + "</p>");
+    EXPECT_TRUE(page().cut());
+    EXPECT_GT(height(), 480) << "what fits of it";
+    EXPECT_GE(process.processesStarted(), started + 1);
+    process.setLimits(WebContentProcess::defaultLimits());
+    aPageShowsWhole();
+}
+
+TEST_F(WebContentProcessTest, AProcessKilledMidPageIsStartedAgainAndThePageAndTheNextShow) {
+    aPageShowsWhole();
+    const uint64_t sent = process.requestsSent(), started = process.processesStarted();
+    webView->loadHTMLString(inLayoutTables("align=\"center\"", 2, chineseParagraphs(18 * 1024)), std::nullopt);
+    ASSERT_TRUE(loop.runUntil([&] { return process.requestsSent() > sent; }, 60.0));
+    ASSERT_NE(process.pid(), 0);
+    ASSERT_EQ(kill(process.pid(), SIGKILL), 0);
+    ASSERT_TRUE(loop.runUntil([&] { return !webView->isLoading(); }, 120.0));
+    EXPECT_TRUE(page().cut()) << "laid out again, cut short, in a fresh process";
+    EXPECT_GT(height(), 480);
+    EXPECT_EQ(process.processesStarted(), started + 1);
+    aPageShowsWhole();
+}
+
+// Programs that stand in for the page process and answer with what is no answer.
+TEST_F(WebContentProcessTest, AnAnswerThatIsNoAnswerIsRefusedAndThePageShownEmpty) {
+    WebPageAnswer answer;
+    answer.page = 1;
+    answer.height = 100;
+    answer.width = 320;
+    answer.drawing.fonts = {{"Helvetica-Regular", 16, 0, 15, 4}};
+    answer.drawing.texts = "x";
+    answer.drawing.operations = {{WebDrawingList::Kind::Text, 0, 0, {0, 0, 10, 20}, {0, 0, 0, 255}, 0, 1}};
+    const std::string valid = WebPageWire::frame(answer);
+    std::string leftOver = valid + "!";
+    leftOver[0] = static_cast<char>(leftOver[0] + 1);
+    WebPageAnswer otherFont = answer;
+    otherFont.drawing.operations[0].index = 1;
+    const std::string pointsElsewhere = WebPageWire::frame(otherFont);
+    WebPageAnswer otherPage = answer;
+    otherPage.page = 0;
+    struct Case {
+        const char* name;
+        std::string bytes;   // what the stand-in writes as it starts
+        bool ends;           // and then ends; else it reads on, answering nothing more
+    };
+    const Case cases[] = {
+        {"bytes that are no answer", std::string("\x05\x00\x00\x00hello", 9), false},
+        {"a length past the most an answer may be", std::string("\xff\xff\xff\x7f", 4), false},
+        {"an answer cut short", valid.substr(0, valid.size() / 2), true},
+        {"an answer with a byte left over", leftOver, false},
+        {"an answer drawing in a face it does not have", pointsElsewhere, false},
+        {"an answer for another page, and more answers than were asked for", WebPageWire::frame(otherPage) + WebPageWire::frame(otherPage), false},
+        {"nothing: the process ends at once", "", true},
+    };
+    const std::string file = home.path() + "/answer";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(file, std::ios::binary) << c.bytes;
+        process.setProgram({"/bin/sh", "-c", "cat '" + file + "' >&3; " + (c.ends ? "exit 0" : "exec cat <&3 >/dev/null"), "stand-in"});
+        show("<p>x</p>");
+        EXPECT_TRUE(page().cut());
+        EXPECT_EQ(height(), 0);
+        ASSERT_TRUE(webView->renderedImage());
+    }
+    process.setProgram({});
+    aPageShowsWhole();
+}
+
+// Pages a shop would never write, each as large as the web view reads: each is shown, as far as its
+// limits allow, and the process goes on.
+TEST_F(WebContentProcessTest, HostileShapesAreShownAsFarAsTheirLimitsAllow) {
+    spendATenth();
+    for (const std::string& html : {
+             "<p>" + repeated("a ", 262'144) + "</p>",
+             "<p>" + repeated("<b>词</b> ", 16'000) + "</p>",
+             nested("<span>", "</span>", 250, repeated("w ", 20'000)),
+             "<p>" + repeated("词", 500 * 1024 / 3) + "</p>",
+             repeated("<br>", 10'000),
+             "<style>b::before { content: \"" + repeated("w1 w2 w3 ", 200) + "\" }</style>" + repeated("<b></b>", 4000),
+             "<style>" + repeated("p:nth-last-child(3n+1) { color: red }", 1000) + "</style>" + repeated("<p>x</p>", 4000),
+         }) {
+        SCOPED_TRACE(html.substr(0, 60));
+        show(html);
+        EXPECT_TRUE(page().cut());
+        ASSERT_TRUE(webView->renderedImage());
+    }
+    aPageShowsWhole();
+}
+
+}  // namespace
