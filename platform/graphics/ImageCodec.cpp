@@ -542,11 +542,54 @@ bool withinJPEGLimits(const jpeg_decompress_struct& info, size_t bytes) {
            uint64_t(info.image_width) * info.image_height <= kMostPixelsPerByte * bytes;
 }
 
-// libjpeg's own progression of a four-colour picture visits each block of each colour 130 times: its
-// DC sent a bit short and its AC in two bands two bits short, then refined a bit at a time, the DC once
-// and the whole AC band twice. That progression of a picture at the pixel limit is the most decoding a
-// picture may cost, with a sixteenth more for the part blocks at its edges.
-constexpr uint64_t kMostVisitsPerPixelBlock = 4 * 130 * 17 / 16;
+// What libjpeg-turbo spends on each block of a component that a scan covers, in instructions as
+// callgrind counts them (flat grey pictures of 512 x 512 and 1024 x 1024 told apart by their scans). A
+// scan pays for every block whether it sends anything there or not: the entropy decoder is called for
+// it and the coefficient buffer passed over. Huffman-coded: a DC scan 290 the first time and 130 a
+// refining one; an AC scan 110 sending (what it sends it pays for in bits) and 150 refining, plus 7 for
+// each coefficient of its band, which a refinement passes over in every block. So a scan of one
+// coefficient costs what 16 (sending) to 22 (refining) coefficient visits do. Arithmetic-coded: a DC
+// scan 280 and 155; an AC scan 95 sending and 290 refining, plus 45 and 55 for each coefficient of its
+// band, which the decoder's decisions may walk on next to no data: a scan of one coefficient costs what
+// 3 to 6 visits do. Each scan's own setup, some 8,000 instructions, is left out: a picture has at most
+// a few thousand scans.
+struct BlockCosts {
+    uint64_t dcFirst = 0;
+    uint64_t dcRefining = 0;
+    uint64_t acFirst = 0;
+    uint64_t acRefining = 0;
+    uint64_t sentCoefficient = 0;       // each AC coefficient a scan sends
+    uint64_t refinedCoefficient = 0;    // each AC coefficient a scan refines
+};
+constexpr BlockCosts kHuffmanCosts{.dcFirst = 290, .dcRefining = 130, .acFirst = 110, .acRefining = 150,
+                                   .sentCoefficient = 0, .refinedCoefficient = 7};
+constexpr BlockCosts kArithmeticCosts{.dcFirst = 280, .dcRefining = 155, .acFirst = 95, .acRefining = 290,
+                                      .sentCoefficient = 45, .refinedCoefficient = 55};
+// Once the scans are read, the output pass makes each block pixels: 290 a block for colour at 4:4:4,
+// 390 for inks, 460 for colour at 4:2:0, 870 for grey (libjpeg makes its BGRA in C); the least is
+// counted. libjpeg smooths the blocks on the way, some 570 more, where the scans leave any of the
+// first nine AC coefficients short.
+constexpr uint64_t kOutputPerBlock = 290;
+constexpr uint64_t kSmoothingPerBlock = 570;
+constexpr int kSmoothedCoefficients = 10;
+
+// What a scan of coefficients `first` to `last` costs a block, sending them or refining them; a
+// sequential scan sends a block's DC and its AC at once.
+uint64_t scanCost(const BlockCosts& costs, int first, int last, bool refining) {
+    const uint64_t fixed =
+        first == 0 ? (refining ? costs.dcRefining : costs.dcFirst) : (refining ? costs.acRefining : costs.acFirst);
+    const auto acCoefficients = static_cast<uint64_t>(std::max(last - std::max(first, 1) + 1, 0));
+    return fixed + acCoefficients * (refining ? costs.refinedCoefficient : costs.sentCoefficient);
+}
+
+// What libjpeg's own progression (jpeg_simple_progression) costs a block of a component, with its
+// output: the DC sent a bit short and refined; a chroma's AC sent a bit short and refined, any other
+// component's in two bands two bits short, then refined a bit at a time.
+uint64_t usualProgressionCost(const BlockCosts& costs, bool chroma) {
+    const uint64_t dc = scanCost(costs, 0, 0, false) + scanCost(costs, 0, 0, true) + kOutputPerBlock;
+    if (chroma) return dc + scanCost(costs, 1, 63, false) + scanCost(costs, 1, 63, true);
+    return dc + scanCost(costs, 1, 5, false) + scanCost(costs, 6, 63, false) + 2 * scanCost(costs, 1, 63, true);
+}
 
 uint16_t bigEndian16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]); }
 
@@ -574,30 +617,49 @@ uint64_t blocksOfComponent(const jpeg_decompress_struct& info, size_t c) {
            static_cast<uint64_t>(info.comp_info[c].v_samp_factor);
 }
 
+// The most decoding the scans of the picture (`info`, its frame read) may cost: twice what libjpeg's
+// own progression of it would, in its own coding. Any picture may cost what that progression of a grey
+// picture at the pixel limit does, so that a small one decodes whatever its scans, and none more than
+// what it costs of four inks there (with a sixteenth for the part blocks at the edges of a picture at
+// the limit), the costliest picture that decodes anyway. Both are reckoned in Huffman coding, which
+// nearly every JPEG has: an arithmetic-coded progression, reckoned at the most its decisions may walk,
+// costs several times more and is refused nearer the limit.
+uint64_t mostScanWork(const jpeg_decompress_struct& info) {
+    const BlockCosts& costs = info.arith_code ? kArithmeticCosts : kHuffmanCosts;
+    const bool luminanceAndChroma = info.num_components == 3 && info.jpeg_color_space == JCS_YCbCr;
+    uint64_t usual = 0;
+    for (size_t c = 0; c < static_cast<size_t>(std::clamp(info.num_components, 0, MAX_COMPONENTS)); ++c) {
+        usual += blocksOfComponent(info, c) * usualProgressionCost(costs, luminanceAndChroma && c > 0);
+    }
+    const uint64_t limitBlocks = (ImageCodec::maximumPixels() + DCTSIZE2 - 1) / DCTSIZE2;
+    const uint64_t greyAtLimit = limitBlocks * usualProgressionCost(kHuffmanCosts, false);
+    return std::clamp(2 * usual, greyAtLimit, 4 * greyAtLimit * 17 / 16);
+}
+
 // Whether each scan of the JPEG brings what no scan before it did, as an encoder writes them, and the
-// scans together cost libjpeg no more than the most a picture may cost. A progressive picture sends
-// each coefficient of a component once and then refines it a bit at a time, a sequential one sends
-// each component once. libjpeg decodes a scan given again, over the whole picture each time, warning
-// only of some: a few bytes a scan held it for seconds. What a scan costs is what libjpeg does with
-// each block it covers: a scan sending coefficients for the first time passes over a block at the
-// cost of the bits coded for it (a run of empty blocks in a few bits), while a refining scan visits
-// every coefficient of its band in every block, coded or not, and the arithmetic decoder every
-// coefficient of any band, its decisions taking next to no data. The scans are read from the markers
-// before anything is decoded, as libjpeg reads them after its header (`info`); what the walk cannot
-// follow (damage, a marker out of place) libjpeg refuses too, or ends the picture at.
+// scans together cost libjpeg no more than mostScanWork. A progressive picture sends each coefficient
+// of a component once and then refines it a bit at a time, a sequential one sends each component once.
+// libjpeg decodes a scan given again, over the whole picture each time, warning only of some: a few
+// bytes a scan held it for seconds. What a scan costs is what libjpeg does with each block it covers
+// (BlockCosts), then the output pass and any smoothing. The scans are read from the markers before
+// anything is decoded, as libjpeg reads them after its header (`info`); what the walk cannot follow
+// (damage, a marker out of place) libjpeg refuses too, or ends the picture at.
 bool scansWithinWork(const jpeg_decompress_struct& info, const NSData& data) {
     constexpr int8_t kUnsent = -1;
     // Per component of the frame, in its order, the bit position each coefficient was last sent to.
     int8_t sent[MAX_COMPONENTS][DCTSIZE2];
     std::memset(sent, kUnsent, sizeof sent);
     const size_t components = static_cast<size_t>(std::clamp(info.num_components, 0, MAX_COMPONENTS));
-    const bool progressive = info.progressive_mode, arithmetic = info.arith_code;
-    const uint64_t mostWork = (ImageCodec::maximumPixels() + DCTSIZE2 - 1) / DCTSIZE2 * kMostVisitsPerPixelBlock;
-    uint64_t work = 0;
+    const bool progressive = info.progressive_mode;
+    const BlockCosts& costs = info.arith_code ? kArithmeticCosts : kHuffmanCosts;
+    const uint64_t mostWork = mostScanWork(info);
+    uint64_t blocks = 0;
+    for (size_t c = 0; c < components; ++c) blocks += blocksOfComponent(info, c);
+    uint64_t work = blocks * kOutputPerBlock;
     const uint8_t* const end = data.data() + data.size();
     for (const uint8_t* code = nextMarker(data.data() + 2, end); code; code = nextMarker(code, end)) {
         const uint8_t marker = *code;
-        if (marker == 0xD8 || marker == 0xD9 || end - code < 3) return true;
+        if (marker == 0xD8 || marker == 0xD9 || end - code < 3) break;
         const size_t length = bigEndian16(code + 1);
         // libjpeg passes over an application marker, a comment or a DNL by its length, and reads on
         // just past a length too short to be one.
@@ -606,36 +668,52 @@ bool scansWithinWork(const jpeg_decompress_struct& info, const NSData& data) {
             code += 3;
             continue;
         }
-        if (length < 2 || length > static_cast<size_t>(end - code - 1)) return true;
+        if (length < 2 || length > static_cast<size_t>(end - code - 1)) break;
         const uint8_t* body = code + 3;
         const size_t bodyLength = length - 2;
         code += 1 + length;
         if (marker != 0xDA) continue;
-        if (bodyLength < 1 || body[0] > MAX_COMPS_IN_SCAN || bodyLength < 4 + 2u * body[0]) return true;
+        if (bodyLength < 1 || body[0] > MAX_COMPS_IN_SCAN || bodyLength < 4 + 2u * body[0]) break;
         const size_t inScan = body[0];
         const uint8_t* band = body + 1 + 2 * inScan;
         // A sequential scan sends its components whole, whatever its band says.
         const int first = progressive ? band[0] : 0, last = progressive ? band[1] : DCTSIZE2 - 1;
         const int high = progressive ? band[2] >> 4 : 0, low = progressive ? band[2] & 0x0F : 0;
-        if (first > last || last >= DCTSIZE2) return true;
-        const bool visitsBand = first > 0 && (high > 0 || arithmetic);
-        const uint64_t visitsPerBlock = visitsBand || (!progressive && arithmetic) ? uint64_t(last - first + 1) : 1;
+        if (first > last || last >= DCTSIZE2) break;
+        // The frame's first component of each id not yet in this scan, as libjpeg matches them.
+        size_t scanned[MAX_COMPS_IN_SCAN] = {};
         bool inThisScan[MAX_COMPONENTS] = {};
-        for (size_t i = 0; i < inScan; ++i) {
-            // The frame's first component of the id not yet in this scan, as libjpeg matches them.
+        size_t matched = 0;
+        for (; matched < inScan; ++matched) {
             size_t c = 0;
-            while (c < components && (info.comp_info[c].component_id != body[1 + 2 * i] || inThisScan[c])) ++c;
-            if (c == components) return true;
+            while (c < components && (info.comp_info[c].component_id != body[1 + 2 * matched] || inThisScan[c])) ++c;
+            if (c == components) break;
             inThisScan[c] = true;
+            scanned[matched] = c;
+        }
+        if (matched < inScan) break;
+        const uint64_t perBlock = scanCost(costs, first, last, high > 0);
+        for (size_t i = 0; i < inScan; ++i) {
+            const size_t c = scanned[i];
             for (int k = first; k <= last; ++k) {
                 if (high == 0 ? sent[c][k] != kUnsent : sent[c][k] != high) return false;
                 sent[c][k] = static_cast<int8_t>(low);
             }
-            work += blocksOfComponent(info, c) * visitsPerBlock;
+            work += blocksOfComponent(info, c) * perBlock;
         }
         if (work > mostWork) return false;
     }
-    return true;
+    // libjpeg smooths a progressive picture whose every component has its DC where any of them lacks
+    // the last bits of a first AC coefficient.
+    const auto hasDC = [](const int8_t* coefficients) { return coefficients[0] != kUnsent; };
+    const auto leftShort = [](const int8_t* coefficients) {
+        return std::any_of(coefficients + 1, coefficients + kSmoothedCoefficients, [](int8_t bit) { return bit != 0; });
+    };
+    if (progressive && components > 0 && std::all_of(sent, sent + components, hasDC) &&
+        std::any_of(sent, sent + components, leftShort)) {
+        work += blocks * kSmoothingPerBlock;
+    }
+    return work <= mostWork;
 }
 
 // A row of CMYK pixels as opaque native ARGB32 pixels, in place: each colour the light its ink and the

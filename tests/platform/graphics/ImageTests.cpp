@@ -383,16 +383,51 @@ std::vector<jpeg_scan_info> scanPerCoefficientRefined() {
     return scans;
 }
 
-// The DC coefficients of three colours whole, then each colour's AC band sent ten bits short and
-// refined ten times, a bit at a time: 34 scans, each refinement visiting the whole band of every block.
-std::vector<jpeg_scan_info> bandsRefinedTenTimes() {
+// The DC coefficients of the picture's colours (or inks) whole, then each one's AC band sent ten bits
+// short and refined ten times, a bit at a time: 34 scans for three colours, each refinement visiting
+// the whole band of every block.
+std::vector<jpeg_scan_info> bandsRefinedTenTimes(int components = 3) {
     jpeg_scan_info dc{};
-    dc.comps_in_scan = 3;
-    for (int c = 0; c < 3; ++c) dc.component_index[c] = c;
+    dc.comps_in_scan = components;
+    for (int c = 0; c < components; ++c) dc.component_index[c] = c;
     std::vector<jpeg_scan_info> scans = {dc};
-    for (int c = 0; c < 3; ++c) {
+    for (int c = 0; c < components; ++c) {
         scans.push_back(scanOf(c, 1, 63, 0, 10));
         for (int low = 9; low >= 0; --low) scans.push_back(scanOf(c, 1, 63, low + 1, low));
+    }
+    return scans;
+}
+
+// A grey picture's DC whole, then each AC coefficient in scans of its own, sent eight bits short (seven
+// from the 48th on) and refined a bit at a time: 552 scans of one coefficient, each a few bytes.
+std::vector<jpeg_scan_info> scanPerCoefficientAndBit() {
+    const auto bitsShort = [](int k) { return k < 48 ? 8 : 7; };
+    std::vector<jpeg_scan_info> scans = {scanOf(0, 0, 0, 0, 0)};
+    for (int k = 1; k < DCTSIZE2; ++k) scans.push_back(scanOf(0, k, k, 0, bitsShort(k)));
+    for (int low = 7; low >= 0; --low) {
+        for (int k = 1; k < DCTSIZE2; ++k) {
+            if (low < bitsShort(k)) scans.push_back(scanOf(0, k, k, low + 1, low));
+        }
+    }
+    return scans;
+}
+
+// A grey picture's DC whole, then its AC in `count` scans sent to bit `low`: one for each of the first
+// coefficients, the last scan the rest of the band.
+std::vector<jpeg_scan_info> acInScans(int count, int low) {
+    std::vector<jpeg_scan_info> scans = {scanOf(0, 0, 0, 0, 0)};
+    for (int k = 1; k < count; ++k) scans.push_back(scanOf(0, k, k, 0, low));
+    scans.push_back(scanOf(0, count, 63, 0, low));
+    return scans;
+}
+
+// libjpeg's own progression of a grey picture but for its first nine AC coefficients, sent each in a
+// scan of its own: 17 scans.
+std::vector<jpeg_scan_info> lowestCoefficientsAlone() {
+    std::vector<jpeg_scan_info> scans = {scanOf(0, 0, 0, 0, 1)};
+    for (int k = 1; k <= 9; ++k) scans.push_back(scanOf(0, k, k, 0, 2));
+    for (const jpeg_scan_info& scan : {scanOf(0, 10, 63, 0, 2), scanOf(0, 1, 63, 2, 1), scanOf(0, 0, 0, 1, 0), scanOf(0, 1, 63, 1, 0)}) {
+        scans.push_back(scan);
     }
     return scans;
 }
@@ -1068,10 +1103,12 @@ TEST(Image, APictureOfInksShowsTheColoursTheyMake) {
     }
 }
 
-// What decoding a JPEG may cost is what libjpeg does with its blocks, scan by scan (a refining scan
-// visiting its whole band in every block): at most what libjpeg's own progression of four inks costs
-// at the pixel limit, whatever the number of scans.
-TEST(Image, AJPEGIsDecodedAsFarAsItsScansCostNoMoreThanTheLargestPictureInLibjpegsProgression) {
+// What decoding a JPEG may cost is what libjpeg does with its blocks, scan by scan: each scan pays for
+// every block it covers, however little it sends, and a refining one visits its whole band in every
+// block. A picture may cost twice libjpeg's own progression of it, any picture what that progression of
+// grey costs at the pixel limit, and none more than that of inks there. The cost is read from the
+// markers, whatever the coded data.
+TEST(Image, AJPEGIsDecodedAsFarAsItsScansCostNoMoreThanTwiceLibjpegsOwnProgressionOfIt) {
     Settings::shared().set("image_max_pixels", Value(256 * 256));
     struct Case {
         const char* name;
@@ -1081,10 +1118,43 @@ TEST(Image, AJPEGIsDecodedAsFarAsItsScansCostNoMoreThanTheLargestPictureInLibjpe
     const Case cases[] = {
         {"libjpeg's progression of inks at the limit", writtenJPEG({.components = 4, .progressive = true}, 256, 256), true},
         {"libjpeg's progression of colour at the limit", writtenJPEG({.fullColour = true, .progressive = true}, 256, 256), true},
-        {"bands refined ten times, at the limit", writtenJPEG({.fullColour = true, .scans = bandsRefinedTenTimes()}, 256, 256), false},
-        {"bands refined ten times, at a quarter of the limit",
-         writtenJPEG({.fullColour = true, .scans = bandsRefinedTenTimes()}, 128, 128), true},
-        {"each coefficient alone, then refined alone, at the limit", writtenJPEG({.scans = scanPerCoefficientRefined()}, 256, 256), true},
+        {"libjpeg's progression of grey at the limit", writtenJPEG({.components = 1, .progressive = true}, 256, 256), true},
+        {"sequential inks at the limit", writtenJPEG({.components = 4}, 256, 256), true},
+        {"grey at the limit, its AC sent a bit short and never refined",
+         writtenJPEG({.components = 1, .scans = {scanOf(0, 0, 0, 0, 0), scanOf(0, 1, 63, 0, 1)}}, 256, 256), true},
+        // Half as costly again as libjpeg's own.
+        {"grey at the limit, its lowest coefficients each sent alone",
+         writtenJPEG({.components = 1, .scans = lowestCoefficientsAlone()}, 256, 256), true},
+        // Nearly twice as costly.
+        {"grey at the limit, its AC in 31 scans", writtenJPEG({.components = 1, .scans = acInScans(31, 0)}, 256, 256), true},
+        // libjpeg smooths every block where the first coefficients are left short.
+        {"grey at the limit, its AC in 31 scans a bit short",
+         writtenJPEG({.components = 1, .scans = acInScans(31, 1)}, 256, 256), false},
+        {"grey at the limit, a scan for each coefficient",
+         writtenJPEG({.components = 1, .scans = scanPerCoefficient()}, 256, 256), false},
+        {"grey at a quarter of the limit, a scan for each coefficient",
+         writtenJPEG({.components = 1, .scans = scanPerCoefficient()}, 128, 128), true},
+        {"grey at the limit, each coefficient sent and refined alone: 552 scans",
+         writtenJPEG({.components = 1, .scans = scanPerCoefficientAndBit(), .flat = true}, 256, 256), false},
+        {"each coefficient of each colour alone, then refined alone, at the limit",
+         writtenJPEG({.scans = scanPerCoefficientRefined()}, 256, 256), false},
+        {"each coefficient of each colour alone, then refined alone, at a sixteenth of the limit",
+         writtenJPEG({.scans = scanPerCoefficientRefined()}, 64, 64), true},
+        {"colour, its bands refined ten times, at the limit",
+         writtenJPEG({.fullColour = true, .scans = bandsRefinedTenTimes()}, 256, 256), false},
+        {"colour, its bands refined ten times, at a quarter of the limit",
+         writtenJPEG({.fullColour = true, .scans = bandsRefinedTenTimes()}, 128, 128), false},
+        {"colour, its bands refined ten times, at a sixteenth of the limit",
+         writtenJPEG({.fullColour = true, .scans = bandsRefinedTenTimes()}, 64, 64), true},
+        {"inks at the limit, their bands refined ten times",
+         writtenJPEG({.components = 4, .scans = bandsRefinedTenTimes(4)}, 256, 256), false},
+        // Its decisions may walk every coefficient of every band on next to no data.
+        {"libjpeg's arithmetic-coded progression of grey at the limit",
+         writtenJPEG({.components = 1, .progressive = true, .arithmetic = true}, 256, 256), false},
+        {"libjpeg's arithmetic-coded progression of grey at half the limit",
+         writtenJPEG({.components = 1, .progressive = true, .arithmetic = true}, 256, 128), true},
+        {"arithmetic-coded grey at a sixteenth of the limit, each coefficient sent and refined alone: 552 scans",
+         writtenJPEG({.components = 1, .arithmetic = true, .scans = scanPerCoefficientAndBit(), .flat = true}, 64, 64), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1142,6 +1212,10 @@ TEST(Image, APictureWhoseDataEndsEarlyTakesOnlyTheMemoryOfTheRowsItHad) {
         {"a JPEG", jpegClaiming(jpeg, 4096, 4096), 0},
         {"an arithmetic-coded JPEG of one grey", flatArithmeticJPEG(), 0},
         {"an arithmetic-coded JPEG cut short", NSData(flatArithmeticJPEG().begin(), flatArithmeticJPEG().end() - 3), 0},
+        // Costing three times libjpeg's own progression of it: refused from its markers, before libjpeg
+        // takes 32 MB for its coefficients.
+        {"a progressive JPEG whose band is refined ten times",
+         writtenJPEG({.components = 1, .scans = bandsRefinedTenTimes(1), .flat = true}, 4096, 4096), 0},
         {"an RGB PNG ending after 512 rows", pngEndingAfterRows(512), 512},
     };
     for (const Case& c : cases) {
