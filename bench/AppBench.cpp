@@ -12,7 +12,8 @@
 //                      pair and one box of the same parameter text, sent with its key and nonce to
 //                      the same server (which opens it, as it does the app's) over one blocking
 //                      curl handle, right after each request
-//   peak memory        a cold process's peak after the home page and 20 screens; floor: the peak of
+//   peak memory        a cold process's peak after the home page and 20 screens, with the peak of the
+//                      page process that laid out their pages (each reported too); floor: the peak of
 //                      the launch's floor process
 //
 // Targets (goals, not tests): launch ≤ 100 ms, render ≤ 4 ms, scroll step p99 ≤ 8 ms, sealed request
@@ -37,6 +38,8 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+
+#include "platform/uikit/WebContentProcess.h"
 #include <curl/curl.h>
 #include <sodium.h>
 
@@ -74,10 +77,12 @@ double millisSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// The high-water mark of this process's resident memory. (The resource usage's maximum would do in a
-// process of its own, but a spawned child inherits its parent's there.)
-double peakMegabytes() {
-    std::FILE* status = std::fopen("/proc/self/status", "r");
+// The high-water mark of this process's resident memory, or of another's (0 for none). (The resource
+// usage's maximum would do in a process of its own, but a spawned child inherits its parent's there.)
+double peakMegabytes(pid_t pid = -1) {
+    if (pid == 0) return 0;
+    const std::string path = pid < 0 ? "/proc/self/status" : "/proc/" + std::to_string(pid) + "/status";
+    std::FILE* status = std::fopen(path.c_str(), "r");
     if (!status) return std::nan("");
     char line[256];
     long kb = -1;
@@ -245,6 +250,8 @@ int childScreens(const std::string& pagesURL) {
         visited += (visited.empty() ? "" : ",") + BenchApp::frontControllerName();
     }
     report("peak_mb", peakMegabytes());
+    // The pages' own memory is the page process's: it counts with the app's.
+    report("page_process_peak_mb", peakMegabytes(WebContentProcess::shared().pid()));
     reportMemoryKinds();
     std::printf("screens=%s\n", visited.c_str());
     return 0;
@@ -340,17 +347,20 @@ void BM_PeakMemoryAfterScreens(benchmark::State& state) {
         const ChildRun floor = ChildRun::run({"--child", "launch-floor", std::to_string(shared().launchRequests)});
         if (!floor.ok) return failWith(state, "floor: " + floor.error);
         auto& peak = figure("peak memory, 20 screens");
-        peak.value = screens.number("peak_mb");
+        peak.value = screens.number("peak_mb") + screens.number("page_process_peak_mb");
         peak.floor = floor.number("peak_mb");
         const std::string visited = screens.values.count("screens") ? screens.values.at("screens") : "";
-        char note[256];
+        char note[384];
         std::snprintf(note, sizeof note,
-                      "home shown %.1f MB, all its pictures seen %.1f MB, then %d screens (%s) %.2f MB each",
-                      screens.number("home_mb"), screens.number("home_seen_mb"), kScreens,
-                      visited.substr(0, visited.find(',')).c_str(),
-                      (peak.value - screens.number("home_seen_mb")) / kScreens);
+                      "the app %.1f MB and the page process %.1f MB: home shown %.1f MB, all its pictures seen %.1f MB, "
+                      "then %d screens (%s) %.2f MB each",
+                      screens.number("peak_mb"), screens.number("page_process_peak_mb"), screens.number("home_mb"),
+                      screens.number("home_seen_mb"), kScreens, visited.substr(0, visited.find(',')).c_str(),
+                      (screens.number("peak_mb") - screens.number("home_seen_mb")) / kScreens);
         peak.note = note;
         state.counters["peak_MB"] = peak.value;
+        state.counters["app_peak_MB"] = screens.number("peak_mb");
+        state.counters["page_process_peak_MB"] = screens.number("page_process_peak_mb");
         state.counters["floor_peak_MB"] = peak.floor;
         state.SetIterationTime(0.001);
     }
