@@ -1,3 +1,4 @@
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -219,6 +220,32 @@ TEST_F(HomeScreenTest, APullDownRefreshesWithTouchesBlockedUntilItHasEnded) {
     driver.pump(HomeScreenFixture::kRefreshSettles);
     EXPECT_FALSE(ignoringTouches()) << "the refresh's block is lifted";
     waitForRequests();
+}
+
+// The page asked for a member who signs out before it comes comes to nothing (the reply handling hands
+// it over as a failure): the page is asked for again rather than left as it was.
+TEST_F(HomeScreenTest, APageAskedForAMemberWhoLeftMeanwhileIsAskedForAgain) {
+    signIn();
+    answerModules("[" R"({"type":"goods:2","data":{"goods":)" + homeGoods(2) + "}}]");
+    screen = showHome();
+    const std::string fresh = R"({"code":200,"pageinfo":{"modules":[{"type":"goods:2","data":{"goods":)" + homeGoods(5) + "}}]}}";
+    const auto answered = std::make_shared<std::atomic<int>>(0);
+    standIn.on(kModulePage, [fresh, answered](const StandInRequest&) {
+        const auto reply = Reply::json(fresh);
+        return answered->fetch_add(1) == 0 ? reply.delayedOnClock(2) : reply;
+    });
+    standIn.clearRequests();
+    screen->refreshData();
+    ASSERT_TRUE(driver.runUntil([&] { return standIn.heldReplies() == 1; }));
+    NSUserDefaults::standardUserDefaults()->removePersistentDomainForName("user");
+
+    driver.pump(2);
+    waitForPage(screen);
+    const auto asked = standIn.requestsTo(kModulePage);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].header("x-http-member"), "42");
+    EXPECT_EQ(asked[1].header("x-http-member"), "0");
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 5);
 }
 
 TEST_F(HomeScreenTest, ATabChangeReloadsOnlyItsModuleAndHoldsTouchesForAMoment) {
