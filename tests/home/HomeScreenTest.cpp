@@ -9,6 +9,7 @@
 #include "app/AppDelegate.h"
 #include "common/TipsHUD_iPhone.h"
 #include "home/HomeViewController_iPhone.h"
+#include "home/ModuleCaptions.h"
 #include "home/ModuleTableViewCell_iPhone.h"
 #include "home/TabModuleView_iPhone.h"
 #include "platform/uikit/NSIndexPath.h"
@@ -115,6 +116,32 @@ TEST_F(HomeScreenTest, APageReplyBuildsOneSectionPerModuleWithItsRowsHeightsAndG
     EXPECT_EQ(cell->reuseIdentifier(), "pic:5_0001");
     EXPECT_TRUE(cell->titleView());
     EXPECT_TRUE(screen->currentControllerImage()) << "a snapshot for the screens pushed on top";
+}
+
+// A caption anywhere in a picture module gives every row of it the captions' room, and the table asks
+// every row's height at each reload: the module is read for its captions once, not once a row.
+TEST_F(HomeScreenTest, APictureModuleIsReadForCaptionsOncePerPageHoweverManyRowsItHas) {
+    answerModules("[" R"({"type":"pic:4","data":{"pictures":)" + homePictures(4000) + "}}," +
+                  R"({"type":"pic:13","data":{"pictures":)" + homePictures(3000) + "}}," +
+                  R"({"type":"navbar:2","data":{"pictures":)" + homePictures(4000) + "}}]");
+    const size_t before = ModuleCaptions::readCount();
+    screen = showHome();
+    ASSERT_TRUE(screen);
+    const auto table = screen->tableView();
+    ASSERT_EQ(table->numberOfSections(), 3);
+    for (NSInteger s = 0; s < 3; ++s) EXPECT_EQ(table->numberOfRowsInSection(s), 1000) << s;
+    EXPECT_EQ(ModuleCaptions::readCount() - before, 3u) << "each module once";
+
+    table->reloadData();
+    table->layoutIfNeeded();
+    EXPECT_EQ(ModuleCaptions::readCount() - before, 3u) << "the same modules are not read again";
+
+    // A new page brings modules of its own, read once each.
+    screen->refreshData();
+    waitForPage(screen);
+    EXPECT_EQ(ModuleCaptions::readCount() - before, 6u);
+    EXPECT_DOUBLE_EQ(table->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(999, 1)).size.height,
+                     ModuleTableViewCell_iPhone::cellHeightForModuleData(screen->dataSource()[1], 999, 0));
 }
 
 TEST_F(HomeScreenTest, ARecordThatIsNoModuleTakesNoSectionAndOddModulesNeverCrash) {
