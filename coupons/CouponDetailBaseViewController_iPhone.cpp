@@ -124,7 +124,10 @@ void CouponDetailBaseViewController_iPhone::viewDidLoad() {
     // What the coupon is to the member (taken, bought, the card level) comes with the member's id:
     // a login asked for by this screen's own buttons comes back to a coupon shown as to nobody.
     center.addObserver(self, applicationLoginStateDidChangeNotificationName, nullptr, [weakSelf](const NSNotification&) {
-        if (const auto screen = weakSelf.lock()) screen->refreshData();
+        const auto screen = weakSelf.lock();
+        if (!screen) return;
+        screen->load_.changed();
+        screen->refreshData();
     });
 }
 
@@ -167,11 +170,11 @@ NSInteger CouponDetailBaseViewController_iPhone::couponStateForInfo(const Value&
 // Loading.
 
 void CouponDetailBaseViewController_iPhone::refreshData() {
-    if (!isLoading_) loadData();
+    if (!load_.isRunning()) loadData();
 }
 
 void CouponDetailBaseViewController_iPhone::loadData() {
-    isLoading_ = true;
+    if (!load_.begin()) return;
     const int64_t userId = SessionRecord::isSignedIn() ? SessionRecord::userId() : 0;
     showLoading();
     const std::weak_ptr<CouponDetailBaseViewController_iPhone> weakSelf = sharedAs<CouponDetailBaseViewController_iPhone>();
@@ -182,8 +185,13 @@ void CouponDetailBaseViewController_iPhone::loadData() {
             const auto self = weakSelf.lock();
             if (!self) return;
             self->hideLoading();
-            self->isLoading_ = false;
+            // The coupon as it is to nobody, come after a sign-in, is asked for again for the member.
+            if (!self->load_.isForSignedInMember()) {
+                self->endLoading();
+                return;
+            }
             if (reply["code"].integerValue() != 200) {
+                self->endLoading();
                 TipsHUD_iPhone::showWithTips(CouponRecord::textOf(reply["message"]), TipsHUD_iPhone::kTipsTypeError);
                 return;
             }
@@ -195,13 +203,19 @@ void CouponDetailBaseViewController_iPhone::loadData() {
             self->couponState_ = couponStateForInfo(self->couponInfo_, SessionRecord::isSignedIn());
             self->changRightBarButton();
             self->didLoadCouponInfo();
+            self->endLoading();
         },
         [weakSelf, api](const NSError&) {
             const auto self = weakSelf.lock();
             if (!self) return;
             self->hideLoading();
-            self->isLoading_ = false;
+            self->endLoading();
         });
+}
+
+void CouponDetailBaseViewController_iPhone::endLoading() {
+    // A login that found the load running, or a load whose member has left, asks for the coupon anew.
+    if (load_.end()) loadData();
 }
 
 void CouponDetailBaseViewController_iPhone::couponDidChanged() { refreshData(); }

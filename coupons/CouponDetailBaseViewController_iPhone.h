@@ -7,6 +7,7 @@
 
 #include "app/CouponDetailScreen.h"
 #include "common/BaseViewController_iPhone.h"
+#include "common/MemberLoad.h"
 #include "common/ShareContentView_iPhoneDelegate.h"
 #include "common/TouchBlock.h"
 #include "platform/clients/TencentSessionDelegate.h"
@@ -76,7 +77,8 @@ public:
     // The state rule over a detail record, as seen by a signed-in member or by nobody.
     static NSInteger couponStateForInfo(const Value& couponInfo, bool signedIn);
 
-    // A load unless one runs (a notification meanwhile is dropped, not queued).
+    // A load unless one runs. A login meanwhile is made when the load ends; a coupon or order change
+    // meanwhile is dropped, not queued.
     void refreshData();
     void loadData();
 
@@ -111,7 +113,7 @@ public:
     std::shared_ptr<UIView> viewForFooterInSection(UITableView& tableView, NSInteger section) override;
 
     const Value& couponInfo() const { return couponInfo_; }
-    bool isLoading() const { return isLoading_; }
+    bool isLoading() const { return load_.isRunning(); }
     bool isSharing() const { return isSharing_; }
     NSInteger shareIndex() const { return shareIndex_; }
     const Value& sinaShareInfo() const { return sinaShareInfo_; }
@@ -148,6 +150,8 @@ protected:
     std::shared_ptr<UITableView> tableView_;
 
 private:
+    // The load is over, whatever its end; an owed reload is made.
+    void endLoading();
     std::shared_ptr<UIView> footerView();
     void didTakeCoupon();
     void makeTencentAuthIfNeeded();
@@ -159,7 +163,7 @@ private:
     std::string couponCode_;
     Value couponInfo_;
     NSInteger couponState_ = CouponStateTakeable;
-    bool isLoading_ = false;
+    MemberLoad load_;
     std::shared_ptr<UIButton> couponButton_;
     std::shared_ptr<UIButton> takeButton_;
     std::shared_ptr<UIButton> refundButton_;

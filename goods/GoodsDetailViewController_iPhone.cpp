@@ -282,7 +282,10 @@ void GoodsDetailViewController_iPhone::viewDidLoad() {
     // screen's own buttons comes back to goods shown as to nobody, so it is asked for again; a scan's
     // record is never asked for and shows itself again.
     center.addObserver(shared_from_this(), applicationLoginStateDidChangeNotificationName, nullptr,
-                       [this](const NSNotification&) { refreshData(); });
+                       [this](const NSNotification&) {
+                           load_.changed();
+                           refreshData();
+                       });
     observing_ = true;
 }
 
@@ -338,7 +341,7 @@ std::pair<int64_t, std::string> GoodsDetailViewController_iPhone::member() {
 }
 
 void GoodsDetailViewController_iPhone::refreshData() {
-    if (isLoading_) return;
+    if (load_.isRunning()) return;
     if (goodsInfo_) {
         goodsDict_ = goodsInfo_.mutableCopy();
         storeDict_ = storeInfo_ ? storeInfo_.mutableCopy() : Value();
@@ -352,23 +355,32 @@ void GoodsDetailViewController_iPhone::refreshData() {
 }
 
 void GoodsDetailViewController_iPhone::loadData() {
-    isLoading_ = true;
+    if (!load_.begin()) return;
     const auto [userId, accessToken] = member();
     const std::weak_ptr<GoodsDetailViewController_iPhone> weakSelf = sharedAs<GoodsDetailViewController_iPhone>();
     std::make_shared<GoodsApi>()->goodsDetail(
         userId, accessToken, goodsId_, sourceId_, source_.empty() ? std::nullopt : std::optional<std::string>(source_),
         merchantId_,
         [weakSelf](const Value& reply) {
-            if (const auto self = weakSelf.lock()) self->showRecord(reply);
+            const auto self = weakSelf.lock();
+            if (!self) return;
+            // The goods as it is to nobody, come after a sign-in, is asked for again for the member.
+            if (self->load_.isForSignedInMember()) self->showRecord(reply);
+            self->endLoading();
         },
         [weakSelf](const NSError&) {
             const auto self = weakSelf.lock();
             if (!self) return;
             self->hideLoading();
-            self->isLoading_ = false;
             const auto delegate = AppDelegate::sharedAppDelegate();
             if (delegate && delegate->networkStatus() == 0) self->showNoNetworkView();
+            self->endLoading();
         });
+}
+
+void GoodsDetailViewController_iPhone::endLoading() {
+    // A login that found the load running, or a load whose member has left, asks for the goods anew.
+    if (load_.end()) refreshData();
 }
 
 void GoodsDetailViewController_iPhone::showRecord(const Value& reply) {
@@ -379,10 +391,8 @@ void GoodsDetailViewController_iPhone::showRecord(const Value& reply) {
         storeDict_ = store.isDictionary() ? store.mutableCopy() : Value();
         goodsId_ = goodsDict_["goods_id"].longLongValue();
         refreshView();
-        isLoading_ = false;
     } else {
         TipsHUD_iPhone::showWithTips(reply["message"].stringValue(), TipsHUD_iPhone::kTipsTypeError);
-        isLoading_ = false;
         hideLoading();
     }
     removeNoNetworkView();

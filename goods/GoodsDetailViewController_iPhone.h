@@ -11,6 +11,7 @@
 #include "app/LinkedGoodsScreen.h"
 #include "common/AreaPickerView_iPhoneDelegate.h"
 #include "common/BaseViewController_iPhone.h"
+#include "common/MemberLoad.h"
 #include "common/ScannedGoodsScreen.h"
 #include "common/ShareContentView_iPhoneDelegate.h"
 #include "goods/GoodsCouponInfoView_iPhoneDelegate.h"
@@ -137,7 +138,8 @@ public:
     void setStoreInfo(const Value& storeInfo) override { storeInfo_ = storeInfo.isDictionary() ? storeInfo.mutableCopy() : Value(); }
 
     // Loading and showing.
-    // Asks for the goods, or shows the given record again; nothing while a request runs.
+    // Asks for the goods, or shows the given record again; nothing while a request runs (a login
+    // meanwhile asks again once it has ended).
     void refreshData();
     void loadData();
     void refreshView();
@@ -238,7 +240,7 @@ public:
     NSInteger goodsSourceType() const { return goodsSourceType_; }
     int64_t stock() const { return stock_; }
     bool hasMerchant() const { return hasMerchant_; }
-    bool isLoading() const { return isLoading_; }
+    bool isLoading() const { return load_.isRunning(); }
     bool isPullLocked() const { return isPullLocked_; }
     const std::vector<std::string>& bannerImageUrls() const { return bannerImageUrls_; }
     const std::string& deliveryText() const { return deliveryText_; }
@@ -270,6 +272,8 @@ public:
 private:
     // Loading.
     void showRecord(const Value& reply);
+    // The load is over, whatever its end; an owed reload is made.
+    void endLoading();
     void showNoNetworkView();
     void removeNoNetworkView();
     void showBannerPictures();
@@ -324,7 +328,7 @@ private:
     NSInteger goodsSourceType_ = 0;
     int64_t stock_ = 0;
     bool hasMerchant_ = false;
-    bool isLoading_ = false;
+    MemberLoad load_;
     std::vector<std::string> bannerImageUrls_;
 
     std::string deliveryText_;

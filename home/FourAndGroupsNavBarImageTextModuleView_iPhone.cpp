@@ -1,6 +1,7 @@
 #include "home/FourAndGroupsNavBarImageTextModuleView_iPhone.h"
 
 #include "KZLibraries/KZButton.h"
+#include "home/ModuleCaptions.h"
 #include "home/ModuleViewClass.h"
 #include "home/NavBarCaptions.h"
 #include "platform/uikit/UIImageView.h"
@@ -132,13 +133,21 @@ NSUInteger FourAndGroupsNavBarImageTextModuleView_iPhone::moduleRowCountForData(
     return (columns + kColumns - 1) / kColumns;
 }
 
+namespace {
+
+ModuleCaptions::Found navBarCaptions(const Value& pictures) {
+    ModuleCaptions::Found found;
+    NavBarCaptions::scan(pictures, found.hasTitle, found.hasDesc);
+    return found;
+}
+
+}  // namespace
+
 double FourAndGroupsNavBarImageTextModuleView_iPhone::moduleHeightForData(const Value& moduleInfo, NSUInteger rowIndex) {
-    bool hasTitle = false;
-    bool hasDesc = false;
-    NavBarCaptions::scan(pictureListForData(moduleInfo), hasTitle, hasDesc);
+    const ModuleCaptions::Found captions = ModuleCaptions::of(pictureListForData(moduleInfo), navBarCaptions);
     const double ratio = imageRatioForModuleInfo(moduleInfo, rowIndex);
-    return roundedUp((ratio == 0 ? 1 : ratio) * screenWidth() / kColumns) + (hasTitle ? kTitleRoom : 0) +
-           (hasDesc ? kDescRoom : 0);
+    return roundedUp((ratio == 0 ? 1 : ratio) * screenWidth() / kColumns) + (captions.hasTitle ? kTitleRoom : 0) +
+           (captions.hasDesc ? kDescRoom : 0);
 }
 
 double FourAndGroupsNavBarImageTextModuleView_iPhone::imageRatioForModuleInfo(const Value& moduleInfo, NSUInteger) {

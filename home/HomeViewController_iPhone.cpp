@@ -109,9 +109,9 @@ void HomeViewController_iPhone::viewDidLoad() {
 void HomeViewController_iPhone::viewWillAppear(bool animated) {
     BaseViewController_iPhone::viewWillAppear(animated);
     if (const auto delegate = AppDelegate::sharedAppDelegate()) delegate->setGoodsSourceType(kMallMode);
-    if (!isLoading_) {
+    if (!load_.isRunning()) {
         if (!hotSearchDataInfo_ || hotSearchDataInfo_.count() == 0) refreshHotSearchData();
-        if (!isLoading_ && (!dataSource_ || dataSource_.count() == 0)) {
+        if (!load_.isRunning() && (!dataSource_ || dataSource_.count() == 0)) {
             showLoading();
             refreshData();
         }
@@ -150,8 +150,7 @@ void HomeViewController_iPhone::settleAfterDelay() {
 // The module page.
 
 void HomeViewController_iPhone::refreshData() {
-    if (isLoading_) return;
-    isLoading_ = true;
+    if (!load_.begin()) return;
     const std::weak_ptr<HomeViewController_iPhone> weakSelf = sharedAs<HomeViewController_iPhone>();
     // Whatever the outcome: a pull-down ends, so the user can pull again, and the table shows. A load
     // that no pull started has no header to put back, and keeps the touches the kit would refuse
@@ -161,8 +160,10 @@ void HomeViewController_iPhone::refreshData() {
         if (!self) return;
         if (self->refreshTouchBlock_.isHeld()) KZLibraries::refreshCompleted(*self->tableView_);
         self->refreshTouchBlock_.endAll();
-        self->isLoading_ = false;
         self->tableView_->setHidden(false);
+        // A page asked for a member who has left since comes to nothing (or, asked for nobody, is
+        // not the signed-in member's): the page is asked for again.
+        if (self->load_.end()) self->refreshData();
     };
     auto api = std::make_shared<HomeApi>();
     api->homeModuleData(
@@ -170,6 +171,10 @@ void HomeViewController_iPhone::refreshData() {
             auto self = weakSelf.lock();
             if (!self) return;
             self->hideLoading();
+            if (!self->load_.isForSignedInMember()) {
+                finish();
+                return;
+            }
             if (reply["code"].integerValue() == 200) {
                 if (!self->dataSource_) self->dataSource_ = Value::mutableArray();
                 if (!self->selectedTabIndexList_) self->selectedTabIndexList_ = Value::mutableArray();
@@ -282,7 +287,7 @@ void HomeViewController_iPhone::scrollViewDidScroll(UIScrollView& scrollView) {
     if (isSystem7OrLater() && !searchTextField_->isFirstResponder()) reloadNavigationBarAlphas();
 }
 
-std::optional<bool> HomeViewController_iPhone::scrollViewIsLoading(UIScrollView& /*scrollView*/) { return isLoading_; }
+std::optional<bool> HomeViewController_iPhone::scrollViewIsLoading(UIScrollView& /*scrollView*/) { return load_.isRunning(); }
 
 void HomeViewController_iPhone::scrollViewDidRefresh(UIScrollView& /*scrollView*/) {
     // Lifted when the page's reply or failure has been handled.

@@ -6,6 +6,7 @@
 
 #include "KZLibraries/KZScrollViewDelegate.h"
 #include "common/BaseViewController_iPhone.h"
+#include "common/MemberLoad.h"
 #include "common/TouchBlock.h"
 #include "goods/SearchPromptView_iPhoneDelegate.h"
 #include "home/TabModuleView_iPhoneDelegate.h"
@@ -140,7 +141,7 @@ public:
     const std::shared_ptr<UIButton>& backButton() const { return backButton_; }
     bool needRefreshMessages() const { return needRefreshMessages_; }
     const Value& hotSearchDataInfo() const { return hotSearchDataInfo_; }
-    bool isLoading() const { return isLoading_; }
+    bool isLoading() const { return load_.isRunning(); }
     const std::string& placeholderLink() const { return placeholderLink_; }
 
 private:
@@ -168,7 +169,7 @@ private:
     bool needRefreshMessages_ = false;
     std::shared_ptr<SearchPromptView_iPhone> searchPromptView_;
     Value hotSearchDataInfo_;
-    bool isLoading_ = false;
+    MemberLoad load_;
     std::string placeholderLink_;
 
     std::shared_ptr<UIButton> backButton_;

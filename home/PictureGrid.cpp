@@ -4,6 +4,7 @@
 
 #include "KZLibraries/KZButton.h"
 #include "home/ImageTextModuleView_iPhone.h"
+#include "home/ModuleCaptions.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 
@@ -68,13 +69,24 @@ void PictureGrid::scanCaptions(const Value& pictures, const Style& style, bool& 
     }
 }
 
+namespace {
+
+// The grids' two ways of reading captions, each kept apart for a module.
+template <bool fallbackKeys>
+ModuleCaptions::Found gridCaptions(const Value& pictures) {
+    ModuleCaptions::Found found;
+    PictureGrid::scanCaptions(pictures, PictureGrid::Style{.fallbackKeys = fallbackKeys}, found.hasTitle, found.hasDesc);
+    return found;
+}
+
+}  // namespace
+
 double PictureGrid::rowHeight(const Value& moduleInfo, NSUInteger rowIndex, const Style& style) {
-    bool hasTitle = false;
-    bool hasDesc = false;
-    scanCaptions(ImageTextModuleView_iPhone::pictureListForData(moduleInfo), style, hasTitle, hasDesc);
+    const ModuleCaptions::Found captions = ModuleCaptions::of(ImageTextModuleView_iPhone::pictureListForData(moduleInfo),
+                                                              style.fallbackKeys ? gridCaptions<true> : gridCaptions<false>);
     const double width = columnWidth(ImageTextModuleView_iPhone::screenWidth(), style.columns);
     return ImageTextModuleView_iPhone::roundedUp(rowRatio(moduleInfo, rowIndex, style) * width) +
-           (hasTitle ? kTitleRoom : 0) + (hasDesc ? kDescRoom : 0) + style.top + kGap;
+           (captions.hasTitle ? kTitleRoom : 0) + (captions.hasDesc ? kDescRoom : 0) + style.top + kGap;
 }
 
 std::string PictureGrid::title(const Value& picture, const Style& style) {
@@ -201,9 +213,20 @@ double PictureGrid::halvesRatio(const Value& moduleInfo, NSUInteger rowIndex, bo
     return 1;
 }
 
+namespace {
+
+ModuleCaptions::Found halvesCaptions(const Value& pictures) {
+    const PictureGrid::Band whole = PictureGrid::band(pictures, 0, pictures ? pictures.count() : 0, "title", "desc");
+    return {.hasTitle = whole.hasTitle, .hasDesc = whole.hasDesc};
+}
+
+}  // namespace
+
 double PictureGrid::halvesRowHeight(const Value& moduleInfo, NSUInteger rowIndex, bool stackedLeft) {
-    const Value pictures = ImageTextModuleView_iPhone::pictureListForData(moduleInfo);
-    const Band captions = band(pictures, 0, pictures ? pictures.count() : 0, "title", "desc");
+    const ModuleCaptions::Found found = ModuleCaptions::of(ImageTextModuleView_iPhone::pictureListForData(moduleInfo), halvesCaptions);
+    Band captions;
+    captions.hasTitle = found.hasTitle;
+    captions.hasDesc = found.hasDesc;
     return ImageTextModuleView_iPhone::roundedUp(halvesRatio(moduleInfo, rowIndex, stackedLeft) *
                                                  ImageTextModuleView_iPhone::screenWidth() * 0.5) +
            captions.captionsHeight();

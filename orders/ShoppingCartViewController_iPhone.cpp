@@ -7,7 +7,6 @@
 #include "KZLibraries/Additions/UIScrollView+KZLibraries.h"
 #include "KZLibraries/Additions/UIView+KZLibraries.h"
 #include "KZLibraries/KZRequestOperation.h"
-#include "account/SessionRecord.h"
 #include "app/AppDelegate.h"
 #include "app/LinkedGoodsScreen.h"
 #include "app/UITabbarController_iPhone.h"
@@ -253,10 +252,12 @@ bool ShoppingCartViewController_iPhone::backButtonAction(UIControl* sender) {
 
 void ShoppingCartViewController_iPhone::userShoppingCartDidChange(const NSNotification& /*notification*/) {
     isNeedRefresh_ = true;
+    load_.changed();
 }
 
 void ShoppingCartViewController_iPhone::applicationLoginStateDidChange(const NSNotification& /*notification*/) {
     isNeedRefresh_ = true;
+    load_.changed();
     // A login the cart asked for ends with the cart coming back into view before the news arrives:
     // the cart on screen becomes the member's at once, not at its next appearance.
     if (isViewLoaded() && view()->window()) refreshData();
@@ -314,21 +315,23 @@ bool ShoppingCartViewController_iPhone::isCouponExpanded(NSInteger section, NSIn
 
 void ShoppingCartViewController_iPhone::refreshData() {
     updateEditButton();
-    if (isLoading_) return;
-    isLoading_ = true;
+    if (!load_.begin()) return;
     const auto me = weakSelf();
-    const int64_t member = SessionRecord::signedInMember();
     std::make_shared<OrderApi>()->shoppingCartList(
         sessionUserId(), sessionToken(), ShoppingCartRecord::kMallCartType,
         [me](const Value& reply) {
             const auto self = me.lock();
             if (!self) return;
             self->hideLoading();
+            // A cart asked for nobody that comes after a sign-in is nobody's to show: the member's
+            // own is asked for when the load ends.
+            if (!self->load_.isForSignedInMember()) {
+                self->endLoading();
+                return;
+            }
             if (reply["code"].integerValue() != 200) {
                 showError(reply);
-                KZLibraries::refreshCompleted(*self->tableView_);
-                self->tableView_->setHidden(false);
-                self->isLoading_ = false;
+                self->endLoading();
                 return;
             }
             const Value cart = ShoppingCartRecord::cartOfReply(reply);
@@ -350,30 +353,32 @@ void ShoppingCartViewController_iPhone::refreshData() {
             self->isEditAllMode_ = false;
             self->couponExpandInfo_.clear();
             self->tableView_->reloadData();
-            KZLibraries::refreshCompleted(*self->tableView_);
             self->checkOperationStatus();
             self->layoutOperationContainer();
             self->updateEditButton();
-            self->tableView_->setHidden(false);
-            self->isLoading_ = false;
             self->isNeedRefresh_ = false;
+            self->endLoading();
         },
-        [me, member](const NSError&) {
+        [me](const NSError&) {
             const auto self = me.lock();
             if (!self) return;
             self->hideLoading();
-            KZLibraries::refreshCompleted(*self->tableView_);
-            self->tableView_->setHidden(false);
-            self->isLoading_ = false;
-            // The cart of whoever was signed in before a login or logout comes to nothing. The
-            // change's own reload found this one running and was left out, so on screen the cart is
-            // asked for anew; off screen its reload mark stays for the next appearance.
-            if (!SessionRecord::isSignedInMember(member) && self->isViewLoaded() && self->view()->window())
-                self->refreshData();
+            self->endLoading();
         });
 }
 
-std::optional<bool> ShoppingCartViewController_iPhone::scrollViewIsLoading(UIScrollView& /*scrollView*/) { return isLoading_; }
+void ShoppingCartViewController_iPhone::endLoading() {
+    KZLibraries::refreshCompleted(*tableView_);
+    tableView_->setHidden(false);
+    // A sign-in, a sign-out or a cart change that came while the load ran was left out, this load
+    // being under way; and a load made for a member who has left since comes to nothing. Either way
+    // the cart on screen is asked for anew; off screen its reload mark stays for the next appearance.
+    if (!load_.end()) return;
+    isNeedRefresh_ = true;
+    if (isViewLoaded() && view()->window()) refreshData();
+}
+
+std::optional<bool> ShoppingCartViewController_iPhone::scrollViewIsLoading(UIScrollView& /*scrollView*/) { return load_.isRunning(); }
 
 void ShoppingCartViewController_iPhone::scrollViewDidRefresh(UIScrollView& /*scrollView*/) { refreshData(); }
 
@@ -760,7 +765,7 @@ void ShoppingCartViewController_iPhone::didDismissWithButtonIndex(AlertView_iPho
 // Settling
 
 void ShoppingCartViewController_iPhone::settleButtonAction(UIControl& /*sender*/) {
-    if (isLoading_) return;
+    if (load_.isRunning()) return;
     if (selectedCodeList_.empty()) {
         TipsHUD_iPhone::showWithTips(NSLocalizedString("PleaseFirstlySelectGoods"), TipsHUD_iPhone::kTipsTypeNotice);
         return;

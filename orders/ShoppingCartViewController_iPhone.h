@@ -9,6 +9,7 @@
 
 #include "KZLibraries/KZScrollViewDelegate.h"
 #include "common/BaseViewController_iPhone.h"
+#include "common/MemberLoad.h"
 #include "common/MoneyAmount.h"
 #include "orders/GoodsSKUView_iPhoneDelegate.h"
 #include "orders/ShoppingCartTableViewCell_iPhoneDelegate.h"
@@ -47,7 +48,8 @@ public:
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
-    // Loads the cart, unless a load is under way.
+    // Loads the cart, unless a load is under way (a sign-in, a sign-out or a cart change meanwhile is
+    // made once that load has ended).
     void refreshData();
     void updateEditButton();
     void layoutOperationContainer();
@@ -103,7 +105,7 @@ public:
     const Value& dataSource() const { return dataSource_; }
     const std::vector<std::string>& selectedCodeList() const { return selectedCodeList_; }
     const std::vector<std::string>& modifiedCodeList() const { return modifiedCodeList_; }
-    bool isLoading() const { return isLoading_; }
+    bool isLoading() const { return load_.isRunning(); }
     bool isEditAllMode() const { return isEditAllMode_; }
     bool isNeedRefresh() const { return isNeedRefresh_; }
     bool isCouponExpanded(NSInteger section, NSInteger row) const;
@@ -135,6 +137,8 @@ private:
     std::shared_ptr<UITableViewCell> headerCell(UITableView& tableView, NSInteger section);
     std::shared_ptr<UITableViewCell> totalCell(UITableView& tableView, NSInteger section);
     std::shared_ptr<UIView> emptyFooter();
+    // The load is over, whatever its end: the table shows and an owed reload is made.
+    void endLoading();
     std::weak_ptr<ShoppingCartViewController_iPhone> weakSelf();
 
     std::shared_ptr<UITableView> tableView_;
@@ -149,7 +153,7 @@ private:
     std::shared_ptr<UILabel> totalLabel_;
     std::shared_ptr<UILabel> remarkLabel_;
     std::shared_ptr<UIButton> settleButton_;
-    bool isLoading_ = false;
+    MemberLoad load_;
     bool isEditAllMode_ = false;
     bool isNeedRefresh_ = false;
     std::shared_ptr<KZRequestOperation> modifyOperation_;

@@ -172,7 +172,10 @@ void TavioShoppingCartListView_iPhone::initWithFrame(CGRect frame) {
     for (const char* name : {userShoppingCartDidChangeNotificationName, kLoginStateDidChange}) {
         NSNotificationCenter::defaultCenter().addObserver(sharedAs<TavioShoppingCartListView_iPhone>(), name, nullptr,
                                                           [weakSelf](const NSNotification&) {
-                                                              if (const auto self = weakSelf.lock()) self->refreshData();
+                                                              const auto self = weakSelf.lock();
+                                                              if (!self) return;
+                                                              self->load_.changed();
+                                                              self->refreshData();
                                                           });
     }
     updateEditButton();
@@ -228,19 +231,23 @@ void TavioShoppingCartListView_iPhone::tellChange() {
 
 void TavioShoppingCartListView_iPhone::refreshData() {
     updateEditButton();
-    if (loading_) return;
-    loading_ = true;
+    if (!load_.begin()) return;
     const std::weak_ptr<TavioShoppingCartListView_iPhone> weakSelf = sharedAs<TavioShoppingCartListView_iPhone>();
     std::make_shared<OrderApi>()->shoppingCartList(
         sessionUserId(), sessionToken(), ShoppingCartRecord::kStoreCartType,
         [weakSelf](const Value& reply) {
             const auto self = weakSelf.lock();
             if (!self) return;
+            // A cart asked for nobody that comes after a sign-in is nobody's to show.
+            if (!self->load_.isForSignedInMember()) {
+                self->endLoading();
+                return;
+            }
             if (reply["code"].integerValue() != 200) {
                 TipsHUD_iPhone::showWithTips(reply["message"].stringValue(), TipsHUD_iPhone::kTipsTypeError);
                 self->updateEditButton();
                 self->tableView_->reloadData();
-                self->loading_ = false;
+                self->endLoading();
                 return;
             }
             self->freeFreightAmount_ = MoneyAmount::fromValue(reply["free_shipping_amount"]);
@@ -261,8 +268,9 @@ void TavioShoppingCartListView_iPhone::refreshData() {
             }
             self->tableView_->reloadData();
             self->updateEditButton();
-            self->loading_ = false;
+            // The bar shows this cart before an owed reload asks for the next one.
             self->tellChange();
+            self->endLoading();
         },
         [weakSelf](const NSError&) {
             const auto self = weakSelf.lock();
@@ -270,8 +278,14 @@ void TavioShoppingCartListView_iPhone::refreshData() {
             self->freeFreightAmount_ = MoneyAmount::fromCents(-100);
             self->updateEditButton();
             self->tableView_->reloadData();
-            self->loading_ = false;
+            self->endLoading();
         });
+}
+
+void TavioShoppingCartListView_iPhone::endLoading() {
+    // The panel belongs to the one bar, which outlives every sign-out: a sign-in, a sign-out or a cart
+    // change that found this load running, or the load's member having left, asks for the cart anew.
+    if (load_.end()) refreshData();
 }
 
 // Showing and closing

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "KZLibraries/KZView.h"
+#include "common/MemberLoad.h"
 #include "common/MoneyAmount.h"
 #include "orders/ShoppingCartTableViewCell_iPhoneDelegate.h"
 #include "platform/foundation/Value.h"
@@ -47,7 +48,8 @@ public:
     std::shared_ptr<TavioShoppingCartListViewDelegate_iPhone> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::weak_ptr<TavioShoppingCartListViewDelegate_iPhone>& delegate) { delegate_ = delegate; }
 
-    // Loads the store cart, unless a load is under way.
+    // Loads the store cart, unless a load is under way (a sign-in, a sign-out or a cart change
+    // meanwhile loads it again once that load has ended).
     void refreshData();
     // Slides the list up over a dimmed background.
     void show();
@@ -63,7 +65,7 @@ public:
     NSInteger editMode() const { return editMode_; }
     const std::string& merchantName() const { return merchantName_; }
     const std::string& tipsText() const { return tipsText_; }
-    bool isLoading() const { return loading_; }
+    bool isLoading() const { return load_.isRunning(); }
     // Whether the row at this index shows its promotion lines expanded.
     bool isRowExpanded(NSInteger row) const;
 
@@ -109,6 +111,8 @@ private:
     void showTips(bool animated);
     void openGoodsDetail(const Value& goods);
     void tellChange();
+    // The load is over, whatever its end; an owed reload is made.
+    void endLoading();
     std::shared_ptr<UIView> emptyFooter();
 
     Value goodsDataSource_;
@@ -119,7 +123,7 @@ private:
     std::string merchantName_;
     std::string tipsText_;
     std::map<NSInteger, bool> couponExpand_;
-    bool loading_ = false;
+    MemberLoad load_;
     std::shared_ptr<KZRequestOperation> quantityOperation_;
 
     std::shared_ptr<UIView> backgroundView_;

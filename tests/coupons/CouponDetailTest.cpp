@@ -372,6 +372,32 @@ TEST_F(CouponDetailTest, NotificationsDuringALoadStartNoSecondRequestAndErrorsKe
     EXPECT_EQ(rowsPerSection(screen), (std::vector<NSInteger>{1, 2, 2})) << "the last good reply stays";
 }
 
+// A login while the coupon is on its way as it is to nobody: that coupon is not shown as the member's,
+// and the login's own reload, which found the load running, is made once it has come.
+TEST_F(CouponDetailTest, ALoginWhileTheCouponIsOnItsWayAsksItAgainForTheMember) {
+    const auto screen = showStoreDetail(detailReply());
+    EXPECT_EQ(screen->couponState(), 0);
+    standIn.clearRequests();
+    standIn.on(kDetail, [](const StandInRequest& r) {
+        const bool member = r.header("x-http-member") == "42";
+        const auto reply = Reply::json(detailReply(member ? kOwned : ""));
+        return member ? reply : reply.delayedOnClock(1.0);
+    });
+    screen->refreshData();
+    ASSERT_TRUE(waitForHeld(1));
+    signInMember();
+    NSNotificationCenter::defaultCenter().postNotificationName(applicationLoginStateDidChangeNotificationName);
+    EXPECT_EQ(standIn.requestsTo(kDetail).size(), 1u) << "the login's reload waits for the load running";
+
+    driver.pump(1.0);
+    ASSERT_TRUE(driver.runUntil([&] { return standIn.requestsTo(kDetail).size() == 2 && !screen->isLoading(); }));
+    waitForRequests();
+    const auto asked = standIn.requestsTo(kDetail);
+    EXPECT_EQ(asked[0].header("x-http-member"), "0");
+    EXPECT_EQ(asked[1].header("x-http-member"), "42");
+    EXPECT_EQ(screen->couponState(), 2) << "the member's bought coupon";
+}
+
 TEST_F(CouponDetailTest, EachStateLooksAsItSays) {
     signInMember();
     struct Case {

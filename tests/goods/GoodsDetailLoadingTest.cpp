@@ -130,6 +130,34 @@ TEST_F(GoodsDetailLoadingTest, ARefreshWhileLoadingAsksNothingMore) {
     EXPECT_FALSE(screen->isLoading());
 }
 
+// A login while the goods is on its way as it is to nobody: that goods is not shown as the member's,
+// and the login's own reload, which found the load running, is made once it has come.
+TEST_F(GoodsDetailLoadingTest, ALoginWhileTheGoodsIsOnItsWayAsksItAgainForTheMember) {
+    delegate->signedIn = false;
+    standIn.on("goods/detail", [this](const StandInRequest& r) {
+        Value goods = goodsRecord().mutableCopy();
+        const bool member = r.header("x-http-member") == "4294967297";
+        goods.setObject(Value(member ? "For the member" : "For nobody"), "goods_name");
+        goods.setObject(Value(member ? 1 : 0), "is_favorited");
+        const auto reply = Reply::json(Value::dictionary({{"code", Value(200)}, {"goods", goods}}).JSONString());
+        return member ? reply : reply.delayedOnClock(2);
+    });
+    open();
+    ASSERT_TRUE(waitUntil([this] { return standIn.heldReplies() == 1; }));
+    signInAs(4294967297LL);
+    NSNotificationCenter::defaultCenter().postNotificationName(applicationLoginStateDidChangeNotificationName);
+    EXPECT_EQ(standIn.requestsTo("goods/detail").size(), 1u) << "the login's reload waits for the load running";
+
+    driver.pump(2);
+    ASSERT_TRUE(waitUntil([this] { return standIn.requestsTo("goods/detail").size() == 2 && !screen->isLoading(); }));
+    settle();
+    const auto asked = standIn.requestsTo("goods/detail");
+    EXPECT_EQ(asked[0].header("x-http-member"), "0");
+    EXPECT_EQ(asked[1].header("x-http-member"), "4294967297");
+    EXPECT_EQ(screen->goodsDict()["goods_name"].stringValue(), "For the member");
+    EXPECT_TRUE(screen->goodsDict()["is_favorited"].boolValue());
+}
+
 TEST_F(GoodsDetailLoadingTest, RepliesWithoutAGoodsEndTheLoadingAndShowNothing) {
     struct Case {
         const char* name;

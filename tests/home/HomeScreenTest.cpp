@@ -1,3 +1,4 @@
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "app/AppDelegate.h"
 #include "common/TipsHUD_iPhone.h"
 #include "home/HomeViewController_iPhone.h"
+#include "home/ModuleCaptions.h"
 #include "home/ModuleTableViewCell_iPhone.h"
 #include "home/TabModuleView_iPhone.h"
 #include "platform/uikit/NSIndexPath.h"
@@ -116,6 +118,32 @@ TEST_F(HomeScreenTest, APageReplyBuildsOneSectionPerModuleWithItsRowsHeightsAndG
     EXPECT_TRUE(screen->currentControllerImage()) << "a snapshot for the screens pushed on top";
 }
 
+// A caption anywhere in a picture module gives every row of it the captions' room, and the table asks
+// every row's height at each reload: the module is read for its captions once, not once a row.
+TEST_F(HomeScreenTest, APictureModuleIsReadForCaptionsOncePerPageHoweverManyRowsItHas) {
+    answerModules("[" R"({"type":"pic:4","data":{"pictures":)" + homePictures(4000) + "}}," +
+                  R"({"type":"pic:13","data":{"pictures":)" + homePictures(3000) + "}}," +
+                  R"({"type":"navbar:2","data":{"pictures":)" + homePictures(4000) + "}}]");
+    const size_t before = ModuleCaptions::readCount();
+    screen = showHome();
+    ASSERT_TRUE(screen);
+    const auto table = screen->tableView();
+    ASSERT_EQ(table->numberOfSections(), 3);
+    for (NSInteger s = 0; s < 3; ++s) EXPECT_EQ(table->numberOfRowsInSection(s), 1000) << s;
+    EXPECT_EQ(ModuleCaptions::readCount() - before, 3u) << "each module once";
+
+    table->reloadData();
+    table->layoutIfNeeded();
+    EXPECT_EQ(ModuleCaptions::readCount() - before, 3u) << "the same modules are not read again";
+
+    // A new page brings modules of its own, read once each.
+    screen->refreshData();
+    waitForPage(screen);
+    EXPECT_EQ(ModuleCaptions::readCount() - before, 6u);
+    EXPECT_DOUBLE_EQ(table->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(999, 1)).size.height,
+                     ModuleTableViewCell_iPhone::cellHeightForModuleData(screen->dataSource()[1], 999, 0));
+}
+
 TEST_F(HomeScreenTest, ARecordThatIsNoModuleTakesNoSectionAndOddModulesNeverCrash) {
     answerModules(R"([12, "pic:1", null, {"type":"goods:3","data":{"groups":"x","goods":[1,2]}},)"
                   R"({"type":"pic:4"}, {"data":{"module_title":"untyped"}}, {"type":"goods:2","data":{"goods":{"x":1}}},)"
@@ -219,6 +247,32 @@ TEST_F(HomeScreenTest, APullDownRefreshesWithTouchesBlockedUntilItHasEnded) {
     driver.pump(HomeScreenFixture::kRefreshSettles);
     EXPECT_FALSE(ignoringTouches()) << "the refresh's block is lifted";
     waitForRequests();
+}
+
+// The page asked for a member who signs out before it comes comes to nothing (the reply handling hands
+// it over as a failure): the page is asked for again rather than left as it was.
+TEST_F(HomeScreenTest, APageAskedForAMemberWhoLeftMeanwhileIsAskedForAgain) {
+    signIn();
+    answerModules("[" R"({"type":"goods:2","data":{"goods":)" + homeGoods(2) + "}}]");
+    screen = showHome();
+    const std::string fresh = R"({"code":200,"pageinfo":{"modules":[{"type":"goods:2","data":{"goods":)" + homeGoods(5) + "}}]}}";
+    const auto answered = std::make_shared<std::atomic<int>>(0);
+    standIn.on(kModulePage, [fresh, answered](const StandInRequest&) {
+        const auto reply = Reply::json(fresh);
+        return answered->fetch_add(1) == 0 ? reply.delayedOnClock(2) : reply;
+    });
+    standIn.clearRequests();
+    screen->refreshData();
+    ASSERT_TRUE(driver.runUntil([&] { return standIn.heldReplies() == 1; }));
+    NSUserDefaults::standardUserDefaults()->removePersistentDomainForName("user");
+
+    driver.pump(2);
+    waitForPage(screen);
+    const auto asked = standIn.requestsTo(kModulePage);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].header("x-http-member"), "42");
+    EXPECT_EQ(asked[1].header("x-http-member"), "0");
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 5);
 }
 
 TEST_F(HomeScreenTest, ATabChangeReloadsOnlyItsModuleAndHoldsTouchesForAMoment) {

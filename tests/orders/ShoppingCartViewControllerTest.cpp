@@ -1,4 +1,6 @@
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -163,43 +165,70 @@ TEST_F(ShoppingCartScreenTest, ASignedOutCartIsAskedForAndEveryLoadSelectsTheVal
     EXPECT_EQ(cart->totalLabel()->text(), "￥5");
 }
 
-// The cart on screen reloads for member 42, who is slow to be answered; who is signed in when the
-// answer comes decides whose cart shows.
-TEST_F(ShoppingCartScreenTest, ALateCartShowsOnlyWhileTheMemberItWasAskedForIsSignedIn) {
-    const auto memberChanges = [this](std::optional<long long> member) {
+// The cart on screen reloads, slowly answered, for whoever is signed in; a sign-in, a sign-out or a
+// cart change meanwhile finds that load running. Who is signed in when it comes decides whether the
+// late cart shows, and the change's own reload is made once it has come.
+TEST_F(ShoppingCartScreenTest, ACartLoadOutlivedByAChangeShowsOnlyTheSignedInMembersCartAndIsMadeAgain) {
+    using Member = std::optional<long long>;   // nobody without a number
+    const auto signedIn = [this](Member member) {
         defaults()->removePersistentDomainForName("user");
         delegate->signedIn = false;
         if (member) signIn(*member, "t" + std::to_string(*member));
         NSNotificationCenter::defaultCenter().postNotificationName("applicationLoginStateDidChangeNotificationName", nullptr);
     };
+    const auto cartChanges = [] {
+        NSNotificationCenter::defaultCenter().postNotificationName(userShoppingCartDidChangeNotificationName, nullptr);
+    };
     struct Case {
         const char* what;
-        std::optional<std::optional<long long>> meanwhile;   // who is signed in when the cart comes
-        const char* shown;                                    // the merchant of the cart shown
+        Member asker;
+        std::function<void()> meanwhile;
+        const char* whenTheLateCartComes;     // the merchant of the cart shown then
+        const char* atTheEnd;
+        std::vector<std::string> asked;       // "x-http-member" of the carts asked, the slow one first
     };
     const Case cases[] = {
-        {"still signed in", std::nullopt, "Now of 42"},
-        {"signed out since", std::optional<long long>(), "Nobody's"},
-        {"another member signed in since", std::optional<long long>(43), "Of 43"},
+        {"A stays", 42, [] {}, "Late of 42", "Late of 42", {"42"}},
+        {"A signs out", 42, [&] { signedIn(std::nullopt); }, "Before", "Of 0", {"42", "0"}},
+        {"A out, B in", 42, [&] { signedIn(std::nullopt); signedIn(43); }, "Before", "Of 43", {"42", "43"}},
+        {"nobody asked, B signs in", std::nullopt, [&] { signedIn(43); }, "Before", "Of 43", {"0", "43"}},
+        {"A out and in again", 42, [&] { signedIn(std::nullopt); signedIn(42); }, "Late of 42", "Of 42", {"42", "42"}},
+        {"A stays, the cart changes", 42, cartChanges, "Late of 42", "Of 42", {"42", "42"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        memberChanges(42);
-        const auto cart = cartWith(cartReply({group(7, "Before of 42", {item(1, "A", 9, "2", 1)})}));
-        standIn.on(kListPath, [](const StandInRequest& r) {
+        signedIn(c.asker);
+        const auto cart = cartWith(cartReply({group(7, "Before", {item(1, "A", 9, "2", 1)})}));
+        ASSERT_EQ(cart->dataSource()[0]["merchant_name"].stringValue(), "Before");
+        // Every cart from here on is held for 30 seconds; the first is the late one.
+        const auto answered = std::make_shared<std::atomic<int>>(0);
+        standIn.on(kListPath, [answered](const StandInRequest& r) {
             const std::string member = r.header("x-http-member");
-            if (member == "42") return Reply::json(cartReply({group(7, "Now of 42", {item(1, "A", 9, "2", 2)})})).delayedOnClock(30);
-            return Reply::json(cartReply({group(8, member == "0" ? "Nobody's" : "Of " + member, {item(2, "B", 9, "3", 1)})}));
+            const std::string name = (answered->fetch_add(1) == 0 ? "Late of " : "Of ") + member;
+            return Reply::json(cartReply({group(7, name, {item(1, "A", 9, "2", 1)})})).delayedOnClock(30);
         });
+        standIn.clearRequests();
+        const auto asked = [this] {
+            std::vector<std::string> members;
+            for (const auto& request : standIn.requestsTo(kListPath)) members.push_back(request.header("x-http-member"));
+            return members;
+        };
+        const auto shown = [&] { return cart->dataSource()[0]["merchant_name"].stringValue(); };
+
         cart->refreshData();
         ASSERT_TRUE(waitUntil([&] { return standIn.heldReplies() == 1; }));
-        if (c.meanwhile) memberChanges(*c.meanwhile);
+        c.meanwhile();
+        ASSERT_EQ(asked().size(), 1u) << "the change's reload waits for the load running";
+
+        driver.pump(30);
+        const bool again = c.asked.size() > 1;
+        ASSERT_TRUE(waitUntil([&] { return again ? asked().size() == 2 && standIn.heldReplies() == 1 : !cart->isLoading(); }));
+        EXPECT_EQ(shown(), c.whenTheLateCartComes);
 
         driver.pump(30);
         ASSERT_TRUE(driver.runUntilQuiet());
-        ASSERT_EQ(standIn.heldReplies(), 0u);
-        ASSERT_EQ(cart->dataSource().count(), 1u);
-        EXPECT_EQ(cart->dataSource()[0]["merchant_name"].stringValue(), c.shown);
+        EXPECT_EQ(shown(), c.atTheEnd);
+        EXPECT_EQ(asked(), c.asked);
         EXPECT_FALSE(cart->isLoading());
         EXPECT_FALSE(cart->isNeedRefresh());
         navigation->popToRootViewControllerAnimated(false);

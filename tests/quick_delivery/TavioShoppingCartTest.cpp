@@ -1,4 +1,7 @@
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -548,6 +551,79 @@ TEST_F(TavioCartTest, TheCartReloadsWhenItChangesElsewhere) {
     ASSERT_TRUE(waitUntil([&] { return bar->cartListView()->goodsDataSource().count() == 2; }));
     EXPECT_EQ(badge(bar), "5");
     EXPECT_EQ(standIn.requestsTo(kListPath).back().parameterText, "user_id=42&access_token=t0k&cartType=store");
+}
+
+// The one bar outlives every sign-out: its cart reloads, slowly answered, and a sign-in, a sign-out or
+// a cart change meanwhile finds that load running. Who is signed in when the late cart comes decides
+// whether it shows, and the change's own reload is made once it has come.
+TEST_F(TavioCartTest, ACartLoadOutlivedByAChangeShowsOnlyTheSignedInMembersCartAndIsMadeAgain) {
+    using Member = std::optional<long long>;   // nobody without a number
+    const auto signedIn = [this](Member member) {
+        defaults()->removePersistentDomainForName("user");
+        delegate->signedIn = false;
+        if (member) signIn(*member, "t" + std::to_string(*member));
+        NSNotificationCenter::defaultCenter().postNotificationName("applicationLoginStateDidChangeNotificationName");
+    };
+    const auto cartChanges = [] { NSNotificationCenter::defaultCenter().postNotificationName(userShoppingCartDidChangeNotificationName); };
+    // Each cart says whose it is by its store's name, and by its quantity which answer it was.
+    const auto cartOf = [](const std::string& name, long long quantity) {
+        return cartReply({group(name, {item(1, "A", 99, "1", quantity)})});
+    };
+    struct Case {
+        const char* what;
+        Member asker;
+        std::function<void()> meanwhile;
+        const char* whenTheLateCartComes;     // the store of the cart shown then
+        const char* atTheEnd;
+        const char* badge;                    // at the end
+        std::vector<std::string> asked;       // "x-http-member" of the carts asked, the slow one first
+    };
+    const Case cases[] = {
+        {"A stays", 42, [] {}, "Late of 42", "Late of 42", "2", {"42"}},
+        {"A signs out", 42, [&] { signedIn(std::nullopt); }, "Before", "Of 0", "3", {"42", "0"}},
+        {"A out, B in", 42, [&] { signedIn(std::nullopt); signedIn(43); }, "Before", "Of 43", "3", {"42", "43"}},
+        {"nobody asked, B signs in", std::nullopt, [&] { signedIn(43); }, "Before", "Of 43", "3", {"0", "43"}},
+        {"A out and in again", 42, [&] { signedIn(std::nullopt); signedIn(42); }, "Late of 42", "Of 42", "3", {"42", "42"}},
+        {"A stays, the cart changes", 42, cartChanges, "Late of 42", "Of 42", "3", {"42", "42"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TavioShoppingCartOperationView_iPhone::resetForTesting();
+        signedIn(c.asker);
+        const auto bar = barWith(cartOf("Before", 1));
+        const auto panel = bar->cartListView();
+        ASSERT_EQ(panel->merchantName(), "Before");
+        // Every cart from here on is held for 30 seconds; the first is the late one.
+        const auto answered = std::make_shared<std::atomic<int>>(0);
+        standIn.on(kListPath, [answered, cartOf](const StandInRequest& r) {
+            const bool late = answered->fetch_add(1) == 0;
+            const std::string member = r.header("x-http-member");
+            return Reply::json(cartOf((late ? "Late of " : "Of ") + member, late ? 2 : 3)).delayedOnClock(30);
+        });
+        standIn.clearRequests();
+        const auto asked = [this] {
+            std::vector<std::string> members;
+            for (const auto& request : standIn.requestsTo(kListPath)) members.push_back(request.header("x-http-member"));
+            return members;
+        };
+
+        panel->refreshData();
+        ASSERT_TRUE(waitUntil([&] { return standIn.heldReplies() == 1; }));
+        c.meanwhile();
+        ASSERT_EQ(asked().size(), 1u) << "the change's reload waits for the load running";
+
+        driver.pump(30);
+        const bool again = c.asked.size() > 1;
+        ASSERT_TRUE(waitUntil([&] { return again ? asked().size() == 2 && standIn.heldReplies() == 1 : !panel->isLoading(); }));
+        EXPECT_EQ(panel->merchantName(), c.whenTheLateCartComes);
+
+        driver.pump(30);
+        ASSERT_TRUE(driver.runUntilQuiet());
+        EXPECT_EQ(panel->merchantName(), c.atTheEnd);
+        EXPECT_EQ(badge(bar), c.badge);
+        EXPECT_EQ(asked(), c.asked);
+        EXPECT_FALSE(panel->isLoading());
+    }
 }
 
 }  // namespace

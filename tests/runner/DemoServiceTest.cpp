@@ -1,5 +1,10 @@
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -26,6 +31,7 @@
 #include "tools/demo_service/DemoData.h"
 #include "tools/demo_service/DemoKeys.h"
 #include "tools/demo_service/DemoService.h"
+#include "tools/service_stand_in/ServiceStandIn.h"
 #include "tools/service_stand_in/StandInCrypto.h"
 
 namespace {
@@ -35,6 +41,53 @@ bool holdsChinese(const std::string& text) {
     for (const char16_t unit : NSString::utf16(text))
         if ((unit >= 0x3000 && unit <= 0x9FFF) || (unit >= 0xFF00 && unit <= 0xFFEF)) return true;
     return false;
+}
+
+// The text gzipped, as a client that compresses its request bodies sends them.
+std::string gzipped(const std::string& text) {
+    std::string packed;
+    httplib::detail::gzip_compressor compressor;
+    compressor.compress(text.data(), text.size(), true, [&](const char* data, size_t size) {
+        packed.append(data, size);
+        return true;
+    });
+    return packed;
+}
+
+// What comes back to a request written by hand on a connection of its own: the head, then as much of
+// the body as the service takes (a service that has answered and closed takes no more). The status
+// of the answer, 0 without one, and its body.
+struct RawAnswer {
+    int status = 0;
+    std::string body;
+};
+RawAnswer rawRequest(int port, const std::string& head, const std::string& body) {
+    RawAnswer answer;
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return answer;
+    // Only so that a service that neither reads nor answers cannot hang the test.
+    const timeval patience{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+        const std::string request = head + body;
+        for (size_t sent = 0; sent < request.size();) {
+            const ssize_t wrote = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+            if (wrote <= 0) break;
+            sent += static_cast<size_t>(wrote);
+        }
+        std::string received;
+        char buffer[4096];
+        for (ssize_t read = 0; (read = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) received.append(buffer, static_cast<size_t>(read));
+        if (received.starts_with("HTTP/1.1 ") && received.size() >= 12) answer.status = std::stoi(received.substr(9, 3));
+        if (const size_t end = received.find("\r\n\r\n"); end != std::string::npos) answer.body = received.substr(end + 4);
+    }
+    ::close(fd);
+    return answer;
 }
 
 std::string readFile(const std::filesystem::path& path) {
@@ -442,6 +495,57 @@ TEST_F(DemoServiceTest, KeepsEveryRequestItHasNoDataFor) {
     ASSERT_TRUE(client().Get("/pictures/no-such-picture.png"));
     EXPECT_EQ(service.unanswered(),
               (std::vector<std::string>{"POST /v2.1/plumora/app_init", "GET /pictures/no-such-picture.png"}));
+}
+
+// The service reads at most its limit of a request's body, as sent and once inflated; past it the
+// request is answered 413 and no more of it is kept, while a body within it is answered as ever.
+TEST_F(DemoServiceTest, ABodyPastTheLimitIsRefusedAndOneWithinItAnswered) {
+    const auto sealed = StandInCrypto::seal("position=APP_INDEX", service.publicKeyHex());
+    const std::string keys = "x-client-pubkey: " + sealed.key + "\r\nx-client-nonce: " + sealed.nonce + "\r\n";
+    const auto head = [&](const std::string& fields) {
+        return "POST /v2.1/wap/page/fetch HTTP/1.1\r\nHost: 127.0.0.1\r\n" + keys + fields + "\r\n";
+    };
+    const auto length = [](const std::string& body) { return "Content-Length: " + std::to_string(body.size()) + "\r\n"; };
+    const std::string tooLong(ServiceStandIn::kBodyLimit + 1, 'a');
+    // 64 MB of one letter: 64 KB gzipped.
+    const std::string bomb = gzipped(std::string(64 * 1024 * 1024, 'a'));
+    ASSERT_LT(bomb.size(), 256u * 1024);
+    const std::string chunked = [&] {
+        std::string chunks;
+        for (size_t at = 0; at < tooLong.size(); at += 65536) {
+            const std::string piece = tooLong.substr(at, 65536);
+            std::ostringstream size;
+            size << std::hex << piece.size();
+            chunks += size.str() + "\r\n" + piece + "\r\n";
+        }
+        return chunks + "0\r\n\r\n";
+    }();
+    const struct {
+        const char* what;
+        std::string head;
+        std::string body;
+        int status;
+    } cases[] = {
+        {"a sealed body as the app sends it", head(length(sealed.body)), sealed.body, 200},
+        {"the same gzipped", head("Content-Encoding: gzip\r\n" + length(gzipped(sealed.body))), gzipped(sealed.body), 200},
+        {"one byte past the limit", head(length(tooLong)), tooLong, 413},
+        {"past the limit, in chunks of no declared length", head("Transfer-Encoding: chunked\r\n"), chunked, 413},
+        {"past the limit, asking before sending it", head("Expect: 100-continue\r\n" + length(tooLong)), "", 413},
+        {"a length past any number", head("Content-Length: 99999999999999999999999\r\n"), "", 413},
+        {"a gzip bomb", head("Content-Encoding: gzip\r\n" + length(bomb)), bomb, 413},
+        {"gzip that is not", head("Content-Encoding: gzip\r\n" + length(sealed.body)), sealed.body, 400},
+        {"an encoding the service does not read", head("Content-Encoding: br\r\n" + length(sealed.body)), sealed.body, 415},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RawAnswer answer = rawRequest(service.port(), c.head, c.body);
+        EXPECT_EQ(answer.status, c.status);
+        if (c.status == 200) {
+            EXPECT_EQ(KZLibraries::jsonObject(answer.body)["code"].integerValue(), 200);
+        }
+    }
+    // The service still answers as ever.
+    EXPECT_EQ(reply("/v2.1/wap/page/fetch", "position=APP_INDEX")["code"].integerValue(), 200);
 }
 
 }  // namespace

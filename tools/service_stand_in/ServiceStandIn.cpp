@@ -3,8 +3,10 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -24,6 +26,7 @@
 namespace {
 
 constexpr const char* kOriginalContentType = "X-StandIn-Original-Content-Type";
+constexpr const char* kOriginalContentEncoding = "X-StandIn-Original-Content-Encoding";
 
 // A thread for each accepted connection. A connection that the client keeps alive holds its thread
 // while it idles, so a fixed pool could leave a new connection waiting for one to time out.
@@ -99,6 +102,96 @@ std::string errorBody(int code, const std::string& message) {
     // A request path may hold bytes that are not UTF-8; they must not make the answer throw.
     return nlohmann::json{{"code", code}, {"message", message}}.dump(-1, ' ', false,
                                                                      nlohmann::json::error_handler_t::replace);
+}
+
+void refuse(httplib::Response& out, int status, const std::string& message) {
+    out.status = status;
+    out.set_content(errorBody(status, message), "application/json");
+}
+
+// A declared length past the limit: refused before a byte of the body is read.
+bool declaresTooLong(const httplib::Request& in) {
+    if (!in.has_header("Content-Length")) return false;
+    const std::string text = in.get_header_value("Content-Length");
+    unsigned long long length = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), length);
+    return error == std::errc::result_out_of_range || (error == std::errc() && length > ServiceStandIn::kBodyLimit);
+}
+
+// A gzip or zlib body inflated as it comes, and never past the limit.
+class BodyInflater {
+public:
+    BodyInflater() { ready_ = inflateInit2(&stream_, 15 + 32) == Z_OK; }   // either header, found by its magic
+    ~BodyInflater() {
+        if (ready_) inflateEnd(&stream_);
+    }
+    BodyInflater(const BodyInflater&) = delete;
+    BodyInflater& operator=(const BodyInflater&) = delete;
+
+    enum class Result { More, Done, TooLong, Broken };
+    Result add(const char* data, size_t size, std::string& out) {
+        if (!ready_) return Result::Broken;
+        stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+        stream_.avail_in = static_cast<uInt>(size);
+        char buffer[16384];
+        do {
+            stream_.next_out = reinterpret_cast<Bytef*>(buffer);
+            stream_.avail_out = sizeof buffer;
+            const int status = inflate(&stream_, Z_NO_FLUSH);
+            if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) return Result::Broken;
+            const size_t made = sizeof buffer - stream_.avail_out;
+            if (out.size() + made > ServiceStandIn::kBodyLimit) return Result::TooLong;
+            out.append(buffer, made);
+            if (status == Z_STREAM_END) return Result::Done;
+            if (status == Z_BUF_ERROR && made == 0) break;
+        } while (stream_.avail_in > 0 || stream_.avail_out == 0);
+        return Result::More;
+    }
+
+private:
+    z_stream stream_{};
+    bool ready_ = false;
+};
+
+// The body as its sender meant it, read a piece at a time: at most the limit of bytes off the wire
+// and at most the limit once inflated. False, with the refusal in `out`, otherwise.
+bool readBody(const httplib::Request& in, const httplib::ContentReader& reader, std::string& body, httplib::Response& out) {
+    const std::string encoding = in.get_header_value(kOriginalContentEncoding);
+    const bool inflating = encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate";
+    if (!encoding.empty() && encoding != "identity" && !inflating) {
+        refuse(out, 415, "Unsupported content encoding");
+        return false;
+    }
+    BodyInflater inflater;
+    size_t raw = 0;
+    bool tooLong = false;
+    bool broken = false;
+    bool ended = false;
+    // Returning false stops the reading.
+    const bool read = reader([&](const char* data, size_t size) {
+        raw += size;
+        tooLong = raw > ServiceStandIn::kBodyLimit;
+        if (tooLong) return false;
+        if (!inflating) {
+            body.append(data, size);
+            return true;
+        }
+        if (ended) return true;   // what follows the compressed stream is not the body's
+        const BodyInflater::Result result = inflater.add(data, size, body);
+        tooLong = result == BodyInflater::Result::TooLong;
+        broken = result == BodyInflater::Result::Broken;
+        ended = result == BodyInflater::Result::Done;
+        return !tooLong && !broken;
+    });
+    if (tooLong) {
+        refuse(out, 413, "Request body too large");
+        return false;
+    }
+    if (!read || broken || (inflating && !ended)) {
+        refuse(out, 400, "Request body unreadable");
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -201,10 +294,29 @@ void ServiceStandIn::start(int port) {
     const httplib::Server::Handler handler = [this](const httplib::Request& in, httplib::Response& out) {
         serve(in, out);
     };
+    const httplib::Server::HandlerWithContentReader reading = [this](const httplib::Request& in, httplib::Response& out,
+                                                                     const httplib::ContentReader& reader) {
+        auto& request = const_cast<httplib::Request&>(in);   // httplib's own request object, not const
+        if (!readBody(in, reader, request.body, out)) return;
+        serve(in, out);
+    };
+    // A client that asks before it sends a body too long is told so before it sends it.
+    server_->set_expect_100_continue_handler([](const httplib::Request& in, httplib::Response& out) {
+        if (!declaresTooLong(in)) return 100;
+        refuse(out, 413, "Request body too large");
+        return 413;
+    });
     // Bodies are recorded as they came over the wire. httplib would take a multipart body apart
     // into its parts and keep no bytes, and refuse a form body over 8 KiB, so such a request is
-    // relabelled before routing and its Content-Type put back before the request is recorded.
-    server_->set_pre_routing_handler([](const httplib::Request& in, httplib::Response&) {
+    // relabelled before routing and its Content-Type put back before the request is recorded. httplib
+    // would also take a body of any length whole, and inflate a compressed one whole: the body is read
+    // here instead (readBody), so its encoding is put aside for it, and a body declared longer than the
+    // limit is refused unread.
+    server_->set_pre_routing_handler([](const httplib::Request& in, httplib::Response& out) {
+        if (declaresTooLong(in)) {
+            refuse(out, 413, "Request body too large");
+            return httplib::Server::HandlerResponse::Handled;
+        }
         auto& request = const_cast<httplib::Request&>(in);   // httplib's own request object, not const
         auto it = request.headers.find("Content-Type");
         if (it != request.headers.end() && (it->second.starts_with("multipart/form-data") ||
@@ -212,10 +324,19 @@ void ServiceStandIn::start(int port) {
             request.headers.emplace(kOriginalContentType, it->second);
             it->second = "application/octet-stream";
         }
+        if (const auto encoding = request.headers.find("Content-Encoding"); encoding != request.headers.end()) {
+            std::string value = encoding->second;
+            std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) { return std::tolower(c); });
+            request.headers.erase(encoding);
+            request.headers.emplace(kOriginalContentEncoding, std::move(value));
+        }
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    server_->Get(".*", handler).Post(".*", handler).Put(".*", handler).Patch(".*", handler);
-    server_->Delete(".*", handler).Options(".*", handler);
+    server_->set_payload_max_length(kBodyLimit);
+    server_->Get(".*", handler).Post(".*", reading).Put(".*", reading).Patch(".*", reading);
+    server_->Delete(".*", reading).Options(".*", handler);
+    // A request of those with no body at all, should httplib not hand it a reader.
+    server_->Post(".*", handler).Put(".*", handler).Patch(".*", handler).Delete(".*", handler);
     // One request per connection, announced with "Connection: close": no connection is ever left
     // idle for stop() to wait on, and no client reuses one that the server is closing.
     server_->set_keep_alive_max_count(1);
@@ -384,6 +505,10 @@ StandInRequest ServiceStandIn::record(const httplib::Request& in) {
     const auto original = in.headers.find(kOriginalContentType);
     for (const auto& [name, value] : in.headers) {
         if (name == kOriginalContentType) continue;
+        if (name == kOriginalContentEncoding) {
+            request.headers.emplace_back("Content-Encoding", value);
+            continue;
+        }
         const bool relabelled = original != in.headers.end() && !httplib::detail::ci()(name, "Content-Type") &&
                                 !httplib::detail::ci()("Content-Type", name);
         request.headers.emplace_back(name, relabelled ? original->second : value);

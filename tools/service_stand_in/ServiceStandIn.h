@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +29,11 @@ struct Response;
 class ServiceStandIn {
 public:
     using Handler = std::function<StandInReply(const StandInRequest&)>;
+
+    // The most of a request body that is read, as sent and once inflated (gzip or zlib): past it the
+    // request is answered 413 and the rest of its body is not read. A body declared longer is refused
+    // before any of it is read; one in another encoding is answered 415.
+    static constexpr size_t kBodyLimit = 4 * 1024 * 1024;
 
     ServiceStandIn();                                    // with a fresh key pair
     explicit ServiceStandIn(StandInCrypto::KeyPair keys);
