@@ -94,6 +94,7 @@ double processMillis(pid_t pid) {
 
 struct Shown {
     double mainMs = 0;
+    double drawMs = 0;   // of it, drawing the two screens
     double appRiseMB = 0;
     double processMs = 0;
     double processPeakMB = 0;
@@ -128,11 +129,15 @@ Shown show(const std::string& page) {
     const double start = threadMillis();
     auto webView = make<UIWebView>(&UIWebView::initWithFrame, CGRectMake(0, 0, 320, 568));
     webView->loadHTMLString(page, std::nullopt);
-    loop.runUntil([&] { return !webView->isLoading(); }, 120);
+    // Waiting for the page process takes nothing of the thread: it sleeps until the answer comes.
+    while (webView->isLoading()) loop.runOnce(1.0);
+    const double answered = threadMillis();
     webView->renderedImage();
     webView->scrollView()->setContentOffset(CGPointMake(0, 568));
     webView->renderedImage();
     shown.mainMs = threadMillis() - start;
+    shown.drawMs = threadMillis() - answered;
+    if (std::getenv("BENCH_DEBUG")) std::fprintf(stderr, "main %.1f draw %.1f\n", shown.mainMs, shown.drawMs);
     shown.appRiseMB = statusMB(0, "VmHWM:") - appBefore;
     // A process that ended on the page was started again: its time is the new one's.
     const pid_t after = process.pid();
@@ -150,12 +155,14 @@ void report(benchmark::State& state, const std::vector<Shown>& runs, const std::
     int cut = 0;
     for (const Shown& run : runs) {
         worst.mainMs = std::max(worst.mainMs, run.mainMs);
+        worst.drawMs = std::max(worst.drawMs, run.drawMs);
         worst.appRiseMB = std::max(worst.appRiseMB, run.appRiseMB);
         worst.processMs = std::max(worst.processMs, run.processMs);
         worst.processPeakMB = std::max(worst.processPeakMB, run.processPeakMB);
         cut += run.cut;
     }
     state.counters["main_ms"] = worst.mainMs;
+    state.counters["draw_ms"] = worst.drawMs;
     state.counters["app_rise_MB"] = worst.appRiseMB;
     state.counters["process_ms"] = worst.processMs;
     state.counters["process_peak_MB"] = worst.processPeakMB;

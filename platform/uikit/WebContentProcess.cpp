@@ -7,11 +7,11 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -44,10 +44,22 @@ constexpr int kChannel = 3;
 // Read from the socket at a time.
 constexpr size_t kReadChunk = 256 * 1024;
 
-// The answers, read on a queue of their own in the order they came.
-const std::shared_ptr<DispatchQueue>& answersQueue() {
-    static const auto queue = DispatchQueue::serial("plumora.web-content.answers");
-    return queue;
+// Reads exactly `size` bytes, however they come, waiting for them (the socket does not wait, for the
+// main thread's writes); false at the end of the stream or an error.
+bool readExactly(int fd, char* into, size_t size) {
+    while (size > 0) {
+        const ssize_t got = ::recv(fd, into, size, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd wait{fd, POLLIN, 0};
+            if (poll(&wait, 1, -1) < 0 && errno != EINTR) return false;
+            continue;
+        }
+        if (got <= 0) return false;
+        into += got;
+        size -= static_cast<size_t>(got);
+    }
+    return true;
 }
 
 }  // namespace
@@ -95,6 +107,8 @@ std::string WebContentProcess::programPath() const {
 }
 
 uint64_t WebContentProcess::send(const WebPageRequest& request, Answered answered) {
+    // What came before is taken up first, should the main queue have let its turn go.
+    takeArrivals();
     auto entry = std::make_shared<Request>();
     entry->ticket = nextTicket_++;
     entry->frame = WebPageWire::frame(request);
@@ -130,8 +144,6 @@ void WebContentProcess::cancel(uint64_t ticket) {
         }
         return;
     }
-    if (const auto found = decoding_.find(ticket); found != decoding_.end())
-        if (auto request = found->second.lock()) request->cancelled = true;
 }
 
 bool WebContentProcess::start() {
@@ -197,20 +209,14 @@ bool WebContentProcess::start() {
     ++processesStarted_;
     written_ = 0;
     writtenBytes_ = 0;
-    reading_.clear();
     const uint64_t serial = serial_;
-    socketSource_ = NSRunLoop::mainRunLoop().addSource(socket_, POLLIN, [this, serial](short events) {
-        if (serial != serial_) return;
-        if (events & (POLLIN | POLLHUP | POLLERR)) readable();
-        if (serial == serial_ && (events & POLLOUT)) writable();
-    });
-    // The process's end is seen as it happens, even while it holds no request.
-    pidFD_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    if (pidFD_ >= 0) {
-        pidSource_ = NSRunLoop::mainRunLoop().addSource(pidFD_, POLLIN, [this, serial](short) {
-            if (serial == serial_) ended();
-        });
+    // Written on the main run loop as the socket takes it (writable); read by a thread of its own.
+    const int reading = fcntl(socket_, F_DUPFD_CLOEXEC, 0);
+    if (reading < 0) {
+        stop();
+        return false;
     }
+    std::thread([this, reading, serial] { readAnswers(reading, serial); }).detach();
     return true;
 }
 
@@ -218,12 +224,12 @@ void WebContentProcess::stop() {
     if (!pid_) return;
     auto& loop = NSRunLoop::mainRunLoop();
     if (socketSource_) loop.removeSource(socketSource_);
-    if (pidSource_) loop.removeSource(pidSource_);
     if (wallTimeout_) loop.cancelRealTimeTimeout(wallTimeout_);
-    socketSource_ = pidSource_ = wallTimeout_ = 0;
+    socketSource_ = wallTimeout_ = 0;
+    // The reader, blocked on its own copy of the socket, sees the end of it.
+    shutdown(socket_, SHUT_RDWR);
     close(socket_);
-    if (pidFD_ >= 0) close(pidFD_);
-    socket_ = pidFD_ = -1;
+    socket_ = -1;
     const pid_t pid = std::exchange(pid_, 0);
     ++serial_;
     kill(pid, SIGKILL);
@@ -283,8 +289,25 @@ void WebContentProcess::writable() {
         writtenBytes_ = 0;
     }
     if (headWaiting && (written_ > 0 || writtenBytes_ > 0)) takenUp();
+    // What the socket did not take is written as it takes more; the run loop watches it only then.
+    auto& loop = NSRunLoop::mainRunLoop();
     const bool more = written_ < queue_.size();
-    NSRunLoop::mainRunLoop().updateSource(socketSource_, more ? POLLIN | POLLOUT : POLLIN);
+    if (more && !socketSource_) {
+        const uint64_t serial = serial_;
+        socketSource_ = loop.addSource(socket_, POLLOUT, [this, serial](short events) {
+            if (serial != serial_) return;
+            // The process's end is the reader's to see: here it only stops the watching.
+            if (events & (POLLHUP | POLLERR)) {
+                NSRunLoop::mainRunLoop().removeSource(socketSource_);
+                socketSource_ = 0;
+                return;
+            }
+            writable();
+        });
+    } else if (!more && socketSource_) {
+        loop.removeSource(socketSource_);
+        socketSource_ = 0;
+    }
 }
 
 void WebContentProcess::takenUp() {
@@ -303,58 +326,72 @@ void WebContentProcess::takenUp() {
     });
 }
 
-void WebContentProcess::readable() {
-    char chunk[16 * 1024];
-    size_t readNow = 0;
+void WebContentProcess::readAnswers(int fd, uint64_t serial) {
+    // Off the main thread: an answer of megabytes is read and taken apart here, and only what it says
+    // crosses to the main thread, in the order the answers came.
     for (;;) {
-        const ssize_t got = ::recv(socket_, chunk, sizeof chunk, 0);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-        if (got <= 0) {
-            ended();
-            return;
+        char header[WebPageWire::kHeaderBytes];
+        if (!readExactly(fd, header, sizeof header)) break;
+        const uint32_t length = WebPageWire::frameLength(header);
+        std::optional<WebPageAnswer> answer;
+        const bool fits = length <= WebPageWire::kMostAnswerBytes;
+        if (fits) {
+            std::string message(length, '\0');
+            if (!readExactly(fd, message.data(), length)) break;
+            answer = WebPageWire::readAnswer(message);
         }
-        reading_.append(chunk, static_cast<size_t>(got));
-        readNow += static_cast<size_t>(got);
-        // A turn of the loop takes so much; the rest waits for the next.
-        if (readNow >= kReadChunk) break;
+        post({serial, answer ? std::make_shared<const WebPageAnswer>(std::move(*answer)) : nullptr, false});
+        // More than any answer may be: nothing after it can be read as one.
+        if (!fits) break;
     }
-    const uint64_t serial = serial_;
-    while (serial == serial_ && reading_.size() >= WebPageWire::kHeaderBytes) {
-        const uint32_t length = WebPageWire::frameLength(reading_.data());
-        // More than any answer may be, or an answer nobody asked for: the process is not to be trusted.
-        if (length > WebPageWire::kMostAnswerBytes || written_ == 0) {
-            std::fprintf(stderr, "The page process answered with something that is no answer: stopped\n");
-            ended();
-            return;
-        }
-        if (reading_.size() < WebPageWire::kHeaderBytes + length) break;
-        std::string message = reading_.substr(WebPageWire::kHeaderBytes, length);
-        reading_.erase(0, WebPageWire::kHeaderBytes + length);
-        auto request = queue_.front();
-        queue_.pop_front();
-        --written_;
-        DispatchQueue::endOutsideWork();
-        if (!queue_.empty() && (written_ > 0 || writtenBytes_ > 0)) takenUp();
-        else if (wallTimeout_) {
-            NSRunLoop::mainRunLoop().cancelRealTimeTimeout(wallTimeout_);
-            wallTimeout_ = 0;
-        }
-        if (request->cancelled) continue;
-        decoding_[request->ticket] = request;
-        answersQueue()->async([this, request, serial, message = std::move(message)] {
-            std::shared_ptr<const WebPageAnswer> answer;
-            if (auto read = WebPageWire::readAnswer(message)) answer = std::make_shared<const WebPageAnswer>(std::move(*read));
-            DispatchQueue::main()->async([this, request, serial, answer] {
-                decoding_.erase(request->ticket);
-                if (!answer) {
-                    std::fprintf(stderr, "The page process answered with something that is no answer: stopped\n");
-                    if (serial == serial_) end();
-                }
-                finish(*request, answer);
-            });
-        });
+    close(fd);
+    post({serial, nullptr, true});
+}
+
+void WebContentProcess::post(Arrival arrival) {
+    {
+        const std::lock_guard<std::mutex> lock(arrivalsMutex_);
+        arrivals_.push_back(std::move(arrival));
     }
+    NSRunLoop::mainRunLoop().enqueue([this] { takeArrivals(); });
+}
+
+void WebContentProcess::takeArrivals() {
+    for (;;) {
+        Arrival arrival;
+        {
+            const std::lock_guard<std::mutex> lock(arrivalsMutex_);
+            if (arrivals_.empty()) return;
+            arrival = std::move(arrivals_.front());
+            arrivals_.pop_front();
+        }
+        if (arrival.ended) {
+            if (arrival.serial == serial_) ended();
+        } else {
+            answered(arrival.serial, std::move(arrival.answer));
+        }
+    }
+}
+
+void WebContentProcess::answered(uint64_t serial, std::shared_ptr<const WebPageAnswer> answer) {
+    if (serial != serial_) return;
+    // An answer nobody asked for, or one that is no answer: the process is not to be trusted.
+    if (written_ == 0 || !answer) {
+        std::fprintf(stderr, "The page process answered with something that is no answer: stopped\n");
+        ended();
+        return;
+    }
+    auto request = queue_.front();
+    queue_.pop_front();
+    --written_;
+    DispatchQueue::endOutsideWork();
+    if (!queue_.empty() && (written_ > 0 || writtenBytes_ > 0)) {
+        takenUp();
+    } else if (wallTimeout_) {
+        NSRunLoop::mainRunLoop().cancelRealTimeTimeout(wallTimeout_);
+        wallTimeout_ = 0;
+    }
+    finish(*request, std::move(answer));
 }
 
 void WebContentProcess::finish(Request& request, std::shared_ptr<const WebPageAnswer> answer) {

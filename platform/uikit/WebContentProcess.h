@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -22,10 +23,11 @@
 // started again when it has ended.
 //
 // The main thread never waits for it. A request is written as the socket to the process takes it, on
-// the main run loop; the answer is read there as it comes, and read into a WebPageAnswer on a serial
-// queue of its own (it comes from a process that reads pages from anywhere: WebPageWire refuses what
-// is malformed), then handed to the asker on the main thread, in the order the requests were made.
-// A request under way counts as work off the main thread (DispatchQueue::backgroundWorkCount).
+// the main run loop; the answers are read on a thread of the process's own, each read into a
+// WebPageAnswer there (it comes from a process that reads pages from anywhere: WebPageWire refuses
+// what is malformed), then handed to the asker on the main thread, in the order the requests were
+// made. A request counts as work off the main thread (DispatchQueue::backgroundWorkCount) until its
+// answer is handed over.
 //
 // The process is stopped from outside: the kernel kills it once a page has spent its CPU time
 // (WebPageLimits::cpuSeconds, which the process arms), the system caps its memory (memoryBytes), and
@@ -93,7 +95,19 @@ private:
     // The process has ended, or is to: the request it was working on is answered with nothing, and
     // the rest go to a new one.
     void ended();
-    void readable();
+    // The reader of a process's answers, on a thread of its own until the process's end.
+    void readAnswers(int fd, uint64_t serial);
+    void answered(uint64_t serial, std::shared_ptr<const WebPageAnswer> answer);
+    // What the reader has read (an answer, nothing where it was no answer, or the process's end),
+    // handed to the main thread through a box of its own: taken on the main queue's next turn, and
+    // before any request is sent, so that nothing read is lost should that turn be let go.
+    struct Arrival {
+        uint64_t serial = 0;
+        std::shared_ptr<const WebPageAnswer> answer;
+        bool ended = false;
+    };
+    void post(Arrival arrival);
+    void takeArrivals();
     void writable();
     // The request at the head of the queue is the one the process works on: its real time starts.
     void takenUp();
@@ -104,17 +118,15 @@ private:
     std::vector<std::string> program_;
     pid_t pid_ = 0;
     int socket_ = -1;
-    int pidFD_ = -1;
     uint64_t socketSource_ = 0;
-    uint64_t pidSource_ = 0;
     uint64_t wallTimeout_ = 0;
     uint64_t serial_ = 0;          // of processes started, so that late calls about an ended one are dropped
 
     std::deque<std::shared_ptr<Request>> queue_;   // sent or to be sent, answered in this order
+    std::mutex arrivalsMutex_;
+    std::deque<Arrival> arrivals_;
     size_t written_ = 0;           // requests of the queue written whole
     size_t writtenBytes_ = 0;      // of the request being written
-    std::string reading_;          // what has come of the next answer
-    std::unordered_map<uint64_t, std::weak_ptr<Request>> decoding_;   // answers being read, by ticket
 
     uint64_t nextTicket_ = 1;
     uint64_t requestsSent_ = 0;

@@ -57,7 +57,7 @@ public:
     size_t tilesHeld() const { return tiles_.size(); }
     const WebPagePainter::Painted& lastTilePainted() const { return lastTilePainted_; }
     // The points from the top of the page each tile covers.
-    static constexpr CGFloat kTileHeight = 512;
+    static constexpr CGFloat kTileHeight = 256;
 
     void drawRect(CGContext& context, CGRect rect) override;
     // Out of every window (a screen pushed over its screen), the page lets its tiles go.

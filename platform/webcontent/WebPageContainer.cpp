@@ -478,16 +478,41 @@ void WebPageContainer::draw_text(litehtml::uint_ptr, const litehtml::tchar_t* te
                                  litehtml::web_color color, const litehtml::position& pos) {
     Font* font = fontOf(hFont);
     if (!font || !text || !*text || color.alpha == 0 || !recording(std::strlen(text))) return;
+    const std::string_view words = text;
     WebDrawingList::Operation op;
     op.kind = WebDrawingList::Kind::Text;
     op.index = fontIndex(*font);
     op.box = rectOf(pos);
     op.color = colorOf(color);
-    const std::string_view words = text;
+    // Ideographs placed one after another on a line, in one face and colour, are one run of text: each
+    // piece was measured as its characters' widths together (ideographicWidth), so the run draws each
+    // where the piece would have, and the app lays out one run where it would lay out dozens.
+    if (!list_->operations.empty() && isIdeographicText(words)) {
+        WebDrawingList::Operation& last = list_->operations.back();
+        if (last.kind == WebDrawingList::Kind::Text && last.index == op.index && last.color == op.color &&
+            last.box.y == op.box.y && last.box.height == op.box.height && last.box.x + last.box.width == op.box.x &&
+            last.text + last.textLength == list_->texts.size() && lastTextIdeographic_) {
+            last.box.width += op.box.width;
+            last.textLength += static_cast<uint32_t>(words.size());
+            list_->texts.append(words);
+            return;
+        }
+    }
+    lastTextIdeographic_ = isIdeographicText(words);
     op.text = static_cast<uint32_t>(list_->texts.size());
     op.textLength = static_cast<uint32_t>(words.size());
     list_->texts.append(words);
     list_->operations.push_back(op);
+}
+
+bool WebPageContainer::isIdeographicText(std::string_view text) {
+    bool ideograph = false;
+    for (size_t at = 0, next = 0; at < text.size(); at = next) {
+        const char32_t c = UTF8::decode(text, next);
+        if (c < 0x2E80) return false;
+        ideograph = true;
+    }
+    return ideograph;
 }
 
 uint32_t WebPageContainer::fontIndex(const Font& font) {

@@ -186,6 +186,9 @@ private:
     // Whether painting is being written down and the list has room for one more operation, with so
     // much text.
     bool recording(size_t text = 0);
+    // Whether the text is ideographic alone (ideographs and their punctuation), which the layout
+    // measures as its characters' widths together.
+    static bool isIdeographicText(std::string_view text);
 
     std::string pageURL_;
     std::string baseURL_;
@@ -215,6 +218,7 @@ private:
 
     WebDrawingList* list_ = nullptr;   // while recording
     bool recordingCut_ = false;
+    bool lastTextIdeographic_ = false;   // the list's last text operation
     std::unordered_map<const Font*, uint32_t> fontIndexes_;
     std::unordered_map<std::string, uint32_t> pictureIndexes_;
 };

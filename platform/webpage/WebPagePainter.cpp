@@ -133,11 +133,12 @@ WebPagePainter::Painted WebPagePainter::paint(CGContext& context, CGRect visible
                 NSTextAttributes attributes;
                 attributes.font = font(op.index);
                 attributes.foregroundColor = ink;
-                const TextLayout layout{NSAttributedString(std::string(text), attributes)};
-                if (layout.lines().empty()) break;
+                // A page repeats its words: each is laid out once, and drawn wherever it comes.
+                const auto layout = TextLayout::shared(NSAttributedString(std::string(text), attributes));
+                if (layout->lines().empty()) break;
                 // On the line's baseline, which the layout puts the font's descent above the box's bottom.
                 const CGFloat baseline = CGRectGetMaxY(box) - face.descent;
-                context.drawTextLayout(layout, CGPointMake(box.origin.x, baseline - layout.lines().front().origin.y));
+                context.drawTextLayout(*layout, CGPointMake(box.origin.x, baseline - layout->lines().front().origin.y));
                 if (face.decoration == 0) break;
                 if (p.plain) {
                     ++painted.decorationsLeftOut;

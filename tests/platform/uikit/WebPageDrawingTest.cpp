@@ -432,9 +432,9 @@ TEST_F(WebPageDrawingTest, ScrollingPaintsTheNextPartOfThePageWithoutLayingItOut
     EXPECT_TRUE(near(bottom.at(10, 10), kPageBlue));
     EXPECT_TRUE(near(bottom.at(10, 475), kPageBlue));
     EXPECT_EQ(WebContentProcess::shared().requestsSent(), layouts) << "drawing and scrolling lay nothing out";
-    // The page's three tiles, each drawn once: a frame copies them.
+    // The page's bands of WebPageView::kTileHeight, each drawn once: a frame copies them.
     const uint64_t tiles = page->tilesDrawn();
-    EXPECT_EQ(tiles, 3u);
+    EXPECT_EQ(tiles, static_cast<uint64_t>(std::ceil(1200 / WebPageView::kTileHeight)));
     render();
     webView->scrollView()->setContentOffset(CGPointMake(0, 100));
     render();
@@ -483,9 +483,10 @@ TEST_F(WebPageDrawingTest, ARenderDrawsTheTextOfTheVisiblePartOnly) {
     const uint64_t before = TextLayout::layoutsMade();
     const PagePicture picture = render();
     const uint64_t drawn = TextLayout::layoutsMade() - before;
-    // 24 lines show, of four words each (and the spaces between, which draw nothing).
-    EXPECT_GE(drawn, 24u * 4);
-    EXPECT_LE(drawn, 26u * 4) << "the other 176 lines are not drawn";
+    // 24 lines show, in the two bands of the page that hold them (26 lines): each line's number is
+    // laid out, and "Line", "of" and "many" once for them all.
+    EXPECT_GE(drawn, 24u + 3);
+    EXPECT_LE(drawn, 26u + 3) << "the other 174 lines are not drawn";
     EXPECT_GT(picture.count(CGRectMake(0, 460, 320, 20), isInk), 20) << "the last line that shows is drawn";
 }
 
