@@ -49,7 +49,8 @@ public:
     }
     void didReceiveData(NSURLConnection&, const NSData& data) override { body_.append(data.begin(), data.end()); }
     void connectionDidFinishLoading(NSURLConnection&) override {
-        if (auto view = view_.lock()) view->pageArrived(load_, body_, finalURL_, encoding_);
+        // The page's bytes are the page's from here: not copied again on their way to the page process.
+        if (auto view = view_.lock()) view->pageArrived(load_, std::make_shared<const std::string>(std::move(body_)), finalURL_, encoding_);
     }
     void didFailWithError(NSURLConnection&, const NSError& error) override {
         if (auto view = view_.lock()) view->pageFailed(load_, error);
@@ -95,12 +96,12 @@ void UIWebView::setBounds(CGRect bounds) {
 }
 
 void UIWebView::loadRequest(const NSURLRequest& request) {
-    navigate({Page{request, std::nullopt}, UIWebViewNavigationType::Other, std::nullopt, {}});
+    navigate({Page{request, nullptr}, UIWebViewNavigationType::Other, std::nullopt, {}});
 }
 
 void UIWebView::loadHTMLString(const std::string& html, const std::optional<NSURL>& baseURL) {
     NSURLRequest request(baseURL ? baseURL : NSURL::URLWithString(kBlankPage));
-    navigate({Page{std::move(request), html}, UIWebViewNavigationType::Other, std::nullopt, {}});
+    navigate({Page{std::move(request), std::make_shared<const std::string>(html)}, UIWebViewNavigationType::Other, std::nullopt, {}});
 }
 
 void UIWebView::stopLoading() { cancelLoad(); }
@@ -122,7 +123,7 @@ void UIWebView::goForward() {
 
 void UIWebView::followLink(const std::string& href) {
     if (auto url = WebAddress::resolve(href, shownAddress()))
-        navigate({Page{NSURLRequest(url), std::nullopt}, UIWebViewNavigationType::LinkClicked, std::nullopt, {}});
+        navigate({Page{NSURLRequest(url), nullptr}, UIWebViewNavigationType::LinkClicked, std::nullopt, {}});
 }
 
 bool UIWebView::clickLinkWithText(const std::string& text) {
@@ -164,7 +165,7 @@ void UIWebView::navigate(Navigation navigation) {
     const std::weak_ptr<UIWebView> weak = keepAlive;
     if (pending_->page.html) {
         // Shown on a later turn, as a loaded page is.
-        NSRunLoop::mainRunLoop().enqueue([weak, load, html = *pending_->page.html] {
+        NSRunLoop::mainRunLoop().enqueue([weak, load, html = pending_->page.html] {
             if (auto view = weak.lock()) view->pageArrived(load, html, std::nullopt, "utf-8");
         });
         return;
@@ -201,14 +202,14 @@ bool UIWebView::isSameAsCurrent(const Page& page) const {
     return shown && asked && shown->absoluteString() == asked->absoluteString();
 }
 
-void UIWebView::pageArrived(uint64_t load, const std::string& body, const std::optional<NSURL>& finalURL,
+void UIWebView::pageArrived(uint64_t load, std::shared_ptr<const std::string> body, const std::optional<NSURL>& finalURL,
                             const std::string& encoding) {
     if (load != load_ || !pending_) return;
     connection_.reset();
     if (finalURL) pending_->page.request.setURL(*finalURL);
     // The page's pictures and style sheets go out with the agent the page itself went out with.
     const std::string agent = pending_->userAgent.empty() ? userAgent() : pending_->userAgent;
-    arriving_ = std::make_unique<WebPageLayout>(body, addressOf(pending_->page.request), encoding, agent, pageLimits_);
+    arriving_ = std::make_unique<WebPageLayout>(std::move(body), addressOf(pending_->page.request), encoding, agent, pageLimits_);
     arriving_->setReady([weak = std::weak_ptr<UIWebView>(sharedAs<UIWebView>()), load] {
         // Shown on a turn of its own: the page process's answer may come while others are told of it.
         NSRunLoop::mainRunLoop().enqueue([weak, load] {
@@ -310,7 +311,7 @@ std::string UIWebView::runScript(const std::string& script) {
         [weak = std::weak_ptr<UIWebView>(sharedAs<UIWebView>()), page = shownPage_, request = NSURLRequest(url)] {
             auto view = weak.lock();
             if (!view || view->shownPage_ != page) return;
-            view->navigate({Page{request, std::nullopt}, UIWebViewNavigationType::Other, std::nullopt, {}});
+            view->navigate({Page{request, nullptr}, UIWebViewNavigationType::Other, std::nullopt, {}});
         });
     return result;
 }

@@ -107,7 +107,7 @@ private:
     // One entry of the page history: what to load again to show it.
     struct Page {
         NSURLRequest request;
-        std::optional<std::string> html;   // shown from a string, not loaded
+        std::shared_ptr<const std::string> html;   // shown from a string, not loaded
     };
     struct Navigation {
         Page page;
@@ -120,7 +120,7 @@ private:
     bool isSameAsCurrent(const Page& page) const;
     // The request a redirect of the load leads to, when the delegate lets it go on; nothing stops.
     std::optional<NSURLRequest> redirectWillLoad(uint64_t load, const NSURLRequest& request);
-    void pageArrived(uint64_t load, const std::string& body, const std::optional<NSURL>& finalURL,
+    void pageArrived(uint64_t load, std::shared_ptr<const std::string> body, const std::optional<NSURL>& finalURL,
                      const std::string& encoding);
     // The page process has answered for the page of the load: it is shown.
     void pageReady(uint64_t load);

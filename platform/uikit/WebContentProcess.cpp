@@ -44,6 +44,12 @@ constexpr int kChannel = 3;
 // Read from the socket at a time.
 constexpr size_t kReadChunk = 256 * 1024;
 
+// The requests, written out in the order they were made.
+const std::shared_ptr<DispatchQueue>& requestsQueue() {
+    static const auto queue = DispatchQueue::serial("plumora.web-content.requests");
+    return queue;
+}
+
 // Reads exactly `size` bytes, however they come, waiting for them (the socket does not wait, for the
 // main thread's writes); false at the end of the stream or an error.
 bool readExactly(int fd, char* into, size_t size) {
@@ -106,13 +112,22 @@ std::string WebContentProcess::programPath() const {
 #endif
 }
 
-uint64_t WebContentProcess::send(const WebPageRequest& request, Answered answered) {
+uint64_t WebContentProcess::send(WebPageRequest request, std::shared_ptr<const std::string> html, Answered answered) {
     // What came before is taken up first, should the main queue have let its turn go.
     takeArrivals();
     auto entry = std::make_shared<Request>();
     entry->ticket = nextTicket_++;
-    entry->frame = WebPageWire::frame(request);
     entry->answered = std::move(answered);
+    requestsQueue()->async([this, entry, request = std::move(request), html = std::move(html)]() mutable {
+        if (html) request.html = *html;
+        std::string frame = WebPageWire::frame(request);
+        {
+            const std::lock_guard<std::mutex> lock(entry->framing);
+            entry->frame = std::move(frame);
+            entry->framed = true;
+        }
+        NSRunLoop::mainRunLoop().enqueue([this] { writable(); });
+    });
     queue_.push_back(entry);
     DispatchQueue::beginOutsideWork();
     ++requestsSent_;
@@ -273,11 +288,20 @@ void WebContentProcess::ended() {
 void WebContentProcess::writable() {
     if (!pid_) return;
     const bool headWaiting = written_ == 0 && writtenBytes_ == 0;
+    bool full = false;   // the socket takes no more for now
     while (written_ < queue_.size()) {
-        const std::string& frame = queue_[written_]->frame;
+        Request& next = *queue_[written_];
+        {
+            const std::lock_guard<std::mutex> lock(next.framing);
+            if (!next.framed) break;   // written once it is made
+        }
+        const std::string& frame = next.frame;
         const ssize_t wrote = ::send(socket_, frame.data() + writtenBytes_, frame.size() - writtenBytes_, MSG_NOSIGNAL);
         if (wrote < 0 && errno == EINTR) continue;
-        if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            full = true;
+            break;
+        }
         if (wrote <= 0) {
             ended();
             return;
@@ -291,8 +315,7 @@ void WebContentProcess::writable() {
     if (headWaiting && (written_ > 0 || writtenBytes_ > 0)) takenUp();
     // What the socket did not take is written as it takes more; the run loop watches it only then.
     auto& loop = NSRunLoop::mainRunLoop();
-    const bool more = written_ < queue_.size();
-    if (more && !socketSource_) {
+    if (full && !socketSource_) {
         const uint64_t serial = serial_;
         socketSource_ = loop.addSource(socket_, POLLOUT, [this, serial](short events) {
             if (serial != serial_) return;
@@ -304,7 +327,7 @@ void WebContentProcess::writable() {
             }
             writable();
         });
-    } else if (!more && socketSource_) {
+    } else if (!full && socketSource_) {
         loop.removeSource(socketSource_);
         socketSource_ = 0;
     }

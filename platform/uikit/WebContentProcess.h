@@ -57,9 +57,10 @@ public:
     static double cpuSecondsFor(const WebPageLimits& limits);
 
     // The answer on the main thread; nothing when the process ended on the request or answered it
-    // with something that is no answer.
+    // with something that is no answer. The page's markup goes apart from the rest of the request:
+    // the request is written out with it off the main thread, a large page never copied on it.
     using Answered = std::function<void(std::shared_ptr<const WebPageAnswer> answer)>;
-    uint64_t send(const WebPageRequest& request, Answered answered);
+    uint64_t send(WebPageRequest request, std::shared_ptr<const std::string> html, Answered answered);
     // The answer is not wanted any more: it is not handed over.
     void cancel(uint64_t ticket);
 
@@ -81,9 +82,12 @@ public:
 private:
     struct Request {
         uint64_t ticket = 0;
-        std::string frame;
         Answered answered;
         bool cancelled = false;
+        // Made off the main thread; written once made.
+        std::mutex framing;
+        std::string frame;
+        bool framed = false;
     };
 
     WebContentProcess();

@@ -44,7 +44,6 @@ struct WebPageLayout::State : std::enable_shared_from_this<State> {
         request.page = page;
         request.URL = url;
         request.encoding = encoding;
-        request.html = html;
         request.viewportWidth = std::clamp(viewport.width, 0.0, 33'554'431.0);
         request.viewportHeight = std::clamp(viewport.height, 0.0, 33'554'431.0);
         const auto& screen = UIScreen::mainScreen();
@@ -62,7 +61,7 @@ struct WebPageLayout::State : std::enable_shared_from_this<State> {
         }
         sheetsAsked = request.styleSheets.size();
         askedWidth = wholePoints(viewport.width);
-        ticket = WebContentProcess::shared().send(request, [weak = weak_from_this()](std::shared_ptr<const WebPageAnswer> answer) {
+        ticket = WebContentProcess::shared().send(request, html, [weak = weak_from_this()](std::shared_ptr<const WebPageAnswer> answer) {
             if (auto self = weak.lock()) self->answered(std::move(answer));
         });
     }
@@ -154,7 +153,7 @@ struct WebPageLayout::State : std::enable_shared_from_this<State> {
     }
 
     uint64_t page = ++pagesMade;
-    std::string html;
+    std::shared_ptr<const std::string> html;   // as it came: never copied on the main thread
     std::string url;
     std::string encoding;
     WebPageLimits limits;
@@ -180,10 +179,10 @@ struct WebPageLayout::State : std::enable_shared_from_this<State> {
     Changed changedCall;
 };
 
-WebPageLayout::WebPageLayout(std::string html, std::string url, std::string encoding, std::string userAgent,
-                             WebPageLimits limits)
+WebPageLayout::WebPageLayout(std::shared_ptr<const std::string> html, std::string url, std::string encoding,
+                             std::string userAgent, WebPageLimits limits)
     : state_(std::make_shared<State>()) {
-    state_->html = std::move(html);
+    state_->html = html ? std::move(html) : std::make_shared<const std::string>();
     state_->url = url;
     state_->encoding = std::move(encoding);
     state_->limits = limits;

@@ -35,7 +35,8 @@ public:
 
     // url: the page's address ("about:blank" for none); encoding: its answer's charset, empty to take
     // it from the page.
-    WebPageLayout(std::string html, std::string url, std::string encoding, std::string userAgent, WebPageLimits limits = {});
+    WebPageLayout(std::shared_ptr<const std::string> html, std::string url, std::string encoding, std::string userAgent,
+                  WebPageLimits limits = {});
     ~WebPageLayout();
     WebPageLayout(const WebPageLayout&) = delete;
     WebPageLayout& operator=(const WebPageLayout&) = delete;

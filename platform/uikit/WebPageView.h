@@ -46,8 +46,8 @@ public:
     // A tile's budget, in seconds of the thread's time: decorations past the first, anything past the
     // second.
     struct TileBudget {
-        double decorations = 0.008;
-        double everything = 0.016;
+        double decorations = 0.004;
+        double everything = 0.008;
         // The clock; none for the thread's own time (the manual clock's under a manual clock).
         std::function<double()> clock;
     };

@@ -103,7 +103,20 @@ WebPagePainter::Painted WebPagePainter::paint(CGContext& context, CGRect visible
     if (!list_ || CGRectIsEmpty(visible)) return painted;
     Painting p{context, visible, CGRectInset(visible, -kMargin, -kMargin)};
     const double started = budget.clock ? budget.clock() : 0;
-    const auto elapsed = [&] { return budget.clock ? budget.clock() - started : 0.0; };
+    // A face the app loads for the first time is the app's cost, once, not the page's: its time is
+    // not the painting's.
+    double loading = 0;
+    const auto elapsed = [&] { return budget.clock ? budget.clock() - started - loading : 0.0; };
+    const auto face = [&](uint32_t index) -> const std::shared_ptr<UIFont>& {
+        if (fonts_[index] || !budget.clock) return font(index);
+        const double before = budget.clock();
+        const auto& made = font(index);
+        NSTextAttributes sample;
+        sample.font = made;
+        TextLayout::shared(NSAttributedString("x", sample));
+        loading += budget.clock() - before;
+        return made;
+    };
 
     const auto& operations = list_->operations;
     for (size_t i = 0; i < operations.size(); ++i) {
@@ -126,30 +139,30 @@ WebPagePainter::Painted WebPagePainter::paint(CGContext& context, CGRect visible
         }
         switch (op.kind) {
             case List::Kind::Text: {
-                const List::Font& face = list_->fonts[op.index];
+                const List::Font& entry = list_->fonts[op.index];
                 const std::string_view text = list_->textOf(op);
                 if (text.empty() || op.color.alpha == 0) break;
                 const auto ink = colorOf(op.color);
                 NSTextAttributes attributes;
-                attributes.font = font(op.index);
+                attributes.font = face(op.index);
                 attributes.foregroundColor = ink;
                 // A page repeats its words: each is laid out once, and drawn wherever it comes.
                 const auto layout = TextLayout::shared(NSAttributedString(std::string(text), attributes));
                 if (layout->lines().empty()) break;
                 // On the line's baseline, which the layout puts the font's descent above the box's bottom.
-                const CGFloat baseline = CGRectGetMaxY(box) - face.descent;
+                const CGFloat baseline = CGRectGetMaxY(box) - entry.descent;
                 context.drawTextLayout(*layout, CGPointMake(box.origin.x, baseline - layout->lines().front().origin.y));
-                if (face.decoration == 0) break;
+                if (entry.decoration == 0) break;
                 if (p.plain) {
                     ++painted.decorationsLeftOut;
                     break;
                 }
-                const CGFloat thickness = std::max<CGFloat>(1, face.points / 14.0);
+                const CGFloat thickness = std::max<CGFloat>(1, entry.points / 14.0);
                 context.setFillColor(ink);
                 const auto line = [&](CGFloat y) { context.fillRect(CGRectMake(box.origin.x, y, box.size.width, thickness)); };
-                if (face.decoration & List::Underline) line(baseline + std::max<CGFloat>(1, face.descent / 3.0));
-                if (face.decoration & List::LineThrough) line(baseline - face.ascent * 0.3 - thickness / 2);
-                if (face.decoration & List::Overline) line(box.origin.y);
+                if (entry.decoration & List::Underline) line(baseline + std::max<CGFloat>(1, entry.descent / 3.0));
+                if (entry.decoration & List::LineThrough) line(baseline - entry.ascent * 0.3 - thickness / 2);
+                if (entry.decoration & List::Overline) line(box.origin.y);
                 break;
             }
             case List::Kind::Background: {

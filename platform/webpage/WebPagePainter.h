@@ -22,7 +22,8 @@ class UIImage;
 // Each operation is a checkpoint of the painting's time: past `decorations` seconds the rest of the
 // painting goes without its decorations (borders, list markers, background pictures and rounded
 // corners: backgrounds fill their boxes square, clips clip square, text is drawn); past `everything`
-// nothing more is drawn. A page, however it is made up, holds the thread that draws it that long.
+// nothing more is drawn. A page, however it is made up, holds the thread that draws it that long
+// (and a face the app loads for the first time as long as loading it takes).
 class WebPagePainter {
 public:
     // The picture at an absolute address, once it has arrived; nothing before.

@@ -562,7 +562,7 @@ TEST_F(WebPageDrawingTest, PicturesFromElsewhereGoWithThePlainAgent) {
 class WebPageLayoutTest : public WebPageDrawingTest, protected WebDescriptions {
 protected:
     std::unique_ptr<WebPageLayout> layOut(const std::string& html, const WebPageLimits& limits = {}) {
-        auto layout = std::make_unique<WebPageLayout>(html, url("/page.html"), "", "agent", limits);
+        auto layout = std::make_unique<WebPageLayout>(std::make_shared<const std::string>(html), url("/page.html"), "", "agent", limits);
         layout->setChanged([this] { ++changes; });
         layout->layOut(CGSizeMake(320, 480));
         EXPECT_TRUE(settle([&] { return layout->isReady(); }));
