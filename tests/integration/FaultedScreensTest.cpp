@@ -92,7 +92,7 @@ const Screen kScreens[] = {
              Value::dictionary({{"province_name", Value("上海市")}, {"province_code", Value("310000")},
                                 {"city_name", Value("上海市")}, {"city_code", Value("310100")},
                                 {"district_name", Value("浦东新区")}, {"district_code", Value("310115")},
-                                {"store_code", Value("S-1024")}, {"store_name", Value("金桥店")}}),
+                                {"store_code", Value("2001")}, {"store_name", Value("金桥店")}}),
              "nearest_store");
      }},
     // The chat lives on a while, for a member who comes back to it.

@@ -1,9 +1,13 @@
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/runner/DemoServiceFixture.h"
+#include "tools/demo_service/DemoData.h"
 
 namespace {
 
@@ -141,6 +145,127 @@ TEST_F(DemoCartsTest, EachCartsQuantityChangesAndDeletesAreAnsweredAndKept) {
     EXPECT_EQ(mall["cart_num_mall"].integerValue(), 1);
     EXPECT_EQ(mall["cart_num_store"].integerValue(), 1);
     EXPECT_EQ(request("cart/list", "cartType=store")["cart_num_mall"].integerValue(), 1);
+}
+
+// Every store a person can reach with quick delivery, in the demo's own data: the store chooser's
+// stores (the nearest of which quick delivery opens at), the nearby addresses, the cities' delivery
+// ranges and the typed addresses' matches; each store's code once, with the name they give it.
+std::vector<std::pair<std::string, std::string>> reachableStores() {
+    std::string error;
+    const auto data = DemoData::load(PLUMORA_DEMO_DIRECTORY, error);
+    EXPECT_TRUE(data) << error;
+    std::vector<std::pair<std::string, std::string>> stores;
+    const std::function<void(const nlohmann::ordered_json&)> walk = [&](const nlohmann::ordered_json& value) {
+        if (value.is_object() && value.contains("mall_id")) {
+            const std::string code = DemoData::textOf(value["mall_id"]);
+            const nlohmann::ordered_json named = value.value("store_name", nlohmann::ordered_json());
+            const std::string name = named.is_string() ? named.get<std::string>() : "";
+            const auto known = std::find_if(stores.begin(), stores.end(), [&](const auto& store) { return store.first == code; });
+            if (!code.empty() && known == stores.end()) {
+                stores.emplace_back(code, name);
+            } else if (!code.empty() && known->second.empty()) {
+                known->second = name;
+            }
+        }
+        if (value.is_structured())
+            for (const auto& item : value) walk(item);
+    };
+    for (const auto& route : data ? data->routes() : std::vector<DemoData::Route>()) {
+        if (route.path.ends_with("/plumora/mall/list") || route.path.find("/merchant/rang/") != std::string::npos) walk(route.reply);
+    }
+    return stores;
+}
+
+// Every store quick delivery reaches answers as itself: a store with shelves shows its own goods, which
+// its cart holds under its name and its settlement settles in its own parcel, and which the member
+// orders to the address there; a store without shelves says that it does not deliver there, shows no
+// other store's goods and settles none of them.
+TEST_F(DemoCartsTest, EveryStoreQuickDeliveryReachesAnswersAsItself) {
+    const auto stores = reachableStores();
+    size_t shelved = 0, closed = 0;
+    std::vector<std::string> otherGoods;   // goods of every store with shelves, for those without
+    for (const auto& [code, name] : stores) {
+        const Value page = requestAt("/v2.1/wap/page/fetch", "position=APP_DJ&mall_id=" + code)["pageinfo"];
+        for (const Value& module : page["modules"].allValues())
+            for (const Value& goods : module["data"]["goods"].isArray() ? module["data"]["goods"].allValues() : std::vector<Value>())
+                otherGoods.push_back(goods["goods_id"].stringValue());
+    }
+    ASSERT_GE(stores.size(), 3u);
+    for (const auto& [code, name] : stores) {
+        SCOPED_TRACE("store " + code + " " + name);
+        const Value page = requestAt("/v2.1/wap/page/fetch", "position=APP_DJ&mall_id=" + code)["pageinfo"];
+        std::vector<Value> shelves;
+        for (const Value& module : page["modules"].allValues())
+            for (const Value& goods : module["data"]["goods"].isArray() ? module["data"]["goods"].allValues() : std::vector<Value>())
+                shelves.push_back(goods);
+        if (page["tavio"]["status"].integerValue() == 0) {
+            ++closed;
+            EXPECT_TRUE(shelves.empty());
+            EXPECT_EQ(page["modules"].count(), 0u);
+            for (const char* text : {"unsuportTavioTipsTitle", "markedwords", "unsuportTavioTipsGoShopBtn", "unsuportTavioTipsChangeAddBtn"})
+                EXPECT_FALSE(page["tavio"][text].stringValue().empty()) << text;
+            for (const auto& goods : otherGoods) {
+                const std::string sku = request("goods/detail", "goods_id=" + goods)["goods"]["sku"][0]["sku_code"].stringValue();
+                EXPECT_NE(request("order/split_parcel", "store_code=" + code + "&goods_code=" + goods + "_" + sku + "_1")["code"].integerValue(), 200)
+                    << "goods " << goods << " of another store";
+            }
+            continue;
+        }
+        ++shelved;
+        EXPECT_EQ(page["tavio"]["status"].integerValue(), 1);
+        ASSERT_FALSE(shelves.empty());
+        // Choosing the store takes the other stores' goods out of the cart; its own goods go in.
+        ASSERT_EQ(request("cart/store/flush/" + code, "")["code"].integerValue(), 200);
+        std::vector<std::string> items;
+        for (const Value& goods : shelves) {
+            const Value detail = request("goods/detail", "goods_id=" + goods["goods_id"].stringValue())["goods"];
+            EXPECT_EQ(detail["store_code"].stringValue(), code) << "goods " << goods["goods_id"].stringValue();
+            EXPECT_EQ(detail["shop_name"].stringValue(), name) << "goods " << goods["goods_id"].stringValue();
+            EXPECT_EQ(goods["goods_name"].stringValue(), detail["goods_name"].stringValue());
+            EXPECT_EQ(MoneyAmount::fromValue(goods["goods_sale_price"]), MoneyAmount::fromValue(detail["sku"][0]["sale_price"]));
+            const std::string sku = detail["sku"][0]["sku_code"].stringValue();
+            ASSERT_EQ(request("cart/add", "goods_id=" + goods["goods_id"].stringValue() + "&sku_code=" + sku + "&quantity=1")["code"].integerValue(), 200);
+            items.push_back(goods["goods_id"].stringValue() + "_" + sku + "_1");
+        }
+        const Value cart = request("cart/list", "cartType=store");
+        ASSERT_EQ(cart["cart"].count(), 1u) << "the other stores' goods left the cart";
+        EXPECT_EQ(cart["cart"][0]["merchant_code"].stringValue(), code);
+        EXPECT_EQ(cart["cart"][0]["merchant_name"].stringValue(), name);
+        EXPECT_EQ(cart["cart"][0]["goods"].count(), shelves.size());
+        EXPECT_EQ(cart["cart_num_store"].integerValue(), static_cast<NSInteger>(shelves.size()));
+
+        std::string goodsCode;
+        for (const auto& item : items) goodsCode += (goodsCode.empty() ? "" : ",") + item;
+        const Value split = request("order/split_parcel", "store_code=" + code + "&goods_code=" + goodsCode);
+        ASSERT_EQ(split["code"].integerValue(), 200) << split["message"].stringValue();
+        ASSERT_EQ(split["result"].count(), 1u) << "one parcel, the store's";
+        const Value parcel = split["result"][0];
+        EXPECT_EQ(parcel["merchant_code"].stringValue(), code);
+        EXPECT_EQ(parcel["merchant_id"].description(), code);
+        EXPECT_EQ(parcel["merchant_name"].stringValue(), name);
+        EXPECT_FALSE(parcel["telephone"].stringValue().empty());
+        EXPECT_EQ(rows(split["result"]).size(), shelves.size());
+        EXPECT_NE(split["tips"].stringValue().find(name), std::string::npos) << split["tips"].stringValue();
+
+        // Ordered to the member's address where the store delivers.
+        const Value addresses = requestAt("/v2.1/member/fetch/address", "address_type=2&store_code=" + code)["address"];
+        ASSERT_GT(addresses.count(), 0u) << "the member has no address the store delivers to";
+        const Value freight = request("order/freight", "delivery_way=0&goods_code=" + goodsCode)["merchant_freight"];
+        EXPECT_TRUE(freight.objectForKey(code)) << "the store's parcel is charged as the store's";
+        const Value added = request("order/add", "delivery_way=0&delivery_address_id=" + addresses[0]["member_address_id"].stringValue() +
+                                                     "&delivery_day=0&store_id=" + code + "&is_need_invoice=0&remark=&merchant_freight=" +
+                                                     KZLibraries::stringURIEncoding(KZLibraries::jsonString(freight).value_or("")).value_or("") +
+                                                     "&goods_code=" + goodsCode);
+        ASSERT_EQ(added["code"].integerValue(), 200) << added["message"].stringValue();
+        ASSERT_EQ(added["order_items"].count(), 1u);
+        EXPECT_EQ(added["order_items"][0]["source"].stringValue(), "store");
+        const Value order = request("order/detail", "order_id=" + added["order_items"][0]["order_id"].stringValue())["order"];
+        EXPECT_EQ(order["goods"][0]["merchant_name"].stringValue(), name);
+        EXPECT_NE(order["delivery_address"].stringValue().find(addresses[0]["detail"].stringValue()), std::string::npos);
+        EXPECT_EQ(request("cart/list", "cartType=store")["cart"].count(), 0u) << "the goods ordered left the cart";
+    }
+    EXPECT_GE(shelved, 2u) << "stores of their own shelves";
+    EXPECT_GE(closed, 1u) << "a store that does not deliver";
 }
 
 }  // namespace

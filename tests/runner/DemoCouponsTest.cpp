@@ -1,11 +1,59 @@
+#include <algorithm>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/runner/DemoServiceFixture.h"
+#include "tools/demo_service/DemoData.h"
 
 namespace {
+
+// A coupon a list of the demo offers to take: a store or nearby coupon by its id and its list's
+// source, an online shop's coupon by its shop and template.
+struct Offer {
+    std::string id;
+    std::string source;
+    std::string merchant;
+    std::string templateId;
+    std::string title;
+    std::string where;
+
+    bool online() const { return !templateId.empty(); }
+};
+
+// Every coupon any list of the demo's own data offers to take ("canget", and not one that is bought),
+// each once: the coupon tab's lists, the shops' homes (and so the goods' and the cart's coupon sheets).
+std::vector<Offer> takeableCoupons() {
+    using Json = nlohmann::ordered_json;
+    std::string error;
+    const auto data = DemoData::load(PLUMORA_DEMO_DIRECTORY, error);
+    EXPECT_TRUE(data) << error;
+    std::vector<Offer> offers;
+    std::set<std::string> seen;
+    for (const auto& route : data ? data->routes() : std::vector<DemoData::Route>()) {
+        std::string source;
+        for (const auto& [name, value] : route.parameters)
+            if (name == "coupon_source") source = value;
+        const std::function<void(const Json&)> walk = [&](const Json& value) {
+            if (value.is_object() && value.value("getstatus", Json()) == "canget") {
+                const std::string buy = DemoData::textOf(value.value("is_need_buy", Json()));
+                Offer offer{DemoData::textOf(value.value("cpid", Json())), source, DemoData::textOf(value.value("merchantId", Json())),
+                            DemoData::textOf(value.value("templateId", Json())), "", route.file};
+                const Json title = value.value("cp_title", Json());
+                if (title.is_string()) offer.title = title.get<std::string>();
+                const bool sold = !buy.empty() && buy != "0";
+                if (!sold && seen.insert(offer.online() ? "T" + offer.templateId : offer.id).second) offers.push_back(offer);
+            }
+            if (value.is_structured())
+                for (const auto& item : value) walk(item);
+        };
+        walk(route.reply);
+    }
+    return offers;
+}
 
 class DemoCouponsTest : public DemoServiceFixture {
 protected:
@@ -28,9 +76,22 @@ protected:
         const Value count = request("coupon/my_coupon_count", "");
         return count["offline"].description() + " " + count["shanghu"].description() + " " + count["online"].description();
     }
-    bool takeOnline(const char* merchant, const char* templateId) const {
-        return requestAt("/v2.1/coupon/online/receive", std::string("merchant_id=") + merchant + "&template_id=" + templateId)["code"]
+    bool takeOnline(const std::string& merchant, const std::string& templateId) const {
+        return requestAt("/v2.1/coupon/online/receive", "merchant_id=" + merchant + "&template_id=" + templateId)["code"]
                    .integerValue() == 200;
+    }
+    bool take(const Offer& offer) const {
+        if (offer.online()) return takeOnline(offer.merchant, offer.templateId);
+        return request("coupon/receive_coupon_v2", "cp_id=" + offer.id + "&source=" + offer.source)["code"].integerValue() == 200;
+    }
+    // The member's online coupons of a state, as records.
+    std::vector<Value> myOnlineRecords(const char* status) const {
+        const Value list = requestAt("/v2.1/coupon/online/user_coupons/fetch",
+                                     std::string("member_id=20170518&status=") + status + "&page_index=0")["couponlist"];
+        return list.isArray() ? list.allValues() : std::vector<Value>();
+    }
+    static bool holdsCode(const std::vector<Value>& coupons, const std::string& code) {
+        return std::any_of(coupons.begin(), coupons.end(), [&](const Value& coupon) { return coupon["coupon_code"].stringValue() == code; });
     }
     // What each parcel of a checkout offers: its coupons' descriptions.
     std::vector<std::vector<std::string>> offered(const std::string& goodsCode) const {
@@ -153,6 +214,109 @@ TEST_F(DemoCouponsTest, VouchersBoughtInQuantityCostAndAreHeldByTheirQuantity) {
     pay(one["order_no"].stringValue());
     EXPECT_EQ(codes(), (std::vector<std::string>{"880000502", "880000502-2", "880000502-3"}));
     EXPECT_EQ(counts(), "4 1 2");
+}
+
+// Every coupon a list offers to take is the member's once taken, among the member's coupons of its kind:
+// a store or nearby coupon among the unused ones of its source, under the code its detail then names,
+// with its title; an online one among the valid online coupons, of its shop and template. Each counts.
+TEST_F(DemoCouponsTest, EveryCouponAListOffersToTakeIsKeptAmongTheMembersCouponsOfItsKind) {
+    const auto offers = takeableCoupons();
+    size_t online = 0;
+    for (const Offer& offer : offers) {
+        SCOPED_TRACE(offer.where + ": coupon " + (offer.online() ? "template " + offer.templateId : offer.id));
+        const Value before = request("coupon/my_coupon_count", "");
+        ASSERT_TRUE(take(offer));
+        const Value after = request("coupon/my_coupon_count", "");
+        if (offer.online()) {
+            ++online;
+            const auto mine = myOnlineRecords("valid");
+            EXPECT_EQ(std::count_if(mine.begin(), mine.end(), [&](const Value& coupon) {
+                          return coupon["templateId"].description() == offer.templateId && coupon["merchantId"].description() == offer.merchant;
+                      }), 1);
+            EXPECT_EQ(after["online"].integerValue(), before["online"].integerValue() + 1);
+            continue;
+        }
+        ASSERT_FALSE(offer.source.empty()) << "a coupon offered outside the coupon lists";
+        const std::string code = request("coupon/coupon_detail_v2", "cp_id=" + offer.id + "&order_id=&cp_code=&coupon_source=" + offer.source)["cp_code"].stringValue();
+        ASSERT_FALSE(code.empty()) << "the detail names no code of the member's";
+        const Value list = request("coupon/my_coupon_list_v2", "list_type=all&coupon_source=" + offer.source + "&page_index=0")["couponlist"];
+        const auto mine = list.isArray() ? list.allValues() : std::vector<Value>();
+        const auto held = std::find_if(mine.begin(), mine.end(), [&](const Value& coupon) { return coupon["cp_code"].stringValue() == code; });
+        ASSERT_NE(held, mine.end()) << "not among the member's coupons";
+        EXPECT_EQ((*held)["cp_title"].stringValue(), offer.title);
+        EXPECT_EQ((*held)["getstatus"].stringValue(), "hasget");
+        EXPECT_EQ(after[offer.source.c_str()].integerValue(), before[offer.source.c_str()].integerValue() + 1);
+        const Value again = request("coupon/coupon_list_v2", "coupon_source=" + offer.source + "&shop_id=&sort=&type=&cate_id=0&page_index=0")["couponlist"];
+        for (const Value& coupon : again.allValues()) {
+            if (coupon["cpid"].description() == offer.id) {
+                EXPECT_EQ(coupon["getstatus"].stringValue(), "hasget");
+            }
+        }
+    }
+    EXPECT_GE(offers.size(), 8u);
+    EXPECT_GE(offers.size() - online, 2u) << "store and nearby coupons";
+}
+
+// Every coupon an order is given at submission is used from then on: among the member's used online
+// coupons, not the valid ones, never offered again at a checkout, and refused if given again. An order
+// cancelled before it is paid gives it back; a paid order cannot be cancelled, and keeps it used.
+TEST_F(DemoCouponsTest, EveryCouponChosenAtSubmissionIsUsedAndNeverOfferedAgain) {
+    for (const Offer& offer : takeableCoupons()) {
+        if (offer.online()) {
+            ASSERT_TRUE(take(offer));
+        }
+    }
+    const auto mine = myOnlineRecords("valid");
+    ASSERT_GE(mine.size(), 4u);
+    for (const Value& coupon : mine) {
+        const std::string code = coupon["coupon_code"].stringValue();
+        const std::string merchant = coupon["merchantId"].description();
+        SCOPED_TRACE(coupon["merchantName"].stringValue() + " " + coupon["describe"].stringValue() + " (" + code + ")");
+        // A goods of the coupon's shop, as many as reach its least amount.
+        const Value goods = request("merchant", "merchant_id=" + merchant + "&page_index=0&keyword=")["goodses"][0];
+        const Value detail = request("goods/detail", "goods_id=" + goods["goods_id"].description())["goods"];
+        ASSERT_TRUE(detail["sku"][0].isDictionary()) << "shop " << merchant << " sells nothing";
+        const MoneyAmount price = MoneyAmount::fromValue(detail["sku"][0]["sale_price"]);
+        long long quantity = 1;
+        while (price * quantity < MoneyAmount::fromValue(coupon["min_amount"])) ++quantity;
+        const std::string goodsCode =
+            goods["goods_id"].description() + "_" + detail["sku"][0]["sku_code"].stringValue() + "_" + std::to_string(quantity);
+        const auto offered = [&] {
+            const Value parcels = request("order/split_parcel", "goods_code=" + goodsCode)["result"];
+            for (const Value& parcel : parcels.allValues())
+                if (holdsCode(parcel["onlineCoupons"].isArray() ? parcel["onlineCoupons"].allValues() : std::vector<Value>(), code)) return true;
+            return false;
+        };
+        const auto submit = [&] {
+            request("order/split_parcel", "goods_code=" + goodsCode);
+            return request("order/add", "delivery_way=0&delivery_address_id=501&delivery_day=3&online_coupons[" + merchant + "][promo_no]=" +
+                                            code + "&is_need_invoice=0&remark=&merchant_freight=%7B%7D&goods_code=" + goodsCode);
+        };
+        const auto state = [&] {
+            return std::string(holdsCode(myOnlineRecords("valid"), code) ? "valid" : "") + (holdsCode(myOnlineRecords("used"), code) ? "used" : "");
+        };
+        ASSERT_TRUE(offered());
+        const Value first = submit();
+        ASSERT_EQ(first["code"].integerValue(), 200) << first["message"].stringValue();
+        EXPECT_EQ(state(), "used");
+        EXPECT_FALSE(offered()) << "a used coupon is offered again";
+        EXPECT_EQ(submit()["code"].integerValue(), 400) << "the same coupon given again";
+
+        // Cancelled unpaid, the order gives the coupon back.
+        ASSERT_EQ(request("order/cancel", "order_id=" + first["order_items"][0]["order_id"].description())["code"].integerValue(), 200);
+        EXPECT_EQ(state(), "valid");
+        EXPECT_TRUE(offered());
+
+        // Paid, the order keeps it.
+        const Value second = submit();
+        ASSERT_EQ(second["code"].integerValue(), 200) << second["message"].stringValue();
+        request("order/pay", "pay_way=2&order_type=0&is_batch=0&is_hwht=0&order_no=" + second["order_no"].stringValue());
+        EXPECT_NE(request("order/cancel", "order_id=" + second["order_items"][0]["order_id"].description())["code"].integerValue(), 200);
+        EXPECT_EQ(state(), "used");
+        EXPECT_FALSE(offered());
+    }
+    EXPECT_EQ(myOnlineRecords("valid").size(), 0u);
+    EXPECT_EQ(request("coupon/my_coupon_count", "")["online"].integerValue(), 0) << "the count is of the coupons still to use";
 }
 
 }  // namespace

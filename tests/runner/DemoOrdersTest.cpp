@@ -112,6 +112,9 @@ TEST_F(DemoOrdersTest, ASubmittedOrderAsksWhatItsConfirmationShowed) {
     };
     for (const Road& road : roads) {
         SCOPED_TRACE(road.name);
+        // Each road from the start: a coupon one road's order used is not the next road's to use.
+        service.stop();
+        ASSERT_TRUE(service.start(error)) << error;
         const Value added = submit(road.goodsCode, road.splitParameters, road.rest);
         ASSERT_EQ(added["code"].integerValue(), 200) << added["message"].stringValue();
         EXPECT_EQ(MoneyAmount::fromValue(added["total_pay_amount"]).centsText(), road.total);
@@ -252,14 +255,22 @@ TEST_F(DemoOrdersTest, TrackingShowsTheOrderAsItIsNow) {
     EXPECT_NE(pickup.find("Ready for pickup"), std::string::npos);
     EXPECT_NE(pickup.find("Pickup at "), std::string::npos);
 
-    // A submitted order, paid: no step beyond its placing yet; its refund then shows on the page.
+    // A submitted order, paid: placed and paid, no step beyond yet; its refund then shows on the page.
     const Value added = submit("1003_1003-01_1", "", kHomeDelivery);
     const std::string id = added["order_items"][0]["order_id"].stringValue();
+    EXPECT_EQ(page(id).second.find("Paid"), std::string::npos) << "not paid yet";
     request("order/pay", "pay_way=2&order_type=0&is_batch=0&is_hwht=0&order_no=" + added["order_no"].stringValue());
     const auto [ownStatus, own] = page(id);
     EXPECT_EQ(ownStatus, 200);
     EXPECT_NE(own.find("To ship"), std::string::npos);
     EXPECT_NE(own.find("has not left the warehouse"), std::string::npos);
+    ASSERT_NE(own.find("Paid"), std::string::npos);
+    EXPECT_LE(own.find("Paid"), own.find("Order placed")) << "the latest step first";
+    EXPECT_FALSE(request("order/detail", "order_id=" + id)["order"]["deal_date"].stringValue().empty()) << "the detail says when";
+
+    // The demo's own order waiting for payment, paid here, shows its payment too.
+    request("order/pay", "pay_way=2&order_type=0&is_batch=0&is_hwht=0&order_no=D880001");
+    EXPECT_NE(page("880001").second.find("Paid"), std::string::npos);
     request("order/return_apply", "order_id=" + id + "&return_type=1");
     EXPECT_NE(page(id).second.find("Refunding"), std::string::npos);
 

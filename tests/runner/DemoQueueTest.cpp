@@ -187,11 +187,13 @@ TEST_F(DemoQueueTest, TheAppsSettingsCarryTheQueueingCredentialsAndTheMerchantPa
     ASSERT_TRUE(other);
     EXPECT_NE(other->body.find("帆布工坊"), std::string::npos);
     EXPECT_EQ(other->body.find("林间生活馆"), std::string::npos);
-    // A merchant without a page of its own, or a storeId that is no merchant's, gets the page of a shop
-    // without an introduction, never another merchant's page or a file outside the pages.
+    // A storeId that is no merchant's the demo knows gets the service's word that it has no data, never
+    // another merchant's page, a nameless shop's or a file outside the pages.
     for (const char* none : {"/bbc/app.html?storeId=0", "/bbc/app.html", "/bbc/app.html?storeId=..%2Froutes"}) {
         const auto page = client.Get(none);
-        ASSERT_TRUE(page && page->status == 200) << none;
-        EXPECT_NE(page->body.find("店铺介绍"), std::string::npos) << none;
+        ASSERT_TRUE(page) << none;
+        EXPECT_EQ(page->status, 404) << none;
+        EXPECT_NE(page->body.find(DemoData::kNoDataMessage), std::string::npos) << none;
+        EXPECT_EQ(page->body.find("店铺介绍"), std::string::npos) << none;
     }
 }

@@ -183,9 +183,11 @@ TEST_F(DemoServiceTest, OpensSealedRequestsAndAnswersTheHomePageWithAModuleOfEve
     const std::string banner = modules[0]["data"]["data"][0]["pic_url"].stringValue();
     EXPECT_EQ(banner, service.baseURL() + "/pictures/home-banner-1.png") << "addresses point back at the service";
 
-    const Value store = reply("/v2.1/wap/page/fetch", "position=APP_DJ");
+    const Value store = reply("/v2.1/wap/page/fetch", "position=APP_DJ&mall_id=2002");
     EXPECT_EQ(store["code"].integerValue(), 200) << "the quick-delivery store's page has a route of its own";
     EXPECT_EQ(store["pageinfo"]["tavio"]["status"].integerValue(), 1);
+    EXPECT_EQ(reply("/v2.1/wap/page/fetch", "position=APP_DJ")["pageinfo"]["tavio"]["status"].integerValue(), 0)
+        << "without a store, no store delivers";
     EXPECT_EQ(reply("/v2.1/wap/page/fetch", "position=APP_NONE")["code"].integerValue(), 404)
         << "a position without data";
 }
@@ -287,6 +289,26 @@ TEST_F(DemoServiceTest, ServesItsPicturesAndPagesOverHTTP) {
     EXPECT_NE(page->body.find(service.baseURL() + "/pictures/"), std::string::npos);
     EXPECT_NE(page->body.find("download.html?type=close\">关闭</a>"), std::string::npos);
     EXPECT_EQ(page->body.find("{service}"), std::string::npos);
+
+    // The mobile site's free Wi-Fi page, which a "wifi" link opens.
+    const auto wifi = client().Get("/wifi.html");
+    ASSERT_TRUE(wifi);
+    EXPECT_EQ(wifi->status, 200);
+    EXPECT_NE(wifi->body.find("Wi-Fi"), std::string::npos);
+
+    // A merchant's page: its own, and for a merchant the demo knows nothing of, the service's word that
+    // it has no data, as every other request of it gets, not a page of a shop without a name.
+    const auto own = client().Get("/bbc/app.html?storeId=9001");
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->status, 200);
+    EXPECT_EQ(own->body, readFile(std::filesystem::path(PLUMORA_DEMO_DIRECTORY) / "pages" / "merchant-9001.html"));
+    const auto unknown = client().Get("/bbc/app.html?storeId=424242");
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(unknown->status, 404);
+    EXPECT_EQ(unknown->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_NE(unknown->body.find(DemoData::kNoDataMessage), std::string::npos);
+    EXPECT_EQ(reply("/v2.1/plumora/merchant", "merchant_id=424242&page_index=0&keyword=")["message"].stringValue(), DemoData::kNoDataMessage);
+    EXPECT_EQ(service.unanswered(), (std::vector<std::string>{"GET /bbc/app.html?storeId=424242", "POST /v2.1/plumora/merchant"}));
 }
 
 TEST_F(DemoServiceTest, CompletesTheTypedWordFromItsSearchWords) {

@@ -1,3 +1,4 @@
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -36,6 +37,26 @@ TEST_F(OrdersTourTest, ACancelledOrderLeavesToPayAndTrackingShowsTheOrder) {
 
     const auto red = [](const Pixel& p) { return p.red > 200 && p.green < 110 && p.blue < 110; };
     EXPECT_GT(count(*tracking, CGRectMake(15, 98, 100, 20), red), 50);
+}
+
+// A tap on a text that several rows show (each order to pay has its "Cancel") takes the one highest on
+// the screen: the first order is the one cancelled, and the next comes up.
+TEST_F(OrdersTourTest, ATapOnATextOfSeveralRowsTakesTheTopmost) {
+    const std::string tour = home.path() + "/cancel-first.tour";
+    std::ofstream(tour) << "wait 1.3\ndrag 280 300 40 300\nwait 0.6\ndrag 280 300 40 300\nwait 0.6\ndrag 280 300 40 300\n"
+                           "wait 0.6\ntap at 160 300\nwait 1\ntap \"关闭\"\nwait 2\n"
+                           "tap \"Messages\"\nwait 1\ntap at 160 177\ntype \"13800138000\"\ntap \"Get code\"\nwait 1.5\n"
+                           "type \"123456\"\ntap at 160 287\nwait 1.5\ntap \"长沙\"\nwait 0.5\ntap \"Furong\"\nwait 1.5\n"
+                           "open \"molvane-plumora://type=my\"\nwait 2\ntap \"To pay\"\nwait 2\nshot to-pay\n"
+                           "tap \"Cancel\"\nwait 1\ntap \"OK\"\nwait 3\nshot cancelled\n";
+    ASSERT_EQ(runApp({"--tour", tour, "--shots", shots}), 0) << app->standardError();
+    const auto toPay = shot("to-pay");
+    const auto cancelled = shot("cancelled");
+    ASSERT_TRUE(toPay && cancelled);
+    const CGRect firstTotal = CGRectMake(60, 285, 90, 25);
+    ASSERT_TRUE(sameInk(redInk(*toPay, firstTotal), redInkOfText("\xEF\xBF\xA5" "467"))) << "two orders to pay, ¥467 first";
+    EXPECT_TRUE(sameInk(redInk(*cancelled, CGRectMake(60, 205, 90, 25)), redInkOfText("\xEF\xBF\xA5" "59")))
+        << "the first order cancelled, the next comes up";
 }
 
 }  // namespace

@@ -99,3 +99,30 @@ TEST_F(QuickDeliveryTourTest, ThePanelsStepperChangesTheTotalAndTheCashierAsksTh
     ASSERT_TRUE(confirmation && cashier);
     EXPECT_TRUE(sameInk(redInk(*cashier, askedTotal()), redInk(*confirmation, confirmedTotal())));
 }
+
+// Quick delivery at another store than the nearest: the address of the nearby list's second page opens
+// 金桥店's own page, with goods of its own; its goods alone are in the cart, settled in its parcel at its
+// price and freight, and the cashier asks that. A Shenzhen address's store, without shelves in the demo,
+// says in an alert that it does not deliver there.
+TEST_F(QuickDeliveryTourTest, AnotherStoreShowsItsOwnShelvesAndSettlesItsOwnParcel) {
+    ASSERT_EQ(runTour("quick-delivery-stores.tour"), 0) << app->standardError() << app->standardOutput();
+    const auto nearest = shot("50-nearest-store");
+    const auto other = shot("52-other-store-page");
+    ASSERT_TRUE(nearest && other);
+    EXPECT_TRUE(sameInk(redInk(*other, CGRectMake(260, 30, 58, 24)), redInkOfText("金桥店", StyleGuide_iPhone::smallFontStyle())));
+    EXPECT_GT(differing(*nearest, *other, CGRectMake(130, 325, 180, 30)), 200) << "another store's goods";
+
+    const auto confirmation = shot("56-order-confirmation");
+    const auto cashier = shot("57-cashier");
+    ASSERT_TRUE(confirmation && cashier);
+    EXPECT_TRUE(sameInk(redInk(*confirmation, confirmedTotal()), redInkOfText("\xEF\xBF\xA5" "43"))) << "the beans and the freight";
+    EXPECT_TRUE(sameInk(redInk(*cashier, askedTotal()), redInk(*confirmation, confirmedTotal())));
+
+    const auto ranges = shot("58-shenzhen-ranges");
+    const auto closed = shot("59-store-not-delivering");
+    ASSERT_TRUE(ranges && closed);
+    const auto red = [](const Pixel& p) { return p.red > 200 && p.green < 110 && p.blue < 110; };
+    EXPECT_GT(count(*closed, CGRectMake(185, 335, 90, 30), red), 1500) << "the alert's button";
+    EXPECT_EQ(count(*ranges, CGRectMake(185, 335, 90, 30), red), 0);
+    EXPECT_TRUE(hasShot("60-mall-home"));
+}

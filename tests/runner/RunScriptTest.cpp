@@ -151,6 +151,29 @@ TEST_F(RunScriptTest, AnArgumentNeitherTheScriptNorTheAppTakesIsAnsweredWithTheS
     }
 }
 
+// An option the app takes, given without its value, is answered as the app answers it, before anything
+// is built or started.
+TEST_F(RunScriptTest, AnOptionWithoutItsValueIsAnsweredBeforeAnythingIsBuilt) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string said;
+    };
+    for (const Case& c : std::vector<Case>{{{"--tour"}, "--tour needs a file"},
+                                           {{"--shots", "out", "--tour="}, "--tour needs a file"},
+                                           {{"--tour", "a.tour", "--shots"}, "--shots needs a folder"},
+                                           {{"--scale"}, "--scale needs 1 or 2"}}) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        auto script = startScript(c.arguments);
+        ASSERT_TRUE(script->started());
+        const auto status = script->waitForExit(60);
+        ASSERT_TRUE(status) << "the script did not end";
+        EXPECT_EQ(*status, 2);
+        EXPECT_EQ(script->standardError(), "scripts/run: " + c.said + "\n");
+        EXPECT_EQ(script->standardOutput(), "");
+        EXPECT_FALSE(std::filesystem::exists(runDirectory())) << "the script went on to run the app";
+    }
+}
+
 // A run that writes no tour shots (for a while, with or without its own picture; in the window) ends
 // with the app's status.
 TEST_F(RunScriptTest, ARunWithoutTourShotsEndsWithTheAppsStatus) {

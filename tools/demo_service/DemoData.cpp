@@ -134,8 +134,12 @@ bool DemoData::loadGoods(const std::string& path, std::string& error) {
     std::map<std::string, Json> shops;   // a merchant's record by its id, a store's by its code
     for (const auto& merchant : merchants)
         if (merchant.is_object() && isText(merchant.value("merchant_name", Json()))) shops[textOf(merchant.value("merchant_id", Json()))] = merchant;
-    for (const auto& store : stores)
-        if (store.is_object() && isText(store.value("shop_name", Json()))) shops["store " + textOf(store.value("store_code", Json()))] = store;
+    for (const auto& store : stores) {
+        const std::string code = store.is_object() ? textOf(store.value("store_code", Json())) : std::string();
+        if (code.empty() || !isText(store.value("shop_name", Json()))) continue;
+        shops["store " + code] = store;
+        stores_[code] = store;
+    }
     for (const auto& rule : rules) {
         if (!rule.is_object() || !isText(rule.value("free_from", Json())) || !isText(rule.value("freight", Json()))) {
             error = path + ": a freight rule has no \"free_from\" or \"freight\" text";
@@ -187,6 +191,7 @@ bool DemoData::loadGoods(const std::string& path, std::string& error) {
         const Json telephone = shop->second.value("telephone", Json());
         if (isText(telephone)) reply["store_info"] = {{"telephone", telephone}};
         goodsDetails_[id] = std::move(reply);
+        if (inStore) storeGoods_[textOf(entry["store_code"])].push_back(id);
         if (isText(entry.value("bar_code", Json()))) barCodes_[entry["bar_code"].get<std::string>()] = id;
     }
     return true;
@@ -205,6 +210,17 @@ const nlohmann::ordered_json* DemoData::goods(const std::string& goodsId) const 
 std::string DemoData::goodsWithBarCode(const std::string& code) const {
     const auto found = barCodes_.find(code);
     return found != barCodes_.end() ? found->second : std::string();
+}
+
+const nlohmann::ordered_json* DemoData::store(const std::string& storeCode) const {
+    const auto found = stores_.find(storeCode);
+    return found != stores_.end() ? &found->second : nullptr;
+}
+
+const std::vector<std::string>& DemoData::goodsOfStore(const std::string& storeCode) const {
+    static const std::vector<std::string> none;
+    const auto found = storeGoods_.find(storeCode);
+    return found != storeGoods_.end() ? found->second : none;
 }
 
 const nlohmann::ordered_json* DemoData::merchantHome(const std::string& merchantId) const {

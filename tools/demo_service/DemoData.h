@@ -25,7 +25,8 @@
 //                   half an hour from now as "yyyy-MM-dd HH:mm:ss" in local time (a payment deadline)
 //   goods.json      optional: the goods the demo sells, each answered as itself by "goods/detail":
 //                   {"merchants": [{"merchant_id", "merchant_name", ...}], "stores": [{"store_code",
-//                   "shop_name", "telephone"}], "goods": [GOODS, ...], "freight": [RULE, ...]}. A GOODS
+//                   "shop_name", "telephone"}], "goods": [GOODS, ...], "freight": [RULE, ...]}; a store's
+//                   goods are its shelves in quick delivery, and a store without any has none. A GOODS
 //                   is the "goods" record of its detail reply ({"goods_id", "goods_name", "source",
 //                   "sku": [{"sku_code", "sale_price", ...}], ...}) with the "merchant_id" of its shop or
 //                   the "store_code" of its quick-delivery store, and optionally the "bar_code" a scan
@@ -85,6 +86,11 @@ public:
     std::string goodsWithBarCode(const std::string& code) const;
     // The freight rules of goods.json, in order; an empty list without any.
     const nlohmann::ordered_json& freightRules() const { return freightRules_; }
+    // The record of a quick-delivery store of goods.json ({"store_code", "shop_name", "telephone"}); null
+    // when the demo has no shelves for that store.
+    const nlohmann::ordered_json* store(const std::string& storeCode) const;
+    // The ids of the goods a store of goods.json sells, in the catalogue's order: its shelves.
+    const std::vector<std::string>& goodsOfStore(const std::string& storeCode) const;
     // The reply of a merchant's home page (the "merchant" request of its id, first page, as the app
     // opens it): its name, the coupons it offers and its goods; null when the demo has none.
     const nlohmann::ordered_json* merchantHome(const std::string& merchantId) const;
@@ -101,5 +107,7 @@ private:
     nlohmann::ordered_json deviceSettings_ = nlohmann::ordered_json::object();
     std::map<std::string, nlohmann::ordered_json> goodsDetails_;   // by goods id
     std::map<std::string, std::string> barCodes_;                   // goods id by bar code
+    std::map<std::string, nlohmann::ordered_json> stores_;          // by store code
+    std::map<std::string, std::vector<std::string>> storeGoods_;    // goods ids by store code
     nlohmann::ordered_json freightRules_ = nlohmann::ordered_json::array();
 };

@@ -12,7 +12,7 @@
 // The mall cart of the demo member (every cart but the quick-delivery one), kept while the service runs
 // so that what the member does to it shows, as the quick-delivery cart is kept: the merchants' groups of
 // the demo's mall cart reply at start, and from then on
-//   - "cart/add" of a goods that is not the quick-delivery store's adds the quantity to the goods' row
+//   - "cart/add" of a goods of no quick-delivery store adds the quantity to the goods' row
 //     of that specification, or appends a row for it, made from the demo's goods detail of that goods,
 //     to the group of the goods' merchant (a new group at the end when the cart has none of it);
 //   - "cart/update" sets the quantity of a row, "cart/delete" takes away the rows its "ids" name, and

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -50,7 +51,7 @@ void DemoOrderStates::learn(const nlohmann::ordered_json& value, bool listed) {
         const std::string id = DemoData::textOf(value["order_id"]);
         if (!id.empty() && !find(id)) {
             const long long state = value["order_status"].get<long long>();
-            orders_.push_back({id, "", "", state, state, Json()});
+            orders_.push_back({id, "", "", state, state, Json(), false, ""});
         }
         // Whichever record names them: a list's may leave out the numbers that its detail holds.
         if (Order* order = id.empty() ? nullptr : find(id)) {
@@ -69,7 +70,7 @@ void DemoOrderStates::add(const nlohmann::ordered_json& order) {
     const std::string id = DemoData::textOf(order.value("order_id", Json()));
     if (id.empty() || find(id)) return;
     orders_.push_back({id, DemoData::textOf(order.value("order_no", Json())), DemoData::textOf(order.value("sub_order_no", Json())),
-                       kWaitingForPayment, kWaitingForPayment, Json()});
+                       kWaitingForPayment, kWaitingForPayment, Json(), false, ""});
 }
 
 DemoOrderStates::Order* DemoOrderStates::find(const std::string& id) {
@@ -110,8 +111,11 @@ std::optional<nlohmann::ordered_json> DemoOrderStates::requestArrived(const std:
     };
     const std::lock_guard<std::mutex> lock(mutex_);
     if (path.ends_with(kPayPath)) {
-        for (Order* order : namedByPayment(parameters))
-            if (order->now == kWaitingForPayment) order->now = kWaitingForDelivery;
+        for (Order* order : namedByPayment(parameters)) {
+            if (order->now != kWaitingForPayment) continue;
+            order->now = kWaitingForDelivery;
+            order->paidAt = DemoData::localTime(0);
+        }
         return std::nullopt;
     }
     for (const Action& action : kActions) {
@@ -120,9 +124,16 @@ std::optional<nlohmann::ordered_json> DemoOrderStates::requestArrived(const std:
         if (!order || order->now == kGone) return envelope(404, DemoData::kNoDataMessage);
         if (std::find(action.from.begin(), action.from.end(), order->now) == action.from.end()) return envelope(400, action.refusal);
         order->now = action.to;
+        if (std::string_view(action.path) == kCancelPath) order->cancelled = true;
         return std::nullopt;
     }
     return std::nullopt;
+}
+
+bool DemoOrderStates::wasCancelled(const std::string& id) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const Order* order = find(id);
+    return order && order->cancelled;
 }
 
 void DemoOrderStates::showStates(nlohmann::ordered_json& value) const {
@@ -130,7 +141,10 @@ void DemoOrderStates::showStates(nlohmann::ordered_json& value) const {
         const auto id = value.find("order_id");
         const auto status = value.find("order_status");
         if (id != value.end() && status != value.end() && status->is_number_integer()) {
-            if (const Order* order = find(DemoData::textOf(*id)); order && order->now != kGone) *status = order->now;
+            const Order* order = find(DemoData::textOf(*id));
+            if (order && order->now != kGone) *status = order->now;
+            if (order && !order->paidAt.empty() && DemoData::textOf(value.value("deal_date", Json())).empty())
+                value["deal_date"] = order->paidAt;
         }
     }
     if (value.is_structured()) {

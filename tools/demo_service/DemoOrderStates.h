@@ -34,7 +34,8 @@
 // order's state now; an order list holds only the orders now in its state (state 0: every order not
 // gone), its page 0 beginning with the demo's own orders that came into that state; "order/status_stat"
 // counts under "stat" the orders in each of the states 1 to 4; the detail of an order gone is the
-// "no data" envelope. Nothing is stored: a new start of the service forgets every change. Safe from
+// "no data" envelope. An order paid here reads as paid then: its records without a "deal_date" carry
+// the time of the payment, as the service writes its times. Nothing is stored: a new start of the service forgets every change. Safe from
 // the service's threads.
 class DemoOrderStates {
 public:
@@ -56,6 +57,8 @@ public:
     std::optional<nlohmann::ordered_json> requestArrived(const std::string& path, const StandInParameters& parameters);
     // The reply about to go out for a request of that path, reading as the orders are now.
     void applyTo(const std::string& path, const StandInParameters& parameters, nlohmann::ordered_json& reply) const;
+    // Whether the order of that id was cancelled, deleted since or not.
+    bool wasCancelled(const std::string& id) const;
 
 private:
     struct Order {
@@ -67,6 +70,8 @@ private:
         // As an order list shows it: the demo's own orders only, whose lists are the demo's replies;
         // DemoOrders lists those submitted here.
         nlohmann::ordered_json record;
+        bool cancelled = false;
+        std::string paidAt;                     // when it was paid here
     };
     static constexpr long long kGone = -1;
 

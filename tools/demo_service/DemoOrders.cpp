@@ -227,6 +227,7 @@ nlohmann::ordered_json DemoOrders::submit(const StandInParameters& parameters) {
     const std::string orderNo = "D" + std::to_string(first);
     Json items = Json::array();
     std::vector<Json> made;
+    std::vector<std::pair<std::string, std::string>> used;   // each coupon used, with its order's id
     MoneyAmount sum;
     bool overseas = false;
     for (const auto& parcel : settlement->second) {
@@ -249,14 +250,23 @@ nlohmann::ordered_json DemoOrders::submit(const StandInParameters& parameters) {
         MoneyAmount reduction;
         const std::string promo = parameters["online_coupons[" + merchant + "][promo_no]"];
         const auto coupons = parcel.value("onlineCoupons", Json());
-        for (const auto& coupon : coupons.is_array() ? coupons : Json::array())
-            if (!promo.empty() && coupon.is_object() && DemoData::textOf(coupon.value("coupon_code", Json())) == promo)
-                reduction = reductionOf(coupon, payable);
+        bool chosen = false;
+        for (const auto& coupon : coupons.is_array() ? coupons : Json::array()) {
+            if (promo.empty() || !coupon.is_object() || DemoData::textOf(coupon.value("coupon_code", Json())) != promo) continue;
+            reduction = reductionOf(coupon, payable);
+            chosen = true;
+        }
+        // A coupon the parcel was not offered, or one used since, takes nothing off: the order is refused.
+        if (!promo.empty() && (!chosen || !coupons_.isUsable(promo))) {
+            nextId_ = first;
+            return Json{{"code", 400}, {"message", "The coupon chosen cannot be used: please check out again"}};
+        }
         MoneyAmount total = parcelFreight + payable - reduction;
         if (total.isNegative()) total = MoneyAmount();
         sum += total;
 
         const long long id = nextId_++;
+        if (chosen) used.emplace_back(promo, std::to_string(id));
         const std::string source = sourceOf(rows);
         overseas = overseas || source == "hwht";
         const std::string subOrderNo = orderNo + "-" + std::to_string(id - first + 1);
@@ -285,6 +295,7 @@ nlohmann::ordered_json DemoOrders::submit(const StandInParameters& parameters) {
     if (made.empty()) return Json{{"code", 400}, {"message", "There is nothing to order"}};
     orders_.insert(orders_.begin(), made.begin(), made.end());
     for (const auto& order : made) states_.add(order);
+    for (const auto& [coupon, order] : used) coupons_.use(coupon, order);
     return Json{{"code", 200},
                 {"message", ""},
                 {"order_no", orderNo},

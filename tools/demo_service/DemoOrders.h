@@ -10,6 +10,7 @@
 
 #include "tools/demo_service/DemoData.h"
 #include "tools/demo_service/DemoOrderStates.h"
+#include "tools/demo_service/DemoTakenCoupons.h"
 #include "tools/service_stand_in/StandInParameters.h"
 
 // The orders the demo member submits while the service runs, answered from what was submitted, as the
@@ -25,7 +26,10 @@
 // "delivery_address_id", or the pickup point of "self_fetch_address_id"), invoice, and a store order's
 // delivery day and hours; "coupon_amount" is what the promotions and the coupon took off, so goods +
 // freight − coupon_amount is the amount. The reply's "total_pay_amount" is the sum of the orders', and
-// "has_hwht_order" 1 says that a parcel holds overseas goods. Goods never settled are refused.
+// "has_hwht_order" 1 says that a parcel holds overseas goods. Goods never settled are refused, and so is
+// a coupon chosen that its parcel was not offered, or that the member no longer holds valid
+// (DemoTakenCoupons), as one used since the settlement; the coupon an order is given is used by it from
+// then on.
 //
 // The orders submitted are then the first of every "order/list" reply's page 0 (DemoOrderStates, told
 // of each, keeps those of the list's state and shows every one in its state now), and answer
@@ -44,7 +48,8 @@ public:
     // Beyond the ids of the demo's own orders.
     static constexpr long long kFirstOrderId = 880101;
 
-    DemoOrders(const DemoData& data, DemoOrderStates& states) : data_(data), states_(states) {}
+    DemoOrders(const DemoData& data, DemoOrderStates& states, DemoTakenCoupons& coupons)
+        : data_(data), states_(states), coupons_(coupons) {}
 
     // The reply to a request that only the orders submitted here answer: "order/add", and the detail
     // and verification of their ids. Nothing for any other request.
@@ -61,6 +66,7 @@ private:
 
     const DemoData& data_;
     DemoOrderStates& states_;
+    DemoTakenCoupons& coupons_;
     std::mutex mutex_;
     // The parcels of recent splits, by the goods code's items in order.
     std::deque<std::pair<std::string, nlohmann::ordered_json>> settled_;

@@ -118,11 +118,12 @@ bool DemoService::start(std::string& error) {
     orderStates_ = std::make_unique<DemoOrderStates>(*data_);
     goods_ = std::make_unique<DemoGoods>(*data_);
     malls_ = std::make_unique<DemoMalls>(*data_);
-    takenCoupons_ = std::make_unique<DemoTakenCoupons>(*data_);
+    takenCoupons_ = std::make_unique<DemoTakenCoupons>(*data_, *orderStates_);
     queueNumbers_ = std::make_unique<DemoQueueNumbers>(*data_);
+    storePages_ = std::make_unique<DemoStorePages>(*data_);
     storeCart_ = std::make_unique<DemoStoreCart>(*data_);
     mallCart_ = std::make_unique<DemoMallCart>(*data_, *storeCart_);
-    orders_ = std::make_unique<DemoOrders>(*data_, *orderStates_);
+    orders_ = std::make_unique<DemoOrders>(*data_, *orderStates_, *takenCoupons_);
     const auto keys = DemoKeys::loadOrMake(options_.dataDirectory, error);
     if (!keys) return false;
 
@@ -201,10 +202,19 @@ StandInReply DemoService::answer(const StandInRequest& request) const {
     if (path.starts_with("/pictures/")) return fileReply("pictures", path.substr(10));
     if (path.starts_with("/pages/")) return fileReply("pages", path.substr(7));
     if (path == "/bbc/app.html") {
+        const std::string merchant = request.queryParameters["storeId"];
+        // A shop the demo knows nothing of is no shop with an empty page: the page says so.
+        if (!data_ || !data_->merchantHome(merchant)) {
+            noteUnanswered(request.method + " " + request.path + "?storeId=" + merchant);
+            return StandInReply::text("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"></head><body><p>" +
+                                          std::string(DemoData::kNoDataMessage) + "</p></body></html>\n",
+                                      "text/html; charset=utf-8", 404);
+        }
         // A shop that has not written a page of its own shows the mall's page for one.
-        const std::string own = "merchant-" + request.queryParameters["storeId"] + ".html";
-        return fileReply("pages", data_ && data_->fileIn("pages", own) ? own : "merchant.html");
+        const std::string own = "merchant-" + merchant + ".html";
+        return fileReply("pages", data_->fileIn("pages", own) ? own : "merchant.html");
     }
+    if (path == "/wifi.html") return fileReply("pages", "wifi.html");
     // The asset server's QR pictures of coupon codes: the path of the picture, then the picture.
     if (path == "/qrcode" && request.method == "GET") {
         const std::string content = request.queryParameters["content"];
@@ -225,6 +235,12 @@ StandInReply DemoService::answer(const StandInRequest& request) const {
         return finishedReply(*refused);
     if (auto own = orders_ ? orders_->answer(path, parameters) : std::nullopt) {
         if (orderStates_) orderStates_->applyTo(path, parameters, *own);
+        return finishedReply(std::move(*own));
+    }
+    if (auto own = storeCart_ ? storeCart_->answer(path, parameters) : std::nullopt) {
+        // A store's settlement offers the member's coupons and is remembered for the order, as every other.
+        if (takenCoupons_) takenCoupons_->applyTo(path, parameters, *own);
+        if (orders_) orders_->applyTo(path, parameters, *own);
         return finishedReply(std::move(*own));
     }
     if (const auto own = goods_ ? goods_->answer(path, parameters) : std::nullopt) return finishedReply(*own);
@@ -269,6 +285,7 @@ StandInReply DemoService::routeReply(const DemoData::Route& route, const StandIn
         reply = {{"code", 200}, {"matches", std::move(matches)}};
     } else {
         reply = route.reply;
+        if (storePages_) storePages_->applyTo(route.path, parameters, reply);
         if (storeCart_) storeCart_->applyTo(route.path, parameters, reply);
         if (mallCart_) mallCart_->applyTo(route.path, parameters, reply);
         if (goods_) goods_->applyTo(route.path, parameters, reply);

@@ -15,6 +15,7 @@
 #include "tools/demo_service/DemoOrderStates.h"
 #include "tools/demo_service/DemoQueueNumbers.h"
 #include "tools/demo_service/DemoStoreCart.h"
+#include "tools/demo_service/DemoStorePages.h"
 #include "tools/demo_service/DemoTakenCoupons.h"
 #include "tools/service_stand_in/ServiceStandIn.h"
 
@@ -27,7 +28,9 @@
 // the queueing token and secret of the demo (refused when the digest does not match the time stamp),
 // answered from the routes of those paths as that service answers, JSON percent-encoded as a whole.
 // A merchant's web page (/bbc/app.html?storeId=ID) is the demo's pages/merchant-ID.html, or
-// pages/merchant.html for a merchant without one. An order's tracking page is made from its detail
+// pages/merchant.html for a merchant without one; a merchant the demo has no home for gets a page
+// reading the service's "no data" message. The mobile site's free Wi-Fi page (/wifi.html) is
+// pages/wifi.html. An order's tracking page is made from its detail
 // (DemoTrackingPage), and the store nearest the phone is the chooser's store nearest its fix (DemoMalls).
 //
 // Once listening it writes the app's settings into its data folder (app-settings.json): the service's
@@ -102,6 +105,8 @@ private:
     std::unique_ptr<DemoMalls> malls_;
     // Coupons taken or paid for while the service runs are the member's from then on.
     std::unique_ptr<DemoTakenCoupons> takenCoupons_;
+    // Each quick-delivery store's page with its own shelves, or as a store that does not deliver there.
+    std::unique_ptr<DemoStorePages> storePages_;
     // The quick-delivery cart and the mall cart as the member changes them.
     std::unique_ptr<DemoStoreCart> storeCart_;
     std::unique_ptr<DemoMallCart> mallCart_;

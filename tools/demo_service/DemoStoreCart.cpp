@@ -1,7 +1,9 @@
 #include "tools/demo_service/DemoStoreCart.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string_view>
+#include <vector>
 
 #include "tools/demo_service/DemoCartRecords.h"
 
@@ -9,23 +11,60 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// A store's code as a group's "merchant_id" holds it: a number when it is one, as the demo's groups have it.
+Json idOf(const std::string& code) {
+    long long id = 0;
+    const auto [end, error] = std::from_chars(code.data(), code.data() + code.size(), id);
+    if (error == std::errc() && end == code.data() + code.size()) return id;
+    return code;
+}
+
 }  // namespace
 
 DemoStoreCart::DemoStoreCart(const DemoData& data) : data_(data) {
+    bool listed = false;
     for (const auto& route : data_.routes()) {
-        if (!route.path.ends_with(kListPath) || !route.holds("cartType", "store")) continue;
-        const auto cart = route.reply.value("cart", Json());
-        if (!cart.is_array() || cart.empty() || !cart[0].is_object()) break;
-        storeCode_ = DemoData::textOf(cart[0].value("merchant_code", Json()));
-        const auto goods = cart[0].value("goods", Json());
-        if (goods.is_array()) goods_ = goods;
-        break;
+        if (!listed && route.path.ends_with(kListPath) && route.holds("cartType", "store")) {
+            listed = true;
+            const auto cart = route.reply.value("cart", Json());
+            for (const auto& group : cart.is_array() ? cart : Json::array()) {
+                if (!group.is_object()) continue;
+                cartGroups_.push_back(group);
+                const auto goods = group.value("goods", Json());
+                for (const auto& row : goods.is_array() ? goods : Json::array()) goods_.push_back(row);
+            }
+        }
+        const bool forAStore = std::any_of(route.parameters.begin(), route.parameters.end(),
+                                           [](const auto& parameter) { return parameter.first == "store_code"; });
+        if (settlement_.is_null() && route.path.ends_with(kSplitPath) && forAStore && route.reply.is_object())
+            settlement_ = route.reply;
     }
 }
 
-bool DemoStoreCart::sells(const std::string& goodsId) const {
+std::string DemoStoreCart::storeOf(const std::string& goodsId) const {
     const auto* goods = DemoCartRecords::goodsDetail(data_, goodsId);
-    return !storeCode_.empty() && goods && DemoData::textOf(goods->value("store_code", Json())) == storeCode_;
+    const std::string code = goods ? DemoData::textOf(goods->value("store_code", Json())) : std::string();
+    return !code.empty() && data_.store(code) ? code : std::string();
+}
+
+bool DemoStoreCart::sells(const std::string& goodsId) const { return !storeOf(goodsId).empty(); }
+
+nlohmann::ordered_json DemoStoreCart::groupOf(const std::string& storeCode, const nlohmann::ordered_json& demoGroups) const {
+    const Json groups = demoGroups.is_array() ? demoGroups : Json::array();
+    for (const auto& group : groups) {
+        if (!group.is_object() || DemoData::textOf(group.value("merchant_code", Json())) != storeCode) continue;
+        Json own = group;
+        own.erase("goods");
+        return own;
+    }
+    Json group = !groups.empty() && groups[0].is_object() ? groups[0] : Json::object();
+    group.erase("goods");
+    const Json* store = data_.store(storeCode);
+    group["merchant_id"] = idOf(storeCode);
+    group["merchant_code"] = storeCode;
+    group["merchant_name"] = store ? store->value("shop_name", Json("")) : Json("");
+    if (group.contains("telephone")) group["telephone"] = store ? store->value("telephone", Json("")) : Json("");
+    return group;
 }
 
 void DemoStoreCart::requestArrived(const std::string& path, const StandInParameters& parameters) {
@@ -47,10 +86,13 @@ void DemoStoreCart::requestArrived(const std::string& path, const StandInParamet
         return;
     }
     const size_t flush = path.find(kFlushPath);
-    if (flush != std::string::npos && path.substr(flush + std::string_view(kFlushPath).size()) != storeCode_) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        goods_ = Json::array();
-    }
+    if (flush == std::string::npos) return;
+    const std::string kept = path.substr(flush + std::string_view(kFlushPath).size());
+    const std::lock_guard<std::mutex> lock(mutex_);
+    Json left = Json::array();
+    for (auto& row : goods_)
+        if (row.is_object() && storeOf(DemoData::textOf(row.value("goods_id", Json()))) == kept) left.push_back(std::move(row));
+    goods_ = std::move(left);
 }
 
 void DemoStoreCart::add(const std::string& goodsId, const std::string& skuCode, long long quantity) {
@@ -62,47 +104,70 @@ void DemoStoreCart::add(const std::string& goodsId, const std::string& skuCode, 
     goods_.back()["quantity"] = quantity;
 }
 
-void DemoStoreCart::applyTo(const std::string& path, const StandInParameters& parameters, nlohmann::ordered_json& reply) const {
-    if (!reply.is_object() || storeCode_.empty()) return;
-    if (path.ends_with(kListPath)) {
-        if (parameters["cartType"] == "store") listInto(reply);
-        const std::lock_guard<std::mutex> lock(mutex_);
-        reply["cart_num_store"] = goods_.size();
+std::optional<nlohmann::ordered_json> DemoStoreCart::answer(const std::string& path, const StandInParameters& parameters) const {
+    const std::string code = parameters["store_code"];
+    if (!path.ends_with(kSplitPath) || code.empty() || settlement_.is_null()) return std::nullopt;
+    const Json* store = data_.store(code);
+    const Json demoGroups = settlement_.value("result", Json()).is_array() ? settlement_["result"] : Json::array();
+    Json parcel = Json::array();
+    for (const auto& item : DemoCartRecords::goodsCode(parameters["goods_code"])) {
+        if (storeOf(item.goodsId) != code) continue;
+        const Json* known = nullptr;
+        for (const auto& group : demoGroups) {
+            const auto goods = group.is_object() ? group.find("goods") : group.end();
+            if (!known && goods != group.end()) known = DemoCartRecords::findRow(*goods, item.goodsId, item.skuCode);
+        }
+        if (known) {
+            parcel.push_back(*known);
+            parcel.back()["quantity"] = item.quantity;
+            continue;
+        }
+        const auto* goods = DemoCartRecords::goodsDetail(data_, item.goodsId);
+        if (const auto row = goods ? DemoCartRecords::cartRow(*goods, item.goodsId, item.skuCode) : std::nullopt)
+            parcel.push_back(DemoCartRecords::parcelRow(*row, item.quantity));
     }
-    if (path.ends_with(kSplitPath) && parameters["store_code"] == storeCode_) splitInto(parameters["goods_code"], reply);
+    if (!store || parcel.empty()) return Json{{"code", 400}, {"message", "This store sells none of these goods"}};
+
+    Json reply = settlement_;
+    Json group = groupOf(code, demoGroups);
+    // The demo's tip names its own store.
+    const Json tips = reply.value("tips", Json());
+    const Json demoName = demoGroups.is_array() && !demoGroups.empty() && demoGroups[0].is_object()
+                              ? demoGroups[0].value("merchant_name", Json())
+                              : Json();
+    if (tips.is_string() && demoName.is_string() && !demoName.get<std::string>().empty() && group["merchant_name"].is_string())
+        reply["tips"] = DemoData::replaced(tips.get<std::string>(), demoName.get<std::string>(), group["merchant_name"].get<std::string>());
+    group["goods"] = std::move(parcel);
+    reply["result"] = Json::array({std::move(group)});
+    return reply;
+}
+
+void DemoStoreCart::applyTo(const std::string& path, const StandInParameters& parameters, nlohmann::ordered_json& reply) const {
+    if (!reply.is_object() || !path.ends_with(kListPath)) return;
+    if (parameters["cartType"] == "store") listInto(reply);
+    const std::lock_guard<std::mutex> lock(mutex_);
+    reply["cart_num_store"] = goods_.size();
 }
 
 void DemoStoreCart::listInto(nlohmann::ordered_json& reply) const {
-    auto cart = reply.value("cart", Json());
-    if (!cart.is_array() || cart.empty() || !cart[0].is_object()) return;
     const std::lock_guard<std::mutex> lock(mutex_);
     if (goods_.empty()) {
         reply["cart"] = Json::array();
         // The tip about delivery speaks of the goods in the cart.
         reply.erase("tips");
-    } else {
-        reply["cart"] = Json::array({cart[0]});
-        reply["cart"][0]["goods"] = goods_;
-    }
-}
-
-void DemoStoreCart::splitInto(const std::string& goodsCode, nlohmann::ordered_json& reply) const {
-    auto groups = reply.value("result", Json());
-    if (!groups.is_array()) return;
-    for (size_t g = 0; g < groups.size(); ++g) {
-        if (!groups[g].is_object() || DemoData::textOf(groups[g].value("merchant_code", Json())) != storeCode_) continue;
-        const auto settled = groups[g].value("goods", Json());
-        Json parcel = Json::array();
-        const std::lock_guard<std::mutex> lock(mutex_);
-        for (const auto& item : DemoCartRecords::goodsCode(goodsCode)) {
-            if (const auto* known = DemoCartRecords::findRow(settled, item.goodsId, item.skuCode)) {
-                parcel.push_back(*known);
-                parcel.back()["quantity"] = item.quantity;
-            } else if (const auto* row = DemoCartRecords::findRow(goods_, item.goodsId, item.skuCode)) {
-                parcel.push_back(DemoCartRecords::parcelRow(*row, item.quantity));
-            }
-        }
-        if (!parcel.empty()) reply["result"][g]["goods"] = std::move(parcel);
         return;
     }
+    std::vector<std::string> stores;
+    Json groups = Json::array();
+    for (const auto& row : goods_) {
+        const std::string store = row.is_object() ? storeOf(DemoData::textOf(row.value("goods_id", Json()))) : std::string();
+        const auto at = std::find(stores.begin(), stores.end(), store);
+        if (at == stores.end()) {
+            stores.push_back(store);
+            groups.push_back(groupOf(store, cartGroups_));
+            groups.back()["goods"] = Json::array();
+        }
+        groups[static_cast<size_t>(std::find(stores.begin(), stores.end(), store) - stores.begin())]["goods"].push_back(row);
+    }
+    reply["cart"] = std::move(groups);
 }

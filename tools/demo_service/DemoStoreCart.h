@@ -1,6 +1,7 @@
 #pragma once
 
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -9,19 +10,24 @@
 #include "tools/service_stand_in/StandInParameters.h"
 
 // The quick-delivery cart of the demo member (the cart of type "store"), kept while the service runs so
-// that what the member does to it shows: the goods of the demo's store cart reply at start, and from
-// then on
-//   - "cart/add" of a goods of that store (one whose "goods/detail" reply of the demo names the cart's
-//     store by "store_code") adds the quantity to the goods' row of that specification, or appends a
-//     row for it; an add of any other goods is the mall cart's, and leaves this one alone;
+// that what the member does to it shows, at whichever store of goods.json the member shops: the goods
+// of the demo's store cart reply at start, and from then on
+//   - "cart/add" of a goods of a store (one whose goods detail names a store of goods.json by its
+//     "store_code") adds the quantity to the goods' row of that specification, or appends a row for
+//     it; an add of any other goods is the mall cart's, and leaves this one alone;
 //   - "cart/update" sets the quantity of a row it holds, "cart/delete" takes away the rows its "ids"
 //     name (row keys "GOODSID_SKUCODE" joined by ","), as the cart panel's stepper and delete ask;
-//   - "cart/store/flush/CODE" for another store than the cart's empties it, and an "order/add" takes
-//     away the rows of the goods its "goods_code" orders;
-//   - the "cart/list" reply of type "store" lists the kept goods (without its delivery tip once there
-//     are none), and every "cart/list" reply counts their rows as "cart_num_store";
-//   - the "order/split_parcel" reply for the cart's store holds the goods its "goods_code" names
-//     ("GOODSID_SKUCODE_QUANTITY", joined by ","), each with the quantity settled.
+//   - "cart/store/flush/CODE" takes away the goods of every store but that one, and an "order/add" the
+//     rows of the goods its "goods_code" orders;
+//   - the "cart/list" reply of type "store" lists the kept goods in a group of their store each (its
+//     "merchant_id" and "merchant_code" the store's code, its "merchant_name" the store's name; the
+//     demo's own group of a store keeps its other fields), without its delivery tip once there are
+//     none, and every "cart/list" reply counts their rows as "cart_num_store";
+//   - "order/split_parcel" for a store ("store_code") is answered with that store's one parcel: the
+//     demo's store settlement (the split route that asks for a "store_code") with the store's code,
+//     name and telephone put in, holding the goods of its "goods_code" ("GOODSID_SKUCODE_QUANTITY",
+//     joined by ",") that the store sells, each with the quantity settled. A store that sells none of
+//     them settles nothing: the reply says so.
 // Prices stay the decimal texts of the demo's data: the app adds them up. Nothing is stored: a new
 // start of the service begins with the demo's cart again. Safe from the service's threads.
 class DemoStoreCart {
@@ -38,21 +44,27 @@ public:
 
     // A request as it arrives: an add, an update, a delete or a flush changes the cart.
     void requestArrived(const std::string& path, const StandInParameters& parameters);
-    // The reply about to go out for that request: the store cart's list and its parcel split show
-    // the cart as kept.
+    // The reply to a store's parcel split; nothing for any other request.
+    std::optional<nlohmann::ordered_json> answer(const std::string& path, const StandInParameters& parameters) const;
+    // The reply about to go out for that request: the store cart's list shows the cart as kept.
     void applyTo(const std::string& path, const StandInParameters& parameters, nlohmann::ordered_json& reply) const;
 
-    // Whether the goods is one of the cart's store, which the mall cart leaves to this one.
+    // Whether the goods is one of a store's, which the mall cart leaves to this one.
     bool sells(const std::string& goodsId) const;
 
 private:
+    // The code of the store whose goods that is; empty for a goods of no store of goods.json.
+    std::string storeOf(const std::string& goodsId) const;
+    // A store's group of a cart or a settlement, without goods: the demo's own one of that store when
+    // it has one, else that of its first group with the store put in.
+    nlohmann::ordered_json groupOf(const std::string& storeCode, const nlohmann::ordered_json& demoGroups) const;
     void add(const std::string& goodsId, const std::string& skuCode, long long quantity);
     void listInto(nlohmann::ordered_json& reply) const;
-    void splitInto(const std::string& goodsCode, nlohmann::ordered_json& reply) const;
 
     const DemoData& data_;
-    // The merchant code of the cart's one group, from the demo's cart reply.
-    std::string storeCode_;
+    // The groups of the demo's store cart reply, and its store settlement.
+    nlohmann::ordered_json cartGroups_ = nlohmann::ordered_json::array();
+    nlohmann::ordered_json settlement_;
     mutable std::mutex mutex_;
     nlohmann::ordered_json goods_ = nlohmann::ordered_json::array();
 };

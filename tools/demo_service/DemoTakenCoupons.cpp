@@ -1,5 +1,7 @@
 #include "tools/demo_service/DemoTakenCoupons.h"
 
+#include <algorithm>
+
 #include "tools/demo_service/DemoCartRecords.h"
 
 namespace {
@@ -7,7 +9,10 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr const char* kCouponOrder = "1";
-constexpr const char* kCouponDetailPath = "/plumora/coupon/coupon_detail_v2";
+// The list type of the member's unused coupons.
+constexpr const char* kUnused = "all";
+constexpr const char* kValid = "valid";
+constexpr const char* kUsed = "used";
 
 bool isIn(const std::set<std::string>& ids, const Json& record, const char* key) {
     const auto id = record.find(key);
@@ -34,7 +39,9 @@ std::string describe(const Json& offer) {
 
 }  // namespace
 
-DemoTakenCoupons::DemoTakenCoupons(const DemoData& data) : data_(data) {
+DemoTakenCoupons::DemoTakenCoupons(const DemoData& data, const DemoOrderStates& orderStates)
+    : data_(data), orderStates_(orderStates) {
+    std::set<std::string> codes;   // every code of the member's coupons in the demo's lists
     for (const auto& route : data_.routes()) {
         if (!route.reply.is_object()) continue;
         const std::string coupon = parameterOf(route, "cp_id");
@@ -53,6 +60,21 @@ DemoTakenCoupons::DemoTakenCoupons(const DemoData& data) : data_(data) {
             const std::string code = DemoData::textOf(route.reply.value("cp_code", Json()));
             if (!code.empty()) takeOfCode_[code] = coupon;
         }
+        if (route.path.ends_with(kMyCouponsPath)) {
+            const Json held = route.reply.value("couponlist", Json());
+            for (const auto& record : held.is_array() ? held : Json::array()) codes.insert(text(record, "cp_code"));
+        }
+        // The coupons a list offers to take, each once, as the list it is first offered by shows it.
+        if (route.path.ends_with(kCouponListPath)) {
+            const Json offered = route.reply.value("couponlist", Json());
+            for (const auto& record : offered.is_array() ? offered : Json::array()) {
+                const std::string id = text(record, "cpid");
+                const std::string buy = text(record, "is_need_buy");
+                const bool bought = !buy.empty() && buy != "0";
+                if (id.empty() || bought || text(record, "getstatus") != "canget") continue;
+                takeable_.try_emplace(id, Takeable{parameterOf(route, "coupon_source"), record});
+            }
+        }
         // A shop's online coupons as its home offers them, each once.
         if (route.path.ends_with("/plumora/merchant")) {
             const Json shop = route.reply.value("merchant_info", Json::object());
@@ -65,11 +87,65 @@ DemoTakenCoupons::DemoTakenCoupons(const DemoData& data) : data_(data) {
             }
         }
     }
+    // A coupon whose take names the member's coupon in the demo's lists brings that one; every other
+    // one is made, with a code no coupon of the lists has.
+    for (auto taken = takeable_.begin(); taken != takeable_.end();) {
+        const bool named = std::any_of(takeOfCode_.begin(), takeOfCode_.end(), [&](const auto& take) { return take.second == taken->first; });
+        if (named) {
+            taken = takeable_.erase(taken);
+            continue;
+        }
+        std::string code = taken->first;
+        code = "88" + std::string(code.size() < 7 ? 7 - code.size() : 0, '0') + code;
+        while (codes.contains(code)) code = "8" + code;
+        codes.insert(code);
+        Json& held = taken->second.held;
+        held["getstatus"] = "hasget";
+        held["cp_code"] = code;
+        Json shops;
+        for (const auto& detail : data_.routes())
+            if (shops.is_null() && detail.path.ends_with(kCouponDetailPath) && detail.holds("cp_id", taken->first) && detail.reply.is_object())
+                shops = detail.reply.value("mall", Json());
+        if (!held.contains("cp_malls_limit") && shops.is_array() && !shops.empty() && shops[0].is_object())
+            held["cp_malls_limit"] = shops[0].value("mall_name", Json(""));
+        ++taken;
+    }
+}
+
+bool DemoTakenCoupons::isUsable(const std::string& couponCode) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (couponCode.empty()) return false;
+    for (const auto& coupon : onlineCoupons())
+        if (text(coupon, "coupon_code") == couponCode && text(coupon, "status") == kValid) return true;
+    return false;
+}
+
+void DemoTakenCoupons::use(const std::string& couponCode, const std::string& orderId) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!couponCode.empty()) usedBy_[couponCode] = orderId;
+}
+
+std::string DemoTakenCoupons::codeOfTaken(const std::string& couponId) const {
+    const auto made = takeable_.find(couponId);
+    if (made != takeable_.end()) return text(made->second.held, "cp_code");
+    for (const auto& [code, take] : takeOfCode_)
+        if (take == couponId) return code;
+    return {};
+}
+
+nlohmann::ordered_json DemoTakenCoupons::takenOf(const std::string& source) const {
+    Json taken = Json::array();
+    for (auto id = takenIdOrder_.rbegin(); id != takenIdOrder_.rend(); ++id) {
+        const auto made = takeable_.find(*id);
+        if (made != takeable_.end() && made->second.source == source) taken.push_back(made->second.held);
+    }
+    return taken;
 }
 
 void DemoTakenCoupons::requestArrived(const std::string& path, const StandInParameters& parameters) {
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (path.ends_with(kTakePath) && !parameters["cp_id"].empty()) takenIds_.insert(parameters["cp_id"]);
+    if (path.ends_with(kTakePath) && !parameters["cp_id"].empty() && takenIds_.insert(parameters["cp_id"]).second)
+        takenIdOrder_.push_back(parameters["cp_id"]);
     const std::string templateId = parameters["template_id"];
     if (path.ends_with(kOnlineTakePath) && !templateId.empty() && takenTemplates_.insert(templateId).second)
         takenTemplateIds_.push_back(templateId);
@@ -106,7 +182,19 @@ void DemoTakenCoupons::applyTo(const std::string& path, const StandInParameters&
     const std::lock_guard<std::mutex> lock(mutex_);
     markTaken(reply);
     if (!reply.is_object()) return;
-    if (path.ends_with(kMyCouponsPath)) holdIn(reply);
+    if (path.ends_with(kMyCouponsPath)) {
+        holdIn(reply);
+        const std::string page = parameters["page_index"];
+        if (parameters["list_type"] == kUnused && (page.empty() || page == "0") && reply.value("couponlist", Json()).is_array()) {
+            Json listed = takenOf(parameters["coupon_source"]);
+            for (auto& record : reply["couponlist"]) listed.push_back(std::move(record));
+            reply["couponlist"] = std::move(listed);
+        }
+    }
+    if (path.ends_with(kCouponDetailPath) && takenIds_.contains(parameters["cp_id"]) && text(reply, "cp_code").empty()) {
+        const std::string code = codeOfTaken(parameters["cp_id"]);
+        if (!code.empty()) reply["cp_code"] = code;
+    }
     if (path.ends_with(kMyOnlineCouponsPath)) {
         const std::string status = parameters["status"];
         Json listed = Json::array();
@@ -184,25 +272,34 @@ nlohmann::ordered_json DemoTakenCoupons::onlineCoupons() const {
                            {"amount_detail", o.value("coupon_content", Json(""))},
                            {"cp_use_start_time", o.value("cp_use_start_time", Json(""))},
                            {"cp_use_end_time", o.value("cp_use_end_time", Json(""))},
-                           {"status", "valid"},
+                           {"status", kValid},
                            {"coupon_code", "T" + templateId},
                            {"describe", describe(o)},
                            {"min_amount", o.value("min_amount", Json("0"))}});
+    }
+    // A coupon stays used while the order that used it is not cancelled.
+    for (auto& coupon : coupons) {
+        const auto used = usedBy_.find(text(coupon, "coupon_code"));
+        if (coupon.is_object() && used != usedBy_.end() && !orderStates_.wasCancelled(used->second)) coupon["status"] = kUsed;
     }
     return coupons;
 }
 
 long long DemoTakenCoupons::heldCount(const std::string& source) const {
-    if (source == "online") return static_cast<long long>(onlineCoupons().size());
-    // The member's coupons of a source are those its list of every state answers.
+    if (source == "online") {
+        const Json coupons = onlineCoupons();
+        return std::count_if(coupons.begin(), coupons.end(), [](const Json& coupon) { return text(coupon, "status") == kValid; });
+    }
+    // The member's coupons of a source are those its list of unused coupons answers.
+    const long long taken = static_cast<long long>(takenOf(source).size());
     for (const auto& route : data_.routes()) {
         if (!route.path.ends_with(kMyCouponsPath)) continue;
         const auto* list = data_.routeFor(
-            route.path, StandInParameters::parse("list_type=all&coupon_source=" + source + "&page_index=0"));
+            route.path, StandInParameters::parse(std::string("list_type=") + kUnused + "&coupon_source=" + source + "&page_index=0"));
         const Json coupons = list && list->reply.is_object() ? list->reply.value("couponlist", Json()) : Json();
-        return coupons.is_array() ? static_cast<long long>(held(coupons).size()) : 0;
+        return taken + (coupons.is_array() ? static_cast<long long>(held(coupons).size()) : 0);
     }
-    return 0;
+    return taken;
 }
 
 void DemoTakenCoupons::offerAtCheckout(nlohmann::ordered_json& reply) const {

@@ -88,7 +88,9 @@ std::string DemoTrackingPage::html(const std::string& page, const nlohmann::orde
     const Json logistics = order.value("logistics", Json());
     step(textAt(logistics, "created_at"), textAt(logistics, "status_name"));
     step(textAt(order, "receiving_date"), "Received");
-    // The times read "yyyy-MM-dd HH:mm:ss": as text they sort as in time.
+    // The times read "yyyy-MM-dd HH:mm:ss": as text they sort as in time; of two steps in one second
+    // (an order paid as soon as placed) the later step comes first too.
+    std::reverse(steps.begin(), steps.end());
     std::stable_sort(steps.begin(), steps.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     std::string items;
     for (const auto& [time, what] : steps) items += "<li><b>" + escaped(time) + "</b><br>" + escaped(what) + "</li>\n";

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 #include "platform/clients/ReturnToApplication.h"
@@ -147,11 +148,22 @@ bool TourRunner::wait(double seconds, std::string& why) {
 }
 
 bool TourRunner::tapText(const std::string& text, std::string& why) {
+    // Of the views showing the text that a finger can reach, the one highest on the screen, then the
+    // leftmost: the first a person reading the screen meets, whatever the order of the views' trees.
     const auto found = PhoneScreen::matches(ViewQuery::text(text));
+    std::optional<CGRect> topmost;
+    CGPoint chosen{};
     for (const auto& view : found) {
         CGPoint point;
-        if (PhoneScreen::tapPoint(view, point)) return tapAt(point, why);
+        if (!PhoneScreen::tapPoint(view, point)) continue;
+        const CGRect visible = PhoneScreen::visibleRect(view);
+        const bool higher = !topmost || CGRectGetMinY(visible) < CGRectGetMinY(*topmost) ||
+                            (CGRectGetMinY(visible) == CGRectGetMinY(*topmost) && CGRectGetMinX(visible) < CGRectGetMinX(*topmost));
+        if (!higher) continue;
+        topmost = visible;
+        chosen = point;
     }
+    if (topmost) return tapAt(chosen, why);
     // A link of a page shown in a web view is tapped through its page.
     for (const auto& view : PhoneScreen::matches(ViewQuery())) {
         const auto webView = std::dynamic_pointer_cast<UIWebView>(view);
