@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,7 +77,11 @@ WebContentProcess& WebContentProcess::shared() {
     return *process;
 }
 
-WebContentProcess::WebContentProcess() : limits_(defaultLimits()) {}
+WebContentProcess::WebContentProcess() : limits_(defaultLimits()), wake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    // The threads that read answers and write requests out wake the main run loop through a source of
+    // its own, which stays through everything else the loop lets go (a test's main queue emptied).
+    NSRunLoop::mainRunLoop().addSource(wake_, POLLIN, [this](short) { woken(); });
+}
 
 WebContentProcess::Limits WebContentProcess::defaultLimits() { return {}; }
 
@@ -126,21 +131,15 @@ uint64_t WebContentProcess::send(WebPageRequest request, std::shared_ptr<const s
             entry->frame = std::move(frame);
             entry->framed = true;
         }
-        NSRunLoop::mainRunLoop().enqueue([this] { writable(); });
+        wake();
     });
     queue_.push_back(entry);
     DispatchQueue::beginOutsideWork();
     ++requestsSent_;
     if (!pid_ && !start()) {
-        // No process to ask: every request waiting is answered with nothing, on a later turn.
-        NSRunLoop::mainRunLoop().enqueue([this] {
-            while (!queue_.empty() && !pid_) {
-                auto failed = queue_.front();
-                queue_.pop_front();
-                DispatchQueue::endOutsideWork();
-                finish(*failed, nullptr);
-            }
-        });
+        // No process to ask: every request waiting is answered with nothing, on a later turn, as
+        // though a process had ended on them.
+        post({serial_, nullptr, true});
         return entry->ticket;
     }
     writable();
@@ -376,7 +375,19 @@ void WebContentProcess::post(Arrival arrival) {
         const std::lock_guard<std::mutex> lock(arrivalsMutex_);
         arrivals_.push_back(std::move(arrival));
     }
-    NSRunLoop::mainRunLoop().enqueue([this] { takeArrivals(); });
+    wake();
+}
+
+void WebContentProcess::wake() {
+    const uint64_t one = 1;
+    while (::write(wake_, &one, sizeof one) < 0 && errno == EINTR) {}
+}
+
+void WebContentProcess::woken() {
+    uint64_t count = 0;
+    while (::read(wake_, &count, sizeof count) < 0 && errno == EINTR) {}
+    takeArrivals();
+    writable();
 }
 
 void WebContentProcess::takeArrivals() {

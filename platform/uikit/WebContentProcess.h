@@ -103,8 +103,8 @@ private:
     void readAnswers(int fd, uint64_t serial);
     void answered(uint64_t serial, std::shared_ptr<const WebPageAnswer> answer);
     // What the reader has read (an answer, nothing where it was no answer, or the process's end),
-    // handed to the main thread through a box of its own: taken on the main queue's next turn, and
-    // before any request is sent, so that nothing read is lost should that turn be let go.
+    // handed to the main thread through a box of its own, taken when the run loop is woken for it
+    // (and before any request is sent).
     struct Arrival {
         uint64_t serial = 0;
         std::shared_ptr<const WebPageAnswer> answer;
@@ -112,6 +112,9 @@ private:
     };
     void post(Arrival arrival);
     void takeArrivals();
+    // From any thread: the main run loop takes what has arrived and writes what is made (woken).
+    void wake();
+    void woken();
     void writable();
     // The request at the head of the queue is the one the process works on: its real time starts.
     void takenUp();
@@ -127,6 +130,7 @@ private:
     uint64_t serial_ = 0;          // of processes started, so that late calls about an ended one are dropped
 
     std::deque<std::shared_ptr<Request>> queue_;   // sent or to be sent, answered in this order
+    int wake_ = -1;   // an event counter the main run loop watches
     std::mutex arrivalsMutex_;
     std::deque<Arrival> arrivals_;
     size_t written_ = 0;           // requests of the queue written whole
