@@ -144,12 +144,7 @@ protected:
         // A request held past its time-out ends only by the app's own time-out, in real time: the
         // settling below moves the clock on held answers and would not wait for it.
         if (settles && GetParam().fault.timeOutLimit > 0)
-            driver.runUntil([this] {
-                if (KZRequestEngine::sharedRequestQueue().operationCount() != 0) return false;
-                for (const auto& page : driver.findAll<UIWebView>())
-                    if (page->isLoading()) return false;
-                return true;
-            }, 30);
+            driver.runUntil([this] { return KZRequestEngine::sharedRequestQueue().operationCount() == 0 && !loadsOnTheirWay(); }, 30);
         if (settles) settle();
         return controller;
     }

@@ -19,6 +19,7 @@
 #include "common/BaseViewController_iPhone.h"
 #include "common/PointerLoadingView.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/CurlMulti.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSOperationQueue.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -156,9 +157,7 @@ protected:
                 if (KZRequestEngine::sharedRequestQueue().operationCount() != 0 || DispatchQueue::backgroundWorkCount() != 0 ||
                     picturesOnTheirWay())
                     return false;
-                for (const auto& page : driver.findAll<UIWebView>())
-                    if (page->isLoading()) return false;
-                return true;
+                return !loadsOnTheirWay();
             }, 30.0);
             driver.pump(clockStep);
             const size_t now = service.requestCount() + outside.requestCount();
@@ -204,6 +203,15 @@ protected:
         return false;
     }
     size_t heldAnswers() const { return service.heldReplies() + outside.heldReplies(); }
+    // A transfer on its way, or a page loading in any web view of the windows, hidden ones too. A
+    // screen may keep its page's view hidden until the page has come (the merchant home does), or out
+    // of the window (the merchant home offline): that page is no less on its way than a shown one.
+    bool loadsOnTheirWay() const {
+        if (CurlMulti::main().transferCount() != 0) return true;
+        for (const auto& page : driver.findAll<UIWebView>(ViewQuery().includingOffscreen()))
+            if (page->isLoading()) return true;
+        return false;
+    }
     // Pictures download on the image views' own queues, and those at hand are made into thumbnails on
     // a queue of their own. Waited for before the clock moves on, or a banner paging on the clock lets
     // go of a picture still on its way.
