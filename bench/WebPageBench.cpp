@@ -100,12 +100,13 @@ struct Shown {
     double processPeakMB = 0;
     double height = 0;
     bool cut = false;
+    uint64_t tilesCut = 0;   // drawn without all they hold, for their budget
 };
 
-const WebPageLayout* shownLayout(const UIView& view) {
-    if (const auto* page = dynamic_cast<const WebPageView*>(&view)) return page->layout();
+const WebPageView* shownPage(const UIView& view) {
+    if (const auto* page = dynamic_cast<const WebPageView*>(&view)) return page;
     for (const auto& subview : view.subviews())
-        if (const auto* layout = shownLayout(*subview)) return layout;
+        if (const auto* page = shownPage(*subview)) return page;
     return nullptr;
 }
 
@@ -137,15 +138,15 @@ Shown show(const std::string& page) {
     webView->renderedImage();
     shown.mainMs = threadMillis() - start;
     shown.drawMs = threadMillis() - answered;
-    if (std::getenv("BENCH_DEBUG")) std::fprintf(stderr, "main %.1f draw %.1f\n", shown.mainMs, shown.drawMs);
     shown.appRiseMB = statusMB(0, "VmHWM:") - appBefore;
     // A process that ended on the page was started again: its time is the new one's.
     const pid_t after = process.pid();
     shown.processMs = after == pid ? processMillis(after) - processBefore : (after ? processMillis(after) : 0);
     shown.processPeakMB = after ? statusMB(after, "VmHWM:") : -1;
-    if (const auto* layout = shownLayout(*webView)) {
-        shown.cut = layout->cut();
-        shown.height = layout->size().height;
+    if (const auto* page = shownPage(*webView); page && page->layout()) {
+        shown.cut = page->layout()->cut();
+        shown.height = page->layout()->size().height;
+        shown.tilesCut = page->tilesCut();
     }
     return shown;
 }
@@ -153,7 +154,9 @@ Shown show(const std::string& page) {
 void report(benchmark::State& state, const std::vector<Shown>& runs, const std::string& page, bool whole) {
     Shown worst;
     int cut = 0;
+    uint64_t tilesCut = 0;
     for (const Shown& run : runs) {
+        tilesCut += run.tilesCut;
         worst.mainMs = std::max(worst.mainMs, run.mainMs);
         worst.drawMs = std::max(worst.drawMs, run.drawMs);
         worst.appRiseMB = std::max(worst.appRiseMB, run.appRiseMB);
@@ -167,10 +170,13 @@ void report(benchmark::State& state, const std::vector<Shown>& runs, const std::
     state.counters["process_ms"] = worst.processMs;
     state.counters["process_peak_MB"] = worst.processPeakMB;
     state.counters["cut"] = cut;
+    state.counters["tiles_cut"] = static_cast<double>(tilesCut);
     state.counters["runs"] = static_cast<double>(runs.size());
     state.counters["height"] = runs.empty() ? 0 : runs.back().height;
     state.counters["KB"] = static_cast<double>(page.size()) / 1024;
-    if (whole && cut > 0) {
+    if (whole && tilesCut > 0) {
+        state.SkipWithError(("a page a shop writes was drawn without all of it in " + std::to_string(tilesCut) + " tiles").c_str());
+    } else if (whole && cut > 0) {
         state.SkipWithError(("a page a shop writes was cut in " + std::to_string(cut) + " of " + std::to_string(runs.size()) + " runs").c_str());
     } else if (worst.mainMs > kMainThreadTargetMs) {
         state.SkipWithError(("held the main thread " + std::to_string(worst.mainMs) + " ms, over the 50 ms target").c_str());

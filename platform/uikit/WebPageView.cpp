@@ -94,6 +94,7 @@ std::shared_ptr<UIImage> WebPageView::tile(long index, CGFloat scale) {
     }
     lastTilePainted_ = layout_->draw(context, band, budget);
     ++tilesDrawn_;
+    if (lastTilePainted_.decorationsLeftOut > 0 || lastTilePainted_.operationsLeftOut > 0) ++tilesCut_;
     auto image = context.takeImage();
     tiles_[index] = image;
     return image;

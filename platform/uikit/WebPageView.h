@@ -52,8 +52,10 @@ public:
         std::function<double()> clock;
     };
     void setTileBudget(TileBudget budget);
-    // Tiles drawn since the view was made, and held now; what the last tile drawn left out.
+    // Tiles drawn since the view was made, those of them that left something out for their budget,
+    // and those held now; what the last tile drawn left out.
     uint64_t tilesDrawn() const { return tilesDrawn_; }
+    uint64_t tilesCut() const { return tilesCut_; }
     size_t tilesHeld() const { return tiles_.size(); }
     const WebPagePainter::Painted& lastTilePainted() const { return lastTilePainted_; }
     // The points from the top of the page each tile covers.
@@ -82,5 +84,6 @@ private:
     TileKey tileKey_;
     std::map<long, std::shared_ptr<UIImage>> tiles_;   // by index from the page's top
     uint64_t tilesDrawn_ = 0;
+    uint64_t tilesCut_ = 0;
     WebPagePainter::Painted lastTilePainted_;
 };
