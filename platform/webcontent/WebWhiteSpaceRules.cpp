@@ -42,50 +42,7 @@ std::string withoutComments(std::string_view css) {
     return out;
 }
 
-// Splits at each `separator` outside quotes, parentheses and brackets.
-template <class Each>
-void splitOutside(std::string_view text, char separator, const Each& each) {
-    int nesting = 0;
-    char quote = 0;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quote) {
-            if (c == '\\') ++i;
-            else if (c == quote) quote = 0;
-            continue;
-        }
-        if (c == '"' || c == '\'') quote = c;
-        else if (c == '(' || c == '[') ++nesting;
-        else if ((c == ')' || c == ']') && nesting > 0) --nesting;
-        else if (c == separator && nesting == 0) {
-            each(text.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    each(text.substr(start));
-}
-
-// Where the block opened at `open` ends: its closing brace, or the end of the text (a browser closes
-// what the sheet leaves open).
-size_t blockEnd(std::string_view css, size_t open) {
-    int depth = 0;
-    char quote = 0;
-    for (size_t i = open; i < css.size(); ++i) {
-        const char c = css[i];
-        if (quote) {
-            if (c == '\\') ++i;
-            else if (c == quote) quote = 0;
-            continue;
-        }
-        if (c == '"' || c == '\'') quote = c;
-        else if (c == '{') ++depth;
-        else if (c == '}' && --depth == 0) return i;
-    }
-    return css.size();
-}
-
-// The first of `characters` at or after `from` outside quotes, parentheses and brackets.
+// The first of `characters` at or after `from` outside quotes, parentheses and brackets; npos for none.
 size_t findOutside(std::string_view text, std::string_view characters, size_t from) {
     int nesting = 0;
     char quote = 0;
@@ -102,6 +59,29 @@ size_t findOutside(std::string_view text, std::string_view characters, size_t fr
         else if (nesting == 0 && characters.find(c) != std::string_view::npos) return i;
     }
     return std::string_view::npos;
+}
+
+// Splits at each `separator` outside quotes, parentheses and brackets.
+template <class Each>
+void splitOutside(std::string_view text, char separator, const Each& each) {
+    const std::string_view separators(&separator, 1);
+    size_t start = 0;
+    for (size_t at = findOutside(text, separators, 0); at != std::string_view::npos; at = findOutside(text, separators, at + 1)) {
+        each(text.substr(start, at - start));
+        start = at + 1;
+    }
+    each(text.substr(start));
+}
+
+// Where the block opened at `open` ends: its closing brace, or the end of the text (a browser closes
+// what the sheet leaves open).
+size_t blockEnd(std::string_view css, size_t open) {
+    int depth = 0;
+    for (size_t at = findOutside(css, "{}", open); at != std::string_view::npos; at = findOutside(css, "{}", at + 1)) {
+        if (css[at] == '{') ++depth;
+        else if (--depth == 0) return at;
+    }
+    return css.size();
 }
 
 // Nested blocks read at most this deep; deeper ones are taken to style anything.
