@@ -42,8 +42,6 @@ constexpr size_t kSanitizedMemory = 3;
 constexpr double kWallSeconds = 20;
 // The channel's number in the page process.
 constexpr int kChannel = 3;
-// Read from the socket at a time.
-constexpr size_t kReadChunk = 256 * 1024;
 
 // The requests, written out in the order they were made.
 const std::shared_ptr<DispatchQueue>& requestsQueue() {
