@@ -1,24 +1,17 @@
 #include "common/MemberLoad.h"
 
-#include "account/SessionRecord.h"
-#include "app/AppDelegate.h"
-
-int64_t MemberLoad::signedInMember() {
-    // As the request pipeline asks, so that a load and the gate on its reply agree on the member.
-    const auto delegate = AppDelegate::sharedAppDelegate();
-    if (!delegate || !delegate->checkIsLoginAndShowLogin(false)) return 0;
-    return SessionRecord::userId();
-}
+#include "service/BaseModel.h"
 
 bool MemberLoad::begin() {
     if (running_) return false;
     running_ = true;
     owed_ = false;
-    member_ = signedInMember();
+    // As the request pipeline names the member, so that a load and the gate on its reply agree on him.
+    member_ = BaseModel::signedInMember();
     return true;
 }
 
-bool MemberLoad::isForSignedInMember() const { return member_ == signedInMember(); }
+bool MemberLoad::isForSignedInMember() const { return member_ == BaseModel::signedInMember(); }
 
 bool MemberLoad::end() {
     const bool again = owed_ || !isForSignedInMember();

@@ -23,9 +23,6 @@ public:
     // member the load was made for is no longer the one signed in.
     bool end();
 
-    // Whom a request made now is for.
-    static int64_t signedInMember();
-
 private:
     bool running_ = false;
     bool owed_ = false;

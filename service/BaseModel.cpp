@@ -53,9 +53,12 @@ std::optional<Value> signedInSession() {
     return NSUserDefaults::standardUserDefaults()->persistentDomainForName("user");
 }
 
-// "x-http-member" of a request sent for that session: its user id, "0" for nobody.
+// The member a request sent for that session is for: its user id, 0 for nobody.
+int64_t memberOf(const std::optional<Value>& session) { return session ? (*session)["user_id"].longLongValue() : 0; }
+
+// "x-http-member" of a request sent for that session.
 std::string memberHeaderOf(const std::optional<Value>& session) {
-    return session ? NSString::stringWithFormat("%lld", (*session)["user_id"].longLongValue()) : "0";
+    return NSString::stringWithFormat("%lld", static_cast<long long>(memberOf(session)));
 }
 
 // "x-http-member" as a request sent now would carry it.
@@ -173,6 +176,8 @@ Value BaseModel::encryptMessage(const std::string& text) const {
     if (message.empty() || nonceText.empty() || key.empty()) return {};
     return Value::dictionary({{"message", Value(message)}, {"nonce", Value(nonceText)}, {"key", Value(key)}});
 }
+
+int64_t BaseModel::signedInMember() { return memberOf(signedInSession()); }
 
 Value BaseModel::commonHeaderFields() {
     auto defaults = NSUserDefaults::standardUserDefaults();

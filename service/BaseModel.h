@@ -40,6 +40,9 @@ public:
     // The "x-http-" headers every request to the service and its pages carries, in their order. They
     // hold the session, so they go to the service's own hosts only (isServiceURL).
     static Value commonHeaderFields();
+    // The member a request sent now is for, as its "x-http-member" names him: the user id while the
+    // application says somebody is signed in, 0 while nobody is.
+    static int64_t signedInMember();
 
     // Whether the address is on one of the service's own hosts: that of the service base address
     // (and its port), or one named in the setting "service_hosts" ("host" for any port of it,

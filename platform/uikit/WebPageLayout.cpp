@@ -61,7 +61,7 @@ struct WebPageLayout::State : std::enable_shared_from_this<State> {
         }
         sheetsAsked = request.styleSheets.size();
         askedWidth = wholePoints(viewport.width);
-        ticket = WebContentProcess::shared().send(request, html, [weak = weak_from_this()](std::shared_ptr<const WebPageAnswer> answer) {
+        ticket = WebContentProcess::shared().send(std::move(request), html, [weak = weak_from_this()](std::shared_ptr<const WebPageAnswer> answer) {
             if (auto self = weak.lock()) self->answered(std::move(answer));
         });
     }

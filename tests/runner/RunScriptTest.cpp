@@ -48,6 +48,28 @@ protected:
             here());
     }
 
+    // What the script said to arguments it answers at once, and how it ended (-1: it did not end).
+    struct Said {
+        int status = -1;
+        std::string out;
+        std::string err;
+    };
+    // The script run with arguments it answers at once: it ends, and installs, builds and starts
+    // nothing (not even the folder of its runs).
+    Said answeredAtOnce(const std::vector<std::string>& arguments) const {
+        Said said;
+        auto script = startScript(arguments);
+        EXPECT_TRUE(script->started());
+        if (!script->started()) return said;
+        const auto status = script->waitForExit(60);
+        EXPECT_TRUE(status) << "the script did not end";
+        if (status) said.status = *status;
+        said.out = script->standardOutput();
+        said.err = script->standardError();
+        EXPECT_FALSE(std::filesystem::exists(runDirectory())) << "the script went on to run the app";
+        return said;
+    }
+
     void writeTour(const std::string& name, const std::string& text) const { std::ofstream(here() + "/" + name) << text; }
 
     std::string here() const { return home.path() + "/here"; }
@@ -98,15 +120,11 @@ TEST_F(RunScriptTest, HelpPrintsTheUsageAndStartsNothing) {
     std::string usage;
     for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{{"--help"}, {"--tour", "x.tour", "-h"}}) {
         SCOPED_TRACE(testing::PrintToString(arguments));
-        auto script = startScript(arguments);
-        ASSERT_TRUE(script->started());
-        const auto status = script->waitForExit(60);
-        ASSERT_TRUE(status) << "the script did not end";
-        EXPECT_EQ(*status, 0) << script->standardOutput() << script->standardError();
-        usage = script->standardOutput();
+        const Said said = answeredAtOnce(arguments);
+        EXPECT_EQ(said.status, 0) << said.out << said.err;
+        usage = said.out;
         EXPECT_TRUE(usage.starts_with("usage: scripts/run ")) << usage;
-        EXPECT_EQ(script->standardError(), "");
-        EXPECT_FALSE(std::filesystem::exists(runDirectory())) << "the script went on to run the app";
+        EXPECT_EQ(said.err, "");
     }
 
     // The app's own usage, printed for an argument it does not know.
@@ -137,17 +155,12 @@ TEST_F(RunScriptTest, AnArgumentNeitherTheScriptNorTheAppTakesIsAnsweredWithTheS
                                            {{"--tour", "a.tour", "extra"}, "extra"},
                                            {{"--shots=out", "--run-for-ever=1"}, "--run-for-ever=1"}}) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
-        auto script = startScript(c.arguments);
-        ASSERT_TRUE(script->started());
-        const auto status = script->waitForExit(60);
-        ASSERT_TRUE(status) << "the script did not end";
-        EXPECT_EQ(*status, 2);
-        const std::string& said = script->standardError();
-        EXPECT_TRUE(said.starts_with("scripts/run: neither the script nor the app takes " + c.taken +
-                                     "\nusage: scripts/run "))
-            << said;
-        EXPECT_EQ(script->standardOutput(), "");
-        EXPECT_FALSE(std::filesystem::exists(runDirectory())) << "the script went on to run the app";
+        const Said said = answeredAtOnce(c.arguments);
+        EXPECT_EQ(said.status, 2);
+        EXPECT_TRUE(said.err.starts_with("scripts/run: neither the script nor the app takes " + c.taken +
+                                         "\nusage: scripts/run "))
+            << said.err;
+        EXPECT_EQ(said.out, "");
     }
 }
 
@@ -163,14 +176,10 @@ TEST_F(RunScriptTest, AnOptionWithoutItsValueIsAnsweredBeforeAnythingIsBuilt) {
                                            {{"--tour", "a.tour", "--shots"}, "--shots needs a folder"},
                                            {{"--scale"}, "--scale needs 1 or 2"}}) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
-        auto script = startScript(c.arguments);
-        ASSERT_TRUE(script->started());
-        const auto status = script->waitForExit(60);
-        ASSERT_TRUE(status) << "the script did not end";
-        EXPECT_EQ(*status, 2);
-        EXPECT_EQ(script->standardError(), "scripts/run: " + c.said + "\n");
-        EXPECT_EQ(script->standardOutput(), "");
-        EXPECT_FALSE(std::filesystem::exists(runDirectory())) << "the script went on to run the app";
+        const Said said = answeredAtOnce(c.arguments);
+        EXPECT_EQ(said.status, 2);
+        EXPECT_EQ(said.err, "scripts/run: " + c.said + "\n");
+        EXPECT_EQ(said.out, "");
     }
 }
 

@@ -161,13 +161,13 @@ void DemoStoreCart::listInto(nlohmann::ordered_json& reply) const {
     Json groups = Json::array();
     for (const auto& row : goods_) {
         const std::string store = row.is_object() ? storeOf(DemoData::textOf(row.value("goods_id", Json()))) : std::string();
-        const auto at = std::find(stores.begin(), stores.end(), store);
-        if (at == stores.end()) {
+        const size_t at = static_cast<size_t>(std::find(stores.begin(), stores.end(), store) - stores.begin());
+        if (at == stores.size()) {
             stores.push_back(store);
             groups.push_back(groupOf(store, cartGroups_));
             groups.back()["goods"] = Json::array();
         }
-        groups[static_cast<size_t>(std::find(stores.begin(), stores.end(), store) - stores.begin())]["goods"].push_back(row);
+        groups[at]["goods"].push_back(row);
     }
     reply["cart"] = std::move(groups);
 }

@@ -72,6 +72,15 @@ protected:
         limits.cpuSeconds = 0.1;
         webView->setPageLimits(limits);
     }
+    // The process's own limits, changed by `change`, bound the page: its CPU time is all it wants.
+    void boundByTheProcess(const std::function<void(WebContentProcess::Limits&)>& change) {
+        WebPageLimits limits;
+        limits.cpuSeconds = 600;
+        webView->setPageLimits(limits);
+        WebContentProcess::Limits bound = WebContentProcess::defaultLimits();
+        change(bound);
+        process.setLimits(bound);
+    }
     CGFloat height() { return std::stod(webView->stringByEvaluatingJavaScriptFromString("document.body.scrollHeight")); }
     const WebPageLayout& page() { return *shownPage(*webView); }
     // A page a shop writes, shown whole by a fresh process.
@@ -109,14 +118,8 @@ TEST_F(WebContentProcessTest, APageWhoseWorkNeverEndsIsStoppedAndShownEmptyAndTh
 }
 
 TEST_F(WebContentProcessTest, PastItsRealTimeThePageProcessIsStopped) {
-    // As on a machine too starved to give the process its time: here the page's own time is all it
-    // wants, and its real time runs out first.
-    WebPageLimits limits;
-    limits.cpuSeconds = 600;
-    webView->setPageLimits(limits);
-    WebContentProcess::Limits wall = WebContentProcess::defaultLimits();
-    wall.wallSeconds = 0.3;
-    process.setLimits(wall);
+    // As on a machine too starved to give the process its time: its real time runs out first.
+    boundByTheProcess([](WebContentProcess::Limits& limits) { limits.wallSeconds = 0.3; });
     const uint64_t started = process.processesStarted();
     show(neverEnding());
     EXPECT_TRUE(page().cut());
@@ -129,12 +132,7 @@ TEST_F(WebContentProcessTest, PastItsRealTimeThePageProcessIsStopped) {
 TEST_F(WebContentProcessTest, PastItsMemoryThePageProcessIsStoppedAndThePageShownCutShort) {
     // Every word and space of a quarter of a megabyte an element of the layout's: far more than
     // the process may hold. Cut short to an eighth, it fits.
-    WebPageLimits limits;
-    limits.cpuSeconds = 600;
-    webView->setPageLimits(limits);
-    WebContentProcess::Limits memory = WebContentProcess::defaultLimits();
-    memory.memoryBytes = 48u << 20;
-    process.setLimits(memory);
+    boundByTheProcess([](WebContentProcess::Limits& limits) { limits.memoryBytes = 48u << 20; });
     const uint64_t started = process.processesStarted();
     show("<p>" + repeated("a ", 128 * 1024) + "</p>");
     EXPECT_TRUE(page().cut());
