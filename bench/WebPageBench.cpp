@@ -100,7 +100,7 @@ struct Shown {
     double processPeakMB = 0;
     double height = 0;
     bool cut = false;
-    uint64_t tilesCut = 0;   // drawn without all they hold, for their budget
+    uint64_t tilesCut = 0;   // not yet whole once the page settled
 };
 
 const WebPageView* shownPage(const UIView& view) {
@@ -146,7 +146,7 @@ Shown show(const std::string& page) {
     if (const auto* page = shownPage(*webView); page && page->layout()) {
         shown.cut = page->layout()->cut();
         shown.height = page->layout()->size().height;
-        shown.tilesCut = page->tilesCut();
+        shown.tilesCut = page->tilesUnderWay();
     }
     return shown;
 }

@@ -30,11 +30,13 @@ std::string addressOf(const NSURLRequest& request) {
 
 }  // namespace
 
-// Gathers one page's answer for the web view; the view's load number tells it whether the answer is
-// still wanted.
-class UIWebView::PageLoad : public NSURLConnectionDataDelegate {
+const std::string WebKitErrorDomain = "WebKitErrorDomain";
+
+// Gathers one page's answer for the web view, as far as the page's limit of bytes; the view's load
+// number tells it whether the answer is still wanted.
+class UIWebView::PageLoad : public NSURLConnectionDataDelegate, public std::enable_shared_from_this<PageLoad> {
 public:
-    PageLoad(std::weak_ptr<UIWebView> view, uint64_t load) : view_(std::move(view)), load_(load) {}
+    PageLoad(std::weak_ptr<UIWebView> view, uint64_t load, size_t most) : view_(std::move(view)), load_(load), most_(most) {}
 
     std::optional<NSURLRequest> willSendRequest(NSURLConnection&, const NSURLRequest& request,
                                                 const std::optional<NSHTTPURLResponse>&) override {
@@ -46,19 +48,34 @@ public:
         finalURL_ = response.URL();
         encoding_ = response.textEncodingName();
         body_.clear();
+        const long long expected = response.expectedContentLength();
+        if (expected > 0) body_.reserve(static_cast<size_t>(std::min<long long>(expected, static_cast<long long>(most_))));
     }
-    void didReceiveData(NSURLConnection&, const NSData& data) override { body_.append(data.begin(), data.end()); }
-    void connectionDidFinishLoading(NSURLConnection&) override {
-        // The page's bytes are the page's from here: not copied again on their way to the page process.
-        if (auto view = view_.lock()) view->pageArrived(load_, std::make_shared<const std::string>(std::move(body_)), finalURL_, encoding_);
+    void didReceiveData(NSURLConnection& connection, const NSData& data) override {
+        const size_t room = most_ - body_.size();
+        body_.append(data.begin(), data.begin() + static_cast<long>(std::min(room, data.size())));
+        if (data.size() < room) return;
+        // What comes past the page's limit is left out, as the text past its limit is: the page shows
+        // as far as it came.
+        const auto keepAlive = shared_from_this();
+        connection.cancel();
+        arrived(true);
     }
+    void connectionDidFinishLoading(NSURLConnection&) override { arrived(false); }
     void didFailWithError(NSURLConnection&, const NSError& error) override {
         if (auto view = view_.lock()) view->pageFailed(load_, error);
     }
 
 private:
+    void arrived(bool cut) {
+        // The page's bytes are the page's from here: not copied again on their way to the page process.
+        if (auto view = view_.lock())
+            view->pageArrived(load_, std::make_shared<const std::string>(std::move(body_)), finalURL_, encoding_, cut);
+    }
+
     std::weak_ptr<UIWebView> view_;
     uint64_t load_;
+    size_t most_;
     std::optional<NSURL> finalURL_;
     std::string encoding_;
     std::string body_;
@@ -166,14 +183,14 @@ void UIWebView::navigate(Navigation navigation) {
     if (pending_->page.html) {
         // Shown on a later turn, as a loaded page is.
         NSRunLoop::mainRunLoop().enqueue([weak, load, html = pending_->page.html] {
-            if (auto view = weak.lock()) view->pageArrived(load, html, std::nullopt, "utf-8");
+            if (auto view = weak.lock()) view->pageArrived(load, html, std::nullopt, "utf-8", false);
         });
         return;
     }
     NSURLRequest request = pending_->page.request;
     if (!request.valueForHTTPHeaderField("User-Agent")) request.setValue(userAgent(), "User-Agent");
     pending_->userAgent = request.valueForHTTPHeaderField("User-Agent").value_or(std::string());
-    connection_ = NSURLConnection::connectionWithRequest(request, std::make_shared<PageLoad>(weak, load));
+    connection_ = NSURLConnection::connectionWithRequest(request, std::make_shared<PageLoad>(weak, load, pageLimits_.pageBytes));
 }
 
 std::optional<NSURLRequest> UIWebView::redirectWillLoad(uint64_t load, const NSURLRequest& request) {
@@ -203,17 +220,29 @@ bool UIWebView::isSameAsCurrent(const Page& page) const {
 }
 
 void UIWebView::pageArrived(uint64_t load, std::shared_ptr<const std::string> body, const std::optional<NSURL>& finalURL,
-                            const std::string& encoding) {
+                            const std::string& encoding, bool cut) {
     if (load != load_ || !pending_) return;
     connection_.reset();
     if (finalURL) pending_->page.request.setURL(*finalURL);
     // The page's pictures and style sheets go out with the agent the page itself went out with.
     const std::string agent = pending_->userAgent.empty() ? userAgent() : pending_->userAgent;
-    arriving_ = std::make_unique<WebPageLayout>(std::move(body), addressOf(pending_->page.request), encoding, agent, pageLimits_);
-    arriving_->setReady([weak = std::weak_ptr<UIWebView>(sharedAs<UIWebView>()), load] {
+    const std::string address = addressOf(pending_->page.request);
+    arriving_ = std::make_unique<WebPageLayout>(std::move(body), address, encoding, agent, pageLimits_, cut);
+    const std::weak_ptr<UIWebView> weak = sharedAs<UIWebView>();
+    arriving_->setReady([weak, load] {
         // Shown on a turn of its own: the page process's answer may come while others are told of it.
         NSRunLoop::mainRunLoop().enqueue([weak, load] {
             if (auto view = weak.lock()) view->pageReady(load);
+        });
+    });
+    // A page the page process could not lay out fails its load as one that did not arrive: the page
+    // before stays shown, and whoever shows it takes the road of a failed page.
+    arriving_->setFailed([weak, load, address](const std::string& reason) {
+        const NSError error(WebKitErrorDomain, WebKitErrorPageNotLaidOut,
+                            Value::dictionary({{NSURLErrorFailingURLStringErrorKey, Value(address)},
+                                               {NSLocalizedDescriptionKey, Value("The page could not be shown: " + reason)}}));
+        NSRunLoop::mainRunLoop().enqueue([weak, load, error] {
+            if (auto view = weak.lock()) view->pageFailed(load, error);
         });
     });
     arriving_->layOut(bounds().size);   // before the scripts, which may read its height

@@ -15,6 +15,10 @@
 #include "platform/webpage/WebPageLimits.h"
 
 class NSURLConnection;
+
+// The errors of a load whose page the page process could not lay out, its description saying why.
+extern const std::string WebKitErrorDomain;
+constexpr NSInteger WebKitErrorPageNotLaidOut = 300;
 class UIScrollView;
 class WebPageLayout;
 class WebPageView;
@@ -36,9 +40,11 @@ class WebScriptContext;
 // scheme (the app's own links to its pages, "objc://" bridges) goes no further than that question.
 // A load that goes ahead calls didStartLoad at once and, on a later turn of the main run loop,
 // didFinishLoad with the page shown, once the page process has laid it out (an HTTP error page is a
-// page like any other; a page the process could not lay out is shown empty), or didFailLoad with the
-// URL error. Until then the page before stays shown. A load that is stopped, or overtaken by another,
-// fails with NSURLErrorCancelled.
+// page like any other, and so is a page laid out only in part for its limits), or didFailLoad: with
+// the URL error, or with WebKitErrorPageNotLaidOut where the page process could not lay the page out
+// at all (see WebPageLayout). Until then the page before stays shown. A load that is stopped, or
+// overtaken by another, fails with NSURLErrorCancelled. A page is read as far as its limit of bytes
+// (WebPageLimits::pageBytes); what comes after is left out.
 //
 // The page's scripts run once it has arrived, each on its own (an error ends only that script) but
 // on one budget for them all: once a page has spent it, its remaining scripts are skipped. Scripts
@@ -120,8 +126,9 @@ private:
     bool isSameAsCurrent(const Page& page) const;
     // The request a redirect of the load leads to, when the delegate lets it go on; nothing stops.
     std::optional<NSURLRequest> redirectWillLoad(uint64_t load, const NSURLRequest& request);
+    // cut: the page's bytes stop at its limit.
     void pageArrived(uint64_t load, std::shared_ptr<const std::string> body, const std::optional<NSURL>& finalURL,
-                     const std::string& encoding);
+                     const std::string& encoding, bool cut);
     // The page process has answered for the page of the load: it is shown.
     void pageReady(uint64_t load);
     void pageFailed(uint64_t load, const NSError& error);

@@ -5,17 +5,19 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <thread>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/foundation/Clock.h"
@@ -27,8 +29,15 @@ extern char** environ;
 
 namespace {
 
+// GCC tells of AddressSanitizer by a macro of its own, clang by a feature.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 #else
 constexpr bool kSanitized = false;
 #endif
@@ -42,11 +51,21 @@ constexpr size_t kSanitizedMemory = 3;
 constexpr double kWallSeconds = 20;
 // The channel's number in the page process.
 constexpr int kChannel = 3;
+// A process that ended having spent this share of what its request could spend spent its limits:
+// the kernel's timer fires within a tick of the limit, and the usage is read a little later.
+constexpr double kSpentShare = 0.9;
 
-// The requests, written out in the order they were made.
+// The requests, made into bytes in the order they were sent.
 const std::shared_ptr<DispatchQueue>& requestsQueue() {
     static const auto queue = DispatchQueue::serial("plumora.web-content.requests");
     return queue;
+}
+
+// The box the readers hand their arrivals to the main thread through, and the event counter the main
+// run loop watches for them.
+int wakeCounter() {
+    static const int counter = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    return counter;
 }
 
 // Reads exactly `size` bytes, however they come, waiting for them (the socket does not wait, for the
@@ -67,39 +86,97 @@ bool readExactly(int fd, char* into, size_t size) {
     return true;
 }
 
+// The CPU time the process has spent so far; negative when it cannot be read (it has gone).
+double cpuSecondsOf(pid_t pid) {
+    clockid_t clock{};
+    timespec spent{};
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &spent) != 0) return -1;
+    return static_cast<double>(spent.tv_sec) + static_cast<double>(spent.tv_nsec) / 1e9;
+}
+
+double secondsOf(const timeval& time) { return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6; }
+
+std::string describeEnd(int status) {
+    if (WIFSIGNALED(status)) return "ended by signal " + std::to_string(WTERMSIG(status));
+    if (WIFEXITED(status)) return "exited with status " + std::to_string(WEXITSTATUS(status));
+    return "ended";
+}
+
 }  // namespace
 
+struct WebContentProcess::Request {
+    uint64_t ticket = 0;
+    uint64_t page = 0;
+    double cpuSeconds = 0;       // this request's, as the process counts them
+    double pageCpuSeconds = 0;   // all of its page's requests together
+    Answered answered;
+    bool cancelled = false;
+    std::shared_ptr<const std::string> html;
+    // Made off the main thread; written once made: the bytes before the page's markup, and after.
+    std::mutex framing;
+    std::string before;
+    std::string after;
+    bool framed = false;
+};
+
+struct WebContentProcess::Child {
+    size_t index = 0;
+    pid_t pid = 0;
+    int socket = -1;
+    uint64_t serial = 0;
+    uint64_t socketSource = 0;
+    uint64_t wallTimeout = 0;
+    std::shared_ptr<Request> current;   // the request it works on
+    size_t writtenBytes = 0;            // of the current request
+    uint64_t lastPage = 0;              // the page it made last, which it keeps
+    double cpuAtAnswer = 0;             // its CPU time as its last answer came
+    std::unordered_map<uint64_t, double> spent;   // CPU seconds of its answered requests, by page
+};
+
 WebContentProcess& WebContentProcess::shared() {
-    // Never destroyed: the process ends with the app, when the app's end of the socket closes.
+    // Never destroyed: a process ends with the app, when the app's end of its socket closes.
     static WebContentProcess* const process = new WebContentProcess();
     return *process;
 }
 
-WebContentProcess::WebContentProcess() : limits_(defaultLimits()), wake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-    // The threads that read answers and write requests out wake the main run loop through a source of
-    // its own, which stays through everything else the loop lets go (a test's main queue emptied).
-    NSRunLoop::mainRunLoop().addSource(wake_, POLLIN, [this](short) { woken(); });
+WebContentProcess::WebContentProcess() : limits_(defaultLimits()) {
+    // The threads that read answers and make requests wake the main run loop through a source of its
+    // own, which stays through everything else the loop lets go (a test's main queue emptied).
+    NSRunLoop::mainRunLoop().addSource(wakeCounter(), POLLIN, [this](short) { woken(); });
 }
 
 WebContentProcess::Limits WebContentProcess::defaultLimits() { return {}; }
 
-double WebContentProcess::cpuSecondsFor(const WebPageLimits& limits) {
-    return limits.cpuSeconds * (kSanitized ? kSanitizedCPU : 1);
-}
+double WebContentProcess::cpuSecondsFor(double seconds) { return seconds * (kSanitized ? kSanitizedCPU : 1); }
 
 void WebContentProcess::setLimits(const Limits& limits) {
     if (limits.memoryBytes == limits_.memoryBytes && limits.wallSeconds == limits_.wallSeconds) return;
     limits_ = limits;
-    if (pid_) end();
+    end();
 }
 
 void WebContentProcess::setProgram(std::vector<std::string> command) {
     if (command == program_) return;
     program_ = std::move(command);
-    if (pid_) end();
+    end();
+}
+
+void WebContentProcess::setMostProcesses(size_t most) { mostProcesses_ = std::max<size_t>(most, 1); }
+
+pid_t WebContentProcess::pid() const {
+    for (const auto& child : children_)
+        if (child->pid && child->current) return child->pid;
+    for (const auto& child : children_)
+        if (child->pid) return child->pid;
+    return 0;
+}
+
+size_t WebContentProcess::processesAlive() const {
+    return static_cast<size_t>(std::count_if(children_.begin(), children_.end(), [](const auto& child) { return child->pid != 0; }));
 }
 
 std::string WebContentProcess::programPath() const {
+    if (!program_.empty()) return program_.front();
     if (const char* named = std::getenv("PLUMORA_WEB_CONTENT"); named && *named) return named;
     // Beside the app, as an installed app's helpers are; else where the build made it.
     std::error_code error;
@@ -120,54 +197,102 @@ uint64_t WebContentProcess::send(WebPageRequest request, std::shared_ptr<const s
     takeArrivals();
     auto entry = std::make_shared<Request>();
     entry->ticket = nextTicket_++;
+    entry->page = request.page;
+    entry->cpuSeconds = request.limits.cpuSeconds;
+    entry->pageCpuSeconds = request.limits.pageCpuSeconds;
     entry->answered = std::move(answered);
-    requestsQueue()->async([this, entry, request = std::move(request), html = std::move(html)]() mutable {
-        if (html) request.html = *html;
-        std::string frame = WebPageWire::frame(request);
+    entry->html = html ? std::move(html) : std::make_shared<const std::string>();
+    request.html.clear();
+    requestsQueue()->async([entry, request = std::move(request)] {
+        auto parts = WebPageWire::frameAround(request, entry->html->size());
         {
             const std::lock_guard<std::mutex> lock(entry->framing);
-            entry->frame = std::move(frame);
+            entry->before = std::move(parts.before);
+            entry->after = std::move(parts.after);
             entry->framed = true;
         }
         wake();
     });
-    queue_.push_back(entry);
+    waiting_.push_back(entry);
     DispatchQueue::beginOutsideWork();
     ++requestsSent_;
-    if (!pid_ && !start()) {
-        // No process to ask: every request waiting is answered with nothing, on a later turn, as
-        // though a process had ended on them.
-        post({serial_, nullptr, true});
-        return entry->ticket;
-    }
-    writable();
+    dispatch();
     return entry->ticket;
 }
 
 void WebContentProcess::cancel(uint64_t ticket) {
-    for (size_t i = 0; i < queue_.size(); ++i) {
-        if (queue_[i]->ticket != ticket) continue;
-        const bool started = i < written_ || (i == written_ && writtenBytes_ > 0);
-        if (started) {
-            queue_[i]->cancelled = true;   // the process reads it whole, and its answer is dropped
-        } else {
-            queue_.erase(queue_.begin() + static_cast<long>(i));
-            DispatchQueue::endOutsideWork();
-        }
+    for (auto waiting = waiting_.begin(); waiting != waiting_.end(); ++waiting) {
+        if ((*waiting)->ticket != ticket) continue;
+        waiting_.erase(waiting);
+        DispatchQueue::endOutsideWork();
         return;
+    }
+    // Under way: the process works on it to its end, and its answer is dropped.
+    for (const auto& child : children_)
+        if (child->current && child->current->ticket == ticket) child->current->cancelled = true;
+}
+
+WebContentProcess::Child* WebContentProcess::freeChildFor(const Request& request) {
+    // The process that made the page last keeps it, and takes up only what changed.
+    for (const auto& child : children_)
+        if (child->pid && !child->current && child->lastPage == request.page) return child.get();
+    for (const auto& child : children_)
+        if (child->pid && !child->current) return child.get();
+    for (const auto& child : children_)
+        if (!child->pid) return child.get();
+    if (children_.size() >= mostProcesses_) return nullptr;
+    auto child = std::make_unique<Child>();
+    child->index = children_.size();
+    children_.push_back(std::move(child));
+    return children_.back().get();
+}
+
+void WebContentProcess::dispatch() {
+    for (auto waiting = waiting_.begin(); waiting != waiting_.end();) {
+        {
+            const std::lock_guard<std::mutex> lock((*waiting)->framing);
+            if (!(*waiting)->framed) {   // taken up once it is made
+                ++waiting;
+                continue;
+            }
+        }
+        Child* child = freeChildFor(**waiting);
+        if (!child) return;
+        if (!child->pid) {
+            if (const auto why = start(*child)) {
+                // No process starts for this one, nor for any other: every request waiting fails.
+                failAllWaiting(*why);
+                return;
+            }
+        }
+        child->current = *waiting;
+        child->writtenBytes = 0;
+        child->lastPage = child->current->page;
+        waiting = waiting_.erase(waiting);
+        armWallTime(*child);
+        writable(*child);
     }
 }
 
-bool WebContentProcess::start() {
+void WebContentProcess::failAllWaiting(const std::string& reason) {
+    std::deque<std::shared_ptr<Request>> failed;
+    failed.swap(waiting_);
+    for (const auto& request : failed) {
+        DispatchQueue::endOutsideWork();
+        finish(*request, {nullptr, Failure::CannotStart, reason});
+    }
+}
+
+std::optional<std::string> WebContentProcess::start(Child& child) {
     int pair[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return std::string("no socket for it: ") + std::strerror(errno);
     // The process's end goes in as its channel; above the standard ones here, so that placing it is
     // always a copy (which leaves it open across the program's start).
     const int theirs = fcntl(pair[1], F_DUPFD_CLOEXEC, 10);
     close(pair[1]);
     if (theirs < 0) {
         close(pair[0]);
-        return false;
+        return std::string("no socket for it: ") + std::strerror(errno);
     }
     fcntl(pair[0], F_SETFL, fcntl(pair[0], F_GETFL) | O_NONBLOCK);
 
@@ -205,148 +330,137 @@ bool WebContentProcess::start() {
     posix_spawn_file_actions_destroy(&actions);
     close(theirs);
     if (spawned != 0) {
-        std::fprintf(stderr, "The page process %s could not be started: %s\n", argv[0], std::strerror(spawned));
         close(pair[0]);
-        return false;
+        return std::string("the page process ") + argv[0] + " could not be started: " + std::strerror(spawned);
     }
+    const auto abandon = [&](const std::string& why) {
+        kill(pid, SIGKILL);
+        DispatchQueue::global()->async([pid] { waitpid(pid, nullptr, 0); });
+        close(pair[0]);
+        return std::optional<std::string>(why);
+    };
     if (!kSanitized) {
-        // Before the first request: until then the program only starts up.
+        // Before the first request: until then the program only starts up. A process whose memory
+        // cannot be bounded gets no page.
         const rlimit data{limits_.memoryBytes, limits_.memoryBytes};
-        prlimit(pid, RLIMIT_DATA, &data, nullptr);
+        if (prlimit(pid, RLIMIT_DATA, &data, nullptr) != 0)
+            return abandon(std::string("the page process's memory could not be limited: ") + std::strerror(errno));
     }
+    // Written on the main run loop as the socket takes it (writable); read by a thread of its own,
+    // which also takes the process back once it has ended.
+    const int reading = fcntl(pair[0], F_DUPFD_CLOEXEC, 0);
+    if (reading < 0) return abandon(std::string("no socket for it: ") + std::strerror(errno));
 
-    pid_ = pid;
-    socket_ = pair[0];
-    ++serial_;
+    child.pid = pid;
+    child.socket = pair[0];
+    child.serial = ++serial_;
+    child.current.reset();
+    child.writtenBytes = 0;
+    child.lastPage = 0;
+    child.cpuAtAnswer = 0;
+    child.spent.clear();
     ++processesStarted_;
-    written_ = 0;
-    writtenBytes_ = 0;
-    const uint64_t serial = serial_;
-    // Written on the main run loop as the socket takes it (writable); read by a thread of its own.
-    const int reading = fcntl(socket_, F_DUPFD_CLOEXEC, 0);
-    if (reading < 0) {
-        stop();
-        return false;
-    }
-    std::thread([this, reading, serial] { readAnswers(reading, serial); }).detach();
-    return true;
+    std::thread([reading, pid, index = child.index, serial = child.serial] { readAnswers(reading, pid, index, serial); }).detach();
+    return std::nullopt;
 }
 
-void WebContentProcess::stop() {
-    if (!pid_) return;
+void WebContentProcess::stop(Child& child) {
+    if (!child.pid) return;
     auto& loop = NSRunLoop::mainRunLoop();
-    if (socketSource_) loop.removeSource(socketSource_);
-    if (wallTimeout_) loop.cancelRealTimeTimeout(wallTimeout_);
-    socketSource_ = wallTimeout_ = 0;
-    // The reader, blocked on its own copy of the socket, sees the end of it.
-    shutdown(socket_, SHUT_RDWR);
-    close(socket_);
-    socket_ = -1;
-    const pid_t pid = std::exchange(pid_, 0);
-    ++serial_;
-    kill(pid, SIGKILL);
-    // Taken back off the main thread: a process with much memory takes a while to go.
-    DispatchQueue::global()->async([pid] { waitpid(pid, nullptr, 0); });
+    if (child.socketSource) loop.removeSource(child.socketSource);
+    if (child.wallTimeout) loop.cancelRealTimeTimeout(child.wallTimeout);
+    child.socketSource = child.wallTimeout = 0;
+    // The reader, blocked on its own copy of the socket, sees the end of it and takes the process back.
+    shutdown(child.socket, SHUT_RDWR);
+    close(child.socket);
+    child.socket = -1;
+    kill(std::exchange(child.pid, 0), SIGKILL);
+    child.serial = ++serial_;   // what its reader still tells of it is dropped
+    child.lastPage = 0;
 }
 
 void WebContentProcess::end() {
-    if (pid_) ended();
+    for (const auto& child : children_) {
+        if (!child->pid) continue;
+        if (child->current) fail(*child, Failure::StoppedFromOutside, "the page process was ended");
+        else stop(*child);
+    }
+    dispatch();
 }
 
-void WebContentProcess::ended() {
-    const bool underWay = !queue_.empty() && (written_ > 0 || writtenBytes_ > 0);
-    stop();
-    written_ = 0;
-    writtenBytes_ = 0;
-    // The request it was working on is answered with nothing: its page may be what ended it. The
-    // others go to the next process.
-    std::shared_ptr<Request> failed;
-    if (underWay) {
-        failed = queue_.front();
-        queue_.pop_front();
-        DispatchQueue::endOutsideWork();
-    }
-    if (!queue_.empty()) {
-        if (start()) {
-            writable();
-        } else {
-            while (!queue_.empty()) {
-                auto unsent = queue_.front();
-                queue_.pop_front();
-                DispatchQueue::endOutsideWork();
-                finish(*unsent, nullptr);
-            }
-        }
-    }
-    // Told last: whoever asked may ask again at once.
-    if (failed) finish(*failed, nullptr);
+void WebContentProcess::fail(Child& child, Failure failure, const std::string& reason) {
+    auto request = std::move(child.current);
+    stop(child);
+    if (!request) return;
+    DispatchQueue::endOutsideWork();
+    finish(*request, {nullptr, failure, reason});
 }
 
-void WebContentProcess::writable() {
-    if (!pid_) return;
-    const bool headWaiting = written_ == 0 && writtenBytes_ == 0;
+void WebContentProcess::armWallTime(Child& child) {
+    auto& loop = NSRunLoop::mainRunLoop();
+    if (child.wallTimeout) loop.cancelRealTimeTimeout(child.wallTimeout);
+    child.wallTimeout = 0;
+    std::optional<double> wall = limits_.wallSeconds;
+    if (!wall && !Clock::current()->isManual()) wall = kWallSeconds * (kSanitized ? kSanitizedCPU : 1);
+    if (!wall) return;
+    child.wallTimeout = loop.addRealTimeTimeout(*wall, [this, index = child.index, serial = child.serial, wall] {
+        Child& child = *children_[index];
+        if (serial != child.serial) return;
+        child.wallTimeout = 0;
+        char reason[96];
+        std::snprintf(reason, sizeof reason, "the page process took past %g s of real time on it", *wall);
+        fail(child, Failure::StoppedFromOutside, reason);
+        dispatch();
+    });
+}
+
+void WebContentProcess::writable(Child& child) {
+    if (!child.pid || !child.current) return;
+    Request& request = *child.current;
+    const std::string_view parts[] = {request.before, *request.html, request.after};
+    const size_t total = parts[0].size() + parts[1].size() + parts[2].size();
     bool full = false;   // the socket takes no more for now
-    while (written_ < queue_.size()) {
-        Request& next = *queue_[written_];
-        {
-            const std::lock_guard<std::mutex> lock(next.framing);
-            if (!next.framed) break;   // written once it is made
+    while (child.writtenBytes < total) {
+        size_t at = child.writtenBytes;
+        std::string_view part;
+        for (const auto& each : parts) {
+            if (at < each.size()) {
+                part = each.substr(at);
+                break;
+            }
+            at -= each.size();
         }
-        const std::string& frame = next.frame;
-        const ssize_t wrote = ::send(socket_, frame.data() + writtenBytes_, frame.size() - writtenBytes_, MSG_NOSIGNAL);
+        const ssize_t wrote = ::send(child.socket, part.data(), part.size(), MSG_NOSIGNAL);
         if (wrote < 0 && errno == EINTR) continue;
         if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             full = true;
             break;
         }
-        if (wrote <= 0) {
-            ended();
-            return;
-        }
-        writtenBytes_ += static_cast<size_t>(wrote);
-        if (writtenBytes_ < frame.size()) continue;
-        // Written whole: its bytes are not needed again unless the process ends before answering.
-        ++written_;
-        writtenBytes_ = 0;
+        // The process has gone: its reader tells how, and the request fails then.
+        if (wrote <= 0) break;
+        child.writtenBytes += static_cast<size_t>(wrote);
     }
-    if (headWaiting && (written_ > 0 || writtenBytes_ > 0)) takenUp();
     // What the socket did not take is written as it takes more; the run loop watches it only then.
     auto& loop = NSRunLoop::mainRunLoop();
-    if (full && !socketSource_) {
-        const uint64_t serial = serial_;
-        socketSource_ = loop.addSource(socket_, POLLOUT, [this, serial](short events) {
-            if (serial != serial_) return;
+    if (full && !child.socketSource) {
+        child.socketSource = loop.addSource(child.socket, POLLOUT, [this, index = child.index, serial = child.serial](short events) {
+            Child& child = *children_[index];
+            if (serial != child.serial) return;
             // The process's end is the reader's to see: here it only stops the watching.
             if (events & (POLLHUP | POLLERR)) {
-                NSRunLoop::mainRunLoop().removeSource(socketSource_);
-                socketSource_ = 0;
+                NSRunLoop::mainRunLoop().removeSource(child.socketSource);
+                child.socketSource = 0;
                 return;
             }
-            writable();
+            writable(child);
         });
-    } else if (!full && socketSource_) {
-        loop.removeSource(socketSource_);
-        socketSource_ = 0;
+    } else if (!full && child.socketSource) {
+        loop.removeSource(child.socketSource);
+        child.socketSource = 0;
     }
 }
 
-void WebContentProcess::takenUp() {
-    auto& loop = NSRunLoop::mainRunLoop();
-    if (wallTimeout_) loop.cancelRealTimeTimeout(wallTimeout_);
-    wallTimeout_ = 0;
-    std::optional<double> wall = limits_.wallSeconds;
-    if (!wall && !Clock::current()->isManual()) wall = kWallSeconds * (kSanitized ? kSanitizedCPU : 1);
-    if (!wall) return;
-    const uint64_t serial = serial_;
-    wallTimeout_ = loop.addRealTimeTimeout(*wall, [this, serial, wall] {
-        if (serial != serial_) return;
-        wallTimeout_ = 0;
-        std::fprintf(stderr, "The page process took past %g s of real time on a page: stopped\n", *wall);
-        ended();
-    });
-}
-
-void WebContentProcess::readAnswers(int fd, uint64_t serial) {
+void WebContentProcess::readAnswers(int fd, pid_t pid, size_t child, uint64_t serial) {
     // Off the main thread: an answer of megabytes is read and taken apart here, and only what it says
     // crosses to the main thread, in the order the answers came.
     for (;;) {
@@ -360,74 +474,122 @@ void WebContentProcess::readAnswers(int fd, uint64_t serial) {
             if (!readExactly(fd, message.data(), length)) break;
             answer = WebPageWire::readAnswer(message);
         }
-        post({serial, answer ? std::make_shared<const WebPageAnswer>(std::move(*answer)) : nullptr, false});
+        // Read as the answer has come: the process waits for its next request meanwhile.
+        const double cpu = cpuSecondsOf(pid);
+        post({child, serial, answer ? std::make_shared<const WebPageAnswer>(std::move(*answer)) : nullptr, cpu, false, 0});
         // More than any answer may be: nothing after it can be read as one.
         if (!fits) break;
     }
     close(fd);
-    post({serial, nullptr, true});
+    // The process is this thread's to take back, killed or ended by itself; how it ended, and what
+    // it had spent, tell why.
+    int status = 0;
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {}
+    post({child, serial, nullptr, secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime), true, status});
+}
+
+std::mutex& WebContentProcess::arrivalsMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::deque<WebContentProcess::Arrival>& WebContentProcess::arrivals() {
+    static std::deque<Arrival> box;
+    return box;
 }
 
 void WebContentProcess::post(Arrival arrival) {
     {
-        const std::lock_guard<std::mutex> lock(arrivalsMutex_);
-        arrivals_.push_back(std::move(arrival));
+        const std::lock_guard<std::mutex> lock(arrivalsMutex());
+        arrivals().push_back(std::move(arrival));
     }
     wake();
 }
 
 void WebContentProcess::wake() {
     const uint64_t one = 1;
-    while (::write(wake_, &one, sizeof one) < 0 && errno == EINTR) {}
+    while (::write(wakeCounter(), &one, sizeof one) < 0 && errno == EINTR) {}
 }
 
 void WebContentProcess::woken() {
     uint64_t count = 0;
-    while (::read(wake_, &count, sizeof count) < 0 && errno == EINTR) {}
+    while (::read(wakeCounter(), &count, sizeof count) < 0 && errno == EINTR) {}
     takeArrivals();
-    writable();
+    dispatch();
+    for (const auto& child : children_) writable(*child);
 }
 
 void WebContentProcess::takeArrivals() {
     for (;;) {
         Arrival arrival;
         {
-            const std::lock_guard<std::mutex> lock(arrivalsMutex_);
-            if (arrivals_.empty()) return;
-            arrival = std::move(arrivals_.front());
-            arrivals_.pop_front();
+            const std::lock_guard<std::mutex> lock(arrivalsMutex());
+            if (arrivals().empty()) return;
+            arrival = std::move(arrivals().front());
+            arrivals().pop_front();
         }
-        if (arrival.ended) {
-            if (arrival.serial == serial_) ended();
-        } else {
-            answered(arrival.serial, std::move(arrival.answer));
-        }
+        if (arrival.child >= children_.size() || arrival.serial != children_[arrival.child]->serial) continue;
+        if (arrival.ended) ended(arrival);
+        else answered(std::move(arrival));
     }
 }
 
-void WebContentProcess::answered(uint64_t serial, std::shared_ptr<const WebPageAnswer> answer) {
-    if (serial != serial_) return;
-    // An answer nobody asked for, or one that is no answer: the process is not to be trusted.
-    if (written_ == 0 || !answer) {
-        std::fprintf(stderr, "The page process answered with something that is no answer: stopped\n");
-        ended();
+void WebContentProcess::answered(Arrival arrival) {
+    Child& child = *children_[arrival.child];
+    // An answer nobody asked for, one that is no answer, or one for another page: the process is not
+    // to be trusted.
+    if (!child.current || !arrival.answer || arrival.answer->page != child.current->page) {
+        if (child.current) {
+            fail(child, Failure::NoAnswer, "the page process answered with something that is no answer");
+        } else {
+            std::fprintf(stderr, "The page process answered what it was not asked: stopped\n");
+            stop(child);
+        }
+        dispatch();
         return;
     }
-    auto request = queue_.front();
-    queue_.pop_front();
-    --written_;
-    DispatchQueue::endOutsideWork();
-    if (!queue_.empty() && (written_ > 0 || writtenBytes_ > 0)) {
-        takenUp();
-    } else if (wallTimeout_) {
-        NSRunLoop::mainRunLoop().cancelRealTimeTimeout(wallTimeout_);
-        wallTimeout_ = 0;
+    auto request = std::move(child.current);
+    if (child.wallTimeout) NSRunLoop::mainRunLoop().cancelRealTimeTimeout(child.wallTimeout);
+    child.wallTimeout = 0;
+    if (arrival.cpuSeconds >= 0) {
+        child.spent[request->page] += std::max(0.0, arrival.cpuSeconds - child.cpuAtAnswer);
+        child.cpuAtAnswer = arrival.cpuSeconds;
     }
-    finish(*request, std::move(answer));
+    DispatchQueue::endOutsideWork();
+    dispatch();
+    // Told last: whoever asked may ask again at once.
+    finish(*request, {std::move(arrival.answer), Failure::None, {}});
 }
 
-void WebContentProcess::finish(Request& request, std::shared_ptr<const WebPageAnswer> answer) {
+void WebContentProcess::ended(const Arrival& arrival) {
+    Child& child = *children_[arrival.child];
+    if (!child.current) {
+        // Ended between requests: nothing of a page's made it end.
+        stop(child);
+        dispatch();
+        return;
+    }
+    const Request& request = *child.current;
+    const std::string how = "the page process " + describeEnd(arrival.status);
+    // Killed: by the kernel once the request spent its time (its usage says so), else from outside.
+    // Any other end is the page's doing: past its memory, allocations fail and the process aborts.
+    Failure failure = Failure::SpentLimits;
+    if (WIFSIGNALED(arrival.status) && WTERMSIG(arrival.status) == SIGKILL) {
+        const double onRequest = arrival.cpuSeconds - child.cpuAtAnswer;
+        const auto spent = child.spent.find(request.page);
+        const double could = std::min(request.cpuSeconds, request.pageCpuSeconds - (spent == child.spent.end() ? 0 : spent->second));
+        if (onRequest < kSpentShare * could) failure = Failure::StoppedFromOutside;
+    }
+    char reason[160];
+    std::snprintf(reason, sizeof reason, "%s, having spent %.2f s of its CPU time since its last answer", how.c_str(),
+                  std::max(0.0, arrival.cpuSeconds - child.cpuAtAnswer));
+    fail(child, failure, reason);
+    dispatch();
+}
+
+void WebContentProcess::finish(Request& request, Outcome outcome) {
     if (request.cancelled || !request.answered) return;
     const Answered answered = std::move(request.answered);
-    answered(std::move(answer));
+    answered(std::move(outcome));
 }

@@ -16,29 +16,36 @@
 #include "platform/webpage/WebPageLimits.h"
 #include "platform/webpage/WebPageRequest.h"
 
-// The page process as the app sees it, as the phone's newer web view runs web content in a process
-// of its own: the program plumora-web-content, which reads, styles and lays out every page the web
-// views show, never in the app's process. It is started on the first page, kept for the next, and
-// started again when it has ended.
+// The page processes as the app sees them, as the phone's newer web view runs web content in
+// processes of their own: the program plumora-web-content, which reads, styles and lays out the pages
+// the web views show, never in the app's process. A process works on one page's request at a time;
+// a request goes to a process that is free, the one that made its page last if it is, and up to
+// kMostProcesses are started as pages wait, so that a page that takes all of its time in one process
+// holds up no other view's page. A process is kept for the pages after, and started again when it
+// has ended.
 //
-// The main thread never waits for it. A request is written as the socket to the process takes it, on
-// the main run loop; the answers are read on a thread of the process's own, each read into a
-// WebPageAnswer there (it comes from a process that reads pages from anywhere: WebPageWire refuses
-// what is malformed), then handed to the asker on the main thread, in the order the requests were
-// made. A request counts as work off the main thread (DispatchQueue::backgroundWorkCount) until its
-// answer is handed over.
+// The main thread never waits for them. A request is made into bytes off the main thread and written
+// as the socket to its process takes it, on the main run loop; the answers are read on a thread of
+// each process's own, each read into a WebPageAnswer there (it comes from a process that reads pages
+// from anywhere: WebPageWire refuses what is malformed), then handed to the asker on the main thread.
+// A request counts as work off the main thread (DispatchQueue::backgroundWorkCount) until its answer
+// is handed over.
 //
-// The process is stopped from outside: the kernel kills it once a page has spent its CPU time
-// (WebPageLimits::cpuSeconds, which the process arms), the system caps its memory (memoryBytes), and
-// the app kills it when a request has taken wallSeconds of real time, as on a machine too starved to
-// give it its CPU time. A request the process ended on, or answered with something malformed, is
-// answered with nothing; the requests after it go to the next process.
+// A process is stopped from outside: the kernel kills it once a request has spent its CPU time, or
+// its page all that a page may spend (WebPageLimits::cpuSeconds, pageCpuSeconds, which the process
+// arms), the system caps its memory (Limits::memoryBytes), and the app kills it when a request has
+// taken wallSeconds of real time, as on a machine too starved to give it its CPU time. A request
+// the process ended on is answered with why: its page spent its limits (the process's usage at its
+// end says so, or it failed as a page past its memory makes it fail), the process was stopped from
+// outside before that (a kill, the real-time limit), it answered with what is no answer (or an
+// answer for another page: the process is not to be trusted then, and is ended), or no process could
+// be started at all.
 class WebContentProcess {
 public:
     static WebContentProcess& shared();
 
     struct Limits {
-        // The process's own data (heap and mappings of its own); in a build with the sanitizers,
+        // A process's own data (heap and mappings of its own); in a build with the sanitizers,
         // whose process holds far more for the same work, what its allocator keeps resident, three
         // times as much.
         size_t memoryBytes = 256u << 20;
@@ -48,23 +55,41 @@ public:
     };
     static Limits defaultLimits();
     const Limits& limits() const { return limits_; }
-    // Ends the process under way, if any: the next is started with these.
+    // Ends the processes under way, if any: the next are started with these.
     void setLimits(const Limits& limits);
 
-    // Seconds of the page process's CPU time a page may spend: the limits', four times as many in a
-    // build with the sanitizers.
-    static double cpuSecondsFor(const WebPageLimits& limits);
+    // The CPU seconds given in a page's limits as the page process counts them: four times as many in
+    // a build with the sanitizers, whose code is that much slower.
+    static double cpuSecondsFor(double seconds);
 
-    // The answer on the main thread; nothing when the process ended on the request or answered it
-    // with something that is no answer. The page's markup goes apart from the rest of the request:
-    // the request is written out with it off the main thread, a large page never copied on it.
-    using Answered = std::function<void(std::shared_ptr<const WebPageAnswer> answer)>;
+    // Why a request has no answer.
+    enum class Failure {
+        None,
+        CannotStart,          // no process could be started: none will be for the next request either
+        SpentLimits,          // the page spent the time or the memory it may, or made the process fail
+        StoppedFromOutside,   // ended before its page spent its limits: a kill, the real-time limit
+        NoAnswer,             // the process answered with something that is no answer for the request
+    };
+    struct Outcome {
+        std::shared_ptr<const WebPageAnswer> answer;   // nothing on a failure
+        Failure failure = Failure::None;
+        std::string reason;   // what happened, for a line in the log
+    };
+    // The outcome on the main thread. The page's markup goes apart from the rest of the request: the
+    // request is made into bytes off the main thread and its markup written from the one copy given.
+    using Answered = std::function<void(Outcome outcome)>;
     uint64_t send(WebPageRequest request, std::shared_ptr<const std::string> html, Answered answered);
     // The answer is not wanted any more: it is not handed over.
     void cancel(uint64_t ticket);
 
-    // The process under way; 0 when none is.
-    pid_t pid() const { return pid_; }
+    static constexpr size_t kMostProcesses = 4;
+    // Processes started at most at once; for tests.
+    void setMostProcesses(size_t most);
+
+    // A process working on a request, else one alive; 0 when none is.
+    pid_t pid() const;
+    // The processes alive now.
+    size_t processesAlive() const;
     // Requests sent and processes started since the app began.
     uint64_t requestsSent() const { return requestsSent_; }
     uint64_t processesStarted() const { return processesStarted_; }
@@ -72,68 +97,63 @@ public:
     // The program started (the first word) with its arguments before the channel's and the app's
     // process id; empty for plumora-web-content where the app finds it. For tests.
     void setProgram(std::vector<std::string> command);
-    // Ends the process under way, if any, as though it had been killed.
+    // The program the app starts: PLUMORA_WEB_CONTENT when set, else beside the app, else where the
+    // build made it.
+    std::string programPath() const;
+    // Ends every process under way, as though each had been killed from outside.
     void end();
 
     WebContentProcess(const WebContentProcess&) = delete;
     WebContentProcess& operator=(const WebContentProcess&) = delete;
 
 private:
-    struct Request {
-        uint64_t ticket = 0;
-        Answered answered;
-        bool cancelled = false;
-        // Made off the main thread; written once made.
-        std::mutex framing;
-        std::string frame;
-        bool framed = false;
+    struct Request;
+    struct Child;
+    // What a reader has read (an answer, nothing where it was no answer, or its process's end with its
+    // wait status), handed to the main thread through a box of its own, taken when the run loop is
+    // woken for it (and before any request is sent).
+    struct Arrival {
+        size_t child = 0;
+        uint64_t serial = 0;
+        std::shared_ptr<const WebPageAnswer> answer;
+        double cpuSeconds = -1;   // the process's CPU time then; negative when it could not be read
+        bool ended = false;
+        int status = 0;
     };
 
     WebContentProcess();
     ~WebContentProcess() = default;
 
-    bool start();
-    // Kills the process under way and lets go of it.
-    void stop();
-    // The process has ended, or is to: the request it was working on is answered with nothing, and
-    // the rest go to a new one.
-    void ended();
-    // The reader of a process's answers, on a thread of its own until the process's end.
-    void readAnswers(int fd, uint64_t serial);
-    void answered(uint64_t serial, std::shared_ptr<const WebPageAnswer> answer);
-    // What the reader has read (an answer, nothing where it was no answer, or the process's end),
-    // handed to the main thread through a box of its own, taken when the run loop is woken for it
-    // (and before any request is sent).
-    struct Arrival {
-        uint64_t serial = 0;
-        std::shared_ptr<const WebPageAnswer> answer;
-        bool ended = false;
-    };
-    void post(Arrival arrival);
+    // Starts the child's process; the reason it could not be otherwise.
+    std::optional<std::string> start(Child& child);
+    // Kills the child's process and lets go of it (its reader reaps it).
+    void stop(Child& child);
+    // Gives waiting requests to free processes, starting processes where none is free.
+    void dispatch();
+    Child* freeChildFor(const Request& request);
+    void failAllWaiting(const std::string& reason);
+    // The child's request gets no answer, for the failure; the child is stopped.
+    void fail(Child& child, Failure failure, const std::string& reason);
+    void writable(Child& child);
+    void armWallTime(Child& child);
+    static void readAnswers(int fd, pid_t pid, size_t child, uint64_t serial);
+    void answered(Arrival arrival);
+    void ended(const Arrival& arrival);
+    static void post(Arrival arrival);
+    static std::mutex& arrivalsMutex();
+    static std::deque<Arrival>& arrivals();
     void takeArrivals();
     // From any thread: the main run loop takes what has arrived and writes what is made (woken).
-    void wake();
+    static void wake();
     void woken();
-    void writable();
-    // The request at the head of the queue is the one the process works on: its real time starts.
-    void takenUp();
-    void finish(Request& request, std::shared_ptr<const WebPageAnswer> answer);
-    std::string programPath() const;
+    void finish(Request& request, Outcome outcome);
 
     Limits limits_;
+    size_t mostProcesses_ = kMostProcesses;
     std::vector<std::string> program_;
-    pid_t pid_ = 0;
-    int socket_ = -1;
-    uint64_t socketSource_ = 0;
-    uint64_t wallTimeout_ = 0;
-    uint64_t serial_ = 0;          // of processes started, so that late calls about an ended one are dropped
-
-    std::deque<std::shared_ptr<Request>> queue_;   // sent or to be sent, answered in this order
-    int wake_ = -1;   // an event counter the main run loop watches
-    std::mutex arrivalsMutex_;
-    std::deque<Arrival> arrivals_;
-    size_t written_ = 0;           // requests of the queue written whole
-    size_t writtenBytes_ = 0;      // of the request being written
+    std::vector<std::unique_ptr<Child>> children_;   // never fewer: a child's slot is reused
+    std::deque<std::shared_ptr<Request>> waiting_;   // sent, not yet given to a process
+    uint64_t serial_ = 0;                            // of processes started, so that late news of an ended one is dropped
 
     uint64_t nextTicket_ = 1;
     uint64_t requestsSent_ = 0;

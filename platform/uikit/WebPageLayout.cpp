@@ -4,10 +4,17 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
+#include <time.h>
+
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/graphics/NSAttributedString.h"
+#include "platform/graphics/TextLayout.h"
+#include "platform/graphics/UIFont.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/WebContentProcess.h"
@@ -23,6 +30,24 @@ double wholePoints(double length) {
     return std::floor(std::clamp(length, -33'554'431.0, 33'554'431.0));
 }
 
+// Times a page is asked again at its full limits after its process was stopped from outside.
+constexpr int kMostFairRetries = 2;
+// Seconds of the main thread's time a turn spends loading an answer's faces (at least one a turn).
+constexpr double kFaceSlice = 0.004;
+
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The main thread's time, or the manual clock's under one (tests), which stands still meanwhile.
+double sliceClock() { return Clock::current()->isManual() ? Clock::current()->now() : threadSeconds(); }
+
+std::string faceKey(const WebDrawingList::Font& font) {
+    return font.faceName + ' ' + std::to_string(std::clamp(font.points, 1, WebPagePainter::kMostPoints));
+}
+
 const std::string kNoText;
 const std::vector<std::string> kNoScripts;
 
@@ -34,7 +59,7 @@ struct WebPageLayout::State : std::enable_shared_from_this<State> {
     // Asks the page process for the page as it is now, unless a request is under way: then once it
     // has been answered.
     void ask() {
-        if (ticket != 0) {
+        if (ticket != 0 || preparing) {
             askAgain = true;
             return;
         }
@@ -51,7 +76,8 @@ struct WebPageLayout::State : std::enable_shared_from_this<State> {
         request.screenHeight = screen->bounds().size.height;
         request.screenScale = screen->scale();
         request.limits = limits;
-        request.limits.cpuSeconds = WebContentProcess::cpuSecondsFor(limits);
+        request.limits.cpuSeconds = WebContentProcess::cpuSecondsFor(limits.cpuSeconds);
+        request.limits.pageCpuSeconds = WebContentProcess::cpuSecondsFor(limits.pageCpuSeconds);
         request.cutShort = attempt == Attempt::CutShort;
         for (const auto& sheet : resources->styleSheetsArrived()) request.styleSheets.push_back({sheet.URL, *sheet.text});
         picturesAsked.clear();
@@ -61,48 +87,105 @@ struct WebPageLayout::State : std::enable_shared_from_this<State> {
         }
         sheetsAsked = request.styleSheets.size();
         askedWidth = wholePoints(viewport.width);
-        ticket = WebContentProcess::shared().send(std::move(request), html, [weak = weak_from_this()](std::shared_ptr<const WebPageAnswer> answer) {
-            if (auto self = weak.lock()) self->answered(std::move(answer));
+        ticket = WebContentProcess::shared().send(std::move(request), html, [weak = weak_from_this()](WebContentProcess::Outcome outcome) {
+            if (auto self = weak.lock()) self->answered(std::move(outcome));
         });
     }
 
-    void answered(std::shared_ptr<const WebPageAnswer> given) {
+    void answered(WebContentProcess::Outcome outcome) {
         ticket = 0;
-        if (given && given->page == page) {
-            answer = std::move(given);
-            painter = std::make_unique<WebPagePainter>(
-                std::shared_ptr<const WebDrawingList>(answer, &answer->drawing),
-                [weak = std::weak_ptr<WebPageResources>(resources)](const std::string& url) -> std::shared_ptr<UIImage> {
-                    auto resources = weak.lock();
-                    return resources ? resources->image(url) : nullptr;
-                });
-            awaited = std::unordered_set<std::string>(answer->awaitedPictures.begin(), answer->awaitedPictures.end());
-            // What the page names loads now; what has arrived meanwhile and was waited for asks again.
-            for (const auto& resource : answer->resources) {
-                if (resource.kind == WebPageAnswer::ResourceKind::StyleSheet) resources->styleSheet(resource.URL);
-                else resources->image(resource.URL);
-            }
-            // What arrived after the request was written and is not in the answer: a sheet, or a
-            // picture it waited for.
-            if (resources->styleSheetsArrived().size() != sheetsAsked) askAgain = true;
-            for (const auto& picture : resources->picturesArrived())
-                if (!picturesAsked.count(picture.URL) && awaited.count(picture.URL)) askAgain = true;
-        } else if (attempt == Attempt::Whole) {
-            // The process ended on the page (or answered with nothing to read): once more, cut short,
-            // in a fresh one.
+        if (outcome.answer && outcome.answer->page == page) {
+            prepare(std::move(outcome.answer));
+            return;
+        }
+        using Failure = WebContentProcess::Failure;
+        if (outcome.failure == Failure::StoppedFromOutside && fairRetries < kMostFairRetries) {
+            // Nothing says the page was at fault: it is asked again as it was, in a fresh process.
+            ++fairRetries;
+            ask();
+            return;
+        }
+        if (outcome.failure != Failure::CannotStart && attempt == Attempt::Whole) {
+            // The page ended the process (or its answer was none): once more, cut short, in a fresh one.
             attempt = Attempt::CutShort;
             ask();
             return;
-        } else {
-            if (attempt != Attempt::GivenUp) {
-                std::fprintf(stderr, "The page %s stopped the page process twice: shown empty\n", url.c_str());
-            }
-            attempt = Attempt::GivenUp;
-            gaveUp = true;
-            answer.reset();
-            painter.reset();
-            askAgain = false;
         }
+        giveUp(outcome.reason.empty() ? "the page process gave no answer" : outcome.reason);
+    }
+
+    void giveUp(const std::string& reason) {
+        if (attempt == Attempt::GivenUp) return;
+        std::fprintf(stderr, "The page %s could not be shown: %s\n", url.c_str(), reason.c_str());
+        attempt = Attempt::GivenUp;
+        askAgain = false;
+        answer.reset();
+        painter.reset();
+        ++drawingSerial;
+        if (!ready) {
+            failed = true;
+            if (failedCall) {
+                const auto call = failedCall;
+                call(reason);
+            }
+            return;
+        }
+        tell();
+    }
+
+    // The answer is drawn once its faces are loaded, a few each turn.
+    void prepare(std::shared_ptr<const WebPageAnswer> given) {
+        preparing = std::move(given);
+        loadFaces();
+    }
+
+    void loadFaces() {
+        const double started = sliceClock();
+        bool loadedOne = false;
+        for (const auto& font : preparing->drawing.fonts) {
+            const std::string key = faceKey(font);
+            if (faces.count(key)) continue;
+            if (loadedOne && sliceClock() - started >= kFaceSlice) {
+                NSRunLoop::mainRunLoop().enqueue([weak = weak_from_this()] {
+                    if (auto self = weak.lock()) self->loadFaces();
+                });
+                return;
+            }
+            auto face = WebPagePainter::faceFor(font);
+            // Laying a sample out loads the face at its size: what drawing its first word would.
+            NSTextAttributes sample;
+            sample.font = face;
+            TextLayout::shared(NSAttributedString("x", sample));
+            faces.emplace(key, std::move(face));
+            loadedOne = true;
+        }
+        auto ready = std::move(preparing);
+        preparing.reset();
+        adopt(std::move(ready));
+    }
+
+    void adopt(std::shared_ptr<const WebPageAnswer> given) {
+        answer = std::move(given);
+        std::vector<std::shared_ptr<UIFont>> fonts;
+        for (const auto& font : answer->drawing.fonts) fonts.push_back(faces.at(faceKey(font)));
+        painter = std::make_unique<WebPagePainter>(
+            std::shared_ptr<const WebDrawingList>(answer, &answer->drawing),
+            [weak = std::weak_ptr<WebPageResources>(resources)](const std::string& url, CGSize pixels, CGRect box) -> std::shared_ptr<UIImage> {
+                auto resources = weak.lock();
+                return resources ? resources->drawable(url, pixels, box) : nullptr;
+            },
+            std::move(fonts));
+        awaited = std::unordered_set<std::string>(answer->awaitedPictures.begin(), answer->awaitedPictures.end());
+        // What the page names loads now; what has arrived meanwhile and was waited for asks again.
+        for (const auto& resource : answer->resources) {
+            if (resource.kind == WebPageAnswer::ResourceKind::StyleSheet) resources->styleSheet(resource.URL);
+            else resources->image(resource.URL);
+        }
+        // What arrived after the request was written and is not in the answer: a sheet, or a picture
+        // it waited for.
+        if (resources->styleSheetsArrived().size() != sheetsAsked) askAgain = true;
+        for (const auto& picture : resources->picturesArrived())
+            if (!picturesAsked.count(picture.URL) && awaited.count(picture.URL)) askAgain = true;
         ++drawingSerial;
         if (askAgain) ask();
         tell();
@@ -125,10 +208,8 @@ struct WebPageLayout::State : std::enable_shared_from_this<State> {
 
     void arrived(WebPageResources::Kind kind, const std::string& resource) {
         if (kind == WebPageResources::Kind::StyleSheet) restyle = true;
-        if (kind == WebPageResources::Kind::Image) {
-            pictureCame = true;
-            if (awaited.count(resource)) relayout = true;
-        }
+        if (kind == WebPageResources::Kind::Image && awaited.count(resource)) relayout = true;
+        if (kind == WebPageResources::Kind::Drawable || kind == WebPageResources::Kind::Image) pictureCame = true;  // TODO(merge): Drawable only
         if (updateQueued) return;
         updateQueued = true;
         // Once for all that arrived in this turn of the loop.
@@ -163,8 +244,12 @@ struct WebPageLayout::State : std::enable_shared_from_this<State> {
     uint64_t ticket = 0;
     bool askAgain = false;
     Attempt attempt = Attempt::Whole;
-    bool gaveUp = false;
+    int fairRetries = 0;
+    bool failed = false;
+    bool bytesCut = false;
     std::shared_ptr<const WebPageAnswer> answer;
+    std::shared_ptr<const WebPageAnswer> preparing;   // its faces loading
+    std::unordered_map<std::string, std::shared_ptr<UIFont>> faces;   // loaded, by name and size
     std::unique_ptr<WebPagePainter> painter;
     std::unordered_set<std::string> awaited;
     size_t sheetsAsked = 0;                          // in the last request
@@ -177,11 +262,13 @@ struct WebPageLayout::State : std::enable_shared_from_this<State> {
     uint64_t drawingSerial = 0;
     Changed readyCall;
     Changed changedCall;
+    std::function<void(const std::string&)> failedCall;
 };
 
 WebPageLayout::WebPageLayout(std::shared_ptr<const std::string> html, std::string url, std::string encoding,
-                             std::string userAgent, WebPageLimits limits)
+                             std::string userAgent, WebPageLimits limits, bool bytesCut)
     : state_(std::make_shared<State>()) {
+    state_->bytesCut = bytesCut;
     state_->html = html ? std::move(html) : std::make_shared<const std::string>();
     state_->url = url;
     state_->encoding = std::move(encoding);
@@ -198,9 +285,11 @@ WebPageLayout::~WebPageLayout() {
 }
 
 void WebPageLayout::setReady(Changed ready) { state_->readyCall = std::move(ready); }
+void WebPageLayout::setFailed(std::function<void(const std::string& reason)> failed) { state_->failedCall = std::move(failed); }
+bool WebPageLayout::failed() const { return state_->failed; }
 void WebPageLayout::setChanged(Changed changed) { state_->changedCall = std::move(changed); }
 bool WebPageLayout::isReady() const { return state_->ready; }
-bool WebPageLayout::isAsking() const { return state_->ticket != 0 || state_->updateQueued; }
+bool WebPageLayout::isAsking() const { return state_->ticket != 0 || state_->updateQueued || state_->preparing; }
 uint64_t WebPageLayout::drawingSerial() const { return state_->drawingSerial; }
 
 void WebPageLayout::layOut(CGSize viewport) {
@@ -217,13 +306,19 @@ CGSize WebPageLayout::size() const {
 }
 
 bool WebPageLayout::cut() const {
-    return state_->attempt != State::Attempt::Whole || (state_->answer && state_->answer->cut);
+    return state_->bytesCut || state_->attempt != State::Attempt::Whole || (state_->answer && state_->answer->cut);
 }
 
-WebPagePainter::Painted WebPageLayout::draw(CGContext& context, CGRect rect, const WebPagePainter::Budget& budget) {
-    if (!state_->painter || CGRectIsEmpty(rect)) return {};
-    return state_->painter->paint(context, rect, budget);
+void WebPageLayout::draw(CGContext& context, CGRect rect) {
+    if (state_->painter && !CGRectIsEmpty(rect)) state_->painter->paint(context, rect);
 }
+
+bool WebPageLayout::draw(CGContext& context, CGRect rect, WebPagePainter::Progress& progress, const WebPagePainter::Slice& slice) {
+    if (!state_->painter || CGRectIsEmpty(rect)) return true;
+    return state_->painter->paint(context, rect, progress, slice);
+}
+
+void WebPageLayout::setShown(std::optional<CGRect> visible) { state_->resources->setShown(visible); }
 
 std::optional<std::string> WebPageLayout::linkAtPoint(CGPoint point) const {
     const auto& answer = state_->answer;

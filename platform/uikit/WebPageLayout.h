@@ -21,28 +21,36 @@ class WebPageResources;
 // coordinates: points from its top left, one CSS pixel a point, as wide as the view.
 //
 // The page is asked for once it has arrived, and again for another width, for a style sheet that has
-// arrived, and for a picture whose size its layout or drawing waited for, one request at a time: what
-// comes meanwhile goes into the next. It is ready once the first answer has come; each answer after
-// that tells the owner that the page has changed. Its pictures and style sheets load meanwhile
-// (WebPageResources); a picture that arrives is drawn at once.
+// arrived, and for a picture whose size its layout waited for, one request at a time: what comes
+// meanwhile goes into the next. An answer is drawn once the faces it names are loaded, a few on each
+// turn of the run loop, so that no tile waits for one. The page is ready once the first answer is;
+// each answer after that tells the owner that the page has changed. Its pictures and style sheets
+// load meanwhile (WebPageResources); a picture that arrives is drawn at once.
 //
-// A page the process ended on (it spent its time or its memory, or it crashed) is asked once more,
-// read as far as an eighth of its limits, in a fresh process; if that ends too, the page is shown
-// empty, with one line in the log. An answer is never waited for on the main thread.
+// A page whose process was stopped from outside before the page spent its limits (a kill, the
+// real-time limit of a starved machine) is asked again at its full limits, twice at most. A page that
+// spent them (or made the process fail, or was answered with what is no answer) is asked once more,
+// read as far as an eighth of its limits, in a fresh process; if that ends too, or no process can be
+// started, the page has failed, with one line in the log saying which page and why: a page not yet
+// ready fails its load, one shown already is shown empty. An answer is never waited for on the main
+// thread.
 class WebPageLayout {
 public:
     using Changed = std::function<void()>;
 
     // url: the page's address ("about:blank" for none); encoding: its answer's charset, empty to take
     // it from the page.
+    // bytesCut: the page's bytes stopped at their limit, so that it is cut whatever its layout.
     WebPageLayout(std::shared_ptr<const std::string> html, std::string url, std::string encoding, std::string userAgent,
-                  WebPageLimits limits = {});
+                  WebPageLimits limits = {}, bool bytesCut = false);
     ~WebPageLayout();
     WebPageLayout(const WebPageLayout&) = delete;
     WebPageLayout& operator=(const WebPageLayout&) = delete;
 
-    // Told once, when the first answer has come (or the page is shown empty).
+    // Told once, when the first answer has come.
     void setReady(Changed ready);
+    // Told once, instead, when the page fails before it is ready: why.
+    void setFailed(std::function<void(const std::string& reason)> failed);
     // Told when a later answer, or a picture that arrived, has changed what the page draws.
     void setChanged(Changed changed);
     bool isReady() const;
@@ -55,12 +63,18 @@ public:
     CGSize size() const;
     // Whether something of the page was left out: for a limit, or the page stopped.
     bool cut() const;
+    // Whether the page failed: nothing of it is shown.
+    bool failed() const;
     // Whether a request for the page is under way, or about to be for what has arrived.
     bool isAsking() const;
 
-    // Draws what lies in the rectangle, within the budget.
-    WebPagePainter::Painted draw(CGContext& context, CGRect rect, const WebPagePainter::Budget& budget);
-    WebPagePainter::Painted draw(CGContext& context, CGRect rect) { return draw(context, rect, WebPagePainter::Budget()); }
+    // Draws what lies in the rectangle: in one go, or a slice of it from where `progress` stands (see
+    // WebPagePainter), true once done.
+    void draw(CGContext& context, CGRect rect);
+    bool draw(CGContext& context, CGRect rect, WebPagePainter::Progress& progress, const WebPagePainter::Slice& slice);
+    // Where the page shows, in its coordinates; nothing when it shows nowhere (its pictures farthest
+    // from the screen then).
+    void setShown(std::optional<CGRect> visible);
     // Changes whenever what the page draws does: an answer, a picture that arrived.
     uint64_t drawingSerial() const;
 

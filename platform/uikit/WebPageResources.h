@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -24,7 +25,7 @@ class UIImage;
 // absent, and the page draws without them. Letting the resources go cancels what is still loading.
 class WebPageResources : public std::enable_shared_from_this<WebPageResources> {
 public:
-    enum class Kind { Image, StyleSheet };
+    enum class Kind { Image, StyleSheet, Drawable };
     // Told on the main thread, once for each resource that has arrived.
     using Arrived = std::function<void(Kind kind, const std::string& url)>;
 
@@ -36,6 +37,8 @@ public:
     // By absolute URL: what has arrived, else nothing (and the load starts if it has not).
     std::shared_ptr<UIImage> image(const std::string& url);
     const std::string* styleSheet(const std::string& url);
+    std::shared_ptr<UIImage> drawable(const std::string& url, CGSize, CGRect) { return image(url); }
+    void setShown(std::optional<CGRect>) {}
 
     // The style sheets that have arrived, in the order they did, and the pictures with their sizes.
     struct StyleSheet {

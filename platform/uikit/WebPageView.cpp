@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NSRunLoop.h"
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
@@ -15,8 +18,10 @@
 
 namespace {
 
-// Tiles held at most: those nearest what shows stay.
+// Whole tiles held at most, and tiles of the page as it was: those nearest what shows stay.
 constexpr size_t kMostTiles = 8;
+// Tiles under way this far from what shows go on being drawn; farther ones are dropped.
+constexpr long kTilesAhead = 2;
 
 double threadSeconds() {
     timespec now{};
@@ -24,7 +29,27 @@ double threadSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+long distance(long index, long first, long last) { return index < first ? first - index : index > last ? index - last : 0; }
+
+template <class Map>
+void keepNearest(Map& map, size_t most, long first, long last) {
+    while (map.size() > most) {
+        const auto front = map.begin(), back = std::prev(map.end());
+        map.erase(distance(front->first, first, last) >= distance(back->first, first, last) ? front : back);
+    }
+}
+
 }  // namespace
+
+// Tiles drawn on between frames are work the app has not finished: whoever waits for the app to be
+// quiet (a tour's step, the end of the app) waits for them too.
+class WebPageView::OutsideWork {
+public:
+    OutsideWork() { DispatchQueue::beginOutsideWork(); }
+    ~OutsideWork() { DispatchQueue::endOutsideWork(); }
+    OutsideWork(const OutsideWork&) = delete;
+    OutsideWork& operator=(const OutsideWork&) = delete;
+};
 
 WebPageView::WebPageView() = default;
 WebPageView::~WebPageView() = default;
@@ -45,7 +70,8 @@ void WebPageView::initWithFrame(CGRect frame) {
 
 void WebPageView::showPage(std::unique_ptr<WebPageLayout> layout, std::function<void()> changed) {
     layout_ = std::move(layout);   // the old page's loads stop as it goes
-    tiles_.clear();
+    // What the old page showed stays until the new page's tiles are whole.
+    useKey({~uint64_t{0}, tileKey_.width, tileKey_.scale});
     if (layout_) {
         layout_->setChanged([weak = std::weak_ptr<WebPageView>(sharedAs<WebPageView>()), changed = std::move(changed)] {
             if (auto self = weak.lock()) self->setNeedsDisplay();
@@ -61,43 +87,109 @@ void WebPageView::layOutPage(CGSize viewport) {
 
 CGFloat WebPageView::pageHeight() const { return layout_ ? layout_->size().height : 0; }
 
-void WebPageView::setTileBudget(TileBudget budget) {
-    tileBudget_ = std::move(budget);
+void WebPageView::setTileSlice(TileSlice slice) {
+    tileSlice_ = std::move(slice);
     tiles_.clear();
+    shownBefore_.clear();
+    underWay_.clear();
     setNeedsDisplay();
 }
 
 void WebPageView::didMoveToWindow() {
     UIView::didMoveToWindow();
-    if (!window()) tiles_.clear();
+    if (window()) return;
+    if (layout_) layout_->setShown(std::nullopt);
+    tiles_.clear();
+    shownBefore_.clear();
+    underWay_.clear();
 }
 
-std::shared_ptr<UIImage> WebPageView::tile(long index, CGFloat scale) {
-    const TileKey key{layout_->drawingSerial(), bounds().size.width, scale};
-    if (!(key == tileKey_)) {
-        tiles_.clear();
-        tileKey_ = key;
+WebPagePainter::Slice WebPageView::sliceOf(double seconds) const {
+    WebPagePainter::Slice slice;
+    slice.seconds = seconds;
+    slice.clock = tileSlice_.clock;
+    if (!slice.clock) {
+        if (Clock::current()->isManual()) slice.clock = [] { return Clock::current()->now(); };
+        else slice.clock = threadSeconds;
     }
-    if (const auto found = tiles_.find(index); found != tiles_.end()) return found->second;
+    return slice;
+}
 
-    const CGFloat top = index * kTileHeight;
-    const CGRect band = CGRectMake(0, top, key.width, kTileHeight);
-    CGContext context(band.size, false, scale);
-    context.translateCTM(0, -top);
-    WebPagePainter::Budget budget;
-    budget.decorations = tileBudget_.decorations;
-    budget.everything = tileBudget_.everything;
-    budget.clock = tileBudget_.clock;
-    if (!budget.clock) {
-        if (Clock::current()->isManual()) budget.clock = [] { return Clock::current()->now(); };
-        else budget.clock = threadSeconds;
+void WebPageView::useKey(const TileKey& key) {
+    if (key == tileKey_) return;
+    // The page's bands as they were drawn stay shown until the new ones are whole, where they still
+    // fit: at the same width and scale.
+    if (key.width == tileKey_.width && key.scale == tileKey_.scale) {
+        for (auto& [index, image] : tiles_) shownBefore_[index] = std::move(image);
+    } else {
+        shownBefore_.clear();
     }
-    lastTilePainted_ = layout_->draw(context, band, budget);
-    ++tilesDrawn_;
-    if (lastTilePainted_.decorationsLeftOut > 0 || lastTilePainted_.operationsLeftOut > 0) ++tilesCut_;
-    auto image = context.takeImage();
+    tiles_.clear();
+    underWay_.clear();
+    tileKey_ = key;
+}
+
+std::shared_ptr<UIImage> WebPageView::drawTile(long index, double seconds) {
+    TileUnderWay& tile = underWay_[index];
+    const CGFloat top = index * kTileHeight;
+    const CGRect band = CGRectMake(0, top, tileKey_.width, kTileHeight);
+    if (!tile.context) {
+        tile.context = std::make_unique<CGContext>(band.size, false, tileKey_.scale);
+        tile.context->translateCTM(0, -top);
+    }
+    const bool whole = layout_->draw(*tile.context, band, tile.progress, sliceOf(seconds));
+    ++slicesDrawn_;
+    if (!whole) return nullptr;
+    auto image = tile.context->takeImage();
+    underWay_.erase(index);
+    shownBefore_.erase(index);
     tiles_[index] = image;
+    ++tilesDrawn_;
     return image;
+}
+
+void WebPageView::goOnLater() {
+    if (goingOn_) return;
+    goingOn_ = std::make_unique<OutsideWork>();
+    NSRunLoop::mainRunLoop().enqueue([weak = std::weak_ptr<WebPageView>(sharedAs<WebPageView>())] {
+        if (auto self = weak.lock()) self->goOn();
+    });
+}
+
+void WebPageView::goOn() {
+    goingOn_.reset();
+    if (!layout_ || underWay_.empty() || bounds().size.width != tileKey_.width) {
+        underWay_.clear();
+        return;
+    }
+    // A page that changed since stops what was under way: the next frame starts the new tiles.
+    if (layout_->drawingSerial() != tileKey_.drawing) {
+        underWay_.clear();
+        setNeedsDisplay();
+        return;
+    }
+    // One slice of the thread's time a turn, for the tiles under way nearest what shows first.
+    std::vector<long> order;
+    for (const auto& [index, tile] : underWay_) order.push_back(index);
+    std::stable_sort(order.begin(), order.end(), [&](long a, long b) {
+        return distance(a, shownFirst_, shownLast_) < distance(b, shownFirst_, shownLast_);
+    });
+    const auto slice = sliceOf(tileSlice_.seconds);
+    const double started = slice.clock();
+    bool finished = false;
+    for (const long index : order) {
+        const double left = tileSlice_.seconds - (slice.clock() - started);
+        if (left <= 0 && index != order.front()) break;
+        finished = drawTile(index, std::max(left, 0.0)) != nullptr || finished;
+    }
+    if (finished) setNeedsDisplay();
+    if (!underWay_.empty()) goOnLater();
+}
+
+void WebPageView::trim(long first, long last) {
+    keepNearest(tiles_, kMostTiles, first, last);
+    keepNearest(shownBefore_, kMostTiles, first, last);
+    std::erase_if(underWay_, [&](const auto& tile) { return distance(tile.first, first, last) > kTilesAhead; });
 }
 
 void WebPageView::drawRect(CGContext& context, CGRect) {
@@ -109,20 +201,33 @@ void WebPageView::drawRect(CGContext& context, CGRect) {
         context.fillRect(visible);
     }
     if (!layout_ || bounds().size.width <= 0 || !std::isfinite(visible.origin.y)) return;
-    const CGFloat scale = context.scale();
+    useKey({layout_->drawingSerial(), bounds().size.width, context.scale()});
     const long first = static_cast<long>(std::floor(std::max<CGFloat>(0, CGRectGetMinY(visible)) / kTileHeight));
     const long last = static_cast<long>(std::floor(std::max<CGFloat>(0, CGRectGetMaxY(visible) - 1e-6) / kTileHeight));
+    shownFirst_ = first;
+    shownLast_ = last;
+    layout_->setShown(visible);
+    // The frame draws its new tiles for one slice between them (at least one operation); what is not
+    // whole by then goes on at the next turns, its band showing what it showed before.
+    const auto slice = sliceOf(tileSlice_.seconds);
+    const double started = slice.clock();
+    bool sliced = false;
     for (long index = first; index <= last; ++index) {
-        const auto image = tile(index, scale);
-        context.drawImage(*image, CGRectMake(0, index * kTileHeight, bounds().size.width, kTileHeight));
+        std::shared_ptr<UIImage> image;
+        if (const auto found = tiles_.find(index); found != tiles_.end()) image = found->second;
+        if (!image) {
+            const double left = tileSlice_.seconds - (slice.clock() - started);
+            if (left > 0 || !sliced) image = drawTile(index, std::max(left, 0.0));
+            else underWay_[index];   // started at the next turn
+            sliced = true;
+        }
+        if (!image) {
+            if (const auto before = shownBefore_.find(index); before != shownBefore_.end()) image = before->second;
+        }
+        if (image) context.drawImage(*image, CGRectMake(0, index * kTileHeight, bounds().size.width, kTileHeight));
     }
-    // The tiles that show stay, and those nearest them.
-    while (tiles_.size() > kMostTiles) {
-        const auto farthest = std::abs(tiles_.begin()->first - first) > std::abs(std::prev(tiles_.end())->first - last)
-                                  ? tiles_.begin()
-                                  : std::prev(tiles_.end());
-        tiles_.erase(farthest);
-    }
+    trim(first, last);
+    if (!underWay_.empty()) goOnLater();
 }
 
 bool WebPageView::gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) {

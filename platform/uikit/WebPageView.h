@@ -4,12 +4,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/uikit/UIGestureRecognizerDelegate.h"
 #include "platform/uikit/UIView.h"
 #include "platform/webpage/WebPagePainter.h"
 
+class CGContext;
 class UIGestureRecognizer;
 class UIImage;
 class WebPageLayout;
@@ -21,10 +23,12 @@ class WebPageLayout;
 //
 // The page is drawn into tiles, bands of the page as wide as the view, kept until the page, its width
 // or a picture of it changes: a frame, or a scroll step, copies the tiles that show, and draws only
-// a tile that shows for the first time. Drawing a tile has a budget of the thread's time (see
-// WebPagePainter): past it the tile is finished without its remaining decorations, and then without
-// anything more, so that no page holds the main thread long whatever it is made of. Under a manual
-// clock (tests) that time is the clock's, which stands still while a tile is drawn.
+// a tile that shows for the first time. A tile is drawn in slices of the main thread's time: one
+// within the frame that first shows it, the rest on the next turns of the run loop, each going on
+// where the last stopped, until the tile is whole; only a whole tile is kept, and it is the same, pixel
+// for pixel, as one drawn in one go. Until then its band shows what it showed before, or the page's
+// background. Nothing is ever left out for time. Under a manual clock (tests) a slice's time is the
+// clock's, which stands still while a tile is drawn.
 class WebPageView : public UIView, public UIGestureRecognizerDelegate {
 public:
     WebPageView();
@@ -43,21 +47,19 @@ public:
     // The view whose opaqueness decides whether the page is drawn on white (not owned).
     void setCanvasOwner(const std::weak_ptr<UIView>& owner) { canvasOwner_ = owner; }
 
-    // A tile's budget, in seconds of the thread's time: decorations past the first, anything past the
-    // second.
-    struct TileBudget {
-        double decorations = 0.004;
-        double everything = 0.008;
-        // The clock; none for the thread's own time (the manual clock's under a manual clock).
+    // A tile's slice: seconds of the clock; none for the thread's own time (the manual clock's under
+    // a manual clock).
+    struct TileSlice {
+        double seconds = 0.004;
         std::function<double()> clock;
     };
-    void setTileBudget(TileBudget budget);
-    // Tiles drawn since the view was made, those of them that left something out for their budget,
-    // and those held now; what the last tile drawn left out.
+    void setTileSlice(TileSlice slice);
+    // Tiles drawn whole since the view was made, the slices they took, those held now, and those
+    // under way.
     uint64_t tilesDrawn() const { return tilesDrawn_; }
-    uint64_t tilesCut() const { return tilesCut_; }
+    uint64_t slicesDrawn() const { return slicesDrawn_; }
     size_t tilesHeld() const { return tiles_.size(); }
-    const WebPagePainter::Painted& lastTilePainted() const { return lastTilePainted_; }
+    size_t tilesUnderWay() const { return underWay_.size(); }
     // The points from the top of the page each tile covers.
     static constexpr CGFloat kTileHeight = 256;
 
@@ -74,16 +76,35 @@ private:
         CGFloat scale = 0;
         bool operator==(const TileKey&) const = default;
     };
-    std::shared_ptr<UIImage> tile(long index, CGFloat scale);
+    // A tile being drawn, between its slices.
+    struct TileUnderWay {
+        std::unique_ptr<CGContext> context;
+        WebPagePainter::Progress progress;
+    };
+    class OutsideWork;
+
+    // Keeps the tiles for the key, or lets them go for another: the whole ones stay shown meanwhile.
+    void useKey(const TileKey& key);
+    // Draws the tile on for a slice of `seconds` (starting it if need be); its image once whole.
+    std::shared_ptr<UIImage> drawTile(long index, double seconds);
+    // Draws the tiles under way on, on the next turn of the run loop.
+    void goOnLater();
+    void goOn();
+    WebPagePainter::Slice sliceOf(double seconds) const;
+    void trim(long first, long last);
 
     std::unique_ptr<WebPageLayout> layout_;
     std::function<void(const std::string& href)> linkTapped_;
     std::weak_ptr<UIView> canvasOwner_;
     std::weak_ptr<UIGestureRecognizer> linkTap_;
-    TileBudget tileBudget_;
+    TileSlice tileSlice_;
     TileKey tileKey_;
-    std::map<long, std::shared_ptr<UIImage>> tiles_;   // by index from the page's top
+    std::map<long, std::shared_ptr<UIImage>> tiles_;       // whole, by index from the page's top
+    std::map<long, std::shared_ptr<UIImage>> shownBefore_;   // of the page as it was, shown until a new one is whole
+    std::map<long, TileUnderWay> underWay_;
+    long shownFirst_ = 0;   // the tiles the last frame showed
+    long shownLast_ = -1;
+    std::unique_ptr<OutsideWork> goingOn_;   // while tiles are drawn on between frames
     uint64_t tilesDrawn_ = 0;
-    uint64_t tilesCut_ = 0;
-    WebPagePainter::Painted lastTilePainted_;
+    uint64_t slicesDrawn_ = 0;
 };

@@ -9,6 +9,8 @@
 // work is made up. What stays here besides bounds what the app itself is handed: how much of a page is
 // read at all, its pictures and style sheets, and its faces, which the app draws the page's text in.
 struct WebPageLimits {
+    // A page's own bytes as loaded: what comes after is left out.
+    size_t pageBytes = 4 * 1024 * 1024;
     // Read into the layout; what follows is left out.
     size_t elements = 4'096;
     size_t textBytes = 256 * 1024;
@@ -53,6 +55,8 @@ struct WebPageLimits {
     // code is that much slower). The slowest page a shop writes takes a tenth of a second; a page past
     // this is cut and tried once more in a fresh process, then shown empty.
     double cpuSeconds = 1;
+    // All of a page's requests together, its pictures and style sheets arriving later included.
+    double pageCpuSeconds = 4;
 
     bool operator==(const WebPageLimits&) const = default;
 };

@@ -255,6 +255,23 @@ std::string WebPageWire::frame(const WebPageRequest& request) {
     return std::move(w).framed();
 }
 
+WebPageWire::FrameParts WebPageWire::frameAround(const WebPageRequest& request, size_t htmlBytes) {
+    WebPageRequest without = request;
+    without.html.clear();
+    std::string whole = frame(without);
+    // The markup's length comes after the mark, the page, the address and the charset.
+    const size_t at = kHeaderBytes + 4 + 8 + 4 + request.URL.size() + 4 + request.encoding.size();
+    const auto put = [&](size_t offset, uint64_t value) {
+        for (int i = 0; i < 4; ++i) whole[offset + i] = static_cast<char>(value >> (8 * i) & 0xFF);
+    };
+    put(0, whole.size() - kHeaderBytes + htmlBytes);
+    put(at, htmlBytes);
+    FrameParts parts;
+    parts.before = whole.substr(0, at + 4);
+    parts.after = whole.substr(at + 4);
+    return parts;
+}
+
 std::optional<WebPageRequest> WebPageWire::readRequest(std::string_view message) {
     if (message.size() > kMostRequestBytes) return std::nullopt;
     Reader r(message);

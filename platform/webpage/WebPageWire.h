@@ -21,6 +21,14 @@ class WebPageWire {
 public:
     static std::string frame(const WebPageRequest& request);
     static std::string frame(const WebPageAnswer& answer);
+    // A request's frame in the two parts around its page's markup, which is written apart from its
+    // one copy: before, then the markup's `htmlBytes` bytes, then after make the frame of the request
+    // with that markup. The request's own markup is left out.
+    struct FrameParts {
+        std::string before;
+        std::string after;
+    };
+    static FrameParts frameAround(const WebPageRequest& request, size_t htmlBytes);
 
     // The length a frame's first four bytes announce.
     static constexpr size_t kHeaderBytes = 4;

@@ -15,6 +15,7 @@
 #include "platform/foundation/NSKeyedUnarchiver.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
+#include "platform/uikit/WebContentProcess.h"
 #include "tests/core/StartupChainFixture.h"
 
 namespace {
@@ -188,6 +189,27 @@ TEST_F(StartupStepsTest, AnAdvertPageThatCannotLoadGoesAndTheChainGoesOn) {
     settle();
     EXPECT_EQ(delegate->steps, (Steps{1, 2, 3, 4, 5, 6, 0}));
     EXPECT_FALSE(shownAdvert());
+}
+
+// The advert's page arrives, but no page process lays it out: its load fails, and the chain goes on
+// as for a page that did not arrive, instead of leaving an empty advert over the app.
+TEST_F(StartupStepsTest, AnAdvertPageThePageProcessCannotLayOutGoesAndTheChainGoesOn) {
+    const std::vector<std::vector<std::string>> programs = {
+        {"/nonexistent/plumora-web-content"},
+        {"/bin/sh", "-c", "exit 3", "ends-at-once"},
+    };
+    for (const auto& program : programs) {
+        SCOPED_TRACE(program.back());
+        WebContentProcess::shared().setProgram(program);
+        configReply = configWithAdvert("p1", 3);
+        relaunch();
+        ASSERT_TRUE(loop.runUntil([&] { return delegate->steps.size() > 4u; }));
+        settle();
+        EXPECT_EQ(standIn.requestsTo("/pages/advert.html").size(), 1u) << "the advert's page arrived";
+        EXPECT_EQ(delegate->steps, (Steps{1, 2, 3, 4, 5, 6, 0}));
+        EXPECT_FALSE(shownAdvert());
+    }
+    WebContentProcess::shared().setProgram({});
 }
 
 TEST_F(StartupStepsTest, AnAdvertFollowingAnotherSpecialLinkStillEndsItsStep) {

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,9 +27,13 @@ namespace {
 class FinishCounter : public UIWebViewDelegate {
 public:
     void webViewDidFinishLoad(UIWebView&) override { ++finished; }
-    void didFailLoadWithError(UIWebView&, const NSError&) override { ++failed; }
+    void didFailLoadWithError(UIWebView&, const NSError& error) override {
+        ++failed;
+        lastError = error;
+    }
     int finished = 0;
     int failed = 0;
+    std::optional<NSError> lastError;
 };
 
 const WebPageLayout* shownPage(const UIView& view) {
@@ -65,6 +71,22 @@ protected:
         ASSERT_TRUE(loop.runUntil([&] { return !webView->isLoading(); }, 120.0));
         EXPECT_EQ(delegate->finished, finished + 1);
     }
+    // A page the page process could not lay out fails its load, and the page before stays shown.
+    void showFailing(const std::string& html) {
+        const int finished = delegate->finished, failed = delegate->failed;
+        const CGSize before = webView->scrollView()->contentSize();
+        webView->loadHTMLString(html, NSURL::URLWithString("http://127.0.0.1/failing.html"));
+        ASSERT_TRUE(loop.runUntil([&] { return !webView->isLoading(); }, 120.0));
+        EXPECT_EQ(delegate->finished, finished);
+        ASSERT_EQ(delegate->failed, failed + 1);
+        ASSERT_TRUE(delegate->lastError);
+        EXPECT_EQ(delegate->lastError->domain(), WebKitErrorDomain);
+        EXPECT_EQ(delegate->lastError->code(), WebKitErrorPageNotLaidOut);
+        EXPECT_EQ(delegate->lastError->userInfo()[NSURLErrorFailingURLStringErrorKey].stringValue(), "http://127.0.0.1/failing.html");
+        EXPECT_EQ(webView->scrollView()->contentSize(), before);
+        const auto shown = webView->request().URL();
+        EXPECT_TRUE(!shown || shown->absoluteString() != "http://127.0.0.1/failing.html") << "the page before stays shown";
+    }
     // Limits under which a page may spend a tenth of a second of the process (four tenths with the
     // sanitizers).
     void spendATenth() {
@@ -82,7 +104,11 @@ protected:
         process.setLimits(bound);
     }
     CGFloat height() { return std::stod(webView->stringByEvaluatingJavaScriptFromString("document.body.scrollHeight")); }
-    const WebPageLayout& page() { return *shownPage(*webView); }
+    const WebPageLayout& page() {
+        const WebPageLayout* shown = shownPage(*webView);
+        if (!shown) throw std::logic_error("no page shown");
+        return *shown;
+    }
     // A page a shop writes, shown whole by a fresh process.
     void aPageShowsWhole() {
         show("<body style='margin: 0'><div style='height: 123px'></div><p style='margin: 0'>Goods 商品</p></body>");
@@ -96,35 +122,37 @@ protected:
     std::shared_ptr<UIWebView> webView = make<UIWebView>(&UIWebView::initWithFrame, CGRectMake(0, 0, 320, 480));
 };
 
-TEST_F(WebContentProcessTest, APageWhoseWorkNeverEndsIsStoppedAndShownEmptyAndTheNextPageShows) {
+TEST_F(WebContentProcessTest, APageThatSpendsItsLimitsTwiceFailsItsLoadAndTheNextPageShows) {
+    aPageShowsWhole();
     spendATenth();
     for (const std::string& html : {
              neverEnding(),
              longSelector(),
-             // A description whose style element is never closed, with a script's brace further on: the
-             // rest of the page is all one style sheet.
-             "<p>Goods detail</p><style>p { color: red }" + repeated("<p>秋季新款羊毛大衣，限时特惠。</p>", 300) +
-                 "<script>if (a) { b(); }</script>" + repeated("<span>x</span>", 2000),
          }) {
         SCOPED_TRACE(html.substr(0, 60));
         const uint64_t started = process.processesStarted();
-        show(html);
-        EXPECT_TRUE(page().cut());
+        showFailing(html);
         EXPECT_GE(process.processesStarted(), started + 1) << "ended, and started again";
-        EXPECT_EQ(webView->scrollView()->contentSize(), CGSizeMake(320, 480));
         ASSERT_TRUE(webView->renderedImage());
     }
+    // A description whose style element is never closed, with a script's brace further on: the rest
+    // of the page is all one style sheet, which an eighth of it does not take past its time.
+    const uint64_t started = process.processesStarted();
+    show("<p>Goods detail</p><style>p { color: red }" + repeated("<p>秋季新款羊毛大衣，限时特惠。</p>", 300) +
+         "<script>if (a) { b(); }</script>" + repeated("<span>x</span>", 2000));
+    EXPECT_TRUE(page().cut());
+    EXPECT_GE(process.processesStarted(), started + 1) << "ended, and started again";
     aPageShowsWhole();
 }
 
-TEST_F(WebContentProcessTest, PastItsRealTimeThePageProcessIsStopped) {
-    // As on a machine too starved to give the process its time: its real time runs out first.
+TEST_F(WebContentProcessTest, PastItsRealTimeThePageProcessIsStoppedAndThePageAskedAgainAtFullLimitsFirst) {
+    // As on a machine too starved to give the process its time: its real time runs out first. Nothing
+    // says the page was at fault, so it is asked again as it was, twice, before it is cut short.
     boundByTheProcess([](WebContentProcess::Limits& limits) { limits.wallSeconds = 0.3; });
-    const uint64_t started = process.processesStarted();
-    show(neverEnding());
-    EXPECT_TRUE(page().cut());
-    EXPECT_EQ(height(), 0);
-    EXPECT_GE(process.processesStarted(), started + 2) << "the page, and the page cut short, each ended a process";
+    const uint64_t started = process.processesStarted(), sent = process.requestsSent();
+    showFailing(neverEnding());
+    EXPECT_EQ(process.requestsSent(), sent + 4) << "whole, whole again twice, then cut short";
+    EXPECT_GE(process.processesStarted(), started + 4) << "each ended its process";
     process.setLimits(WebContentProcess::defaultLimits());
     aPageShowsWhole();
 }
@@ -142,22 +170,59 @@ TEST_F(WebContentProcessTest, PastItsMemoryThePageProcessIsStoppedAndThePageShow
     aPageShowsWhole();
 }
 
-TEST_F(WebContentProcessTest, AProcessKilledMidPageIsStartedAgainAndThePageAndTheNextShow) {
+TEST_F(WebContentProcessTest, AProcessKilledFromOutsideMidPageIsStartedAgainAndThePageShowsWhole) {
     aPageShowsWhole();
+    const std::string description = inLayoutTables("align=\"center\"", 2, chineseParagraphs(18 * 1024));
+    show(description);
+    const CGFloat whole = height();
     const uint64_t sent = process.requestsSent(), started = process.processesStarted();
-    webView->loadHTMLString(inLayoutTables("align=\"center\"", 2, chineseParagraphs(18 * 1024)), std::nullopt);
+    webView->loadHTMLString(description, std::nullopt);
     ASSERT_TRUE(loop.runUntil([&] { return process.requestsSent() > sent; }, 60.0));
     ASSERT_NE(process.pid(), 0);
     ASSERT_EQ(kill(process.pid(), SIGKILL), 0);
     ASSERT_TRUE(loop.runUntil([&] { return !webView->isLoading(); }, 120.0));
-    EXPECT_TRUE(page().cut()) << "laid out again, cut short, in a fresh process";
-    EXPECT_GT(height(), 480);
+    EXPECT_FALSE(page().cut()) << "its usage says the page did not spend its limits: asked again at them";
+    EXPECT_EQ(height(), whole);
     EXPECT_EQ(process.processesStarted(), started + 1);
+    EXPECT_EQ(process.requestsSent(), sent + 2);
     aPageShowsWhole();
 }
 
-// Programs that stand in for the page process and answer with what is no answer.
-TEST_F(WebContentProcessTest, AnAnswerThatIsNoAnswerIsRefusedAndThePageShownEmpty) {
+// No page process can be started: the page fails at once, without being asked again cut short.
+TEST_F(WebContentProcessTest, APageFailsWhenNoPageProcessCanBeStarted) {
+    aPageShowsWhole();
+    process.setProgram({"/nonexistent/plumora-web-content"});
+    const uint64_t sent = process.requestsSent();
+    showFailing("<p>Goods</p>");
+    EXPECT_EQ(process.requestsSent(), sent + 1);
+    EXPECT_NE(delegate->lastError->userInfo()[NSLocalizedDescriptionKey].stringValue().find("/nonexistent/plumora-web-content"),
+              std::string::npos)
+        << "the error says where the program was looked for";
+    process.setProgram({});
+    aPageShowsWhole();
+}
+
+// A page that takes all of its process's time holds up no other view's page: that goes to another
+// process. With one process only, it would wait.
+TEST_F(WebContentProcessTest, APageThatNeverEndsInOneViewHoldsUpNoOtherView) {
+    boundByTheProcess([](WebContentProcess::Limits&) {});
+    webView->loadHTMLString(neverEnding(), NSURL::URLWithString("http://127.0.0.1/hostile.html"));
+    ASSERT_TRUE(loop.runUntil([&] { return process.processesAlive() > 0 && process.pid() != 0; }, 60.0));
+    auto other = make<UIWebView>(&UIWebView::initWithFrame, CGRectMake(0, 0, 320, 480));
+    auto otherDelegate = std::make_shared<FinishCounter>();
+    other->setDelegate(otherDelegate);
+    other->loadHTMLString("<p style='height: 600px'>Goods 商品</p>", NSURL::URLWithString("http://127.0.0.1/goods.html"));
+    ASSERT_TRUE(loop.runUntil([&] { return !other->isLoading(); }, 120.0));
+    EXPECT_EQ(otherDelegate->finished, 1);
+    EXPECT_TRUE(webView->isLoading()) << "the first page is still being laid out";
+    EXPECT_GE(process.processesAlive(), 2u);
+    webView->stopLoading();
+}
+
+// Programs that stand in for the page process and answer with what is no answer: the answer is
+// refused, the process ended, the page asked once more cut short in a fresh one, and then it fails.
+TEST_F(WebContentProcessTest, AnAnswerThatIsNoAnswerIsRefusedAndThePageFails) {
+    aPageShowsWhole();
     WebPageAnswer answer;
     answer.page = 1;
     answer.height = 100;
@@ -192,18 +257,16 @@ TEST_F(WebContentProcessTest, AnAnswerThatIsNoAnswerIsRefusedAndThePageShownEmpt
         SCOPED_TRACE(c.name);
         std::ofstream(file, std::ios::binary) << c.bytes;
         process.setProgram({"/bin/sh", "-c", "cat '" + file + "' >&3; " + (c.ends ? "exit 0" : "exec cat <&3 >/dev/null"), "stand-in"});
-        show("<p>x</p>");
-        EXPECT_TRUE(page().cut());
-        EXPECT_EQ(height(), 0);
+        showFailing("<p>x</p>");
         ASSERT_TRUE(webView->renderedImage());
     }
     process.setProgram({});
     aPageShowsWhole();
 }
 
-// Pages a shop would never write, each as large as the web view reads: each is shown, as far as its
-// limits allow, and the process goes on.
-TEST_F(WebContentProcessTest, HostileShapesAreShownAsFarAsTheirLimitsAllow) {
+// Pages a shop would never write, each as large as the web view reads: each ends its load, shown as
+// far as its limits allow or failed where an eighth of it is still past them, and the process goes on.
+TEST_F(WebContentProcessTest, HostileShapesAreShownAsFarAsTheirLimitsAllowOrFail) {
     spendATenth();
     for (const std::string& html : {
              "<p>" + repeated("a ", 262'144) + "</p>",
@@ -215,8 +278,11 @@ TEST_F(WebContentProcessTest, HostileShapesAreShownAsFarAsTheirLimitsAllow) {
              "<style>" + repeated("p:nth-last-child(3n+1) { color: red }", 1000) + "</style>" + repeated("<p>x</p>", 4000),
          }) {
         SCOPED_TRACE(html.substr(0, 60));
-        show(html);
-        EXPECT_TRUE(page().cut());
+        const int finished = delegate->finished, failed = delegate->failed;
+        webView->loadHTMLString(html, NSURL::URLWithString("http://127.0.0.1/hostile.html"));
+        ASSERT_TRUE(loop.runUntil([&] { return !webView->isLoading(); }, 120.0));
+        ASSERT_EQ(delegate->finished + delegate->failed, finished + failed + 1);
+        if (delegate->finished > finished) EXPECT_TRUE(page().cut());
         ASSERT_TRUE(webView->renderedImage());
     }
     aPageShowsWhole();

@@ -1,3 +1,5 @@
+#include <time.h>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -94,7 +96,7 @@ protected:
         ASSERT_TRUE(loop.runUntil([&] { return !webView->isLoading(); }, 60.0));
     }
     // Runs the loop until what the page has started loading has come in and been taken up.
-    bool settle(const std::function<bool()>& done) { return loop.runUntil(done, 60.0); }
+    bool settle(const std::function<bool()>& done, double seconds = 60.0) { return loop.runUntil(done, seconds); }
     PagePicture render() { return PagePicture(webView->renderedImage()); }
     CGFloat pageHeight() { return std::stod(webView->stringByEvaluatingJavaScriptFromString("document.body.scrollHeight")); }
 
@@ -429,6 +431,91 @@ TEST_F(WebPageDrawingTest, ScrollingPaintsTheNextPartOfThePageWithoutLayingItOut
     webView->setFrame(CGRectMake(0, 0, 300, 300));
     EXPECT_EQ(WebContentProcess::shared().requestsSent(), layouts + 1);
     ASSERT_TRUE(settle([&] { return webView->scrollView()->contentSize() == CGSizeMake(300, 1200); }));
+}
+
+// A tile is drawn in slices of the main thread's time, each going on where the last stopped. On a
+// clock that moves far at each operation, every tile takes many slices; each finished tile is the tile
+// drawn in one go, pixel for pixel, its pictures included, and until then its band shows what it
+// showed before.
+TEST_F(WebPageDrawingTest, TilesDrawnInSlicesAreTheTilesDrawnInOneGo) {
+    serve("/store.html", kStorePage);
+    servePicture("/pictures/green.png", CGSizeMake(6, 3), UIColor::colorWithHex(0x00AA44));
+    servePicture("/pictures/photo.png", CGSizeMake(150, 150), UIColor::colorWithHex(0xFF8800));
+    serve("/beside.html", "<body style='margin: 4px'><table><tr><td><img src='/pictures/photo.png' width='150' height='150'></td>"
+                          "<td>" + WebDescriptions::specifics(6, 600) + "</td></tr></table>" +
+                          WebDescriptions::chineseParagraphs(2000) + "</body>");
+    for (const char* path : {"/store.html", "/beside.html"}) {
+        SCOPED_TRACE(path);
+        load(path);
+        ASSERT_TRUE(settle([&] {
+            const auto* layout = pageLayoutOf(*webView);
+            return layout && !layout->isAsking() && layout->resourceLoadsPending() == 0;
+        }));
+        auto* page = const_cast<WebPageView*>(dynamic_cast<const WebPageView*>(pageViewOf(*webView)));
+        ASSERT_NE(page, nullptr);
+        page->setTileSlice({});
+        const PagePicture whole = render();
+
+        double now = 0;
+        page->setTileSlice({0.5, [&] { return now += 1; }});
+        const uint64_t tiles = page->tilesDrawn(), slices = page->slicesDrawn();
+        const PagePicture first = render();
+        EXPECT_GT(page->tilesUnderWay(), 0u);
+        EXPECT_FALSE(first == whole) << "the first frame draws a slice, not the whole tiles";
+        ASSERT_TRUE(settle([&] { return page->tilesUnderWay() == 0; }));
+        const PagePicture sliced = render();
+        EXPECT_TRUE(sliced == whole) << "every tile, once whole, is the tile drawn in one go";
+        EXPECT_GE(page->tilesDrawn() - tiles, 2u);
+        EXPECT_GT(page->slicesDrawn() - slices, 4 * (page->tilesDrawn() - tiles)) << "each tile took several slices";
+
+        // On the thread's own clock, as the app draws, with slices far shorter than a tile takes: as
+        // many slices as the machine's speed makes, and the same tiles.
+        page->setTileSlice({0.00002, [] {
+                                timespec now{};
+                                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+                                return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+                            }});
+        render();
+        ASSERT_TRUE(settle([&] { return page->tilesUnderWay() == 0; }));
+        EXPECT_TRUE(render() == whole);
+        page->setTileSlice({});
+    }
+}
+
+// A page drawn again (here, for a picture that arrived) shows its bands as they were until their new
+// tiles are whole: never a blank band.
+TEST_F(WebPageDrawingTest, UntilItsNewTileIsWholeABandShowsWhatItShowedBefore) {
+    serve("/store.html", kStorePage);
+    const std::string png = pngOf(CGSizeMake(6, 3), UIColor::colorWithHex(0x00AA44));
+    standIn.on("/pictures/green.png", [png](const StandInRequest&) { return Reply::bytes(png, "image/png").delayedOnClock(1); });
+    load("/store.html");
+    auto* page = const_cast<WebPageView*>(dynamic_cast<const WebPageView*>(pageViewOf(*webView)));
+    ASSERT_NE(page, nullptr);
+    const PagePicture before = render();
+    EXPECT_GT(before.count(CGRectMake(0, 0, 320, 40), isInk), 40) << "the heading, before the picture comes";
+
+    double now = 0;
+    page->setTileSlice({0.5, [&] { return now += 1; }});
+    ASSERT_TRUE(settle([&] {
+        render();
+        return page->tilesUnderWay() == 0;
+    }));
+    const uint64_t drawing = pageLayoutOf(*webView)->drawingSerial();
+    ASSERT_TRUE(settle([&] { return standIn.requestsTo("/pictures/green.png").size() == 1; }));
+    clock->advance(1);
+    ASSERT_TRUE(settle([&] { return pageLayoutOf(*webView)->drawingSerial() != drawing; })) << "the picture arrives";
+    const PagePicture meanwhile = render();
+    EXPECT_GT(page->tilesUnderWay(), 0u);
+    EXPECT_TRUE(meanwhile == before) << "the bands as they were, heading and all";
+    // Rendered as a window does, each time the view asks to be drawn again.
+    ASSERT_TRUE(settle([&] {
+        if (page->needsDisplay()) render();
+        return page->tilesUnderWay() == 0 && !pageLayoutOf(*webView)->isAsking();
+    }));
+    const PagePicture after = render();
+    EXPECT_TRUE(near(after.at(11, 211), kGreen, 6)) << after.at(11, 211);
+    page->setTileSlice({});
+    EXPECT_TRUE(render() == after);
 }
 
 TEST_F(WebPageDrawingTest, AFingerDraggingThePageScrollsItWhereverItStartsAndADragFromALinkFollowsNothing) {

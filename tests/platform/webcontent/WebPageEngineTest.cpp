@@ -57,7 +57,7 @@ protected:
     static PagePicture draw(WebPageEngine& engine, CGFloat top = 0) {
         const auto answer = std::make_shared<const WebPageAnswer>(engine.answer());
         WebPagePainter painter(std::shared_ptr<const WebDrawingList>(answer, &answer->drawing),
-                               [](const std::string&) { return std::shared_ptr<UIImage>(); });
+                               [](const std::string&, CGSize, CGRect) { return std::shared_ptr<UIImage>(); });
         CGContext context(CGSizeMake(320, 480), false, 2);
         context.translateCTM(0, -top);
         painter.paint(context, CGRectMake(0, top, 320, 480));
