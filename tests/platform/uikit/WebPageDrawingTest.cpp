@@ -482,6 +482,48 @@ TEST_F(WebPageDrawingTest, TilesDrawnInSlicesAreTheTilesDrawnInOneGo) {
     }
 }
 
+// A description's pictures arrive one by one. Those whose box the page fixes (width and height given)
+// change nothing of its layout and are not waited for; an unsized one asks the page again, and what
+// arrives while a request is under way goes into one next request. The page ends up laid out whole,
+// as tall as when every picture is there at once.
+TEST_F(WebPageDrawingTest, PicturesArrivingOneByOneAskThePageAgainABoundedNumberOfTimes) {
+    constexpr int kSized = 30, kUnsized = 4;
+    std::string page = "<body style='margin: 0'>";
+    for (int i = 0; i < kSized + kUnsized; ++i) {
+        const std::string path = "/pictures/" + std::to_string(i) + ".png";
+        const std::string png = pngOf(CGSizeMake(40, 20 + i), UIColor::colorWithHex(0x00AA44));
+        const bool sized = i < kSized;
+        page += WebDescriptions::chineseText(200, static_cast<size_t>(i)) + "<br>" +
+                (sized ? "<img src='" + path + "' width='300' height='150'>" : "<img src='" + path + "'>");
+        standIn.on(path, [png, i](const StandInRequest&) { return Reply::bytes(png, "image/png").delayedOnClock(0.1 * (i + 1)); });
+        standIn.on("/now" + path, [png](const StandInRequest&) { return Reply::bytes(png, "image/png"); });
+    }
+    serve("/arriving.html", page + "</body>");
+    std::string atOnce = page;
+    for (size_t at = atOnce.find("src='/pictures/"); at != std::string::npos; at = atOnce.find("src='/pictures/", at + 1))
+        atOnce.insert(at + 5, "/now");
+    serve("/at-once.html", atOnce + "</body>");
+
+    load("/at-once.html");
+    ASSERT_TRUE(settle([&] {
+        const auto* layout = pageLayoutOf(*webView);
+        return layout && !layout->isAsking() && layout->resourceLoadsPending() == 0;
+    }));
+    const CGFloat whole = pageHeight();
+
+    load("/arriving.html");
+    ASSERT_TRUE(settle([&] { return standIn.requestsTo("/pictures/0.png").size() == 1; }));
+    const uint64_t sent = WebContentProcess::shared().requestsSent();
+    for (int i = 0; i < kSized + kUnsized; ++i) {
+        clock->advance(0.1);
+        ASSERT_TRUE(settle([&] { return pageLayoutOf(*webView)->resourceLoadsPending() == static_cast<size_t>(kSized + kUnsized - 1 - i); }));
+    }
+    ASSERT_TRUE(settle([&] { return !pageLayoutOf(*webView)->isAsking(); }));
+    EXPECT_LE(WebContentProcess::shared().requestsSent() - sent, static_cast<uint64_t>(kUnsized)) << "one request for each unsized picture at most";
+    EXPECT_EQ(pageHeight(), whole);
+    EXPECT_FALSE(pageLayoutOf(*webView)->cut());
+}
+
 // A page drawn again (here, for a picture that arrived) shows its bands as they were until their new
 // tiles are whole: never a blank band.
 TEST_F(WebPageDrawingTest, UntilItsNewTileIsWholeABandShowsWhatItShowedBefore) {

@@ -341,6 +341,29 @@ TEST_F(WebViewTest, AnHTTPErrorPageStillFinishesLoading) {
     EXPECT_EQ(evaluate("homePos"), "1");
 }
 
+// A page is read as far as its limit of bytes: what comes after is left out, and the page shows as far
+// as it came.
+TEST_F(WebViewTest, APageIsReadAsFarAsItsLimitOfBytes) {
+    std::string page = "<title>Long</title><body style='margin: 0'>";
+    for (int i = 0; i < 400; ++i) page += "<p style='margin: 0; height: 10px'>Line</p>";
+    page += "<p id='last'>The end</p></body>";
+    serve("/long.html", page);
+    WebPageLimits limits;
+    limits.pageBytes = page.size() / 2;
+    webView->setPageLimits(limits);
+    load("/long.html");
+    EXPECT_EQ(delegate->events.back(), "finish");
+    EXPECT_EQ(evaluate("document.title"), "Long");
+    const double height = std::stod(evaluate("document.body.scrollHeight"));
+    EXPECT_GT(height, 1000);
+    EXPECT_LT(height, 4000) << "the lines past the limit are left out";
+
+    limits.pageBytes = page.size();
+    webView->setPageLimits(limits);
+    load("/long.html");
+    EXPECT_GT(std::stod(evaluate("document.body.scrollHeight")), 4000) << "a page within its limit is whole";
+}
+
 TEST_F(WebViewTest, APageIsReadInTheCharsetItsAnswerOrItsMetaNames) {
     const std::string good = "\xba\xc3";   // "好" in GBK
     standIn.on("/header.html", [&](const StandInRequest&) {

@@ -86,6 +86,23 @@ TEST(WebPageWireTest, RequestsAndAnswersReadBackAsTheyWereWritten) {
     EXPECT_FALSE(WebPageWire::readRequest(messageOf(answerFrame)));
 }
 
+// The app writes a page's markup from its one copy, between the bytes made before and after it: the
+// three together are the request's frame.
+TEST(WebPageWireTest, ARequestFramedAroundItsMarkupIsTheRequestFramedWhole) {
+    for (const std::string& html : {std::string(), std::string("<p>秋季</p>"), std::string(300'000, 'x')}) {
+        WebPageRequest request;
+        request.page = 5;
+        request.URL = "http://127.0.0.1/goods/1.html";
+        request.encoding = "utf-8";
+        request.html = "left out";
+        request.styleSheets = {{"http://127.0.0.1/a.css", "p { color: red }"}};
+        request.pictureSizes = {{"http://127.0.0.1/a.png", 60, 30}};
+        const auto parts = WebPageWire::frameAround(request, html.size());
+        request.html = html;
+        EXPECT_EQ(parts.before + html + parts.after, WebPageWire::frame(request)) << html.size();
+    }
+}
+
 TEST(WebPageWireTest, AnAnswerCutShortOrWithBytesLeftOverIsRefused) {
     const std::string message = messageOf(WebPageWire::frame(fullAnswer()));
     for (size_t length = 0; length < message.size(); ++length)
