@@ -19,6 +19,7 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/WebContentProcess.h"
 #include "platform/uikit/WebPageResources.h"
+#include "platform/webpage/WebText.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ std::atomic<uint64_t> pagesMade{0};
 // A length of the page as a whole number of points within what a layout holds (nothing for NaN).
 double wholePoints(double length) {
     if (std::isnan(length)) return 0;
-    return std::floor(std::clamp(length, -33'554'431.0, 33'554'431.0));
+    return std::floor(std::clamp(length, -WebPageLimits::kMostLength, WebPageLimits::kMostLength));
 }
 
 // Times a page is asked again at its full limits after its process was stopped from outside.
@@ -69,8 +70,8 @@ struct WebPageLayout::State : std::enable_shared_from_this<State> {
         request.page = page;
         request.URL = url;
         request.encoding = encoding;
-        request.viewportWidth = std::clamp(viewport.width, 0.0, 33'554'431.0);
-        request.viewportHeight = std::clamp(viewport.height, 0.0, 33'554'431.0);
+        request.viewportWidth = std::clamp(viewport.width, 0.0, WebPageLimits::kMostLength);
+        request.viewportHeight = std::clamp(viewport.height, 0.0, WebPageLimits::kMostLength);
         const auto& screen = UIScreen::mainScreen();
         request.screenWidth = screen->bounds().size.width;
         request.screenHeight = screen->bounds().size.height;
@@ -335,18 +336,7 @@ std::optional<std::string> WebPageLayout::hrefOfLinkWithText(const std::string& 
     const auto& answer = state_->answer;
     if (!answer) return std::nullopt;
     // As the page gives it: white space collapsed and trimmed.
-    std::string wanted;
-    bool space = false;
-    for (const char c : text) {
-        const bool white = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-        if (white) {
-            space = !wanted.empty();
-            continue;
-        }
-        if (space) wanted += ' ';
-        space = false;
-        wanted += c;
-    }
+    const std::string wanted = WebText::collapsedWhiteSpace(text);
     for (const auto& link : answer->links)
         if (link.text == wanted) return link.href;
     return std::nullopt;

@@ -5,6 +5,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/webcontent/WebPageEngine.h"
@@ -53,7 +54,10 @@ int WebContentServer::run() {
     // Without its time limit, a page could hold this process for ever: none is laid out then.
     if (!timerMade_) return 1;
     std::string message;
-    while (readMessage(message)) {
+    // A request's time runs from its reading to its answer's writing: a page's markup and sheets may
+    // be hundreds of megabytes to read, and on a busy machine writing the answer out takes a good part
+    // of the time.
+    for (double started = processSeconds(); readMessage(message); started = processSeconds()) {
         auto request = WebPageWire::readRequest(message);
         if (!request) {
             std::fprintf(stderr, "plumora-web-content: a request that is not one\n");
@@ -63,18 +67,18 @@ int WebContentServer::run() {
         message.shrink_to_fit();
         if (spent_.size() >= kPagesAccounted && !spent_.count(request->page)) spent_.clear();
         double& spent = spent_[request->page];
-        const double started = processSeconds();
-        killAfter(request->limits.cpuSeconds - spent);
+        const double reading = processSeconds() - started;
+        killAfter(std::min(request->limits.cpuSeconds, request->limits.pageCpuSeconds - spent) - reading);
         if (engine_ && engine_->reads(*request)) {
             engine_->update(*request);
         } else {
             engine_.reset();   // the last page's memory goes before the next page's comes
             engine_ = std::make_unique<WebPageEngine>(*request);
         }
-        const std::string answer = WebPageWire::frame(engine_->answer());
+        const bool written = writeAll(WebPageWire::frame(engine_->answer()));
         disarm();
         spent += processSeconds() - started;
-        if (!writeAll(answer)) return 0;
+        if (!written) return 0;
     }
     return 0;
 }

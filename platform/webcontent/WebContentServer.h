@@ -11,10 +11,11 @@ class WebPageEngine;
 // on the channel, lays the page out (WebPageEngine) and writes the answer back, one page at a time,
 // until the app closes the channel.
 //
-// A page may spend so much of the process's CPU time, its style sheets and pictures arriving later
-// included (WebPageLimits::cpuSeconds): the kernel kills the process the moment it passes that, however
-// its time is spent, in the layout engine's callbacks or in work that makes none. The app sees the
-// channel close and takes it from there (WebContentProcess).
+// A request may spend so much of the process's CPU time (WebPageLimits::cpuSeconds), and all the
+// requests of a page together, its style sheets and pictures arriving later, so much more
+// (pageCpuSeconds): the kernel kills the process the moment a request passes either, however its time
+// is spent, in the layout engine's callbacks or in work that makes none. The app sees the channel close
+// and takes it from there (WebContentProcess).
 class WebContentServer {
 public:
     explicit WebContentServer(int channel);

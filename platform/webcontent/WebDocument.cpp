@@ -13,6 +13,7 @@
 
 #include "platform/webcontent/WebTableGridCost.h"
 #include "platform/webcontent/WebWhiteSpaceRules.h"
+#include "platform/webpage/WebText.h"
 
 namespace {
 
@@ -23,21 +24,6 @@ constexpr long kMostColumnsSpanned = 1000;
 constexpr size_t kMostLinks = 10'000;
 
 bool isSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-std::string collapseWhiteSpace(std::string_view text) {
-    std::string out;
-    bool space = false;
-    for (unsigned char c : text) {
-        if (isSpace(c)) {
-            space = !out.empty();
-            continue;
-        }
-        if (space) out += ' ';
-        space = false;
-        out += static_cast<char>(c);
-    }
-    return out;
-}
 
 std::string lowercase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -76,7 +62,7 @@ void forEachElement(Node* node, const Visit& visit) {
 }
 
 bool isJavaScript(const Node* script) {
-    const std::string type = lowercase(collapseWhiteSpace(attribute(script, "type").value_or("")));
+    const std::string type = lowercase(WebText::collapsedWhiteSpace(attribute(script, "type").value_or("")));
     return type.empty() || type.find("javascript") != std::string::npos || type.find("ecmascript") != std::string::npos;
 }
 
@@ -167,8 +153,8 @@ void appendEscaped(std::string& out, std::string_view text, bool inAttribute) {
 // section is a row of its own, as a browser takes it); a row, section or cell anywhere else gives
 // its content alone. Spans are written on those cells alone, a cell spanning no more rows than
 // follow it in its section: litehtml reads spans on whatever its style shows as a cell, where a
-// browser reads a table cell's only. Once the grids of the tables written would cost more than the
-// page's limit, no more rows are written: a page of hostile tables leaves most of them here, before
+// browser reads a table cell's only. Once the grids of the tables written would hold more cells than
+// the page's limit, no more rows are written: a page of hostile tables leaves most of them here, before
 // the layout makes an element of them. (Styles may make other grids of the page; those are bounded
 // once it is styled: WebTableGrids.)
 class LayoutWriter {
@@ -199,7 +185,8 @@ private:
     void element(const Node* node) {
         // Never shown here: scripts do not render, frames load nothing, and templates stay inert.
         if (neverShown(node)) return;
-        if (!isPlainName(node->name) || isRowGroup(node) || named(node, "tr") || isCell(node)) return nodes(node->children);
+        if (!isPlainName(node->name) || isRowGroup(node) || named(node, "tr") || isCell(node))
+            return keepingWhiteSpace(node, [&] { nodes(node->children); });
         if (named(node, "table")) return table(node);
         // A layout engine would read what follows these as raw text, up to the end of the page.
         const char* name = oneOf(node, {"plaintext", "xmp", "listing"}) ? "pre" : reinterpret_cast<const char*>(node->name);
@@ -211,12 +198,27 @@ private:
             // Raw text, as it came: the parser ends a style element at its end tag, so none is inside.
             styleText(textContent(node));
         } else {
-            const bool keeps = keepsWhiteSpace(node, rules_);
-            preformatted_ += keeps;
-            nodes(node->children);
-            preformatted_ -= keeps;
+            keepingWhiteSpace(node, [&] { nodes(node->children); });
         }
         close(name);
+    }
+
+    // Writes what `write` writes, keeping its white space where the element keeps it (or an element
+    // around it does). node: none for a row of cells outside a row element.
+    template <class Write>
+    void keepingWhiteSpace(const Node* node, const Write& write) {
+        const bool keeps = node && keepsWhiteSpace(node, rules_);
+        preformatted_ += keeps;
+        write();
+        preformatted_ -= keeps;
+    }
+
+    // What lies in a table, a row group or a row beside its rows and cells. White space alone there is
+    // not laid out, whatever the table's style keeps (a browser makes no box of it): written, it would
+    // be a cell of its own.
+    void beside(const Node* node) {
+        if (node->type == XML_TEXT_NODE && isWhiteSpace(reinterpret_cast<const char*>(node->content))) return;
+        this->node(node);
     }
 
     static bool isRowGroup(const Node* node) { return oneOf(node, {"thead", "tbody", "tfoot"}); }
@@ -262,23 +264,25 @@ private:
     void table(const Node* node) {
         if (!open(node, "table")) return;
         WebTableGridCost::Grid grid;
-        // Rows right in the table make a body of their own, up to the next head, body or foot.
-        const Node* child = node->children;
-        while (child && going()) {
-            if (child->type == XML_ELEMENT_NODE && isRowGroup(child)) {
-                const char* name = reinterpret_cast<const char*>(child->name);
-                if (open(child, name)) {
-                    rows(child->children, nullptr, grid);
-                    close(name);
+        keepingWhiteSpace(node, [&] {
+            // Rows right in the table make a body of their own, up to the next head, body or foot.
+            const Node* child = node->children;
+            while (child && going()) {
+                if (child->type == XML_ELEMENT_NODE && isRowGroup(child)) {
+                    const char* name = reinterpret_cast<const char*>(child->name);
+                    if (open(child, name)) {
+                        keepingWhiteSpace(child, [&] { rows(child->children, nullptr, grid); });
+                        close(name);
+                    }
+                    child = child->next;
+                    continue;
                 }
-                child = child->next;
-                continue;
+                const Node* end = child;
+                while (end && !(end->type == XML_ELEMENT_NODE && isRowGroup(end))) end = end->next;
+                rows(child, end, grid);
+                child = end;
             }
-            const Node* end = child;
-            while (end && !(end->type == XML_ELEMENT_NODE && isRowGroup(end))) end = end->next;
-            rows(child, end, grid);
-            child = end;
-        }
+        });
         close("table");
     }
 
@@ -290,7 +294,7 @@ private:
             const Node* next = runEnd(node, end);
             if (named(node, "tr")) row(node, node->children, nullptr, rowsLeft--, grid);
             else if (isCell(node)) row(nullptr, node, next, rowsLeft--, grid);
-            else this->node(node);
+            else beside(node);
             node = next;
         }
     }
@@ -317,16 +321,18 @@ private:
                              span(attribute(node, "rowspan").value_or(""), rowsLeft)});
         }
         if (!tables_.addRow(grid, cells) || !open(tr, "tr")) return;
-        for (const Node* node = first; node != end && going(); node = node->next) {
-            if (!isCell(node)) {
-                this->node(node);
-                continue;
+        keepingWhiteSpace(tr, [&] {
+            for (const Node* node = first; node != end && going(); node = node->next) {
+                if (!isCell(node)) {
+                    beside(node);
+                    continue;
+                }
+                const char* name = reinterpret_cast<const char*>(node->name);
+                if (!open(node, name, rowsLeft)) break;
+                keepingWhiteSpace(node, [&] { nodes(node->children); });
+                close(name);
             }
-            const char* name = reinterpret_cast<const char*>(node->name);
-            if (!open(node, name, rowsLeft)) break;
-            nodes(node->children);
-            close(name);
-        }
+        });
         close("tr");
     }
 
@@ -437,14 +443,14 @@ WebDocument::WebDocument(std::string_view html, std::string url, const std::stri
     bool titled = false;
     forEachElement(xmlDocGetRootElement(document_.get()), [&](Node* node) {
         if (!titled && named(node, "title")) {
-            title_ = collapseWhiteSpace(textContent(node));
+            title_ = WebText::collapsedWhiteSpace(textContent(node));
             titled = true;
         } else if (named(node, "script") && !xmlHasProp(node, BAD_CAST "src") && isJavaScript(node)) {
             inlineScripts_.push_back(textContent(node));
         } else if (named(node, "style")) {
             styleTexts_.push_back(textContent(node));
         } else if (named(node, "a") && links_.size() < kMostLinks) {
-            if (auto href = attribute(node, "href")) links_.push_back({std::move(*href), collapseWhiteSpace(textContent(node))});
+            if (auto href = attribute(node, "href")) links_.push_back({std::move(*href), WebText::collapsedWhiteSpace(textContent(node))});
         }
     });
 }

@@ -36,20 +36,17 @@ public:
     // The page again as HTML in UTF-8, for a layout engine to parse (litehtml, which parses it as a
     // browser does): what is never shown or never run here (scripts, templates, frames, comments)
     // left out, white space as a browser lays it out (each run one space, none at the start or end
-    // of a line, between block tags or between a table's rows and cells), but where the page keeps it
-    // (preformatted text, or where the page's styles may keep it: `rules`), spans on table cells
-    // alone and held where browsers hold them (colspan 1 to 1000, rowspan 1 to the rows that follow in
-    // its section), and the page cut short, its open elements closed, once it has given as many
-    // elements or bytes of text as the limits allow. Tables are written as the layout builds their
-    // grids, and rows whose grids would cost more than the limit of table cells left out.
+    // of a line or between block tags), but where the page keeps it (preformatted text, or where the
+    // page's styles may keep it: `rules`), and never between a table's rows and cells; spans on table
+    // cells alone and held where browsers hold them (colspan 1 to 1000, rowspan 1 to the rows that
+    // follow in its section), and the page cut short, its open elements closed, once it has given as
+    // many elements or bytes of text as the limits allow. Tables are written as the layout builds
+    // their grids, and rows that would take their grids past the limit of table cells left out.
     struct LayoutSource {
         std::string html;
         bool cut = false;     // something was left out for a limit
     };
     LayoutSource layoutSource(const WebPageLimits& limits, const WebWhiteSpaceRules& rules) const;
-
-    // The largest length a browser's layout holds (WebKit's layout units: 2^25 - 1 pixels).
-    static constexpr double maximumLength = 33'554'431;
 
 private:
     struct FreeDocument {

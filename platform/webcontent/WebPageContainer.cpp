@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include <unicode/uchar.h>
+
 #include <litehtml/el_anchor.h>
 #include <litehtml/el_base.h>
 #include <litehtml/el_body.h>
@@ -31,8 +33,6 @@
 #include "platform/graphics/NSAttributedString.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/graphics/UIFont.h"
-#include "platform/webcontent/WebDocument.h"
-#include "platform/webcontent/WebPageCutter.h"
 #include "platform/webpage/WebAddress.h"
 #include "platform/webpage/WebPageWire.h"
 #include "platform/webcontent/WebTableCell.h"
@@ -46,8 +46,6 @@ constexpr size_t kMostWidthsKept = 65'536;
 // Text the drawing list holds at most: a ::before or ::after repeats its words for every element it
 // is made for, past what the page's own text may be.
 constexpr size_t kMostDrawnText = 8u << 20;
-// Pictures and style sheets a page names that the answer lists, at most.
-constexpr size_t kMostResourcesNamed = 4096;
 
 std::string lowercase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -130,17 +128,8 @@ uint32_t decorationOf(unsigned decoration) {
     return lines;
 }
 
-// The floats a box holds (litehtml keeps them to itself).
-struct FloatsOf : litehtml::html_tag {
-    static long count(const litehtml::element& holder) {
-        const auto* tag = dynamic_cast<const litehtml::html_tag*>(&holder);
-        if (!tag) return 0;
-        return static_cast<long>((tag->*(&FloatsOf::m_floats_left)).size() + (tag->*(&FloatsOf::m_floats_right)).size());
-    }
-};
-
 // What the elements made here have in common. litehtml makes some itself (list items, anonymous
-// table boxes, ::before and ::after), which lay their children out without counting them.
+// table boxes, ::before and ::after).
 class MadeHere {
 public:
     // The next layout of this table cell only measures how narrow it can be.
@@ -150,18 +139,33 @@ protected:
     ~MadeHere() = default;
 };
 
-// An element of litehtml's kind whose layout draws on the page's budget of box layouts.
-template <class Base>
-class Budgeted : public Base, public MadeHere {
+// While an element whose box for a picture is fixed asks for the picture's size.
+class FixedPictureBox {
 public:
-    Budgeted(const std::shared_ptr<litehtml::document>& document, WebPageContainer& container)
+    FixedPictureBox(WebPageContainer& container, bool fixed) : container_(container), was_(container.pictureBoxFixed()) {
+        container_.setPictureBoxFixed(fixed);
+    }
+    ~FixedPictureBox() { container_.setPictureBoxFixed(was_); }
+    FixedPictureBox(const FixedPictureBox&) = delete;
+    FixedPictureBox& operator=(const FixedPictureBox&) = delete;
+
+private:
+    WebPageContainer& container_;
+    bool was_;
+};
+
+// An element of litehtml's kind that keeps what its layouts made within one layout of the page, so
+// that litehtml's measuring a table's cells again and again costs a cell's layout once or twice.
+template <class Base>
+class Caching : public Base, public MadeHere {
+public:
+    Caching(const std::shared_ptr<litehtml::document>& document, WebPageContainer& container)
         : Base(document), container_(container) {}
 
     int render(int x, int y, int max_width, bool second_pass) override {
         const bool narrowest = std::exchange(narrowestNext_, false) && x == 0 && y == 0 && max_width == 1 && !second_pass;
         if (narrowest && narrowestLayout_ == container_.layoutSerial()) return narrowest_;
         if (laidOutAgain(x, y, max_width, second_pass)) return last_.width;
-        if (!container_.takeBoxLayouts(1 + gridCells())) return 0;
         markNarrowestMeasures();
         const int width = Base::render(x, y, max_width, second_pass);
         if (narrowest) {
@@ -172,34 +176,25 @@ public:
         return width;
     }
     void measureNarrowestNext() override { narrowestNext_ = true; }
-    // A box places its pieces of text one by one each time it is laid out, and those of an inline
-    // element in its box's lines, each looking through every inline element it is in: a box with much
-    // text, laid out many times over inside nested tables, or text deep in inline elements, costs that
-    // much each time. An element of litehtml's own lays its children out without counting them.
-    //
-    // litehtml places a float against every float placed before it in its box, and looks through
-    // them again for each line beside them: a float costs that many more.
-    int place_element(const litehtml::element::ptr& element, int max_width) override {
-        double work = 0;
-        if (element->get_display() == litehtml::display_inline_text) work = WebPageCutter::pieceWork(container_.inlineDepth());
-        else if (!dynamic_cast<const MadeHere*>(element.get())) work = 1 + static_cast<double>(element->get_children_count());
-        if (element->get_float() != litehtml::float_none) work += WebPageCutter::floatWork(floatsBeside());
-        if (!container_.takeBoxLayouts(work)) return 0;
-        return Base::place_element(element, max_width);
-    }
-    int render_inline(const litehtml::element::ptr& box, int max_width) override {
-        if (!container_.takeBoxLayouts(1)) return 0;
-        container_.enterInline();
-        const int width = Base::render_inline(box, max_width);
-        container_.leaveInline();
-        return width;
-    }
     // litehtml builds the grid of every table, made by markup or by style, as it first sets the page
     // up from its root: the grids are bounded just before.
     void init() override {
         if (!this->have_parent()) container_.boundTableGrids(this->shared_from_this());
         Base::init();
     }
+    // A background whose size is given, both across and down, takes its tile's size and place from
+    // the page alone: its picture's own size changes nothing of it.
+    void draw_background(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip) override {
+        const litehtml::background* background = this->get_background();
+        const bool sized = background && !background->m_position.width.is_predefined() &&
+                           !background->m_position.height.is_predefined();
+        const FixedPictureBox fixed(container_, sized);
+        Base::draw_background(hdc, x, y, clip);
+    }
+
+protected:
+    WebPageContainer& container() const { return container_; }
+
 private:
     // litehtml measures each cell of a column without a set width twice before it lays the cell out:
     // laid out one point wide, for the narrowest the cell can be, and as wide as the table may be;
@@ -238,18 +233,6 @@ private:
         return true;
     }
 
-    // A table works through every cell of its grid each time it is laid out, the columns a cell spans
-    // included, so that is what its layout costs beside its own box.
-    long gridCells() const { return WebTableGrids::cells(*this); }
-
-    // The floats placed before the element in the box that holds the floats it is among.
-    long floatsBeside() {
-        for (litehtml::element::ptr holder = this->shared_from_this(); holder; holder = holder->parent()) {
-            if (holder->is_floats_holder()) return FloatsOf::count(*holder);
-        }
-        return 0;
-    }
-
     WebPageContainer& container_;
     // The cell's last layout: in which of the page's layouts, how wide it was given, and what it made.
     struct LastLayout {
@@ -265,14 +248,31 @@ private:
     int narrowest_ = 0;
 };
 
+// A picture: one whose box is fixed (its width and height both given, by its attributes or its style)
+// is as large as that box whatever its picture's size, so its layout waits for nothing.
+class Picture final : public Caching<litehtml::el_image> {
+public:
+    using Caching::Caching;
+
+    int render(int x, int y, int max_width, bool second_pass) override {
+        const FixedPictureBox fixed(container(), boxFixed());
+        return Caching::render(x, y, max_width, second_pass);
+    }
+    void get_content_size(litehtml::size& size, int max_width) override {
+        const FixedPictureBox fixed(container(), boxFixed());
+        Caching::get_content_size(size, max_width);
+    }
+
+private:
+    bool boxFixed() const { return !m_css_width.is_predefined() && !m_css_height.is_predefined(); }
+};
+
 }  // namespace
 
 WebPageContainer::WebPageContainer(std::string baseURL, const Resources& resources, const WebPageLimits& limits)
     : pageURL_(baseURL), baseURL_(std::move(baseURL)), resources_(resources), limits_(limits) {}
 
 WebPageContainer::~WebPageContainer() = default;
-
-bool WebPageContainer::madeHere(const litehtml::element& element) { return dynamic_cast<const MadeHere*>(&element); }
 
 void WebPageContainer::beginBuilding() {
     tableRowsLeftOut_ = false;
@@ -288,11 +288,7 @@ void WebPageContainer::boundTableGrids(const litehtml::element::ptr& root) {
     tableRowsLeftOut_ = bound.rowsLeftOut;
 }
 
-double WebPageContainer::layoutBudget() const { return std::max(0.0, static_cast<double>(limits_.boxLayouts)); }
-
-void WebPageContainer::beginLayout(double budget) {
-    boxLayoutsLeft_ = budget;
-    boxLayoutsSpent_ = false;
+void WebPageContainer::beginLayout() {
     awaitedPictures_.clear();
     layingOut_ = true;
     ++layoutSerial_;
@@ -318,7 +314,7 @@ bool WebPageContainer::recording(size_t text) {
 }
 
 void WebPageContainer::name(WebPageAnswer::ResourceKind kind, const std::string& url) {
-    if (url.empty() || named_.size() >= kMostResourcesNamed || !namedURLs_.insert(url).second) return;
+    if (url.empty() || named_.size() >= WebPageWire::kMostResources || !namedURLs_.insert(url).second) return;
     named_.push_back({kind, url});
 }
 
@@ -328,6 +324,9 @@ std::optional<CGSize> WebPageContainer::pictureSize(const char* source, const ch
     if (url.empty()) return std::nullopt;
     name(WebPageAnswer::ResourceKind::Picture, url);
     if (const auto size = resources_.pictureSize(url)) return size;
+    // A box fixed whatever the picture's size is laid out and drawn alike before it comes: a size
+    // stands in for it (litehtml places a background's tile only for a picture with one).
+    if (pictureBoxFixed_) return CGSizeMake(1, 1);
     // Waited for by what the layout or the drawing made of the page: once it comes, they change.
     if (layingOut_ || list_) awaitedPictures_.insert(url);
     return std::nullopt;
@@ -431,7 +430,7 @@ int WebPageContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_p
     Font* font = fontOf(hFont);
     if (!font || !text || !*text) return 0;
     const auto whole = [](CGFloat width) {
-        return static_cast<int>(std::lround(std::min<CGFloat>(width, WebDocument::maximumLength)));
+        return static_cast<int>(std::lround(std::min<CGFloat>(width, WebPageLimits::kMostLength)));
     };
     if (const auto ideographic = ideographicWidth(*font->face, text)) return whole(*ideographic);
     std::string key = std::to_string(font->face->serial);
@@ -458,47 +457,135 @@ std::optional<CGFloat> WebPageContainer::ideographicWidth(Face& face, std::strin
     bool ideographic = false;
     for (size_t at = 0, next = 0; at < text.size(); at = next) {
         const char32_t c = UTF8::decode(text, next);
-        const size_t length = next - at;
         if (c < 0x2E80 && c != ' ') return std::nullopt;
         ideographic = ideographic || c != ' ';
-        const bool unified = WebTextSplitter::isIdeographic(c) && c >= 0x3400;
-        const char32_t kind = unified ? 0x4E00 : c;
-        auto found = face.characterWidths.find(kind);
-        if (found == face.characterWidths.end()) {
-            const std::string character = unified ? std::string("\xE4\xB8\x80" /* 一 */) : std::string(text.substr(at, length));
-            found = face.characterWidths.emplace(kind, measure(face.font, character.c_str())).first;
-        }
-        width += found->second;
+        width += characterWidth(face, c, text.substr(at, next - at));
     }
     if (!ideographic) return std::nullopt;
     return width;
 }
 
+CGFloat WebPageContainer::characterWidth(Face& face, char32_t c, std::string_view character) {
+    const bool unified = WebTextSplitter::isIdeographic(c) && c >= 0x3400;
+    const char32_t kind = unified ? 0x4E00 : c;
+    auto found = face.characterWidths.find(kind);
+    if (found == face.characterWidths.end()) {
+        const std::string measured = unified ? std::string("\xE4\xB8\x80" /* 一 */) : std::string(character);
+        found = face.characterWidths.emplace(kind, measure(face.font, measured.c_str())).first;
+    }
+    return found->second;
+}
+
+namespace {
+
+size_t charactersIn(std::string_view text) {
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// Whether a piece of text may not start at the character: a mark that joins the character before it
+// (a combining accent, a vowel sign, a variation selector), or what follows a joiner.
+bool joinsTheOneBefore(char32_t c, char32_t before) {
+    constexpr char32_t kZeroWidthJoiner = 0x200D;
+    if (before == kZeroWidthJoiner) return true;
+    const auto kind = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
+    return kind == U_GCB_EXTEND || kind == U_GCB_SPACING_MARK || kind == U_GCB_ZWJ;
+}
+
+}  // namespace
+
+std::vector<std::string_view> WebPageContainer::runPieces(std::string_view text) {
+    std::vector<std::string_view> pieces;
+    std::vector<size_t> starts;      // of the characters of the piece being gathered
+    std::vector<char32_t> decoded;   // and the characters
+    size_t start = 0;
+    for (size_t at = 0, next = 0; at < text.size(); at = next) {
+        const char32_t c = UTF8::decode(text, next);
+        if (starts.size() == WebPageLimits::kMostRunCharacters) {
+            // The piece ends before the last character that starts a cluster; if none does, where it
+            // is full, which bounds it.
+            size_t keep = starts.size();
+            char32_t first = c;
+            while (keep > 0 && joinsTheOneBefore(first, decoded[keep - 1])) first = decoded[--keep];
+            if (keep == 0) keep = starts.size();
+            const size_t end = keep < starts.size() ? starts[keep] : at;
+            pieces.push_back(text.substr(start, end - start));
+            start = end;
+            starts.erase(starts.begin(), starts.begin() + static_cast<long>(keep));
+            decoded.erase(decoded.begin(), decoded.begin() + static_cast<long>(keep));
+        }
+        starts.push_back(at);
+        decoded.push_back(c);
+    }
+    if (start < text.size()) pieces.push_back(text.substr(start));
+    return pieces;
+}
+
 void WebPageContainer::draw_text(litehtml::uint_ptr, const litehtml::tchar_t* text, litehtml::uint_ptr hFont,
                                  litehtml::web_color color, const litehtml::position& pos) {
     Font* font = fontOf(hFont);
-    if (!font || !text || !*text || color.alpha == 0 || !recording(std::strlen(text))) return;
+    if (!font || !text || !*text || color.alpha == 0 || !recording()) return;
     const std::string_view words = text;
+    const WebDrawingList::Rect box = rectOf(pos);
+    if (charactersIn(words) <= WebPageLimits::kMostRunCharacters) return record(words, box, *font, color);
+
+    // Longer than an operation holds (a word of thousands of letters, a run of marks): in pieces, each
+    // where it lies in the whole as the layout measured it. Ideographic text was measured as its
+    // characters' widths together; any other, whole, which the pieces' own widths make up as near as
+    // kerning across their ends allows, and the whole's width is shared out in their proportion.
+    const std::vector<std::string_view> pieces = runPieces(words);
+    const bool ideographic = ideographicWidth(*font->face, words).has_value();
+    std::vector<CGFloat> ends;   // of each piece, from the start of the whole
+    CGFloat across = 0;
+    for (const std::string_view piece : pieces) {
+        if (ideographic) {
+            for (size_t at = 0, next = 0; at < piece.size(); at = next) {
+                const char32_t c = UTF8::decode(piece, next);
+                across += characterWidth(*font->face, c, piece.substr(at, next - at));
+            }
+        } else {
+            across += measure(font->face->font, std::string(piece).c_str());
+        }
+        ends.push_back(across);
+    }
+    int32_t x = box.x;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const int32_t end = i + 1 == pieces.size() || across <= 0
+                                ? box.x + box.width
+                                : box.x + static_cast<int32_t>(std::lround(ends[i] / across * box.width));
+        record(pieces[i], {x, box.y, std::max(end, x) - x, box.height}, *font, color);
+        x = std::max(end, x);
+    }
+}
+
+void WebPageContainer::record(std::string_view words, const WebDrawingList::Rect& box, const Font& font,
+                              litehtml::web_color color) {
+    if (!recording(words.size())) return;
     WebDrawingList::Operation op;
     op.kind = WebDrawingList::Kind::Text;
-    op.index = fontIndex(*font);
-    op.box = rectOf(pos);
+    op.index = fontIndex(font);
+    op.box = box;
     op.color = colorOf(color);
-    // Ideographs placed one after another on a line, in one face and colour, are one run of text: each
-    // piece was measured as its characters' widths together (ideographicWidth), so the run draws each
-    // where the piece would have, and the app lays out one run where it would lay out dozens.
-    if (!list_->operations.empty() && isIdeographicText(words)) {
+    const size_t characters = charactersIn(words);
+    // Ideographs placed one after another on a line, in one face and colour, are one run of text, as
+    // long as an operation holds: each piece was measured as its characters' widths together
+    // (ideographicWidth), so the run draws each where the piece would have, and the app lays out one
+    // run where it would lay out dozens.
+    const bool ideographic = isIdeographicText(words);
+    if (ideographic && lastTextIdeographic_ && !list_->operations.empty()) {
         WebDrawingList::Operation& last = list_->operations.back();
         if (last.kind == WebDrawingList::Kind::Text && last.index == op.index && last.color == op.color &&
             last.box.y == op.box.y && last.box.height == op.box.height && last.box.x + last.box.width == op.box.x &&
-            last.text + last.textLength == list_->texts.size() && lastTextIdeographic_) {
+            last.text + last.textLength == list_->texts.size() &&
+            lastTextCharacters_ + characters <= WebPageLimits::kMostRunCharacters) {
             last.box.width += op.box.width;
             last.textLength += static_cast<uint32_t>(words.size());
+            lastTextCharacters_ += characters;
             list_->texts.append(words);
             return;
         }
     }
-    lastTextIdeographic_ = isIdeographicText(words);
+    lastTextIdeographic_ = ideographic;
+    lastTextCharacters_ = characters;
     op.text = static_cast<uint32_t>(list_->texts.size());
     op.textLength = static_cast<uint32_t>(words.size());
     list_->texts.append(words);
@@ -557,8 +644,8 @@ void WebPageContainer::load_image(const litehtml::tchar_t* src, const litehtml::
 void WebPageContainer::get_image_size(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, litehtml::size& sz) {
     sz.width = sz.height = 0;
     if (const auto size = pictureSize(src, baseurl)) {
-        sz.width = static_cast<int>(std::lround(std::min<CGFloat>(size->width, WebDocument::maximumLength)));
-        sz.height = static_cast<int>(std::lround(std::min<CGFloat>(size->height, WebDocument::maximumLength)));
+        sz.width = static_cast<int>(std::lround(std::min<CGFloat>(size->width, WebPageLimits::kMostLength)));
+        sz.height = static_cast<int>(std::lround(std::min<CGFloat>(size->height, WebPageLimits::kMostLength)));
     }
 }
 
@@ -668,7 +755,7 @@ void WebPageContainer::del_clip() {
 // --- The page's surroundings -----------------------------------------------------------------------
 
 int WebPageContainer::viewportPoints(CGFloat length) {
-    return std::isfinite(length) ? static_cast<int>(std::clamp<CGFloat>(length, 0, WebDocument::maximumLength)) : 0;
+    return std::isfinite(length) ? static_cast<int>(std::clamp<CGFloat>(length, 0, WebPageLimits::kMostLength)) : 0;
 }
 
 void WebPageContainer::get_client_rect(litehtml::position& client) const {
@@ -707,23 +794,23 @@ std::shared_ptr<litehtml::element> WebPageContainer::create_element(const liteht
                                                                     const litehtml::string_map&,
                                                                     const std::shared_ptr<litehtml::document>& doc) {
     const std::string_view tag = tag_name ? tag_name : "";
-    // litehtml's own kinds of element, each made to count. List items stay litehtml's own (their kind
-    // is not published); whatever lies between two of them counts.
+    // litehtml's own kinds of element, each keeping its layouts. List items stay litehtml's own (their
+    // kind is not published).
     if (tag == "li") return nullptr;
-    if (tag == "a") return std::make_shared<Budgeted<litehtml::el_anchor>>(doc, *this);
-    if (tag == "base") return std::make_shared<Budgeted<litehtml::el_base>>(doc, *this);
-    if (tag == "body") return std::make_shared<Budgeted<litehtml::el_body>>(doc, *this);
-    if (tag == "br") return std::make_shared<Budgeted<litehtml::el_break>>(doc, *this);
-    if (tag == "div") return std::make_shared<Budgeted<litehtml::el_div>>(doc, *this);
-    if (tag == "font") return std::make_shared<Budgeted<litehtml::el_font>>(doc, *this);
-    if (tag == "img") return std::make_shared<Budgeted<litehtml::el_image>>(doc, *this);
-    if (tag == "link") return std::make_shared<Budgeted<litehtml::el_link>>(doc, *this);
-    if (tag == "p") return std::make_shared<Budgeted<litehtml::el_para>>(doc, *this);
-    if (tag == "script") return std::make_shared<Budgeted<litehtml::el_script>>(doc, *this);
-    if (tag == "style") return std::make_shared<Budgeted<litehtml::el_style>>(doc, *this);
-    if (tag == "table") return std::make_shared<Budgeted<litehtml::el_table>>(doc, *this);
-    if (tag == "td" || tag == "th") return std::make_shared<Budgeted<WebTableCell>>(doc, *this);
-    if (tag == "title") return std::make_shared<Budgeted<litehtml::el_title>>(doc, *this);
-    if (tag == "tr") return std::make_shared<Budgeted<litehtml::el_tr>>(doc, *this);
-    return std::make_shared<Budgeted<litehtml::html_tag>>(doc, *this);
+    if (tag == "a") return std::make_shared<Caching<litehtml::el_anchor>>(doc, *this);
+    if (tag == "base") return std::make_shared<Caching<litehtml::el_base>>(doc, *this);
+    if (tag == "body") return std::make_shared<Caching<litehtml::el_body>>(doc, *this);
+    if (tag == "br") return std::make_shared<Caching<litehtml::el_break>>(doc, *this);
+    if (tag == "div") return std::make_shared<Caching<litehtml::el_div>>(doc, *this);
+    if (tag == "font") return std::make_shared<Caching<litehtml::el_font>>(doc, *this);
+    if (tag == "img") return std::make_shared<Picture>(doc, *this);
+    if (tag == "link") return std::make_shared<Caching<litehtml::el_link>>(doc, *this);
+    if (tag == "p") return std::make_shared<Caching<litehtml::el_para>>(doc, *this);
+    if (tag == "script") return std::make_shared<Caching<litehtml::el_script>>(doc, *this);
+    if (tag == "style") return std::make_shared<Caching<litehtml::el_style>>(doc, *this);
+    if (tag == "table") return std::make_shared<Caching<litehtml::el_table>>(doc, *this);
+    if (tag == "td" || tag == "th") return std::make_shared<Caching<WebTableCell>>(doc, *this);
+    if (tag == "title") return std::make_shared<Caching<litehtml::el_title>>(doc, *this);
+    if (tag == "tr") return std::make_shared<Caching<litehtml::el_tr>>(doc, *this);
+    return std::make_shared<Caching<litehtml::html_tag>>(doc, *this);
 }

@@ -23,14 +23,8 @@ class UIFont;
 // app's fonts (UIFont, so Chinese is measured as in native text), text measured through Pango
 // (TextLayout), and painting written down as a drawing list for the app to draw (WebDrawingList).
 // Pictures and style sheets are the ones the app has handed over; those the page names are noted,
-// for the app to load. Coordinates are the page's, in points (one CSS pixel a point).
-//
-// A layout is budgeted (WebPageLimits::boxLayouts): the elements made here count every box layout (a
-// table's with the cells of its grid, a float's with the floats before it) and every piece of text a
-// box places, and once the budget is spent they lay out no more. A page is cut before it is laid out
-// to what that budget lays out (WebPageCutter), so a layout that spends it has counted more than that
-// reckoning: its page is to be cut shorter and laid out again. Whatever else a page costs, the page
-// process's own limits bound.
+// for the app to load. Coordinates are the page's, in points (one CSS pixel a point). What a page's
+// layout costs, the page process's own limits bound.
 class WebPageContainer : public litehtml::document_container {
 public:
     // The pictures and style sheets that have arrived, by absolute address.
@@ -54,10 +48,7 @@ public:
 
     // Fills the budgets of making a page (fonts, imports).
     void beginBuilding();
-    // What a layout of the page may cost (WebPageLimits::boxLayouts).
-    double layoutBudget() const;
-    // Fills the budget of laying the page out.
-    void beginLayout(double budget);
+    void beginLayout();
     void endLayout() { layingOut_ = false; }
     // Counts the layouts made: what a layout learns about an element holds until the next one.
     uint64_t layoutSerial() const { return layoutSerial_; }
@@ -68,23 +59,11 @@ public:
     // Whether the last recording stopped where the list was as full as an answer may hold.
     bool recordingCut() const { return recordingCut_; }
 
-    // For the elements made here. Layout work larger than what is left of the budget spends the rest.
-    bool takeBoxLayouts(double work) {
-        if (boxLayoutsSpent_) return false;
-        if (boxLayoutsLeft_ < work) {
-            boxLayoutsSpent_ = true;
-            return false;
-        }
-        boxLayoutsLeft_ -= work;
-        return true;
-    }
-    // Whether the last layout ran out of its budget and left some of the page without layout.
-    bool boxLayoutsSpent() const { return boxLayoutsSpent_; }
-
-    // How many inline elements, one inside the other, are placing their children.
-    int inlineDepth() const { return inlineDepth_; }
-    void enterInline() { ++inlineDepth_; }
-    void leaveInline() { --inlineDepth_; }
+    // Whether the element asking for a picture's size now has a box for it that the picture's size
+    // does not change (an <img> whose width and height are given, a background whose size is): then
+    // the layout and the drawing do not wait for the picture.
+    bool pictureBoxFixed() const { return pictureBoxFixed_; }
+    void setPictureBoxFixed(bool fixed) { pictureBoxFixed_ = fixed; }
 
     // Whether a font was left unmade for the fonts a page may make.
     bool fontsLeftOut() const { return fontsLeftOut_; }
@@ -96,13 +75,9 @@ public:
 
     // The pictures and style sheets the page named, by absolute address, in the order it did.
     const std::vector<WebPageAnswer::Resource>& resourcesNamed() const { return named_; }
-    // Pictures whose size the last layout, or the drawing since, asked for before they had arrived.
+    // Pictures whose size the last layout, or the drawing since, asked for before they had arrived,
+    // for a box their size changes.
     const std::unordered_set<std::string>& awaitedPictures() const { return awaitedPictures_; }
-
-    // Whether the element is one made here (create_element): those count their work, and a table made
-    // here has its cells made here measure their narrowest once a layout. litehtml makes some itself
-    // (list items, anonymous table boxes, ::before and ::after).
-    static bool madeHere(const litehtml::element& element);
 
     // A reference as the page resolves it: against the style sheet's address when given, else against
     // the page's base. Empty when it makes no URL.
@@ -175,9 +150,17 @@ private:
     static CGFloat measure(const std::shared_ptr<UIFont>& font, const char* text);
     // The width of a piece of ideographic text, if the text is one.
     static std::optional<CGFloat> ideographicWidth(Face& face, std::string_view text);
+    // The width of a character of such text, measured once for each face (once for all ideographs).
+    static CGFloat characterWidth(Face& face, char32_t c, std::string_view character);
+    // A run of text in pieces an operation of the drawing list holds (WebPageLimits::kMostRunCharacters),
+    // cut between characters and never before a mark that joins the character before it.
+    static std::vector<std::string_view> runPieces(std::string_view text);
+    // Writes a text operation down, or joins it to the run of ideographs before it.
+    void record(std::string_view words, const WebDrawingList::Rect& box, const Font& font, litehtml::web_color color);
     // Notes a picture or style sheet the page names.
     void name(WebPageAnswer::ResourceKind kind, const std::string& url);
-    // The size of a picture that has arrived; nothing (and it is awaited) before.
+    // The size of a picture that has arrived. Before it has, a size standing in for it when the box
+    // asking is fixed; else nothing, and it is awaited.
     std::optional<CGSize> pictureSize(const char* source, const char* base);
     // The picture's place in the list's table of them (kNoPicture for none).
     uint32_t pictureIndex(const std::string& source, const std::string& base);
@@ -204,14 +187,12 @@ private:
     std::unordered_map<std::string, int> widths_;   // by font serial and text
 
     bool tableRowsLeftOut_ = false;
-    double boxLayoutsLeft_ = 0;
-    bool boxLayoutsSpent_ = false;
     bool fontsLeftOut_ = false;
     size_t fontsLeft_ = 0;
     size_t importsLeft_ = 0;
     bool layingOut_ = false;
     uint64_t layoutSerial_ = 0;
-    int inlineDepth_ = 0;
+    bool pictureBoxFixed_ = false;
     std::vector<WebPageAnswer::Resource> named_;
     std::unordered_set<std::string> namedURLs_;
     std::unordered_set<std::string> awaitedPictures_;
@@ -219,6 +200,7 @@ private:
     WebDrawingList* list_ = nullptr;   // while recording
     bool recordingCut_ = false;
     bool lastTextIdeographic_ = false;   // the list's last text operation
+    size_t lastTextCharacters_ = 0;      // and its characters
     std::unordered_map<const Font*, uint32_t> fontIndexes_;
     std::unordered_map<std::string, uint32_t> pictureIndexes_;
 };

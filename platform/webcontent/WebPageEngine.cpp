@@ -4,14 +4,12 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <unordered_set>
 #include <utility>
 
 #include <litehtml/litehtml.h>
 
 #include "platform/webcontent/WebDocument.h"
-#include "platform/webcontent/WebPageCutter.h"
 #include "platform/webcontent/WebWhiteSpaceRules.h"
 #include "platform/webpage/WebPageWire.h"
 
@@ -19,8 +17,6 @@ namespace {
 
 std::atomic<uint64_t> layoutsMade_{0};
 
-// Layouts of a page cut shorter each time before it is cut to nothing.
-constexpr int kMostAttempts = 6;
 // A page stopped before is read as far as this share of its limits.
 constexpr int kCutShort = 8;
 // What the drawing is recorded within: the whole page, wherever its parts were placed.
@@ -29,7 +25,7 @@ constexpr int kEverywhere = 1 << 28;
 // A length of the page as a whole number of points within what a layout holds (nothing for NaN).
 int wholePoints(CGFloat length) {
     if (std::isnan(length)) return 0;
-    return static_cast<int>(std::floor(std::clamp<CGFloat>(length, -WebDocument::maximumLength, WebDocument::maximumLength)));
+    return static_cast<int>(std::floor(std::clamp<CGFloat>(length, -WebPageLimits::kMostLength, WebPageLimits::kMostLength)));
 }
 
 // The style every page starts from, before its own: the elements' usual display, spacing and faces,
@@ -93,7 +89,6 @@ WebPageLimits cutShort(WebPageLimits limits) {
     limits.elements /= kCutShort;
     limits.textBytes /= kCutShort;
     limits.tableCells /= kCutShort;
-    limits.boxLayouts /= kCutShort;
     return limits;
 }
 
@@ -117,8 +112,6 @@ struct WebPageEngine::Page {
     WebPageContainer container;
     litehtml::document::ptr document;
     WebDocument::LayoutSource source;
-    double budget = 0;        // of a layout, the page cut to it
-    bool layoutCut = false;   // something seen was cut for it
     CGSize viewport;
     CGFloat width = -1;
     CGFloat height = 0;
@@ -142,7 +135,7 @@ bool WebPageEngine::reads(const WebPageRequest& request) const {
     if (request.cutShort) limits = cutShort(limits);
     const auto same = [](const WebPageLimits& a, const WebPageLimits& b) {
         return a.elements == b.elements && a.textBytes == b.textBytes && a.tableCells == b.tableCells &&
-               a.boxLayouts == b.boxLayouts && a.fonts == b.fonts && a.fontSize == b.fontSize && a.imports == b.imports;
+               a.fonts == b.fonts && a.fontSize == b.fontSize && a.imports == b.imports;
     };
     return request.page == request_.page && request.URL == request_.URL && request.encoding == request_.encoding &&
            request.cutShort == request_.cutShort && same(limits, request_.limits);
@@ -198,8 +191,6 @@ void WebPageEngine::build() {
 
     page_->container.beginBuilding();
     page_->document = litehtml::document::createFromUTF8(page_->source.html.c_str(), &page_->container, &page_->context);
-    page_->budget = page_->container.layoutBudget();
-    page_->layoutCut = page_->document && WebPageCutter::cut(page_->document->root(), page_->budget);
 }
 
 void WebPageEngine::layOut(CGSize viewport) {
@@ -211,27 +202,17 @@ void WebPageEngine::layOut(CGSize viewport) {
     page.height = 0;
     if (!page.document || page.width <= 0) return;
     page.container.setViewport(viewport);
-    // The page was cut to what its budget lays out by a reckoning of what litehtml does; should a
-    // layout count more, the page is cut shorter and laid out again, never drawn from a layout left
-    // unfinished.
-    for (int attempt = 1;; ++attempt) {
-        // The last has nothing left but the root to lay out.
-        const bool last = attempt > kMostAttempts;
-        page.container.beginLayout(last ? std::numeric_limits<double>::infinity() : 2 * page.budget);
-        page.document->render(static_cast<int>(page.width));
-        page.container.endLayout();
-        if (!page.container.boxLayoutsSpent()) break;
-        page.budget = attempt < kMostAttempts ? page.budget / 2 : 0;
-        page.layoutCut = WebPageCutter::cut(page.document->root(), page.budget) || page.layoutCut;
-    }
+    page.container.beginLayout();
+    page.document->render(static_cast<int>(page.width));
+    page.container.endLayout();
     ++layoutsMade_;
-    page.height = std::clamp<CGFloat>(page.document->height(), 0, WebDocument::maximumLength);
+    page.height = std::clamp<CGFloat>(page.document->height(), 0, WebPageLimits::kMostLength);
 }
 
 CGSize WebPageEngine::size() const { return {std::max<CGFloat>(page_->width, 0), page_->height}; }
 
 bool WebPageEngine::cut() const {
-    return page_->source.cut || page_->container.tableRowsLeftOut() || page_->layoutCut || page_->recordingCut;
+    return page_->source.cut || page_->container.tableRowsLeftOut() || page_->recordingCut;
 }
 
 WebPageAnswer WebPageEngine::answer() {
@@ -283,12 +264,8 @@ WebPageAnswer WebPageEngine::answer() {
     answer.height = size().height;
     answer.cut = cut();
     answer.resources = page.container.resourcesNamed();
-    if (answer.resources.size() > WebPageWire::kMostResources) answer.resources.resize(WebPageWire::kMostResources);
-    for (const auto& url : page.container.awaitedPictures()) {
-        if (answer.awaitedPictures.size() >= WebPageWire::kMostResources) break;
-        answer.awaitedPictures.push_back(url);
-    }
-    if (answer.inlineScripts.size() > WebPageWire::kMostScripts) answer.inlineScripts.resize(WebPageWire::kMostScripts);
+    const auto& awaited = page.container.awaitedPictures();
+    answer.awaitedPictures.assign(awaited.begin(), awaited.end());
     return answer;
 }
 

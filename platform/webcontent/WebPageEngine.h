@@ -18,10 +18,8 @@ class WebDocument;
 // the same page, it takes up what changed: a style sheet that arrived styles the page again, a
 // picture's size or another width lays it out again.
 //
-// The page is styled once it is read and laid out for a width: again only for another width, never
-// for drawing. It is cut before it is laid out to what its layout budget lays out (WebPageCutter);
-// should a layout count more, the page is cut shorter and laid out again, so that nothing is ever
-// drawn from a layout left unfinished.
+// The page is styled once it is read and laid out for a width: again only for another width or a
+// picture's size, never for drawing. What its layout costs, the page process's limits bound.
 class WebPageEngine : private WebPageContainer::Resources {
 public:
     explicit WebPageEngine(const WebPageRequest& request);
@@ -39,8 +37,8 @@ public:
 
     // The width laid out at and the page's height there.
     CGSize size() const;
-    // Whether a limit left some of the page out of the last layout: elements, text, table rows or
-    // boxes past the layout's budget that held something a person would see.
+    // Whether a limit left some of the page out of the last layout: elements, text, table rows, or
+    // what a drawing list holds.
     bool cut() const;
 
     // How many times pages have been laid out in this process.

@@ -8,11 +8,7 @@ WebTableGridCost::Grid WebTableGridCost::Grid::withRow(const std::vector<Cell>& 
     const long row = rows_;
     long column = 0;
     for (const Cell& cell : cells) {
-        while (column < static_cast<long>(grid.spannedTo_.size()) && grid.spannedTo_[column] >= row) {
-            ++column;
-            grid.lookedBack_ += row;
-        }
-        grid.lookedBack_ += row;
+        while (column < static_cast<long>(grid.spannedTo_.size()) && grid.spannedTo_[column] >= row) ++column;
         if (cell.rows > 1) {
             if (column >= static_cast<long>(grid.spannedTo_.size())) grid.spannedTo_.resize(column + 1, -1);
             grid.spannedTo_[column] = std::max(grid.spannedTo_[column], row + cell.rows - 1);
@@ -29,12 +25,12 @@ bool WebTableGridCost::addRow(Grid& grid, const std::vector<Cell>& cells) {
     // A row wider than all that is left never fits, and is not worked out column by column.
     long columns = 0;
     for (const Cell& cell : cells) columns += cell.columns;
-    if (columns > grid.work() + left_) return leaveOut();
+    if (columns > grid.cells() + left_) return leaveOut();
     Grid grown = grid.withRow(cells);
-    const long work = grown.work() - grid.work();
-    if (work > left_) return leaveOut();
+    const long more = grown.cells() - grid.cells();
+    if (more > left_) return leaveOut();
     grid = std::move(grown);
-    left_ -= work;
-    work_ += work;
+    left_ -= more;
+    cells_ += more;
     return true;
 }

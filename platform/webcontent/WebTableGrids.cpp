@@ -40,12 +40,6 @@ public:
     static litehtml::elements_vector& of(element& parent) { return parent.*(&Children::m_children); }
 };
 
-// A table's grid, where only litehtml's own classes reach it.
-class Grid : public litehtml::html_tag {
-public:
-    static const litehtml::table_grid* of(const litehtml::html_tag& table) { return (table.*(&Grid::m_grid)).get(); }
-};
-
 void takeOut(const std::vector<element::ptr>& rows) {
     if (rows.empty()) return;
     std::unordered_set<const element*> leaving;
@@ -89,22 +83,10 @@ WebTableGrids::Bound WebTableGrids::bound(const litehtml::element::ptr& root, lo
         for (int child = static_cast<int>(next->get_children_count()) - 1; child >= 0; --child)
             pending.push_back(next->get_child(child));
     }
-    return {tables.work(), tables.rowsLeftOut()};
+    return {tables.cells(), tables.rowsLeftOut()};
 }
 
 bool WebTableGrids::isTable(const litehtml::element& element) {
     const litehtml::style_display display = element.get_display();
     return display == litehtml::display_table || display == litehtml::display_inline_table;
-}
-
-long WebTableGrids::cells(const litehtml::element& table) {
-    const auto* tag = dynamic_cast<const litehtml::html_tag*>(&table);
-    const litehtml::table_grid* grid = tag ? Grid::of(*tag) : nullptr;
-    return grid ? static_cast<long>(grid->rows_count()) * grid->cols_count() : 0;
-}
-
-int WebTableGrids::columns(const litehtml::element& table) {
-    const auto* tag = dynamic_cast<const litehtml::html_tag*>(&table);
-    const litehtml::table_grid* grid = tag ? Grid::of(*tag) : nullptr;
-    return grid ? grid->cols_count() : 0;
 }

@@ -11,7 +11,7 @@
 class WebTableGrids {
 public:
     struct Bound {
-        long work = 0;              // what building the grids kept costs, in cells (WebPageLimits::tableCells)
+        long cells = 0;             // of the grids kept (WebPageLimits::tableCells)
         bool rowsLeftOut = false;   // rows were taken out for the limit
     };
 
@@ -21,10 +21,4 @@ public:
 
     // Whether litehtml builds a grid for the element: one its style shows as a table.
     static bool isTable(const litehtml::element& element);
-
-    // The cells of the grid litehtml built for a table, rows as long as the longest, spanned columns
-    // included: what each layout of the table goes through. Nothing for any other element.
-    static long cells(const litehtml::element& table);
-    // The columns of that grid, spanned ones included; none for any other element.
-    static int columns(const litehtml::element& table);
 };

@@ -5,8 +5,8 @@
 
 // How much of a page the web view reads, lays out, loads and draws. A page is read, styled and laid
 // out in the page process (WebContentProcess), which is stopped from outside once it has spent what a
-// page may spend of it (cpuSeconds, memoryBytes, wallSeconds): those bound every page, however its
-// work is made up. What stays here besides bounds what the app itself is handed: how much of a page is
+// page may spend of it (cpuSeconds, pageCpuSeconds, memoryBytes, wallSeconds): those bound every page,
+// however its work is made up. What stays here besides bounds what the app itself is handed: how much of a page is
 // read at all, its pictures and style sheets, and its faces, which the app draws the page's text in.
 struct WebPageLimits {
     // A page's own bytes as loaded: what comes after is left out.
@@ -15,20 +15,10 @@ struct WebPageLimits {
     size_t elements = 4'096;
     size_t textBytes = 256 * 1024;
 
-    // The grids of the page's tables, which the layout builds before any layout: rows of cells as
-    // many as the widest row's columns, spanned columns included, and for each cell placed a look at
-    // every row above it for a cell spanning down to it (a 256th of a cell each). Rows past it are
-    // left out of the page.
+    // The cells of the grids of the page's tables, which the layout builds before any layout: rows of
+    // cells as many as the widest row's columns, spanned columns included (a cell spanning rows keeps
+    // its column taken in the rows below it). Rows past it are left out of the page.
     long tableCells = 20'000;
-
-    // What one layout of the page may cost, in placements of a piece of text: a layout counts every
-    // box laid out, every piece of text placed (two fifths more for each inline element it is in,
-    // which it looks through), every cell of a table's grid gone through, every float placed before a
-    // float in its box (three tenths each), each as many times as litehtml lays it out
-    // (WebPageCutter). A page whose layout would cost more is cut, before it is laid out, where it
-    // would pass it, so that what is drawn of it is laid out whole: 100,000 lays out 90 KB of Chinese
-    // text in three tables one inside the other whole.
-    long boxLayouts = 100'000;
 
     // Faces a page makes, each at a size (its weight and style make the face; fonts that differ only in
     // their decoration, or in family names that lead to the same face, share one): the app loads each
@@ -37,8 +27,9 @@ struct WebPageLimits {
     // from a desktop editor in its own (headings, bold, italic, prices in coloured spans of several
     // sizes, small print, a table's headers).
     size_t fonts = 24;
-    // Text is drawn at most this large, in points, whatever size the page asks for.
-    int fontSize = 512;
+    // Text is drawn at most this large, in points, whatever size the page asks for: a line of it, its
+    // ascent and descent together, stays within the phone's screen (568 points).
+    int fontSize = 480;
 
     // Pictures and style sheets a page loads, and the bytes of each; @import rules followed while the
     // page is styled (an import may lead back to its own sheet).
@@ -50,13 +41,20 @@ struct WebPageLimits {
     // (ImageCodec::maximumPixels); 0 for twice that limit.
     uint64_t imagePixels = 0;
 
-    // What the page process may spend on one page, its style sheets and pictures arriving later
-    // included: seconds of its own CPU time (four times as many in a build with the sanitizers, whose
-    // code is that much slower). The slowest page a shop writes takes a tenth of a second; a page past
-    // this is cut and tried once more in a fresh process, then shown empty.
+    // What the page process may spend of its own CPU time: on one request of a page (its reading and
+    // layout, or its layout again as its style sheets and pictures arrive), and on all of a page's
+    // requests together (four times as many of each in a build with the sanitizers, whose code is that
+    // much slower). The slowest page a shop writes takes a tenth of a second a request; a page past
+    // either is tried once more, cut short, in a fresh process, and fails past that.
     double cpuSeconds = 1;
-    // All of a page's requests together, its pictures and style sheets arriving later included.
     double pageCpuSeconds = 4;
+
+    // The largest length a layout holds, in points (a browser's layout units: 2^25 - 1 pixels):
+    // whatever a page asks for is held within it, on both sides of the channel.
+    static constexpr double kMostLength = 33'554'431;
+    // The characters a text operation of a drawing list holds at most: a longer run of text is drawn
+    // in pieces, each no more work to lay out and draw than a line of a paragraph.
+    static constexpr size_t kMostRunCharacters = 256;
 
     bool operator==(const WebPageLimits&) const = default;
 };

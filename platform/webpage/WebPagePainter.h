@@ -61,9 +61,9 @@ public:
     const std::shared_ptr<const WebDrawingList>& list() const { return list_; }
 
     // The face for one of the list's fonts as the painter draws it: text is never drawn larger than
-    // this many points, whatever the list says.
+    // the page process makes it (WebPageLimits::fontSize), whatever the list says.
     static std::shared_ptr<UIFont> faceFor(const WebDrawingList::Font& font);
-    static constexpr int kMostPoints = 512;
+    static constexpr int kMostPoints = 480;
 
 private:
     struct Painting;

@@ -1,17 +1,20 @@
 #include "platform/webpage/WebPageWire.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace {
 
 constexpr uint32_t kRequestMark = 0x31515750;   // "PWQ1"
 constexpr uint32_t kAnswerMark = 0x31415750;    // "PWA1"
-// The largest length a layout holds (a browser's layout units: 2^25 - 1 pixels).
-constexpr double kMostLength = 33'554'431;
+
+bool isLength(double value) { return value >= 0 && value <= WebPageLimits::kMostLength; }
 
 class Writer {
 public:
@@ -95,10 +98,10 @@ public:
         std::memcpy(&value, &bits, sizeof value);
         return value;
     }
-    // A length within [0, kMostLength].
+    // A length within [0, WebPageLimits::kMostLength].
     double length() {
         const double value = f64();
-        if (!(value >= 0 && value <= kMostLength)) fail();
+        if (!isLength(value)) fail();
         return ok_ ? value : 0;
     }
     bool flag() {
@@ -174,7 +177,59 @@ private:
 
 using List = WebDrawingList;
 
+// What each part of an answer takes of its message.
+constexpr size_t kAnswerHeadBytes = 4 + 8 + 8 + 8 + 1;   // mark, page, width, height, cut
+constexpr size_t kCountBytes = 4;
+constexpr size_t kPageTables = 5;      // scripts, links, link areas, resources, awaited pictures
+constexpr size_t kDrawingTables = 7;   // fonts, pictures, texts, backgrounds, borders, clips, operations
+constexpr size_t kLinkAreaBytes = 4 + 16;
+constexpr size_t kFontBytes = 4 * 4;   // besides its name
+constexpr size_t kBackgroundBytes = 32 + 4 + 16 + 16 + 1 + 1;
+constexpr size_t kBordersBytes = 32 + 4 * (4 + 1 + 4);
+constexpr size_t kCornersBytes = 32;
 constexpr size_t kOperationBytes = 1 + 1 + 4 + 16 + 4 + 4 + 4;
+
+size_t textBytes(std::string_view text) { return kCountBytes + text.size(); }
+
+// A face the app can load at a size it draws: a point to a few thousand.
+bool isDrawable(const List::Font& font) {
+    return font.points >= 1 && font.points <= 4096 && font.decoration <= 7 && font.ascent >= 0 && font.descent >= 0 &&
+           font.ascent <= 8 * font.points + 8 && font.descent <= 8 * font.points + 8;
+}
+
+bool isKnown(WebPageAnswer::ResourceKind kind) {
+    return kind == WebPageAnswer::ResourceKind::Picture || kind == WebPageAnswer::ResourceKind::StyleSheet;
+}
+bool isKnown(List::Kind kind) {
+    return static_cast<uint8_t>(kind) >= static_cast<uint8_t>(List::Kind::Text) &&
+           static_cast<uint8_t>(kind) <= static_cast<uint8_t>(List::Kind::EndClip);
+}
+bool isKnown(const List::Background& background, size_t pictures) {
+    return (background.picture == List::kNoPicture || background.picture < pictures) &&
+           static_cast<uint8_t>(background.repeat) <= static_cast<uint8_t>(List::Repeat::None);
+}
+bool isKnown(const List::Borders& borders) {
+    return std::all_of(std::begin(borders.sides), std::end(borders.sides), [](const List::Side& side) {
+        return static_cast<uint8_t>(side.style) <= static_cast<uint8_t>(List::BorderStyle::Solid);
+    });
+}
+
+// Whether the operation's index and run of text lie within the list's tables, and its detail is one
+// of its kind's.
+bool liesWithin(const List::Operation& op, const List& list) {
+    switch (op.kind) {
+        case List::Kind::Text:
+            return op.index < list.fonts.size() && op.text <= list.texts.size() && op.textLength <= list.texts.size() - op.text;
+        case List::Kind::Background: return op.index < list.backgrounds.size();
+        case List::Kind::Borders: return op.index < list.borders.size();
+        case List::Kind::ListMarker:
+            return (op.index == List::kNoPicture || op.index < list.pictures.size()) &&
+                   op.detail <= static_cast<uint8_t>(List::Marker::Square);
+        case List::Kind::Clip: return op.index < list.clipCorners.size() && op.detail <= (List::Across | List::Down);
+        case List::Kind::EndClip: return true;
+    }
+    return false;
+}
 
 void writeOperation(Writer& w, const List::Operation& op) {
     w.u8(static_cast<uint8_t>(op.kind));
@@ -197,23 +252,192 @@ List::Operation readOperation(Reader& r, const List& list) {
     op.color = r.color();
     op.text = r.u32();
     op.textLength = r.u32();
-    if (!r.ok()) return op;
-    bool fits = true;
-    switch (op.kind) {
-        case List::Kind::Text:
-            fits = op.index < list.fonts.size() && op.text <= list.texts.size() && op.textLength <= list.texts.size() - op.text;
-            break;
-        case List::Kind::Background: fits = op.index < list.backgrounds.size(); break;
-        case List::Kind::Borders: fits = op.index < list.borders.size(); break;
-        case List::Kind::ListMarker:
-            fits = (op.index == List::kNoPicture || op.index < list.pictures.size()) &&
-                   op.detail <= static_cast<uint8_t>(List::Marker::Square);
-            break;
-        case List::Kind::Clip: fits = op.index < list.clipCorners.size() && op.detail <= (List::Across | List::Down); break;
-        case List::Kind::EndClip: break;
-    }
-    if (!fits) r.fail();
+    if (r.ok() && !liesWithin(op, list)) r.fail();
     return op;
+}
+
+size_t drawingBytes(const List& list) {
+    size_t bytes = kDrawingTables * kCountBytes + list.texts.size() + list.backgrounds.size() * kBackgroundBytes +
+                   list.borders.size() * kBordersBytes + list.clipCorners.size() * kCornersBytes +
+                   list.operations.size() * kOperationBytes;
+    for (const auto& font : list.fonts) bytes += textBytes(font.faceName) + kFontBytes;
+    for (const auto& url : list.pictures) bytes += textBytes(url);
+    return bytes;
+}
+
+// Whether the app reads the answer back as it is: every table within its most, every value one the
+// app takes, and all of it within the bytes an answer may have.
+bool readsWhole(const WebPageAnswer& answer) {
+    const List& list = answer.drawing;
+    if (!isLength(answer.width) || !isLength(answer.height) || answer.inlineScripts.size() > WebPageWire::kMostScripts ||
+        answer.links.size() > WebPageWire::kMostLinks || answer.linkAreas.size() > WebPageWire::kMostLinkAreas ||
+        answer.resources.size() > WebPageWire::kMostResources ||
+        answer.awaitedPictures.size() > WebPageWire::kMostResources || list.fonts.size() > WebPageWire::kMostFonts ||
+        list.pictures.size() > WebPageWire::kMostPictures || list.backgrounds.size() > WebPageWire::kMostOperations ||
+        list.borders.size() > WebPageWire::kMostOperations || list.clipCorners.size() > WebPageWire::kMostOperations ||
+        list.operations.size() > WebPageWire::kMostOperations)
+        return false;
+    size_t bytes = kAnswerHeadBytes + textBytes(answer.title) + kPageTables * kCountBytes +
+                   answer.linkAreas.size() * kLinkAreaBytes + drawingBytes(list);
+    for (const auto& script : answer.inlineScripts) bytes += textBytes(script);
+    for (const auto& link : answer.links) bytes += textBytes(link.href) + textBytes(link.text);
+    for (const auto& resource : answer.resources) bytes += 1 + textBytes(resource.URL);
+    for (const auto& url : answer.awaitedPictures) bytes += textBytes(url);
+    if (bytes > WebPageWire::kMostAnswerBytes) return false;
+    return std::all_of(answer.linkAreas.begin(), answer.linkAreas.end(),
+                       [&](const auto& area) { return area.link < answer.links.size(); }) &&
+           std::all_of(answer.resources.begin(), answer.resources.end(), [](const auto& r) { return isKnown(r.kind); }) &&
+           std::all_of(list.fonts.begin(), list.fonts.end(), isDrawable) &&
+           std::all_of(list.backgrounds.begin(), list.backgrounds.end(),
+                       [&](const auto& background) { return isKnown(background, list.pictures.size()); }) &&
+           std::all_of(list.borders.begin(), list.borders.end(), [](const auto& borders) { return isKnown(borders); }) &&
+           std::all_of(list.operations.begin(), list.operations.end(),
+                       [&](const auto& op) { return isKnown(op.kind) && liesWithin(op, list); });
+}
+
+// The drawing as far as `bytes` and the tables' maxima hold it: its operations in the order they are
+// drawn, up to the first that does not fit or is not one the app draws (what was drawn first, and
+// what it was drawn over, stays), each with the entries of the tables it uses.
+List fittedDrawing(const List& whole, size_t bytes) {
+    List list;
+    if (bytes < kDrawingTables * kCountBytes) return list;
+    bytes -= kDrawingTables * kCountBytes;
+    // Where each entry of the whole list's tables went in this one.
+    constexpr uint32_t kNotYet = UINT32_MAX;
+    std::vector<uint32_t> fonts(whole.fonts.size(), kNotYet), pictures(whole.pictures.size(), kNotYet),
+        backgrounds(whole.backgrounds.size(), kNotYet), borders(whole.borders.size(), kNotYet),
+        corners(whole.clipCorners.size(), kNotYet);
+    for (const List::Operation& op : whole.operations) {
+        if (list.operations.size() >= WebPageWire::kMostOperations || !isKnown(op.kind) || !liesWithin(op, whole)) break;
+        // What the operation adds: itself, its text, and the entries it is the first to use.
+        size_t more = kOperationBytes;
+        bool fits = true;
+        uint32_t picture = List::kNoPicture;   // in the whole list's pictures
+        switch (op.kind) {
+            case List::Kind::Text:
+                if (fonts[op.index] == kNotYet) {
+                    fits = isDrawable(whole.fonts[op.index]) && list.fonts.size() < WebPageWire::kMostFonts;
+                    more += textBytes(whole.fonts[op.index].faceName) + kFontBytes;
+                }
+                more += op.textLength;
+                break;
+            case List::Kind::Background:
+                if (backgrounds[op.index] == kNotYet) {
+                    fits = isKnown(whole.backgrounds[op.index], whole.pictures.size());
+                    picture = whole.backgrounds[op.index].picture;
+                    more += kBackgroundBytes;
+                }
+                break;
+            case List::Kind::Borders:
+                if (borders[op.index] == kNotYet) {
+                    fits = isKnown(whole.borders[op.index]);
+                    more += kBordersBytes;
+                }
+                break;
+            case List::Kind::ListMarker: picture = op.index; break;
+            case List::Kind::Clip:
+                if (corners[op.index] == kNotYet) more += kCornersBytes;
+                break;
+            case List::Kind::EndClip: break;
+        }
+        const bool newPicture = fits && picture != List::kNoPicture && pictures[picture] == kNotYet;
+        if (newPicture) {
+            fits = list.pictures.size() < WebPageWire::kMostPictures;
+            more += textBytes(whole.pictures[picture]);
+        }
+        if (!fits || more > bytes) break;
+        bytes -= more;
+
+        if (newPicture) {
+            pictures[picture] = static_cast<uint32_t>(list.pictures.size());
+            list.pictures.push_back(whole.pictures[picture]);
+        }
+        List::Operation kept = op;
+        const auto place = [](std::vector<uint32_t>& where, uint32_t index, auto& table, const auto& entry) {
+            if (where[index] == kNotYet) {
+                where[index] = static_cast<uint32_t>(table.size());
+                table.push_back(entry);
+            }
+            return where[index];
+        };
+        switch (op.kind) {
+            case List::Kind::Text:
+                kept.index = place(fonts, op.index, list.fonts, whole.fonts[op.index]);
+                kept.text = static_cast<uint32_t>(list.texts.size());
+                list.texts.append(whole.textOf(op));
+                break;
+            case List::Kind::Background: {
+                List::Background background = whole.backgrounds[op.index];
+                if (background.picture != List::kNoPicture) background.picture = pictures[background.picture];
+                kept.index = place(backgrounds, op.index, list.backgrounds, background);
+                break;
+            }
+            case List::Kind::Borders: kept.index = place(borders, op.index, list.borders, whole.borders[op.index]); break;
+            case List::Kind::ListMarker:
+                if (op.index != List::kNoPicture) kept.index = pictures[op.index];
+                break;
+            case List::Kind::Clip: kept.index = place(corners, op.index, list.clipCorners, whole.clipCorners[op.index]); break;
+            case List::Kind::EndClip: break;
+        }
+        list.operations.push_back(kept);
+    }
+    return list;
+}
+
+// The answer cut to what the app reads: its page's parts (title, scripts, links and the areas of
+// those kept, resources, awaited pictures) each as far as its table's most and its share of the
+// bytes go, in the order written, then the drawing within what they leave. The page's parts have
+// at least half of the bytes, more where the drawing needs less.
+WebPageAnswer fitted(const WebPageAnswer& whole) {
+    WebPageAnswer answer;
+    answer.page = whole.page;
+    const auto held = [](double length) { return std::isnan(length) ? 0 : std::clamp(length, 0.0, WebPageLimits::kMostLength); };
+    answer.width = held(whole.width);
+    answer.height = held(whole.height);
+    answer.cut = true;
+
+    size_t bytes = WebPageWire::kMostAnswerBytes - kAnswerHeadBytes - kPageTables * kCountBytes;
+    const size_t drawing = drawingBytes(whole.drawing);
+    size_t pageBytes = std::max(bytes / 2, bytes > drawing ? bytes - drawing : 0);
+    const auto take = [&](size_t more) {
+        if (more > pageBytes) return false;
+        pageBytes -= more;
+        bytes -= more;
+        return true;
+    };
+    if (!take(textBytes(whole.title))) {
+        // As much of it as fits, in whole characters.
+        size_t length = pageBytes > kCountBytes ? pageBytes - kCountBytes : 0;
+        while (length > 0 && (static_cast<unsigned char>(whole.title[length]) & 0xC0) == 0x80) --length;
+        answer.title = whole.title.substr(0, length);
+        take(textBytes(answer.title));
+    } else {
+        answer.title = whole.title;
+    }
+    for (const auto& script : whole.inlineScripts) {
+        if (answer.inlineScripts.size() >= WebPageWire::kMostScripts || !take(textBytes(script))) break;
+        answer.inlineScripts.push_back(script);
+    }
+    for (const auto& link : whole.links) {
+        if (answer.links.size() >= WebPageWire::kMostLinks || !take(textBytes(link.href) + textBytes(link.text))) break;
+        answer.links.push_back(link);
+    }
+    for (const auto& area : whole.linkAreas) {
+        if (area.link >= answer.links.size()) continue;
+        if (answer.linkAreas.size() >= WebPageWire::kMostLinkAreas || !take(kLinkAreaBytes)) break;
+        answer.linkAreas.push_back(area);
+    }
+    for (const auto& resource : whole.resources) {
+        if (!isKnown(resource.kind)) continue;
+        if (answer.resources.size() >= WebPageWire::kMostResources || !take(1 + textBytes(resource.URL))) break;
+        answer.resources.push_back(resource);
+    }
+    for (const auto& url : whole.awaitedPictures) {
+        if (answer.awaitedPictures.size() >= WebPageWire::kMostResources || !take(textBytes(url))) break;
+        answer.awaitedPictures.push_back(url);
+    }
+    answer.drawing = fittedDrawing(whole.drawing, bytes);
+    return answer;
 }
 
 }  // namespace
@@ -236,10 +460,10 @@ std::string WebPageWire::frame(const WebPageRequest& request) {
         w.f64(v);
     const WebPageLimits& limits = request.limits;
     for (const uint64_t v : {uint64_t(limits.elements), uint64_t(limits.textBytes), uint64_t(limits.tableCells),
-                             uint64_t(limits.boxLayouts), uint64_t(limits.fonts), uint64_t(limits.fontSize),
-                             uint64_t(limits.imports)})
+                             uint64_t(limits.fonts), uint64_t(limits.fontSize), uint64_t(limits.imports)})
         w.u64(v);
     w.f64(limits.cpuSeconds);
+    w.f64(limits.pageCpuSeconds);
     w.u8(request.cutShort);
     w.u32(static_cast<uint32_t>(request.styleSheets.size()));
     for (const auto& sheet : request.styleSheets) {
@@ -298,12 +522,14 @@ std::optional<WebPageRequest> WebPageWire::readRequest(std::string_view message)
     count(limits.elements);
     count(limits.textBytes);
     count(limits.tableCells);
-    count(limits.boxLayouts);
     count(limits.fonts);
     count(limits.fontSize);
     count(limits.imports);
-    limits.cpuSeconds = r.f64();
-    if (!(limits.cpuSeconds > 0 && limits.cpuSeconds <= 3600)) r.fail();
+    // Seconds a process can be given: some, and no more than an hour.
+    for (double* seconds : {&limits.cpuSeconds, &limits.pageCpuSeconds}) {
+        *seconds = r.f64();
+        if (!(*seconds > 0 && *seconds <= 3600)) r.fail();
+    }
     request.cutShort = r.flag();
     const size_t sheets = r.count(8, SIZE_MAX);
     for (size_t i = 0; i < sheets && r.ok(); ++i) {
@@ -325,6 +551,11 @@ std::optional<WebPageRequest> WebPageWire::readRequest(std::string_view message)
 }
 
 std::string WebPageWire::frame(const WebPageAnswer& answer) {
+    if (!readsWhole(answer)) return frameAsIs(fitted(answer));
+    return frameAsIs(answer);
+}
+
+std::string WebPageWire::frameAsIs(const WebPageAnswer& answer) {
     Writer w;
     w.u32(kAnswerMark);
     w.u64(answer.page);
@@ -433,10 +664,7 @@ std::optional<WebPageAnswer> WebPageWire::readAnswer(std::string_view message) {
         font.decoration = r.u32();
         font.ascent = r.i32();
         font.descent = r.i32();
-        // A face the app can load at a size it draws: a point to a few thousand.
-        if (font.points < 1 || font.points > 4096 || font.decoration > 7 || font.ascent < 0 || font.descent < 0 ||
-            font.ascent > 8 * font.points + 8 || font.descent > 8 * font.points + 8)
-            r.fail();
+        if (!isDrawable(font)) r.fail();
         drawing.fonts.push_back(std::move(font));
     }
     const size_t pictures = r.count(4, kMostPictures);

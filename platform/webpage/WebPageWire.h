@@ -17,9 +17,13 @@
 // answer may hold, every index within its table, every kind and style one that exists, every size a
 // finite length a layout may have. An answer that is anything else, or has bytes left over, is
 // refused whole.
+//
+// So the page process writes no answer the app refuses: one past these maxima is written cut to them
+// (and said to be cut), as far as its tables and bytes go.
 class WebPageWire {
 public:
     static std::string frame(const WebPageRequest& request);
+    // The answer as readAnswer reads it back: whole when it fits, else cut to what fits.
     static std::string frame(const WebPageAnswer& answer);
     // A request's frame in the two parts around its page's markup, which is written apart from its
     // one copy: before, then the markup's `htmlBytes` bytes, then after make the frame of the request
@@ -29,6 +33,9 @@ public:
         std::string after;
     };
     static FrameParts frameAround(const WebPageRequest& request, size_t htmlBytes);
+    // The answer as it is, whatever the app makes of it: what a process that did not cut it would
+    // write.
+    static std::string frameAsIs(const WebPageAnswer& answer);
 
     // The length a frame's first four bytes announce.
     static constexpr size_t kHeaderBytes = 4;

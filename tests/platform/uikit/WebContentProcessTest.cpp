@@ -235,7 +235,7 @@ TEST_F(WebContentProcessTest, AnAnswerThatIsNoAnswerIsRefusedAndThePageFails) {
     leftOver[0] = static_cast<char>(leftOver[0] + 1);
     WebPageAnswer otherFont = answer;
     otherFont.drawing.operations[0].index = 1;
-    const std::string pointsElsewhere = WebPageWire::frame(otherFont);
+    const std::string pointsElsewhere = WebPageWire::frameAsIs(otherFont);
     WebPageAnswer otherPage = answer;
     otherPage.page = 0;
     struct Case {

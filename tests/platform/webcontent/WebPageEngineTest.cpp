@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -46,12 +48,6 @@ protected:
         request.viewportHeight = 480;
         request.limits = limits;
         return request;
-    }
-    // Limits that leave `work` for a layout of the page.
-    static WebPageLimits layoutWork(long work) {
-        WebPageLimits limits;
-        limits.boxLayouts = work;
-        return limits;
     }
     // A screenful of the page from `top` down, as the app draws its answer.
     static PagePicture draw(WebPageEngine& engine, CGFloat top = 0) {
@@ -161,9 +157,6 @@ TEST_F(WebPageEngineTest, HostilePagesAreLaidOutWithinTheirLimits) {
     EXPECT_EQ(layOut(stacked)->size().height, 1000);
 
     // Each limit, reached, leaves the rest of the page out.
-    const auto boxes = layOut(stacked, layoutWork(50));
-    EXPECT_EQ(boxes->size().height, 480) << "the root, the body and 48 rows";
-    EXPECT_TRUE(boxes->cut());
     WebPageLimits elements;
     elements.elements = 54;   // html, head, style, body and fifty rows
     EXPECT_EQ(layOut(stacked, elements)->size().height, 500);
@@ -175,36 +168,19 @@ TEST_F(WebPageEngineTest, HostilePagesAreLaidOutWithinTheirLimits) {
     EXPECT_GT(cut->size().height, 0);
     EXPECT_LT(cut->size().height, whole->size().height) << "the second word is past the text's limit";
 
-    // A table's layout counts the cells of its grid, the columns its cells span included: one that
-    // spans more than the layout's budget is cut.
+    // A table's grid counts its cells, the columns its cells span included: one that spans more than
+    // the limit of table cells is left out.
     const std::string spanning = "<body style='margin: 0'><table style='border-spacing: 0'><tr><td colspan='400' "
                                  "style='padding: 0; height: 10px; background: red'></td></tr></table></body>";
-    const auto wholeGrid = layOut(spanning, layoutWork(410));
+    WebPageLimits cells;
+    cells.tableCells = 400;
+    const auto wholeGrid = layOut(spanning, cells);
     EXPECT_EQ(wholeGrid->size().height, 10);
     EXPECT_FALSE(wholeGrid->cut());
-    for (const long work : {10L, 300L}) {
-        const auto cutGrid = layOut(spanning, layoutWork(work));
-        EXPECT_EQ(cutGrid->size().height, 0) << work;
-        EXPECT_TRUE(cutGrid->cut()) << work;
-    }
-
-    // A box counts each piece of text it places, and each inline element a piece is in: a list
-    // item's words, or words deep in inline elements, as much as a paragraph's.
-    std::string words;
-    for (int i = 0; i < 100; ++i) words += "w" + std::to_string(i) + " ";
-    for (const std::string& page : {"<p>" + words + "</p>", "<ul><li>" + words + "</li></ul>"}) {
-        SCOPED_TRACE(page.substr(0, 40));
-        const auto cut = layOut(page, layoutWork(60));   // the boxes, but not the 100 words
-        const auto whole = layOut(page);
-        EXPECT_TRUE(cut->cut());
-        EXPECT_FALSE(whole->cut());
-        EXPECT_LT(cut->size().height, whole->size().height);
-    }
-    const std::string fewWords = words.substr(0, 100);   // 25 words
-    const std::string shallow = "<p>" + nested("<span>", "</span>", 1, fewWords) + "</p>";
-    const std::string deep = "<p>" + nested("<span>", "</span>", 20, fewWords) + "</p>";
-    EXPECT_FALSE(layOut(shallow, layoutWork(100))->cut());
-    EXPECT_TRUE(layOut(deep, layoutWork(100))->cut()) << "each word looks through the 20 elements it is in";
+    cells.tableCells = 399;
+    const auto cutGrid = layOut(spanning, cells);
+    EXPECT_EQ(cutGrid->size().height, 0);
+    EXPECT_TRUE(cutGrid->cut());
 
     // An ordinary table with spans is laid out as it always was.
     const auto spans = layOut("<body style='margin: 0'><style>td { padding: 0; width: 30px; height: 10px }</style>"
@@ -217,7 +193,7 @@ TEST_F(WebPageEngineTest, HostilePagesAreLaidOutWithinTheirLimits) {
     EXPECT_TRUE(near(picture.at(80, 5), kPageBlue)) << "the blue cell spans two columns";
     EXPECT_EQ(picture.at(80, 15).alpha, 0);
 
-    // Deep nesting and huge lengths end, with the default budgets, and are drawn.
+    // Deep nesting and huge lengths end, with the default limits, and are drawn.
     for (const std::string& page : {
              nested("<table><tr><td>", "</td></tr></table>", 100, "x"),
              nested("<table><tr><td>", "", 8, "<table><tr><th colspan=\"99999\">h</th></tr></table>"),
@@ -229,14 +205,13 @@ TEST_F(WebPageEngineTest, HostilePagesAreLaidOutWithinTheirLimits) {
          }) {
         SCOPED_TRACE(page.substr(0, 80));
         const auto layout = layOut(page);
-        EXPECT_LE(layout->size().height, WebDocument::maximumLength);
+        EXPECT_LE(layout->size().height, WebPageLimits::kMostLength);
         draw(*layout);
     }
 
     // Tables of many rows under a cell spanning many columns, or of a cell spanning all the rows
     // below in every row, are cut to their grids' limit; tables of markup nested 21 deep with text in
-    // every level are laid out whole: each cell is laid out again only at a width it was not last
-    // laid out at.
+    // every level are laid out whole.
     const auto tallTable = [](int rows, const std::string& first, const std::string& row) {
         std::string html = "<table><tr>" + first;
         for (int i = 1; i < rows; ++i) html += "<tr>" + row;
@@ -325,54 +300,35 @@ TEST_F(WebPageEngineTest, LongDescriptionsInLayoutTablesAreLaidOutWhole) {
     EXPECT_GT(plain->size().height, 480);
 }
 
-TEST_F(WebPageEngineTest, APageCutForItsBudgetEndsAfterTheLastBoxLaidOutWhole) {
-    // Laid out as far as its budget reaches, a description ends there: no lower than the whole of it,
-    // with its text drawn in lines to its end.
-    for (const auto& [depth, description] : std::vector<std::pair<int, std::string>>{
-             {3, chineseParagraphs(8 * 1024)},
-             {1, chineseParagraphs(18 * 1024)},
-             {1, wordsInSpans(2000)},
+TEST_F(WebPageEngineTest, APageCutAtItsLimitsEndsAfterTheLastPartReadWhole) {
+    // Read as far as its text or its elements reach, a description ends there: no lower than the
+    // whole of it, its open elements closed, with its text drawn in lines to its end.
+    const auto limited = [](size_t elements, size_t textBytes) {
+        WebPageLimits limits;
+        limits.elements = elements;
+        limits.textBytes = textBytes;
+        return limits;
+    };
+    for (const auto& [depth, description, limits] : std::vector<std::tuple<int, std::string, WebPageLimits>>{
+             {3, chineseParagraphs(8 * 1024), limited(4'096, 4 * 1024)},
+             {1, chineseParagraphs(18 * 1024), limited(4'096, 9 * 1024)},
+             {1, chineseParagraphs(18 * 1024), limited(40, 256 * 1024)},
+             {1, wordsInSpans(2000), limited(4'096, 5 * 1024)},
          }) {
         const std::string page = inLayoutTables("align=\"center\"", depth, description);
         SCOPED_TRACE(page.substr(0, 80));
         const auto whole = layOut(page);
-        const auto cut = layOut(page, layoutWork(5'000));
+        const auto cut = layOut(page, limits);
         ASSERT_FALSE(whole->cut());
         EXPECT_TRUE(cut->cut());
         EXPECT_GT(cut->size().height, 480);
         EXPECT_LT(cut->size().height, whole->size().height);
         EXPECT_TRUE(drawnAsText(*cut));
     }
-
-    // Reading a page leaves its layout's budget as it is: a longer description shows no less of
-    // itself than a shorter one does.
-    WebPageLimits shared;
-    shared.boxLayouts = 120'000;
-    const auto shorter = layOut(inLayoutTables("align=\"center\"", 3, chineseParagraphs(45 * 1024)), shared);
-    const auto longer = layOut(inLayoutTables("align=\"center\"", 3, chineseParagraphs(90 * 1024)), shared);
-    EXPECT_FALSE(longer->cut());
-    EXPECT_GT(longer->size().height, shorter->size().height);
-
-    // What is left out for the budget holds nothing a person would see: the page is not cut.
-    std::string invisible = "<p>Goods detail, wool blend</p>";
-    for (int i = 0; i < 300; ++i) invisible += "<div> </div>";
-    const auto trailing = layOut(invisible, layoutWork(40));
-    EXPECT_FALSE(trailing->cut());
-    EXPECT_EQ(trailing->size().height, layOut(invisible)->size().height);
-
-    // A table is reckoned by the grid litehtml built for it: 60 rows of a cell spanning the rows
-    // below make 60 columns, each row's cell right of those above. Once that grid does not fit, the
-    // page ends before the table, after the paragraph laid out whole.
-    const std::string paragraph = "<p>" + englishWords(1000) + "</p>";
-    const std::string spanning = paragraph + "<table>" + repeated("<tr><td rowspan=65534>x</td></tr>", 60) + "</table>";
-    const auto beforeTable = layOut(spanning, layoutWork(1'500));
-    EXPECT_TRUE(beforeTable->cut());
-    EXPECT_EQ(beforeTable->size().height, layOut(paragraph)->size().height);
 }
 
-TEST_F(WebPageEngineTest, PastItsFontsAPageIsDrawnInTheNearestAndItsFloatsAreCounted) {
+TEST_F(WebPageEngineTest, PastItsFontsAPageIsDrawnInTheNearest) {
     WebPageLimits unbounded;
-    unbounded.boxLayouts = 1'000'000'000;
     unbounded.fonts = 1000;
 
     // Each face at each size a page asks for is made and measured by Pango, and loaded by the app to
@@ -384,14 +340,6 @@ TEST_F(WebPageEngineTest, PastItsFontsAPageIsDrawnInTheNearestAndItsFloatsAreCou
     EXPECT_LT(fewFonts->size().height, layOut(sizes, unbounded)->size().height);
     EXPECT_GT(fewFonts->size().height, 40 * 10);
     EXPECT_LE(fewFonts->answer().drawing.fonts.size(), WebPageLimits().fonts);
-
-    // litehtml places each float against every float before it in its box: a thousand floats cost
-    // the layout half a million looks, and are laid out as far as its budget goes.
-    const std::string floats = repeated("<b style='float: left; width: 2px; height: 2px; background: red'></b>", 1000);
-    const auto someFloats = layOut(floats);
-    EXPECT_TRUE(someFloats->cut());
-    EXPECT_GT(someFloats->size().height, 0);
-    EXPECT_FALSE(layOut(floats, unbounded)->cut());
 }
 
 TEST_F(WebPageEngineTest, ADescriptionIsDrawnInItsOwnFontsAndPastThemInTheNearest) {
@@ -526,9 +474,8 @@ TEST(WebDocumentLayoutSourceTest, ThePageIsWrittenAgainWithoutWhatNeverShowsAndC
 }
 
 TEST(WebDocumentLayoutSourceTest, TablesAreWrittenAsFarAsTheirGridsStayWithinTheLimit) {
-    // What the layout's grid costs: rows × the widest row's columns, spans included (a cell spanning
-    // rows keeps its column taken below it), and a 256th of a cell for each row looked back over for
-    // each cell placed.
+    // The cells of the layout's grid: rows × the widest row's columns, spans included (a cell spanning
+    // rows keeps its column taken below it).
     const WebDocument small("<table><tr><td colspan='3'>a</td></tr><tr><td rowspan='2'>b</td><td>c</td></tr>"
                             "<tr><td>d</td><td colspan='3'>e</td></tr></table>",
                             "http://127.0.0.1/");
@@ -539,7 +486,7 @@ TEST(WebDocumentLayoutSourceTest, TablesAreWrittenAsFarAsTheirGridsStayWithinThe
     }(), "http://127.0.0.1/");
     for (const auto& [page, cost, rows] : std::vector<std::tuple<const WebDocument*, long, size_t>>{
              {&small, 3 * 5, 3},   // d and e go right of b's column
-             {&tall, 1000 + 999 * 1000 / 2 / 256, 1000},
+             {&tall, 1000, 1000},
          }) {
         const WebDocument::LayoutSource whole = sourceOf(*page, 5000, 10000, cost);
         const WebDocument::LayoutSource cut = sourceOf(*page, 5000, 10000, cost - 1);
@@ -560,7 +507,7 @@ TEST(WebDocumentLayoutSourceTest, TablesAreWrittenAsFarAsTheirGridsStayWithinThe
     EXPECT_EQ(occurrences(wideSource.html, "<tr>"), 10u) << "10 rows of 1000 cells";
     EXPECT_TRUE(wideSource.cut);
     const WebDocument::LayoutSource spanningSource = sourceOf(WebDocument(spanning, "http://127.0.0.1/"), 20000);
-    EXPECT_EQ(occurrences(spanningSource.html, "<tr>"), 94u) << "94 rows of 94 cells, and their looks back";
+    EXPECT_EQ(occurrences(spanningSource.html, "<tr>"), 100u) << "100 rows of 100 cells";
     EXPECT_NE(spanningSource.html.find(R"(<td rowspan="800">)"), std::string::npos) << "spanning the rows that follow";
     EXPECT_TRUE(spanningSource.cut);
 
@@ -584,17 +531,17 @@ TEST_F(WebPageEngineTest, TableGridsMadeByStyleAreBuiltAsFarAsTheyStayWithinTheL
     struct Shape {
         const char* name;
         std::string page;
-        long cost;       // the grids' cells, and a 256th for each row looked back over
+        long cost;       // the grids' cells
         CGFloat height;  // laid out whole
         CGFloat cutHeight;
     };
     for (const Shape& shape : std::vector<Shape>{
              {"a div spanning 1000 columns over 800 rows",
               styled + "<div class=t><div class=r><div class=c colspan=1000></div></div>" + repeated(row, 800) + "</div>",
-              801 + 801 * 800 / 2 / 256, 801 * 2, 800 * 2},
+              801, 801 * 2, 800 * 2},
              {"800 rows of a div spanning all rows",
               styled + "<div class=t>" + repeated("<div class=r><div class=c rowspan=65534></div></div>", 800) + "</div>",
-              800 + 800 * 799 / 2 / 256, 800 * 2, 799 * 2},
+              800, 800 * 2, 799 * 2},
              {"paragraphs shown as cells spanning 1000 columns, in a table of their own",
               "<style>body { margin: 0 } p { display: table-cell; height: 2px; margin: 0 }</style>" + repeated("<p colspan=1000></p>", 200),
               200, 2, 0},
@@ -605,7 +552,7 @@ TEST_F(WebPageEngineTest, TableGridsMadeByStyleAreBuiltAsFarAsTheyStayWithinTheL
              {"a row of 500 cells shown as rows, in a table of their own",
               "<style>body { margin: 0 } table { border-spacing: 0 } td { display: table-row; height: 2px }</style><table><tr>" +
                   repeated("<td><b></b>", 500) + "</table>",
-              1 + 500 + 500 * 499 / 2 / 256, 1000, 998},
+              1 + 500, 1000, 998},
          }) {
         SCOPED_TRACE(shape.name);
         WebPageLimits limits;
@@ -619,23 +566,14 @@ TEST_F(WebPageEngineTest, TableGridsMadeByStyleAreBuiltAsFarAsTheyStayWithinTheL
         EXPECT_TRUE(cut->cut());
     }
 
-    // A row of 400 cells over 400 rows of one, each row padded to 400 cells: 49 rows and the looks
-    // back of their cells fill the 20,000 cells. What follows the table stays, but for the rows of
-    // a later table.
+    // A row of 400 cells over 400 rows of one, each row padded to 400 cells: 50 rows fill the 20,000
+    // cells. What follows the table stays, but for the rows of a later table.
     const std::string wide = styled + "<div class=t><div class=r>" + repeated("<div class=c></div>", 400) + "</div>" +
                              repeated(row, 400) + "</div><p style='margin: 0; height: 7px'></p><div class=t>" + row + "</div>";
     const auto bounded = layOut(wide);
-    EXPECT_EQ(bounded->size().height, 49 * 2 + 7);
+    EXPECT_EQ(bounded->size().height, 50 * 2 + 7);
     EXPECT_TRUE(bounded->cut());
 
-    // Rows left out for the limit are still said to be when the layout's budget then cuts what
-    // follows the table, though nothing there would be seen.
-    const std::string followed = styled + "<div class=t>" + repeated(row, 10) + "</div>" + repeated("<div> </div>", 300);
-    WebPageLimits fiveRows = layoutWork(60);
-    fiveRows.tableCells = 5;
-    const auto rowsAndBudget = layOut(followed, fiveRows);
-    EXPECT_EQ(rowsAndBudget->size().height, 5 * 2);
-    EXPECT_TRUE(rowsAndBudget->cut());
 
     // Ordinary tables are laid out as if there were no limit.
     std::string spec = "<table border=1>";
@@ -661,6 +599,130 @@ TEST_F(WebPageEngineTest, TableGridsMadeByStyleAreBuiltAsFarAsTheyStayWithinTheL
         EXPECT_FALSE(layout->cut());
         EXPECT_GT(layout->size().height, 0);
         EXPECT_EQ(layout->size().height, layOut(page, unbounded)->size().height);
+    }
+}
+
+TEST_F(WebPageEngineTest, APictureWhoseBoxIsFixedIsNotWaitedFor) {
+    // Pictures whose box their size does not change (an <img> given its width and height, by its
+    // attributes or its style; a background given its size) are laid out and drawn before they come
+    // as after; the others are waited for, a picture also shown without its size given among them.
+    const std::string page = R"(<body style="margin: 0">
+        <img src="fixed.png" width="50" height="40" style="display: block">
+        <img src="styled.png" style="display: block; width: 50px; height: 40px">
+        <img src="wide.png" width="50" style="display: block">
+        <img src="plain.png" style="display: block">
+        <img src="twice.png" width="50" height="40"><img src="twice.png">
+        <div style="background: url(tile.png) repeat; background-size: 8px 6px; height: 10px"></div>
+        <div style="background: url(cover.png); background-size: cover; height: 10px"></div>
+        <div style="background: url(own.png); height: 10px"></div></body>)";
+    const auto engine = layOut(page);
+    const WebPageAnswer before = engine->answer();
+    std::vector<std::string> awaited = before.awaitedPictures;
+    std::sort(awaited.begin(), awaited.end());
+    const std::string at = "http://127.0.0.1/";
+    EXPECT_EQ(awaited, (std::vector<std::string>{at + "cover.png", at + "own.png", at + "plain.png", at + "twice.png", at + "wide.png"}));
+    EXPECT_EQ(before.resources.size(), 8u) << "every picture is still loaded";
+    const auto tiled = std::find_if(before.drawing.backgrounds.begin(), before.drawing.backgrounds.end(),
+                                    [&](const WebDrawingList::Background& bg) {
+                                        return bg.picture != WebDrawingList::kNoPicture && before.drawing.pictures[bg.picture] == at + "tile.png";
+                                    });
+    ASSERT_NE(tiled, before.drawing.backgrounds.end());
+    EXPECT_EQ(tiled->tile.width, 8);
+    EXPECT_EQ(tiled->tile.height, 6);
+
+    // Once they come, at sizes of their own, the page is laid out and drawn as it was.
+    WebPageRequest arrived = request(page);
+    arrived.page = before.page;
+    arrived.pictureSizes = {{at + "fixed.png", 500, 400}, {at + "styled.png", 30, 90}, {at + "tile.png", 100, 100}};
+    engine->update(arrived);
+    const WebPageAnswer after = engine->answer();
+    EXPECT_EQ(after.height, before.height);
+    EXPECT_EQ(after.drawing, before.drawing);
+}
+
+TEST_F(WebPageEngineTest, WhiteSpaceKeptInATableIsLaidOutAsInABlock) {
+    // A cell of specifics a line each, as editors keep them: as tall in a table whose cell, row, row
+    // group or table keeps its white space, by its style or by a rule naming it, as in a block that
+    // does.
+    const std::string lines = "\n颜色：红色\n尺码：M  L\n\n  面料：羊毛 70%\n";
+    const std::string sheet = "<style>body { margin: 0 } table { border-spacing: 0 } td, th { padding: 0; font-weight: normal }</style>";
+    for (const std::string value : {"pre", "pre-wrap", "pre-line"}) {
+        SCOPED_TRACE(value);
+        const std::string style = "white-space: " + value;
+        const CGFloat block = layOut(sheet + "<div style='" + style + "'>" + lines + "</div>")->size().height;
+        ASSERT_GE(block, 3 * layOut(sheet + "<div>" + lines + "</div>")->size().height);
+        for (const std::string& table : {
+                 "<table><tr><td style='" + style + "'>" + lines + "</td></tr></table>",
+                 "<table><tr style='" + style + "'><td>" + lines + "</td></tr></table>",
+                 "<table><tbody style='" + style + "'><tr><td>" + lines + "</td></tr></tbody></table>",
+                 "<table style='" + style + "'>\n  <tr>\n    <td>" + lines + "</td>\n  </tr>\n</table>",
+                 "<table><td style='" + style + "'>" + lines + "</td></table>",
+                 "<style>th { " + style + " }</style><table><tr><th>" + lines + "</th></tr></table>",
+                 "<style>tr { " + style + " }</style><table><tr><td>" + lines + "</td></tr></table>",
+                 "<style>.spec { " + style + " }</style><table class='spec'>\n<tr><td>" + lines + "</td></tr>\n</table>",
+             }) {
+            SCOPED_TRACE(table);
+            EXPECT_EQ(layOut(sheet + table)->size().height, block);
+        }
+    }
+}
+
+// Text operations of an answer as lines: by their top, each line's in order across.
+std::map<int32_t, std::vector<WebDrawingList::Operation>> textLines(const WebDrawingList& list) {
+    std::map<int32_t, std::vector<WebDrawingList::Operation>> lines;
+    for (const auto& op : list.operations)
+        if (op.kind == WebDrawingList::Kind::Text) lines[op.box.y].push_back(op);
+    for (auto& [top, ops] : lines)
+        std::sort(ops.begin(), ops.end(), [](const auto& a, const auto& b) { return a.box.x < b.box.x; });
+    return lines;
+}
+
+TEST_F(WebPageEngineTest, LongRunsOfTextAreDrawnInBoundedPiecesWhereTheWholeWouldBe) {
+    const auto ideographs = [](int count) { return repeated("好", count); };
+    std::string word;
+    while (word.size() < 250'000) word += "Woolblend";
+    const std::string accented = "x" + repeated("e\xCC\x81", 600);   // e and a combining acute
+    // Links show where the layout placed each line's text: as wide as it measured it.
+    const std::string sheet = "<style>a { text-decoration: none }</style>";
+    for (const auto& [name, page, text] : std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"20,000 ideographs that do not wrap", "<a href='/x' style='white-space: nowrap'>" + ideographs(20'000) + "</a>",
+              ideographs(20'000)},
+             {"a 250 KB word", "<a href='/x'>" + word + "</a>", word},
+             {"ten <pre> lines of 2,000 ideographs", "<pre><a href='/x'>" + repeated(ideographs(2'000) + "\n", 10) + "</a></pre>",
+              ideographs(20'000)},
+             {"a word of 600 accented letters", "<a href='/x'>" + accented + "</a>", accented},
+         }) {
+        SCOPED_TRACE(name);
+        const WebPageAnswer answer = layOut(sheet + page)->answer();
+        const WebDrawingList& list = answer.drawing;
+        std::string drawn;
+        size_t runs = 0;
+        for (const auto& op : list.operations) {
+            if (op.kind != WebDrawingList::Kind::Text) continue;
+            const std::string_view run = list.textOf(op);
+            const auto characters = std::count_if(run.begin(), run.end(), [](char c) { return (c & 0xC0) != 0x80; });
+            EXPECT_LE(characters, 256) << "run " << runs;
+            EXPECT_NE(run.substr(0, 2), "\xCC\x81") << "a mark apart from its letter, run " << runs;
+            drawn += run;
+            ++runs;
+        }
+        EXPECT_EQ(drawn, text);
+        EXPECT_GT(runs, 1u);
+
+        // Each line's runs lie one after another, from where its text starts to where it ends.
+        const auto lines = textLines(list);
+        ASSERT_EQ(lines.size(), answer.linkAreas.size());
+        for (const auto& area : answer.linkAreas) {
+            const auto line = lines.find(area.area.y);
+            ASSERT_NE(line, lines.end()) << "a line at " << area.area.y;
+            int32_t x = area.area.x;
+            for (const auto& op : line->second) {
+                EXPECT_EQ(op.box.x, x);
+                EXPECT_EQ(op.box.height, area.area.height);
+                x = op.box.x + op.box.width;
+            }
+            EXPECT_EQ(x, area.area.x + area.area.width);
+        }
     }
 }
 
