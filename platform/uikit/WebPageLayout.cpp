@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <unordered_set>
 #include <utility>
 
@@ -22,6 +23,11 @@ double wholePoints(double length) {
     if (std::isnan(length)) return 0;
     return std::floor(std::clamp(length, -33'554'431.0, 33'554'431.0));
 }
+
+// Until the painter asks for a picture where it draws it, each is decoded whole as soon as it arrives
+// and held while the page is, as if the page showed everywhere.
+const CGRect kEverywhere = CGRectMake(-33'554'432.0, -33'554'432.0, 67'108'864.0, 67'108'864.0);
+const CGSize kWhole = CGSizeMake(std::numeric_limits<CGFloat>::infinity(), std::numeric_limits<CGFloat>::infinity());
 
 const std::string kNoText;
 const std::vector<std::string> kNoScripts;
@@ -74,7 +80,7 @@ struct WebPageLayout::State : std::enable_shared_from_this<State> {
                 std::shared_ptr<const WebDrawingList>(answer, &answer->drawing),
                 [weak = std::weak_ptr<WebPageResources>(resources)](const std::string& url) -> std::shared_ptr<UIImage> {
                     auto resources = weak.lock();
-                    return resources ? resources->image(url) : nullptr;
+                    return resources ? resources->drawable(url, kWhole, kEverywhere) : nullptr;
                 });
             awaited = std::unordered_set<std::string>(answer->awaitedPictures.begin(), answer->awaitedPictures.end());
             // What the page names loads now; what has arrived meanwhile and was waited for asks again.
@@ -126,9 +132,11 @@ struct WebPageLayout::State : std::enable_shared_from_this<State> {
     void arrived(WebPageResources::Kind kind, const std::string& resource) {
         if (kind == WebPageResources::Kind::StyleSheet) restyle = true;
         if (kind == WebPageResources::Kind::Image) {
+            resources->drawable(resource, kWhole, kEverywhere);
             pictureCame = true;
             if (awaited.count(resource)) relayout = true;
         }
+        if (kind == WebPageResources::Kind::Drawable) pictureCame = true;
         if (updateQueued) return;
         updateQueued = true;
         // Once for all that arrived in this turn of the loop.
@@ -191,6 +199,7 @@ WebPageLayout::WebPageLayout(std::shared_ptr<const std::string> html, std::strin
         [weak = std::weak_ptr<State>(state_)](WebPageResources::Kind kind, const std::string& resource) {
             if (auto state = weak.lock()) state->arrived(kind, resource);
         });
+    state_->resources->setShown(kEverywhere);
 }
 
 WebPageLayout::~WebPageLayout() {

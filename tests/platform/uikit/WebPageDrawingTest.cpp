@@ -492,7 +492,7 @@ TEST_F(WebPageDrawingTest, StyleSheetsAndPicturesArriveLaterAndThePageIsDrawnAnd
     ASSERT_TRUE(settle([&] { return webView->scrollView()->contentSize().height == 650; }))
         << "the picture's own size, once it is known";
     EXPECT_EQ(pageHeight(), 650);
-    EXPECT_TRUE(near(render().at(20, 300), kGreen, 6));
+    EXPECT_TRUE(settle([&] { return near(render().at(20, 300), kGreen, 6); })) << "decoded once it is drawn";
 
     EXPECT_EQ(standIn.requestsTo("/shop/css/main.css").size(), 1u);
     EXPECT_EQ(standIn.requestsTo("/shop/css/more.css").size(), 1u);
@@ -567,6 +567,8 @@ TEST_F(WebPageLayoutTest, OnlyWebPicturesWithinThePagesLimitsAreLoadedAndDrawn) 
     ASSERT_TRUE(settle([&] { return two->resourceLoadsPending() == 0 && !two->isAsking(); }));
     loop.runUntilIdle();
     EXPECT_GE(changes, 1);
+    draw(*two);   // the pictures it draws are decoded then
+    ASSERT_TRUE(settle([&] { return two->picturesDecoded() == 1; }));
     const PagePicture picture = draw(*two);
     EXPECT_NE(near(picture.at(50, 50), kPageRed), near(picture.at(50, 50), kPageBlue)) << picture.at(50, 50);
     EXPECT_EQ(picture.at(50, 150).alpha, 0) << "the other stays out";
