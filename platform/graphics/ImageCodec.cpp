@@ -730,8 +730,18 @@ void inksToPixels(uint8_t* row, size_t count, bool inverted) {
     }
 }
 
+// The fewest eighths of the picture's size, one to eight, at which libjpeg's reduced output (the
+// size times the eighths over eight, rounded up) is still at least the wanted size both ways.
+unsigned jpegEighths(uint64_t width, uint64_t height, uint64_t wantedWidth, uint64_t wantedHeight) {
+    for (unsigned eighths = 1; eighths < 8; ++eighths) {
+        if ((width * eighths + 7) / 8 >= wantedWidth && (height * eighths + 7) / 8 >= wantedHeight) return eighths;
+    }
+    return 8;
+}
+
 // Kept free of C++ objects with destructors: libjpeg reports errors by longjmp.
-cairo_surface_t* decodeJPEGInto(jpeg_decompress_struct* info, JpegError* error, const NSData& data) {
+cairo_surface_t* decodeJPEGInto(jpeg_decompress_struct* info, JpegError* error, const NSData& data,
+                                uint32_t wantedWidth, uint32_t wantedHeight) {
     cairo_surface_t* volatile surface = nullptr;
     if (setjmp(error->jump)) {
         if (surface) cairo_surface_destroy(surface);
@@ -746,6 +756,8 @@ cairo_surface_t* decodeJPEGInto(jpeg_decompress_struct* info, JpegError* error, 
     // are, and each row is made RGB where it lies.
     const bool inks = info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK;
     info->out_color_space = inks ? JCS_CMYK : kNativeDecodeSpace;
+    info->scale_num = jpegEighths(info->image_width, info->image_height, wantedWidth, wantedHeight);
+    info->scale_denom = 8;
     jpeg_start_decompress(info);
     // Every row is written below (a damaged picture fails whole), so the memory need not be cleared.
     surface = BitmapPool::createSurfaceToDecode(static_cast<int>(info->output_width), static_cast<int>(info->output_height));
@@ -763,11 +775,13 @@ cairo_surface_t* decodeJPEGInto(jpeg_decompress_struct* info, JpegError* error, 
     return surface;
 }
 
-// Kept free of C++ objects with destructors, as above.
-bool readJPEGHeader(jpeg_decompress_struct* info, JpegError* error, const NSData& data) {
-    if (setjmp(error->jump)) return false;
+// Kept free of C++ objects with destructors, as above. The picture's size; none (0 × 0) for a header
+// libjpeg does not read or one past the limits.
+ImageCodec::Size readJPEGHeader(jpeg_decompress_struct* info, JpegError* error, const NSData& data) {
+    if (setjmp(error->jump)) return {};
     jpeg_mem_src(info, data.data(), static_cast<unsigned long>(data.size()));
-    return jpeg_read_header(info, TRUE) == JPEG_HEADER_OK && withinJPEGLimits(*info, data.size());
+    if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK || !withinJPEGLimits(*info, data.size())) return {};
+    return {info->image_width, info->image_height};
 }
 
 // A decompressor that reports its errors to `use`'s own setjmp, made for the call and destroyed after.
@@ -784,20 +798,28 @@ auto withJPEGDecompressor(Use use) {
     return result;
 }
 
-bool jpegHeader(const NSData& data) {
-    return withJPEGDecompressor(
+std::optional<ImageCodec::Size> jpegHeader(const NSData& data) {
+    const ImageCodec::Size size = withJPEGDecompressor(
         [&](jpeg_decompress_struct* info, JpegError* error) { return readJPEGHeader(info, error, data); });
+    if (size.width == 0) return std::nullopt;
+    return size;
 }
 
 // The signature, then an IHDR chunk whose checksum holds and whose size is within the limit.
-bool pngHeader(const NSData& data) {
-    if (data.size() < 33 || std::memcmp(data.data(), kPngSignature, 8) != 0 || bigEndian32(data.data() + 8) != 13) return false;
-    return pngHeaderWithinLimit(data) && libdeflate_crc32(0, data.data() + 12, 17) == bigEndian32(data.data() + 29);
+std::optional<ImageCodec::Size> pngHeader(const NSData& data) {
+    if (data.size() < 33 || std::memcmp(data.data(), kPngSignature, 8) != 0 || bigEndian32(data.data() + 8) != 13) {
+        return std::nullopt;
+    }
+    if (!pngHeaderWithinLimit(data) || libdeflate_crc32(0, data.data() + 12, 17) != bigEndian32(data.data() + 29)) {
+        return std::nullopt;
+    }
+    return ImageCodec::Size{bigEndian32(data.data() + 16), bigEndian32(data.data() + 20)};
 }
 
-cairo_surface_t* decodeJPEG(const NSData& data) {
-    return withJPEGDecompressor(
-        [&](jpeg_decompress_struct* info, JpegError* error) { return decodeJPEGInto(info, error, data); });
+cairo_surface_t* decodeJPEG(const NSData& data, uint32_t wantedWidth, uint32_t wantedHeight) {
+    return withJPEGDecompressor([&](jpeg_decompress_struct* info, JpegError* error) {
+        return decodeJPEGInto(info, error, data, wantedWidth, wantedHeight);
+    });
 }
 
 bool encodeJPEGInto(jpeg_compress_struct* info, JpegError* error, cairo_surface_t* surface, int quality,
@@ -833,17 +855,28 @@ uint64_t maximumPixels() {
 
 cairo_surface_t* decodePlainPNG(const NSData& data) { return pngHeaderWithinLimit(data) ? plainPNG(data) : nullptr; }
 
-cairo_surface_t* decode(const NSData& data) {
+cairo_surface_t* decode(const NSData& data) { return decode(data, UINT32_MAX, UINT32_MAX); }
+
+cairo_surface_t* decode(const NSData& data, uint32_t wantedWidth, uint32_t wantedHeight) {
     if (hasPrefix(data, {0x89, 'P', 'N', 'G'})) return decodePNG(data);
-    if (hasPrefix(data, {0xFF, 0xD8})) return decodeJPEG(data);
+    if (hasPrefix(data, {0xFF, 0xD8})) return decodeJPEG(data, wantedWidth, wantedHeight);
     return nullptr;
 }
 
-bool readsHeader(const NSData& data) {
+std::optional<Size> decodedSize(const NSData& data, uint32_t wantedWidth, uint32_t wantedHeight) {
+    std::optional<Size> size = headerSize(data);
+    if (!size || !hasPrefix(data, {0xFF, 0xD8})) return size;
+    const uint64_t eighths = jpegEighths(size->width, size->height, wantedWidth, wantedHeight);
+    return Size{static_cast<uint32_t>((size->width * eighths + 7) / 8), static_cast<uint32_t>((size->height * eighths + 7) / 8)};
+}
+
+std::optional<Size> headerSize(const NSData& data) {
     if (hasPrefix(data, {0x89, 'P', 'N', 'G'})) return pngHeader(data);
     if (hasPrefix(data, {0xFF, 0xD8})) return jpegHeader(data);
-    return false;
+    return std::nullopt;
 }
+
+bool readsHeader(const NSData& data) { return headerSize(data).has_value(); }
 
 NSData encodePNG(cairo_surface_t* surface) {
     NSData out;

@@ -171,9 +171,12 @@ struct WebPageLayout::State : std::enable_shared_from_this<State> {
         for (const auto& font : answer->drawing.fonts) fonts.push_back(faces.at(faceKey(font)));
         painter = std::make_unique<WebPagePainter>(
             std::shared_ptr<const WebDrawingList>(answer, &answer->drawing),
-            [weak = std::weak_ptr<WebPageResources>(resources)](const std::string& url, CGSize pixels, CGRect box) -> std::shared_ptr<UIImage> {
-                auto resources = weak.lock();
-                return resources ? resources->drawable(url, pixels, box) : nullptr;
+            [weak = weak_from_this()](const std::string& url, CGSize pixels, CGRect box) -> std::shared_ptr<UIImage> {
+                auto self = weak.lock();
+                if (!self) return nullptr;
+                auto bitmap = self->resources->drawable(url, pixels, box);
+                if (!bitmap) self->missed.insert(url);
+                return bitmap;
             },
             std::move(fonts));
         awaited = std::unordered_set<std::string>(answer->awaitedPictures.begin(), answer->awaitedPictures.end());
@@ -210,7 +213,10 @@ struct WebPageLayout::State : std::enable_shared_from_this<State> {
     void arrived(WebPageResources::Kind kind, const std::string& resource) {
         if (kind == WebPageResources::Kind::StyleSheet) restyle = true;
         if (kind == WebPageResources::Kind::Image && awaited.count(resource)) relayout = true;
-        if (kind == WebPageResources::Kind::Drawable || kind == WebPageResources::Kind::Image) pictureCame = true;  // TODO(merge): Drawable only
+        // A picture drawn without it (its bytes or its bitmap not there yet) is drawn again now; one
+        // nothing has drawn yet changes nothing drawn.
+        if ((kind == WebPageResources::Kind::Image || kind == WebPageResources::Kind::Drawable) && missed.erase(resource))
+            pictureCame = true;
         if (updateQueued) return;
         updateQueued = true;
         // Once for all that arrived in this turn of the loop.
@@ -253,6 +259,7 @@ struct WebPageLayout::State : std::enable_shared_from_this<State> {
     std::unordered_map<std::string, std::shared_ptr<UIFont>> faces;   // loaded, by name and size
     std::unique_ptr<WebPagePainter> painter;
     std::unordered_set<std::string> awaited;
+    std::unordered_set<std::string> missed;   // pictures drawn without, which the page is drawn again for
     size_t sheetsAsked = 0;                          // in the last request
     std::unordered_set<std::string> picturesAsked;   // in the last request
     bool restyle = false;

@@ -37,8 +37,10 @@ struct WebPageLimits {
     size_t styleSheetBytes = 1024 * 1024;
     size_t imageBytes = 16 * 1024 * 1024;
     size_t imports = 32;
-    // The pixels of all the page's pictures together, on top of each picture's own limit
-    // (ImageCodec::maximumPixels); 0 for twice that limit.
+    // The pixels of all the page's pictures together, as their headers give them, on top of each
+    // picture's own limit (ImageCodec::maximumPixels); 0 for twelve times that limit, a description
+    // of a dozen phone photos and more. What they take decoded is bounded apart, by the app's budget
+    // of decoded pictures, which holds them at the size they are drawn.
     uint64_t imagePixels = 0;
 
     // What the page process may spend of its own CPU time: on one request of a page (its reading and

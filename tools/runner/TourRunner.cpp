@@ -17,6 +17,8 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIApplicationFrontEnd.h"
 #include "platform/uikit/UIWebView.h"
+#include "platform/graphics/CGContext.h"
+#include "platform/uikit/CALayer.h"
 #include "tools/runner/Finger.h"
 #include "tools/runner/PhoneScreen.h"
 
@@ -28,6 +30,8 @@ constexpr double kFrame = 1.0 / 60;
 constexpr double kLongestSettle = 20;
 // A drag takes this long on the app's clock, in frames.
 constexpr int kDragFrames = 18;
+// Frames drawn at most before a shot, for what drawing the screen starts to come in.
+constexpr int kMostFramesBeforeAShot = 8;
 
 bool quiet() { return CurlMulti::main().transferCount() == 0 && DispatchQueue::backgroundWorkCount() == 0; }
 
@@ -225,6 +229,14 @@ bool TourRunner::drag(CGPoint from, CGPoint to, std::string& why) {
 }
 
 bool TourRunner::shot(const std::string& name, std::string& why) {
+    // Drawing the screen starts what it shows and has not drawn before (a page's pictures are made as
+    // its tiles ask for them): the shot is taken once a frame drawn again changes nothing more.
+    for (int frame = 0; frame < kMostFramesBeforeAShot; ++frame) {
+        const uint64_t changes = CALayer::changeCount();
+        PhoneScreen::render();
+        if (!settle(why)) return false;
+        if (CALayer::changeCount() == changes) break;
+    }
     const auto path = (std::filesystem::path(shotsDirectory_) / (name + ".png")).string();
     if (!PhoneScreen::writePNG(path)) {
         why = "the picture " + path + " cannot be written";

@@ -542,8 +542,54 @@ TEST(Image, WhetherBytesAreAPictureIsReadFromTheHeader) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(UIImage::isImageData(c.data), c.picture);
+        EXPECT_EQ(ImageCodec::headerSize(c.data).has_value(), c.picture);
         EXPECT_EQ(UIImage::imageWithData(c.data) != nullptr, c.whole);
     }
+    EXPECT_EQ(ImageCodec::headerSize(png), (ImageCodec::Size{8, 8}));
+    EXPECT_EQ(ImageCodec::headerSize(NSData(png.begin(), png.begin() + 33)), (ImageCodec::Size{8, 8}));
+    EXPECT_EQ(ImageCodec::headerSize(jpeg), (ImageCodec::Size{16, 16}));
+    EXPECT_EQ(ImageCodec::headerSize(opaquePNG(6, 2)), (ImageCodec::Size{6, 2}));
+}
+
+// A JPEG drawn much smaller than it is decodes at a reduced size, as small as libjpeg makes it while
+// still at least as large as it is drawn; a PNG has no such sizes and comes whole.
+TEST(Image, AJPEGWantedSmallerDecodesAtTheSmallestReducedSizeStillLargeEnough) {
+    const auto picture = [](CGSize size) { return checkerImage(size, 1, 8, {UIColor::redColor()}); };
+    const NSData jpeg = UIImageJPEGRepresentation(picture(CGSizeMake(800, 600)), 0.9);
+    const NSData odd = UIImageJPEGRepresentation(picture(CGSizeMake(803, 601)), 0.9);
+    const NSData png = UIImagePNGRepresentation(picture(CGSizeMake(800, 600)));
+    struct Case {
+        const char* name;
+        const NSData* data;
+        uint32_t wantedWidth, wantedHeight;
+        ImageCodec::Size decoded;
+    };
+    const Case cases[] = {
+        {"an eighth", &jpeg, 100, 75, {100, 75}},
+        {"a pixel wider than an eighth", &jpeg, 101, 75, {200, 150}},
+        {"a pixel taller than an eighth", &jpeg, 100, 76, {200, 150}},
+        {"nothing wanted", &jpeg, 0, 0, {100, 75}},
+        {"half", &jpeg, 400, 300, {400, 300}},
+        {"past half", &jpeg, 401, 300, {500, 375}},
+        {"as large", &jpeg, 800, 600, {800, 600}},
+        {"larger than the picture", &jpeg, 1600, 1200, {800, 600}},
+        {"an eighth, rounded up", &odd, 101, 76, {101, 76}},
+        {"a PNG", &png, 100, 75, {800, 600}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ImageCodec::decodedSize(*c.data, c.wantedWidth, c.wantedHeight), c.decoded);
+        cairo_surface_t* decoded = ImageCodec::decode(*c.data, c.wantedWidth, c.wantedHeight);
+        ASSERT_NE(decoded, nullptr);
+        const auto image = std::make_shared<UIImage>(decoded, 1, UIImageOrientation::Up);
+        EXPECT_EQ(image->pixelWidth(), c.decoded.width);
+        EXPECT_EQ(image->pixelHeight(), c.decoded.height);
+        const Pixel middle = pixelAt(image->bgraPixels(), image->pixelWidth(), image->pixelWidth() / 2, image->pixelHeight() / 2);
+        EXPECT_TRUE(near(middle, kImageRed, 6)) << middle;
+    }
+    // The limits are the picture's own, whatever size it is wanted at.
+    EXPECT_EQ(ImageCodec::decode(jpegClaiming(jpeg, 30000, 30000), 100, 75), nullptr);
+    EXPECT_EQ(ImageCodec::decodedSize(jpegClaiming(jpeg, 30000, 30000), 100, 75), std::nullopt);
 }
 
 TEST(Image, ThePixelLimitIsASetting) {

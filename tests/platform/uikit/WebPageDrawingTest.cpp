@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSUserDefaults.h"
 
 #include "UIKitTestFixture.h"
@@ -66,6 +67,19 @@ const Pixel kPageBlue{0, 0, 255, 255};
 bool isLinkBlue(const Pixel& p) { return p.blue > 150 && p.red < 120 && p.green < 120; }
 bool isInk(const Pixel& p) { return p.red < 140 && p.green < 140 && p.blue < 140; }
 
+// The page view inside a web view.
+const UIView* pageViewOf(const UIView& view) {
+    if (dynamic_cast<const WebPageView*>(&view)) return &view;
+    for (const auto& subview : view.subviews()) {
+        if (const auto* page = pageViewOf(*subview)) return page;
+    }
+    return nullptr;
+}
+const WebPageLayout* pageLayoutOf(const UIView& view) {
+    const auto* page = dynamic_cast<const WebPageView*>(pageViewOf(view));
+    return page ? page->layout() : nullptr;
+}
+
 class WebPageDrawingTest : public UIKitTest {
 protected:
     void SetUp() override {
@@ -98,6 +112,24 @@ protected:
     // Runs the loop until what the page has started loading has come in and been taken up.
     bool settle(const std::function<bool()>& done, double seconds = 60.0) { return loop.runUntil(done, seconds); }
     PagePicture render() { return PagePicture(webView->renderedImage()); }
+    // The page rendered once what rendering it asks for (its pictures, made at the size they are
+    // drawn) has come: rendered again until that changes nothing more.
+    PagePicture settledRender() {
+        for (;;) {
+            const WebPageLayout* layout = pageLayoutOf(*webView);
+            const uint64_t drawing = layout ? layout->drawingSerial() : 0;
+            PagePicture picture = render();
+            // What work off the main thread hands back runs on the main queue after it.
+            EXPECT_TRUE(settle([&] {
+                loop.runUntilIdle();
+                const WebPageLayout* now = pageLayoutOf(*webView);
+                return (!now || !now->isAsking()) && DispatchQueue::backgroundWorkCount() == 0;
+            }));
+            loop.runUntilIdle();
+            layout = pageLayoutOf(*webView);
+            if ((layout ? layout->drawingSerial() : 0) == drawing) return picture;
+        }
+    }
     CGFloat pageHeight() { return std::stod(webView->stringByEvaluatingJavaScriptFromString("document.body.scrollHeight")); }
 
     TestHome home;
@@ -174,18 +206,6 @@ TEST_F(WebPageDrawingTest, AServedPageIsDrawnWithEachPartWhereItsStyleSheetPutsI
     EXPECT_EQ(pageHeight(), 270);
 }
 
-// The page view inside a web view.
-const UIView* pageViewOf(const UIView& view) {
-    if (dynamic_cast<const WebPageView*>(&view)) return &view;
-    for (const auto& subview : view.subviews()) {
-        if (const auto* page = pageViewOf(*subview)) return page;
-    }
-    return nullptr;
-}
-const WebPageLayout* pageLayoutOf(const UIView& view) {
-    const auto* page = dynamic_cast<const WebPageView*>(pageViewOf(view));
-    return page ? page->layout() : nullptr;
-}
 
 TEST_F(WebPageDrawingTest, APageOutOfTheWindowKeepsItsPicturesDecodedAndLetsItsTilesGo) {
     serve("/store.html", kStorePage);
@@ -454,7 +474,7 @@ TEST_F(WebPageDrawingTest, TilesDrawnInSlicesAreTheTilesDrawnInOneGo) {
         auto* page = const_cast<WebPageView*>(dynamic_cast<const WebPageView*>(pageViewOf(*webView)));
         ASSERT_NE(page, nullptr);
         page->setTileSlice({});
-        const PagePicture whole = render();
+        const PagePicture whole = settledRender();
 
         double now = 0;
         page->setTileSlice({0.5, [&] { return now += 1; }});
@@ -512,13 +532,22 @@ TEST_F(WebPageDrawingTest, PicturesArrivingOneByOneAskThePageAgainABoundedNumber
     const CGFloat whole = pageHeight();
 
     load("/arriving.html");
-    ASSERT_TRUE(settle([&] { return standIn.requestsTo("/pictures/0.png").size() == 1; }));
+    // Every picture asked for before the clock moves, so that each comes at its own tenth of a second.
+    const auto allAsked = [&] {
+        for (int i = 0; i < kSized + kUnsized; ++i)
+            if (standIn.requestsTo("/pictures/" + std::to_string(i) + ".png").empty()) return false;
+        return true;
+    };
+    ASSERT_TRUE(settle(allAsked));
     const uint64_t sent = WebContentProcess::shared().requestsSent();
-    for (int i = 0; i < kSized + kUnsized; ++i) {
+    // A tenth of a second at a time, each step's arrival taken up before the next.
+    for (int step = 0; step < kSized + kUnsized; ++step) {
         clock->advance(0.1);
-        ASSERT_TRUE(settle([&] { return pageLayoutOf(*webView)->resourceLoadsPending() == static_cast<size_t>(kSized + kUnsized - 1 - i); }));
+        ASSERT_TRUE(settle([&] {
+            return standIn.dueHeldReplies() == 0 && !pageLayoutOf(*webView)->isAsking() && DispatchQueue::backgroundWorkCount() == 0;
+        }));
     }
-    ASSERT_TRUE(settle([&] { return !pageLayoutOf(*webView)->isAsking(); }));
+    ASSERT_TRUE(settle([&] { return pageLayoutOf(*webView)->resourceLoadsPending() == 0 && !pageLayoutOf(*webView)->isAsking(); }));
     EXPECT_LE(WebContentProcess::shared().requestsSent() - sent, static_cast<uint64_t>(kUnsized)) << "one request for each unsized picture at most";
     EXPECT_EQ(pageHeight(), whole);
     EXPECT_FALSE(pageLayoutOf(*webView)->cut());
@@ -621,7 +650,7 @@ TEST_F(WebPageDrawingTest, StyleSheetsAndPicturesArriveLaterAndThePageIsDrawnAnd
     ASSERT_TRUE(settle([&] { return webView->scrollView()->contentSize().height == 650; }))
         << "the picture's own size, once it is known";
     EXPECT_EQ(pageHeight(), 650);
-    EXPECT_TRUE(near(render().at(20, 300), kGreen, 6));
+    EXPECT_TRUE(settle([&] { return near(render().at(20, 300), kGreen, 6); })) << "decoded once it is drawn";
 
     EXPECT_EQ(standIn.requestsTo("/shop/css/main.css").size(), 1u);
     EXPECT_EQ(standIn.requestsTo("/shop/css/more.css").size(), 1u);
@@ -696,6 +725,8 @@ TEST_F(WebPageLayoutTest, OnlyWebPicturesWithinThePagesLimitsAreLoadedAndDrawn) 
     ASSERT_TRUE(settle([&] { return two->resourceLoadsPending() == 0 && !two->isAsking(); }));
     loop.runUntilIdle();
     EXPECT_GE(changes, 1);
+    draw(*two);   // the pictures it draws are decoded then
+    ASSERT_TRUE(settle([&] { return two->picturesDecoded() == 1; }));
     const PagePicture picture = draw(*two);
     EXPECT_NE(near(picture.at(50, 50), kPageRed), near(picture.at(50, 50), kPageBlue)) << picture.at(50, 50);
     EXPECT_EQ(picture.at(50, 150).alpha, 0) << "the other stays out";

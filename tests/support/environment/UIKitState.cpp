@@ -1,6 +1,6 @@
 // The views' process-wide state: the application with its windows, key window, delegate and touch
-// blocking, the screen, the device, the keyboard, shown sheets, touches and open animations, and the
-// shared looks.
+// blocking, the screen, the device, the keyboard, shown sheets, touches and open animations, the
+// shared looks, and the budget of web pages' pictures.
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIApplication.h"
@@ -13,6 +13,7 @@
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/uikit/WebPictureBudget.h"
 #include "tests/support/environment/TestEnvironment.h"
 
 namespace {
@@ -49,6 +50,7 @@ void resetUIKit() {
     UINavigationBar::resetAppearance();
     UIImagePickerController::reset();
     UIViewController::setViewControllerBasedStatusBarAppearance(false);
+    WebPictureBudget::shared().resetForTesting();
 }
 
 [[maybe_unused]] const bool registered = TestEnvironment::add(TestEnvironment::Layer::UIKit, resetUIKit);
