@@ -234,6 +234,8 @@ void AppDelegate::didReceiveRemoteNotification(UIApplication& application, const
 }
 
 void AppDelegate::applicationLoginStateDidChange(const NSNotification& /*notification*/) {
+    // Whether "my coupons" holds any was the member's who has left: the coupon tab asks again.
+    defaults()->removeObjectForKey("has_coupon_in_my_coupons");
     if (checkIsLoginAndShowLogin(false)) verifyMolvaneWiFi();
 }
 

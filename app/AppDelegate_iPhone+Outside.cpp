@@ -359,6 +359,8 @@ void AppDelegate_iPhone::logout() {
 void AppDelegate_iPhone::logoutAndShowLogin() {
     AppDelegate::logoutAndShowLogin();
     backToIndexPage();
+    // The cart badge counted the cart of the member whose session ended, as after a logout.
+    setCartNumInfo(Value());
     NSNotificationCenter::defaultCenter().postNotificationName(applicationLoginStateDidChangeNotificationName);
     showLogin();
 }

@@ -12,9 +12,9 @@
 //                      pair and one box of the same parameter text, sent with its key and nonce to
 //                      the same server (which opens it, as it does the app's) over one blocking
 //                      curl handle, right after each request
-//   peak memory        a cold process's peak after the home page and 20 screens, with the peak of the
-//                      page process that laid out their pages (each reported too); floor: the peak of
-//                      the launch's floor process
+//   peak memory        a cold process's peak after the home page and 20 screens, with the most any
+//                      page process that laid out their pages held (each reported too); floor: the
+//                      peak of the launch's floor process
 //
 // Targets (goals, not tests): launch ≤ 100 ms, render ≤ 4 ms, scroll step p99 ≤ 8 ms, sealed request
 // ≤ 1.5 × floor, peak memory ≤ 60 MB. Build and run: scripts/bench (a release build; arguments go to
@@ -33,8 +33,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -90,6 +93,49 @@ double peakMegabytes(pid_t pid = -1) {
     std::fclose(status);
     return kb < 0 ? std::nan("") : static_cast<double>(kb) / 1024.0;
 }
+
+// The most any page process of this one held while it ran: the page processes are this process's
+// only children, and each is read every few milliseconds while it lives, since one that ends (past its
+// limits, or killed after a request's real time) takes its high-water mark with it. (Neither the
+// resource usage of children taken back nor a spawned child's own does: a process spawned by vfork
+// starts from its parent's mark.)
+class PageProcessPeaks {
+public:
+    PageProcessPeaks() : watch_([this](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+            read();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }) {}
+    PageProcessPeaks(const PageProcessPeaks&) = delete;
+    PageProcessPeaks& operator=(const PageProcessPeaks&) = delete;
+
+    // The most so far, the processes alive now read once more.
+    double most() {
+        read();
+        const std::lock_guard lock(mutex_);
+        return most_;
+    }
+
+private:
+    void read() {
+        std::error_code error;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+            std::FILE* list = std::fopen((task.path() / "children").c_str(), "r");
+            if (!list) continue;
+            for (long pid = 0; std::fscanf(list, "%ld", &pid) == 1;) {
+                const double megabytes = peakMegabytes(static_cast<pid_t>(pid));
+                const std::lock_guard lock(mutex_);
+                if (std::isfinite(megabytes)) most_ = std::max(most_, megabytes);
+            }
+            std::fclose(list);
+        }
+    }
+
+    std::mutex mutex_;
+    double most_ = 0;
+    std::jthread watch_;   // last: it stops before the rest goes
+};
 
 // On a busy machine the thread's own time shows a step's cost without its waits for a core.
 double threadCpuMillis() {
@@ -226,6 +272,7 @@ std::vector<std::string> demoPages() {
 }
 
 int childScreens(const std::string& pagesURL) {
+    PageProcessPeaks pageProcesses;
     BenchApp app;
     std::string why;
     if (app.launchToHome(why) < 0) return fail(why);
@@ -250,8 +297,10 @@ int childScreens(const std::string& pagesURL) {
         visited += (visited.empty() ? "" : ",") + BenchApp::frontControllerName();
     }
     report("peak_mb", peakMegabytes());
-    // The pages' own memory is the page process's: it counts with the app's.
-    report("page_process_peak_mb", peakMegabytes(WebContentProcess::shared().pid()));
+    // The pages' own memory is the page process's: it counts with the app's, the most any page process
+    // held during the screens, not only the one alive at the end.
+    report("page_process_peak_mb", std::max(pageProcesses.most(), peakMegabytes(WebContentProcess::shared().pid())));
+    report("page_processes", static_cast<double>(WebContentProcess::shared().processesStarted()));
     reportMemoryKinds();
     std::printf("screens=%s\n", visited.c_str());
     return 0;
@@ -352,9 +401,10 @@ void BM_PeakMemoryAfterScreens(benchmark::State& state) {
         const std::string visited = screens.values.count("screens") ? screens.values.at("screens") : "";
         char note[384];
         std::snprintf(note, sizeof note,
-                      "the app %.1f MB and the page process %.1f MB: home shown %.1f MB, all its pictures seen %.1f MB, "
-                      "then %d screens (%s) %.2f MB each",
-                      screens.number("peak_mb"), screens.number("page_process_peak_mb"), screens.number("home_mb"),
+                      "the app %.1f MB and the page process %.1f MB (the most of the %.0f started): home shown %.1f MB, all its "
+                      "pictures seen %.1f MB, then %d screens (%s) %.2f MB each",
+                      screens.number("peak_mb"), screens.number("page_process_peak_mb"), screens.number("page_processes"),
+                      screens.number("home_mb"),
                       screens.number("home_seen_mb"), kScreens, visited.substr(0, visited.find(',')).c_str(),
                       (screens.number("peak_mb") - screens.number("home_seen_mb")) / kScreens);
         peak.note = note;

@@ -19,3 +19,5 @@ bool MemberLoad::end() {
     owed_ = false;
     return again;
 }
+
+bool MemberLoad::showsAnotherMember() const { return shows_ && shownMember_ != BaseModel::signedInMember(); }

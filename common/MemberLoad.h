@@ -23,8 +23,22 @@ public:
     // member the load was made for is no longer the one signed in.
     bool end();
 
+    // What the screen shows of a member's own: the running load's answer is shown (from now on the
+    // screen shows its member's), or the screen was emptied (it shows nobody's).
+    void shown() {
+        shows_ = true;
+        shownMember_ = member_;
+    }
+    void emptied() { shows_ = false; }
+    // Whether the screen shows what was asked for somebody other than whoever is signed in now (a
+    // member who signed out, or nobody's before a sign-in): such a screen is emptied before it asks
+    // again, so that a load that fails meanwhile leaves nothing of his for the next person.
+    bool showsAnotherMember() const;
+
 private:
     bool running_ = false;
     bool owed_ = false;
     int64_t member_ = 0;
+    bool shows_ = false;
+    int64_t shownMember_ = 0;
 };

@@ -47,6 +47,7 @@
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIWindow.h"
+#include "service/BaseModel.h"
 #include "stores/StoreListViewController_iPhone.h"
 #include "platform/foundation/NSBundle.h"
 
@@ -241,6 +242,10 @@ void CouponListViewController_iPhone::viewDidLoad() {
     NSNotificationCenter::defaultCenter().addObserver(self, kUserCouponsDidChangeNotificationName, nullptr,
                                                       [weakSelf](const NSNotification&) {
                                                           if (const auto screen = weakSelf.lock()) screen->couponDidChanged();
+                                                      });
+    NSNotificationCenter::defaultCenter().addObserver(self, applicationLoginStateDidChangeNotificationName, nullptr,
+                                                      [weakSelf](const NSNotification&) {
+                                                          if (const auto screen = weakSelf.lock()) screen->memberDidChange();
                                                       });
     observing_ = true;
     setKeyboardEventListenersEnabled(true);
@@ -565,6 +570,35 @@ void CouponListViewController_iPhone::didSelectStoreWithInfo(StoreListViewContro
 
 void CouponListViewController_iPhone::couponDidChanged() { refreshData(); }
 
+void CouponListViewController_iPhone::memberDidChange() {
+    // What the lists say of each coupon (taken, bought) and the my-coupons mark were the member's who
+    // has left: they go at once, so that a reload that fails (no network) leaves nothing of his to
+    // the next person. The shown tab, and every tab with a page on its way, ask again for whoever is
+    // signed in now: a tab's refresh overtakes its load under way, whose page then reaches nothing.
+    // The other tabs load afresh when shown.
+    for (NSInteger index = kStoreTab; index <= kOnlineTab; ++index) {
+        TabState& state = tabs_[static_cast<size_t>(index)];
+        if (!state.couponList && !state.loader->isLoading() && index != currentTab_) continue;
+        state.couponList = Value();
+        state.showsNoMore = false;
+        state.loader->setPullUpEnabled(false);
+    }
+    if (isViewLoaded()) {
+        KZLibraries::setPullUpShowMoreEnabled(*tableView_, false);
+        tableView_->reloadData();
+        updateTableFooter();
+    }
+    for (NSInteger index = kStoreTab; index <= kOnlineTab; ++index) {
+        const TabState& state = tabs_[static_cast<size_t>(index)];
+        if (index == currentTab_ || state.loader->isLoading()) state.loader->refresh();
+    }
+    NSUserDefaults::standardUserDefaults()->removeObjectForKey(kHasCouponKey);
+    myCouponButton_->setImage(UIImage::imageNamed("icon_mycoupon_default"), UIControlStateNormal);
+    // On screen the mark is asked for now; off screen (under the login that signed the member in) when
+    // the tab is about to show again.
+    if (isViewLoaded() && view()->window()) updateMyCouponButton();
+}
+
 void CouponListViewController_iPhone::refreshData() { tab().loader->refresh(); }
 
 void CouponListViewController_iPhone::loadData() { tab().loader->again(); }
@@ -779,11 +813,21 @@ void CouponListViewController_iPhone::updateMyCouponButton() {
     }
     const auto delegate = AppDelegate::sharedAppDelegate();
     if (!delegate || !delegate->checkIsLoginAndShowLogin(false)) return;
+    // One count at a time for a member: the news of his sign-in, come while the tab's appearance has
+    // his count on its way, asks no second one.
+    const int64_t member = BaseModel::signedInMember();
+    if (countsAskedFor_ == member) return;
+    countsAskedFor_ = member;
     const std::weak_ptr<CouponListViewController_iPhone> weakSelf = sharedAs<CouponListViewController_iPhone>();
+    const auto answered = [weakSelf, member] {
+        const auto screen = weakSelf.lock();
+        if (screen && screen->countsAskedFor_ == member) screen->countsAskedFor_.reset();
+    };
     auto api = std::make_shared<CouponApi>();
     api->myCouponCounts(
         SessionRecord::userId(), SessionRecord::accessToken(),
-        [weakSelf, api](const Value& reply) {
+        [weakSelf, api, answered](const Value& reply) {
+            answered();
             if (reply["code"].integerValue() != 200) return;
             long long sum = 0;
             for (const char* source : {"offline", "shanghu", "online"}) sum = CountSum::add(sum, std::max(0LL, reply[source].longLongValue()));
@@ -793,7 +837,7 @@ void CouponListViewController_iPhone::updateMyCouponButton() {
             const auto screen = weakSelf.lock();
             if (screen && sum >= 1) screen->myCouponButton_->setImage(UIImage::imageNamed("icon_mycoupon_selected"), UIControlStateNormal);
         },
-        [api](const NSError&) {});
+        [api, answered](const NSError&) { answered(); });
 }
 
 // Table.

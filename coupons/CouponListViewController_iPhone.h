@@ -80,6 +80,8 @@ public:
     void refreshData();
     void loadData();
     void couponDidChanged();
+    // A sign-in or a sign-out: the lists and the my-coupons mark are the member's, asked again.
+    void memberDidChange();
 
     void tabButtonAction(UIControl& sender);
     void storeButtonAction(UIControl& sender);
@@ -167,6 +169,8 @@ private:
     NSInteger currentTab_ = kStoreTab;
     Value storeInfo_;
     bool observing_ = false;
+    // The member whose coupon counts are on their way, if any.
+    std::optional<int64_t> countsAskedFor_;
 
     std::shared_ptr<UIView> titleView_;
     std::array<std::shared_ptr<UIButton>, 3> tabButtons_;

@@ -329,6 +329,10 @@ void HomeViewController_iPhone::didSelectTabWithIndex(TabModuleView_iPhone& tabM
 
 void HomeViewController_iPhone::applicationLoginStateDidChange(const NSNotification& /*notification*/) {
     needRefreshMessages_ = true;
+    // The unread count was the member's who has left: it goes now, not when the next member's count
+    // comes (never, without a network).
+    messageCountContainer_->setHidden(true);
+    messageCountLabel_->setText("");
 }
 
 void HomeViewController_iPhone::messageStatusHasChanged(const NSNotification& /*notification*/) {

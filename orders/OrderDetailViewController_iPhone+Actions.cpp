@@ -16,6 +16,7 @@
 #include "common/UIButton+Addition.h"
 #include "common/UIImage+Addition.h"
 #include "common/WebViewController_iPhone.h"
+#include "coupons/CouponNotificationNames.h"
 #include "orders/ClientPaidOrders.h"
 #include "orders/OrderApi.h"
 #include "orders/OrderRecord.h"
@@ -164,7 +165,10 @@ void OrderDetailViewController_iPhone::runConfirmedAction(NSInteger tag) {
     ProgressHUD_iPhone::showWithTips(NSLocalizedString("OperatingPleaseWait"));
     // The follow-up holds the screen until it has run, also when the screen left the stack meanwhile.
     const auto self = sharedAs<OrderDetailViewController_iPhone>();
-    auto response = [self, tag](const Value& reply) {
+    // A cancelled order gives back the coupon it used: the member's coupons (the account tab's counts
+    // among them) follow.
+    const bool givesCouponBack = tag == kCancelAlertTag && OrderRecord::mayHaveUsedCoupon(orderInfo_);
+    auto response = [self, tag, givesCouponBack](const Value& reply) {
         ProgressHUD_iPhone::dismissSharedHUD();
         if (reply["code"].integerValue() != 200) {
             TipsHUD_iPhone::showWithTips(reply["message"].stringValue(), TipsHUD_iPhone::kTipsTypeError);
@@ -172,6 +176,7 @@ void OrderDetailViewController_iPhone::runConfirmedAction(NSInteger tag) {
         }
         TipsHUD_iPhone::showWithTips(reply["message"].stringValue(), TipsHUD_iPhone::kTipsTypeSuccess);
         NSNotificationCenter::defaultCenter().postNotificationName(kOrdersDidChange);
+        if (givesCouponBack) NSNotificationCenter::defaultCenter().postNotificationName(kUserCouponsDidChangeNotificationName);
         DispatchQueue::main()->after(kFollowUpDelay, [self, tag] {
             if (tag == kConfirmAlertTag) {
                 self->refreshData();

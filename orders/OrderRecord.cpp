@@ -6,6 +6,7 @@
 #include "KZLibraries/Additions/NSDate+KZLibraries.h"
 #include "KZLibraries/Additions/NSString+KZLibraries.h"
 #include "app/AppDelegate.h"
+#include "common/MoneyAmount.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "service/BaseModel.h"
@@ -47,6 +48,11 @@ std::optional<double> OrderRecord::secondsLeftToPay(const Value& order) {
 }
 
 bool OrderRecord::isStoreOrder(const Value& order) { return lowerSource(order) == "store"; }
+
+bool OrderRecord::mayHaveUsedCoupon(const Value& order) {
+    const Value discount = order["coupon_amount"];
+    return discount.isNil() || discount.isNull() || MoneyAmount::fromValue(discount).isPositive();
+}
 
 bool OrderRecord::isOverseasGoods(const Value& goods) {
     const std::string source = lowerSource(goods);

@@ -34,6 +34,10 @@ public:
     static std::optional<double> secondsLeftToPay(const Value& order);
     // "source" "store" in any case: an order of the quick-delivery mode.
     static bool isStoreOrder(const Value& order);
+    // Whether the order may have used a coupon, which its cancel gives back: the record names no
+    // coupon, only its goods discount ("coupon_amount", a coupon's and the promotions' together), so
+    // an order with a discount, or one whose record does not tell it, may have; one without none.
+    static bool mayHaveUsedCoupon(const Value& order);
     // A goods record's "source" "ht", "hwht" or "ht_hw" in any case.
     static bool isOverseasGoods(const Value& goods);
     // The shop mark of an order's first goods: the chain's own for its platform, stores and overseas

@@ -21,6 +21,7 @@
 #include "common/UIBarButtonItem+Addition.h"
 #include "common/UIImage+Addition.h"
 #include "common/WebViewController_iPhone.h"
+#include "coupons/CouponNotificationNames.h"
 #include "orders/ClientPaidOrders.h"
 #include "orders/OrderApi.h"
 #include "orders/OrderGoodsCollectionTableViewCell_iPhone.h"
@@ -652,6 +653,14 @@ Value OrdersViewController_iPhone::orderOfCell(OrderSummaryTableViewCell_iPhone&
     return orderAt(indexPath->section());
 }
 
+Value OrdersViewController_iPhone::orderWithId(const std::string& orderId) const {
+    if (!dataSource_.isArray()) return Value();
+    for (const Value& order : dataSource_.allValues()) {
+        if (order.isDictionary() && OrderRecord::idText(order["order_id"]) == orderId) return order;
+    }
+    return Value();
+}
+
 void OrdersViewController_iPhone::orderSummaryTableViewCellDidPay(OrderSummaryTableViewCell_iPhone& cell) {
     const Value order = orderOfCell(cell);
     if (!order) return;
@@ -774,8 +783,12 @@ void OrdersViewController_iPhone::didDismissWithButtonIndex(AlertView_iPhone& al
     }
     if (buttonIndex == alertView.cancelButtonIndex()) return;
     ProgressHUD_iPhone::showWithTips(NSLocalizedString("OperatingPleaseWait"));
+    const std::string orderId = OrderRecord::idText(alertView.userInfo());
+    // A cancelled order gives back the coupon it used: the member's coupons (the account tab's counts
+    // among them) follow. An order no longer listed tells nothing of its coupon.
+    const bool givesCouponBack = tag == kCancelAlertTag && OrderRecord::mayHaveUsedCoupon(orderWithId(orderId));
     const std::weak_ptr<OrdersViewController_iPhone> weakSelf = sharedAs<OrdersViewController_iPhone>();
-    auto response = [weakSelf](const Value& reply) {
+    auto response = [weakSelf, givesCouponBack](const Value& reply) {
         ProgressHUD_iPhone::dismissSharedHUD();
         if (reply["code"].integerValue() != 200) {
             TipsHUD_iPhone::showWithTips(reply["message"].stringValue(), TipsHUD_iPhone::kTipsTypeError);
@@ -783,10 +796,10 @@ void OrdersViewController_iPhone::didDismissWithButtonIndex(AlertView_iPhone& al
         }
         TipsHUD_iPhone::showWithTips(reply["message"].stringValue(), TipsHUD_iPhone::kTipsTypeSuccess);
         NSNotificationCenter::defaultCenter().postNotificationName(kOrdersDidChange);
+        if (givesCouponBack) NSNotificationCenter::defaultCenter().postNotificationName(kUserCouponsDidChangeNotificationName);
         if (const auto self = weakSelf.lock()) self->refreshData();
     };
     auto failure = [](const NSError&) { ProgressHUD_iPhone::dismissSharedHUD(); };
-    const std::string orderId = OrderRecord::idText(alertView.userInfo());
     auto api = std::make_shared<OrderApi>();
     const int64_t userId = OrderRecord::userId();
     const std::string token = OrderRecord::accessToken();

@@ -141,6 +141,8 @@ private:
     Value orderAt(NSInteger section) const;
     // The order whose summary row this is; nil when the row is no longer in the table.
     Value orderOfCell(OrderSummaryTableViewCell_iPhone& cell);
+    // The listed order of that id; nil when none is.
+    Value orderWithId(const std::string& orderId) const;
     static NSInteger deliveryStatusOf(const Value& order);
     // A client reported the order paid and the service has not read it so yet.
     static bool isPaymentBeingConfirmed(const Value& order);

@@ -258,6 +258,9 @@ void ShoppingCartViewController_iPhone::userShoppingCartDidChange(const NSNotifi
 void ShoppingCartViewController_iPhone::applicationLoginStateDidChange(const NSNotification& /*notification*/) {
     isNeedRefresh_ = true;
     load_.changed();
+    // The cart of whoever was signed in goes at once, on screen or off: a reload that fails (no
+    // network) leaves the next person an empty cart, not his.
+    if (load_.showsAnotherMember()) showNoCart();
     // A login the cart asked for ends with the cart coming back into view before the news arrives:
     // the cart on screen becomes the member's at once, not at its next appearance.
     if (isViewLoaded() && view()->window()) refreshData();
@@ -357,6 +360,7 @@ void ShoppingCartViewController_iPhone::refreshData() {
             self->layoutOperationContainer();
             self->updateEditButton();
             self->isNeedRefresh_ = false;
+            self->load_.shown();
             self->endLoading();
         },
         [me](const NSError&) {
@@ -370,12 +374,31 @@ void ShoppingCartViewController_iPhone::refreshData() {
 void ShoppingCartViewController_iPhone::endLoading() {
     KZLibraries::refreshCompleted(*tableView_);
     tableView_->setHidden(false);
+    // A member who has left since (with no news of it) leaves nothing of his on screen either.
+    if (!load_.isForSignedInMember() && load_.showsAnotherMember()) showNoCart();
     // A sign-in, a sign-out or a cart change that came while the load ran was left out, this load
     // being under way; and a load made for a member who has left since comes to nothing. Either way
     // the cart on screen is asked for anew; off screen its reload mark stays for the next appearance.
     if (!load_.end()) return;
     isNeedRefresh_ = true;
     if (isViewLoaded() && view()->window()) refreshData();
+}
+
+void ShoppingCartViewController_iPhone::showNoCart() {
+    load_.emptied();
+    dataSource_ = Value::mutableArray();
+    selectedCodeList_.clear();
+    modifiedCodeList_.clear();
+    tipsText_.clear();
+    isEditAllMode_ = false;
+    couponExpandInfo_.clear();
+    if (couponListView_ && !couponListView_->isHidden()) couponListView_->dismiss();
+    if (!isViewLoaded()) return;
+    showTips();
+    tableView_->reloadData();
+    checkOperationStatus();
+    layoutOperationContainer();
+    updateEditButton();
 }
 
 std::optional<bool> ShoppingCartViewController_iPhone::scrollViewIsLoading(UIScrollView& /*scrollView*/) { return load_.isRunning(); }

@@ -139,6 +139,9 @@ private:
     std::shared_ptr<UIView> emptyFooter();
     // The load is over, whatever its end: the table shows and an owed reload is made.
     void endLoading();
+    // Nothing of anybody's cart is shown: the cart of a member who has left goes before it is asked
+    // for again.
+    void showNoCart();
     std::weak_ptr<ShoppingCartViewController_iPhone> weakSelf();
 
     std::shared_ptr<UITableView> tableView_;

@@ -174,6 +174,10 @@ void TavioShoppingCartListView_iPhone::initWithFrame(CGRect frame) {
                                                           [weakSelf](const NSNotification&) {
                                                               const auto self = weakSelf.lock();
                                                               if (!self) return;
+                                                              // The cart of whoever has left goes before the
+                                                              // next one is asked: a load that fails (no
+                                                              // network) leaves the bar empty, not his.
+                                                              if (self->load_.showsAnotherMember()) self->showNoCart();
                                                               self->load_.changed();
                                                               self->refreshData();
                                                           });
@@ -268,6 +272,7 @@ void TavioShoppingCartListView_iPhone::refreshData() {
             }
             self->tableView_->reloadData();
             self->updateEditButton();
+            self->load_.shown();
             // The bar shows this cart before an owed reload asks for the next one.
             self->tellChange();
             self->endLoading();
@@ -283,9 +288,28 @@ void TavioShoppingCartListView_iPhone::refreshData() {
 }
 
 void TavioShoppingCartListView_iPhone::endLoading() {
+    // A member who has left since (with no news of it) leaves nothing of his on the bar either.
+    if (!load_.isForSignedInMember() && load_.showsAnotherMember()) showNoCart();
     // The panel belongs to the one bar, which outlives every sign-out: a sign-in, a sign-out or a cart
     // change that found this load running, or the load's member having left, asks for the cart anew.
     if (load_.end()) refreshData();
+}
+
+void TavioShoppingCartListView_iPhone::showNoCart() {
+    load_.emptied();
+    goodsDataSource_ = Value();
+    merchantName_.clear();
+    selectedGoodsCodeList_.clear();
+    tipsText_.clear();
+    couponExpand_.clear();
+    // An open panel closes, which also tells the bar.
+    if (!isHidden()) {
+        dismiss();
+        return;
+    }
+    tableView_->reloadData();
+    updateEditButton();
+    tellChange();
 }
 
 // Showing and closing

@@ -113,6 +113,9 @@ private:
     void tellChange();
     // The load is over, whatever its end; an owed reload is made.
     void endLoading();
+    // Nothing of anybody's cart is shown, and the bar is told: the cart of a member who has left goes
+    // before it is asked for again.
+    void showNoCart();
     std::shared_ptr<UIView> emptyFooter();
 
     Value goodsDataSource_;

@@ -1,6 +1,7 @@
 #include "quick_delivery/TavioViewController_iPhone.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "KZLibraries/Additions/NSString+KZLibraries.h"
 #include "KZLibraries/Additions/UIScrollView+KZLibraries.h"
@@ -322,7 +323,15 @@ void TavioViewController_iPhone::setAddressTitle(const std::string& title) {
 void TavioViewController_iPhone::setStoreInfo(const Value& storeInfo) {
     if (storeInfo_ == storeInfo) return;
     storeInfo_ = storeInfo.isDictionary() ? storeInfo.copy() : Value();
-    storeCode_ = storeCodeForInfo(storeInfo_);
+    const std::string previousCode = std::exchange(storeCode_, storeCodeForInfo(storeInfo_));
+    // Another store's shelves are not this store's: nothing of them is shown, nor bought under this
+    // store's code, while its own page comes.
+    if (storeCode_ != previousCode && dataSource_ && dataSource_.count() > 0) {
+        dataSource_.removeAllObjects();
+        if (selectedTabIndexList_) selectedTabIndexList_.removeAllObjects();
+        tableView_->reloadData();
+        showLoading();
+    }
 
     if (!storeCode_.empty()) {
         std::make_shared<HomeApi>()->clearCartGoodsWithoutStoreCode(
@@ -397,6 +406,7 @@ void TavioViewController_iPhone::loadCityList() {
 void TavioViewController_iPhone::refreshData() {
     if (isLoading_) return;
     isLoading_ = true;
+    pageStoreCode_ = storeCode_;
     const std::weak_ptr<TavioViewController_iPhone> weakSelf = sharedAs<TavioViewController_iPhone>();
     auto finish = [weakSelf] {
         auto self = weakSelf.lock();
@@ -405,12 +415,21 @@ void TavioViewController_iPhone::refreshData() {
         self->refreshTouchBlock_.endAll();
         self->isLoading_ = false;
         self->tableView_->setHidden(false);
+        // Another store was chosen while this page came: the refresh it asked for, left out while
+        // this load ran, is made now.
+        if (self->pageStoreCode_ != self->storeCode_) self->refreshData();
     };
     std::make_shared<HomeApi>()->storeModuleDataWithStoreCode(
         storeCode_.empty() ? std::nullopt : std::optional<std::string>(storeCode_),
         [weakSelf, finish](const Value& reply) {
             auto self = weakSelf.lock();
             if (!self) return;
+            // The page of a store no longer chosen is not shown (nor its alert), and the loading
+            // indicator stays for the chosen store's page.
+            if (self->pageStoreCode_ != self->storeCode_) {
+                finish();
+                return;
+            }
             self->hideLoading();
             if (reply["code"].integerValue() == 200) {
                 if (!self->dataSource_) self->dataSource_ = Value::mutableArray();
@@ -447,7 +466,8 @@ void TavioViewController_iPhone::refreshData() {
             finish();
         },
         [weakSelf, finish](const NSError&) {
-            if (auto self = weakSelf.lock()) self->hideLoading();
+            const auto self = weakSelf.lock();
+            if (self && self->pageStoreCode_ == self->storeCode_) self->hideLoading();
             finish();
         });
     loadSearchPhaceholder();
@@ -478,9 +498,10 @@ void TavioViewController_iPhone::refreshHotSearchData() {
     const std::weak_ptr<TavioViewController_iPhone> weakSelf = sharedAs<TavioViewController_iPhone>();
     std::make_shared<HomeApi>()->hotSearchData(
         storeCode_.empty() ? std::nullopt : std::optional<std::string>(storeCode_),
-        [weakSelf](const Value& reply) {
+        [weakSelf, store = storeCode_](const Value& reply) {
             auto self = weakSelf.lock();
-            if (!self || reply["code"].integerValue() != 200) return;
+            // Another store's hot lists, come after the chosen store's, are not the chosen store's.
+            if (!self || self->storeCode_ != store || reply["code"].integerValue() != 200) return;
             if (!self->hotSearchDataInfo_) self->hotSearchDataInfo_ = Value::mutableDictionary();
             self->hotSearchDataInfo_.removeAllObjects();
             const std::pair<const char*, const char*> lists[] = {

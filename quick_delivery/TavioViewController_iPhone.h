@@ -134,6 +134,8 @@ public:
     const Value& hotSearchDataInfo() const { return hotSearchDataInfo_; }
     const std::string& placeholderLink() const { return placeholderLink_; }
     bool isLoading() const { return isLoading_; }
+    // The store the page under way (or the last one) was asked for.
+    const std::string& pageStoreCode() const { return pageStoreCode_; }
     std::string addressTitle() const;
 
 private:
@@ -162,6 +164,9 @@ private:
     Value hotSearchDataInfo_;
     std::string placeholderLink_;
     bool isLoading_ = false;
+    // The store whose page was asked for last: an answer for another than the one chosen now is not
+    // shown, and the chosen store's page is asked when that load ends.
+    std::string pageStoreCode_;
     std::shared_ptr<AlertView_iPhone> alertView_;
 
     std::shared_ptr<UIButton> addressButton_;

@@ -305,6 +305,9 @@ void MerchantHomeViewController_iPhone::viewDidLoad() {
     NSNotificationCenter::defaultCenter().addObserver(
         shared_from_this(), kShoppingCartDidChangeNotificationName, nullptr,
         [this](const NSNotification& notification) { shoppingCartDidChange(notification); });
+    NSNotificationCenter::defaultCenter().addObserver(
+        shared_from_this(), applicationLoginStateDidChangeNotificationName, nullptr,
+        [this](const NSNotification& notification) { applicationLoginStateDidChange(notification); });
 }
 
 void MerchantHomeViewController_iPhone::viewDidAppear(bool animated) {
@@ -751,6 +754,17 @@ void MerchantHomeViewController_iPhone::updateShoppingCartQuantity() {
 }
 
 void MerchantHomeViewController_iPhone::shoppingCartDidChange(const NSNotification& /*notification*/) {
+    if (goodsSourceType() == kMallMode) updateShoppingCartQuantity();
+}
+
+void MerchantHomeViewController_iPhone::applicationLoginStateDidChange(const NSNotification& /*notification*/) {
+    // Which coupons are taken comes with the goods' first page, and the shop's page carries the
+    // session: both are asked again for whoever is signed in now. A goods load under way, asked for
+    // the one before, is dropped for it, so its coupons are never shown.
+    pageIndex_ = 0;
+    showLoading();
+    loadWebView();
+    loadData();
     if (goodsSourceType() == kMallMode) updateShoppingCartQuantity();
 }
 

@@ -93,6 +93,8 @@ public:
     void loadSearchItems();
     void updateShoppingCartQuantity();
     void shoppingCartDidChange(const NSNotification& notification);
+    // A sign-in or a sign-out: the coupons' marks and the shop's page are asked again.
+    void applicationLoginStateDidChange(const NSNotification& notification);
 
     // The coupon strip, the goods tiles and the search prompt.
     void didSelectedItemAtIndex(GoodsCouponInfoView_iPhone& view, NSInteger index) override;

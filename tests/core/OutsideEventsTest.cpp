@@ -487,6 +487,7 @@ TEST_F(OutsideEventsTest, LogoutReturnsToTheTabRootsClearsTheCartAndTellsEveryon
 TEST_F(OutsideEventsTest, AnExpiredSessionEndsInTheLoginScreen) {
     signIn();
     Heard loginState(applicationLoginStateDidChangeNotificationName);
+    delegate->setCartNumInfo(record({{"cart_num_mall", Value(3)}}));
     stackOf(0)->pushViewController(make<BaseViewController_iPhone>(), false);
     driver.runUntilIdle();
     standIn.on("plumora/version/update", [](const StandInRequest&) {
@@ -496,6 +497,7 @@ TEST_F(OutsideEventsTest, AnExpiredSessionEndsInTheLoginScreen) {
     ASSERT_TRUE(driver.runUntil([&] { return standIn.requestCount() == 1 && !delegate->versionsRequest()->isExecuting(); }));
     driver.pump(2 + UIViewController::kTransitionDuration);
     EXPECT_TRUE(NSUserDefaults::standardUserDefaults()->persistentDomainForName("user").isNil());
+    EXPECT_TRUE(delegate->cartNumInfo().isNil()) << "the ended member's cart is counted no more";
     EXPECT_EQ(loginState.infos.size(), 1u);
     ASSERT_EQ(stackOf(0)->viewControllers().size(), 2u) << "back at the root, then the login";
     EXPECT_TRUE(stackOf(0)->topViewController()->isMemberOfClass("LoginViewController_iPhone"));

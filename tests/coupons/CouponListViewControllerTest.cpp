@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "KZLibraries/KZBannerView.h"
 #include "KZLibraries/KZPullUpShowMoreView.h"
 #include "KZLibraries/KZRequestEngine.h"
+#include "app/AppDelegate.h"
 #include "common/PullDownRefreshView_iPhone.h"
 #include "coupons/CouponDetailViewController_iPhone.h"
 #include "coupons/CouponListTableViewCell_iPhone.h"
@@ -642,6 +645,122 @@ TEST_F(CouponListTest, LateCountsSetTheMarkOnlyWhileTheMemberWhoAskedIsSignedIn)
         EXPECT_EQ(showsPicture(screen->myCouponButton()->imageForState(UIControlStateNormal), "icon_mycoupon_selected"),
                   *c.mark == '1');
     }
+}
+
+// The list says of each coupon whether the member took it. A sign-in or a sign-out (the member-change
+// rows of the cart views), with a page of the shown tab on its way, empties the list at once and asks
+// it again for whoever is signed in then: the refresh overtakes the page on its way, which then
+// reaches nothing, and the signed-in member's page is the one shown. Each page names whose it is in
+// its coupon's title; the late page comes after 30 seconds, the later ones after 60.
+TEST_F(CouponListTest, AMemberChangeEmptiesTheListAndShowsOnlyTheSignedInMembersPage) {
+    using Member = std::optional<long long>;   // nobody without a number
+    const auto signedIn = [this](Member member) {
+        defaults()->removePersistentDomainForName("user");
+        delegate->signedIn = false;
+        if (member) signIn(*member, "t" + std::to_string(*member));
+        NSNotificationCenter::defaultCenter().postNotificationName(applicationLoginStateDidChangeNotificationName);
+    };
+    const auto couponsChange = [] {
+        NSNotificationCenter::defaultCenter().postNotificationName("userCouponsDidChangeNotificationName");
+    };
+    const auto pageOf = [](const std::string& title) {
+        return page(R"([{"cpid":12,"type":"fullred","cp_title":")" + title + R"(","getstatus":"hasget"}])");
+    };
+    struct Case {
+        const char* what;
+        Member asker;
+        std::function<void()> meanwhile;
+        const char* whenTheLatePageComes;     // the title shown then ("" for an empty list)
+        const char* atTheEnd;
+        std::vector<std::string> asked;       // "x-http-member" of the pages asked, the slow one first
+    };
+    const Case cases[] = {
+        {"A stays", 42, [] {}, "Late of 42", "Late of 42", {"42"}},
+        {"A signs out", 42, [&] { signedIn(std::nullopt); }, "", "Of 0", {"42", "0"}},
+        // Each change's page has gone out before the next change.
+        {"A out, B in", 42, [&] { signedIn(std::nullopt); ASSERT_TRUE(waitForHeld(2)); signedIn(43); }, "", "Of 43", {"42", "0", "43"}},
+        {"nobody asked, B signs in", std::nullopt, [&] { signedIn(43); }, "", "Of 43", {"0", "43"}},
+        {"A out and in again", 42, [&] { signedIn(std::nullopt); ASSERT_TRUE(waitForHeld(2)); signedIn(42); }, "", "Of 42",
+         {"42", "0", "42"}},
+        {"A stays, his coupons change", 42, couponsChange, "Before", "Of 42", {"42", "42"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        signedIn(c.asker);
+        answerJSON(kCouponList, pageOf("Before"));
+        const auto screen = showTab();
+        const auto shown = [&] {
+            const Value list = screen->tabState(0).couponList;
+            return list ? list[0]["cp_title"].stringValue() : std::string();
+        };
+        ASSERT_EQ(shown(), "Before");
+        const auto answered = std::make_shared<std::atomic<int>>(0);
+        standIn.on(kCouponList, [answered, pageOf](const StandInRequest& r) {
+            const bool late = answered->fetch_add(1) == 0;
+            const std::string member = r.header("x-http-member");
+            return Reply::json(pageOf((late ? "Late of " : "Of ") + member)).delayedOnClock(late ? 30 : 60);
+        });
+        standIn.clearRequests();
+        const auto asked = [this] {
+            std::vector<std::string> members;
+            for (const auto& request : standIn.requestsTo(kCouponList)) members.push_back(request.header("x-http-member"));
+            return members;
+        };
+
+        screen->refreshData();
+        ASSERT_TRUE(waitForHeld(1));
+        c.meanwhile();
+        ASSERT_TRUE(waitForHeld(c.asked.size()));
+        EXPECT_EQ(asked(), c.asked) << "each change asks at once, overtaking the page on its way";
+
+        driver.pump(30);
+        // The late page in and handled; the later ones still held.
+        ASSERT_TRUE(driver.runUntil([&] {
+            return standIn.heldReplies() == c.asked.size() - 1 &&
+                   KZRequestEngine::sharedRequestQueue().operationCount() == c.asked.size() - 1;
+        }));
+        driver.runUntilIdle();
+        EXPECT_EQ(shown(), c.whenTheLatePageComes);
+
+        driver.pump(30);
+        settle();
+        EXPECT_EQ(shown(), c.atTheEnd);
+        EXPECT_EQ(asked(), c.asked);
+        EXPECT_FALSE(screen->tabState(0).loader->isLoading());
+        EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 1);
+    }
+}
+
+// Every tab's list and the my-coupons mark were the member's: after a sign-out the tabs that were
+// loaded are emptied and load afresh when shown, and the mark is asked again (of nobody: none).
+TEST_F(CouponListTest, AMemberChangeEmptiesEveryTabAndTheMyCouponsMark) {
+    signInMember();
+    defaults()->setObject(Value("1"), "has_coupon_in_my_coupons");
+    const auto screen = showTab();
+    ASSERT_TRUE(driver.tap(screen->tabButtons()[1]));
+    settle();
+    ASSERT_TRUE(driver.tap(screen->tabButtons()[0]));
+    settle();
+    ASSERT_EQ(listedIds(screen, 1).size(), 3u);
+    ASSERT_TRUE(showsPicture(screen->myCouponButton()->imageForState(UIControlStateNormal), "icon_mycoupon_selected"));
+    standIn.clearRequests();
+
+    defaults()->removePersistentDomainForName("user");
+    delegate->signedIn = false;
+    NSNotificationCenter::defaultCenter().postNotificationName(applicationLoginStateDidChangeNotificationName);
+    EXPECT_FALSE(screen->tabState(1).couponList) << "the Nearby tab's list is gone";
+    EXPECT_FALSE(defaults()->objectForKey("has_coupon_in_my_coupons"));
+    EXPECT_TRUE(showsPicture(screen->myCouponButton()->imageForState(UIControlStateNormal), "icon_mycoupon_default"));
+    settle();
+    ASSERT_EQ(standIn.requestsTo(kCouponList).size(), 1u) << "the shown tab asks again, the others when shown";
+    EXPECT_EQ(standIn.requestsTo(kCouponList)[0].parameters["coupon_source"], "offline");
+    EXPECT_EQ(standIn.requestsTo(kCouponList)[0].header("x-http-member"), "0");
+    EXPECT_TRUE(standIn.requestsTo(kMyCouponCount).empty()) << "nobody has coupons of his own";
+    ASSERT_TRUE(driver.tap(screen->tabButtons()[1]));
+    settle();
+    ASSERT_EQ(standIn.requestsTo(kCouponList).size(), 2u);
+    EXPECT_EQ(standIn.requestsTo(kCouponList)[1].parameters["coupon_source"], "shanghu");
+    EXPECT_EQ(listedIds(screen, 1).size(), 3u);
 }
 
 TEST_F(CouponListTest, TheTabLooksAsItSays) {

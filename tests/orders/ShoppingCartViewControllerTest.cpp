@@ -167,7 +167,8 @@ TEST_F(ShoppingCartScreenTest, ASignedOutCartIsAskedForAndEveryLoadSelectsTheVal
 
 // The cart on screen reloads, slowly answered, for whoever is signed in; a sign-in, a sign-out or a
 // cart change meanwhile finds that load running. Who is signed in when it comes decides whether the
-// late cart shows, and the change's own reload is made once it has come.
+// late cart shows, and the change's own reload is made once it has come. A change of member empties
+// the cart at once: the cart before it was somebody else's.
 TEST_F(ShoppingCartScreenTest, ACartLoadOutlivedByAChangeShowsOnlyTheSignedInMembersCartAndIsMadeAgain) {
     using Member = std::optional<long long>;   // nobody without a number
     const auto signedIn = [this](Member member) {
@@ -189,9 +190,9 @@ TEST_F(ShoppingCartScreenTest, ACartLoadOutlivedByAChangeShowsOnlyTheSignedInMem
     };
     const Case cases[] = {
         {"A stays", 42, [] {}, "Late of 42", "Late of 42", {"42"}},
-        {"A signs out", 42, [&] { signedIn(std::nullopt); }, "Before", "Of 0", {"42", "0"}},
-        {"A out, B in", 42, [&] { signedIn(std::nullopt); signedIn(43); }, "Before", "Of 43", {"42", "43"}},
-        {"nobody asked, B signs in", std::nullopt, [&] { signedIn(43); }, "Before", "Of 43", {"0", "43"}},
+        {"A signs out", 42, [&] { signedIn(std::nullopt); }, "", "Of 0", {"42", "0"}},
+        {"A out, B in", 42, [&] { signedIn(std::nullopt); signedIn(43); }, "", "Of 43", {"42", "43"}},
+        {"nobody asked, B signs in", std::nullopt, [&] { signedIn(43); }, "", "Of 43", {"0", "43"}},
         {"A out and in again", 42, [&] { signedIn(std::nullopt); signedIn(42); }, "Late of 42", "Of 42", {"42", "42"}},
         {"A stays, the cart changes", 42, cartChanges, "Late of 42", "Of 42", {"42", "42"}},
     };

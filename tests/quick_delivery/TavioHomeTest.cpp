@@ -1,3 +1,4 @@
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -643,6 +644,111 @@ TEST_F(TavioHomeTest, ATabChangeReloadsOnlyItsModule) {
     EXPECT_EQ(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 1)), regrouped);
     EXPECT_EQ(standIn.requestCount(), 0u);
     driver.savePNG("quick_delivery_home_modules");
+}
+
+// Another address, of another store, chosen while the first store's page is on its way: that page,
+// come late, is not shown under the new store's name (nor bought from with its code), and the chosen
+// store's page is asked once it has come. Each page tells its store by the one goods it shelves.
+TEST_F(TavioHomeTest, AStoreChosenWhileItsPageComesShowsOnlyTheChosenStoresPage) {
+    const auto choose = [&](const char* code) {
+        const std::string record = std::string(R"({"area":"地址 )") + code + R"(","mall_id":")" + code +
+                                   R"(","store_name":"店 )" + code + R"("})";
+        screen->didSelectCityWithInfo(*screen, Value::JSONObjectWithData(record));
+    };
+    const auto shelved = [&]() -> std::string {
+        const Value goods = screen->dataSource()[0]["data"]["goods"][0]["goods_id"];
+        return goods ? goods.stringValue() : "";
+    };
+    const auto asked = [&] {
+        std::vector<std::string> codes;
+        for (const auto& page : standIn.requestsTo(kPage)) codes.push_back(page.parameters["mall_id"]);
+        return codes;
+    };
+    struct Case {
+        const char* what;
+        std::vector<const char*> chosen;     // while store 12's page is held
+        bool firstFails;
+        const char* whenTheFirstComes;       // the store whose goods are shelved then ("" for none)
+        const char* atTheEnd;
+        std::vector<std::string> pagesAsked;
+    };
+    const Case cases[] = {
+        {"nothing chosen", {}, false, "12", "12", {"12"}},
+        {"13 chosen", {"13"}, false, "", "13", {"12", "13"}},
+        {"13, then 14 chosen", {"13", "14"}, false, "", "14", {"12", "14"}},
+        {"13, then 12 again", {"13", "12"}, false, "12", "12", {"12"}},
+        {"13 chosen, and 12's page fails", {"13"}, true, "", "13", {"12", "13"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Every page is held for 30 seconds; the first is store 12's.
+        const auto answered = std::make_shared<std::atomic<int>>(0);
+        standIn.on(kPage, [answered, fails = c.firstFails](const StandInRequest& r) {
+            const bool first = answered->fetch_add(1) == 0;
+            if (first && fails) return Reply::status(500).delayedOnClock(30);
+            const std::string code = r.parameters["mall_id"];
+            return Reply::json(R"({"code":200,"pageinfo":{"tavio":{"status":1},"modules":[{"type":"goods:2","data":{"goods":[)"
+                               R"({"goods_id":)" + code + R"(,"goods_name":"鲜奶","sale_price":"9.90","goods_img":""}]}}]}})")
+                .delayedOnClock(30);
+        });
+        standIn.clearRequests();
+        NSUserDefaults::standardUserDefaults()->setObject(Value::JSONObjectWithData(R"({"area":"金桥","mall_id":"12"})"),
+                                                          TavioViewController_iPhone::kLastChooseAddressKey);
+        screen = make<TavioViewController_iPhone>();
+        stack = make<UINavigationController>(&UINavigationController::initWithRootViewController, screen);
+        driver.showController(stack);
+        ASSERT_TRUE(driver.runUntil([&] { return standIn.heldReplies() == 1; }));
+        for (const char* code : c.chosen) choose(code);
+        ASSERT_EQ(asked(), std::vector<std::string>{"12"}) << "a page at a time";
+        const std::string chosen = c.chosen.empty() ? "12" : c.chosen.back();
+        EXPECT_EQ(screen->storeCode(), chosen);
+
+        driver.pump(30);
+        const bool again = c.pagesAsked.size() > 1;
+        ASSERT_TRUE(driver.runUntil([&] { return again ? asked().size() == 2 && standIn.heldReplies() == 1 : !screen->isLoading(); }));
+        driver.runUntilIdle();
+        EXPECT_EQ(shelved(), c.whenTheFirstComes);
+        EXPECT_EQ(screen->isLoading(), again);
+
+        driver.pump(30);
+        settle();
+        EXPECT_EQ(shelved(), c.atTheEnd);
+        EXPECT_EQ(asked(), c.pagesAsked);
+        EXPECT_EQ(screen->pageStoreCode(), chosen);
+        EXPECT_EQ(screen->tableView()->numberOfSections(), 1);
+        stack.reset();
+        screen.reset();
+        driver.runUntilIdle();
+    }
+}
+
+// A store chosen after the first one's page has come: its shelves go at once, not when the new
+// store's page comes, so that nothing of them is bought under the new store's code meanwhile.
+TEST_F(TavioHomeTest, AnotherStoresShelvesGoAsSoonAsItIsChosen) {
+    answerJSON(kPage, R"({"code":200,"pageinfo":{"tavio":{"status":1},"modules":[{"type":"goods:2","data":{"goods":[)"
+                      R"({"goods_id":9,"goods_name":"鸡蛋","sale_price":"12.50","goods_img":""}]}}]}})");
+    openInStore();
+    ASSERT_EQ(screen->tableView()->numberOfSections(), 1);
+    standIn.on(kPage, [](const StandInRequest&) { return Reply::json(kSupported).delayedOnClock(30); });
+    screen->didSelectCityWithInfo(*screen, Value::JSONObjectWithData(R"({"area":"地址","mall_id":"13"})"));
+    EXPECT_EQ(screen->tableView()->numberOfSections(), 0);
+    EXPECT_EQ(screen->storeCode(), "13");
+    ASSERT_TRUE(driver.runUntil([&] { return standIn.heldReplies() == 1; }));
+    driver.pump(30);
+    settle();
+    // The same store at another address keeps its shelves.
+    answerJSON(kPage, R"({"code":200,"pageinfo":{"tavio":{"status":1},"modules":[{"type":"goods:2","data":{"goods":[)"
+                      R"({"goods_id":9,"goods_name":"鸡蛋","sale_price":"12.50","goods_img":""}]}}]}})");
+    screen->refreshData();
+    settle();
+    ASSERT_EQ(screen->tableView()->numberOfSections(), 1);
+    standIn.on(kPage, [](const StandInRequest&) { return Reply::json(kSupported).delayedOnClock(30); });
+    screen->didSelectCityWithInfo(*screen, Value::JSONObjectWithData(R"({"area":"另一个地址","mall_id":"13"})"));
+    EXPECT_EQ(screen->tableView()->numberOfSections(), 1);
+    ASSERT_TRUE(driver.runUntil([&] { return standIn.heldReplies() == 1; }));
+    driver.pump(30);
+    settle();
+    EXPECT_EQ(screen->pageStoreCode(), "13");
 }
 
 TEST_F(TavioHomeTest, WithoutAnyStoreTheSearchOpensAMomentAfterTheCityList) {

@@ -555,7 +555,8 @@ TEST_F(TavioCartTest, TheCartReloadsWhenItChangesElsewhere) {
 
 // The one bar outlives every sign-out: its cart reloads, slowly answered, and a sign-in, a sign-out or
 // a cart change meanwhile finds that load running. Who is signed in when the late cart comes decides
-// whether it shows, and the change's own reload is made once it has come.
+// whether it shows, and the change's own reload is made once it has come. A change of member empties
+// the bar at once: the cart before it was somebody else's.
 TEST_F(TavioCartTest, ACartLoadOutlivedByAChangeShowsOnlyTheSignedInMembersCartAndIsMadeAgain) {
     using Member = std::optional<long long>;   // nobody without a number
     const auto signedIn = [this](Member member) {
@@ -580,9 +581,9 @@ TEST_F(TavioCartTest, ACartLoadOutlivedByAChangeShowsOnlyTheSignedInMembersCartA
     };
     const Case cases[] = {
         {"A stays", 42, [] {}, "Late of 42", "Late of 42", "2", {"42"}},
-        {"A signs out", 42, [&] { signedIn(std::nullopt); }, "Before", "Of 0", "3", {"42", "0"}},
-        {"A out, B in", 42, [&] { signedIn(std::nullopt); signedIn(43); }, "Before", "Of 43", "3", {"42", "43"}},
-        {"nobody asked, B signs in", std::nullopt, [&] { signedIn(43); }, "Before", "Of 43", "3", {"0", "43"}},
+        {"A signs out", 42, [&] { signedIn(std::nullopt); }, "", "Of 0", "3", {"42", "0"}},
+        {"A out, B in", 42, [&] { signedIn(std::nullopt); signedIn(43); }, "", "Of 43", "3", {"42", "43"}},
+        {"nobody asked, B signs in", std::nullopt, [&] { signedIn(43); }, "", "Of 43", "3", {"0", "43"}},
         {"A out and in again", 42, [&] { signedIn(std::nullopt); signedIn(42); }, "Late of 42", "Of 42", "3", {"42", "42"}},
         {"A stays, the cart changes", 42, cartChanges, "Late of 42", "Of 42", "3", {"42", "42"}},
     };

@@ -570,4 +570,60 @@ TEST_F(DemoServiceTest, ABodyPastTheLimitIsRefusedAndOneWithinItAnswered) {
     EXPECT_EQ(reply("/v2.1/wap/page/fetch", "position=APP_INDEX")["code"].integerValue(), 200);
 }
 
+// A body is read as a server reads it: a gzip body of several members is all of them, one after
+// another, and a chunked body is its chunks' data, whatever extensions its chunks carry and whatever
+// trailer follows the last one. The sealed body is whole only so: a part of it opens to nothing.
+TEST_F(DemoServiceTest, EveryGzipMemberAndEveryChunkAreTheBodyAndATrailerIsLeftAside) {
+    const auto sealed = StandInCrypto::seal("position=APP_INDEX", service.publicKeyHex());
+    const std::string keys = "x-client-pubkey: " + sealed.key + "\r\nx-client-nonce: " + sealed.nonce + "\r\n";
+    const auto head = [&](const std::string& fields) {
+        return "POST /v2.1/wap/page/fetch HTTP/1.1\r\nHost: 127.0.0.1\r\n" + keys + fields + "\r\n";
+    };
+    const auto length = [](const std::string& body) { return "Content-Length: " + std::to_string(body.size()) + "\r\n"; };
+    const size_t half = sealed.body.size() / 2;
+    // Two members: the first half of the body, then the rest.
+    const std::string twoMembers = gzipped(sealed.body.substr(0, half)) + gzipped(sealed.body.substr(half));
+    // The body in chunks of seven bytes, each chunk's size line as given, then the last chunk and the trailer.
+    const auto chunked = [](const std::string& body, const std::string& extension, const std::string& trailer) {
+        std::string chunks;
+        for (size_t at = 0; at < body.size(); at += 7) {
+            const std::string piece = body.substr(at, 7);
+            std::ostringstream size;
+            size << std::hex << piece.size();
+            chunks += size.str() + extension + "\r\n" + piece + "\r\n";
+        }
+        return chunks + "0\r\n" + trailer + "\r\n";
+    };
+    const std::string inChunks = "Transfer-Encoding: chunked\r\n";
+    const struct {
+        const char* what;
+        std::string head;
+        std::string body;
+        int status;
+    } cases[] = {
+        {"gzip of two members", head("Content-Encoding: gzip\r\n" + length(twoMembers)), twoMembers, 200},
+        {"gzip of two members, in chunks", head("Content-Encoding: gzip\r\n" + inChunks), chunked(twoMembers, "", ""), 200},
+        {"a gzip member, then what is none",
+         head("Content-Encoding: gzip\r\n" + length(gzipped(sealed.body) + "junk")), gzipped(sealed.body) + "junk", 400},
+        {"a gzip member cut short", head("Content-Encoding: gzip\r\n" + length(twoMembers.substr(0, twoMembers.size() - 3))),
+         twoMembers.substr(0, twoMembers.size() - 3), 400},
+        {"chunks", head(inChunks), chunked(sealed.body, "", ""), 200},
+        {"chunks with a trailer", head(inChunks), chunked(sealed.body, "", "X-Checksum: 5d41\r\n"), 200},
+        {"chunks with extensions and a trailer of two fields", head(inChunks),
+         chunked(sealed.body, ";name=value", "X-Checksum: 5d41\r\nX-Signed: no\r\n"), 200},
+        {"a chunk whose size is no number", head(inChunks), "zz\r\n" + sealed.body + "\r\n0\r\n\r\n", 400},
+        {"a chunk longer than it says", head(inChunks), "2\r\nabc\r\n0\r\n\r\n", 400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RawAnswer answer = rawRequest(service.port(), c.head, c.body);
+        EXPECT_EQ(answer.status, c.status);
+        if (c.status == 200) {
+            EXPECT_EQ(KZLibraries::jsonObject(answer.body)["code"].integerValue(), 200) << answer.body;
+        }
+    }
+    // The service still answers as ever.
+    EXPECT_EQ(reply("/v2.1/wap/page/fetch", "position=APP_INDEX")["code"].integerValue(), 200);
+}
+
 }  // namespace

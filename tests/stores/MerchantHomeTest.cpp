@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/AppDelegate.h"
 #include "app/LinkedGoodsScreen.h"
 #include "common/BadgeButton.h"
 #include "goods/GoodsBlockInfoView_iPhone.h"
@@ -342,6 +345,70 @@ TEST_F(MerchantHomeTest, ACouponIsTakenBySignedInMembersWithTouchesHeldUntilTheA
     // An index past the strip's list does nothing.
     home->didSelectedItemAtIndex(*home->goodsCouponView(), 3);
     EXPECT_FALSE(home->isTakingCoupon());
+}
+
+// Which of the shop's coupons the member took comes with the goods' first page: a sign-in or a
+// sign-out (the member-change rows of the cart views), with that page on its way, asks it again for
+// whoever is signed in then. The page on its way is dropped for it, so only the signed-in member's
+// coupons are ever shown. Each page names whose it is in its coupons' condition; all are held for 30
+// seconds.
+TEST_F(MerchantHomeTest, TheCouponsFollowASignInOrASignOutMadeWhileThePageComes) {
+    using Member = std::optional<long long>;   // nobody without a number
+    const auto signedIn = [this](Member member) {
+        defaults()->removePersistentDomainForName("user");
+        storesDelegate->signedIn = false;
+        if (member) signInMember(*member, "t" + std::to_string(*member));
+        NSNotificationCenter::defaultCenter().postNotificationName(applicationLoginStateDidChangeNotificationName);
+    };
+    const auto pageAsked = [this](size_t pages) { return waitUntil([&] { return merchantRequests().size() == pages; }); };
+    const auto pageOf = [](const std::string& whose) {
+        Value list = Value::mutableArray();
+        list.addObject(Value::dictionary({{"coupon_content", whose}, {"key_no", 10}, {"getstatus", "getover"},
+                                          {"merchantId", kMerchant}, {"templateId", 9000000000LL}}));
+        return merchantReply(list, goods(2));
+    };
+    struct Case {
+        const char* what;
+        Member asker;
+        std::function<void()> meanwhile;
+        const char* atTheEnd;                 // whose coupons are shown
+        std::vector<std::string> asked;       // "x-http-member" of the pages asked, the first one held first
+    };
+    const Case cases[] = {
+        {"A stays", 42, [] {}, "Of 42", {"42"}},
+        {"A signs out", 42, [&] { signedIn(std::nullopt); }, "Of 0", {"42", "0"}},
+        // Each change's page has gone out before the next change.
+        {"A out, B in", 42, [&] { signedIn(std::nullopt); ASSERT_TRUE(pageAsked(2)); signedIn(43); }, "Of 43", {"42", "0", "43"}},
+        {"nobody asked, B signs in", std::nullopt, [&] { signedIn(43); }, "Of 43", {"0", "43"}},
+        {"A out and in again", 42, [&] { signedIn(std::nullopt); ASSERT_TRUE(pageAsked(2)); signedIn(42); }, "Of 42",
+         {"42", "0", "42"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        signedIn(c.asker);
+        standIn.clearRequests();
+        standIn.on("merchant", [pageOf](const StandInRequest& r) {
+            return Reply::json(pageOf("Of " + r.header("x-http-member"))).delayedOnClock(30);
+        });
+        auto home = make<MerchantHomeViewController_iPhone>();
+        home->setMerchantId(kMerchant);
+        push(home);
+        ASSERT_TRUE(waitUntil([&] { return standIn.heldReplies() == 1; }));
+        c.meanwhile();
+        // The page asked last held (those dropped for it, their connections closed, may be let go).
+        ASSERT_TRUE(waitUntil([&] { return merchantRequests().size() == c.asked.size() && standIn.heldReplies() >= 1; }))
+            << merchantRequests().size() << " pages asked, " << standIn.heldReplies() << " held";
+
+        driver.pump(30);
+        ASSERT_TRUE(settled(home));
+        std::vector<std::string> asked;
+        for (const auto& request : merchantRequests()) asked.push_back(request.header("x-http-member"));
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(home->goodsCouponView()->goodsInfo()["goods_coupon"][0]["coupon_content"].stringValue(), c.atTheEnd);
+        EXPECT_EQ(home->tableView()->numberOfRowsInSection(0), 1) << "the two goods of the first page, once";
+        stack->popToRootViewControllerAnimated(false);
+        driver.runUntilIdle();
+    }
 }
 
 TEST_F(MerchantHomeTest, SearchingTheShopKeepsTheWordInTheHistory) {

@@ -19,6 +19,8 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <stop_token>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/foundation/Clock.h"
@@ -27,6 +29,7 @@ namespace {
 
 constexpr const char* kOriginalContentType = "X-StandIn-Original-Content-Type";
 constexpr const char* kOriginalContentEncoding = "X-StandIn-Original-Content-Encoding";
+constexpr const char* kOriginalTransferEncoding = "X-StandIn-Original-Transfer-Encoding";
 
 // A thread for each accepted connection. A connection that the client keeps alive holds its thread
 // while it idles, so a fixed pool could leave a new connection waiting for one to time out.
@@ -118,7 +121,9 @@ bool declaresTooLong(const httplib::Request& in) {
     return error == std::errc::result_out_of_range || (error == std::errc() && length > ServiceStandIn::kBodyLimit);
 }
 
-// A gzip or zlib body inflated as it comes, and never past the limit.
+// A gzip or zlib body inflated as it comes, and never past the limit. A gzip body may be several
+// members one after another (RFC 1952, 2.2), whose texts are the body in turn; a zlib body is one
+// stream, and what follows it is not the body's.
 class BodyInflater {
 public:
     BodyInflater() { ready_ = inflateInit2(&stream_, 15 + 32) == Z_OK; }   // either header, found by its magic
@@ -128,13 +133,24 @@ public:
     BodyInflater(const BodyInflater&) = delete;
     BodyInflater& operator=(const BodyInflater&) = delete;
 
+    // Done: what came so far ends where a stream (a gzip member) ends.
     enum class Result { More, Done, TooLong, Broken };
     Result add(const char* data, size_t size, std::string& out) {
         if (!ready_) return Result::Broken;
+        if (!started_ && size > 0) {
+            started_ = true;
+            gzip_ = static_cast<unsigned char>(data[0]) == 0x1f;
+        }
         stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
         stream_.avail_in = static_cast<uInt>(size);
         char buffer[16384];
-        do {
+        for (;;) {
+            if (ended_) {
+                if (stream_.avail_in == 0 || !gzip_) return Result::Done;
+                // The next member, gzip alone: a zlib stream after a gzip member is none.
+                if (inflateReset2(&stream_, 16 + MAX_WBITS) != Z_OK) return Result::Broken;
+                ended_ = false;
+            }
             stream_.next_out = reinterpret_cast<Bytef*>(buffer);
             stream_.avail_out = sizeof buffer;
             const int status = inflate(&stream_, Z_NO_FLUSH);
@@ -142,15 +158,88 @@ public:
             const size_t made = sizeof buffer - stream_.avail_out;
             if (out.size() + made > ServiceStandIn::kBodyLimit) return Result::TooLong;
             out.append(buffer, made);
-            if (status == Z_STREAM_END) return Result::Done;
-            if (status == Z_BUF_ERROR && made == 0) break;
-        } while (stream_.avail_in > 0 || stream_.avail_out == 0);
-        return Result::More;
+            if (status == Z_STREAM_END) {
+                ended_ = true;
+                continue;
+            }
+            // All that came is taken in and all it makes is out: the rest comes with the next piece.
+            if (stream_.avail_in == 0 && stream_.avail_out > 0) return Result::More;
+            if (status == Z_BUF_ERROR && made == 0) return Result::More;
+        }
     }
 
 private:
     z_stream stream_{};
     bool ready_ = false;
+    bool started_ = false;
+    bool gzip_ = false;
+    bool ended_ = false;
+};
+
+// A chunked body (RFC 9112, 7.1) taken apart as it comes: the chunks' data is the body, a chunk's
+// extensions are left aside, and so is the trailer section after the last chunk, as a server that
+// reads no trailer fields does. httplib, handed the body unframed, reads the framing here: its own
+// reading refuses a trailer.
+class ChunkedBody {
+public:
+    enum class Result { More, Done, Broken };
+    // Hands the chunks' data in `data` to `take`, which answers false to stop.
+    template <typename Take>
+    Result add(const char* data, size_t size, Take&& take) {
+        for (size_t at = 0; at < size;) {
+            if (state_ == State::Done) return Result::Done;
+            if (state_ == State::Data) {
+                const size_t piece = static_cast<size_t>(std::min<unsigned long long>(left_, size - at));
+                if (!take(data + at, piece)) return Result::Broken;
+                at += piece;
+                left_ -= piece;
+                if (left_ == 0) state_ = State::DataEnd;
+                continue;
+            }
+            const char c = data[at++];
+            if (c != '\n') {
+                if (line_.size() >= kLongestLine) return Result::Broken;
+                line_.push_back(c);
+                continue;
+            }
+            if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+            const std::string line = std::exchange(line_, std::string());
+            switch (state_) {
+                case State::Size: {
+                    // Hex digits, then any extensions after ';' (and the blanks before them).
+                    unsigned long long length = 0;
+                    const char* begin = line.data();
+                    const char* end = line.data() + line.size();
+                    const auto [stop, error] = std::from_chars(begin, end, length, 16);
+                    if (error != std::errc() || stop == begin) return Result::Broken;
+                    const std::string_view rest(stop, static_cast<size_t>(end - stop));
+                    const size_t first = rest.find_first_not_of(" \t");
+                    if (first != std::string_view::npos && rest[first] != ';') return Result::Broken;
+                    left_ = length;
+                    state_ = length == 0 ? State::Trailer : State::Data;
+                    break;
+                }
+                case State::DataEnd:
+                    if (!line.empty()) return Result::Broken;
+                    state_ = State::Size;
+                    break;
+                case State::Trailer:
+                    // A field of the trailer, left aside; the empty line ends the body.
+                    if (line.empty()) state_ = State::Done;
+                    break;
+                default: return Result::Broken;
+            }
+        }
+        return state_ == State::Done ? Result::Done : Result::More;
+    }
+    bool isDone() const { return state_ == State::Done; }
+
+private:
+    enum class State { Size, Data, DataEnd, Trailer, Done };
+    static constexpr size_t kLongestLine = 8192;
+    State state_ = State::Size;
+    unsigned long long left_ = 0;
+    std::string line_;
 };
 
 // The body as its sender meant it, read a piece at a time: at most the limit of bytes off the wire
@@ -162,32 +251,42 @@ bool readBody(const httplib::Request& in, const httplib::ContentReader& reader, 
         refuse(out, 415, "Unsupported content encoding");
         return false;
     }
+    const bool chunked = in.has_header(kOriginalTransferEncoding);
     BodyInflater inflater;
+    ChunkedBody chunks;
     size_t raw = 0;
     bool tooLong = false;
     bool broken = false;
     bool ended = false;
-    // Returning false stops the reading.
-    const bool read = reader([&](const char* data, size_t size) {
-        raw += size;
-        tooLong = raw > ServiceStandIn::kBodyLimit;
-        if (tooLong) return false;
+    // The body's bytes as sent (unchunked): false stops the reading.
+    const auto take = [&](const char* data, size_t size) {
         if (!inflating) {
             body.append(data, size);
             return true;
         }
-        if (ended) return true;   // what follows the compressed stream is not the body's
         const BodyInflater::Result result = inflater.add(data, size, body);
         tooLong = result == BodyInflater::Result::TooLong;
         broken = result == BodyInflater::Result::Broken;
         ended = result == BodyInflater::Result::Done;
         return !tooLong && !broken;
+    };
+    // Returning false stops the reading: a chunked body's own end stops it too, httplib reading it
+    // as a body without a length that would otherwise run to the connection's end.
+    const bool read = reader([&](const char* data, size_t size) {
+        raw += size;
+        tooLong = raw > ServiceStandIn::kBodyLimit;
+        if (tooLong) return false;
+        if (!chunked) return take(data, size);
+        const ChunkedBody::Result result = chunks.add(data, size, take);
+        if (result == ChunkedBody::Result::Broken && !tooLong) broken = true;
+        return result == ChunkedBody::Result::More;
     });
     if (tooLong) {
         refuse(out, 413, "Request body too large");
         return false;
     }
-    if (!read || broken || (inflating && !ended)) {
+    const bool whole = chunked ? chunks.isDone() : read;
+    if (!whole || broken || (inflating && !ended)) {
         refuse(out, 400, "Request body unreadable");
         return false;
     }
@@ -329,6 +428,17 @@ void ServiceStandIn::start(int port) {
             std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) { return std::tolower(c); });
             request.headers.erase(encoding);
             request.headers.emplace(kOriginalContentEncoding, std::move(value));
+        }
+        // A chunked body is taken apart by readBody, which also leaves its trailer aside; httplib
+        // would refuse a trailer. Without the field and a length, httplib hands the body on as it
+        // comes, framing and all.
+        if (const auto transfer = request.headers.find("Transfer-Encoding"); transfer != request.headers.end()) {
+            std::string value = transfer->second;
+            std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) { return std::tolower(c); });
+            if (value == "chunked" && !request.has_header("Content-Length")) {
+                request.headers.emplace(kOriginalTransferEncoding, transfer->second);
+                request.headers.erase(transfer);
+            }
         }
         return httplib::Server::HandlerResponse::Unhandled;
     });
@@ -507,6 +617,10 @@ StandInRequest ServiceStandIn::record(const httplib::Request& in) {
         if (name == kOriginalContentType) continue;
         if (name == kOriginalContentEncoding) {
             request.headers.emplace_back("Content-Encoding", value);
+            continue;
+        }
+        if (name == kOriginalTransferEncoding) {
+            request.headers.emplace_back("Transfer-Encoding", value);
             continue;
         }
         const bool relabelled = original != in.headers.end() && !httplib::detail::ci()(name, "Content-Type") &&
