@@ -13,7 +13,8 @@
 // in the tab bar shell: it switches tabs, pops back to a screen already on the stack, pushes a new
 // screen, lays the SKU chooser over the shell, or opens the film-ticket pages and the restaurant
 // queueing section. A type it does not know opens nothing. Screens of other features are made by
-// class name; one that is not in the program opens nothing.
+// class name; one that is not in the program opens nothing. A record it routes first dismisses the
+// sheets shown over the window (a screen's area chooser), which would cover whatever it opens.
 //
 // It keeps no state: each record is handled at once, and one that needs a member while nobody is
 // signed in is dropped once the login screen shows. Main thread only.

@@ -32,6 +32,10 @@ public:
     Stage stage() const { return stage_; }
     bool isBlockingTouches() const { return touchBlock_.isHeld(); }
 
+    // Dismisses every sheet showing or shown, as if each were closed without a choice: a screen opened
+    // over the one that showed a sheet is never met by that screen's chooser.
+    static void dismissShownSheets();
+
     // The card's spring in and out, which the alert and the freight card make too (from half size,
     // moved by `translation`, coming in to full alpha and going out to none).
     static void growCard(KZView& card, double smallScale, CGPoint translation, double duration,
@@ -45,4 +49,7 @@ private:
     double smallCardScale_ = 1;
     Stage stage_ = Stage::Hidden;
     TouchBlock touchBlock_;
+    // The sheet on its way or shown, and its card, while the window keeps them.
+    std::weak_ptr<UIView> sheet_;
+    std::weak_ptr<KZView> card_;
 };

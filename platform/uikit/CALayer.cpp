@@ -100,7 +100,15 @@ void CALayer::setFrame(CGRect frame) {
 
 void CALayer::setOpacity(CGFloat opacity) {
     propertyWillChange("opacity", opacity_, opacity);
+    if (opacity_ == opacity) return;
     change(opacity_, opacity);
+    visibilityAt_ = changedAt_;
+}
+
+void CALayer::setHidden(bool hidden) {
+    if (hidden_ == hidden) return;
+    change(hidden_, hidden);
+    visibilityAt_ = changedAt_;
 }
 
 void CALayer::setBackgroundColor(std::shared_ptr<UIColor> color) {
@@ -155,10 +163,17 @@ void CALayer::removeFromSuperlayer() {
     const auto parent = superlayer();
     superlayer_.reset();
     if (!parent) return;
-    noteChange();
+    parent->noteChange();
     const auto it = std::find_if(parent->sublayers_.begin(), parent->sublayers_.end(),
                                  [this](const auto& layer) { return layer.get() == this; });
     if (it != parent->sublayers_.end()) parent->sublayers_.erase(it);   // may free this layer
+}
+
+bool CALayer::changedSince(uint64_t count) const {
+    // Of a layer not drawn, only its coming or going shows.
+    if (hidden_ || opacity_ <= 0) return visibilityAt_ > count;
+    if (changedAt_ > count) return true;
+    return std::any_of(sublayers_.begin(), sublayers_.end(), [count](const auto& layer) { return layer->changedSince(count); });
 }
 
 void CALayer::setNeedsDisplay() {

@@ -67,7 +67,7 @@ public:
     CGFloat opacity() const { return opacity_; }
     void setOpacity(CGFloat opacity);
     bool isHidden() const { return hidden_; }
-    void setHidden(bool hidden) { change(hidden_, hidden); }
+    void setHidden(bool hidden);
     bool masksToBounds() const { return masksToBounds_; }
     void setMasksToBounds(bool masks) { change(masksToBounds_, masks); }
     const std::shared_ptr<UIColor>& backgroundColor() const { return backgroundColor_; }
@@ -120,9 +120,13 @@ public:
     void renderInContext(CGContext& context);
 
     // How many changes anything drawn has seen in the program: a layer's geometry, looks or tree, or
-    // a view marked for layout or display. Something that shows the screen draws a new frame only when
-    // the count has moved since its last one. Main thread only.
+    // a view marked for layout or display. Main thread only.
     static uint64_t changeCount() { return changeCount_; }
+    // Whether this layer or a layer it draws changed after changeCount() read `count`: a sublayer
+    // added or removed counts as a change of this layer; a hidden or transparent layer, and all that
+    // lies under it, is not drawn, so only its being hidden or shown again counts. Something that
+    // shows a tree draws a new frame only when this says so. Main thread only.
+    bool changedSince(uint64_t count) const;
 
     // Animations, by key. A new animation under a key that is taken replaces the old one, whose
     // delegate hears it stop with NO (on the next turn of the main queue, as does any removal before the
@@ -134,9 +138,9 @@ public:
     void removeAllAnimations();
 
 protected:
-    static void noteChange() { ++changeCount_; }
+    void noteChange() { changedAt_ = ++changeCount_; }
     template <class T, class V>
-    static void change(T& field, V&& value) {
+    void change(T& field, V&& value) {
         if (field == value) return;
         field = std::forward<V>(value);
         noteChange();
@@ -184,5 +188,7 @@ private:
     std::vector<std::shared_ptr<CALayer>> sublayers_;
     UIView* view_ = nullptr;   // set by the view that owns this layer, cleared when it goes
     std::vector<RunningAnimation> animations_;
+    uint64_t changedAt_ = 0;      // changeCount() at this layer's last change
+    uint64_t visibilityAt_ = 0;   // the same for its last change of hidden or opacity
     static inline uint64_t changeCount_ = 0;
 };

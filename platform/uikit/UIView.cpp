@@ -302,7 +302,7 @@ void UIView::sendDidMoveToWindow() {
 
 void UIView::setNeedsLayout() {
     needsLayout_ = true;
-    CALayer::noteChange();
+    layer_->noteChange();
     requestUpdatePass();
 }
 
@@ -332,7 +332,7 @@ void UIView::setNeedsDisplay() { setNeedsDisplayInRect(bounds()); }
 
 void UIView::setNeedsDisplayInRect(CGRect rect) {
     needsDisplay_ = true;
-    CALayer::noteChange();
+    layer_->noteChange();
     dirtyRect_ = CGRectUnion(dirtyRect_, rect);
     requestUpdatePass();
 }

@@ -7,10 +7,12 @@
 
 #include "KZLibraries/Additions/NSString+KZLibraries.h"
 #include "app/PageManager.h"
+#include "common/AreaPickerView_iPhone.h"
 #include "platform/foundation/NSURL.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/Settings.h"
 #include "platform/graphics/UIImage.h"
+#include "platform/uikit/UIApplication.h"
 #include "tests/core/BaseScreenFixture.h"
 #include "tests/core/LinkTargets.h"
 
@@ -325,6 +327,39 @@ TEST_F(PageManagerTest, RecordsThatOpenNothing) {
         EXPECT_EQ(shell->presentedViewController(), nullptr);
     }
     EXPECT_EQ(delegate->pageTransitionIndex(), 0);
+}
+
+// A chooser a screen laid over the window goes when a link opens something over that screen, shown or
+// still growing; a record that opens nothing leaves it.
+TEST_F(PageManagerTest, AChooserOverTheWindowGoesWhenALinkOpensSomethingOverItsScreen) {
+    const auto stack = plainShell();
+    const Value regions = Value::array({Value::dictionary({{"name", Value("上海市")}, {"children", Value::array({})}})});
+    const struct {
+        const char* link;
+        double shownFor;   // the chooser grows for 0.53 s
+        bool goes;
+    } cases[] = {
+        {"all_category", 1, true},
+        {"all_category", 0.1, true},
+        {"home", 1, true},
+        {"sign", 1, true},
+        {"nothing", 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.link) + " after " + std::to_string(c.shownFor) + " s");
+        auto picker = make<AreaPickerView_iPhone>(&AreaPickerView_iPhone::initWithFrame, CGRectZero);
+        picker->setDataSource(regions);
+        picker->show();
+        driver.pump(c.shownFor);
+        route(pageRecord({{"type", Value(c.link)}}));
+        driver.pump(1);
+        EXPECT_EQ(picker->superview() == nullptr, c.goes);
+        EXPECT_FALSE(UIApplication::sharedApplication()->isIgnoringInteractionEvents());
+        picker->dismiss();
+        driver.pump(1);
+        stack->popToRootViewControllerAnimated(false);
+        driver.runUntilIdle();
+    }
 }
 
 // Film tickets and restaurant queueing

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/AreaPickerView_iPhone.h"
 #include "common/WebViewController_iPhone.h"
 #include "coupons/CouponDetailBaseViewController_iPhone.h"
 #include "coupons/WheelViewController_iPhone.h"
@@ -270,6 +271,24 @@ TEST_F(LinksRoadTest, EveryLinkTypeReachesItsTargetByEveryWayIn) {
             backHome();
         }
     }
+}
+
+// A goods opened before any area was chosen lays the area chooser over the window by itself; a link
+// that opens another screen meanwhile takes the chooser away, so that it never covers that screen.
+TEST_F(LinksRoadTest, TheGoodsAreaChooserGoesWhenALinkOpensAnotherScreen) {
+    service.on("get_province_list", [](const StandInRequest&) {
+        return StandInReply::json(R"({"code":200,"data":[{"name":"上海市","children":[{"name":"浦东新区"}]}]})");
+    });
+    ASSERT_TRUE(openAppURL("type=good&goods_id=7"));
+    settle();
+    ASSERT_TRUE(std::dynamic_pointer_cast<GoodsDetailViewController_iPhone>(topScreen()));
+    ASSERT_TRUE(driver.find<AreaPickerView_iPhone>()) << "the chooser opened by itself";
+
+    ASSERT_TRUE(openAppURL("type=merchant&merchant_id=15"));
+    settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<MerchantHomeViewController_iPhone>(topScreen())) << topScreen()->className();
+    EXPECT_FALSE(driver.find<AreaPickerView_iPhone>(ViewQuery().includingOffscreen()));
+    EXPECT_FALSE(touchesBlocked());
 }
 
 // While the queueing section is on top, a link in one of its pages opens its screen inside the

@@ -138,7 +138,8 @@ TEST_F(DemoDataTest, ACouponReadsTheSameInItsListsAndItsDetail) {
     const std::pair<const char*, const char*> same[] = {
         {"type", "cp_type"}, {"cp_title", "cp_title"}, {"amount", "amount"}, {"amount_detail", "amount_detail"}, {"cp_totals", "cp_totals"},
         {"cp_geted_number", "cp_geted_number"}, {"cp_img", "cp_img"}, {"cp_code", "cp_code"}, {"order_id", "order_id"},
-        {"refund_status", "refund_status"}, {"is_need_buy", "is_need_buy"}, {"sell_price", "cash_sell_amount"}};
+        {"refund_status", "refund_status"}, {"is_need_buy", "is_need_buy"}, {"sell_price", "cash_sell_amount"},
+        {"cp_use_start_time", "cp_use_start_time"}, {"cp_use_end_time", "cp_use_end_time"}};
     size_t compared = 0;
     for (const char* list : {"/coupon/coupon_list_v2", "/coupon/my_coupon_list_v2"}) {
         eachRecord(list, "couponlist", [&](const Json& coupon, const std::string& file) {
@@ -323,4 +324,64 @@ TEST_F(DemoDataTest, EveryStoreTheDemoNamesIsTheChoosersStoreOfThatId) {
         });
     }
     EXPECT_GE(named, 30u) << "the demo's replies are read whole";
+}
+
+// Read on any day, the demo's coupons are in the state their lists say: those to take and the member's
+// unused ones valid all day, those about to expire valid and ending within a week, the expired ones
+// ended; and every record of something done (an order placed, paid, shipped or received, a message, a
+// prize, a card's use, a refund's step) lies in the two months up to that day.
+TEST_F(DemoDataTest, OnTheDayItRunsTheDemosCouponsAreInTheirListsStatesAndItsRecordsRecent) {
+    std::string error;
+    const auto onDay = DemoData::load(PLUMORA_DEMO_DIRECTORY, error, "2031-02-27");
+    ASSERT_TRUE(onDay) << error;
+    const std::string dayStart = "2031-02-27 00:00:00", dayEnd = "2031-02-27 23:59:59", weekEnd = "2031-03-06 23:59:59";
+    enum class State { Valid, Ending, Ended };
+    const struct {
+        const char* path;
+        const char* parameters;
+        State state;
+    } lists[] = {
+        {"/v2.1/plumora/coupon/coupon_list_v2", "coupon_source=offline", State::Valid},
+        {"/v2.1/plumora/coupon/coupon_list_v2", "coupon_source=shanghu", State::Valid},
+        {"/v2.1/coupon/online/fetch", "merchant_id=0", State::Valid},
+        {"/v2.1/plumora/coupon/my_coupon_list_v2", "list_type=all&coupon_source=offline", State::Valid},
+        {"/v2.1/plumora/coupon/my_coupon_list_v2", "list_type=all&coupon_source=shanghu", State::Valid},
+        {"/v2.1/coupon/online/user_coupons/fetch", "status=valid", State::Valid},
+        {"/v2.1/plumora/coupon/my_coupon_list_v2", "list_type=timeouting&coupon_source=offline", State::Ending},
+        {"/v2.1/plumora/coupon/my_coupon_list_v2", "list_type=timeout&coupon_source=offline", State::Ended},
+    };
+    size_t coupons = 0;
+    for (const auto& list : lists) {
+        const auto* route = onDay->routeFor(list.path, StandInParameters::parse(list.parameters));
+        ASSERT_NE(route, nullptr) << list.path << "?" << list.parameters;
+        for (const auto& coupon : route->reply.value("couponlist", Json::array())) {
+            ++coupons;
+            const std::string start = string(coupon, "cp_use_start_time"), end = string(coupon, "cp_use_end_time");
+            const std::string what = route->file + ": " + text(coupon, "cp_title") + " " + start + " to " + end;
+            switch (list.state) {
+                case State::Valid: EXPECT_TRUE(start <= dayStart && end >= dayEnd) << what; break;
+                case State::Ending: EXPECT_TRUE(start <= dayStart && end >= dayEnd && end <= weekEnd) << what; break;
+                case State::Ended: EXPECT_LT(end, dayStart) << what; break;
+            }
+        }
+    }
+    EXPECT_GE(coupons, 15u);
+
+    const std::string twoMonthsBefore = "2030-12-27 00:00:00";
+    size_t records = 0;
+    const std::function<void(const Json&, const std::string&)> walk = [&](const Json& value, const std::string& file) {
+        if (value.is_object()) {
+            for (const char* key : {"created_at", "deal_date", "delivery_time", "receiving_date", "create_date", "lottery_time",
+                                    "get_time", "consume_time", "time"}) {
+                const std::string when = string(value, key);
+                if (when.empty()) continue;
+                ++records;
+                EXPECT_TRUE(when >= twoMonthsBefore && when <= dayEnd) << file << ": " << key << " " << when;
+            }
+        }
+        if (value.is_structured())
+            for (const auto& item : value) walk(item, file);
+    };
+    for (const auto& route : onDay->routes()) walk(route.reply, route.file);
+    EXPECT_GE(records, 50u);
 }

@@ -67,6 +67,10 @@ TEST_F(RunnerTest, ALineThatFindsNothingStopsTheTourNamingIt) {
               std::string::npos)
         << app->standardError();
 
+    EXPECT_EQ(runApp({"--tour", writeTour("wait 1\nkey return\n"), "--shots", shots}), 1);
+    EXPECT_NE(app->standardError().find("line 2 (key return): no text field is being edited"), std::string::npos)
+        << app->standardError();
+
     EXPECT_EQ(runApp({"--tour", writeTour("wait 1\n\njump 3\n")}), 1);
     EXPECT_NE(app->standardError().find("line 3 (jump 3): no such command"), std::string::npos) << app->standardError();
 }

@@ -14,6 +14,7 @@ TEST(TourTest, ReadsEachCommandWithItsLineAndSkipsCommentsAndBlankLines) {
                                   "tap \"关闭\"\n"
                                   "  tap at 160 284.5  \n"
                                   "type \"say \\\"hi\\\" \\\\ bye\"\n"
+                                  "key return\n"
                                   "drag 280 300 40 -10\n"
                                   "\t# indented comment\n"
                                   "wait 0.25\n"
@@ -24,7 +25,7 @@ TEST(TourTest, ReadsEachCommandWithItsLineAndSkipsCommentsAndBlankLines) {
                                   error);
     ASSERT_TRUE(tour) << error;
     const auto& c = tour->commands();
-    ASSERT_EQ(c.size(), 9u);
+    ASSERT_EQ(c.size(), 10u);
     EXPECT_EQ(c[0].kind, TourCommand::Kind::TapText);
     EXPECT_EQ(c[0].text, "关闭");
     EXPECT_EQ(c[0].line, 3);
@@ -34,23 +35,25 @@ TEST(TourTest, ReadsEachCommandWithItsLineAndSkipsCommentsAndBlankLines) {
     EXPECT_EQ(c[1].where(), "line 4 (tap at 160 284.5)");
     EXPECT_EQ(c[2].kind, TourCommand::Kind::Type);
     EXPECT_EQ(c[2].text, "say \"hi\" \\ bye");
-    EXPECT_EQ(c[3].kind, TourCommand::Kind::Drag);
-    EXPECT_EQ(c[3].point.x, 280);
-    EXPECT_EQ(c[3].to.y, -10);
-    EXPECT_EQ(c[4].kind, TourCommand::Kind::Wait);
-    EXPECT_EQ(c[4].seconds, 0.25);
-    EXPECT_EQ(c[4].line, 8);
-    EXPECT_EQ(c[5].kind, TourCommand::Kind::Shot);
-    EXPECT_EQ(c[5].text, "04-home.v2");
-    EXPECT_EQ(c[6].kind, TourCommand::Kind::Open);
-    EXPECT_EQ(c[6].text, "molvane-plumora://type=order_detail&order_id=880001");
+    EXPECT_EQ(c[3].kind, TourCommand::Kind::Key);
+    EXPECT_EQ(c[3].text, "return");
+    EXPECT_EQ(c[4].kind, TourCommand::Kind::Drag);
+    EXPECT_EQ(c[4].point.x, 280);
+    EXPECT_EQ(c[4].to.y, -10);
+    EXPECT_EQ(c[5].kind, TourCommand::Kind::Wait);
+    EXPECT_EQ(c[5].seconds, 0.25);
+    EXPECT_EQ(c[5].line, 9);
+    EXPECT_EQ(c[6].kind, TourCommand::Kind::Shot);
+    EXPECT_EQ(c[6].text, "04-home.v2");
+    EXPECT_EQ(c[7].kind, TourCommand::Kind::Open);
+    EXPECT_EQ(c[7].text, "molvane-plumora://type=order_detail&order_id=880001");
     // A push's payload is the rest of the line, JSON's own escapes kept for the JSON reader.
-    EXPECT_EQ(c[7].kind, TourCommand::Kind::Push);
-    EXPECT_EQ(c[7].text, "{\"aps\": {\"alert\": \"到货了 \\\"快\\\"\"}, \"t\": 1, \"c\": \"880001\"}");
-    EXPECT_FALSE(c[7].tapped);
     EXPECT_EQ(c[8].kind, TourCommand::Kind::Push);
-    EXPECT_EQ(c[8].text, "{\"t\":5}");
-    EXPECT_TRUE(c[8].tapped);
+    EXPECT_EQ(c[8].text, "{\"aps\": {\"alert\": \"到货了 \\\"快\\\"\"}, \"t\": 1, \"c\": \"880001\"}");
+    EXPECT_FALSE(c[8].tapped);
+    EXPECT_EQ(c[9].kind, TourCommand::Kind::Push);
+    EXPECT_EQ(c[9].text, "{\"t\":5}");
+    EXPECT_TRUE(c[9].tapped);
 }
 
 TEST(TourTest, NamesTheFirstLineThatIsNoCommandAndWhy) {
@@ -67,6 +70,9 @@ TEST(TourTest, NamesTheFirstLineThatIsNoCommandAndWhy) {
         {"tap \"a\"b", "something right after a closing quote"},
         {"tap \"a\\n\"", "a backslash that is not"},
         {"type hello", "line 1 (type hello): type takes one text in quotes"},
+        {"key enter", "line 1 (key enter): key takes the name of a key: return"},
+        {"key \"return\"", "key takes the name of a key: return"},
+        {"key return return", "key takes the name of a key: return"},
         {"drag 1 2 3", "drag takes four numbers"},
         {"drag 1 2 3 0x10", "drag takes four numbers"},
         {"wait -1", "wait takes a number of seconds from 0 to 3600"},

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -39,9 +41,69 @@ bool plainFileName(const std::string& name) {
 
 bool isText(const nlohmann::ordered_json& value) { return value.is_string() && !value.get<std::string>().empty(); }
 
+bool digitsAt(std::string_view text, size_t from, size_t count) {
+    if (from + count > text.size()) return false;
+    return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(from), text.begin() + static_cast<std::ptrdiff_t>(from + count),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+int numberAt(std::string_view text, size_t from, size_t count) {
+    int value = 0;
+    for (size_t i = from; i < from + count; ++i) value = value * 10 + (text[i] - '0');
+    return value;
+}
+
+// The day a text of the form "yyyy-MM-dd" begins with, when it is a day of the calendar.
+std::optional<std::chrono::sys_days> dayAtStart(std::string_view text) {
+    if (!digitsAt(text, 0, 4) || text.size() < 10 || text[4] != '-' || !digitsAt(text, 5, 2) || text[7] != '-' || !digitsAt(text, 8, 2))
+        return std::nullopt;
+    const std::chrono::year_month_day day{std::chrono::year(numberAt(text, 0, 4)),
+                                          std::chrono::month(static_cast<unsigned>(numberAt(text, 5, 2))),
+                                          std::chrono::day(static_cast<unsigned>(numberAt(text, 8, 2)))};
+    if (!day.ok()) return std::nullopt;
+    return std::chrono::sys_days(day);
+}
+
+// Whether the text is a date the service writes: a day, alone or with its hour and minute, and
+// perhaps its second.
+bool isDateText(std::string_view text) {
+    if (!dayAtStart(text)) return false;
+    const std::string_view time = text.substr(10);
+    if (time.empty()) return true;
+    const bool minutes = time.size() >= 6 && time[0] == ' ' && digitsAt(time, 1, 2) && time[3] == ':' && digitsAt(time, 4, 2);
+    return minutes && (time.size() == 6 || (time.size() == 9 && time[6] == ':' && digitsAt(time, 7, 2)));
+}
+
+std::string dayText(std::chrono::sys_days day) {
+    const std::chrono::year_month_day date(day);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()));
+    return text;
+}
+
+std::chrono::sys_days localToday() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local{};
+    localtime_r(&now, &local);
+    return std::chrono::sys_days(std::chrono::year_month_day{std::chrono::year(local.tm_year + 1900),
+                                                            std::chrono::month(static_cast<unsigned>(local.tm_mon + 1)),
+                                                            std::chrono::day(static_cast<unsigned>(local.tm_mday))});
+}
+
+// Every date text of the value moved by that many days, its time of day kept.
+void moveDates(nlohmann::ordered_json& value, std::chrono::days by) {
+    if (value.is_string()) {
+        const std::string& text = value.get_ref<const std::string&>();
+        if (isDateText(text)) value = dayText(*dayAtStart(text) + by) + text.substr(10);
+    } else if (value.is_structured()) {
+        for (auto& item : value) moveDates(item, by);
+    }
+}
+
 }  // namespace
 
-std::optional<DemoData> DemoData::load(const std::string& directory, std::string& error) {
+std::optional<DemoData> DemoData::load(const std::string& directory, std::string& error, const std::string& today) {
     namespace fs = std::filesystem;
     DemoData data;
     data.directory_ = directory;
@@ -52,6 +114,21 @@ std::optional<DemoData> DemoData::load(const std::string& directory, std::string
     if (!routes->is_object() || !list.is_array()) {
         error = routesPath.string() + ": \"replies\" is not a list";
         return std::nullopt;
+    }
+    std::chrono::days datesMoveBy{0};
+    if (routes->contains("day")) {
+        const auto& written = (*routes)["day"];
+        const auto writtenDay = written.is_string() && written.get<std::string>().size() == 10 ? dayAtStart(written.get<std::string>()) : std::nullopt;
+        if (!writtenDay) {
+            error = routesPath.string() + ": \"day\" is not a day written yyyy-MM-dd";
+            return std::nullopt;
+        }
+        const auto runDay = today.empty() ? std::optional(localToday()) : today.size() == 10 ? dayAtStart(today) : std::nullopt;
+        if (!runDay) {
+            error = "the day " + today + " is not a day written yyyy-MM-dd";
+            return std::nullopt;
+        }
+        datesMoveBy = *runDay - *writtenDay;
     }
     for (size_t i = 0; i < list.size(); ++i) {
         const auto& entry = list[i];
@@ -104,6 +181,7 @@ std::optional<DemoData> DemoData::load(const std::string& directory, std::string
             return std::nullopt;
         }
         route.reply = std::move(*reply);
+        if (datesMoveBy.count() != 0) moveDates(route.reply, datesMoveBy);
         data.routes_.push_back(std::move(route));
     }
     const fs::path goodsPath = fs::path(directory) / "goods.json";

@@ -13,13 +13,17 @@
 // The demo service's data: the folder demo/ of the repository, read whole at start so that a mistake
 // in it shows at once, named by its file.
 //
-//   routes.json     {"replies": [ROUTE, ...]}, tried in order; a ROUTE is
+//   routes.json     {"day": "yyyy-MM-dd", "replies": [ROUTE, ...]}, tried in order; a ROUTE is
 //                     {"path": "/v2.1/app_init", "file": "replies/start-configuration.json"}
 //                   optionally with "parameters": {"position": "APP_INDEX"}, values the request's
 //                   parameters must hold; with "completions" instead of "file", a list of search words
 //                   ([{"word": "...", "count": N}, ...]) from which the words holding the keyword answer.
 //                   A ROUTE with "flag": "gift" serves only while that word is among the comma-separated
 //                   flags of the environment variable PLUMORA_DEMO_FLAGS (demos that change the start).
+//                   "day", optional, is the day the replies were written for: every text of a reply
+//                   that is a date ("yyyy-MM-dd", alone or followed by " HH:mm" or " HH:mm:ss") is
+//                   moved by the days from it to the day the data is read, so that the demo's coupons
+//                   are valid, and its orders and messages recent, whenever it runs
 //   replies/        the replies, JSON as the service sends them; "{service}" in any text stands for the
 //                   service's own address (pictures, pages and links point back at it), "{deadline}"
 //                   half an hour from now as "yyyy-MM-dd HH:mm:ss" in local time (a payment deadline)
@@ -63,8 +67,9 @@ public:
         bool holds(const std::string& name, const std::string& value) const;
     };
 
-    // Nothing, with error naming the file and what is wrong, when the data cannot be used.
-    static std::optional<DemoData> load(const std::string& directory, std::string& error);
+    // Nothing, with error naming the file and what is wrong, when the data cannot be used. Its dates
+    // move to lie around `today` ("yyyy-MM-dd"; empty for the local date now).
+    static std::optional<DemoData> load(const std::string& directory, std::string& error, const std::string& today = {});
     // Whether the flag is among the comma-separated words of PLUMORA_DEMO_FLAGS.
     static bool isFlagSet(const std::string& flag);
 

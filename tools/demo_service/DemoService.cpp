@@ -118,6 +118,7 @@ bool DemoService::start(std::string& error) {
     orderStates_ = std::make_unique<DemoOrderStates>(*data_);
     goods_ = std::make_unique<DemoGoods>(*data_);
     malls_ = std::make_unique<DemoMalls>(*data_);
+    addressSearch_ = std::make_unique<DemoAddressSearch>(*data_);
     takenCoupons_ = std::make_unique<DemoTakenCoupons>(*data_, *orderStates_);
     queueNumbers_ = std::make_unique<DemoQueueNumbers>(*data_);
     storePages_ = std::make_unique<DemoStorePages>(*data_);
@@ -245,6 +246,7 @@ StandInReply DemoService::answer(const StandInRequest& request) const {
     }
     if (const auto own = goods_ ? goods_->answer(path, parameters) : std::nullopt) return finishedReply(*own);
     if (const auto own = malls_ ? malls_->answer(path, parameters) : std::nullopt) return finishedReply(*own);
+    if (const auto own = addressSearch_ ? addressSearch_->answer(path) : std::nullopt) return finishedReply(*own);
     if (const auto own = takenCoupons_ ? takenCoupons_->answer(path, parameters) : std::nullopt) return finishedReply(*own);
     if (const auto* route = data_ ? data_->routeFor(path, parameters) : nullptr) {
         if (route->fault == "server-error")

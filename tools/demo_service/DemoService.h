@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "tools/demo_service/DemoAddressSearch.h"
 #include "tools/demo_service/DemoData.h"
 #include "tools/demo_service/DemoGoods.h"
 #include "tools/demo_service/DemoMallCart.h"
@@ -103,6 +104,8 @@ private:
     std::unique_ptr<DemoGoods> goods_;
     // The store nearest the phone, of the stores the chooser lists.
     std::unique_ptr<DemoMalls> malls_;
+    // The quick-delivery address search answers the addresses that hold the keyword typed.
+    std::unique_ptr<DemoAddressSearch> addressSearch_;
     // Coupons taken or paid for while the service runs are the member's from then on.
     std::unique_ptr<DemoTakenCoupons> takenCoupons_;
     // Each quick-delivery store's page with its own shelves, or as a store that does not deliver there.

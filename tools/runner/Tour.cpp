@@ -146,6 +146,15 @@ bool parseCommand(const std::string& verb, const std::vector<std::string>& args,
         why = "type takes one text in quotes";
         return false;
     }
+    if (verb == "key") {
+        if (args.size() == 1 && !quoted[0] && args[0] == "return") {
+            command.kind = TourCommand::Kind::Key;
+            command.text = args[0];
+            return true;
+        }
+        why = "key takes the name of a key: return";
+        return false;
+    }
     if (verb == "drag") {
         double points[4];
         if (numbers(0, 4, points)) {
@@ -185,7 +194,7 @@ bool parseCommand(const std::string& verb, const std::vector<std::string>& args,
         why = "open takes one address in quotes";
         return false;
     }
-    why = "no such command (tap, type, drag, wait, shot, open, push)";
+    why = "no such command (tap, type, key, drag, wait, shot, open, push)";
     return false;
 }
 

@@ -102,6 +102,7 @@ bool TourRunner::perform(const TourCommand& command, std::string& why) {
         case TourCommand::Kind::TapText: return tapText(command.text, why);
         case TourCommand::Kind::TapAt: return tapAt(command.point, why);
         case TourCommand::Kind::Type: return type(command.text, why);
+        case TourCommand::Kind::Key: return pressReturn(why);
         case TourCommand::Kind::Drag: return drag(command.point, command.to, why);
         case TourCommand::Kind::Wait: return wait(command.seconds, why);
         case TourCommand::Kind::Shot: return shot(command.text, why);
@@ -202,6 +203,16 @@ bool TourRunner::type(const std::string& text, std::string& why) {
         if (!settle(why)) return false;
     }
     return true;
+}
+
+bool TourRunner::pressReturn(std::string& why) {
+    const auto input = PhoneScreen::textInput();
+    if (!input) {
+        why = "no text field is being edited";
+        return false;
+    }
+    PhoneScreen::typeKeystroke(input, "\n");
+    return settle(why);
 }
 
 bool TourRunner::drag(CGPoint from, CGPoint to, std::string& why) {

@@ -44,6 +44,7 @@ private:
     bool tapText(const std::string& text, std::string& why);
     bool tapAt(CGPoint point, std::string& why);
     bool type(const std::string& text, std::string& why);
+    bool pressReturn(std::string& why);
     bool drag(CGPoint from, CGPoint to, std::string& why);
     bool shot(const std::string& name, std::string& why);
     bool open(const std::string& address, std::string& why);

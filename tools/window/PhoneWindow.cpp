@@ -9,7 +9,6 @@
 
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/graphics/CGContext.h"
-#include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIScreen.h"
 #include "tools/runner/PhoneScreen.h"
 #include "tools/window/DisplayConnection.h"
@@ -173,7 +172,7 @@ void PhoneWindow::handle(const SDL_Event& event) {
 
 void PhoneWindow::beforeWaiting() {
     handleEvents();
-    if (frameNeeded_ || CALayer::changeCount() != drawnChangeCount_) {
+    if (shown_.sinceDrawn()) {
         drawFrame();
     } else if (presentNeeded_) {
         SDL_UpdateWindowSurface(window_);
@@ -193,8 +192,7 @@ void PhoneWindow::beforeWaiting() {
 void PhoneWindow::drawFrame() {
     const auto frame = PhoneScreen::render(scale_);
     // Layout during the render is part of this frame.
-    drawnChangeCount_ = CALayer::changeCount();
-    frameNeeded_ = false;
+    shown_.markDrawn();
     presentNeeded_ = false;
     NSData pixels = frame->bgraPixels();
     const int width = static_cast<int>(frame->pixelWidth()), height = static_cast<int>(frame->pixelHeight());
@@ -210,7 +208,7 @@ void PhoneWindow::drawFrame() {
 }
 
 void PhoneWindow::updateTitle() {
-    std::string title = ShownScreen::frontControllerName();
+    std::string title = ShownScreen::frontScreenName();
     if (title.empty()) title = "Plumora";
     if (title == title_) return;
     title_ = std::move(title);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "tools/runner/ScreenChanges.h"
 #include "tools/window/ScreenInput.h"
 
 struct SDL_Window;
@@ -15,8 +16,11 @@ union SDL_Event;
 //   - the display connection is one of the loop's sources, so the loop wakes for a person's input and
 //     otherwise waits for its next timer or network reply; an idle app uses no CPU;
 //   - when the loop is about to wait, the turn's changes are complete: a frame is drawn then, and only
-//     when something drawn has changed since the last one (CALayer::changeCount), at most one a turn;
-//   - the title names the class of the screen in front (ShownScreen::frontControllerName).
+//     when what the screen shows has changed since the last one (ScreenChanges: a change to a layer
+//     no shown window draws, such as a timer's on a screen out of sight, draws nothing), at most one
+//     a turn;
+//   - the title names the screen in front, a view laid over the screens included
+//     (ShownScreen::frontScreenName).
 // Input: the left button (or a touchscreen) is a finger, pressed, dragged and lifted; the wheel
 // scrolls what is under the pointer; typed text, compositions of an input method, Backspace, Return
 // and a paste go to the first responder. Closing the window runs the close handler, which stops the
@@ -58,9 +62,8 @@ private:
     uint64_t observerId_ = 0;
     bool videoStarted_ = false;
     bool hooked_ = false;
-    bool frameNeeded_ = true;
     bool presentNeeded_ = false;
-    uint64_t drawnChangeCount_ = 0;
+    ScreenChanges shown_;
     uint64_t framesDrawn_ = 0;
     std::string title_;
     ScreenInput input_;

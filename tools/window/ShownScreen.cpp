@@ -1,23 +1,68 @@
 #include "tools/window/ShownScreen.h"
 
+#include <algorithm>
 #include <typeinfo>
 
 #include "platform/foundation/Class.h"
+#include "platform/graphics/UIColor.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIControl.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITabBarController.h"
 #include "platform/uikit/UIWindow.h"
 
-std::shared_ptr<UIViewController> ShownScreen::frontController() {
+namespace {
+
+// The key window, or without a shown one, the front-most shown window that has a root controller.
+std::shared_ptr<UIWindow> frontWindow() {
     const auto& application = *UIApplication::sharedApplication();
-    std::shared_ptr<UIViewController> controller;
-    if (const auto key = application.keyWindow(); key && !key->isHidden()) controller = key->rootViewController();
-    if (!controller) {
-        const auto windows = application.windows();
-        for (auto it = windows.rbegin(); it != windows.rend() && !controller; ++it) {
-            if (!(*it)->isHidden()) controller = (*it)->rootViewController();
-        }
+    if (const auto key = application.keyWindow(); key && !key->isHidden() && key->rootViewController()) return key;
+    const auto windows = application.windows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        if (!(*it)->isHidden() && (*it)->rootViewController()) return *it;
     }
+    return nullptr;
+}
+
+bool isShown(const UIView& view) { return !view.isHidden() && view.alpha() >= 0.01; }
+
+bool covers(const UIView& view, CGRect area) { return isShown(view) && CGRectContainsRect(view.frame(), area); }
+
+bool isPainted(const UIView& view) {
+    const auto& color = view.backgroundColor();
+    return color && color->alpha() > 0;
+}
+
+std::string classNameOf(const NSObject& object) { return Class::registeredNameOfType(typeid(object)); }
+
+std::shared_ptr<UIView> overlayOf(const UIWindow& window) {
+    const CGRect whole = window.bounds();
+    const auto subviews = window.subviews();
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+        const auto& view = *it;
+        if (!covers(*view, whole)) continue;
+        // A screen's own view: the controllers are in front.
+        if (view->viewDelegate()) return nullptr;
+        const auto inner = view->subviews();
+        const bool painted = isPainted(*view) || std::any_of(inner.begin(), inner.end(), [&](const auto& sub) {
+                                 return covers(*sub, view->bounds()) && isPainted(*sub);
+                             });
+        if (!painted) continue;
+        const UIView& object = *view;
+        if (typeid(object) == typeid(UIView) || typeid(object) == typeid(UIControl)) {
+            for (auto in = inner.rbegin(); in != inner.rend(); ++in)
+                if (isShown(**in)) return *in;
+        }
+        return view;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<UIViewController> ShownScreen::frontController() {
+    const auto window = frontWindow();
+    std::shared_ptr<UIViewController> controller = window ? window->rootViewController() : nullptr;
     // A chain of presentations and containers is short; the bound only guards against a cycle.
     for (int depth = 0; controller && depth < 64; ++depth) {
         std::shared_ptr<UIViewController> next = controller->presentedViewController();
@@ -36,7 +81,12 @@ std::shared_ptr<UIViewController> ShownScreen::frontController() {
 
 std::string ShownScreen::frontControllerName() {
     const auto controller = frontController();
-    if (!controller) return {};
-    const UIViewController& object = *controller;
-    return Class::registeredNameOfType(typeid(object));
+    return controller ? classNameOf(*controller) : std::string();
+}
+
+std::string ShownScreen::frontScreenName() {
+    if (const auto window = frontWindow()) {
+        if (const auto overlay = overlayOf(*window)) return classNameOf(*overlay);
+    }
+    return frontControllerName();
 }

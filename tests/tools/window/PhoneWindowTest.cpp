@@ -9,8 +9,12 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Make.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSTimer.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UITabBarController.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
@@ -38,6 +42,34 @@ public:
     std::shared_ptr<UIButton> button = UIButton::buttonWithType(UIButtonType::Custom);
     std::shared_ptr<UITextField> field = make<UITextField>(&UITextField::initWithFrame, CGRectMake(20, 200, 280, 40));
     int taps = 0;
+};
+
+// A screen with a repeating timer that runs whether the screen is shown or not: each tick writes the
+// count into its label (unless told not to) and recolours a badge that stays hidden.
+class TickingScreen : public UIViewController {
+public:
+    ~TickingScreen() override {
+        if (timer_) timer_->invalidate();
+    }
+    void viewDidLoad() override {
+        UIViewController::viewDidLoad();
+        view()->setBackgroundColor(UIColor::whiteColor());
+        view()->addSubview(label);
+        badge->setHidden(true);
+        view()->addSubview(badge);
+        timer_ = NSTimer::scheduledTimerWithTimeInterval(0.5, true, [this](NSTimer&) {
+            ++ticks;
+            if (writesCount) label->setText(std::to_string(ticks));
+            badge->setBackgroundColor(ticks % 2 ? UIColor::redColor() : UIColor::blueColor());
+        });
+    }
+    std::shared_ptr<UILabel> label = make<UILabel>(&UILabel::initWithFrame, CGRectMake(20, 100, 200, 40));
+    std::shared_ptr<UIView> badge = make<UIView>(&UIView::initWithFrame, CGRectMake(20, 200, 40, 40));
+    bool writesCount = true;
+    int ticks = 0;
+
+private:
+    std::shared_ptr<NSTimer> timer_;
 };
 
 class PhoneWindowTest : public ::testing::Test {
@@ -105,6 +137,45 @@ TEST_F(PhoneWindowTest, ShowsTheScreenTakesATapAndTypingAndDrawsOnlyOnChange) {
     ASSERT_TRUE(runUntil([&] { return screen->field->text() == "ok"; }));
     person.press("BackSpace");
     ASSERT_TRUE(runUntil([&] { return screen->field->text() == "o"; }));
+}
+
+// Idle, whichever tab is in front, the window draws nothing: not for a timer of a screen out of sight
+// (another tab's, or one under the screen pushed over it), nor for one that changes a hidden view. The
+// same timer on the screen in front draws each change.
+TEST_F(PhoneWindowTest, IdleOnEveryTabNothingIsDrawnButWhatTheScreenInFrontChanges) {
+    auto quiet = make<TickingScreen>();
+    quiet->writesCount = false;
+    auto underPushed = make<TickingScreen>();
+    auto ticking = make<TickingScreen>();
+    // Their timers start with their views.
+    for (const auto& screen : {quiet, underPushed, ticking}) screen->view();
+    auto stack = make<UINavigationController>(&UINavigationController::initWithRootViewController, underPushed);
+    auto tabs = make<UITabBarController>();
+    tabs->setViewControllers({quiet, stack, ticking});
+    window->setRootViewController(tabs);
+    window->makeKeyAndVisible();
+    stack->pushViewController(make<TapScreen>(), false);
+    std::string error;
+    auto phone = PhoneWindow::open(1, error);
+    ASSERT_NE(phone, nullptr) << error;
+
+    // The frames of ten seconds of the clock on a tab, once its own coming is drawn.
+    const auto idleFrames = [&](NSUInteger tab) {
+        tabs->setSelectedIndex(tab);
+        for (int i = 0; i < 3; ++i) loop.runOnce(0.01);
+        const uint64_t before = phone->framesDrawn();
+        for (int step = 0; step < 40; ++step) {
+            clock->advance(0.25);
+            loop.runOnce(0.001);
+        }
+        return phone->framesDrawn() - before;
+    };
+    EXPECT_EQ(idleFrames(0), 0u) << "a hidden badge, and the timers of the other tabs";
+    EXPECT_EQ(idleFrames(1), 0u) << "the timer of the screen under the one pushed";
+    EXPECT_EQ(idleFrames(2), 20u) << "each tick of the screen in front";
+    EXPECT_EQ(idleFrames(0), 0u);
+    EXPECT_EQ(quiet->ticks, ticking->ticks) << "every timer ran all along";
+    EXPECT_EQ(underPushed->ticks, ticking->ticks);
 }
 
 TEST_F(PhoneWindowTest, TwoPixelsAPointAndClosing) {

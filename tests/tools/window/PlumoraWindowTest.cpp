@@ -32,8 +32,8 @@ TEST(PlumoraWindowTest, TheProgramShowsItsWindowOnADisplayAndEndsWhenAskedTo) {
     ASSERT_TRUE(app.started());
     DisplayPerson person(server.name());
     ASSERT_TRUE(person.isThere());
-    // The splash, then the tab shell with the home page in front (the welcome pages lie over it).
-    ASSERT_TRUE(person.waitForWindowTitled("HomeViewController_iPhone", 2, kProgramTime)) << app.standardError();
+    // The splash, then the first launch's welcome pages over the tab shell.
+    ASSERT_TRUE(person.waitForWindowTitled("WelcomeView_iPhone", 2, kProgramTime)) << app.standardError();
     EXPECT_NE(person.pixel(160, 300), 0x000000u) << "a frame of the app reached the display";
 
     kill(app.pid(), SIGTERM);

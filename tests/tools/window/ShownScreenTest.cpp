@@ -8,6 +8,7 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/UIColor.h"
+#include "platform/uikit/UIControl.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITabBarController.h"
 #include "platform/uikit/UIView.h"
@@ -56,6 +57,65 @@ TEST_F(ShownScreenTest, TheFrontControllerIsFoundThroughTabsNavigationAndPresent
     tabs->presentViewController(make<SheetScreen>(), false, nullptr);
     settle();
     EXPECT_EQ(ShownScreen::frontControllerName(), "SheetScreen_iPhone");
+}
+
+// The first-launch guide: full-screen pages over the shell, painted by the pages' own scroller.
+class GuidePages : public UIView {
+public:
+    void initWithFrame(CGRect frame) override {
+        UIView::initWithFrame(frame);
+        setBackgroundColor(UIColor::clearColor());
+        auto pages = make<UIView>(&UIView::initWithFrame, bounds());
+        pages->setBackgroundColor(UIColor::blueColor());
+        addSubview(pages);
+    }
+};
+// An alert's card, held by a plain dimmed overlay as the kit's alerts are.
+class AlertCard : public UIView {};
+
+// What is in front is named: a view laid over the screens in the window (the guide, an alert), else
+// the screen in front, the pop-up advert presented over the shell among them. See-through guards,
+// toasts and hidden views are no view in front.
+TEST_F(ShownScreenTest, AViewLaidOverTheScreensIsNamedInFrontOfThem) {
+    auto window = make<UIWindow>();
+    auto tabs = make<UITabBarController>();
+    tabs->setViewControllers({make<UINavigationController>(&UINavigationController::initWithRootViewController, make<ShelfScreen>())});
+    window->setRootViewController(tabs);
+    window->makeKeyAndVisible();
+    settle();
+    EXPECT_EQ(ShownScreen::frontScreenName(), "ShelfScreen");
+
+    const CGRect screen = window->bounds();
+    auto guide = make<GuidePages>(&GuidePages::initWithFrame, screen);
+    window->addSubview(guide);
+    EXPECT_EQ(ShownScreen::frontScreenName(), "GuidePages");
+    auto guard = make<UIControl>(&UIControl::initWithFrame, screen);
+    guard->setBackgroundColor(UIColor::clearColor());
+    window->addSubview(guard);
+    auto toast = make<UIView>(&UIView::initWithFrame, CGRectMake(60, 400, 200, 40));
+    toast->setBackgroundColor(UIColor::blackColor());
+    window->addSubview(toast);
+    auto hiddenSheet = make<UIView>(&UIView::initWithFrame, screen);
+    hiddenSheet->setBackgroundColor(UIColor::colorWithWhite(0, 0.3));
+    hiddenSheet->setHidden(true);
+    window->addSubview(hiddenSheet);
+    EXPECT_EQ(ShownScreen::frontScreenName(), "GuidePages") << "under a see-through guard, a toast and a hidden sheet";
+    guide->setAlpha(0);
+    EXPECT_EQ(ShownScreen::frontScreenName(), "ShelfScreen") << "the guide faded out";
+
+    auto overlay = make<UIControl>(&UIControl::initWithFrame, screen);
+    overlay->setBackgroundColor(UIColor::colorWithWhite(0, 0.5));
+    overlay->addSubview(make<AlertCard>(&AlertCard::initWithFrame, CGRectMake(20, 200, 280, 160)));
+    window->addSubview(overlay);
+    EXPECT_EQ(ShownScreen::frontScreenName(), "AlertCard");
+    overlay->removeFromSuperview();
+
+    // The pop-up advert: a page laid over the shell's current context, the shell showing under it.
+    auto advert = make<SheetScreen>();
+    advert->setModalPresentationStyle(UIModalPresentationStyle::OverCurrentContext);
+    tabs->presentViewController(advert, false);
+    settle();
+    EXPECT_EQ(ShownScreen::frontScreenName(), "SheetScreen_iPhone");
 }
 
 TEST_F(ShownScreenTest, TheWindowsAreComposedLowestLevelFirstOverBlack) {

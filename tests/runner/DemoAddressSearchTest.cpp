@@ -1,0 +1,65 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/runner/DemoServiceFixture.h"
+
+namespace {
+
+using DemoAddressSearchTest = DemoServiceFixture;
+
+// The keyword as the app puts it into the path: every byte but letters and digits as %XX.
+std::string pathSegment(const std::string& text) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : text) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// The address search of quick delivery lists what a person typing the keyword looks for: the city's
+// addresses and delivery ranges whose area, street or district hold it (the typed keywords' addresses
+// first), in that city only; with no keyword the city's ranges; and nothing at all for a keyword that
+// nothing holds, never every range of the city.
+TEST_F(DemoAddressSearchTest, AKeywordListsTheCitysAddressesThatHoldItAndNoOthers) {
+    const std::string shanghai = "/v2.1/plumora/match/merchant/rang/31/310100/";
+    const std::string shenzhen = "/v2.1/plumora/match/merchant/rang/44/440300/";
+    const struct {
+        std::string city;
+        std::string keyword;
+        std::vector<std::string> areas;   // "matches", else "rang"
+    } cases[] = {
+        {shanghai, "", {"金桥", "碧云", "张江", "唐镇"}},
+        {shanghai, "金桥", {"金桥"}},
+        {shanghai, " 碧云 ", {"碧云"}},
+        {shanghai, "唐安路", {"唐镇"}},
+        {shanghai, "张江", {"张江高科", "张江药谷", "张江汤臣豪园", "张江"}},
+        {shanghai, "张", {"张江高科", "张江药谷", "张江汤臣豪园", "金桥", "张江"}},
+        {shanghai, "浦东", {"张江高科", "张江药谷", "张江汤臣豪园", "金桥", "碧云", "张江", "唐镇"}},
+        {shanghai, "人民广场", {}},
+        {shanghai, "蛇口", {}},
+        {shenzhen, "蛇口", {"蛇口"}},
+        {shenzhen, "金桥", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.city + c.keyword);
+        const Value reply = requestAt(c.city + pathSegment(c.keyword), "");
+        ASSERT_EQ(reply["code"].integerValue(), 200) << reply.description();
+        const bool matched = reply["matches"].isArray() && reply["matches"].count() > 0;
+        std::vector<std::string> areas;
+        for (const Value& address : reply[matched ? "matches" : "rang"].allValues()) areas.push_back(address["area"].stringValue());
+        EXPECT_EQ(areas, c.areas);
+    }
+    // A city the demo has no ranges of is one it has no data for.
+    EXPECT_EQ(requestAt("/v2.1/plumora/match/merchant/rang/11/110100/" + pathSegment("金桥"), "")["code"].integerValue(), 404);
+}
