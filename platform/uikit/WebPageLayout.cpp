@@ -358,3 +358,4 @@ const std::vector<std::string>& WebPageLayout::inlineScripts() const {
 size_t WebPageLayout::resourceLoadsStarted() const { return state_->resources->loadsStarted(); }
 size_t WebPageLayout::resourceLoadsPending() const { return state_->resources->loadsPending(); }
 size_t WebPageLayout::picturesDecoded() const { return state_->resources->picturesDecoded(); }
+size_t WebPageLayout::picturesMissing() const { return state_->missed.size(); }

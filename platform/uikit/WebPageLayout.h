@@ -89,6 +89,9 @@ public:
     size_t resourceLoadsStarted() const;
     size_t resourceLoadsPending() const;
     size_t picturesDecoded() const;
+    // Pictures a drawing of the page went without (not arrived, or no bitmap made yet) and that have
+    // not come since: once none is, every tile drawn is whole.
+    size_t picturesMissing() const;
 
 private:
     struct State;
