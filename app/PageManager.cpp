@@ -23,6 +23,7 @@
 #include "app/UITabbarController_iPhone.h"
 #include "app/WheelScreen.h"
 #include "common/SheetPresenter.h"
+#include "orders/GoodsSKUView_iPhone.h"
 #include "common/WebViewController_iPhone.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/NSBundle.h"
@@ -382,6 +383,7 @@ void PageManager::processSpecialLinkWithInfo(const Value& info) {
         if (rowType == type || (rowType == "store" && lowerType == rowType)) {
             // A chooser a screen laid over the window would stay over whatever the link opens.
             SheetPresenter::dismissShownSheets();
+            GoodsSKUView_iPhone::dismissShownSheets();
             route(*this, info, context);
             break;
         }

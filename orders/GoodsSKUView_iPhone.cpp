@@ -1,6 +1,7 @@
 #include "orders/GoodsSKUView_iPhone.h"
 
 #include <algorithm>
+#include <utility>
 #include <set>
 
 #include "KZLibraries/Additions/NSString+KZLibraries.h"
@@ -746,9 +747,29 @@ void GoodsSKUView_iPhone::fetchGoodsDetailInfo() {
         });
 }
 
+namespace {
+
+// The choosers presented and not yet dismissed; not owned: the shell's view holds each while it shows.
+std::vector<std::weak_ptr<GoodsSKUView_iPhone>>& shownSheets() {
+    static std::vector<std::weak_ptr<GoodsSKUView_iPhone>> sheets;
+    return sheets;
+}
+
+}  // namespace
+
+void GoodsSKUView_iPhone::dismissShownSheets() {
+    // Dismissing changes the list: it is walked as it was.
+    const auto sheets = std::exchange(shownSheets(), {});
+    for (const auto& weak : sheets) {
+        if (const auto sheet = weak.lock()) sheet->dismiss();
+    }
+}
+
 void GoodsSKUView_iPhone::present() {
     if (isPresented_) return;
     isPresented_ = true;
+    std::erase_if(shownSheets(), [](const auto& weak) { return weak.expired(); });
+    shownSheets().push_back(sharedAs<GoodsSKUView_iPhone>());
     if (const auto overlay = floatingCart(); overlay && overlay->isShowing()) {
         overlay->hide();
         isNeedShowOverlayer_ = true;
@@ -762,6 +783,7 @@ void GoodsSKUView_iPhone::present() {
 void GoodsSKUView_iPhone::dismiss() {
     if (isDismissing_) return;
     isDismissing_ = true;
+    std::erase_if(shownSheets(), [this](const auto& weak) { return weak.expired() || weak.lock().get() == this; });
     if (isNeedShowOverlayer_) {
         isNeedShowOverlayer_ = false;
         if (const auto overlay = floatingCart()) overlay->show();

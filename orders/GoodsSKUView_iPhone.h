@@ -64,6 +64,9 @@ public:
     void show() override;
     // The panel sinks, the dim fades, and the sheet leaves its superview.
     void dismiss();
+    // Dismisses every chooser showing, as if each were closed without a choice: a screen a link opens
+    // over the one that showed it is never met by that screen's chooser.
+    static void dismissShownSheets();
 
     void closeButtonAction(UIControl& sender);
     void confirmButtonAction(UIControl& sender);

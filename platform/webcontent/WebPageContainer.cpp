@@ -47,6 +47,9 @@ constexpr size_t kMostWidthsKept = 65'536;
 // is made for, past what the page's own text may be.
 constexpr size_t kMostDrawnText = 8u << 20;
 
+// The characters of UTF-8 text (its bytes that start one).
+size_t charactersIn(std::string_view text);
+
 std::string lowercase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
@@ -437,7 +440,16 @@ int WebPageContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_p
     key += '\x1f';
     key += text;
     if (const auto found = widths_.find(key); found != widths_.end()) return found->second;
-    const int width = whole(measure(font->face->font, text));
+    // A word longer than a drawing operation holds is drawn in pieces, each laid out on its own
+    // (draw_text): it is as wide as they are together. Laid out whole, a word of a few hundred
+    // thousand letters is past what the text library's units hold, and would measure nothing.
+    CGFloat measured = 0;
+    if (charactersIn(text) > WebPageLimits::kMostRunCharacters) {
+        for (const std::string_view piece : runPieces(text)) measured += measure(font->face->font, std::string(piece).c_str());
+    } else {
+        measured = measure(font->face->font, text);
+    }
+    const int width = whole(measured);
     if (widths_.size() >= kMostWidthsKept) widths_.clear();
     widths_.emplace(std::move(key), width);
     return width;

@@ -8,6 +8,7 @@
 #include "KZLibraries/Additions/NSString+KZLibraries.h"
 #include "app/PageManager.h"
 #include "common/AreaPickerView_iPhone.h"
+#include "orders/GoodsSKUView_iPhone.h"
 #include "platform/foundation/NSURL.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/Settings.h"
@@ -356,6 +357,27 @@ TEST_F(PageManagerTest, AChooserOverTheWindowGoesWhenALinkOpensSomethingOverItsS
         EXPECT_EQ(picker->superview() == nullptr, c.goes);
         EXPECT_FALSE(UIApplication::sharedApplication()->isIgnoringInteractionEvents());
         picker->dismiss();
+        driver.pump(1);
+        stack->popToRootViewControllerAnimated(false);
+        driver.runUntilIdle();
+    }
+}
+
+// The goods' own chooser (size and colour, over the screen that opened it) goes the same way.
+TEST_F(PageManagerTest, TheGoodsChooserGoesWhenALinkOpensSomethingOverItsScreen) {
+    const auto stack = plainShell();
+    for (const char* link : {"all_category", "nothing"}) {
+        SCOPED_TRACE(link);
+        auto sheet = make<GoodsSKUView_iPhone>(&GoodsSKUView_iPhone::initWithFrame, stack->view()->bounds());
+        sheet->setGoodsInfo(Value::dictionary({{"goods_id", Value(1)}, {"goods_name", Value("Coat")}}));
+        stack->view()->addSubview(sheet);
+        sheet->show();
+        driver.pump(1);
+        route(pageRecord({{"type", Value(link)}}));
+        driver.pump(1);
+        EXPECT_EQ(sheet->superview() == nullptr, std::string(link) != "nothing");
+        EXPECT_FALSE(UIApplication::sharedApplication()->isIgnoringInteractionEvents());
+        sheet->dismiss();
         driver.pump(1);
         stack->popToRootViewControllerAnimated(false);
         driver.runUntilIdle();

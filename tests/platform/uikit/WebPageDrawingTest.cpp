@@ -553,6 +553,37 @@ TEST_F(WebPageDrawingTest, PicturesArrivingOneByOneAskThePageAgainABoundedNumber
     EXPECT_FALSE(pageLayoutOf(*webView)->cut());
 }
 
+// However long a run of text a page writes, the page process hands it over in short pieces and a
+// tile draws only those that reach it: a line of 20,000 ideographs that never wraps, one word of
+// 250 KB, and preformatted lines of 2,000 ideographs each take a few slices a tile, one piece a slice.
+TEST_F(WebPageDrawingTest, ALongRunOfTextTakesAFewSlicesATile) {
+    const std::string ideographs = WebDescriptions::repeated("秋", 20'000);
+    std::string preformatted;
+    for (int line = 0; line < 10; ++line) preformatted += WebDescriptions::repeated("季", 2'000) + "\n";
+    for (const std::string& html : {
+             "<p style='margin: 0; white-space: nowrap; font-size: 480px'>" + ideographs + "</p>",
+             "<p>" + WebDescriptions::repeated("w", 250 * 1024) + "</p>",
+             "<pre>" + preformatted + "</pre>",
+         }) {
+        SCOPED_TRACE(html.substr(0, 40));
+        show(html);
+        auto* page = const_cast<WebPageView*>(dynamic_cast<const WebPageView*>(pageViewOf(*webView)));
+        ASSERT_NE(page, nullptr);
+        page->setTileSlice({});
+        const PagePicture whole = render();
+        EXPECT_GT(whole.count(CGRectMake(0, 0, 320, 480), isInk), 100) << "the text is drawn";
+        double now = 0;
+        page->setTileSlice({0.5, [&] { return now += 1; }});
+        const uint64_t tiles = page->tilesDrawn(), slices = page->slicesDrawn();
+        render();
+        ASSERT_TRUE(settle([&] { return page->tilesUnderWay() == 0; }));
+        EXPECT_TRUE(render() == whole);
+        ASSERT_GT(page->tilesDrawn(), tiles);
+        EXPECT_LE(page->slicesDrawn() - slices, 16 * (page->tilesDrawn() - tiles));
+        page->setTileSlice({});
+    }
+}
+
 // A page drawn again (here, for a picture that arrived) shows its bands as they were until their new
 // tiles are whole: never a blank band.
 TEST_F(WebPageDrawingTest, UntilItsNewTileIsWholeABandShowsWhatItShowedBefore) {
