@@ -380,12 +380,37 @@ void WebContentProcess::stop(Child& child) {
 }
 
 void WebContentProcess::end() {
+    // Every process goes before any asker hears of it: one that asks again at once gets a fresh one.
+    std::vector<std::shared_ptr<Request>> failed;
     for (const auto& child : children_) {
-        if (!child->pid) continue;
-        if (child->current) fail(*child, Failure::StoppedFromOutside, "the page process was ended");
-        else stop(*child);
+        if (child->current) failed.push_back(std::move(child->current));
+        stop(*child);
+    }
+    for (const auto& request : failed) {
+        DispatchQueue::endOutsideWork();
+        finish(*request, {nullptr, Failure::StoppedFromOutside, "the page process was ended"});
     }
     dispatch();
+}
+
+void WebContentProcess::resetForTesting() {
+    takeArrivals();
+    const bool sameProcess = program_.empty() && limits_.memoryBytes == defaultLimits().memoryBytes &&
+                             limits_.wallSeconds == defaultLimits().wallSeconds;
+    limits_ = defaultLimits();
+    program_.clear();
+    mostProcesses_ = kMostProcesses;
+    for (size_t i = waiting_.size(); i > 0; --i) DispatchQueue::endOutsideWork();
+    waiting_.clear();
+    for (size_t i = 0; i < children_.size(); ++i) {
+        Child& child = *children_[i];
+        if (child.current) {
+            child.current.reset();
+            DispatchQueue::endOutsideWork();
+            stop(child);
+        }
+        if (i > 0 || !sameProcess) stop(child);
+    }
 }
 
 void WebContentProcess::fail(Child& child, Failure failure, const std::string& reason) {

@@ -102,6 +102,9 @@ public:
     std::string programPath() const;
     // Ends every process under way, as though each had been killed from outside.
     void end();
+    // Between tests: the default limits, program and number of processes, no request waiting or under
+    // way (none is answered), and one process at most kept alive for the next test.
+    void resetForTesting();
 
     WebContentProcess(const WebContentProcess&) = delete;
     WebContentProcess& operator=(const WebContentProcess&) = delete;

@@ -1,6 +1,6 @@
 // The views' process-wide state: the application with its windows, key window, delegate and touch
 // blocking, the screen, the device, the keyboard, shown sheets, touches and open animations, the
-// shared looks, and the budget of web pages' pictures.
+// shared looks, the budget of web pages' pictures and the page processes.
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIApplication.h"
@@ -13,6 +13,7 @@
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/uikit/WebContentProcess.h"
 #include "platform/uikit/WebPictureBudget.h"
 #include "tests/support/environment/TestEnvironment.h"
 
@@ -51,6 +52,7 @@ void resetUIKit() {
     UIImagePickerController::reset();
     UIViewController::setViewControllerBasedStatusBarAppearance(false);
     WebPictureBudget::shared().resetForTesting();
+    WebContentProcess::shared().resetForTesting();
 }
 
 [[maybe_unused]] const bool registered = TestEnvironment::add(TestEnvironment::Layer::UIKit, resetUIKit);
