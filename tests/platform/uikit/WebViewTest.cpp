@@ -525,7 +525,7 @@ TEST_F(WebViewTest, HugeOrBrokenLengthsLeaveTheContentSizeFinite) {
         const CGSize size = scrollView->contentSize();
         EXPECT_TRUE(std::isfinite(size.height));
         EXPECT_GE(size.height, 480);
-        EXPECT_LE(size.height, 33'554'431);   // the longest a layout holds
+        EXPECT_LE(size.height, WebPageLimits::kMostLength);
         ASSERT_TRUE(webView->renderedImage());
     }
 }
