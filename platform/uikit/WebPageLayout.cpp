@@ -8,9 +8,6 @@
 #include <unordered_set>
 #include <utility>
 
-#include <time.h>
-
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/graphics/NSAttributedString.h"
 #include "platform/graphics/TextLayout.h"
@@ -19,6 +16,7 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/WebContentProcess.h"
 #include "platform/uikit/WebPageResources.h"
+#include "platform/uikit/WebSliceClock.h"
 #include "platform/webpage/WebText.h"
 
 namespace {
@@ -35,15 +33,6 @@ double wholePoints(double length) {
 constexpr int kMostFairRetries = 2;
 // Seconds of the main thread's time a turn spends loading an answer's faces (at least one a turn).
 constexpr double kFaceSlice = 0.004;
-
-double threadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-// The main thread's time, or the manual clock's under one (tests), which stands still meanwhile.
-double sliceClock() { return Clock::current()->isManual() ? Clock::current()->now() : threadSeconds(); }
 
 std::string faceKey(const WebDrawingList::Font& font) {
     return font.faceName + ' ' + std::to_string(std::clamp(font.points, 1, WebPagePainter::kMostPoints));
@@ -141,12 +130,12 @@ struct WebPageLayout::State : std::enable_shared_from_this<State> {
     }
 
     void loadFaces() {
-        const double started = sliceClock();
+        const double started = WebSliceClock::now();
         bool loadedOne = false;
         for (const auto& font : preparing->drawing.fonts) {
             const std::string key = faceKey(font);
             if (faces.count(key)) continue;
-            if (loadedOne && sliceClock() - started >= kFaceSlice) {
+            if (loadedOne && WebSliceClock::now() - started >= kFaceSlice) {
                 NSRunLoop::mainRunLoop().enqueue([weak = weak_from_this()] {
                     if (auto self = weak.lock()) self->loadFaces();
                 });

@@ -1,13 +1,10 @@
 #include "platform/uikit/WebPageView.h"
 
-#include <time.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
 
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/graphics/CGContext.h"
@@ -15,6 +12,7 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
 #include "platform/uikit/WebPageLayout.h"
+#include "platform/uikit/WebSliceClock.h"
 
 namespace {
 
@@ -22,12 +20,6 @@ namespace {
 constexpr size_t kMostTiles = 8;
 // Tiles under way this far from what shows go on being drawn; farther ones are dropped.
 constexpr long kTilesAhead = 2;
-
-double threadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
 
 long distance(long index, long first, long last) { return index < first ? first - index : index > last ? index - last : 0; }
 
@@ -108,10 +100,7 @@ WebPagePainter::Slice WebPageView::sliceOf(double seconds) const {
     WebPagePainter::Slice slice;
     slice.seconds = seconds;
     slice.clock = tileSlice_.clock;
-    if (!slice.clock) {
-        if (Clock::current()->isManual()) slice.clock = [] { return Clock::current()->now(); };
-        else slice.clock = threadSeconds;
-    }
+    if (!slice.clock) slice.clock = WebSliceClock::now;
     return slice;
 }
 

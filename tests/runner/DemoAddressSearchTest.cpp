@@ -3,27 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "service/BaseModel.h"
 #include "tests/runner/DemoServiceFixture.h"
 
 namespace {
 
 using DemoAddressSearchTest = DemoServiceFixture;
-
-// The keyword as the app puts it into the path: every byte but letters and digits as %XX.
-std::string pathSegment(const std::string& text) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char c : text) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
-        }
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -53,7 +38,7 @@ TEST_F(DemoAddressSearchTest, AKeywordListsTheCitysAddressesThatHoldItAndNoOther
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.city + c.keyword);
-        const Value reply = requestAt(c.city + pathSegment(c.keyword), "");
+        const Value reply = requestAt(c.city + BaseModel::pathSegment(c.keyword), "");
         ASSERT_EQ(reply["code"].integerValue(), 200) << reply.description();
         const bool matched = reply["matches"].isArray() && reply["matches"].count() > 0;
         std::vector<std::string> areas;
@@ -61,5 +46,5 @@ TEST_F(DemoAddressSearchTest, AKeywordListsTheCitysAddressesThatHoldItAndNoOther
         EXPECT_EQ(areas, c.areas);
     }
     // A city the demo has no ranges of is one it has no data for.
-    EXPECT_EQ(requestAt("/v2.1/plumora/match/merchant/rang/11/110100/" + pathSegment("金桥"), "")["code"].integerValue(), 404);
+    EXPECT_EQ(requestAt("/v2.1/plumora/match/merchant/rang/11/110100/" + BaseModel::pathSegment("金桥"), "")["code"].integerValue(), 404);
 }

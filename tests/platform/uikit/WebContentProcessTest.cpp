@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <optional>
 #include <memory>
@@ -136,12 +137,11 @@ TEST_F(WebContentProcessTest, APageThatSpendsItsLimitsTwiceFailsItsLoadAndTheNex
         ASSERT_TRUE(webView->renderedImage());
     }
     // A description whose style element is never closed, with a script's brace further on: the rest
-    // of the page is all one style sheet, which an eighth of it does not take past its time.
-    const uint64_t started = process.processesStarted();
+    // of the page is all one style sheet. Whole, it may or may not take past its tenth of a second,
+    // as fast as the machine is; an eighth of it never does, so it is shown either way.
     show("<p>Goods detail</p><style>p { color: red }" + repeated("<p>秋季新款羊毛大衣，限时特惠。</p>", 300) +
          "<script>if (a) { b(); }</script>" + repeated("<span>x</span>", 2000));
-    EXPECT_TRUE(page().cut());
-    EXPECT_GE(process.processesStarted(), started + 1) << "ended, and started again";
+    EXPECT_GT(height(), 0);
     aPageShowsWhole();
 }
 
@@ -170,21 +170,41 @@ TEST_F(WebContentProcessTest, PastItsMemoryThePageProcessIsStoppedAndThePageShow
     aPageShowsWhole();
 }
 
-TEST_F(WebContentProcessTest, AProcessKilledFromOutsideMidPageIsStartedAgainAndThePageShowsWhole) {
-    aPageShowsWhole();
-    const std::string description = inLayoutTables("align=\"center\"", 2, chineseParagraphs(18 * 1024));
-    show(description);
-    const CGFloat whole = height();
-    const uint64_t sent = process.requestsSent(), started = process.processesStarted();
-    webView->loadHTMLString(description, std::nullopt);
-    ASSERT_TRUE(loop.runUntil([&] { return process.requestsSent() > sent; }, 60.0));
-    ASSERT_NE(process.pid(), 0);
-    ASSERT_EQ(kill(process.pid(), SIGKILL), 0);
-    ASSERT_TRUE(loop.runUntil([&] { return !webView->isLoading(); }, 120.0));
-    EXPECT_FALSE(page().cut()) << "its usage says the page did not spend its limits: asked again at them";
-    EXPECT_EQ(height(), whole);
-    EXPECT_EQ(process.processesStarted(), started + 1);
-    EXPECT_EQ(process.requestsSent(), sent + 2);
+// A process killed from outside while it works on a page (its usage says the page did not spend its
+// limits) is started again and the page asked again at its full limits, twice; killed a third time,
+// the page is asked cut short. Stand-ins for the page process keep what they are asked and answer
+// nothing, so that each kill lands while the page is under way.
+TEST_F(WebContentProcessTest, AProcessKilledFromOutsideMidPageIsAskedAgainAtFullLimits) {
+    const std::string folder = home.path();
+    process.setProgram({"/bin/sh", "-c", "exec cat <&3 > '" + folder + "/request-'$$", "keeper"});
+    // The request the process under way has read whole.
+    const auto requestOf = [&](pid_t pid) -> std::optional<WebPageRequest> {
+        std::ifstream file(folder + "/request-" + std::to_string(pid), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (bytes.size() < WebPageWire::kHeaderBytes || bytes.size() != WebPageWire::kHeaderBytes + WebPageWire::frameLength(bytes.data()))
+            return std::nullopt;
+        return WebPageWire::readRequest(std::string_view(bytes).substr(WebPageWire::kHeaderBytes));
+    };
+    const uint64_t sent = process.requestsSent();
+    webView->loadHTMLString("<p>Goods 商品</p>", NSURL::URLWithString("http://127.0.0.1/goods.html"));
+    std::vector<bool> cutShort;
+    for (int kill = 0; kill < 4; ++kill) {
+        std::optional<WebPageRequest> request;
+        pid_t pid = 0;
+        ASSERT_TRUE(loop.runUntil([&] {
+            pid = process.pid();
+            request = pid ? requestOf(pid) : std::nullopt;
+            return request.has_value();
+        }, 60.0));
+        cutShort.push_back(request->cutShort);
+        ASSERT_EQ(::kill(pid, SIGKILL), 0);
+        ASSERT_TRUE(loop.runUntil([&] { return process.pid() != pid; }, 60.0));
+    }
+    EXPECT_EQ(cutShort, (std::vector<bool>{false, false, false, true}));
+    EXPECT_EQ(process.requestsSent(), sent + 4);
+    ASSERT_TRUE(loop.runUntil([&] { return !webView->isLoading(); }, 60.0));
+    EXPECT_EQ(delegate->failed, 1) << "killed cut short too, the page fails";
+    process.setProgram({});
     aPageShowsWhole();
 }
 
