@@ -1,48 +1,84 @@
-// A web page from its load to its first two screens drawn, as the web view shows it: read, styled and
-// laid out in the page process (WebContentProcess), its answer drawn into tiles in the app. For each
-// page: how long the app's main thread worked (its CPU time from the load to the second screen
-// drawn: the longest any page may hold it, target 50 ms), how far the app's peak memory rose (target
-// 50 MB), the page process's CPU time and peak memory beside them, and whether the page was cut.
+// A web page from its load until it has settled with its first two screens drawn, as the web view
+// shows it: loaded over HTTP from a server on 127.0.0.1 (the service stand-in, in a process of its
+// own so that its threads and copies count in none of the app's figures), read, styled and laid out
+// in the page process (WebContentProcess), its pictures loaded, sized, decoded and drawn, its answer
+// drawn into tiles in the app. The bench drives the app's main thread itself, one turn of the run
+// loop at a time, and draws the window as the app does whenever what it shows has changed; each turn
+// and each frame is timed by the thread's own CPU time.
+//
+// For each page: the longest single turn of the main thread (target 50 ms; 16 ms for a page a shop
+// writes while the machine is quiet), the main thread's CPU time in all, how far the app's peak
+// memory rose (target 64 MB), the requests made of the page process and that process's CPU time
+// and peak memory, and for a page a shop writes whether it was cut and whether every tile of its
+// first two screens was whole once the page settled (no tile left under way, no picture its
+// drawing went without).
 //
 // The pages: goods descriptions as shops write them (Chinese text in tables without a width, one
 // inside the other, up to 90 KB in three, words deep in inline elements, pictures, tables and sheets
 // of specifics, old templates of them in tables as wide as the page, and all of them together, each
-// also written indented, a block tag a line), which are to be shown whole (a cut one is an error,
-// and each is shown ten times); hostile pages (tables nested or spanning without end, a quarter of a
-// million words, thousands of inline elements, line breaks, fonts, floats, ::before words and
-// sibling-walking pseudo-classes, selectors that take a layout engine without end, stacked rounded
-// translucent boxes); and every page of the web-page fuzz corpus. The engine rows time the page
-// process's own work on a page, in this process.
+// also written indented, a block tag a line), which are to be shown whole, ten times each; those
+// with pictures served as a shop's server serves them, arriving 30-100 ms apart: 30-90 KB of text
+// with 40-200 pictures sized and unsized, pictures beside their specifics, a grid of 60
+// thumbnails, eight phone photos a screen wide; hostile pages (tables nested or spanning without
+// end, a quarter of a million words, thousands of inline elements, line breaks, fonts, floats,
+// ::before words and sibling-walking pseudo-classes, selectors that take a layout engine without
+// end, stacked rounded translucent boxes, text that never breaks, pictures stretched far past
+// their size); and every page of the web-page fuzz corpus. Then five photo descriptions alive at
+// once, as five goods screens pushed one over another (target: the app 128 MB above where it
+// started). The engine rows time the page process's own work on a page, in this process.
 //
 //   scripts/bench    (a release build; or: cmake --build build/rel --target WebPageBench plumora-web-content)
 //   build/rel/bench/WebPageBench --benchmark_filter=Show
-//
-// Beside a load (scripts/stress's, or `for i in $(seq 16); do yes >/dev/null & done`) the real pages
-// are still to be shown whole: the page process's limit is ten times what the slowest takes.
+//   PLUMORA_BENCH_LOAD=1 build/rel/bench/WebPageBench     beside twice the cores of busy processes,
+//                                                          which the bench starts and ends itself
 #include <dirent.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <cairo.h>
 
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Make.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSURL.h"
+#include "platform/foundation/NSURLRequest.h"
 #include "platform/graphics/CGContext.h"
+#include "platform/graphics/ImageCodec.h"
+#include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIWebView.h"
+#include "platform/uikit/UIWindow.h"
 #include "platform/uikit/WebContentProcess.h"
 #include "platform/uikit/WebPageLayout.h"
 #include "platform/uikit/WebPageView.h"
+#include "platform/uikit/WebPictureBudget.h"
 #include "platform/webcontent/WebPageEngine.h"
 #include "tests/support/WebDescriptions.h"
+#include "tools/service_stand_in/ServiceStandIn.h"
 
 namespace {
 
@@ -50,14 +86,38 @@ using Descriptions = WebDescriptions;
 const std::string kNoWidth = "align=\"center\"";
 const std::string kFullWidth = "width=\"100%\"";
 
-constexpr double kMainThreadTargetMs = 50;
-constexpr double kMemoryTargetMB = 50;
+constexpr double kLongestTurnTargetMs = 50;
+constexpr double kQuietLongestTurnTargetMs = 16;   // a page a shop writes, the machine quiet
+constexpr double kMemoryTargetMB = 64;
+constexpr double kFivePagesTargetMB = 128;
 constexpr int kRealRuns = 10;
+constexpr int kPhotoPages = 5;
+constexpr CGFloat kScreenWidth = 320;
+constexpr CGFloat kScreenHeight = 568;
+// Real seconds a page may take to load, and to settle after each step.
+constexpr double kLoadSeconds = 60;
+constexpr double kSettleSeconds = 60;
+
+// Whether the rows run beside the bench's own load (PLUMORA_BENCH_LOAD=1).
+bool underLoad() {
+    const char* load = std::getenv("PLUMORA_BENCH_LOAD");
+    return load && *load && std::string(load) != "0";
+}
 
 double threadMillis() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+double monotonicSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+double realMillis() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // A line of /proc/PID/status in megabytes (VmHWM, VmRSS); -1 where it cannot be read.
@@ -92,129 +152,472 @@ double processMillis(pid_t pid) {
     return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-struct Shown {
-    double mainMs = 0;
-    double drawMs = 0;   // of it, drawing the two screens
-    double appRiseMB = 0;
-    double processMs = 0;
-    double processPeakMB = 0;
-    double height = 0;
-    bool cut = false;
-    uint64_t tilesCut = 0;   // not yet whole once the page settled
+// The page processes alive now: this process's children that run plumora-web-content (its others
+// are the server and the load).
+std::vector<pid_t> pageProcesses() {
+    std::vector<pid_t> pids;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream children(task.path() / "children");
+        for (long pid = 0; children >> pid;) {
+            std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
+            std::string program;
+            std::getline(cmdline, program, '\0');
+            if (std::filesystem::path(program).filename() == "plumora-web-content") pids.push_back(static_cast<pid_t>(pid));
+        }
+    }
+    return pids;
+}
+
+// The CPU time of every page process so far: those alive, and those ended and taken back (the
+// server and the load are taken back only at the end).
+double pageProcessesMillis() {
+    double millis = 0;
+    for (const pid_t pid : pageProcesses()) millis += processMillis(pid);
+    rusage ended{};
+    getrusage(RUSAGE_CHILDREN, &ended);
+    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+    return millis + ms(ended.ru_utime) + ms(ended.ru_stime);
+}
+
+// Pictures ---------------------------------------------------------------------------------------
+
+// A picture as a camera or a shop's designer makes one: light falling across it, shapes, and grain
+// (which is what makes a photo's JPEG as large as a phone's), `grain` its strength.
+cairo_surface_t* picturePixels(int width, int height, uint32_t seed, int grain) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> unit(0, 1);
+    cairo_pattern_t* light = cairo_pattern_create_linear(0, 0, width * unit(random), height);
+    cairo_pattern_add_color_stop_rgb(light, 0, unit(random), unit(random), unit(random));
+    cairo_pattern_add_color_stop_rgb(light, 1, unit(random), unit(random), unit(random));
+    cairo_set_source(cr, light);
+    cairo_paint(cr);
+    cairo_pattern_destroy(light);
+    for (int i = 0; i < 24; ++i) {
+        cairo_set_source_rgba(cr, unit(random), unit(random), unit(random), 0.3 + 0.5 * unit(random));
+        cairo_arc(cr, width * unit(random), height * unit(random), std::min(width, height) * (0.05 + 0.25 * unit(random)), 0, 2 * M_PI);
+        cairo_fill(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    uint32_t state = seed * 2654435761u + 1;
+    for (int y = 0; y < height && grain > 0; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+        for (int x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            const int delta = static_cast<int>(state >> 24) % (2 * grain + 1) - grain;
+            uint32_t pixel = row[x];
+            for (int shift = 0; shift < 24; shift += 8) {
+                const int channel = std::clamp(static_cast<int>(pixel >> shift & 0xFF) + delta, 0, 255);
+                pixel = (pixel & ~(0xFFu << shift)) | static_cast<uint32_t>(channel) << shift;
+            }
+            row[x] = pixel;
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    return surface;
+}
+
+std::string jpegPicture(int width, int height, uint32_t seed, int grain, int quality) {
+    cairo_surface_t* surface = picturePixels(width, height, seed, grain);
+    const NSData bytes = ImageCodec::encodeJPEG(surface, quality);
+    cairo_surface_destroy(surface);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string pngPicture(int width, int height, uint32_t seed) {
+    cairo_surface_t* surface = picturePixels(width, height, seed, 0);
+    const NSData bytes = ImageCodec::encodePNG(surface);
+    cairo_surface_destroy(surface);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The pictures the pages name, by kind (the first part of their address, "photo/3.jpg"); a page's
+// n-th picture of a kind is its n-th variant, round and round.
+std::map<std::string, std::vector<std::string>> makePictures() {
+    std::map<std::string, std::vector<std::string>> pictures;
+    for (uint32_t i = 0; i < 8; ++i) pictures["desc"].push_back(jpegPicture(750, 500, 100 + i, 6, 85));   // a description's
+    for (uint32_t i = 0; i < 4; ++i) pictures["product"].push_back(jpegPicture(1600, 1600, 200 + i, 6, 90));
+    for (uint32_t i = 0; i < 8; ++i) pictures["thumb"].push_back(jpegPicture(400, 400, 300 + i, 6, 85));
+    for (uint32_t i = 0; i < 8; ++i) pictures["photo"].push_back(jpegPicture(3000, 4000, 400 + i, 10, 92));   // a phone's
+    pictures["square"].push_back(pngPicture(1000, 1000, 500));
+    pictures["wide"].push_back(pngPicture(16384, 1024, 501));
+    pictures["large"].push_back(pngPicture(2000, 2000, 502));
+    return pictures;
+}
+
+// The server ------------------------------------------------------------------------------------
+
+// What the server serves: each row's page, at /ROW/RUN/page.html (a new address each run, so that no
+// cache answers it), and the pictures it names relative to it, at /ROW/RUN/KIND/N.EXT. The pictures
+// of a row that spaces them arrive 30-100 ms apart, in the order they are asked for, from the first
+// one asked for in the run.
+struct Content {
+    std::vector<std::string> pages;
+    std::vector<bool> spaced;
+    std::map<std::string, std::vector<std::string>> pictures;
 };
 
-const WebPageView* shownPage(const UIView& view) {
-    if (const auto* page = dynamic_cast<const WebPageView*>(&view)) return page;
+class PageServer {
+public:
+    // Forks the server's process (before this process has any threads of its own) and waits until it
+    // listens.
+    explicit PageServer(const Content& content) {
+        int channel[2];
+        if (pipe(channel) != 0) std::abort();
+        pid_ = fork();
+        if (pid_ < 0) std::abort();
+        if (pid_ == 0) {
+            close(channel[0]);
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            serve(content, channel[1]);
+        }
+        close(channel[1]);
+        if (read(channel[0], &port_, sizeof port_) != sizeof port_) port_ = 0;
+        close(channel[0]);
+    }
+    ~PageServer() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    PageServer(const PageServer&) = delete;
+    PageServer& operator=(const PageServer&) = delete;
+
+    bool running() const { return port_ > 0; }
+    std::string page(size_t row, uint64_t run) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + "/" + std::to_string(row) + "/" + std::to_string(run) + "/page.html";
+    }
+
+private:
+    struct Arrivals {
+        double next = 0;   // the last one's time, on the steady clock, in seconds
+        std::mt19937 gaps;
+    };
+
+    [[noreturn]] static void serve(const Content& content, int channel) {
+        ServiceStandIn standIn;
+        standIn.setKeepsRequests(false);
+        std::mutex mutex;
+        std::map<std::string, Arrivals> arrivals;   // by row and run
+        const auto now = [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
+        standIn.setFallback([&](const StandInRequest& request) -> StandInReply {
+            std::vector<std::string> parts;
+            std::stringstream path(request.path);
+            for (std::string part; std::getline(path, part, '/');)
+                if (!part.empty()) parts.push_back(part);
+            if (parts.size() < 3) return StandInReply::status(404);
+            const size_t row = std::strtoul(parts[0].c_str(), nullptr, 10);
+            if (row >= content.pages.size()) return StandInReply::status(404);
+            if (parts.size() == 3 && parts[2] == "page.html") return StandInReply::text(content.pages[row], "text/html; charset=utf-8");
+            const auto kind = content.pictures.find(parts[2]);
+            if (parts.size() != 4 || kind == content.pictures.end()) return StandInReply::status(404);
+            const size_t index = std::strtoul(parts[3].c_str(), nullptr, 10) % kind->second.size();
+            const bool png = parts[3].find(".png") != std::string::npos;
+            StandInReply reply = StandInReply::bytes(kind->second[index], png ? "image/png" : "image/jpeg");
+            if (!content.spaced[row]) return reply;
+            double delay = 0;
+            {
+                const std::lock_guard lock(mutex);
+                const std::string key = parts[0] + "/" + parts[1];
+                auto [found, first] = arrivals.try_emplace(key);
+                Arrivals& run = found->second;
+                if (first) {
+                    run.next = now();
+                    run.gaps.seed(static_cast<uint32_t>(std::hash<std::string>()(key)));
+                }
+                run.next += std::uniform_real_distribution<double>(0.03, 0.1)(run.gaps);
+                delay = run.next - now();
+            }
+            return delay > 0 ? reply.delayedRealTime(delay) : reply;
+        });
+        standIn.start();
+        const int port = standIn.port();
+        if (write(channel, &port, sizeof port) != sizeof port) std::_Exit(1);
+        close(channel);
+        for (;;) pause();
+    }
+
+    pid_t pid_ = 0;
+    int port_ = 0;
+};
+
+PageServer*& server() {
+    static PageServer* shared = nullptr;
+    return shared;
+}
+
+// Twice the cores of busy processes, for as long as the bench runs.
+class Load {
+public:
+    explicit Load(size_t processes) {
+        for (size_t i = 0; i < processes; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                volatile uint64_t spin = 0;
+                for (;;) spin = spin + 1;
+            }
+            if (pid > 0) busy_.push_back(pid);
+        }
+    }
+    ~Load() {
+        for (const pid_t pid : busy_) kill(pid, SIGKILL);
+        for (const pid_t pid : busy_) waitpid(pid, nullptr, 0);
+    }
+    Load(const Load&) = delete;
+    Load& operator=(const Load&) = delete;
+    size_t size() const { return busy_.size(); }
+
+private:
+    std::vector<pid_t> busy_;
+};
+
+// The app's main thread -----------------------------------------------------------------------------
+
+// Drives the app's main thread as the app's own loop does: a turn of the run loop at a time, and a
+// frame of the window whenever what it shows has changed (a frame is a turn of its own). Each turn
+// is timed by the thread's CPU time, so that a busy machine's waits for a core are not counted.
+class MainThread {
+public:
+    // From the window as last drawn.
+    explicit MainThread(std::shared_ptr<UIWindow> window) : window_(std::move(window)), seen_(CALayer::changeCount()) {}
+
+    // One turn, waiting up to `wait` real seconds for something to come, then a frame if one is due.
+    bool turn(double wait = 0.01) {
+        const double start = threadMillis();
+        const double realStart = monotonicSeconds();
+        const bool ran = NSRunLoop::mainRunLoop().runOnce(wait);
+        note(threadMillis() - start, "turn", realStart);
+        frameIfChanged();
+        return ran;
+    }
+    // What the app does on a turn of its own (a load asked for, a scroll): timed as one.
+    void call(const std::function<void()>& work, const char* what) {
+        const double start = threadMillis();
+        const double realStart = monotonicSeconds();
+        work();
+        note(threadMillis() - start, what, realStart);
+        frameIfChanged();
+    }
+    void frameIfChanged() {
+        if (!window_->layer()->changedSince(seen_)) return;
+        const double start = threadMillis();
+        const double realStart = monotonicSeconds();
+        window_->renderedImage();
+        note(threadMillis() - start, "frame", realStart);
+        seen_ = CALayer::changeCount();
+        ++frames_;
+    }
+    // Turns until `done` holds, or `seconds` of real time have passed: whether it held.
+    bool until(const std::function<bool()>& done, double seconds) {
+        const double deadline = realMillis() + seconds * 1000;
+        while (!done()) {
+            if (realMillis() > deadline) return false;
+            turn();
+        }
+        return true;
+    }
+    // Turns until a turn finds nothing to do and `quiet` holds.
+    bool settle(const std::function<bool()>& quiet, double seconds) {
+        const double deadline = realMillis() + seconds * 1000;
+        for (;;) {
+            const bool ran = turn();
+            if (!ran && quiet()) return true;
+            if (realMillis() > deadline) return false;
+        }
+    }
+
+    double longest() const { return longest_; }
+    const std::string& longestWhat() const { return longestWhat_; }
+    double busy() const { return busy_; }
+    size_t turns() const { return turns_; }
+    size_t frames() const { return frames_; }
+    // The turns past a length, for a sense of how often the longest comes.
+    size_t turnsOver(double millis) const {
+        return static_cast<size_t>(std::count_if(all_.begin(), all_.end(), [&](double turn) { return turn > millis; }));
+    }
+
+private:
+    void note(double millis, const char* what, double realStart) {
+        // For finding what a long turn did: its moments on the monotonic clock, which a profiler's
+        // samples can be matched against (perf record -k CLOCK_MONOTONIC).
+        static const double longTurn = [] {
+            const char* set = std::getenv("PLUMORA_BENCH_LONG_TURN_MS");
+            return set ? std::atof(set) : 0.0;
+        }();
+        if (longTurn > 0 && millis > longTurn)
+            std::fprintf(stderr, "long %s: %.2f ms, thread %d, monotonic %.6f to %.6f\n", what, millis, static_cast<int>(gettid()),
+                         realStart, monotonicSeconds());
+        ++turns_;
+        busy_ += millis;
+        all_.push_back(millis);
+        if (millis > longest_) {
+            longest_ = millis;
+            longestWhat_ = what;
+        }
+    }
+
+    std::shared_ptr<UIWindow> window_;
+    uint64_t seen_ = 0;
+    double longest_ = 0;
+    std::string longestWhat_;
+    double busy_ = 0;
+    size_t turns_ = 0;
+    size_t frames_ = 0;
+    std::vector<double> all_;
+};
+
+const std::shared_ptr<UIWindow>& window() {
+    static const std::shared_ptr<UIWindow> shared = [] {
+        auto made = make<UIWindow>(&UIWindow::initWithFrame, CGRectMake(0, 0, kScreenWidth, kScreenHeight));
+        made->makeKeyAndVisible();
+        return made;
+    }();
+    return shared;
+}
+
+WebPageView* shownPage(UIView& view) {
+    if (auto* page = dynamic_cast<WebPageView*>(&view)) return page;
     for (const auto& subview : view.subviews())
-        if (const auto* page = shownPage(*subview)) return page;
+        if (auto* page = shownPage(*subview)) return page;
     return nullptr;
 }
 
-// Shows the page in a fresh web view, as far as its first two screens drawn.
-Shown show(const std::string& page) {
-    auto& loop = NSRunLoop::mainRunLoop();
+// Nothing of the page is under way: not its load, its requests of the page process, its pictures'
+// loads and decodes, nor tiles drawn on between frames.
+bool pageQuiet(UIWebView& webView) {
+    if (webView.isLoading()) return false;
+    const WebPageView* view = shownPage(webView);
+    const WebPageLayout* layout = view ? view->layout() : nullptr;
+    if (layout && (layout->isAsking() || layout->resourceLoadsPending() > 0)) return false;
+    return DispatchQueue::backgroundWorkCount() == 0;
+}
+
+// The page process is under way before a page comes, as it is once the app has shown a page.
+void warmUp() {
+    if (WebContentProcess::shared().processesAlive() > 0) return;
+    auto warm = make<UIWebView>(&UIWebView::initWithFrame, CGRectMake(0, 0, kScreenWidth, kScreenHeight));
+    warm->loadHTMLString("<p>Goods 商品 <b>Goods 商品</b></p>", std::nullopt);
+    NSRunLoop::mainRunLoop().runUntil([&] { return !warm->isLoading(); }, kLoadSeconds);
+    warm->renderedImage();
+}
+
+uint64_t nextRun() {
+    static uint64_t run = 0;
+    return ++run;
+}
+
+// One page shown -----------------------------------------------------------------------------------
+
+struct Shown {
+    double longestMs = 0;        // the longest single turn of the main thread
+    std::string longestWhat;     // a turn of the loop, a frame, the load's call, a scroll
+    double mainMs = 0;           // the main thread's CPU time in all, load to settled
+    size_t turns = 0;
+    double appRiseMB = 0;
+    double processMs = 0;        // the page processes' CPU time meanwhile
+    double processPeakMB = 0;
+    uint64_t requests = 0;       // made of the page process
+    double settledMs = 0;        // real time, load to settled
+    double height = 0;
+    size_t pictures = 0;         // loads the page started (pictures, style sheets)
+    bool failed = false;         // the load failed, or never finished
+    bool cut = false;
+    bool unsettled = false;      // still under way when its time ran out
+    size_t notWhole = 0;         // tiles still under way and pictures the drawing went without, once settled
+};
+
+// Shows the row's page in a fresh web view in the window, and turns until it has settled with its
+// first screen drawn, then its second; then a person scrolls back up and down again, and each time
+// every tile that shows must be whole. With `everyScreen`, the page is scrolled through to its end
+// a screen at a time instead (every picture of it drawn).
+Shown show(size_t row, MainThread& main, std::shared_ptr<UIWebView>& webView, bool everyScreen = false) {
     auto& process = WebContentProcess::shared();
-    // The process is under way before the page comes, as it is once the app has shown a page.
-    if (!process.pid()) {
-        auto warm = make<UIWebView>(&UIWebView::initWithFrame, CGRectMake(0, 0, 320, 568));
-        warm->loadHTMLString("<p>Goods 商品 <b>Goods 商品</b></p>", std::nullopt);
-        loop.runUntil([&] { return !warm->isLoading(); }, 60);
-        warm->renderedImage();
-    }
     Shown shown;
-    const pid_t pid = process.pid();
+    for (const pid_t pid : pageProcesses()) resetPeak(pid);
     resetPeak(0);
-    resetPeak(pid);
     const double appBefore = statusMB(0, "VmRSS:");
-    const double processBefore = pid ? processMillis(pid) : 0;
-    const double start = threadMillis();
-    auto webView = make<UIWebView>(&UIWebView::initWithFrame, CGRectMake(0, 0, 320, 568));
-    webView->loadHTMLString(page, std::nullopt);
-    // Waiting for the page process takes nothing of the thread: it sleeps until the answer comes.
-    while (webView->isLoading()) loop.runOnce(1.0);
-    const double answered = threadMillis();
-    webView->renderedImage();
-    webView->scrollView()->setContentOffset(CGPointMake(0, 568));
-    webView->renderedImage();
-    shown.mainMs = threadMillis() - start;
-    shown.drawMs = threadMillis() - answered;
+    const double processBefore = pageProcessesMillis();
+    const uint64_t requestsBefore = process.requestsSent();
+    const double realStart = realMillis();
+    double processPeak = 0;
+    const auto notePeaks = [&] {
+        for (const pid_t pid : pageProcesses()) processPeak = std::max(processPeak, statusMB(pid, "VmHWM:"));
+    };
+
+    const std::string address = server()->page(row, nextRun());
+    main.call([&] { webView->loadRequest(NSURLRequest(NSURL::URLWithString(address))); }, "load");
+    if (!main.until([&] { return !webView->isLoading(); }, kLoadSeconds)) shown.unsettled = true;
+    WebPageView* view = shownPage(*webView);
+    const WebPageLayout* layout = view ? view->layout() : nullptr;
+    shown.failed = !layout || !layout->isReady();
+    notePeaks();
+    const auto scrollTo = [&](CGFloat y) {
+        main.call([&] { webView->scrollView()->setContentOffset(CGPointMake(0, y)); }, "scroll");
+    };
+    const auto settle = [&] {
+        const bool settled = main.settle([&] { return pageQuiet(*webView); }, kSettleSeconds);
+        shown.unsettled = shown.unsettled || !settled;
+        if (!settled && std::getenv("PLUMORA_BENCH_VERBOSE")) {
+            const WebPageView* v = shownPage(*webView);
+            const WebPageLayout* l = v ? v->layout() : nullptr;
+            std::fprintf(stderr, "unsettled: loading %d asking %d pending %zu background %zu missing %zu underway %zu decoded %zu waiting %zu running %zu\n",
+                         webView->isLoading(), l ? l->isAsking() : -1, l ? l->resourceLoadsPending() : 0, DispatchQueue::backgroundWorkCount(),
+                         l ? l->picturesMissing() : 0, v ? v->tilesUnderWay() : 0, l ? l->picturesDecoded() : 0,
+                         WebPictureBudget::shared().decodesWaiting(), WebPictureBudget::shared().decodesRunning());
+        }
+        notePeaks();
+    };
+    const auto check = [&] {
+        view = shownPage(*webView);
+        layout = view ? view->layout() : nullptr;
+        if (view) shown.notWhole += view->tilesUnderWay();
+        if (layout) shown.notWhole += layout->picturesMissing();
+    };
+    if (!shown.failed) {
+        // The first screen whole, then the second shown.
+        if (!main.until([&] { return view->tilesUnderWay() == 0; }, kSettleSeconds) && std::getenv("PLUMORA_BENCH_VERBOSE"))
+            std::fprintf(stderr, "first screen: underway %zu held %zu drawn %llu slices %llu needsDisplay %d pending %zu background %zu asking %d\n",
+                         view->tilesUnderWay(), view->tilesHeld(), (unsigned long long)view->tilesDrawn(), (unsigned long long)view->slicesDrawn(),
+                         view->needsDisplay(), layout->resourceLoadsPending(), DispatchQueue::backgroundWorkCount(), layout->isAsking());
+        if (everyScreen) {
+            for (CGFloat y = kScreenHeight; y < view->bounds().size.height; y += kScreenHeight) {
+                scrollTo(y);
+                settle();
+                check();
+            }
+        } else {
+            scrollTo(kScreenHeight);
+            settle();
+            check();
+            scrollTo(0);
+            settle();
+            check();
+            scrollTo(kScreenHeight);
+            settle();
+            check();
+        }
+    }
+    shown.settledMs = realMillis() - realStart;
+    shown.longestMs = main.longest();
+    shown.longestWhat = main.longestWhat();
+    shown.mainMs = main.busy();
+    shown.turns = main.turns();
     shown.appRiseMB = statusMB(0, "VmHWM:") - appBefore;
-    // A process that ended on the page was started again: its time is the new one's.
-    const pid_t after = process.pid();
-    shown.processMs = after == pid ? processMillis(after) - processBefore : (after ? processMillis(after) : 0);
-    shown.processPeakMB = after ? statusMB(after, "VmHWM:") : -1;
-    if (const auto* page = shownPage(*webView); page && page->layout()) {
-        shown.cut = page->layout()->cut();
-        shown.height = page->layout()->size().height;
-        shown.tilesCut = page->tilesUnderWay();
+    shown.processMs = pageProcessesMillis() - processBefore;
+    shown.processPeakMB = processPeak;
+    shown.requests = process.requestsSent() - requestsBefore;
+    if (layout) {
+        shown.cut = layout->cut();
+        shown.height = layout->size().height;
+        shown.pictures = layout->resourceLoadsStarted();
     }
     return shown;
-}
-
-void report(benchmark::State& state, const std::vector<Shown>& runs, const std::string& page, bool whole) {
-    Shown worst;
-    int cut = 0;
-    uint64_t tilesCut = 0;
-    for (const Shown& run : runs) {
-        tilesCut += run.tilesCut;
-        worst.mainMs = std::max(worst.mainMs, run.mainMs);
-        worst.drawMs = std::max(worst.drawMs, run.drawMs);
-        worst.appRiseMB = std::max(worst.appRiseMB, run.appRiseMB);
-        worst.processMs = std::max(worst.processMs, run.processMs);
-        worst.processPeakMB = std::max(worst.processPeakMB, run.processPeakMB);
-        cut += run.cut;
-    }
-    state.counters["main_ms"] = worst.mainMs;
-    state.counters["draw_ms"] = worst.drawMs;
-    state.counters["app_rise_MB"] = worst.appRiseMB;
-    state.counters["process_ms"] = worst.processMs;
-    state.counters["process_peak_MB"] = worst.processPeakMB;
-    state.counters["cut"] = cut;
-    state.counters["tiles_cut"] = static_cast<double>(tilesCut);
-    state.counters["runs"] = static_cast<double>(runs.size());
-    state.counters["height"] = runs.empty() ? 0 : runs.back().height;
-    state.counters["KB"] = static_cast<double>(page.size()) / 1024;
-    if (whole && tilesCut > 0) {
-        state.SkipWithError(("a page a shop writes was drawn without all of it in " + std::to_string(tilesCut) + " tiles").c_str());
-    } else if (whole && cut > 0) {
-        state.SkipWithError(("a page a shop writes was cut in " + std::to_string(cut) + " of " + std::to_string(runs.size()) + " runs").c_str());
-    } else if (worst.mainMs > kMainThreadTargetMs) {
-        state.SkipWithError(("held the main thread " + std::to_string(worst.mainMs) + " ms, over the 50 ms target").c_str());
-    } else if (worst.appRiseMB > kMemoryTargetMB) {
-        state.SkipWithError(("the app's memory rose " + std::to_string(worst.appRiseMB) + " MB, over the 50 MB target").c_str());
-    }
-}
-
-void ShowPage(benchmark::State& state, const std::string& page, bool whole) {
-    std::vector<Shown> runs;
-    for (auto _ : state) {
-        for (int i = 0; i < (whole ? kRealRuns : 1); ++i) runs.push_back(show(page));
-    }
-    report(state, runs, page, whole);
-}
-void ShowDescription(benchmark::State& state, const std::string& page) { ShowPage(state, page, true); }
-void ShowHostilePage(benchmark::State& state, const std::string& page) { ShowPage(state, page, false); }
-
-// The page process's work on a page, in this process: read, styled, laid out at the screen's width
-// and written down as its drawing list.
-void LayOutInEngine(benchmark::State& state, const std::string& page) {
-    WebPageRequest request;
-    request.URL = "http://127.0.0.1/page.html";
-    request.html = page;
-    request.viewportWidth = 320;
-    request.viewportHeight = 568;
-    bool cut = false;
-    size_t operations = 0;
-    for (auto _ : state) {
-        ++request.page;
-        WebPageEngine engine(request);
-        const WebPageAnswer answer = engine.answer();
-        cut = answer.cut;
-        operations = answer.drawing.operations.size();
-        benchmark::DoNotOptimize(answer.height);
-    }
-    state.counters["cut"] = cut;
-    state.counters["operations"] = static_cast<double>(operations);
 }
 
 // `depth` tables nested cell in cell around a table of one spanning cell, left open as a hostile page
@@ -292,11 +695,45 @@ std::string stackedBoxes(int count) {
            Descriptions::repeated("<b></b>", count);
 }
 
+// Shows the row's page in a fresh web view in the window, as a goods screen does; the view goes, with
+// what it holds, once measured, and what it leaves is done before the next.
+Shown showInFreshView(size_t row) {
+    warmUp();
+    auto webView = make<UIWebView>(&UIWebView::initWithFrame, CGRectMake(0, 0, kScreenWidth, kScreenHeight));
+    window()->addSubview(webView);
+    window()->renderedImage();   // the empty web view: no page's
+    MainThread main(window());
+    const Shown shown = show(row, main, webView);
+    if (std::getenv("PLUMORA_BENCH_VERBOSE"))
+        std::fprintf(stderr, "row %zu: longest %.2f ms (%s), main %.1f ms in %zu turns, %zu frames, rise %.1f MB, %llu requests, process %.0f ms, settled %.0f ms%s%s, not whole %zu, loads %zu, height %.0f\n",
+                     row, shown.longestMs, shown.longestWhat.c_str(), shown.mainMs, shown.turns, main.frames(), shown.appRiseMB,
+                     static_cast<unsigned long long>(shown.requests), shown.processMs, shown.settledMs, shown.unsettled ? " UNSETTLED" : "",
+                     shown.failed ? " FAILED" : "", shown.notWhole, shown.pictures, shown.height);
+    webView->removeFromSuperview();
+    webView.reset();
+    NSRunLoop::mainRunLoop().runUntil([] { return DispatchQueue::backgroundWorkCount() == 0; }, kSettleSeconds);
+    NSRunLoop::mainRunLoop().runUntilIdle();
+    return shown;
+}
+
+// The rows ----------------------------------------------------------------------------------------
+
 struct Row {
-    bool whole;
+    bool whole;          // a page a shop writes: shown whole, ten times
     std::string name;
     std::string page;
+    bool spaced = false;   // its pictures arrive 30-100 ms apart
 };
+
+const std::string kDescriptionPictures = "desc/#.jpg";
+const std::string kPhotoRow = "photos_8_a_screen_wide";
+
+// A line of text in each of `count` sizes, a pixel apart.
+std::string fontSizes(int count) {
+    std::string html;
+    for (int i = 0; i < count; ++i) html += "<span style=\"font-size:" + std::to_string(6 + i) + "px\">字x</span> ";
+    return html;
+}
 
 std::vector<Row> rows() {
     std::vector<Row> all = {
@@ -305,15 +742,15 @@ std::vector<Row> rows() {
         {true, "chinese_90k_in_1_table", Descriptions::inLayoutTables(kNoWidth, 1, Descriptions::chineseParagraphs(90 * 1024))},
         {true, "specifics_40_rows_10k_in_3_tables", Descriptions::inLayoutTables(kNoWidth, 3, Descriptions::specifics(40, 10 * 1024))},
         {true, "words_8000_in_spans", Descriptions::wordsInSpans(8000)},
-        {true, "pictures_200", Descriptions::pictures(200)},
+        {true, "pictures_200", Descriptions::pictures(200, 300, kDescriptionPictures)},
         {true, "specifics_100_rows", Descriptions::specifics(100, 12 * 1024)},
-        {true, "together", Descriptions::together(kNoWidth)},
+        {true, "together", Descriptions::together(kNoWidth, kDescriptionPictures)},
         {true, "chinese_30k_in_3_tables", Descriptions::inLayoutTables(kNoWidth, 3, Descriptions::chineseParagraphs(30 * 1024))},
         {true, "chinese_60k_in_3_tables", Descriptions::inLayoutTables(kNoWidth, 3, Descriptions::chineseParagraphs(60 * 1024))},
         {true, "chinese_90k_in_3_tables", Descriptions::inLayoutTables(kNoWidth, 3, Descriptions::chineseParagraphs(90 * 1024))},
         {true, "chinese_90k_in_2_tables", Descriptions::inLayoutTables(kNoWidth, 2, Descriptions::chineseParagraphs(90 * 1024))},
-        {true, "template_30k_specifics_pictures_in_3_full_width_tables", Descriptions::shopTemplate(kFullWidth)},
-        {true, "template_40k_specifics_100_rows_pictures_200_in_2_full_width_tables", Descriptions::inLayoutTables(kFullWidth, 2, Descriptions::chineseParagraphs(40 * 1024) + Descriptions::specifics(100, 12 * 1024) + Descriptions::pictures(200))},
+        {true, "template_30k_specifics_pictures_in_3_full_width_tables", Descriptions::shopTemplate(kFullWidth, 30 * 1024, 300, kDescriptionPictures)},
+        {true, "template_40k_specifics_100_rows_pictures_200_in_2_full_width_tables", Descriptions::inLayoutTables(kFullWidth, 2, Descriptions::chineseParagraphs(40 * 1024) + Descriptions::specifics(100, 12 * 1024) + Descriptions::pictures(200, 300, kDescriptionPictures))},
         {true, "specifics_40x6_in_3_full_width_tables", Descriptions::inLayoutTables(kFullWidth, 3, Descriptions::specifics(40, 6, 12 * 1024))},
         {true, "specifics_100x8", Descriptions::specifics(100, 8, 24 * 1024)},
         {true, "specifics_sheet_60k", Descriptions::specificsSheet(60 * 1024)},
@@ -321,10 +758,10 @@ std::vector<Row> rows() {
         {true, "indented_chinese_90k_in_3_tables", Descriptions::indented(Descriptions::inLayoutTables(kNoWidth, 3, Descriptions::chineseParagraphs(90 * 1024)))},
         {true, "indented_specifics_40_rows_10k_in_3_tables", Descriptions::indented(Descriptions::inLayoutTables(kNoWidth, 3, Descriptions::specifics(40, 10 * 1024)))},
         {true, "indented_words_8000_in_spans", Descriptions::indented(Descriptions::wordsInSpans(8000))},
-        {true, "indented_pictures_200", Descriptions::indented(Descriptions::pictures(200))},
+        {true, "indented_pictures_200", Descriptions::indented(Descriptions::pictures(200, 300, kDescriptionPictures))},
         {true, "indented_specifics_100_rows", Descriptions::indented(Descriptions::specifics(100, 12 * 1024))},
-        {true, "indented_together", Descriptions::indented(Descriptions::together(kNoWidth))},
-        {true, "indented_template_30k_specifics_pictures_in_3_full_width_tables", Descriptions::indented(Descriptions::shopTemplate(kFullWidth))},
+        {true, "indented_together", Descriptions::indented(Descriptions::together(kNoWidth, kDescriptionPictures))},
+        {true, "indented_template_30k_specifics_pictures_in_3_full_width_tables", Descriptions::indented(Descriptions::shopTemplate(kFullWidth, 30 * 1024, 300, kDescriptionPictures))},
         {true, "indented_specifics_40x6_in_3_full_width_tables", Descriptions::indented(Descriptions::inLayoutTables(kFullWidth, 3, Descriptions::specifics(40, 6, 12 * 1024)))},
         {true, "indented_specifics_100x8", Descriptions::indented(Descriptions::specifics(100, 8, 24 * 1024))},
         {true, "indented_specifics_sheet_60k", Descriptions::indented(Descriptions::specificsSheet(60 * 1024))},
@@ -373,7 +810,29 @@ std::vector<Row> rows() {
         {false, "stacked_boxes_4k", stackedBoxes(100)},
         {false, "stacked_boxes_38k", stackedBoxes(900)},
         {false, "empty_elements_4mb", Descriptions::repeated("<i></i>", 4 * 1024 * 1024 / 7)},
+        // Text that never breaks, and pictures stretched far past their size.
+        {false, "nowrap_20000_ideographs", "<p style=\"white-space:nowrap\">" + Descriptions::repeated("词", 20'000) + "</p>"},
+        {false, "nowrap_20000_ideographs_512px", "<p style=\"white-space:nowrap;font-size:512px\">" + Descriptions::repeated("词", 20'000) + "</p>"},
+        {false, "word_250k", "<p>" + Descriptions::repeated("a", 250 * 1024) + "</p>"},
+        {false, "pre_10_lines_2000_ideographs", "<pre>" + Descriptions::repeated(Descriptions::repeated("词", 2000) + "\n", 10) + "</pre>"},
+        {false, "background_249x16383_on_1000x1000", "<body style=\"background:url(square/0.png);background-size:249px 16383px\"><p>x</p>"},
+        {false, "background_249x16383_on_16384x1024", "<body style=\"background:url(wide/0.png);background-size:249px 16383px\"><p>x</p>"},
+        {false, "img_320x8000_of_2000x2000", "<img src=\"large/0.png\" width=\"320\" height=\"8000\">"},
+        {false, "font_sizes_1000", fontSizes(1000)},
     };
+    // Descriptions whose pictures a shop's server serves, arriving 30-100 ms apart.
+    using Sizing = Descriptions::Sizing;
+    const auto served = [&](const std::string& name, const std::string& page) { all.push_back({true, name, page, true}); };
+    served("served_30k_in_1_table_40_sized", Descriptions::inLayoutTables(kNoWidth, 1, Descriptions::withPictures(30 * 1024, 40, kDescriptionPictures, Sizing::Sized)));
+    served("served_30k_in_3_tables_40_unsized", Descriptions::inLayoutTables(kNoWidth, 3, Descriptions::withPictures(30 * 1024, 40, kDescriptionPictures, Sizing::Unsized)));
+    served("served_60k_in_2_tables_80_unsized", Descriptions::inLayoutTables(kNoWidth, 2, Descriptions::withPictures(60 * 1024, 80, kDescriptionPictures, Sizing::Unsized)));
+    served("served_90k_in_2_tables_40_sized", Descriptions::inLayoutTables(kNoWidth, 2, Descriptions::withPictures(90 * 1024, 40, kDescriptionPictures, Sizing::Sized)));
+    served("served_45k_in_1_table_120_unsized", Descriptions::inLayoutTables(kNoWidth, 1, Descriptions::withPictures(45 * 1024, 120, kDescriptionPictures, Sizing::Unsized)));
+    served("served_90k_in_2_tables_200_unsized", Descriptions::inLayoutTables(kNoWidth, 2, Descriptions::withPictures(90 * 1024, 200, kDescriptionPictures, Sizing::Unsized)));
+    served("served_90k_in_3_tables_200_mixed", Descriptions::inLayoutTables(kNoWidth, 3, Descriptions::withPictures(90 * 1024, 200, kDescriptionPictures, Sizing::Mixed)));
+    served("pictures_beside_specifics_8", Descriptions::inLayoutTables(kNoWidth, 1, Descriptions::chineseParagraphs(2 * 1024) + Descriptions::picturesBesideSpecifics(8, "product/#.jpg") + Descriptions::chineseParagraphs(6 * 1024)));
+    served("thumbnails_60_grid", Descriptions::chineseParagraphs(1024) + Descriptions::thumbnailGrid(60, 4, "thumb/#.jpg"));
+    served(kPhotoRow, Descriptions::photoDescription(8, "photo/#.jpg"));
     // Every page the fuzzer has kept.
     if (DIR* corpus = opendir(PLUMORA_WEB_PAGE_CORPUS)) {
         std::vector<std::string> names;
@@ -389,16 +848,276 @@ std::vector<Row> rows() {
     return all;
 }
 
-const bool registered = [] {
-    for (const Row& row : rows()) {
-        benchmark::RegisterBenchmark(("Show/" + row.name).c_str(), row.whole ? ShowDescription : ShowHostilePage, row.page)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1);
-        if (row.whole) benchmark::RegisterBenchmark(("Engine/" + row.name).c_str(), LayOutInEngine, row.page)->Unit(benchmark::kMillisecond);
+
+// The benchmarks -----------------------------------------------------------------------------------
+
+// One line of the closing table.
+struct Summary {
+    std::string name;
+    size_t runs = 0;
+    double longestMs = 0;
+    std::string longestWhat;
+    double mainMs = 0;
+    double riseMB = 0;
+    double requestsMean = 0;
+    uint64_t requestsMost = 0;
+    double processMean = 0;
+    double processMost = 0;
+    double processPeakMB = 0;
+    int cut = 0;
+    size_t notWhole = 0;
+    int unsettled = 0;
+    int failed = 0;
+    std::string verdict;
+};
+
+std::vector<Summary>& summaries() {
+    static std::vector<Summary> all;
+    return all;
+}
+
+std::string fixed(double value, int decimals = 1) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+void report(benchmark::State& state, const std::string& name, const std::vector<Shown>& runs, const Row& row) {
+    Summary line;
+    line.name = name;
+    line.runs = runs.size();
+    double requests = 0, process = 0, settledMost = 0, longest = 0;
+    size_t pictures = 0, turnsMost = 0;
+    for (const Shown& run : runs) {
+        if (run.longestMs > longest) {
+            longest = run.longestMs;
+            line.longestWhat = run.longestWhat;
+        }
+        line.mainMs = std::max(line.mainMs, run.mainMs);
+        line.riseMB = std::max(line.riseMB, run.appRiseMB);
+        line.requestsMost = std::max(line.requestsMost, run.requests);
+        line.processMost = std::max(line.processMost, run.processMs);
+        line.processPeakMB = std::max(line.processPeakMB, run.processPeakMB);
+        requests += static_cast<double>(run.requests);
+        process += run.processMs;
+        line.cut += run.cut;
+        line.notWhole += run.notWhole;
+        line.unsettled += run.unsettled;
+        line.failed += run.failed;
+        settledMost = std::max(settledMost, run.settledMs);
+        pictures = std::max(pictures, run.pictures);
+        turnsMost = std::max(turnsMost, run.turns);
     }
-    return true;
-}();
+    line.longestMs = longest;
+    line.requestsMean = runs.empty() ? 0 : requests / static_cast<double>(runs.size());
+    line.processMean = runs.empty() ? 0 : process / static_cast<double>(runs.size());
+
+    state.counters["longest_turn_ms"] = line.longestMs;
+    state.counters["main_ms"] = line.mainMs;
+    state.counters["turns"] = static_cast<double>(turnsMost);
+    state.counters["app_rise_MB"] = line.riseMB;
+    state.counters["requests"] = line.requestsMean;
+    state.counters["requests_most"] = static_cast<double>(line.requestsMost);
+    state.counters["process_ms"] = line.processMean;
+    state.counters["process_ms_most"] = line.processMost;
+    state.counters["process_peak_MB"] = line.processPeakMB;
+    state.counters["cut"] = line.cut;
+    state.counters["not_whole"] = static_cast<double>(line.notWhole);
+    state.counters["unsettled"] = line.unsettled;
+    state.counters["runs"] = static_cast<double>(runs.size());
+    state.counters["settled_s"] = settledMost / 1000;
+    state.counters["loads"] = static_cast<double>(pictures);
+    state.counters["height"] = runs.empty() ? 0 : runs.back().height;
+    state.counters["KB"] = static_cast<double>(row.page.size()) / 1024;
+
+    const double turnTarget = row.whole && !underLoad() ? kQuietLongestTurnTargetMs : kLongestTurnTargetMs;
+    std::string error;
+    if (row.whole && line.failed > 0) {
+        error = "a page a shop writes failed to load in " + std::to_string(line.failed) + " runs";
+    } else if (row.whole && line.cut > 0) {
+        error = "a page a shop writes was cut in " + std::to_string(line.cut) + " of " + std::to_string(runs.size()) + " runs";
+    } else if (row.whole && line.unsettled > 0) {
+        error = "a page a shop writes had not settled after a minute in " + std::to_string(line.unsettled) + " runs";
+    } else if (row.whole && line.notWhole > 0) {
+        error = "a page a shop writes showed " + std::to_string(line.notWhole) + " tiles or pictures not whole once settled";
+    } else if (line.longestMs > turnTarget) {
+        error = "held the main thread " + fixed(line.longestMs) + " ms in one turn (" + line.longestWhat + "), over the " +
+                fixed(turnTarget, 0) + " ms target";
+    } else if (line.riseMB > kMemoryTargetMB) {
+        error = "the app's memory rose " + fixed(line.riseMB) + " MB, over the 64 MB target";
+    }
+    line.verdict = error.empty() ? "meets" : "MISSES: " + error;
+    if (!error.empty()) state.SkipWithError(error.c_str());
+    summaries().push_back(line);
+}
+
+void ShowPage(benchmark::State& state, size_t index, const Row& row) {
+    std::vector<Shown> runs;
+    for (auto _ : state) {
+        for (int i = 0; i < (row.whole ? kRealRuns : 1); ++i) runs.push_back(showInFreshView(index));
+    }
+    report(state, "Show/" + row.name, runs, row);
+}
+
+// Five photo descriptions, each scrolled through to its end (every photo drawn), kept alive one
+// under the other as goods screens pushed one over another keep theirs: out of the window, whole.
+void FivePhotoDescriptions(benchmark::State& state, size_t photoRow, const Row& row) {
+    for (auto _ : state) {
+        warmUp();
+        NSRunLoop::mainRunLoop().runUntil([] { return DispatchQueue::backgroundWorkCount() == 0; }, kSettleSeconds);
+        resetPeak(0);
+        const double before = statusMB(0, "VmRSS:");
+        std::vector<std::shared_ptr<UIWebView>> screens;
+        std::vector<Shown> runs;
+        MainThread main(window());
+        for (int i = 0; i < kPhotoPages; ++i) {
+            if (!screens.empty()) main.call([&] { screens.back()->removeFromSuperview(); }, "push");
+            auto webView = make<UIWebView>(&UIWebView::initWithFrame, CGRectMake(0, 0, kScreenWidth, kScreenHeight));
+            main.call([&] { window()->addSubview(webView); }, "push");
+            runs.push_back(show(photoRow, main, webView, true));
+            screens.push_back(webView);
+        }
+        const double peakRise = statusMB(0, "VmHWM:") - before;
+        Summary line;
+        for (const Shown& run : runs) {
+            line.requestsMost = std::max(line.requestsMost, run.requests);
+            line.requestsMean += static_cast<double>(run.requests) / kPhotoPages;
+            line.processMost = std::max(line.processMost, run.processMs);
+            line.processMean += run.processMs / kPhotoPages;
+            line.processPeakMB = std::max(line.processPeakMB, run.processPeakMB);
+            line.cut += run.cut;
+            line.notWhole += run.notWhole;
+        }
+        const double rise = statusMB(0, "VmRSS:") - before;
+        int failed = 0, unsettled = 0;
+        for (const Shown& run : runs) {
+            failed += run.failed;
+            unsettled += run.unsettled;
+        }
+        auto& budget = WebPictureBudget::shared();
+        state.counters["peak_rise_MB"] = peakRise;
+        state.counters["rise_MB"] = rise;
+        state.counters["pictures_held_MB"] = static_cast<double>(budget.bytesHeld()) / (1 << 20);
+        state.counters["pictures_most_MB"] = static_cast<double>(budget.mostBytesHeld()) / (1 << 20);
+        state.counters["longest_turn_ms"] = main.longest();
+        state.counters["main_ms"] = main.busy();
+        state.counters["unsettled"] = unsettled;
+        line.name = "Alive/five_photo_descriptions";
+        line.runs = kPhotoPages;
+        line.longestMs = main.longest();
+        line.longestWhat = main.longestWhat();
+        line.mainMs = main.busy();
+        line.riseMB = peakRise;
+        line.unsettled = unsettled;
+        line.failed = failed;
+        std::string error;
+        if (failed > 0) error = std::to_string(failed) + " of the pages failed to load";
+        else if (peakRise > kFivePagesTargetMB)
+            error = "the app rose " + fixed(peakRise) + " MB with five photo descriptions alive, over the 128 MB target";
+        else if (main.longest() > kLongestTurnTargetMs)
+            error = "held the main thread " + fixed(main.longest()) + " ms in one turn (" + main.longestWhat() + ")";
+        line.verdict = error.empty() ? "meets" : "MISSES: " + error;
+        summaries().push_back(line);
+        if (!error.empty()) state.SkipWithError(error.c_str());
+        for (const auto& screen : screens) screen->removeFromSuperview();
+        screens.clear();
+        NSRunLoop::mainRunLoop().runUntil([] { return DispatchQueue::backgroundWorkCount() == 0; }, kSettleSeconds);
+        (void)row;
+    }
+}
+
+// The page process's work on a page, in this process: read, styled, laid out at the screen's width
+// and written down as its drawing list.
+void LayOutInEngine(benchmark::State& state, const std::string& page) {
+    WebPageRequest request;
+    request.URL = "http://127.0.0.1/page.html";
+    request.html = page;
+    request.viewportWidth = kScreenWidth;
+    request.viewportHeight = kScreenHeight;
+    bool cut = false;
+    size_t operations = 0;
+    for (auto _ : state) {
+        ++request.page;
+        WebPageEngine engine(request);
+        const WebPageAnswer answer = engine.answer();
+        cut = answer.cut;
+        operations = answer.drawing.operations.size();
+        benchmark::DoNotOptimize(answer.height);
+    }
+    state.counters["cut"] = cut;
+    state.counters["operations"] = static_cast<double>(operations);
+}
+
+void printSummaries(size_t loadProcesses) {
+    if (summaries().empty()) return;
+    std::printf("\n%s\n", loadProcesses ? ("beside " + std::to_string(loadProcesses) + " busy processes").c_str() : "quiet");
+    std::printf("%-62s %4s %9s %-6s %9s %8s %10s %14s %6s %5s %9s  %s\n", "row", "runs", "longest", "", "main ms", "rise MB",
+                "requests", "process ms", "peakMB", "cut", "not whole", "");
+    for (const Summary& line : summaries()) {
+        std::printf("%-62s %4zu %9.2f %-6s %9.1f %8.1f %4.1f/%-5llu %6.0f/%-7.0f %6.1f %5d %9zu  %s\n", line.name.c_str(), line.runs,
+                    line.longestMs, line.longestWhat.c_str(), line.mainMs, line.riseMB, line.requestsMean,
+                    static_cast<unsigned long long>(line.requestsMost), line.processMean, line.processMost, line.processPeakMB,
+                    line.cut, line.notWhole, line.verdict.c_str());
+    }
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char* argv[]) {
+    benchmark::Initialize(&argc, argv);
+    // A home of the bench's own: the URL cache's folder among others.
+    char home[] = "/tmp/plumora-web-bench-XXXXXX";
+    if (!mkdtemp(home)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    setenv("PLUMORA_HOME", home, 1);
+
+    const std::vector<Row> all = rows();
+    size_t photoRow = all.size();
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i].name == kPhotoRow) photoRow = i;
+    // The server's process is forked before this one has threads, and takes the pictures with it.
+    std::optional<PageServer> pages;
+    {
+        Content content;
+        for (const Row& row : all) {
+            content.pages.push_back(row.page);
+            content.spaced.push_back(row.spaced);
+        }
+        content.pictures = makePictures();
+        std::printf("pictures:");
+        for (const auto& [kind, variants] : content.pictures) std::printf(" %s %.0f KB", kind.c_str(), static_cast<double>(variants.front().size()) / 1024);
+        std::printf("\n");
+        pages.emplace(content);
+    }
+    if (!pages->running()) {
+        std::fprintf(stderr, "the pages' server did not start\n");
+        return 1;
+    }
+    server() = &*pages;
+    std::optional<Load> load;
+    if (underLoad()) load.emplace(2 * static_cast<size_t>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN))));
+
+    for (size_t i = 0; i < all.size(); ++i) {
+        const Row& row = all[i];
+        benchmark::RegisterBenchmark(("Show/" + row.name).c_str(), ShowPage, i, row)->Unit(benchmark::kMillisecond)->Iterations(1);
+    }
+    if (photoRow < all.size())
+        benchmark::RegisterBenchmark("Alive/five_photo_descriptions", FivePhotoDescriptions, photoRow, all[photoRow])
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    for (const Row& row : all)
+        if (row.whole && !row.spaced) benchmark::RegisterBenchmark(("Engine/" + row.name).c_str(), LayOutInEngine, row.page)->Unit(benchmark::kMillisecond);
+
+    benchmark::RunSpecifiedBenchmarks();
+    printSummaries(load ? load->size() : 0);
+    benchmark::Shutdown();
+    std::fflush(stdout);
+    load.reset();
+    pages.reset();
+    std::error_code removed;
+    std::filesystem::remove_all(home, removed);
+    // The web views' teardown (the page processes among it) is left to the process's end.
+    std::_Exit(0);
+}

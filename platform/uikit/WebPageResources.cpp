@@ -73,6 +73,10 @@ public:
     void didReceiveResponse(NSURLConnection&, const NSHTTPURLResponse& response) override {
         status_ = response.statusCode();
         body_.clear();
+        // Room for the whole body where its length is told (within the limit): grown as it came, a
+        // phone photo's few megabytes were copied again at every doubling, on the main thread.
+        const long long expected = response.expectedContentLength();
+        if (expected > 0) body_.reserve(static_cast<size_t>(std::min<long long>(expected, static_cast<long long>(limit_))));
     }
     void didReceiveData(NSURLConnection& connection, const NSData& data) override {
         if (body_.size() + data.size() <= limit_) {

@@ -80,9 +80,81 @@ public:
         return html + "</dl>";
     }
 
-    // Pictures a paragraph each, of a scheme that loads nothing.
-    static std::string pictures(int count, int width = 300) {
-        return repeated("<p><img src=\"about:blank\" width=\"" + std::to_string(width) + "\" height=\"200\"></p>", count);
+    // The address of the `index`-th picture of a page: `source` with its '#' replaced by the number, so
+    // that each picture is one of its own ("pictures/#.jpg"); a source without one ("about:blank", a
+    // scheme that loads nothing) names every picture alike.
+    static std::string pictureAddress(const std::string& source, int index) {
+        const size_t at = source.find('#');
+        return at == std::string::npos ? source : source.substr(0, at) + std::to_string(index) + source.substr(at + 1);
+    }
+
+    // Pictures a paragraph each, `width` × 200 as their attributes say.
+    static std::string pictures(int count, int width = 300, const std::string& source = "about:blank") {
+        std::string html;
+        for (int i = 0; i < count; ++i)
+            html += "<p><img src=\"" + pictureAddress(source, i) + "\" width=\"" + std::to_string(width) + "\" height=\"200\"></p>";
+        return html;
+    }
+
+    // How a description's pictures give their size: both attributes (a box of 300 × 200 the page is
+    // laid out with before the picture comes), none (the picture's own, within the column: the layout
+    // waits for it), or one then the other.
+    enum class Sizing { Sized, Unsized, Mixed };
+    static std::string picture(const std::string& address, bool sized, int index) {
+        if (sized) return "<img src=\"" + address + "\" width=\"300\" height=\"200\">";
+        // Editors write an unsized picture either way.
+        return index % 2 ? "<img src=\"" + address + "\" width=\"100%\">" : "<img src=\"" + address + "\" style=\"max-width:100%\">";
+    }
+
+    // A description as shops write it: about `bytes` of Chinese paragraphs with `count` pictures spread
+    // among them, each in a paragraph of its own.
+    static std::string withPictures(size_t bytes, int count, const std::string& source, Sizing sizing) {
+        std::string html;
+        int placed = 0;
+        for (size_t i = 0, made = 0; made < bytes || placed < count; ++i) {
+            if (made < bytes) {
+                const std::string paragraph = chineseText(1, i) + chineseText(1, i + 2) + chineseText(1, i + 3);
+                html += "<p>" + paragraph + "</p>";
+                made += paragraph.size();
+            }
+            // The pictures keep up with the text.
+            while (placed < count && (made >= bytes || static_cast<double>(placed) < static_cast<double>(count) * static_cast<double>(made) / static_cast<double>(bytes))) {
+                const bool sized = sizing == Sizing::Sized || (sizing == Sizing::Mixed && placed % 2 == 0);
+                html += "<p>" + picture(pictureAddress(source, placed), sized, placed / 2) + "</p>";
+                ++placed;
+            }
+        }
+        return html;
+    }
+
+    // A goods' picture beside its specifics, a row for each of `rows` pieces: a 150 × 150 shot and a
+    // cell of its text.
+    static std::string picturesBesideSpecifics(int rows, const std::string& source) {
+        std::string html = "<table border=\"1\" cellpadding=\"4\">";
+        for (int row = 0; row < rows; ++row)
+            html += "<tr><td><img src=\"" + pictureAddress(source, row) + "\" width=\"150\" height=\"150\"></td><td>规格" +
+                    std::to_string(row) + "：" + chineseText(300, static_cast<size_t>(row)) + "</td></tr>";
+        return html + "</table>";
+    }
+
+    // A grid of `count` thumbnails `columns` to a row, each 72 × 72 over its name and price.
+    static std::string thumbnailGrid(int count, int columns, const std::string& source) {
+        std::string html = "<table width=\"100%\">";
+        for (int i = 0; i < count; ++i) {
+            if (i % columns == 0) html += "<tr>";
+            html += "<td align=\"center\"><img src=\"" + pictureAddress(source, i) + "\" width=\"72\" height=\"72\"><br>精选好物" +
+                    std::to_string(i) + "<br>¥" + std::to_string(59 + i * 7 % 200) + ".00</td>";
+            if (i % columns == columns - 1 || i == count - 1) html += "</tr>";
+        }
+        return html + "</table>";
+    }
+
+    // Photos as a phone takes them, each a screen wide under a short paragraph.
+    static std::string photoDescription(int photos, const std::string& source) {
+        std::string html;
+        for (int i = 0; i < photos; ++i)
+            html += "<p>" + chineseText(1, static_cast<size_t>(i)) + "</p><p><img src=\"" + pictureAddress(source, i) + "\" width=\"100%\"></p>";
+        return html;
     }
 
     // What editors and old shop templates wrap a description in: tables one inside the other.
@@ -92,8 +164,8 @@ public:
 
     // All of the above in one description: 8 KB of Chinese text in three tables, 8,000 words three
     // inline elements deep, 200 pictures and a 100-row table of specifics.
-    static std::string together(const std::string& tableAttributes) {
-        return inLayoutTables(tableAttributes, 3, chineseParagraphs(8 * 1024)) + wordsInSpans(8000) + pictures(200) +
+    static std::string together(const std::string& tableAttributes, const std::string& pictureSource = "about:blank") {
+        return inLayoutTables(tableAttributes, 3, chineseParagraphs(8 * 1024)) + wordsInSpans(8000) + pictures(200, 300, pictureSource) +
                specifics(100, 12 * 1024);
     }
 
@@ -124,8 +196,9 @@ public:
 
     // An old shop template: the description's text, a 40-row table of specifics and 100 pictures, in
     // three tables one inside the other.
-    static std::string shopTemplate(const std::string& tableAttributes, size_t textBytes = 30 * 1024, int pictureWidth = 300) {
-        return inLayoutTables(tableAttributes, 3, chineseParagraphs(textBytes) + specifics(40, 10 * 1024) + pictures(100, pictureWidth));
+    static std::string shopTemplate(const std::string& tableAttributes, size_t textBytes = 30 * 1024, int pictureWidth = 300,
+                                    const std::string& pictureSource = "about:blank") {
+        return inLayoutTables(tableAttributes, 3, chineseParagraphs(textBytes) + specifics(40, 10 * 1024) + pictures(100, pictureWidth, pictureSource));
     }
 
     static std::string nested(const std::string& open, const std::string& close, int depth, const std::string& inside) {

@@ -451,6 +451,15 @@ void ServiceStandIn::start(int port) {
     // idle for stop() to wait on, and no client reuses one that the server is closing.
     server_->set_keep_alive_max_count(1);
 
+    // httplib listens with a backlog of five, and the stand-in takes one request a connection: the
+    // pictures of a page, asked for at once, come as dozens of connections at once, and those past
+    // the backlog are dropped, to be tried again by the client only after one, three, seven seconds.
+    // The socket it binds is listened on again with the system's backlog.
+    const auto listening = std::make_shared<socket_t>(INVALID_SOCKET);
+    server_->set_socket_options([listening](socket_t socket) {
+        httplib::default_socket_options(socket);
+        *listening = socket;
+    });
     if (port == 0) {
         port_ = server_->bind_to_any_port("127.0.0.1");
     } else {
@@ -460,6 +469,8 @@ void ServiceStandIn::start(int port) {
         throw std::runtime_error(port == 0 ? std::string("the service stand-in could not bind a port on 127.0.0.1")
                                            : "the service stand-in could not bind 127.0.0.1:" + std::to_string(port));
     }
+    if (*listening == INVALID_SOCKET || ::listen(*listening, SOMAXCONN) != 0)
+        throw std::runtime_error("the service stand-in could not listen on 127.0.0.1:" + std::to_string(port_));
     listenThread_ = std::thread([this] { server_->listen_after_bind(); });
 
     std::unique_lock lock(shared_->mutex);

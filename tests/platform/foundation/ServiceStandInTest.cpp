@@ -1,9 +1,16 @@
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <set>
 
@@ -305,6 +312,40 @@ TEST_F(ServiceStandInTest, RecordsConcurrentRequestsFromManyConnections) {
     EXPECT_EQ(numbers.size(), all.size());
     EXPECT_EQ(indexes.size(), all.size());
     EXPECT_EQ(*indexes.rbegin(), all.size() - 1);
+}
+
+// A page's pictures come as a connection each (one request a connection), dozens at once: the
+// system takes every one at once, whatever the server's thread is doing; one it had no room for
+// would be dropped and tried again by the client a second later.
+TEST_F(ServiceStandInTest, ConnectionsOpenedAllAtOnceAreEachTakenAtOnce) {
+    constexpr size_t kConnections = 64;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(standIn.port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<pollfd> connections;
+    for (size_t i = 0; i < kConnections; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        connections.push_back({fd, POLLOUT, 0});
+        const int result = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        ASSERT_TRUE(result == 0 || errno == EINPROGRESS) << std::strerror(errno);
+    }
+    // Well within the second a dropped connection waits for its next try.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    size_t connected = 0;
+    while (connected < kConnections && std::chrono::steady_clock::now() < deadline) {
+        poll(connections.data(), connections.size(), 20);
+        connected = 0;
+        for (const pollfd& connection : connections) {
+            int error = 0;
+            socklen_t length = sizeof error;
+            getsockopt(connection.fd, SOL_SOCKET, SO_ERROR, &error, &length);
+            connected += (connection.revents & POLLOUT) && error == 0;
+        }
+    }
+    for (const pollfd& connection : connections) close(connection.fd);
+    EXPECT_EQ(connected, kConnections);
 }
 
 // ---- Routing

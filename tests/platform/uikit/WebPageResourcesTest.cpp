@@ -177,6 +177,28 @@ TEST_F(WebPageResourcesTest, ABitmapIsNeverLargerThanThePictureNorThanItIsDrawnE
     }
 }
 
+// A picture's bytes are taken as its server sends them, with room made for as many as it declares:
+// whole where they all come, none past the page's limit of bytes, and none of a body cut short of
+// the length declared (its header alone would size it).
+TEST_F(WebPageResourcesTest, APicturesBytesAreTakenAsSentWhateverLengthItsServerDeclares) {
+    const std::string bytes = pictureBytes(64, 48, 0x2040D0, 0x2040D0, true);
+    serve("/whole.jpg", bytes, "image/jpeg");
+    serve("/past.jpg", bytes + std::string(16, '\0'), "image/jpeg");
+    standIn.on("/cut.jpg", [bytes](const StandInRequest&) { return Reply::bytes(bytes, "image/jpeg").cutShort(bytes.size() - 64); });
+    WebPageLimits limits;
+    limits.imageBytes = bytes.size();
+    const auto page = newPage(limits);
+    for (const char* path : {"/whole.jpg", "/past.jpg", "/cut.jpg"}) load(*page, path);
+
+    const auto arrived = page->picturesArrived();
+    ASSERT_EQ(arrived.size(), 1u);
+    EXPECT_EQ(arrived[0].URL, url("/whole.jpg"));
+    EXPECT_EQ(arrived[0].size, CGSizeMake(64, 48));
+    const auto bitmap = drawn(*page, "/whole.jpg", CGSizeMake(64, 48), CGRectMake(0, 0, 64, 48));
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_TRUE(near(bitmapPixel(*bitmap, 32, 24), opaquePixelOf(0x2040D0), 6)) << bitmapPixel(*bitmap, 32, 24);
+}
+
 // A page's photos drawn a screen wide (640 pixels at scale 2) decode at a fraction of their size,
 // two at a time, the rest waiting as work under way.
 TEST_F(WebPageResourcesTest, EightPhotosDrawnAScreenWideDecodeTwoAtATimeWithinTheBudget) {

@@ -250,7 +250,7 @@ TEST_F(WebPageEngineTest, LongDescriptionsInLayoutTablesAreLaidOutWhole) {
              {"8,000 words in inline elements, in one", wrapped(1, inSpans)},
              {"200 pictures, in one", wrapped(1, pictures(200))},
              {"a 100-row table of specifics", wrapped(0, specifics(100, 12 * 1024))},
-             {"all of them together", &WebDescriptions::together},
+             {"all of them together", [](const std::string& attributes) { return together(attributes); }},
              // Its pictures fit its innermost cell (286 points): a browser widens both kinds of table
              // to a wider picture, litehtml only one without a width of its own, laying the other out
              // at its width with the picture sticking out, which on a phone that does not zoom keeps
