@@ -302,7 +302,9 @@ TEST_F(WebContentProcessTest, HostileShapesAreShownAsFarAsTheirLimitsAllowOrFail
         webView->loadHTMLString(html, NSURL::URLWithString("http://127.0.0.1/hostile.html"));
         ASSERT_TRUE(loop.runUntil([&] { return !webView->isLoading(); }, 120.0));
         ASSERT_EQ(delegate->finished + delegate->failed, finished + failed + 1);
-        if (delegate->finished > finished) EXPECT_TRUE(page().cut());
+        if (delegate->finished > finished) {
+            EXPECT_TRUE(page().cut());
+        }
         ASSERT_TRUE(webView->renderedImage());
     }
     aPageShowsWhole();
