@@ -3,9 +3,15 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "platform/foundation/NSRunLoop.h"
+
+namespace {
+// Transfers handed to curl in one turn.
+constexpr size_t kStartsAtOnce = 8;
+}  // namespace
 
 CurlMulti& CurlMulti::main() {
     // Never destroyed: transfers may still be running while the process exits.
@@ -24,8 +30,9 @@ CurlMulti::CurlMulti() {
 
 void CurlMulti::add(CurlTransfer& transfer, std::function<void()> onEvents) {
     running_[transfer.handle()] = Running{&transfer, std::move(onEvents)};
-    // curl answers by asking for its timer, which starts the transfer on the next turn of the loop.
-    curl_multi_add_handle(multi_, transfer.handle());
+    // Handed to curl from the timer, on the next turn of the loop, a few a turn.
+    waiting_.push_back(transfer.handle());
+    if (!nextStart_) nextStart_ = CurlTransfer::Clock::now();
     armTimer();
 }
 
@@ -34,8 +41,23 @@ void CurlMulti::remove(CurlTransfer& transfer) {
     if (it == running_.end()) return;
     Running ended = std::move(it->second);   // released after curl has let go of the handle
     running_.erase(it);
-    curl_multi_remove_handle(multi_, transfer.handle());
+    if (const auto waiting = std::find(waiting_.begin(), waiting_.end(), transfer.handle()); waiting != waiting_.end())
+        waiting_.erase(waiting);
+    else
+        curl_multi_remove_handle(multi_, transfer.handle());
     armTimer();
+}
+
+void CurlMulti::startWaiting() {
+    // curl starts every transfer handed to it at its next timeout, resolving, connecting and sending
+    // each: a page's two hundred pictures asked for at once held one turn for tens of milliseconds.
+    // They are handed over a few at a time, a millisecond apart.
+    for (size_t started = 0; started < kStartsAtOnce && !waiting_.empty(); ++started) {
+        curl_multi_add_handle(multi_, waiting_.front());
+        waiting_.pop_front();
+    }
+    nextStart_.reset();
+    if (!waiting_.empty()) nextStart_ = CurlTransfer::Clock::now() + std::chrono::milliseconds(1);
 }
 
 int CurlMulti::socketChanged(CURL*, curl_socket_t socket, int what, void* self, void*) {
@@ -85,6 +107,7 @@ void CurlMulti::socketReady(curl_socket_t socket, short revents) {
 void CurlMulti::timerFired() {
     timeout_.reset();
     timeoutDue_.reset();
+    if (nextStart_ && *nextStart_ <= CurlTransfer::Clock::now()) startWaiting();
     if (curlDeadline_ && *curlDeadline_ <= CurlTransfer::Clock::now()) {
         curlDeadline_.reset();
         int stillRunning = 0;
@@ -99,7 +122,10 @@ void CurlMulti::afterCurl() {
         auto it = running_.find(easy);
         toTell.push_back(std::move(it->second.onEvents));
         running_.erase(it);
-        curl_multi_remove_handle(multi_, easy);
+        if (const auto waiting = std::find(waiting_.begin(), waiting_.end(), easy); waiting != waiting_.end())
+            waiting_.erase(waiting);
+        else
+            curl_multi_remove_handle(multi_, easy);
     };
 
     int queued = 0;
@@ -123,11 +149,27 @@ void CurlMulti::afterCurl() {
         if (running.transfer->hasEvents()) toTell.push_back(running.onEvents);
     }
     armTimer();
-    for (auto& tell : toTell) tell();
+    tellInSlices(std::move(toTell));
+}
+
+void CurlMulti::tellInSlices(std::vector<std::function<void()>> toTell) {
+    // Each told transfer hands its data to its connection's delegate there and then: a page's pictures
+    // finishing together would hold the turn for all of them. Once the turn has run long, the rest
+    // are told on the next (told twice, a transfer finds nothing new the second time).
+    for (size_t i = 0; i < toTell.size(); ++i) {
+        if (i > 0 && NSRunLoop::mainRunLoop().turnIsLong()) {
+            std::vector<std::function<void()>> rest(std::make_move_iterator(toTell.begin() + static_cast<std::ptrdiff_t>(i)),
+                                                    std::make_move_iterator(toTell.end()));
+            NSRunLoop::mainRunLoop().enqueue([this, rest = std::move(rest)]() mutable { tellInSlices(std::move(rest)); });
+            return;
+        }
+        toTell[i]();
+    }
 }
 
 void CurlMulti::armTimer() {
     std::optional<CurlTransfer::Clock::time_point> due = curlDeadline_;
+    if (nextStart_ && (!due || *nextStart_ < *due)) due = nextStart_;
     for (auto& [easy, running] : running_) {
         auto deadline = running.transfer->deadline();
         if (!due || deadline < *due) due = deadline;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include <curl/curl.h>
 
@@ -44,6 +46,8 @@ private:
     void timerFired();
     // Collects ended and timed-out transfers, re-arms the timer, then tells the owners.
     void afterCurl();
+    void tellInSlices(std::vector<std::function<void()>> toTell);
+    void startWaiting();
     void armTimer();
 
     CURLM* multi_ = nullptr;
@@ -52,4 +56,6 @@ private:
     std::map<CURL*, Running> running_;
     std::unordered_map<curl_socket_t, uint64_t> sources_;   // socket -> run-loop source
     std::optional<CurlTransfer::Clock::time_point> curlDeadline_;
+    std::deque<CURL*> waiting_;                                     // added, not yet handed to curl
+    std::optional<CurlTransfer::Clock::time_point> nextStart_;     // when the next are handed over
 };

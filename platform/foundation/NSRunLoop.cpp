@@ -18,12 +18,14 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NSTimer.h"
+#include "platform/foundation/SliceClock.h"
 
 const NSRunLoopMode NSDefaultRunLoopMode = "kCFRunLoopDefaultMode";
 const NSRunLoopMode UITrackingRunLoopMode = "UITrackingRunLoopMode";
 const NSRunLoopMode NSRunLoopCommonModes = "kCFRunLoopCommonModes";
 
 namespace {
+
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -94,6 +96,8 @@ struct NSRunLoop::State {
     // Main thread only; shared so that removal inside a callback is safe.
     std::vector<std::pair<uint64_t, std::shared_ptr<std::function<void()>>>> beforeWaiting;
     uint64_t nextId = 1;
+    size_t firstSource = 0;   // where the next turn starts among the ready sources
+    double turnStarted = 0;   // on the slice clock
     uint64_t nextOrder = 1;
     std::deque<NSRunLoopMode> modes{NSDefaultRunLoopMode};   // main thread only
     std::atomic<bool> stopRequested = false;
@@ -383,11 +387,13 @@ void NSRunLoop::cancelRealTimeTimeout(uint64_t id) {
 
 bool NSRunLoop::fireRealTimeTimeouts() {
     bool fired = false;
+    // What falls due while these run waits for the next turn: a timeout that re-arms itself a moment
+    // ahead (curl's, handing transfers over a few at a time) would otherwise hold this turn for ever.
+    const auto now = SteadyClock::now();
     for (;;) {
         std::function<void()> callback;
         {
             std::lock_guard lock(state_->mutex);
-            auto now = SteadyClock::now();
             auto due = std::min_element(state_->timeouts.begin(), state_->timeouts.end(),
                                         [](const State::Timeout& a, const State::Timeout& b) { return a.due < b.due; });
             if (due == state_->timeouts.end() || due->due > now) break;
@@ -424,9 +430,19 @@ bool NSRunLoop::pollSources(double maxWait) {
         uint64_t count = 0;
         [[maybe_unused]] ssize_t r = read(state_->wakeFd, &count, sizeof count);
     }
+    // Dozens of transfers may be ready at once (a page's pictures), each callback taking its data and
+    // telling what it brought: past a slice of the thread's time, the rest wait for the next turn,
+    // where they are ready still, and the turn after starts where this one stopped.
     bool ran = false;
-    for (size_t i = 1; i < fds.size(); ++i) {
+    const size_t count = fds.size() - 1;
+    const size_t first = count ? state_->firstSource % count : 0;
+    for (size_t k = 0; k < count; ++k) {
+        const size_t i = 1 + (first + k) % count;
         if (!fds[i].revents) continue;
+        if (ran && turnIsLong()) {
+            state_->firstSource = first + k;
+            break;
+        }
         std::shared_ptr<SourceCallback> callback;
         {
             std::lock_guard lock(state_->mutex);
@@ -458,8 +474,13 @@ void NSRunLoop::removeBeforeWaitingObserver(uint64_t id) {
 
 // --- Running ------------------------------------------------------------------------------------
 
+bool NSRunLoop::turnIsLong() const {
+    return SliceClock::now() - state_->turnStarted >= kTurnSlice;
+}
+
 bool NSRunLoop::runOnce(double maxWait) {
     requireMainThread("runOnce");
+    state_->turnStarted = SliceClock::now();
     bool ran = drainMainQueue(false);
     ran |= fireDue();
     ran |= fireRealTimeTimeouts();

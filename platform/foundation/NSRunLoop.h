@@ -70,6 +70,12 @@ public:
     uint64_t addRealTimeTimeout(double seconds, std::function<void()> callback);
     void cancelRealTimeTimeout(uint64_t id);
 
+    // Work that may take long on the main thread (a page's pictures arriving together, a tile drawn)
+    // goes on over turns: it does a piece, and leaves the rest for the next turn once the turn has
+    // spent kTurnSlice seconds of the thread's time (SliceClock's; under a manual clock, never).
+    static constexpr double kTurnSlice = 0.004;
+    bool turnIsLong() const;
+
     // Running. runOnce processes what is ready (main queue, due timers, ready sources), waiting up to
     // maxWait real seconds for something to happen; it returns whether anything ran. runUntil pumps
     // until done() is true or realTimeout seconds of real time pass, and returns done(); it asks done()

@@ -9,6 +9,7 @@
 #include "platform/foundation/CurlTransfer.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSURLCache.h"
 
 namespace {
@@ -225,7 +226,15 @@ void NSURLConnection::deliverEvents() {
     if (delivering_) return;
     auto self = shared_from_this();
     delivering_ = true;
+    // A body of megabytes comes as hundreds of pieces in one turn: once the turn has run long, the
+    // rest are delivered on the next.
+    bool delivered = false;
     while (!cancelled_ && !ended_ && transfer_) {
+        if (delivered && NSRunLoop::mainRunLoop().turnIsLong()) {
+            DispatchQueue::main()->async([self] { self->deliverEvents(); });
+            break;
+        }
+        delivered = true;
         std::optional<CurlTransfer::Event> event = transfer_->takeEvent();
         if (!event) break;
         std::visit(Overloaded{

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/graphics/NSAttributedString.h"
 #include "platform/graphics/TextLayout.h"
@@ -33,6 +35,14 @@ double wholePoints(double length) {
 constexpr int kMostFairRetries = 2;
 // Seconds of the main thread's time a turn spends loading an answer's faces (at least one a turn).
 constexpr double kFaceSlice = 0.004;
+// The pictures a page waits for keep arriving for seconds from a slow server, each a few dozen
+// milliseconds after the last, and each laying the page out again costs the page process as much as
+// its first layout: a description of 200 pictures asked again at every arrival spent the whole of
+// its page's CPU ceiling and came back cut. What arrives is gathered for this long after the last
+// request it caused; once the page's requests have taken half its ceiling, for twice as long at
+// each request after, so that whatever the server's pace the last arrivals still find the page time
+// enough to be laid out whole. Everything having arrived asks at once.
+constexpr double kArrivalGap = 0.5;
 
 std::string faceKey(const WebDrawingList::Font& font) {
     return font.faceName + ' ' + std::to_string(std::clamp(font.points, 1, WebPagePainter::kMostPoints));
@@ -77,6 +87,8 @@ struct WebPageLayout::State : std::enable_shared_from_this<State> {
         }
         sheetsAsked = request.styleSheets.size();
         askedWidth = wholePoints(viewport.width);
+        arrivalsWaiting = false;
+        sentAt = std::chrono::steady_clock::now();
         ticket = WebContentProcess::shared().send(std::move(request), html, [weak = weak_from_this()](WebContentProcess::Outcome outcome) {
             if (auto self = weak.lock()) self->answered(std::move(outcome));
         });
@@ -84,6 +96,8 @@ struct WebPageLayout::State : std::enable_shared_from_this<State> {
 
     void answered(WebContentProcess::Outcome outcome) {
         ticket = 0;
+        // Real time, which is never less than the process's CPU time on the request.
+        spentSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - sentAt).count();
         if (outcome.answer && outcome.answer->page == page) {
             prepare(std::move(outcome.answer));
             return;
@@ -178,10 +192,42 @@ struct WebPageLayout::State : std::enable_shared_from_this<State> {
         // it waited for.
         if (resources->styleSheetsArrived().size() != sheetsAsked) askAgain = true;
         for (const auto& picture : resources->picturesArrived())
-            if (!picturesAsked.count(picture.URL) && awaited.count(picture.URL)) askAgain = true;
+            if (!picturesAsked.count(picture.URL) && awaited.count(picture.URL)) arrivalsWaiting = true;
         ++drawingSerial;
         if (askAgain) ask();
+        else if (arrivalsWaiting) askForArrivals();
         tell();
+    }
+
+    // Asks again for what has arrived that the page waits for, at the pace kArrivalGap sets.
+    void askForArrivals() {
+        arrivalsWaiting = true;
+        if (ticket != 0 || preparing || attempt == Attempt::GivenUp) return;   // the answer asks again
+        const double now = Clock::current()->now();
+        const bool late = spentSeconds >= limits.pageCpuSeconds / 2;
+        const double gap = late ? kArrivalGap * std::pow(2.0, std::min(lateAsks, 16)) : kArrivalGap;
+        if (!lastArrivalAsk || resources->loadsPending() == 0 || now - *lastArrivalAsk >= gap) {
+            if (arrivalAskDue) {
+                NSRunLoop::mainRunLoop().cancelPreviousPerformRequestsWithTarget(this);
+                arrivalAskDue = false;
+            }
+            lastArrivalAsk = now;
+            if (late) ++lateAsks;
+            ask();
+            return;
+        }
+        if (arrivalAskDue) return;
+        arrivalAskDue = true;
+        // In the common modes: a page scrolled meanwhile still gets its pictures.
+        NSRunLoop::mainRunLoop().performAfterDelay(
+            this, *lastArrivalAsk + gap - now,
+            [weak = weak_from_this()] {
+                auto self = weak.lock();
+                if (!self) return;
+                self->arrivalAskDue = false;
+                if (self->arrivalsWaiting) self->askForArrivals();
+            },
+            {NSRunLoopCommonModes});
     }
 
     void tell() {
@@ -216,10 +262,12 @@ struct WebPageLayout::State : std::enable_shared_from_this<State> {
 
     void update() {
         updateQueued = false;
-        const bool again = restyle || relayout;
+        const bool styled = restyle, again = relayout;
         const bool drawn = pictureCame;
         restyle = relayout = pictureCame = false;
-        if (again) ask();
+        // A page's sheets are few and style all of it: they are not gathered.
+        if (styled) ask();
+        else if (again) askForArrivals();
         if (drawn && ready) {
             ++drawingSerial;
             if (changedCall) {
@@ -239,6 +287,12 @@ struct WebPageLayout::State : std::enable_shared_from_this<State> {
     double askedWidth = -1;
     uint64_t ticket = 0;
     bool askAgain = false;
+    bool arrivalsWaiting = false;                  // arrived since the last request, and waited for
+    std::optional<double> lastArrivalAsk;          // when arrivals last asked, on the loop's clock
+    bool arrivalAskDue = false;
+    int lateAsks = 0;
+    double spentSeconds = 0;                       // the page's requests, from sending to answer
+    std::chrono::steady_clock::time_point sentAt;
     Attempt attempt = Attempt::Whole;
     int fairRetries = 0;
     bool failed = false;
@@ -279,6 +333,7 @@ WebPageLayout::WebPageLayout(std::shared_ptr<const std::string> html, std::strin
 
 WebPageLayout::~WebPageLayout() {
     if (state_->ticket) WebContentProcess::shared().cancel(state_->ticket);
+    if (state_->arrivalAskDue) NSRunLoop::mainRunLoop().cancelPreviousPerformRequestsWithTarget(state_.get());
 }
 
 void WebPageLayout::setReady(Changed ready) { state_->readyCall = std::move(ready); }
@@ -286,7 +341,7 @@ void WebPageLayout::setFailed(std::function<void(const std::string& reason)> fai
 bool WebPageLayout::failed() const { return state_->failed; }
 void WebPageLayout::setChanged(Changed changed) { state_->changedCall = std::move(changed); }
 bool WebPageLayout::isReady() const { return state_->ready; }
-bool WebPageLayout::isAsking() const { return state_->ticket != 0 || state_->updateQueued || state_->preparing; }
+bool WebPageLayout::isAsking() const { return state_->ticket != 0 || state_->updateQueued || state_->preparing || state_->arrivalAskDue; }
 uint64_t WebPageLayout::drawingSerial() const { return state_->drawingSerial; }
 
 void WebPageLayout::layOut(CGSize viewport) {

@@ -1,19 +1,6 @@
 #pragma once
 
-#include <time.h>
+#include "platform/foundation/SliceClock.h"
 
-#include "platform/foundation/Clock.h"
-
-// What the web view's work on the main thread is sliced by (a tile drawn, an answer's faces loaded):
-// the thread's own CPU time, which no other thread or process of a busy machine spends; under a
-// manual clock (tests) the clock's time, which stands still while the work is done, so that a test
-// sees it done in one go.
-class WebSliceClock {
-public:
-    static double now() {
-        if (Clock::current()->isManual()) return Clock::current()->now();
-        timespec spent{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spent);
-        return static_cast<double>(spent.tv_sec) + static_cast<double>(spent.tv_nsec) / 1e9;
-    }
-};
+// The web view's main-thread work is sliced as the run loop's is.
+using WebSliceClock = SliceClock;

@@ -503,11 +503,12 @@ TEST_F(WebPageDrawingTest, TilesDrawnInSlicesAreTheTilesDrawnInOneGo) {
 }
 
 // A description's pictures arrive one by one. Those whose box the page fixes (width and height given)
-// change nothing of its layout and are not waited for; an unsized one asks the page again, and what
-// arrives while a request is under way goes into one next request. The page ends up laid out whole,
-// as tall as when every picture is there at once.
+// change nothing of its layout and are not waited for; unsized ones ask the page again, what arrives
+// while a request is under way goes into one next request, and what arrives within half a second of
+// the last request it caused waits for the next. The page ends up laid out whole, as tall as when
+// every picture is there at once.
 TEST_F(WebPageDrawingTest, PicturesArrivingOneByOneAskThePageAgainABoundedNumberOfTimes) {
-    constexpr int kSized = 30, kUnsized = 4;
+    constexpr int kSized = 30, kUnsized = 20;
     std::string page = "<body style='margin: 0'>";
     for (int i = 0; i < kSized + kUnsized; ++i) {
         const std::string path = "/pictures/" + std::to_string(i) + ".png";
@@ -543,12 +544,12 @@ TEST_F(WebPageDrawingTest, PicturesArrivingOneByOneAskThePageAgainABoundedNumber
     // A tenth of a second at a time, each step's arrival taken up before the next.
     for (int step = 0; step < kSized + kUnsized; ++step) {
         clock->advance(0.1);
-        ASSERT_TRUE(settle([&] {
-            return standIn.dueHeldReplies() == 0 && !pageLayoutOf(*webView)->isAsking() && DispatchQueue::backgroundWorkCount() == 0;
-        }));
+        ASSERT_TRUE(settle([&] { return standIn.dueHeldReplies() == 0 && DispatchQueue::backgroundWorkCount() == 0; }));
     }
     ASSERT_TRUE(settle([&] { return pageLayoutOf(*webView)->resourceLoadsPending() == 0 && !pageLayoutOf(*webView)->isAsking(); }));
-    EXPECT_LE(WebContentProcess::shared().requestsSent() - sent, static_cast<uint64_t>(kUnsized)) << "one request for each unsized picture at most";
+    // The unsized pictures came over two seconds: a request at the first, one each half second after,
+    // and the last once everything is there.
+    EXPECT_LE(WebContentProcess::shared().requestsSent() - sent, 6u) << "arrivals gathered half a second at a time";
     EXPECT_EQ(pageHeight(), whole);
     EXPECT_FALSE(pageLayoutOf(*webView)->cut());
 }
