@@ -23,6 +23,7 @@
 #include <zlib.h>
 
 #include "platform/foundation/Settings.h"
+#include "platform/graphics/AreaAveragedCopy.h"
 #include "platform/graphics/BitmapPool.h"
 
 namespace {
@@ -195,9 +196,34 @@ bool interlacedPassesThere(const NSData& data, uint32_t width, uint32_t height, 
     return inflated >= needed;
 }
 
-// Kept free of C++ objects with destructors: libpng reports errors by longjmp. The transforms are
-// the ones Cairo's reader sets, so every kind of PNG (palette, grey, 16-bit, interlaced, tRNS) comes
-// out as it did; the pixels go straight into memory from the bitmap pool, taken as the rows come.
+// libpng's transforms for any kind of PNG (palette, grey, 16-bit, interlaced, tRNS), set after its
+// header is read: the ones Cairo's reader sets, so that every picture comes out as it did, as rows of
+// native ARGB32, premultiplied. How many passes the rows come in. Errors by longjmp, to the caller's
+// setjmp.
+int setPNGTransforms(png_structp png, png_infop info) {
+    png_uint_32 width = 0, height = 0;
+    int depth = 0, colourType = 0, interlace = 0;
+    png_get_IHDR(png, info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
+    if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (colourType == PNG_COLOR_TYPE_GRAY) png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+    if (depth == 16) png_set_strip_16(png);
+    if (depth < 8) png_set_packing(png);
+    if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+    const int passes = png_set_interlace_handling(png);
+    png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+    png_read_update_info(png, info);
+    png_get_IHDR(png, info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
+    if (depth != 8 || (colourType != PNG_COLOR_TYPE_RGB && colourType != PNG_COLOR_TYPE_RGB_ALPHA) ||
+        png_get_rowbytes(png, info) != size_t{width} * 4) {
+        png_longjmp(png, 1);
+    }
+    png_set_read_user_transform_fn(png, colourType == PNG_COLOR_TYPE_RGB_ALPHA ? premultiplyRow : opaqueRow);
+    return passes;
+}
+
+// Kept free of C++ objects with destructors: libpng reports errors by longjmp. The pixels go straight
+// into memory from the bitmap pool, taken as the rows come.
 cairo_surface_t* decodePNGInto(png_structp png, png_infop info, ReadCursor* read) {
     cairo_surface_t* volatile surface = nullptr;
     if (setjmp(png_jmpbuf(png))) {
@@ -214,18 +240,7 @@ cairo_surface_t* decodePNGInto(png_structp png, png_infop info, ReadCursor* read
         !interlacedPassesThere(*read->data, width, height, static_cast<unsigned>(depth * png_get_channels(png, info)))) {
         png_longjmp(png, 1);
     }
-    if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
-    if (colourType == PNG_COLOR_TYPE_GRAY) png_set_expand_gray_1_2_4_to_8(png);
-    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
-    if (depth == 16) png_set_strip_16(png);
-    if (depth < 8) png_set_packing(png);
-    if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
-    const int passes = png_set_interlace_handling(png);
-    png_set_filler(png, 0xff, PNG_FILLER_AFTER);
-    png_read_update_info(png, info);
-    png_get_IHDR(png, info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
-    if (depth != 8 || (colourType != PNG_COLOR_TYPE_RGB && colourType != PNG_COLOR_TYPE_RGB_ALPHA)) png_longjmp(png, 1);
-    png_set_read_user_transform_fn(png, colourType == PNG_COLOR_TYPE_RGB_ALPHA ? premultiplyRow : opaqueRow);
+    const int passes = setPNGTransforms(png, info);
 
     // Every pixel is written below, so the memory need not be cleared first.
     surface = BitmapPool::createSurfaceToDecode(static_cast<int>(width), static_cast<int>(height));
@@ -242,6 +257,30 @@ cairo_surface_t* decodePNGInto(png_structp png, png_infop info, ReadCursor* read
     png_read_end(png, info);
     cairo_surface_mark_dirty(surface);
     return surface;
+}
+
+// The same for a picture wanted smaller, its rows averaged down into `copy` as they come through
+// `row` (a row of the picture's pixels). Only pictures that are not interlaced come here: the rows of
+// an interlaced one come in seven passes, each over all of the picture, so they cannot be averaged
+// as they come. Kept free of C++ objects with destructors, as above: the caller owns `copy` and `row`.
+cairo_surface_t* decodePNGRowsInto(png_structp png, png_infop info, ReadCursor* read, AreaAveragedCopy* copy,
+                                   unsigned char* row, ImageCodec::Size picture) {
+    if (setjmp(png_jmpbuf(png))) return nullptr;
+    png_set_read_fn(png, read, pngRead);
+    png_read_info(png, info);
+    png_uint_32 width = 0, height = 0;
+    int depth = 0, colourType = 0, interlace = 0;
+    png_get_IHDR(png, info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
+    if (!withinPixelLimit(width, height) || ImageCodec::Size{width, height} != picture || interlace != PNG_INTERLACE_NONE) {
+        png_longjmp(png, 1);
+    }
+    if (setPNGTransforms(png, info) != 1 || !copy->usable()) png_longjmp(png, 1);
+    for (png_uint_32 y = 0; y < height; ++y) {
+        png_read_row(png, row, nullptr);
+        copy->addRow(row);
+    }
+    png_read_end(png, info);
+    return copy->take();
 }
 
 // --- Plain PNGs -----------------------------------------------------------------------------------
@@ -497,14 +536,42 @@ cairo_surface_t* plainPNG(const NSData& bytes) {
     return surface;
 }
 
-cairo_surface_t* decodePNG(const NSData& data) {
+// The picture's own size, from a header pngHeaderWithinLimit has read.
+ImageCodec::Size pngPictureSize(const NSData& data) { return {bigEndian32(data.data() + 16), bigEndian32(data.data() + 20)}; }
+
+// The size a PNG is decoded at to be drawn wantedWidth × wantedHeight: no larger than that either way,
+// nor than the picture, nor smaller than a pixel. An interlaced picture comes whole, to be averaged
+// down by the caller (decodePNGRowsInto says why), as does one cut short in its header, which libpng
+// refuses anyway.
+ImageCodec::Size pngDecodedSize(const NSData& data, uint32_t wantedWidth, uint32_t wantedHeight) {
+    const ImageCodec::Size picture = pngPictureSize(data);
+    constexpr size_t kInterlaceAt = 28;   // the last byte of IHDR's body
+    if (data.size() <= kInterlaceAt || data[kInterlaceAt] != PNG_INTERLACE_NONE) return picture;
+    return {std::clamp<uint32_t>(wantedWidth, 1, picture.width), std::clamp<uint32_t>(wantedHeight, 1, picture.height)};
+}
+
+cairo_surface_t* decodePNG(const NSData& data, uint32_t wantedWidth, uint32_t wantedHeight) {
     if (!pngHeaderWithinLimit(data)) return nullptr;
-    if (cairo_surface_t* plain = plainPNG(data)) return plain;
+    const ImageCodec::Size picture = pngPictureSize(data), size = pngDecodedSize(data, wantedWidth, wantedHeight);
+    const bool whole = size == picture;
+    if (whole) {
+        if (cairo_surface_t* plain = plainPNG(data)) return plain;
+    }
     ReadCursor read{&data};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngWarn);
     if (!png) return nullptr;
     png_infop info = png_create_info_struct(png);
-    cairo_surface_t* surface = info ? decodePNGInto(png, info, &read) : nullptr;
+    cairo_surface_t* surface = nullptr;
+    if (info && whole) {
+        surface = decodePNGInto(png, info, &read);
+    } else if (info) {
+        // One row of the picture is held at a time; its memory is taken only as libpng writes it.
+        // The copy's is taken as its rows are written.
+        const std::unique_ptr<unsigned char[]> row(new unsigned char[size_t{picture.width} * 4]);
+        AreaAveragedCopy copy(picture.width, picture.height,
+                              BitmapPool::createSurfaceToDecode(static_cast<int>(size.width), static_cast<int>(size.height)));
+        surface = decodePNGRowsInto(png, info, &read, &copy, row.get(), picture);
+    }
     png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
     return surface;
 }
@@ -858,14 +925,15 @@ cairo_surface_t* decodePlainPNG(const NSData& data) { return pngHeaderWithinLimi
 cairo_surface_t* decode(const NSData& data) { return decode(data, UINT32_MAX, UINT32_MAX); }
 
 cairo_surface_t* decode(const NSData& data, uint32_t wantedWidth, uint32_t wantedHeight) {
-    if (hasPrefix(data, {0x89, 'P', 'N', 'G'})) return decodePNG(data);
+    if (hasPrefix(data, {0x89, 'P', 'N', 'G'})) return decodePNG(data, wantedWidth, wantedHeight);
     if (hasPrefix(data, {0xFF, 0xD8})) return decodeJPEG(data, wantedWidth, wantedHeight);
     return nullptr;
 }
 
 std::optional<Size> decodedSize(const NSData& data, uint32_t wantedWidth, uint32_t wantedHeight) {
     std::optional<Size> size = headerSize(data);
-    if (!size || !hasPrefix(data, {0xFF, 0xD8})) return size;
+    if (!size) return size;
+    if (hasPrefix(data, {0x89, 'P', 'N', 'G'})) return pngDecodedSize(data, wantedWidth, wantedHeight);
     const uint64_t eighths = jpegEighths(size->width, size->height, wantedWidth, wantedHeight);
     return Size{static_cast<uint32_t>((size->width * eighths + 7) / 8), static_cast<uint32_t>((size->height * eighths + 7) / 8)};
 }

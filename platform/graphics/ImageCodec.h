@@ -26,8 +26,11 @@ struct Size {
 cairo_surface_t* decode(const NSData& data);
 // The same, for a picture to be drawn wantedWidth × wantedHeight pixels large: a JPEG comes at the
 // smallest of libjpeg's reduced sizes (an eighth of its own to the whole, in eighths) that is still at
-// least that large both ways, which takes a fraction of the whole picture's memory and time; a PNG
-// whole. The limits are those of the picture's own size, as decode() applies them.
+// least that large both ways, which takes a fraction of the whole picture's memory and time. A PNG
+// comes at the wanted size, never larger than the picture either way nor smaller than a pixel,
+// averaged down as AreaAveraging does it as its rows are read, so only a row of the picture is held;
+// an interlaced PNG, whose rows come in passes over the whole picture, comes whole. The limits are
+// those of the picture's own size, as decode() applies them.
 cairo_surface_t* decode(const NSData& data, uint32_t wantedWidth, uint32_t wantedHeight);
 // The size in pixels decode(data, wantedWidth, wantedHeight) gives, from the header alone; nothing
 // where headerSize() gives nothing.

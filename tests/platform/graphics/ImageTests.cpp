@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -22,6 +23,7 @@
 
 #include "tests/support/ui/PixelReading.h"
 #include "platform/foundation/Settings.h"
+#include "platform/graphics/AreaAveraging.h"
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/UIColor.h"
@@ -504,6 +506,8 @@ TEST(Image, APictureClaimingMorePixelsThanTheLimitIsRefusedFromItsHeader) {
         SCOPED_TRACE(c.name);
         const auto started = std::chrono::steady_clock::now();
         EXPECT_EQ(UIImage::imageWithData(c.data), nullptr);
+        // However small it is wanted: the copy would be small, the picture's decoding is not.
+        EXPECT_EQ(ImageCodec::decode(c.data, 100, 100), nullptr);
         EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 0.5);
     }
 }
@@ -552,7 +556,7 @@ TEST(Image, WhetherBytesAreAPictureIsReadFromTheHeader) {
 }
 
 // A JPEG drawn much smaller than it is decodes at a reduced size, as small as libjpeg makes it while
-// still at least as large as it is drawn; a PNG has no such sizes and comes whole.
+// still at least as large as it is drawn; a PNG comes at the size drawn.
 TEST(Image, AJPEGWantedSmallerDecodesAtTheSmallestReducedSizeStillLargeEnough) {
     const auto picture = [](CGSize size) { return checkerImage(size, 1, 8, {UIColor::redColor()}); };
     const NSData jpeg = UIImageJPEGRepresentation(picture(CGSizeMake(800, 600)), 0.9);
@@ -574,7 +578,7 @@ TEST(Image, AJPEGWantedSmallerDecodesAtTheSmallestReducedSizeStillLargeEnough) {
         {"as large", &jpeg, 800, 600, {800, 600}},
         {"larger than the picture", &jpeg, 1600, 1200, {800, 600}},
         {"an eighth, rounded up", &odd, 101, 76, {101, 76}},
-        {"a PNG", &png, 100, 75, {800, 600}},
+        {"a PNG", &png, 100, 75, {100, 75}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -835,9 +839,9 @@ struct PngKind {
     bool noise = false;               // 8-bit samples at random, many of them near each other
 };
 
-// A PNG of `kind`, 13 × 7, its samples a pattern that runs through every value of its depth, or noise.
-NSData writtenPNG(const PngKind& kind) {
-    constexpr png_uint_32 kWidth = 13, kHeight = 7;
+// A PNG of `kind`, 13 × 7 unless told, its samples a pattern that runs through every value of its
+// depth, or noise.
+NSData writtenPNG(const PngKind& kind, png_uint_32 width = 13, png_uint_32 height = 7) {
     NSData out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -855,7 +859,7 @@ NSData writtenPNG(const PngKind& kind) {
         nullptr);
     if (kind.filters) png_set_filter(png, PNG_FILTER_TYPE_BASE, kind.filters);
     if (kind.smallChunks) png_set_compression_buffer_size(png, 64);
-    png_set_IHDR(png, info, kWidth, kHeight, kind.depth, kind.colourType,
+    png_set_IHDR(png, info, width, height, kind.depth, kind.colourType,
                  kind.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     const int maximum = (1 << kind.depth) - 1;
@@ -879,7 +883,7 @@ NSData writtenPNG(const PngKind& kind) {
     if (kind.depth == 16) png_set_swap(png);   // the rows below hold native 16-bit samples
     const int channels = png_get_channels(png, info);
     const size_t rowBytes = png_get_rowbytes(png, info);
-    std::vector<std::vector<png_byte>> rows(kHeight, std::vector<png_byte>(rowBytes));
+    std::vector<std::vector<png_byte>> rows(height, std::vector<png_byte>(rowBytes));
     int sample = 0;
     // Mostly a few small levels, so that the Paeth predictor meets its ties (a tie between the sample
     // above and the upper left one needs three samples in step), now and then extremes, where sums
@@ -887,7 +891,7 @@ NSData writtenPNG(const PngKind& kind) {
     constexpr int kLevels[] = {0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 127, 128, 254, 255};
     std::mt19937 random(7);
     for (auto& row : rows) {
-        const int samples = static_cast<int>(kWidth) * channels;
+        const int samples = static_cast<int>(width) * channels;
         for (int s = 0; s < samples; ++s, sample += 7) {
             int value = sample % (maximum + 1);
             if (kind.noise) value = random() % 5 == 0 ? static_cast<int>(random() % 256) : kLevels[random() % std::size(kLevels)];
@@ -945,6 +949,27 @@ NSData cairoPixels(const NSData& png, int& width) {
     }
     cairo_surface_destroy(surface);
     return pixels;
+}
+
+using HeldSurface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+
+HeldSurface held(cairo_surface_t* surface) { return HeldSurface(surface, cairo_surface_destroy); }
+
+ImageCodec::Size sizeOf(cairo_surface_t* surface) {
+    return {static_cast<uint32_t>(cairo_image_surface_get_width(surface)), static_cast<uint32_t>(cairo_image_surface_get_height(surface))};
+}
+
+// The largest difference of any channel of any pixel between two ARGB32 surfaces of the same size,
+// in their premultiplied bytes.
+int largestDifference(cairo_surface_t* a, cairo_surface_t* b) {
+    int largest = 0;
+    const auto [width, height] = sizeOf(a);
+    for (uint32_t y = 0; y < height; ++y) {
+        const unsigned char* rowA = cairo_image_surface_get_data(a) + y * static_cast<size_t>(cairo_image_surface_get_stride(a));
+        const unsigned char* rowB = cairo_image_surface_get_data(b) + y * static_cast<size_t>(cairo_image_surface_get_stride(b));
+        for (size_t i = 0; i < size_t{width} * 4; ++i) largest = std::max(largest, std::abs(rowA[i] - rowB[i]));
+    }
+    return largest;
 }
 
 TEST(Image, EveryKindOfPNGDecodesAsCairosOwnReaderDecodesIt) {
@@ -1038,6 +1063,68 @@ TEST(Image, ADamagedPNGGivesAPictureOrNothingAsCairoDid) {
         int width = 0;
         cairoPixels(data, width);
         EXPECT_EQ(UIImage::imageWithData(data) == nullptr, width == 0);
+        EXPECT_EQ(held(ImageCodec::decode(data, 5, 3)) == nullptr, width == 0) << "wanted smaller";
+    }
+}
+
+// A PNG drawn smaller than it is comes at the size drawn, averaged down as its rows are read, with
+// the pixels of the whole picture averaged down, whatever its kind and shape. An interlaced one may
+// come larger, as decodedSize says, for the caller to average down as it does a JPEG.
+TEST(Image, APNGWantedSmallerComesAsTheWholePictureAveragedDown) {
+    const PngKind kinds[] = {
+        {"RGBA, 8 bits, noise", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false, 0, false, true},
+        {"RGB, 8 bits, noise", PNG_COLOR_TYPE_RGB, 8, false, false, 0, false, true},
+        {"RGB, 16 bits, a transparent colour", PNG_COLOR_TYPE_RGB, 16, false, true},
+        {"grey and alpha, 16 bits, noise", PNG_COLOR_TYPE_GRAY_ALPHA, 16, false, false, 0, false, true},
+        {"grey, 1 bit", PNG_COLOR_TYPE_GRAY, 1},
+        {"grey, 4 bits, a transparent grey", PNG_COLOR_TYPE_GRAY, 4, false, true},
+        {"palette, 4 bits, with alphas", PNG_COLOR_TYPE_PALETTE, 4, false, true},
+        {"RGBA, 8 bits, interlaced, noise", PNG_COLOR_TYPE_RGB_ALPHA, 8, true, false, 0, false, true},
+        {"palette, 8 bits, with alphas, interlaced", PNG_COLOR_TYPE_PALETTE, 8, true, true},
+    };
+    struct Shape {
+        const char* name;
+        uint32_t width, height;
+        uint32_t wantedWidth, wantedHeight;
+        ImageCodec::Size drawn;   // the size it comes at
+    };
+    const Shape shapes[] = {
+        {"wide", 403, 6, 9, 3, {9, 3}},
+        {"tall", 5, 397, 2, 11, {2, 11}},
+        {"exact multiples", 64, 48, 16, 12, {16, 12}},
+        {"odd sizes", 37, 23, 10, 9, {10, 9}},
+        {"narrower only", 41, 9, 7, 9, {7, 9}},
+        {"wanted larger one way", 40, 10, 8, 50, {8, 10}},
+        {"a column", 29, 17, 1, 17, {1, 17}},
+        {"one pixel", 29, 17, 1, 1, {1, 1}},
+        {"nothing wanted", 29, 17, 0, 0, {1, 1}},
+        {"as large", 13, 7, 13, 7, {13, 7}},
+        {"wanted larger", 13, 7, 100, 100, {13, 7}},
+    };
+    for (const PngKind& kind : kinds) {
+        for (const Shape& shape : shapes) {
+            SCOPED_TRACE(testing::Message() << kind.name << ", " << shape.name);
+            const NSData png = writtenPNG(kind, shape.width, shape.height);
+            const auto whole = held(ImageCodec::decode(png));
+            ASSERT_TRUE(whole);
+            const auto expected = held(AreaAveraging::scaledDown(whole.get(), static_cast<int>(shape.drawn.width),
+                                                                  static_cast<int>(shape.drawn.height)));
+            ASSERT_TRUE(expected);
+
+            auto decoded = held(ImageCodec::decode(png, shape.wantedWidth, shape.wantedHeight));
+            ASSERT_TRUE(decoded);
+            EXPECT_EQ(ImageCodec::decodedSize(png, shape.wantedWidth, shape.wantedHeight), sizeOf(decoded.get()));
+            if (!kind.interlaced) {
+                EXPECT_EQ(sizeOf(decoded.get()), shape.drawn);
+            }
+            if (sizeOf(decoded.get()) != shape.drawn) {
+                decoded = held(AreaAveraging::scaledDown(decoded.get(), static_cast<int>(shape.drawn.width),
+                                                          static_cast<int>(shape.drawn.height)));
+                ASSERT_TRUE(decoded);
+            }
+            ASSERT_EQ(sizeOf(decoded.get()), shape.drawn);
+            EXPECT_LE(largestDifference(decoded.get(), expected.get()), 1);
+        }
     }
 }
 
@@ -1269,9 +1356,24 @@ TEST(Image, APictureWhoseDataEndsEarlyTakesOnlyTheMemoryOfTheRowsItHad) {
         resetPeakResident();
         const size_t before = residentBytes("VmRSS:");
         EXPECT_EQ(UIImage::imageWithData(c.data), nullptr);
+        EXPECT_EQ(ImageCodec::decode(c.data, 64, 64), nullptr);
         // The rows it had, and a few huge pages' worth of slack for memory taken ahead of the rows.
         EXPECT_LT(residentBytes("VmHWM:") - before, c.rows * 4096 * 4 + 8 * 1024 * 1024);
     }
+}
+
+// A picture at the pixel limit (64 MB decoded whole) drawn as a strip holds a row of itself and the
+// strip while decoded, as a web page's background does.
+TEST(Image, APNGWantedSmallerHoldsARowOfItselfNotTheWholePicture) {
+    const NSData png = blackPNG(4096, 4096);
+    resetPeakResident();
+    const size_t before = residentBytes("VmRSS:");
+    auto strip = held(ImageCodec::decode(png, 249, 16));
+    EXPECT_LT(residentBytes("VmHWM:") - before, 8 * 1024 * 1024);
+    ASSERT_TRUE(strip);
+    EXPECT_EQ(sizeOf(strip.get()), (ImageCodec::Size{249, 16}));
+    const auto image = std::make_shared<UIImage>(strip.release(), 1, UIImageOrientation::Up);
+    EXPECT_TRUE(near(pixelAt(image->bgraPixels(), 249, 248, 15), kBlack, 0));
 }
 
 }  // namespace
