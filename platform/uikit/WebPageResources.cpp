@@ -143,6 +143,8 @@ std::shared_ptr<UIImage> WebPageResources::drawable(const std::string& url, CGSi
         bitmap = entry->bitmaps.end() - 1;
     }
     bitmap->box = placed(box);
+    entry->box = bitmap->box;
+    if (entry->bytesHeld) WebPictureBudget::shared().drawn(entry->bytesHeld, entry->box);
     if (bitmap->image) {
         WebPictureBudget::shared().drawn(bitmap->held, bitmap->box);
         return bitmap->image;
@@ -235,8 +237,8 @@ void WebPageResources::loaded(const std::string& url, NSData body) {
     // Two of the largest pictures a page may load, so that most pages never load one twice.
     if (bytesKept_ + body.size() <= 2 * limits_.imageBytes) {
         bytesKept_ += body.size();
-        entry.kept = true;
-        entry.bytes = std::make_shared<const NSData>(std::move(body));
+        entry.kept = body.size();
+        keep(url, entry, std::move(body));
     }
     arrivals_.push_back(url);
     if (arrived_) arrived_(Kind::Image, url);
@@ -247,10 +249,29 @@ void WebPageResources::reloaded(const std::string& url, Entry& entry, NSData bod
     entry.reloading = false;
     // Another picture under the same address would not be the one the page was laid out and counted with.
     if (ImageCodec::headerSize(body) != std::optional<ImageCodec::Size>(entry.size)) return giveUp(entry);
-    entry.bytes = std::make_shared<const NSData>(std::move(body));
+    // Kept again where the page keeps this picture's bytes: the budget let them go, not the page.
+    if (entry.kept) keep(url, entry, std::move(body));
+    else entry.bytes = std::make_shared<const NSData>(std::move(body));
     for (Bitmap& bitmap : entry.bitmaps)
         if (bitmap.making) decode(url, entry, bitmap);
     if (!entry.kept) entry.bytes.reset();
+}
+
+void WebPageResources::keep(const std::string& url, Entry& entry, NSData body) {
+    const size_t size = body.size();
+    entry.bytes = std::make_shared<const NSData>(std::move(body));
+    entry.bytesHeld = WebPictureBudget::shared().keep(budgetPage_, size, entry.box, [weak = weak_from_this(), url] {
+        if (auto self = weak.lock()) self->letBytesGo(url);
+    });
+}
+
+// The budget took them back (never while a decode reads them): a bitmap of the picture wanted after
+// this loads it again.
+void WebPageResources::letBytesGo(const std::string& url) {
+    const auto found = entries_.find(url);
+    if (found == entries_.end()) return;
+    found->second.bytes.reset();
+    found->second.bytesHeld = 0;
 }
 
 void WebPageResources::failed(const std::string& url) {
@@ -282,6 +303,7 @@ void WebPageResources::decode(const std::string& url, Entry& entry, Bitmap& bitm
     const size_t bytes = bytesOf(decoded) + (decoded == size ? 0 : bytesOf(size));
     WebPictureBudget::shared().decode(WebPictureBudget::Decode{
         .page = budgetPage_,
+        .reads = entry.bytesHeld,
         .bytes = bytes,
         .make = [data = entry.bytes, size, decoded, whole]() -> std::shared_ptr<UIImage> {
             cairo_surface_t* picture = whole ? ImageCodec::decode(*data) : ImageCodec::decode(*data, size.width, size.height);
@@ -337,8 +359,10 @@ void WebPageResources::letGo(const std::string& url, ImageCodec::Size size) {
 // what is held of it stays until the budget lets it go.
 void WebPageResources::giveUp(Entry& entry) {
     entry.broken = true;
-    if (entry.kept) bytesKept_ -= entry.bytes ? entry.bytes->size() : 0;
-    entry.kept = false;
+    bytesKept_ -= entry.kept;
+    entry.kept = 0;
+    if (entry.bytesHeld) WebPictureBudget::shared().release(entry.bytesHeld);
+    entry.bytesHeld = 0;
     entry.bytes.reset();
     std::erase_if(entry.bitmaps, [](const Bitmap& bitmap) { return !bitmap.image; });
 }

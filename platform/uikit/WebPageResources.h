@@ -29,8 +29,11 @@ class UIImage;
 // out with, and it is counted against the page's pixels there, before anything is decoded; one past
 // them, or past ImageCodec's own limit, fails. Its bitmaps are made only when the page is drawn,
 // each at the size it is drawn, off the main thread (WebPictureBudget), and held within the app's
-// budget of decoded pictures; its encoded bytes are kept to make them again (as far as twice a
-// picture's byte limit for the page; past that it is loaded again when a bitmap of it is wanted).
+// budget of decoded pictures; its encoded bytes are kept to make them again, as far as twice a
+// picture's byte limit for the page and within the app's budget of encoded bytes, which lets those
+// farthest from the screen go first. A picture whose bytes are not kept is loaded again when a bitmap
+// of it is wanted (the URL cache may answer), its size from its header staying what the page was laid
+// out with.
 class WebPageResources : public std::enable_shared_from_this<WebPageResources> {
 public:
     // Image: a picture's size is known. Drawable: one of its bitmaps is ready (drawable() gives it).
@@ -92,7 +95,9 @@ private:
         std::string styleSheet;
         ImageCodec::Size size;                  // a picture's, from its header
         std::shared_ptr<const NSData> bytes;    // kept, or until its decodes have them
-        bool kept = false;
+        size_t kept = 0;                        // its share of the bytes the page keeps, if it has one
+        uint64_t bytesHeld = 0;                 // their place in the budget, while kept there
+        CGRect box = CGRectNull;                // where the page last asked for it
         bool reloading = false;
         bool broken = false;                    // its bytes did not decode as their header said
         std::vector<Bitmap> bitmaps;            // one for each size it is drawn at
@@ -106,6 +111,8 @@ private:
     void decode(const std::string& url, Entry& entry, Bitmap& bitmap);
     void made(const std::string& url, ImageCodec::Size size, std::shared_ptr<UIImage> image);
     void letGo(const std::string& url, ImageCodec::Size size);
+    void keep(const std::string& url, Entry& entry, NSData body);
+    void letBytesGo(const std::string& url);
     void giveUp(Entry& entry);
 
     std::string userAgent_;

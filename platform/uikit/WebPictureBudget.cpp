@@ -18,11 +18,12 @@ std::atomic<size_t> mostDecoding{0};
 
 }  // namespace
 
-// One decode under way. Its end gives back its place and its bytes on the main thread, whether its
-// picture is taken up there or dropped with the main queue's blocks.
+// One decode under way. Its end gives back its place, its bytes and the encoded bytes it read on the
+// main thread, whether its picture is taken up there or dropped with the main queue's blocks.
 class WebPictureBudget::Running {
 public:
-    Running(size_t bytes, std::function<void(std::shared_ptr<UIImage>)> made) : bytes_(bytes), made_(std::move(made)) {}
+    Running(size_t bytes, uint64_t reads, std::function<void(std::shared_ptr<UIImage>)> made)
+        : bytes_(bytes), reads_(reads), made_(std::move(made)) {}
     ~Running() { end(); }
     Running(const Running&) = delete;
     Running& operator=(const Running&) = delete;
@@ -37,10 +38,11 @@ private:
     void end() {
         if (ended_) return;
         ended_ = true;
-        WebPictureBudget::shared().finished(bytes_);
+        WebPictureBudget::shared().finished(bytes_, reads_);
     }
 
     size_t bytes_ = 0;
+    uint64_t reads_ = 0;
     std::function<void(std::shared_ptr<UIImage>)> made_;
     bool ended_ = false;
 };
@@ -58,6 +60,11 @@ void WebPictureBudget::setLimit(size_t bytes) {
     makeRoom(0);
 }
 
+void WebPictureBudget::setEncodedLimit(size_t bytes) {
+    encodedLimit_ = bytes;
+    makeRoom(0, true);
+}
+
 uint64_t WebPictureBudget::addPage() {
     const uint64_t page = ++lastId_;
     pages_[page] = std::nullopt;
@@ -69,15 +76,16 @@ void WebPictureBudget::setShown(uint64_t page, std::optional<CGRect> shown) {
     if (found == pages_.end()) return;
     found->second = shown;
     makeRoom(0);
+    makeRoom(0, true);
 }
 
 void WebPictureBudget::removePage(uint64_t page) {
     pages_.erase(page);
-    std::erase_if(bitmaps_, [&](const auto& entry) {
-        if (entry.second.page != page) return false;
-        held_ -= entry.second.bytes;
-        return true;
-    });
+    for (auto it = held_.begin(); it != held_.end();) {
+        if (it->second.page == page) forget(it++);
+        else ++it;
+    }
+    // What its waiting decodes were to read went with it.
     std::erase_if(waiting_, [&](const Decode& decode) {
         if (decode.page != page) return false;
         DispatchQueue::endOutsideWork();
@@ -88,21 +96,50 @@ void WebPictureBudget::removePage(uint64_t page) {
 uint64_t WebPictureBudget::hold(uint64_t page, size_t bytes, CGRect box, std::function<void()> letGo) {
     if (!pages_.count(page)) return 0;
     const uint64_t bitmap = ++lastId_;
-    bitmaps_[bitmap] = Bitmap{page, bytes, box, ++drawings_, std::move(letGo)};
-    held_ += bytes;
+    held_[bitmap] = Held{.page = page, .bytes = bytes, .box = box, .lastDrawn = ++drawings_, .letGo = std::move(letGo)};
+    ++bitmaps_.count;
+    bitmaps_.bytes += bytes;
     noteHeld();
     return bitmap;
 }
 
-void WebPictureBudget::drawn(uint64_t bitmap, CGRect box) {
-    const auto found = bitmaps_.find(bitmap);
-    if (found == bitmaps_.end()) return;
+uint64_t WebPictureBudget::keep(uint64_t page, size_t bytes, CGRect box, std::function<void()> letGo) {
+    if (!pages_.count(page)) return 0;
+    makeRoom(bytes, true);
+    const uint64_t encoded = ++lastId_;
+    held_[encoded] =
+        Held{.page = page, .encoded = true, .bytes = bytes, .box = box, .lastDrawn = ++drawings_, .letGo = std::move(letGo)};
+    ++encoded_.count;
+    encoded_.bytes += bytes;
+    noteHeld();
+    return encoded;
+}
+
+void WebPictureBudget::release(uint64_t encoded) {
+    if (const auto found = held_.find(encoded); found != held_.end()) forget(found);
+}
+
+void WebPictureBudget::forget(std::map<uint64_t, Held>::iterator held) {
+    Count& count = held->second.encoded ? encoded_ : bitmaps_;
+    --count.count;
+    count.bytes -= held->second.bytes;
+    held_.erase(held);
+}
+
+void WebPictureBudget::drawn(uint64_t held, CGRect box) {
+    const auto found = held_.find(held);
+    if (found == held_.end()) return;
     found->second.box = box;
     found->second.lastDrawn = ++drawings_;
 }
 
 void WebPictureBudget::decode(Decode decode) {
     if (!pages_.count(decode.page)) return;
+    if (const auto read = held_.find(decode.reads); read != held_.end() && read->second.encoded) {
+        ++read->second.readers;
+    } else {
+        decode.reads = 0;
+    }
     waiting_.push_back(std::move(decode));
     DispatchQueue::beginOutsideWork();
     start();
@@ -116,7 +153,7 @@ void WebPictureBudget::start() {
         running_ += next.bytes;
         ++decodesRunning_;
         noteHeld();
-        auto running = std::make_shared<Running>(next.bytes, std::move(next.made));
+        auto running = std::make_shared<Running>(next.bytes, next.reads, std::move(next.made));
         DispatchQueue::global()->async([running = std::move(running), make = std::move(next.make)]() mutable {
             const size_t now = ++decodingNow;
             for (size_t most = mostDecoding.load(); now > most && !mostDecoding.compare_exchange_weak(most, now);) {
@@ -133,52 +170,72 @@ void WebPictureBudget::start() {
     }
 }
 
-void WebPictureBudget::finished(size_t bytes) {
+void WebPictureBudget::finished(size_t bytes, uint64_t reads) {
     running_ -= bytes;
     --decodesRunning_;
+    unread(reads);
 }
 
-double WebPictureBudget::distance(const Bitmap& bitmap) const {
-    const auto page = pages_.find(bitmap.page);
-    if (page == pages_.end() || !page->second || CGRectIsNull(bitmap.box)) return std::numeric_limits<double>::infinity();
+void WebPictureBudget::unread(uint64_t encoded) {
+    const auto found = held_.find(encoded);
+    if (found == held_.end() || found->second.readers == 0) return;
+    // Bytes kept past the limit for their decodes go once those have them no more.
+    if (--found->second.readers == 0) makeRoom(0, true);
+}
+
+double WebPictureBudget::distance(const Held& held) const {
+    const auto page = pages_.find(held.page);
+    // A page shown nowhere is farthest; next, what its shown page has not drawn anywhere known.
+    if (page == pages_.end() || !page->second) return std::numeric_limits<double>::infinity();
+    if (CGRectIsNull(held.box)) return std::numeric_limits<double>::max();
     const CGRect& shown = *page->second;
-    const CGRect& box = bitmap.box;
+    const CGRect& box = held.box;
     const double across = std::max({0.0, CGRectGetMinX(shown) - CGRectGetMaxX(box), CGRectGetMinX(box) - CGRectGetMaxX(shown)});
     const double down = std::max({0.0, CGRectGetMinY(shown) - CGRectGetMaxY(box), CGRectGetMinY(box) - CGRectGetMaxY(shown)});
     return std::hypot(across, down);
 }
 
-void WebPictureBudget::makeRoom(size_t more) {
-    while (held_ + running_ + more > limit_) {
-        auto victim = bitmaps_.end();
+bool WebPictureBudget::onScreen(const Held& held) const {
+    const auto page = pages_.find(held.page);
+    return page != pages_.end() && page->second && !CGRectIsNull(held.box) && CGRectIntersectsRect(held.box, *page->second);
+}
+
+void WebPictureBudget::makeRoom(size_t more, bool encoded) {
+    const size_t limit = encoded ? encodedLimit_ : limit_;
+    while ((encoded ? encoded_.bytes : bitmaps_.bytes + running_) + more > limit) {
+        auto victim = held_.end();
         double farthest = -1;
-        for (auto it = bitmaps_.begin(); it != bitmaps_.end(); ++it) {
-            const Bitmap& bitmap = it->second;
-            const auto page = pages_.find(bitmap.page);
-            const bool onScreen = page != pages_.end() && page->second && !CGRectIsNull(bitmap.box) &&
-                                  CGRectIntersectsRect(bitmap.box, *page->second);
-            if (onScreen) continue;
-            const double d = distance(bitmap);
-            if (d > farthest || (d == farthest && bitmap.lastDrawn < victim->second.lastDrawn)) {
+        for (auto it = held_.begin(); it != held_.end(); ++it) {
+            const Held& held = it->second;
+            if (held.encoded != encoded || held.readers > 0 || onScreen(held)) continue;
+            const double d = distance(held);
+            if (d > farthest || (d == farthest && held.lastDrawn < victim->second.lastDrawn)) {
                 victim = it;
                 farthest = d;
             }
         }
-        if (victim == bitmaps_.end()) return;
+        if (victim == held_.end()) return;
         std::function<void()> letGo = std::move(victim->second.letGo);
-        held_ -= victim->second.bytes;
-        bitmaps_.erase(victim);
+        forget(victim);
         if (letGo) letGo();
     }
 }
 
-void WebPictureBudget::noteHeld() { mostHeld_ = std::max(mostHeld_, held_ + running_); }
+void WebPictureBudget::noteHeld() {
+    bitmaps_.most = std::max(bitmaps_.most, bitmaps_.bytes + running_);
+    encoded_.most = std::max(encoded_.most, encoded_.bytes);
+}
 
 void WebPictureBudget::resetForTesting() {
     NSRunLoop::mainRunLoop().runUntil([this] { return decodesRunning_ == 0; }, 60.0);
-    for (size_t i = 0; i < waiting_.size(); ++i) DispatchQueue::endOutsideWork();
+    for (const Decode& decode : waiting_) {
+        DispatchQueue::endOutsideWork();
+        if (const auto read = held_.find(decode.reads); read != held_.end()) --read->second.readers;
+    }
     waiting_.clear();
     limit_ = kDefaultLimit;
-    mostHeld_ = held_ + running_;
+    encodedLimit_ = kDefaultEncodedLimit;
+    bitmaps_.most = bitmaps_.bytes + running_;
+    encoded_.most = encoded_.bytes;
     mostDecoding = 0;
 }

@@ -336,4 +336,141 @@ TEST_F(WebPageResourcesTest, ABitmapLetGoIsMadeAgainWhenAskedFromTheBytesKeptOrL
     EXPECT_LE(budget.mostBytesHeld(), budget.limit());
 }
 
+// Past the budget of kept bytes, those of a page shown nowhere go first, even drawn last, and ahead
+// of a shown page's pictures not drawn yet. Drawn again once its page shows, such a picture is
+// loaded again and decoded when it comes; until then the page has nothing to draw it with.
+TEST_F(WebPageResourcesTest, BytesOfAPageShownNowhereGoFirstAndAreLoadedAgainWhenItIsDrawnAgain) {
+    const uint32_t colours[] = {0xD02020, 0x20A040, 0x2040D0, 0xE0C020};
+    const char* paths[] = {"/front0.png", "/front1.png", "/back0.png", "/back1.png"};
+    size_t sizes[4];
+    for (size_t i = 0; i < 4; ++i) {
+        const std::string bytes = pictureBytes(120, 90, colours[i], colours[i]);
+        sizes[i] = bytes.size();
+        serve(paths[i], bytes);
+    }
+    const auto front = newPage(), back = newPage();
+    const CGRect screen = CGRectMake(0, 0, 320, 480);
+    front->setShown(screen);
+    back->setShown(screen);
+    const auto pageOf = [&](size_t i) { return i < 2 ? front : back; };
+    for (size_t i = 0; i < 4; ++i) load(*pageOf(i), paths[i]);
+    // The page behind draws its pictures on its screen, then a screen pushed over it hides it.
+    for (size_t i = 2; i < 4; ++i) ASSERT_NE(drawn(*back, paths[i], CGSizeMake(120, 90), CGRectMake(0, 100.0 * i, 120, 90)), nullptr);
+    back->setShown(std::nullopt);
+    EXPECT_EQ(budget.encodedBytesHeld(), sizes[0] + sizes[1] + sizes[2] + sizes[3]);
+
+    budget.setEncodedLimit(sizes[0] + sizes[1] + sizes[3]);
+    EXPECT_EQ(budget.encodedBytesHeld(), sizes[0] + sizes[1] + sizes[3]) << "the one drawn least lately goes first";
+    budget.setEncodedLimit(sizes[0] + sizes[1]);
+    EXPECT_EQ(budget.encodedBytesHeld(), sizes[0] + sizes[1]);
+    // Their bitmaps go too, as they would past the budget of bitmaps; the size the page was laid out
+    // with stays.
+    budget.setLimit(0);
+    EXPECT_EQ(back->picturesDecoded(), 0u);
+    EXPECT_EQ(back->picturesArrived().size(), 2u);
+    EXPECT_EQ(back->picturesArrived()[1].size, CGSizeMake(120, 90));
+
+    budget.setLimit(WebPictureBudget::kDefaultLimit);
+    budget.setEncodedLimit(WebPictureBudget::kDefaultEncodedLimit);
+    back->setShown(screen);
+    for (size_t i = 2; i < 4; ++i) {
+        SCOPED_TRACE(paths[i]);
+        const CGRect box = CGRectMake(0, 100.0 * i, 120, 90);
+        EXPECT_EQ(back->drawable(url(paths[i]), CGSizeMake(120, 90), box), nullptr) << "nothing until it comes";
+        const auto bitmap = drawn(*back, paths[i], CGSizeMake(120, 90), box);
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_TRUE(near(bitmapPixel(*bitmap, 60, 45), opaquePixelOf(colours[i]))) << bitmapPixel(*bitmap, 60, 45);
+        EXPECT_EQ(standIn.requestsTo(paths[i]).size(), 2u);
+    }
+    // Kept again, and the front page's were kept throughout: drawn, none is loaded again.
+    EXPECT_EQ(budget.encodedBytesHeld(), sizes[0] + sizes[1] + sizes[2] + sizes[3]);
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(paths[i]);
+        ASSERT_NE(drawn(*pageOf(i), paths[i], CGSizeMake(30, 20), CGRectMake(0, 100.0 * i, 30, 20)), nullptr);
+        EXPECT_EQ(standIn.requestsTo(paths[i]).size(), i < 2 ? 1u : 2u);
+    }
+}
+
+// A decode holds the bytes it reads until it ends, and a picture on screen may be drawn at another
+// size at any time: neither's bytes are let go, whatever the limit, and they count while held.
+TEST_F(WebPageResourcesTest, BytesADecodeReadsOrAPictureOnScreenShowsAreNeverLetGo) {
+    const uint32_t colours[] = {0xD02020, 0x20A040, 0x2040D0, 0xE0C020};
+    const auto page = newPage();
+    page->setShown(CGRectMake(0, 0, 320, 480));
+    size_t sizes[4];
+    const auto path = [](size_t i) { return "/p" + std::to_string(i) + ".png"; };
+    // The first on screen, the others far below it.
+    const auto box = [](size_t i) { return CGRectMake(0, i == 0 ? 0 : 2000.0 * i, 120, 90); };
+    for (size_t i = 0; i < 4; ++i) {
+        const std::string bytes = pictureBytes(120, 90, colours[i], colours[i]);
+        sizes[i] = bytes.size();
+        serve(path(i), bytes);
+        load(*page, path(i));
+    }
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(page->drawable(url(path(i)), CGSizeMake(120, 90), box(i)), nullptr);
+    ASSERT_EQ(budget.decodesRunning() + budget.decodesWaiting(), 4u);
+    budget.setEncodedLimit(0);
+    EXPECT_EQ(budget.encodedBytesHeld(), sizes[0] + sizes[1] + sizes[2] + sizes[3]) << "all are being read or waited for";
+
+    ASSERT_TRUE(loop.runUntil([&] {
+        return std::count_if(told.begin(), told.end(), [](const auto& t) { return t.first == Kind::Drawable; }) == 4;
+    }));
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const auto bitmap = page->drawable(url(path(i)), CGSizeMake(120, 90), box(i));
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_TRUE(near(bitmapPixel(*bitmap, 60, 45), opaquePixelOf(colours[i]))) << bitmapPixel(*bitmap, 60, 45);
+        EXPECT_EQ(standIn.requestsTo(path(i)).size(), 1u);
+    }
+    EXPECT_EQ(budget.encodedBytesHeld(), sizes[0]) << "read, those off screen went";
+    // Drawn smaller on screen, it is made from the bytes kept.
+    ASSERT_NE(drawn(*page, path(0), CGSizeMake(30, 20), box(0)), nullptr);
+    EXPECT_EQ(standIn.requestsTo(path(0)).size(), 1u);
+    page->setShown(std::nullopt);
+    EXPECT_EQ(budget.encodedBytesHeld(), 0u);
+}
+
+// Goods screens pushed one over another, each with a description of photos drawn on its screen:
+// what their pages keep of the photos' bytes stays within the budget, and the page in front keeps
+// all of its own.
+TEST_F(WebPageResourcesTest, ManyPagesOfPhotosKeepTheirBytesWithinTheBudget) {
+    constexpr size_t kPages = 6, kPhotos = 4;
+    const auto path = [](size_t page, size_t photo) { return "/goods" + std::to_string(page) + "/" + std::to_string(photo) + ".jpg"; };
+    size_t all = 0;
+    for (size_t p = 0; p < kPages; ++p) {
+        for (size_t i = 0; i < kPhotos; ++i) {
+            const std::string bytes = pictureBytes(300, 400, 0x101010 * (p + 1), 0x0F0F0F * (i + 3), true);
+            all += bytes.size();
+            serve(path(p, i), bytes, "image/jpeg");
+        }
+    }
+    const size_t limit = all / 3;   // two pages' photos, about
+    budget.setEncodedLimit(limit);
+    const CGRect screen = CGRectMake(0, 0, 320, 480);
+    const auto box = [](size_t photo) { return CGRectMake(0, 120.0 * static_cast<double>(photo), 90, 120); };
+    std::vector<std::shared_ptr<WebPageResources>> screens;
+    for (size_t p = 0; p < kPages; ++p) {
+        if (!screens.empty()) screens.back()->setShown(std::nullopt);
+        screens.push_back(newPage());
+        screens.back()->setShown(screen);
+        for (size_t i = 0; i < kPhotos; ++i) load(*screens.back(), path(p, i));
+        for (size_t i = 0; i < kPhotos; ++i) ASSERT_NE(drawn(*screens.back(), path(p, i), CGSizeMake(90, 120), box(i)), nullptr);
+        EXPECT_LE(budget.encodedBytesHeld(), limit);
+    }
+    EXPECT_LE(budget.mostEncodedBytesHeld(), limit);
+    EXPECT_LE(budget.mostBytesHeld(), budget.limit());
+
+    // Drawn at another size, the front page's photos are made from their bytes; the first page's
+    // are loaded again.
+    for (size_t i = 0; i < kPhotos; ++i) {
+        ASSERT_NE(drawn(*screens.back(), path(kPages - 1, i), CGSizeMake(45, 60), box(i)), nullptr);
+        EXPECT_EQ(standIn.requestsTo(path(kPages - 1, i)).size(), 1u) << i;
+    }
+    screens.back()->setShown(std::nullopt);
+    screens.front()->setShown(screen);
+    ASSERT_NE(drawn(*screens.front(), path(0, 0), CGSizeMake(45, 60), box(0)), nullptr);
+    EXPECT_EQ(standIn.requestsTo(path(0, 0)).size(), 2u);
+    EXPECT_LE(budget.mostEncodedBytesHeld(), limit);
+}
+
 }  // namespace
