@@ -9,6 +9,8 @@
 
 namespace {
 
+// The most bytes of a body that one event carries.
+constexpr size_t kMostMergedBytes = 64 * 1024;
 
 bool sameText(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -197,9 +199,10 @@ size_t CurlTransfer::onBody(char* buffer, size_t size, size_t count, void* self)
     transfer->emitResponse();
     transfer->touch();
     auto* bytes = reinterpret_cast<const uint8_t*>(buffer);
-    // Pieces that arrive between two deliveries go out as one.
+    // Pieces that arrive between two deliveries go out as one, up to a size that delivering takes
+    // moments: a photo read in one go, as one piece, was copied whole and grown again and again.
     if (!transfer->events_.empty()) {
-        if (auto* last = std::get_if<Data>(&transfer->events_.back())) {
+        if (auto* last = std::get_if<Data>(&transfer->events_.back()); last && last->bytes.size() + length <= kMostMergedBytes) {
             last->bytes.insert(last->bytes.end(), bytes, bytes + length);
             return length;
         }

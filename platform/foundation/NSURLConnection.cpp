@@ -245,6 +245,9 @@ void NSURLConnection::deliverEvents() {
                            gathering_ = !answeredFromCache_ && mayBeCached(request_, e.response) &&
                                         (e.response.expectedContentLength() < 0 ||
                                          fitsTheCache(static_cast<size_t>(e.response.expectedContentLength())));
+                           // Grown as it came, a body of megabytes was copied again at every doubling.
+                           if (gathering_ && e.response.expectedContentLength() > 0)
+                               body_.reserve(static_cast<size_t>(e.response.expectedContentLength()));
                            if (delegate_) delegate_->didReceiveResponse(*this, e.response);
                        },
                        [&](CurlTransfer::Data& e) {
