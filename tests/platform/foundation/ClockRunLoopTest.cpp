@@ -1,9 +1,12 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -332,6 +335,73 @@ TEST_F(PipeSourceTest, UpdatedEventsChooseWhatWakesTheSource) {
     loop.runOnce(0);
     EXPECT_EQ(calls, 1);
     loop.removeSource(id);
+}
+
+// Spends the thread's own time, as a callback with much to do would.
+void spendThreadTime(double seconds) {
+    const auto now = [] {
+        timespec spent{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spent);
+        return static_cast<double>(spent.tv_sec) + static_cast<double>(spent.tv_nsec) / 1e9;
+    };
+    const double until = now() + seconds;
+    while (now() < until) {
+    }
+}
+
+// Sources ready together, each with more to do than a turn's slice: on the real clock each turn
+// runs one and leaves the rest ready for the next, starting where the last stopped; under a manual
+// clock (whose time stands still meanwhile) one turn runs them all.
+TEST_F(RunLoopTest, SourcesReadyTogetherShareTurnsOnTheThreadsTime) {
+    for (const bool manual : {false, true}) {
+        SCOPED_TRACE(manual ? "manual clock" : "real clock");
+        if (!manual) Clock::install(std::make_shared<SystemClock>());
+        else ManualClock::installNew();
+        int pipes[3][2];
+        std::vector<uint64_t> ids;
+        std::vector<int> order;
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(pipe(pipes[i]), 0);
+            ASSERT_EQ(write(pipes[i][1], "x", 1), 1);
+            ids.push_back(loop.addSource(pipes[i][0], POLLIN, [&, i](short) {
+                char byte = 0;
+                ASSERT_EQ(read(pipes[i][0], &byte, 1), 1);
+                order.push_back(i);
+                spendThreadTime(2 * NSRunLoop::kTurnSlice);
+            }));
+        }
+        loop.runOnce(0);
+        if (manual) {
+            EXPECT_EQ(order.size(), 3u);
+        } else {
+            EXPECT_EQ(order.size(), 1u);
+            loop.runOnce(0);
+            loop.runOnce(0);
+            EXPECT_EQ(order.size(), 3u);
+        }
+        std::sort(order.begin(), order.end());
+        EXPECT_EQ(order, (std::vector<int>{0, 1, 2})) << "each ran once";
+        for (int i = 0; i < 3; ++i) {
+            loop.removeSource(ids[static_cast<size_t>(i)]);
+            close(pipes[i][0]);
+            close(pipes[i][1]);
+        }
+    }
+}
+
+// A timeout that arms another at once (as curl's timer does, a few transfers a turn) waits for the
+// next turn rather than holding this one.
+TEST_F(RunLoopTest, ATimeoutArmedWhileTimeoutsRunWaitsForTheNextTurn) {
+    int fired = 0;
+    std::function<void()> again = [&] {
+        if (++fired < 3) loop.addRealTimeTimeout(0, again);
+    };
+    loop.addRealTimeTimeout(0, again);
+    loop.runOnce(0);
+    EXPECT_EQ(fired, 1);
+    loop.runOnce(0);
+    EXPECT_EQ(fired, 2);
+    EXPECT_TRUE(loop.runUntil([&] { return fired == 3; }));
 }
 
 TEST_F(RunLoopTest, AnotherThreadsAsyncWakesALongWait) {

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -45,6 +46,7 @@ public:
     void didReceiveData(NSURLConnection&, const NSData& data) override {
         note("data");
         body.append(data.begin(), data.end());
+        largestPiece = std::max(largestPiece, data.size());
     }
     void didSendBodyData(NSURLConnection&, long long written, long long total, long long expected) override {
         note("sent");
@@ -69,6 +71,7 @@ public:
     std::vector<std::string> events;
     std::optional<NSHTTPURLResponse> response;
     std::string body;
+    size_t largestPiece = 0;
     std::optional<NSError> error;
     std::vector<std::array<long long, 3>> sent;
     bool offMainThread = false;
@@ -318,6 +321,8 @@ TEST_F(URLLoadingTest, DeliversResponseThenDataInOrderThenFinishOnTheMainThread)
     EXPECT_THAT(recorder->shape(), ElementsAre("response", "data", "finish"));
     EXPECT_FALSE(recorder->offMainThread);
     EXPECT_TRUE(recorder->body == body) << "pieces out of order or lost";
+    // However fast it came, a megabyte is handed over in pieces that take moments to take in.
+    EXPECT_LE(recorder->largestPiece, 64u * 1024u);
     const NSHTTPURLResponse& response = *recorder->response;
     EXPECT_EQ(response.statusCode(), 200);
     EXPECT_EQ(response.expectedContentLength(), static_cast<long long>(body.size()));
