@@ -30,6 +30,7 @@ CurlMulti::CurlMulti() {
 
 void CurlMulti::add(CurlTransfer& transfer, std::function<void()> onEvents) {
     running_[transfer.handle()] = Running{&transfer, std::move(onEvents)};
+    transfer.setPausable();
     // Handed to curl from the timer, on the next turn of the loop, a few a turn.
     waiting_.push_back(transfer.handle());
     if (!nextStart_) nextStart_ = CurlTransfer::Clock::now();
@@ -149,6 +150,22 @@ void CurlMulti::afterCurl() {
         if (running.transfer->hasEvents()) toTell.push_back(running.onEvents);
     }
     armTimer();
+    bool paused = false;
+    for (auto& [easy, running] : running_) paused = paused || running.transfer->isPaused();
+    if (paused && !resumeTimeout_) {
+        // Armed now, it falls due after the timeouts of this turn have run: the next turn.
+        resumeTimeout_ = NSRunLoop::mainRunLoop().addRealTimeTimeout(0, [this] {
+            resumeTimeout_.reset();
+            std::vector<CURL*> paused;
+            for (auto& [easy, running] : running_)
+                if (running.transfer->isPaused()) paused.push_back(easy);
+            for (CURL* easy : paused) {
+                // A transfer resumed may end, or its owner remove another, before the next is resumed.
+                if (const auto it = running_.find(easy); it != running_.end()) it->second.transfer->resume();
+            }
+            afterCurl();
+        });
+    }
     tellInSlices(std::move(toTell));
 }
 

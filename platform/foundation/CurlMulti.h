@@ -58,4 +58,5 @@ private:
     std::optional<CurlTransfer::Clock::time_point> curlDeadline_;
     std::deque<CURL*> waiting_;                                     // added, not yet handed to curl
     std::optional<CurlTransfer::Clock::time_point> nextStart_;     // when the next are handed over
+    std::optional<uint64_t> resumeTimeout_;                          // resumes paused transfers
 };

@@ -1,5 +1,6 @@
 #include "platform/foundation/CurlTransfer.h"
 
+#include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSURLConnection.h"
 
 #include <algorithm>
@@ -119,6 +120,15 @@ std::optional<NSError> CurlTransfer::open(const std::string& defaultUserAgent) {
     return std::nullopt;
 }
 
+void CurlTransfer::resume() {
+    if (!paused_) return;
+    paused_ = false;
+    resuming_ = true;
+    touch();
+    curl_easy_pause(handle_, CURLPAUSE_CONT);
+    resuming_ = false;
+}
+
 std::optional<CurlTransfer::Event> CurlTransfer::takeEvent() {
     if (events_.empty()) return std::nullopt;
     Event event = std::move(events_.front());
@@ -196,6 +206,13 @@ size_t CurlTransfer::onHeader(char* buffer, size_t size, size_t count, void* sel
 size_t CurlTransfer::onBody(char* buffer, size_t size, size_t count, void* self) {
     auto* transfer = static_cast<CurlTransfer*>(self);
     size_t length = size * count;
+    // curl reads on while a socket has data, the next transfer's too, all in one call: a page's photos
+    // held the turn for tens of milliseconds. The rest waits in curl for the next turn.
+    if (transfer->pausable_ && !transfer->resuming_ && NSRunLoop::mainRunLoop().turnIsLong()) {
+        transfer->paused_ = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
+    transfer->resuming_ = false;
     transfer->emitResponse();
     transfer->touch();
     auto* bytes = reinterpret_cast<const uint8_t*>(buffer);

@@ -56,6 +56,12 @@ public:
 
     void push(Event event) { events_.push_back(std::move(event)); }
     bool hasEvents() const { return !events_.empty(); }
+    // A body read on the main thread pauses once the loop's turn has run long, to go on the next:
+    // whether it is paused, and resuming it (its first piece then taken whatever the turn).
+    // Only a transfer the run loop drives (CurlMulti) may pause: a synchronous one has no next turn.
+    void setPausable() { pausable_ = true; }
+    bool isPaused() const { return paused_; }
+    void resume();
     std::optional<Event> takeEvent();
 
     // The error for a failed curl result, in the URL error domain.
@@ -79,6 +85,9 @@ private:
     bool sendsBody_ = false;
     bool followsRedirects_ = true;
     std::deque<Event> events_;
+    bool pausable_ = false;
+    bool paused_ = false;
+    bool resuming_ = false;
     Clock::time_point lastProgress_ = Clock::now();
     Clock::duration idleTimeout_{};
 

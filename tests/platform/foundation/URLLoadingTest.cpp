@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
+#include <functional>
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -21,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSHTTPURLResponse.h"
@@ -330,6 +333,39 @@ TEST_F(URLLoadingTest, DeliversResponseThenDataInOrderThenFinishOnTheMainThread)
     EXPECT_EQ(response.textEncodingName(), "utf-8");
     EXPECT_EQ(response.allHeaderFields()["X-Trace"].stringValue(), "7");
     EXPECT_EQ(response.URL().absoluteString(), standIn.url("/goods"));
+}
+
+// Every turn of the loop runs long (other work spends its slice first): a body read meanwhile waits
+// in curl and goes on a piece a turn, whole and in order, never starved.
+TEST_F(URLLoadingTest, ABodyReadWhileEveryTurnRunsLongGoesOnAPieceATurn) {
+    const auto previous = Clock::current();
+    Clock::install(std::make_shared<SystemClock>());
+    const std::string body = pattern(4 << 20);
+    standIn.on("/photo", [&](const StandInRequest&) { return StandInReply::bytes(body, "image/jpeg"); });
+    auto& loop = NSRunLoop::mainRunLoop();
+    bool busy = true;
+    int turns = 0;
+    std::function<void()> spend = [&] {
+        ++turns;
+        timespec start{}, now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+        do clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        while (static_cast<double>(now.tv_sec - start.tv_sec) + static_cast<double>(now.tv_nsec - start.tv_nsec) / 1e9 <
+               1.5 * NSRunLoop::kTurnSlice);
+        if (busy) loop.enqueue(spend);
+    };
+    loop.enqueue(spend);
+    auto recorder = std::make_shared<Recorder>();
+    NSURLConnection::connectionWithRequest(requestFor("/photo"), recorder);
+    const bool ended = loop.runUntil([&] { return recorder->ended(); }, 60.0);
+    busy = false;
+    loop.runUntilIdle();
+    Clock::install(previous);
+    ASSERT_TRUE(ended);
+    EXPECT_THAT(recorder->shape(), ElementsAre("response", "data", "finish"));
+    EXPECT_TRUE(recorder->body == body) << "pieces out of order or lost";
+    EXPECT_LE(recorder->largestPiece, 64u * 1024u);
+    EXPECT_GE(turns, 4 * 16) << "a piece or so a turn";
 }
 
 TEST_F(URLLoadingTest, AChunkedBodyHasNoExpectedLength) {
