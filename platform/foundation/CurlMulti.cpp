@@ -42,11 +42,16 @@ void CurlMulti::remove(CurlTransfer& transfer) {
     if (it == running_.end()) return;
     Running ended = std::move(it->second);   // released after curl has let go of the handle
     running_.erase(it);
-    if (const auto waiting = std::find(waiting_.begin(), waiting_.end(), transfer.handle()); waiting != waiting_.end())
+    letGo(transfer.handle());
+    armTimer();
+}
+
+void CurlMulti::letGo(CURL* easy) {
+    // One still waiting to be handed over is not curl's yet.
+    if (const auto waiting = std::find(waiting_.begin(), waiting_.end(), easy); waiting != waiting_.end())
         waiting_.erase(waiting);
     else
-        curl_multi_remove_handle(multi_, transfer.handle());
-    armTimer();
+        curl_multi_remove_handle(multi_, easy);
 }
 
 void CurlMulti::startWaiting() {
@@ -123,10 +128,7 @@ void CurlMulti::afterCurl() {
         auto it = running_.find(easy);
         toTell.push_back(std::move(it->second.onEvents));
         running_.erase(it);
-        if (const auto waiting = std::find(waiting_.begin(), waiting_.end(), easy); waiting != waiting_.end())
-            waiting_.erase(waiting);
-        else
-            curl_multi_remove_handle(multi_, easy);
+        letGo(easy);
     };
 
     int queued = 0;

@@ -48,6 +48,8 @@ private:
     void afterCurl();
     void tellInSlices(std::vector<std::function<void()>> toTell);
     void startWaiting();
+    // Takes the handle back from curl, or from those waiting to be handed to it.
+    void letGo(CURL* easy);
     void armTimer();
 
     CURLM* multi_ = nullptr;

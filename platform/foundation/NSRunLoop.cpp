@@ -26,7 +26,6 @@ const NSRunLoopMode NSRunLoopCommonModes = "kCFRunLoopCommonModes";
 
 namespace {
 
-
 using SteadyClock = std::chrono::steady_clock;
 
 std::thread::id& mainThreadId() {

@@ -11,6 +11,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/SliceClock.h"
 #include "platform/graphics/NSAttributedString.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/graphics/UIFont.h"
@@ -18,7 +19,6 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/WebContentProcess.h"
 #include "platform/uikit/WebPageResources.h"
-#include "platform/uikit/WebSliceClock.h"
 #include "platform/webpage/WebText.h"
 
 namespace {
@@ -144,12 +144,12 @@ struct WebPageLayout::State : std::enable_shared_from_this<State> {
     }
 
     void loadFaces() {
-        const double started = WebSliceClock::now();
+        const double started = SliceClock::now();
         bool loadedOne = false;
         for (const auto& font : preparing->drawing.fonts) {
             const std::string key = faceKey(font);
             if (faces.count(key)) continue;
-            if (loadedOne && WebSliceClock::now() - started >= kFaceSlice) {
+            if (loadedOne && SliceClock::now() - started >= kFaceSlice) {
                 NSRunLoop::mainRunLoop().enqueue([weak = weak_from_this()] {
                     if (auto self = weak.lock()) self->loadFaces();
                 });

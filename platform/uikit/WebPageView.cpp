@@ -7,12 +7,12 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/SliceClock.h"
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
 #include "platform/uikit/WebPageLayout.h"
-#include "platform/uikit/WebSliceClock.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ WebPagePainter::Slice WebPageView::sliceOf(double seconds) const {
     WebPagePainter::Slice slice;
     slice.seconds = seconds;
     slice.clock = tileSlice_.clock;
-    if (!slice.clock) slice.clock = WebSliceClock::now;
+    if (!slice.clock) slice.clock = SliceClock::now;
     return slice;
 }
 
