@@ -273,11 +273,14 @@ void UIWebView::pageReady(uint64_t load) {
     scrollView_->setContentOffset(CGPointZero);
     scripts_.reset();
     ++shownPage_;
-    scriptContext().openSharedBudget();
-    // Copied: a script may lead to another page being shown.
+    // Copied: a script may lead to another page being shown. A page of no script sets up no engine
+    // (a hundred-odd kilobytes, and milliseconds) until something is asked of it.
     const std::vector<std::string> scripts = pageView_->layout()->inlineScripts();
-    for (const auto& script : scripts) runScript(script);
-    scriptContext().closeSharedBudget();
+    if (!scripts.empty()) {
+        scriptContext().openSharedBudget();
+        for (const auto& script : scripts) runScript(script);
+        scriptContext().closeSharedBudget();
+    }
     updateContentSize();
 
     loading_ = false;
@@ -328,6 +331,7 @@ std::string UIWebView::runScript(const std::string& script) {
     // run here nothing can have changed it, and it is what the engine would be set up with: setting
     // the engine up costs milliseconds.
     if (!scripts_ && script == "navigator.userAgent") return shownUserAgent_.empty() ? userAgent() : shownUserAgent_;
+    if (!scripts_ && WebScriptContext::isEmptyInFreshPage(script)) return {};
     auto& context = scriptContext();
     std::string result = context.evaluate(script);
 

@@ -1,7 +1,10 @@
 #include "platform/uikit/WebScriptContext.h"
 
 #include <cstdlib>
+#include <mutex>
 #include <new>
+#include <set>
+#include <sstream>
 #include <utility>
 
 #include <duktape.h>
@@ -148,6 +151,37 @@ std::string WebScriptContext::evaluate(std::string_view script) {
     Evaluation evaluation{script, {}};
     if (!enter(evaluateScript, &evaluation)) return {};
     return std::move(evaluation.result);
+}
+
+bool WebScriptContext::isEmptyInFreshPage(std::string_view script) {
+    const auto isStart = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$'; };
+    if (script.empty() || !isStart(script.front())) return false;
+    for (const char c : script)
+        if (!isStart(c) && !(c >= '0' && c <= '9')) return false;
+    // The language's own literals with a text, whatever the environment.
+    if (script == "true" || script == "false") return false;
+    // The names along the global object's chain whose values give a text (Infinity, NaN, and whatever
+    // the environment sets so), one to a line.
+    static const std::set<std::string, std::less<>> answering = [] {
+        WebScriptContext fresh(Page{"about:blank", "", "", nullptr});
+        const std::string names = fresh.evaluate(R"JS(
+(function (global) {
+    var found = [];
+    for (var object = global; object; object = Object.getPrototypeOf(object)) {
+        Object.getOwnPropertyNames(object).forEach(function (name) {
+            var kind = typeof global[name];
+            if (kind === 'string' || kind === 'number' || kind === 'boolean') found.push(name);
+        });
+    }
+    return found.join('\n');
+})(this)
+)JS");
+        std::set<std::string, std::less<>> set;
+        std::istringstream lines(names);
+        for (std::string name; std::getline(lines, name);) set.insert(name);
+        return set;
+    }();
+    return !answering.contains(script);
 }
 
 std::optional<std::string> WebScriptContext::takeRequestedNavigation() {

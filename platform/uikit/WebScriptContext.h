@@ -51,6 +51,13 @@ public:
     // object), an error or a stopped script gives the empty text. Global variables stay for later.
     std::string evaluate(std::string_view script);
 
+    // Whether the script is a bare name that a page's fresh engine answers with the empty text: a
+    // global it does not define, or one whose value is no string, number or boolean. Apps read such
+    // names of every page they show (a variable its scripts may have set), and a page that ran no
+    // script can have set none, so its web view answers without setting up an engine of its own.
+    // What the fresh engine defines is read off one such engine, once.
+    static bool isEmptyInFreshPage(std::string_view script);
+
     // The target of the last assignment to location by a script, as written; taking it forgets it.
     std::optional<std::string> takeRequestedNavigation();
 

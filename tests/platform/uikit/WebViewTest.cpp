@@ -16,6 +16,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIWebView.h"
+#include "platform/uikit/WebScriptContext.h"
 #include "tests/support/ServiceStandIn.h"
 #include "tests/support/TestHome.h"
 
@@ -194,6 +195,30 @@ TEST_F(WebViewTest, ScriptResultsReadAsThePhonesWebViewGivesThem) {
     EXPECT_EQ(evaluate("price = price * 2"), "61") << "what a script sets stays for the next";
     clock->advance(1.5);
     EXPECT_EQ(evaluate("Date.now()"), "1481500801500") << "page time is the app's clock";
+}
+
+// A page of no script answers names without an engine of its own: every answer must be the one its
+// engine would give, and once something has run there, the engine's.
+TEST_F(WebViewTest, APageOfNoScriptAnswersNamesAsItsEngineWould) {
+    show("<title>Plain</title><p>No script here</p>", "http://shop.example/plain/");
+    WebScriptContext fresh(WebScriptContext::Page{"http://shop.example/plain/", "Plain", UIWebView::defaultUserAgent(), nullptr});
+    for (const char* name : {"shareImageUrl", "shareImageDesc", "NaN", "Infinity", "true", "false", "null", "this",
+                             "undefined", "document", "location", "window", "navigator", "toString", "constructor",
+                             "$share", "_x1", "1abc", "document.title", "a b", ""}) {
+        EXPECT_EQ(evaluate(name), fresh.evaluate(name)) << name;
+    }
+    EXPECT_EQ(evaluate("NaN"), "NaN");
+    EXPECT_EQ(evaluate("Infinity"), "Infinity");
+    EXPECT_TRUE(WebScriptContext::isEmptyInFreshPage("shareImageUrl"));
+    for (const char* answering : {"NaN", "Infinity", "true", "false", "a.b", "x + 1", " x"})
+        EXPECT_FALSE(WebScriptContext::isEmptyInFreshPage(answering)) << answering;
+
+    EXPECT_EQ(evaluate("shareImageUrl"), "");
+    evaluate("var shareImageUrl = 'http://x/a.png'");
+    EXPECT_EQ(evaluate("shareImageUrl"), "http://x/a.png") << "set by a script asked of the page";
+
+    show("<p>Next page</p>");
+    EXPECT_EQ(evaluate("shareImageUrl"), "") << "a new page starts with none";
 }
 
 TEST_F(WebViewTest, ScriptsThatNeverEndOrGrowWithoutBoundAreStoppedAndThePageGoesOn) {
