@@ -14,6 +14,7 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/UIWebView.h"
 #include "platform/uikit/WebPictureBudget.h"
+#include "platform/uikit/WebSharedBitmaps.h"
 
 namespace {
 
@@ -305,7 +306,10 @@ void WebPageResources::decode(const std::string& url, Entry& entry, Bitmap& bitm
         .page = budgetPage_,
         .reads = entry.bytesHeld,
         .bytes = bytes,
-        .make = [data = entry.bytes, size, decoded, whole]() -> std::shared_ptr<UIImage> {
+        .make = [data = entry.bytes, url, size, decoded, whole]() -> std::shared_ptr<UIImage> {
+            // Another page may hold this very bitmap already: the same picture opened twice.
+            const WebSharedBitmaps::Key key = WebSharedBitmaps::keyFor(url, *data, size);
+            if (auto same = WebSharedBitmaps::shared().find(key)) return same;
             cairo_surface_t* picture = whole ? ImageCodec::decode(*data) : ImageCodec::decode(*data, size.width, size.height);
             if (!picture) return nullptr;
             // Only the size its share of the budget was taken for.
@@ -320,7 +324,9 @@ void WebPageResources::decode(const std::string& url, Entry& entry, Bitmap& bitm
                 if (!copy) return nullptr;
                 picture = copy;
             }
-            return std::make_shared<UIImage>(picture, 1, UIImageOrientation::Up);
+            auto image = std::make_shared<UIImage>(picture, 1, UIImageOrientation::Up);
+            WebSharedBitmaps::shared().add(key, image);
+            return image;
         },
         .made = [weak = weak_from_this(), url, size](std::shared_ptr<UIImage> image) {
             if (auto self = weak.lock()) self->made(url, size, std::move(image));

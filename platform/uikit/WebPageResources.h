@@ -28,7 +28,8 @@ class UIImage;
 // A picture arrives with its header: its size (pixels, as points at scale 1) is what the page is laid
 // out with, and it is counted against the page's pixels there, before anything is decoded; one past
 // them, or past ImageCodec's own limit, fails. Its bitmaps are made only when the page is drawn,
-// each at the size it is drawn, off the main thread (WebPictureBudget), and held within the app's
+// each at the size it is drawn, off the main thread (WebPictureBudget), or taken from another page
+// that holds one of the same picture at that size (WebSharedBitmaps), and held within the app's
 // budget of decoded pictures; its encoded bytes are kept to make them again, as far as twice a
 // picture's byte limit for the page and within the app's budget of encoded bytes, which lets those
 // farthest from the screen go first. A picture whose bytes are not kept is loaded again when a bitmap

@@ -260,6 +260,47 @@ TEST_F(WebPageResourcesTest, ThePicturesOfAPageThatWentAreNotDecoded) {
     EXPECT_TRUE(std::none_of(told.begin(), told.end(), [](const auto& t) { return t.first == Kind::Drawable; }));
 }
 
+// Pages one over another that show the same picture hold one bitmap of it, made once, while the bytes
+// and the size drawn are the same; nothing is kept for them once no page holds it.
+TEST_F(WebPageResourcesTest, PagesOfOnePictureShareItsBitmapForTheSameBytesAndSizeOnly) {
+    auto bytes = std::make_shared<std::string>(pictureBytes(100, 100, 0xFF0000, 0xFF0000));
+    standIn.on("/banner.png", [bytes](const StandInRequest&) { return Reply::bytes(*bytes, "image/png"); });
+    const CGSize whole = CGSizeMake(100, 100), small = CGSizeMake(40, 40);
+    const CGRect box = CGRectMake(0, 0, 100, 100);
+
+    auto first = newPage(), second = newPage();
+    load(*first, "/banner.png");
+    load(*second, "/banner.png");
+    auto red = drawn(*first, "/banner.png", whole, box);
+    ASSERT_NE(red, nullptr);
+    std::weak_ptr<UIImage> redKept = red;
+    EXPECT_EQ(drawn(*second, "/banner.png", whole, box), red) << "the same bytes drawn as large";
+    const auto smallRed = drawn(*second, "/banner.png", small, box);
+    ASSERT_NE(smallRed, nullptr);
+    EXPECT_NE(smallRed, red) << "drawn smaller: a copy of its own";
+    EXPECT_EQ(smallRed->size(), small);
+    EXPECT_EQ(drawn(*first, "/banner.png", small, box), smallRed);
+
+    // The same address answering with another picture is another bitmap.
+    *bytes = pictureBytes(100, 100, 0x0000FF, 0x0000FF);
+    auto third = newPage();
+    load(*third, "/banner.png");
+    ASSERT_EQ(standIn.requestsTo("/banner.png").size(), 3u);
+    const auto blue = drawn(*third, "/banner.png", whole, box);
+    ASSERT_NE(blue, nullptr);
+    EXPECT_NE(blue, red);
+    EXPECT_TRUE(near(bitmapPixel(*blue, 50, 50), opaquePixelOf(0x0000FF))) << bitmapPixel(*blue, 50, 50);
+    EXPECT_TRUE(near(bitmapPixel(*red, 50, 50), opaquePixelOf(0xFF0000))) << bitmapPixel(*red, 50, 50);
+
+    // Once the pages that held it are gone, so is the bitmap.
+    red.reset();
+    std::erase(pages, first);
+    std::erase(pages, second);
+    first.reset();
+    second.reset();
+    EXPECT_TRUE(redKept.expired());
+}
+
 // Past its limit the budget lets the bitmap farthest from its page's shown rectangle go first; one
 // on screen stays whatever the limit, until its page shows nowhere.
 TEST(WebPictureBudget, PastItsLimitTheFarthestBitmapGoesFirstAndOneOnScreenNever) {
