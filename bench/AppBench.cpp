@@ -30,6 +30,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -124,6 +125,9 @@ private:
             std::FILE* list = std::fopen((task.path() / "children").c_str(), "r");
             if (!list) continue;
             for (long pid = 0; std::fscanf(list, "%ld", &pid) == 1;) {
+                // Until it has started its own program, a spawned child is this process's memory,
+                // its mark this process's.
+                if (commandName(static_cast<pid_t>(pid)) == ownName_) continue;
                 const double megabytes = peakMegabytes(static_cast<pid_t>(pid));
                 const std::lock_guard lock(mutex_);
                 if (std::isfinite(megabytes)) most_ = std::max(most_, megabytes);
@@ -132,6 +136,14 @@ private:
         }
     }
 
+    static std::string commandName(pid_t pid) {
+        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        return name;
+    }
+
+    const std::string ownName_ = commandName(getpid());
     std::mutex mutex_;
     double most_ = 0;
     std::jthread watch_;   // last: it stops before the rest goes

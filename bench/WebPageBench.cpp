@@ -66,6 +66,7 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSURL.h"
 #include "platform/foundation/NSURLRequest.h"
+#include "platform/foundation/SystemAllocator.h"
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/uikit/CALayer.h"
@@ -1065,6 +1066,8 @@ void printSummaries(size_t loadProcesses) {
 
 int main(int argc, char* argv[]) {
     benchmark::Initialize(&argc, argv);
+    // The app's process serves memory so from its launch on: the figures are the app's.
+    SystemAllocator::returnLargeBlocks();
     // A home of the bench's own: the URL cache's folder among others.
     char home[] = "/tmp/plumora-web-bench-XXXXXX";
     if (!mkdtemp(home)) {

@@ -2,8 +2,6 @@
 
 #include "platform/foundation/DispatchQueue.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <cctype>
 #include <mutex>
@@ -11,6 +9,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/SystemAllocator.h"
 #include "platform/graphics/UIFont.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/UIApplicationDelegate.h"
@@ -62,15 +61,6 @@ void UIApplication::post(const std::string& name) {
 
 namespace {
 
-// Large blocks come straight from the system and go back to it when freed, as the phone's allocator
-// serves them. glibc would otherwise raise its threshold to the largest block freed so far: after
-// the first picture let go, every later picture's pixels (a few hundred KB to a few MB each) come from
-// the heap, and the memory stays with the process long after the pictures have gone.
-void returnLargeBlocksToTheSystem() {
-    static std::once_flag once;
-    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 128 * 1024); });
-}
-
 // The phone puts the launch picture of the Info dictionary on the screen itself while the app starts,
 // so it is there when the app's first screen asks for it by name. Here it is read on a background
 // queue while the app launches, and held until the main queue next runs (the launch is over by then).
@@ -93,7 +83,7 @@ void readLaunchPictureAhead() {
 }  // namespace
 
 bool UIApplication::launchWithOptions(const Value& launchOptions) {
-    returnLargeBlocksToTheSystem();
+    SystemAllocator::returnLargeBlocks();
     // The first screen's texts need the fonts; their configuration is read while the delegate sets
     // the app up.
     UIFont::beginLoadingFonts();
