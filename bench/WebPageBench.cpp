@@ -390,6 +390,7 @@ public:
 
     // One turn, waiting up to `wait` real seconds for something to come, then a frame if one is due.
     bool turn(double wait = 0.01) {
+        getrusage(RUSAGE_THREAD, &usageStart_);
         const double start = threadMillis();
         const double realStart = monotonicSeconds();
         const bool ran = NSRunLoop::mainRunLoop().runOnce(wait);
@@ -399,6 +400,7 @@ public:
     }
     // What the app does on a turn of its own (a load asked for, a scroll): timed as one.
     void call(const std::function<void()>& work, const char* what) {
+        getrusage(RUSAGE_THREAD, &usageStart_);
         const double start = threadMillis();
         const double realStart = monotonicSeconds();
         work();
@@ -407,6 +409,7 @@ public:
     }
     void frameIfChanged() {
         if (!window_->layer()->changedSince(seen_)) return;
+        getrusage(RUSAGE_THREAD, &usageStart_);
         const double start = threadMillis();
         const double realStart = monotonicSeconds();
         window_->renderedImage();
@@ -451,9 +454,17 @@ private:
             const char* set = std::getenv("PLUMORA_BENCH_LONG_TURN_MS");
             return set ? std::atof(set) : 0.0;
         }();
-        if (longTurn > 0 && millis > longTurn)
-            std::fprintf(stderr, "long %s: %.2f ms, thread %d, monotonic %.6f to %.6f\n", what, millis, static_cast<int>(gettid()),
-                         realStart, monotonicSeconds());
+        // With what the system counted for the thread meanwhile: a long turn spent in the kernel, with
+        // no faults, waited in a system call.
+        if (longTurn > 0 && millis > longTurn) {
+            rusage now{};
+            getrusage(RUSAGE_THREAD, &now);
+            const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+            std::fprintf(stderr, "long %s: %.2f ms, thread %d, monotonic %.6f to %.6f; user %.2f ms, system %.2f ms, faults %ld\n",
+                         what, millis, static_cast<int>(gettid()), realStart, monotonicSeconds(),
+                         ms(now.ru_utime) - ms(usageStart_.ru_utime), ms(now.ru_stime) - ms(usageStart_.ru_stime),
+                         (now.ru_minflt - usageStart_.ru_minflt) + (now.ru_majflt - usageStart_.ru_majflt));
+        }
         ++turns_;
         busy_ += millis;
         all_.push_back(millis);
@@ -463,6 +474,7 @@ private:
         }
     }
 
+    rusage usageStart_{};   // as the turn being timed began
     std::shared_ptr<UIWindow> window_;
     uint64_t seen_ = 0;
     double longest_ = 0;

@@ -13,6 +13,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <initializer_list>
+#include <string_view>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -68,8 +71,8 @@ int wakeCounter() {
     return counter;
 }
 
-// Reads exactly `size` bytes, however they come, waiting for them (the socket does not wait, for the
-// main thread's writes); false at the end of the stream or an error.
+// Reads exactly `size` bytes, however they come, waiting for them (the socket itself does not wait);
+// false at the end of the stream or an error.
 bool readExactly(int fd, char* into, size_t size) {
     while (size > 0) {
         const ssize_t got = ::recv(fd, into, size, 0);
@@ -82,6 +85,25 @@ bool readExactly(int fd, char* into, size_t size) {
         if (got <= 0) return false;
         into += got;
         size -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+// Writes the parts one after the other, waiting for the socket to take them; false once it takes no
+// more (the process has gone, or is being let go).
+bool writeAll(int fd, std::initializer_list<std::string_view> parts) {
+    for (std::string_view part : parts) {
+        while (!part.empty()) {
+            const ssize_t wrote = ::send(fd, part.data(), part.size(), MSG_NOSIGNAL);
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                pollfd wait{fd, POLLOUT, 0};
+                if (poll(&wait, 1, -1) < 0 && errno != EINTR) return false;
+                continue;
+            }
+            if (wrote <= 0) return false;
+            part.remove_prefix(static_cast<size_t>(wrote));
+        }
     }
     return true;
 }
@@ -119,15 +141,25 @@ struct WebContentProcess::Request {
     bool framed = false;
 };
 
+// What a process's writer thread writes to it, handed over by the main thread. The main thread never
+// writes a page process's socket itself: a send takes a lock of the socket that the process's reads
+// take too, and on a machine whose cores are shared (a virtual one), a process stopped from outside
+// while it held that lock left the main thread spinning on it for 12-30 ms in one send.
+struct WebContentProcess::Writer {
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<std::shared_ptr<const Request>> requests;
+    bool closed = false;
+};
+
 struct WebContentProcess::Child {
     size_t index = 0;
     pid_t pid = 0;
     int socket = -1;
     uint64_t serial = 0;
-    uint64_t socketSource = 0;
     uint64_t wallTimeout = 0;
+    std::shared_ptr<Writer> writer;
     std::shared_ptr<Request> current;   // the request it works on
-    size_t writtenBytes = 0;            // of the current request
     uint64_t lastPage = 0;              // the page it made last, which it keeps
     double cpuAtAnswer = 0;             // its CPU time as its last answer came
     std::unordered_map<uint64_t, double> spent;   // CPU seconds of its answered requests, by page
@@ -266,11 +298,14 @@ void WebContentProcess::dispatch() {
             }
         }
         child->current = *waiting;
-        child->writtenBytes = 0;
         child->lastPage = child->current->page;
         waiting = waiting_.erase(waiting);
         armWallTime(*child);
-        writable(*child);
+        {
+            const std::lock_guard<std::mutex> lock(child->writer->mutex);
+            child->writer->requests.push_back(child->current);
+        }
+        child->writer->ready.notify_one();
     }
 }
 
@@ -346,30 +381,46 @@ std::optional<std::string> WebContentProcess::start(Child& child) {
         if (prlimit(pid, RLIMIT_DATA, &data, nullptr) != 0)
             return abandon(std::string("the page process's memory could not be limited: ") + std::strerror(errno));
     }
-    // Written on the main run loop as the socket takes it (writable); read by a thread of its own,
-    // which also takes the process back once it has ended.
+    // Written by a thread of its own, and read by another, which also takes the process back once it
+    // has ended. Each has its own copy of the socket, so that neither ever uses a number the main
+    // thread has closed and the system has given to something else.
     const int reading = fcntl(pair[0], F_DUPFD_CLOEXEC, 0);
     if (reading < 0) return abandon(std::string("no socket for it: ") + std::strerror(errno));
+    const int writing = fcntl(pair[0], F_DUPFD_CLOEXEC, 0);
+    if (writing < 0) {
+        close(reading);
+        return abandon(std::string("no socket for it: ") + std::strerror(errno));
+    }
 
     child.pid = pid;
     child.socket = pair[0];
     child.serial = ++serial_;
     child.current.reset();
-    child.writtenBytes = 0;
+    child.writer = std::make_shared<Writer>();
     child.lastPage = 0;
     child.cpuAtAnswer = 0;
     child.spent.clear();
     ++processesStarted_;
     std::thread([reading, pid, index = child.index, serial = child.serial] { readAnswers(reading, pid, index, serial); }).detach();
+    std::thread([writing, writer = child.writer] { writeRequests(writing, writer); }).detach();
     return std::nullopt;
 }
 
 void WebContentProcess::stop(Child& child) {
     if (!child.pid) return;
     auto& loop = NSRunLoop::mainRunLoop();
-    if (child.socketSource) loop.removeSource(child.socketSource);
     if (child.wallTimeout) loop.cancelRealTimeTimeout(child.wallTimeout);
-    child.socketSource = child.wallTimeout = 0;
+    child.wallTimeout = 0;
+    // The writer ends once it has nothing more to write, or as its send fails on the socket shut below.
+    if (child.writer) {
+        {
+            const std::lock_guard<std::mutex> lock(child.writer->mutex);
+            child.writer->closed = true;
+            child.writer->requests.clear();
+        }
+        child.writer->ready.notify_one();
+        child.writer.reset();
+    }
     // The reader, blocked on its own copy of the socket, sees the end of it and takes the process back.
     shutdown(child.socket, SHUT_RDWR);
     close(child.socket);
@@ -439,50 +490,20 @@ void WebContentProcess::armWallTime(Child& child) {
     });
 }
 
-void WebContentProcess::writable(Child& child) {
-    if (!child.pid || !child.current) return;
-    Request& request = *child.current;
-    const std::string_view parts[] = {request.before, *request.html, request.after};
-    const size_t total = parts[0].size() + parts[1].size() + parts[2].size();
-    bool full = false;   // the socket takes no more for now
-    while (child.writtenBytes < total) {
-        size_t at = child.writtenBytes;
-        std::string_view part;
-        for (const auto& each : parts) {
-            if (at < each.size()) {
-                part = each.substr(at);
-                break;
-            }
-            at -= each.size();
+void WebContentProcess::writeRequests(int fd, std::shared_ptr<Writer> writer) {
+    for (;;) {
+        std::shared_ptr<const Request> request;
+        {
+            std::unique_lock<std::mutex> lock(writer->mutex);
+            writer->ready.wait(lock, [&] { return writer->closed || !writer->requests.empty(); });
+            if (writer->closed) break;
+            request = std::move(writer->requests.front());
+            writer->requests.pop_front();
         }
-        const ssize_t wrote = ::send(child.socket, part.data(), part.size(), MSG_NOSIGNAL);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            full = true;
-            break;
-        }
-        // The process has gone: its reader tells how, and the request fails then.
-        if (wrote <= 0) break;
-        child.writtenBytes += static_cast<size_t>(wrote);
+        // Framed before it was handed over, and not changed since.
+        if (!writeAll(fd, {request->before, *request->html, request->after})) break;
     }
-    // What the socket did not take is written as it takes more; the run loop watches it only then.
-    auto& loop = NSRunLoop::mainRunLoop();
-    if (full && !child.socketSource) {
-        child.socketSource = loop.addSource(child.socket, POLLOUT, [this, index = child.index, serial = child.serial](short events) {
-            Child& child = *children_[index];
-            if (serial != child.serial) return;
-            // The process's end is the reader's to see: here it only stops the watching.
-            if (events & (POLLHUP | POLLERR)) {
-                NSRunLoop::mainRunLoop().removeSource(child.socketSource);
-                child.socketSource = 0;
-                return;
-            }
-            writable(child);
-        });
-    } else if (!full && child.socketSource) {
-        loop.removeSource(child.socketSource);
-        child.socketSource = 0;
-    }
+    close(fd);
 }
 
 void WebContentProcess::readAnswers(int fd, pid_t pid, size_t child, uint64_t serial) {
@@ -542,7 +563,6 @@ void WebContentProcess::woken() {
     while (::read(wakeCounter(), &count, sizeof count) < 0 && errno == EINTR) {}
     takeArrivals();
     dispatch();
-    for (const auto& child : children_) writable(*child);
 }
 
 void WebContentProcess::takeArrivals() {

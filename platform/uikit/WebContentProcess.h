@@ -111,6 +111,7 @@ public:
 
 private:
     struct Request;
+    struct Writer;
     struct Child;
     // What a reader has read (an answer, nothing where it was no answer, or its process's end with its
     // wait status), handed to the main thread through a box of its own, taken when the run loop is
@@ -137,7 +138,8 @@ private:
     void failAllWaiting(const std::string& reason);
     // The child's request gets no answer, for the failure; the child is stopped.
     void fail(Child& child, Failure failure, const std::string& reason);
-    void writable(Child& child);
+    // On a thread of the child's own: writes each request handed over, as the socket takes it.
+    static void writeRequests(int fd, std::shared_ptr<Writer> writer);
     void armWallTime(Child& child);
     static void readAnswers(int fd, pid_t pid, size_t child, uint64_t serial);
     void answered(Arrival arrival);
