@@ -14,11 +14,11 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <initializer_list>
-#include <string_view>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -71,6 +71,12 @@ int wakeCounter() {
     return counter;
 }
 
+// Waits until the socket (which itself never waits) is ready for `events`; false on an error.
+bool waitFor(int fd, short events) {
+    pollfd wait{fd, events, 0};
+    return poll(&wait, 1, -1) >= 0 || errno == EINTR;
+}
+
 // Reads exactly `size` bytes, however they come, waiting for them (the socket itself does not wait);
 // false at the end of the stream or an error.
 bool readExactly(int fd, char* into, size_t size) {
@@ -78,8 +84,7 @@ bool readExactly(int fd, char* into, size_t size) {
         const ssize_t got = ::recv(fd, into, size, 0);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd wait{fd, POLLIN, 0};
-            if (poll(&wait, 1, -1) < 0 && errno != EINTR) return false;
+            if (!waitFor(fd, POLLIN)) return false;
             continue;
         }
         if (got <= 0) return false;
@@ -97,8 +102,7 @@ bool writeAll(int fd, std::initializer_list<std::string_view> parts) {
             const ssize_t wrote = ::send(fd, part.data(), part.size(), MSG_NOSIGNAL);
             if (wrote < 0 && errno == EINTR) continue;
             if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                pollfd wait{fd, POLLOUT, 0};
-                if (poll(&wait, 1, -1) < 0 && errno != EINTR) return false;
+                if (!waitFor(fd, POLLOUT)) return false;
                 continue;
             }
             if (wrote <= 0) return false;

@@ -1,7 +1,6 @@
 #include "platform/uikit/WebScriptContext.h"
 
 #include <cstdlib>
-#include <mutex>
 #include <new>
 #include <set>
 #include <sstream>
