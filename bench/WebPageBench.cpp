@@ -76,7 +76,7 @@
 #include "platform/uikit/WebContentProcess.h"
 #include "platform/uikit/WebPageLayout.h"
 #include "platform/uikit/WebPageView.h"
-#include "platform/uikit/WebPictureBudget.h"
+#include "platform/uikit/WebViewBudget.h"
 #include "platform/webcontent/WebPageEngine.h"
 #include "tests/support/WebDescriptions.h"
 #include "tools/service_stand_in/ServiceStandIn.h"
@@ -579,10 +579,10 @@ Shown show(size_t row, MainThread& main, std::shared_ptr<UIWebView>& webView, bo
         if (!settled && std::getenv("PLUMORA_BENCH_VERBOSE")) {
             const WebPageView* v = shownPage(*webView);
             const WebPageLayout* l = v ? v->layout() : nullptr;
-            std::fprintf(stderr, "unsettled: loading %d asking %d pending %zu background %zu missing %zu underway %zu decoded %zu waiting %zu running %zu\n",
+            std::fprintf(stderr, "unsettled: loading %d asking %d pending %zu background %zu missing %zu underway %zu decoded %zu budget waits %zu held %zu\n",
                          webView->isLoading(), l ? l->isAsking() : -1, l ? l->resourceLoadsPending() : 0, DispatchQueue::backgroundWorkCount(),
                          l ? l->picturesMissing() : 0, v ? v->tilesUnderWay() : 0, l ? l->picturesDecoded() : 0,
-                         WebPictureBudget::shared().decodesWaiting(), WebPictureBudget::shared().decodesRunning());
+                         WebViewBudget::shared().waiting(), WebViewBudget::shared().bytesHeld());
         }
         notePeaks();
     };
@@ -1007,7 +1007,7 @@ void FivePhotoDescriptions(benchmark::State& state, size_t photoRow, const Row& 
             failed += run.failed;
             unsettled += run.unsettled;
         }
-        auto& budget = WebPictureBudget::shared();
+        auto& budget = WebViewBudget::shared();
         state.counters["peak_rise_MB"] = peakRise;
         state.counters["rise_MB"] = rise;
         state.counters["pictures_held_MB"] = static_cast<double>(budget.bytesHeld()) / (1 << 20);

@@ -194,6 +194,11 @@ void NSURLCache::setMemoryCapacity(NSUInteger capacity) {
     trimMemory();
 }
 
+NSUInteger NSURLCache::largestKept() const {
+    std::lock_guard lock(mutex_);
+    return std::max(memoryCapacity_, diskCapacity_) / largestShare;
+}
+
 NSUInteger NSURLCache::diskCapacity() const {
     std::lock_guard lock(mutex_);
     return diskCapacity_;

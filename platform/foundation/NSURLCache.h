@@ -36,6 +36,8 @@ public:
     void setMemoryCapacity(NSUInteger capacity);   // a smaller capacity evicts at once
     NSUInteger diskCapacity() const;
     void setDiskCapacity(NSUInteger capacity);
+    // The largest answer kept anywhere: a twentieth of the larger capacity.
+    NSUInteger largestKept() const;
     NSUInteger currentMemoryUsage() const;
     NSUInteger currentDiskUsage() const;
     const std::string& diskPath() const { return diskPath_; }

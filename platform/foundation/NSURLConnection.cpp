@@ -101,11 +101,9 @@ NSURLRequest redirectedRequest(const NSURLRequest& before, const NSURL& to, NSIn
     return next;
 }
 
-// More than the whole cache holds is not worth gathering.
-bool fitsTheCache(size_t bytes) {
-    auto cache = NSURLCache::sharedURLCache();
-    return bytes <= std::max(cache->memoryCapacity(), cache->diskCapacity());
-}
+// More than the cache keeps of one answer is not worth gathering: the body would be held twice while
+// it comes (its delegate gathers it too) for nothing.
+bool fitsTheCache(size_t bytes) { return bytes <= NSURLCache::sharedURLCache()->largestKept(); }
 
 }  // namespace
 

@@ -20,7 +20,8 @@ class CurlTransfer;
 //
 // A GET may be answered from NSURLCache::sharedURLCache() as the request's cache policy allows, and
 // a GET answered 2xx by the network is offered to it (through willCacheResponse) unless the answer
-// says "no-store". Under NSURLRequestUseProtocolCachePolicy a stored answer serves while it is
+// says "no-store" or is larger than the cache keeps of one answer (NSURLCache::largestKept): only
+// that much of a body is ever gathered for it. Under NSURLRequestUseProtocolCachePolicy a stored answer serves while it is
 // fresh by its Cache-Control max-age or its Expires, counted on the app's clock from when it was
 // stored; one without either is loaded again.
 //

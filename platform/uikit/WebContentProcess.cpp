@@ -26,6 +26,9 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/graphics/BitmapPool.h"
+#include "platform/graphics/ImageCodec.h"
+#include "platform/graphics/UIImage.h"
 #include "platform/webpage/WebPageWire.h"
 
 extern char** environ;
@@ -132,13 +135,17 @@ std::string describeEnd(int status) {
 
 struct WebContentProcess::Request {
     uint64_t ticket = 0;
-    uint64_t page = 0;
+    uint64_t page = 0;           // a page's; 0 for a picture
+    bool picture = false;
+    WebPageWire::BitmapHead bitmap;   // the size a picture is asked at
     double cpuSeconds = 0;       // this request's, as the process counts them
-    double pageCpuSeconds = 0;   // all of its page's requests together
+    double pageCpuSeconds = 0;   // what its page had left of its time as it was sent
     Answered answered;
     bool cancelled = false;
-    std::shared_ptr<const std::string> html;
-    // Made off the main thread; written once made: the bytes before the page's markup, and after.
+    // The page's markup or the picture's bytes, written from the one copy that owner holds.
+    std::shared_ptr<const void> payloadOwner;
+    std::string_view payload;
+    // Made off the main thread for a page; written once made: the bytes before the payload, and after.
     std::mutex framing;
     std::string before;
     std::string after;
@@ -149,11 +156,14 @@ struct WebContentProcess::Request {
 // writes a page process's socket itself: a send takes a lock of the socket that the process's reads
 // take too, and on a machine whose cores are shared (a virtual one), a process stopped from outside
 // while it held that lock left the main thread spinning on it for 12-30 ms in one send.
-struct WebContentProcess::Writer {
+struct WebContentProcess::Channel {
     std::mutex mutex;
     std::condition_variable ready;
     std::deque<std::shared_ptr<const Request>> requests;
     bool closed = false;
+    // The bitmap the request under way is to be answered with, when it is a picture: the reader reads
+    // no other, so that a process that says otherwise makes the app take no memory for it.
+    std::optional<WebPageWire::BitmapHead> bitmap;
 };
 
 struct WebContentProcess::Child {
@@ -162,11 +172,10 @@ struct WebContentProcess::Child {
     int socket = -1;
     uint64_t serial = 0;
     uint64_t wallTimeout = 0;
-    std::shared_ptr<Writer> writer;
+    std::shared_ptr<Channel> channel;
     std::shared_ptr<Request> current;   // the request it works on
     uint64_t lastPage = 0;              // the page it made last, which it keeps
     double cpuAtAnswer = 0;             // its CPU time as its last answer came
-    std::unordered_map<uint64_t, double> spent;   // CPU seconds of its answered requests, by page
 };
 
 WebContentProcess& WebContentProcess::shared() {
@@ -232,15 +241,16 @@ uint64_t WebContentProcess::send(WebPageRequest request, std::shared_ptr<const s
     // What came before is taken up first, should the main queue have let its turn go.
     takeArrivals();
     auto entry = std::make_shared<Request>();
-    entry->ticket = nextTicket_++;
     entry->page = request.page;
     entry->cpuSeconds = request.limits.cpuSeconds;
     entry->pageCpuSeconds = request.limits.pageCpuSeconds;
     entry->answered = std::move(answered);
-    entry->html = html ? std::move(html) : std::make_shared<const std::string>();
+    if (!html) html = std::make_shared<const std::string>();
+    entry->payload = *html;
+    entry->payloadOwner = std::move(html);
     request.html.clear();
     requestsQueue()->async([entry, request = std::move(request)] {
-        auto parts = WebPageWire::frameAround(request, entry->html->size());
+        auto parts = WebPageWire::frameAround(request, entry->payload.size());
         {
             const std::lock_guard<std::mutex> lock(entry->framing);
             entry->before = std::move(parts.before);
@@ -249,11 +259,38 @@ uint64_t WebContentProcess::send(WebPageRequest request, std::shared_ptr<const s
         }
         wake();
     });
-    waiting_.push_back(entry);
-    DispatchQueue::beginOutsideWork();
     ++requestsSent_;
+    return enqueue(std::move(entry));
+}
+
+uint64_t WebContentProcess::decode(std::shared_ptr<const NSData> bytes, uint32_t width, uint32_t height, double cpuSeconds,
+                                   Answered answered) {
+    takeArrivals();
+    auto entry = std::make_shared<Request>();
+    entry->picture = true;
+    entry->bitmap = {width, height};
+    entry->cpuSeconds = cpuSeconds;
+    entry->answered = std::move(answered);
+    if (!bytes) bytes = std::make_shared<const NSData>();
+    entry->payload = std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    entry->payloadOwner = std::move(bytes);
+    // A few dozen bytes around the picture's: made here.
+    auto parts = WebPageWire::frameAround(WebPictureRequest{width, height, ImageCodec::maximumPixels(), cpuSeconds, {}},
+                                          entry->payload.size());
+    entry->before = std::move(parts.before);
+    entry->after = std::move(parts.after);
+    entry->framed = true;
+    ++picturesSent_;
+    return enqueue(std::move(entry));
+}
+
+uint64_t WebContentProcess::enqueue(std::shared_ptr<Request> request) {
+    request->ticket = nextTicket_++;
+    const uint64_t ticket = request->ticket;
+    waiting_.push_back(std::move(request));
+    DispatchQueue::beginOutsideWork();
     dispatch();
-    return entry->ticket;
+    return ticket;
 }
 
 void WebContentProcess::cancel(uint64_t ticket) {
@@ -269,7 +306,8 @@ void WebContentProcess::cancel(uint64_t ticket) {
 }
 
 WebContentProcess::Child* WebContentProcess::freeChildFor(const Request& request) {
-    // The process that made the page last keeps it, and takes up only what changed.
+    // The process that made the page last keeps it, and takes up only what changed; a picture goes
+    // where no page is kept first, so that the page's own process is free for it.
     for (const auto& child : children_)
         if (child->pid && !child->current && child->lastPage == request.page) return child.get();
     for (const auto& child : children_)
@@ -284,6 +322,10 @@ WebContentProcess::Child* WebContentProcess::freeChildFor(const Request& request
 }
 
 void WebContentProcess::dispatch() {
+    size_t pictures = static_cast<size_t>(std::count_if(children_.begin(), children_.end(), [](const auto& child) {
+        return child->current && child->current->picture;
+    }));
+    bool gave = false;
     for (auto waiting = waiting_.begin(); waiting != waiting_.end();) {
         {
             const std::lock_guard<std::mutex> lock((*waiting)->framing);
@@ -292,8 +334,13 @@ void WebContentProcess::dispatch() {
                 continue;
             }
         }
+        const bool picture = (*waiting)->picture;
+        if (picture && pictures >= kPicturesAtOnce) {
+            ++waiting;
+            continue;
+        }
         Child* child = freeChildFor(**waiting);
-        if (!child) return;
+        if (!child) break;
         if (!child->pid) {
             if (const auto why = start(*child)) {
                 // No process starts for this one, nor for any other: every request waiting fails.
@@ -302,15 +349,39 @@ void WebContentProcess::dispatch() {
             }
         }
         child->current = *waiting;
-        child->lastPage = child->current->page;
+        if (!picture) child->lastPage = child->current->page;
+        pictures += picture;
         waiting = waiting_.erase(waiting);
         armWallTime(*child);
         {
-            const std::lock_guard<std::mutex> lock(child->writer->mutex);
-            child->writer->requests.push_back(child->current);
+            const std::lock_guard<std::mutex> lock(child->channel->mutex);
+            child->channel->bitmap.reset();
+            if (picture) child->channel->bitmap = child->current->bitmap;
+            child->channel->requests.push_back(child->current);
         }
-        child->writer->ready.notify_one();
+        child->channel->ready.notify_one();
+        gave = true;
     }
+    // Only as requests are given: a process stopped for what it did is not made again for nothing.
+    if (gave) keepSpare();
+}
+
+void WebContentProcess::keepSpare() {
+    // Only once a process has been asked for at all, and never past the most there may be.
+    if (children_.empty() || processesAlive() >= mostProcesses_) return;
+    for (const auto& child : children_)
+        if (child->pid && !child->current) return;
+    Child* spare = nullptr;
+    for (const auto& child : children_)
+        if (!child->pid) spare = child.get();
+    if (!spare) {
+        auto child = std::make_unique<Child>();
+        child->index = children_.size();
+        children_.push_back(std::move(child));
+        spare = children_.back().get();
+    }
+    // One that cannot start now fails the next request that needs it, which says why.
+    start(*spare);
 }
 
 void WebContentProcess::failAllWaiting(const std::string& reason) {
@@ -318,7 +389,7 @@ void WebContentProcess::failAllWaiting(const std::string& reason) {
     failed.swap(waiting_);
     for (const auto& request : failed) {
         DispatchQueue::endOutsideWork();
-        finish(*request, {nullptr, Failure::CannotStart, reason});
+        finish(*request, {nullptr, nullptr, Failure::CannotStart, reason});
     }
 }
 
@@ -400,13 +471,14 @@ std::optional<std::string> WebContentProcess::start(Child& child) {
     child.socket = pair[0];
     child.serial = ++serial_;
     child.current.reset();
-    child.writer = std::make_shared<Writer>();
+    child.channel = std::make_shared<Channel>();
     child.lastPage = 0;
     child.cpuAtAnswer = 0;
-    child.spent.clear();
     ++processesStarted_;
-    std::thread([reading, pid, index = child.index, serial = child.serial] { readAnswers(reading, pid, index, serial); }).detach();
-    std::thread([writing, writer = child.writer] { writeRequests(writing, writer); }).detach();
+    std::thread([reading, pid, index = child.index, serial = child.serial, channel = child.channel] {
+        readAnswers(reading, pid, index, serial, channel);
+    }).detach();
+    std::thread([writing, channel = child.channel] { writeRequests(writing, channel); }).detach();
     return std::nullopt;
 }
 
@@ -416,14 +488,14 @@ void WebContentProcess::stop(Child& child) {
     if (child.wallTimeout) loop.cancelRealTimeTimeout(child.wallTimeout);
     child.wallTimeout = 0;
     // The writer ends once it has nothing more to write, or as its send fails on the socket shut below.
-    if (child.writer) {
+    if (child.channel) {
         {
-            const std::lock_guard<std::mutex> lock(child.writer->mutex);
-            child.writer->closed = true;
-            child.writer->requests.clear();
+            const std::lock_guard<std::mutex> lock(child.channel->mutex);
+            child.channel->closed = true;
+            child.channel->requests.clear();
         }
-        child.writer->ready.notify_one();
-        child.writer.reset();
+        child.channel->ready.notify_one();
+        child.channel.reset();
     }
     // The reader, blocked on its own copy of the socket, sees the end of it and takes the process back.
     shutdown(child.socket, SHUT_RDWR);
@@ -443,7 +515,7 @@ void WebContentProcess::end() {
     }
     for (const auto& request : failed) {
         DispatchQueue::endOutsideWork();
-        finish(*request, {nullptr, Failure::StoppedFromOutside, "the page process was ended"});
+        finish(*request, {nullptr, nullptr, Failure::StoppedFromOutside, "the page process was ended"});
     }
     dispatch();
 }
@@ -464,16 +536,17 @@ void WebContentProcess::resetForTesting() {
             DispatchQueue::endOutsideWork();
             stop(child);
         }
-        if (i > 0 || !sameProcess) stop(child);
+        // The first and its spare stay for the next test, as they would for the app's next page.
+        if (i > 1 || !sameProcess) stop(child);
     }
 }
 
-void WebContentProcess::fail(Child& child, Failure failure, const std::string& reason) {
+void WebContentProcess::fail(Child& child, Failure failure, const std::string& reason, double cpuSeconds) {
     auto request = std::move(child.current);
     stop(child);
     if (!request) return;
     DispatchQueue::endOutsideWork();
-    finish(*request, {nullptr, failure, reason});
+    finish(*request, {nullptr, nullptr, failure, reason, cpuSeconds});
 }
 
 void WebContentProcess::armWallTime(Child& child) {
@@ -494,41 +567,96 @@ void WebContentProcess::armWallTime(Child& child) {
     });
 }
 
-void WebContentProcess::writeRequests(int fd, std::shared_ptr<Writer> writer) {
+void WebContentProcess::writeRequests(int fd, std::shared_ptr<Channel> channel) {
     for (;;) {
         std::shared_ptr<const Request> request;
         {
-            std::unique_lock<std::mutex> lock(writer->mutex);
-            writer->ready.wait(lock, [&] { return writer->closed || !writer->requests.empty(); });
-            if (writer->closed) break;
-            request = std::move(writer->requests.front());
-            writer->requests.pop_front();
+            std::unique_lock<std::mutex> lock(channel->mutex);
+            channel->ready.wait(lock, [&] { return channel->closed || !channel->requests.empty(); });
+            if (channel->closed) break;
+            request = std::move(channel->requests.front());
+            channel->requests.pop_front();
         }
         // Framed before it was handed over, and not changed since.
-        if (!writeAll(fd, {request->before, *request->html, request->after})) break;
+        if (!writeAll(fd, {request->before, request->payload, request->after})) break;
     }
     close(fd);
 }
 
-void WebContentProcess::readAnswers(int fd, pid_t pid, size_t child, uint64_t serial) {
+namespace {
+
+// A picture's pixels read straight into a bitmap of the size its request asked for; nothing where the
+// socket ends first.
+std::shared_ptr<UIImage> readBitmap(int fd, WebPageWire::BitmapHead head) {
+    cairo_surface_t* surface = BitmapPool::createSurface(static_cast<int>(head.width), static_cast<int>(head.height), false);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    auto* pixels = reinterpret_cast<char*>(cairo_image_surface_get_data(surface));
+    const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(surface)), row = size_t{head.width} * 4;
+    bool read = true;
+    if (stride == row) {
+        read = readExactly(fd, pixels, row * head.height);
+    } else {
+        for (uint32_t y = 0; read && y < head.height; ++y) read = readExactly(fd, pixels + y * stride, row);
+    }
+    if (!read) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    cairo_surface_mark_dirty(surface);
+    return std::make_shared<UIImage>(surface, 1, UIImageOrientation::Up);
+}
+
+}  // namespace
+
+void WebContentProcess::readAnswers(int fd, pid_t pid, size_t child, uint64_t serial, std::shared_ptr<Channel> channel) {
     // Off the main thread: an answer of megabytes is read and taken apart here, and only what it says
     // crosses to the main thread, in the order the answers came.
     for (;;) {
         char header[WebPageWire::kHeaderBytes];
         if (!readExactly(fd, header, sizeof header)) break;
         const uint32_t length = WebPageWire::frameLength(header);
+        std::optional<WebPageWire::BitmapHead> expected;
+        {
+            const std::lock_guard<std::mutex> lock(channel->mutex);
+            expected = channel->bitmap;
+        }
+        // More than any answer may be, and not the picture asked for: nothing after it can be read as
+        // one (and the process may send nothing more).
+        const bool bitmapSized = expected && (length == WebPageWire::kBitmapHeadBytes ||
+                                              uint64_t{length} == WebPageWire::kBitmapHeadBytes + uint64_t{expected->width} * expected->height * 4);
+        char head[WebPageWire::kBitmapHeadBytes];
+        if (length < 4 || (length > WebPageWire::kMostAnswerBytes && !bitmapSized) || !readExactly(fd, head, 4)) {
+            post({child, serial, nullptr, false, nullptr, cpuSecondsOf(pid), false, 0});
+            break;
+        }
+        if (WebPageWire::isBitmapMark(head)) {
+            const auto read = length >= sizeof head && readExactly(fd, head + 4, sizeof head - 4)
+                                  ? WebPageWire::readBitmapHead(head, length)
+                                  : std::nullopt;
+            // A picture nobody asked for, or of another size: no answer, and nothing more is read.
+            if (!read || !expected || (read->width != 0 && *read != *expected)) {
+                post({child, serial, nullptr, false, nullptr, cpuSecondsOf(pid), false, 0});
+                break;
+            }
+            std::shared_ptr<UIImage> picture;
+            if (read->width != 0 && !(picture = readBitmap(fd, *read))) break;
+            post({child, serial, nullptr, true, std::move(picture), cpuSecondsOf(pid), false, 0});
+            continue;
+        }
         std::optional<WebPageAnswer> answer;
-        const bool fits = length <= WebPageWire::kMostAnswerBytes;
-        if (fits) {
+        if (length <= WebPageWire::kMostAnswerBytes) {
             std::string message(length, '\0');
-            if (!readExactly(fd, message.data(), length)) break;
+            std::memcpy(message.data(), head, 4);
+            if (!readExactly(fd, message.data() + 4, length - 4)) break;
             answer = WebPageWire::readAnswer(message);
         }
         // Read as the answer has come: the process waits for its next request meanwhile.
         const double cpu = cpuSecondsOf(pid);
-        post({child, serial, answer ? std::make_shared<const WebPageAnswer>(std::move(*answer)) : nullptr, cpu, false, 0});
-        // More than any answer may be: nothing after it can be read as one.
-        if (!fits) break;
+        post({child, serial, answer ? std::make_shared<const WebPageAnswer>(std::move(*answer)) : nullptr, false, nullptr, cpu, false, 0});
+        if (!answer && length > WebPageWire::kMostAnswerBytes) break;
     }
     close(fd);
     // The process is this thread's to take back, killed or ended by itself; how it ended, and what
@@ -536,7 +664,7 @@ void WebContentProcess::readAnswers(int fd, pid_t pid, size_t child, uint64_t se
     int status = 0;
     rusage usage{};
     while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {}
-    post({child, serial, nullptr, secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime), true, status});
+    post({child, serial, nullptr, false, nullptr, secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime), true, status});
 }
 
 std::mutex& WebContentProcess::arrivalsMutex() {
@@ -586,9 +714,11 @@ void WebContentProcess::takeArrivals() {
 
 void WebContentProcess::answered(Arrival arrival) {
     Child& child = *children_[arrival.child];
-    // An answer nobody asked for, one that is no answer, or one for another page: the process is not
-    // to be trusted.
-    if (!child.current || !arrival.answer || arrival.answer->page != child.current->page) {
+    // An answer nobody asked for, one that is no answer, or one for another page or of another kind:
+    // the process is not to be trusted.
+    const bool fits = child.current && (child.current->picture ? arrival.bitmap
+                                                               : arrival.answer && arrival.answer->page == child.current->page);
+    if (!fits) {
         if (child.current) {
             fail(child, Failure::NoAnswer, "the page process answered with something that is no answer");
         } else {
@@ -601,14 +731,15 @@ void WebContentProcess::answered(Arrival arrival) {
     auto request = std::move(child.current);
     if (child.wallTimeout) NSRunLoop::mainRunLoop().cancelRealTimeTimeout(child.wallTimeout);
     child.wallTimeout = 0;
+    double spent = 0;
     if (arrival.cpuSeconds >= 0) {
-        child.spent[request->page] += std::max(0.0, arrival.cpuSeconds - child.cpuAtAnswer);
+        spent = std::max(0.0, arrival.cpuSeconds - child.cpuAtAnswer);
         child.cpuAtAnswer = arrival.cpuSeconds;
     }
     DispatchQueue::endOutsideWork();
     dispatch();
     // Told last: whoever asked may ask again at once.
-    finish(*request, {std::move(arrival.answer), Failure::None, {}});
+    finish(*request, {std::move(arrival.answer), std::move(arrival.picture), Failure::None, {}, spent});
 }
 
 void WebContentProcess::ended(const Arrival& arrival) {
@@ -626,14 +757,13 @@ void WebContentProcess::ended(const Arrival& arrival) {
     Failure failure = Failure::SpentLimits;
     if (WIFSIGNALED(arrival.status) && WTERMSIG(arrival.status) == SIGKILL) {
         const double onRequest = arrival.cpuSeconds - child.cpuAtAnswer;
-        const auto spent = child.spent.find(request.page);
-        const double could = std::min(request.cpuSeconds, request.pageCpuSeconds - (spent == child.spent.end() ? 0 : spent->second));
+        const double could = request.picture ? request.cpuSeconds : std::min(request.cpuSeconds, request.pageCpuSeconds);
         if (onRequest < kSpentShare * could) failure = Failure::StoppedFromOutside;
     }
     char reason[160];
-    std::snprintf(reason, sizeof reason, "%s, having spent %.2f s of its CPU time since its last answer", how.c_str(),
-                  std::max(0.0, arrival.cpuSeconds - child.cpuAtAnswer));
-    fail(child, failure, reason);
+    const double spent = std::max(0.0, arrival.cpuSeconds - child.cpuAtAnswer);
+    std::snprintf(reason, sizeof reason, "%s, having spent %.2f s of its CPU time since its last answer", how.c_str(), spent);
+    fail(child, failure, reason, spent);
     dispatch();
 }
 

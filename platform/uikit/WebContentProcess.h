@@ -12,17 +12,22 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Value.h"
 #include "platform/webpage/WebPageAnswer.h"
 #include "platform/webpage/WebPageLimits.h"
 #include "platform/webpage/WebPageRequest.h"
 
+class UIImage;
+
 // The page processes as the app sees them, as the phone's newer web view runs web content in
 // processes of their own: the program plumora-web-content, which reads, styles and lays out the pages
-// the web views show, never in the app's process. A process works on one page's request at a time;
-// a request goes to a process that is free, the one that made its page last if it is, and up to
-// kMostProcesses are started as pages wait, so that a page that takes all of its time in one process
-// holds up no other view's page. A process is kept for the pages after, and started again when it
-// has ended.
+// the web views show, and decodes their pictures, never in the app's process. A process works on one
+// request at a time; a request goes to a process that is free, for a page the one that made the page
+// last if it is, and up to kMostProcesses are started as requests wait, so that a page that takes all
+// of its time in one process holds up no other view's page; pictures take at most kPicturesAtOnce of
+// them at once. A process is kept for the requests after, and started again when it has ended; while
+// fewer than kMostProcesses are alive, one more than are working is kept started, so that a page
+// asked for beside busy ones does not wait for a process to start.
 //
 // The main thread never waits for them. A request is made into bytes off the main thread and written
 // as the socket to its process takes it, on the main run loop; the answers are read on a thread of
@@ -71,18 +76,28 @@ public:
         NoAnswer,             // the process answered with something that is no answer for the request
     };
     struct Outcome {
-        std::shared_ptr<const WebPageAnswer> answer;   // nothing on a failure
+        std::shared_ptr<const WebPageAnswer> answer;   // a page's; nothing on a failure
+        // A picture's, at the size asked for; nothing on a failure, and nothing without one for bytes
+        // that do not decode.
+        std::shared_ptr<UIImage> picture;
         Failure failure = Failure::None;
         std::string reason;   // what happened, for a line in the log
+        // The process's CPU time on the request, as far as it could be read.
+        double cpuSeconds = 0;
     };
     // The outcome on the main thread. The page's markup goes apart from the rest of the request: the
     // request is made into bytes off the main thread and its markup written from the one copy given.
     using Answered = std::function<void(Outcome outcome)>;
     uint64_t send(WebPageRequest request, std::shared_ptr<const std::string> html, Answered answered);
+    // A picture's bytes decoded at `width` × `height` pixels (from one to the picture's own, either way:
+    // the app makes room for a bitmap of that size before asking), within `cpuSeconds` of the
+    // process's time. The bytes are written from the one copy given.
+    uint64_t decode(std::shared_ptr<const NSData> bytes, uint32_t width, uint32_t height, double cpuSeconds, Answered answered);
     // The answer is not wanted any more: it is not handed over.
     void cancel(uint64_t ticket);
 
     static constexpr size_t kMostProcesses = 4;
+    static constexpr size_t kPicturesAtOnce = 2;
     // Processes started at most at once; for tests.
     void setMostProcesses(size_t most);
 
@@ -90,8 +105,9 @@ public:
     pid_t pid() const;
     // The processes alive now.
     size_t processesAlive() const;
-    // Requests sent and processes started since the app began.
+    // Pages' requests sent, pictures sent to decode and processes started since the app began.
     uint64_t requestsSent() const { return requestsSent_; }
+    uint64_t picturesSent() const { return picturesSent_; }
     uint64_t processesStarted() const { return processesStarted_; }
 
     // The program started (the first word) with its arguments before the channel's and the app's
@@ -111,7 +127,7 @@ public:
 
 private:
     struct Request;
-    struct Writer;
+    struct Channel;
     struct Child;
     // What a reader has read (an answer, nothing where it was no answer, or its process's end with its
     // wait status), handed to the main thread through a box of its own, taken when the run loop is
@@ -120,6 +136,8 @@ private:
         size_t child = 0;
         uint64_t serial = 0;
         std::shared_ptr<const WebPageAnswer> answer;
+        bool bitmap = false;                 // a picture's answer, its picture below or none
+        std::shared_ptr<UIImage> picture;
         double cpuSeconds = -1;   // the process's CPU time then; negative when it could not be read
         bool ended = false;
         int status = 0;
@@ -132,16 +150,19 @@ private:
     std::optional<std::string> start(Child& child);
     // Kills the child's process and lets go of it (its reader reaps it).
     void stop(Child& child);
-    // Gives waiting requests to free processes, starting processes where none is free.
+    // Gives waiting requests to free processes, starting processes where none is free, and keeps a
+    // spare one started.
     void dispatch();
+    void keepSpare();
+    uint64_t enqueue(std::shared_ptr<Request> request);
     Child* freeChildFor(const Request& request);
     void failAllWaiting(const std::string& reason);
     // The child's request gets no answer, for the failure; the child is stopped.
-    void fail(Child& child, Failure failure, const std::string& reason);
+    void fail(Child& child, Failure failure, const std::string& reason, double cpuSeconds = 0);
     // On a thread of the child's own: writes each request handed over, as the socket takes it.
-    static void writeRequests(int fd, std::shared_ptr<Writer> writer);
+    static void writeRequests(int fd, std::shared_ptr<Channel> channel);
     void armWallTime(Child& child);
-    static void readAnswers(int fd, pid_t pid, size_t child, uint64_t serial);
+    static void readAnswers(int fd, pid_t pid, size_t child, uint64_t serial, std::shared_ptr<Channel> channel);
     void answered(Arrival arrival);
     void ended(const Arrival& arrival);
     static void post(Arrival arrival);
@@ -162,5 +183,6 @@ private:
 
     uint64_t nextTicket_ = 1;
     uint64_t requestsSent_ = 0;
+    uint64_t picturesSent_ = 0;
     uint64_t processesStarted_ = 0;
 };

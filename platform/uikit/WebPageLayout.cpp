@@ -39,14 +39,18 @@ constexpr double kFaceSlice = 0.004;
 // milliseconds after the last, and each laying the page out again costs the page process as much as
 // its first layout: a description of 200 pictures asked again at every arrival spent the whole of
 // its page's CPU ceiling and came back cut. What arrives is gathered for this long after the last
-// request it caused; once the page's requests have taken half its ceiling, for twice as long at
-// each request after, so that whatever the server's pace the last arrivals still find the page time
-// enough to be laid out whole. Everything having arrived asks at once.
+// request it caused; once the page's requests have spent half its ceiling of CPU time, for twice as
+// long at each request after, up to kMostArrivalGap, so that whatever the server's pace the last
+// arrivals still find the page time enough to be laid out whole, and none waits long. Everything
+// having arrived asks at once.
 constexpr double kArrivalGap = 0.5;
+constexpr double kMostArrivalGap = 2;
 
 std::string faceKey(const WebDrawingList::Font& font) {
     return font.faceName + ' ' + std::to_string(std::clamp(font.points, 1, WebPagePainter::kMostPoints));
 }
+
+CGRect rectOf(const WebDrawingList::Rect& r) { return CGRectMake(r.x, r.y, r.width, r.height); }
 
 const std::string kNoText;
 const std::vector<std::string> kNoScripts;
@@ -54,17 +58,66 @@ const std::vector<std::string> kNoScripts;
 }  // namespace
 
 struct WebPageLayout::State : std::enable_shared_from_this<State> {
-    enum class Attempt { Whole, CutShort, GivenUp };
+    // Where asking the page process for the page stands:
+    //   Idle       the page as it is has been asked for and answered (or nothing is laid out yet);
+    //   Gathering  pictures the layout waited for have arrived: asked for once the gap has passed;
+    //   Sent       a request is under way;
+    //   Preparing  its answer's faces are loading;
+    //   GivenUp    no process could lay the page out: it is asked for no more.
+    enum class Step { Idle, Gathering, Sent, Preparing, GivenUp };
+    // What has come since the request under way was written, to be asked for after its answer: the
+    // page at once (a sheet, another width), or arrivals at their pace.
+    enum class Due { Nothing, Arrivals, Now };
+    // How the page is read: whole, or once it has spent its limits, as far as an eighth of them.
+    enum class Reading { Whole, CutShort };
 
-    // Asks the page process for the page as it is now, unless a request is under way: then once it
-    // has been answered.
-    void ask() {
-        if (ticket != 0 || preparing) {
-            askAgain = true;
+    void ask(Due why) {
+        if (step == Step::GivenUp || why == Due::Nothing) return;
+        if (step == Step::Sent || step == Step::Preparing) {
+            due = std::max(due, why);
             return;
         }
-        if (attempt == Attempt::GivenUp) return;
-        askAgain = false;
+        if (why == Due::Arrivals && resources->loadsPending() > 0 && lastArrivalAsk) {
+            const double now = Clock::current()->now();
+            const double wait = *lastArrivalAsk + arrivalGap() - now;
+            if (wait > 0) {
+                if (step == Step::Gathering) return;
+                step = Step::Gathering;
+                // In the common modes: a page scrolled meanwhile still gets its pictures.
+                NSRunLoop::mainRunLoop().performAfterDelay(
+                    this, wait,
+                    [weak = weak_from_this()] {
+                        auto self = weak.lock();
+                        if (self && self->step == Step::Gathering) self->send();
+                    },
+                    {NSRunLoopCommonModes});
+                return;
+            }
+        }
+        send();
+    }
+
+    double ceiling() const { return WebContentProcess::cpuSecondsFor(limits.pageCpuSeconds); }
+    bool late() const { return cpuSpent >= ceiling() / 2; }
+    double arrivalGap() const {
+        return late() ? std::min(kArrivalGap * std::pow(2.0, std::min(lateAsks, 16)), kMostArrivalGap) : kArrivalGap;
+    }
+
+    // Asks the page process for the page as it is now.
+    void send() {
+        if (step == Step::Gathering) NSRunLoop::mainRunLoop().cancelPreviousPerformRequestsWithTarget(this);
+        step = Step::Sent;
+        if (due == Due::Arrivals || arrivalsWaiting()) {
+            lastArrivalAsk = Clock::current()->now();
+            if (late()) ++lateAsks;
+        }
+        due = Due::Nothing;
+        // What the page has left of its time, whichever processes its requests went to.
+        const double left = ceiling() - cpuSpent;
+        if (left <= 0) {
+            step = Step::Idle;
+            return answered({nullptr, nullptr, WebContentProcess::Failure::SpentLimits, "the page spent its CPU time", 0});
+        }
         WebPageRequest request;
         request.page = page;
         request.URL = url;
@@ -77,8 +130,8 @@ struct WebPageLayout::State : std::enable_shared_from_this<State> {
         request.screenScale = screen->scale();
         request.limits = limits;
         request.limits.cpuSeconds = WebContentProcess::cpuSecondsFor(limits.cpuSeconds);
-        request.limits.pageCpuSeconds = WebContentProcess::cpuSecondsFor(limits.pageCpuSeconds);
-        request.cutShort = attempt == Attempt::CutShort;
+        request.limits.pageCpuSeconds = left;
+        request.cutShort = reading == Reading::CutShort;
         for (const auto& sheet : resources->styleSheetsArrived()) request.styleSheets.push_back({sheet.URL, *sheet.text});
         picturesAsked.clear();
         for (const auto& picture : resources->picturesArrived()) {
@@ -87,42 +140,44 @@ struct WebPageLayout::State : std::enable_shared_from_this<State> {
         }
         sheetsAsked = request.styleSheets.size();
         askedWidth = wholePoints(viewport.width);
-        arrivalsWaiting = false;
-        sentAt = std::chrono::steady_clock::now();
         ticket = WebContentProcess::shared().send(std::move(request), html, [weak = weak_from_this()](WebContentProcess::Outcome outcome) {
-            if (auto self = weak.lock()) self->answered(std::move(outcome));
+            if (auto self = weak.lock()) {
+                self->ticket = 0;
+                self->answered(std::move(outcome));
+            }
         });
     }
 
     void answered(WebContentProcess::Outcome outcome) {
-        ticket = 0;
-        // Real time, which is never less than the process's CPU time on the request.
-        spentSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - sentAt).count();
+        cpuSpent += outcome.cpuSeconds;
         if (outcome.answer && outcome.answer->page == page) {
-            prepare(std::move(outcome.answer));
+            step = Step::Preparing;
+            preparing = std::move(outcome.answer);
+            loadFaces();
             return;
         }
         using Failure = WebContentProcess::Failure;
         if (outcome.failure == Failure::StoppedFromOutside && fairRetries < kMostFairRetries) {
             // Nothing says the page was at fault: it is asked again as it was, in a fresh process.
             ++fairRetries;
-            ask();
-            return;
+            return send();
         }
-        if (outcome.failure != Failure::CannotStart && attempt == Attempt::Whole) {
-            // The page ended the process (or its answer was none): once more, cut short, in a fresh one.
-            attempt = Attempt::CutShort;
-            ask();
-            return;
+        if (outcome.failure != Failure::CannotStart && reading == Reading::Whole) {
+            // The page ended the process (or its answer was none, or it spent its time): once more,
+            // cut short, in a fresh one, with a fresh allowance of time.
+            reading = Reading::CutShort;
+            cpuSpent = 0;
+            return send();
         }
         giveUp(outcome.reason.empty() ? "the page process gave no answer" : outcome.reason);
     }
 
     void giveUp(const std::string& reason) {
-        if (attempt == Attempt::GivenUp) return;
+        if (step == Step::GivenUp) return;
         std::fprintf(stderr, "The page %s could not be shown: %s\n", url.c_str(), reason.c_str());
-        attempt = Attempt::GivenUp;
-        askAgain = false;
+        step = Step::GivenUp;
+        due = Due::Nothing;
+        givenUp = true;
         answer.reset();
         painter.reset();
         ++drawingSerial;
@@ -135,12 +190,6 @@ struct WebPageLayout::State : std::enable_shared_from_this<State> {
             return;
         }
         tell();
-    }
-
-    // The answer is drawn once its faces are loaded, a few each turn.
-    void prepare(std::shared_ptr<const WebPageAnswer> given) {
-        preparing = std::move(given);
-        loadFaces();
     }
 
     void loadFaces() {
@@ -165,6 +214,7 @@ struct WebPageLayout::State : std::enable_shared_from_this<State> {
         }
         auto ready = std::move(preparing);
         preparing.reset();
+        step = Step::Idle;
         adopt(std::move(ready));
     }
 
@@ -183,51 +233,51 @@ struct WebPageLayout::State : std::enable_shared_from_this<State> {
             },
             std::move(fonts));
         awaited = std::unordered_set<std::string>(answer->awaitedPictures.begin(), answer->awaitedPictures.end());
-        // What the page names loads now; what has arrived meanwhile and was waited for asks again.
+        // What the page names loads now, its pictures nearest the screen first; what has arrived
+        // meanwhile and was waited for asks again.
+        const auto boxes = firstBoxes(answer->drawing);
         for (const auto& resource : answer->resources) {
-            if (resource.kind == WebPageAnswer::ResourceKind::StyleSheet) resources->styleSheet(resource.URL);
-            else resources->image(resource.URL);
+            if (resource.kind == WebPageAnswer::ResourceKind::StyleSheet) {
+                resources->load(resource.URL, WebPageResources::Kind::StyleSheet);
+                continue;
+            }
+            const auto box = boxes.find(resource.URL);
+            resources->load(resource.URL, WebPageResources::Kind::Image, box == boxes.end() ? CGRectNull : box->second);
         }
         // What arrived after the request was written and is not in the answer: a sheet, or a picture
         // it waited for.
-        if (resources->styleSheetsArrived().size() != sheetsAsked) askAgain = true;
-        for (const auto& picture : resources->picturesArrived())
-            if (!picturesAsked.count(picture.URL) && awaited.count(picture.URL)) arrivalsWaiting = true;
+        if (resources->styleSheetsArrived().size() != sheetsAsked) due = Due::Now;
+        if (arrivalsWaiting()) due = std::max(due, Due::Arrivals);
         ++drawingSerial;
-        if (askAgain) ask();
-        else if (arrivalsWaiting) askForArrivals();
+        const Due next = std::exchange(due, Due::Nothing);
+        ask(next);
         tell();
     }
 
-    // Asks again for what has arrived that the page waits for, at the pace kArrivalGap sets.
-    void askForArrivals() {
-        arrivalsWaiting = true;
-        if (ticket != 0 || preparing || attempt == Attempt::GivenUp) return;   // the answer asks again
-        const double now = Clock::current()->now();
-        const bool late = spentSeconds >= limits.pageCpuSeconds / 2;
-        const double gap = late ? kArrivalGap * std::pow(2.0, std::min(lateAsks, 16)) : kArrivalGap;
-        if (!lastArrivalAsk || resources->loadsPending() == 0 || now - *lastArrivalAsk >= gap) {
-            if (arrivalAskDue) {
-                NSRunLoop::mainRunLoop().cancelPreviousPerformRequestsWithTarget(this);
-                arrivalAskDue = false;
+    // Pictures the page waited for that have arrived since the last request was written.
+    bool arrivalsWaiting() const {
+        for (const auto& picture : resources->picturesArrived())
+            if (!picturesAsked.count(picture.URL) && awaited.count(picture.URL)) return true;
+        return false;
+    }
+
+    // Where each picture is first drawn, so that the nearest to the screen loads first.
+    static std::unordered_map<std::string, CGRect> firstBoxes(const WebDrawingList& drawing) {
+        std::unordered_map<std::string, CGRect> boxes;
+        for (const auto& op : drawing.operations) {
+            uint32_t picture = WebDrawingList::kNoPicture;
+            CGRect box = rectOf(op.box);
+            if (op.kind == WebDrawingList::Kind::Background) {
+                const auto& background = drawing.backgrounds[op.index];
+                picture = background.picture;
+                box = rectOf(background.tile);
+            } else if (op.kind == WebDrawingList::Kind::ListMarker) {
+                picture = op.index;
             }
-            lastArrivalAsk = now;
-            if (late) ++lateAsks;
-            ask();
-            return;
+            if (picture != WebDrawingList::kNoPicture && picture < drawing.pictures.size())
+                boxes.emplace(drawing.pictures[picture], box);
         }
-        if (arrivalAskDue) return;
-        arrivalAskDue = true;
-        // In the common modes: a page scrolled meanwhile still gets its pictures.
-        NSRunLoop::mainRunLoop().performAfterDelay(
-            this, *lastArrivalAsk + gap - now,
-            [weak = weak_from_this()] {
-                auto self = weak.lock();
-                if (!self) return;
-                self->arrivalAskDue = false;
-                if (self->arrivalsWaiting) self->askForArrivals();
-            },
-            {NSRunLoopCommonModes});
+        return boxes;
     }
 
     void tell() {
@@ -266,8 +316,8 @@ struct WebPageLayout::State : std::enable_shared_from_this<State> {
         const bool drawn = pictureCame;
         restyle = relayout = pictureCame = false;
         // A page's sheets are few and style all of it: they are not gathered.
-        if (styled) ask();
-        else if (again) askForArrivals();
+        if (styled) ask(Due::Now);
+        else if (again) ask(Due::Arrivals);
         if (drawn && ready) {
             ++drawingSerial;
             if (changedCall) {
@@ -285,17 +335,16 @@ struct WebPageLayout::State : std::enable_shared_from_this<State> {
     std::shared_ptr<WebPageResources> resources;
     CGSize viewport;
     double askedWidth = -1;
+    Step step = Step::Idle;
+    Due due = Due::Nothing;
+    Reading reading = Reading::Whole;
     uint64_t ticket = 0;
-    bool askAgain = false;
-    bool arrivalsWaiting = false;                  // arrived since the last request, and waited for
-    std::optional<double> lastArrivalAsk;          // when arrivals last asked, on the loop's clock
-    bool arrivalAskDue = false;
-    int lateAsks = 0;
-    double spentSeconds = 0;                       // the page's requests, from sending to answer
-    std::chrono::steady_clock::time_point sentAt;
-    Attempt attempt = Attempt::Whole;
     int fairRetries = 0;
+    std::optional<double> lastArrivalAsk;          // when arrivals last asked, on the loop's clock
+    int lateAsks = 0;
+    double cpuSpent = 0;                           // by the page's requests, as the page processes counted it
     bool failed = false;
+    bool givenUp = false;
     bool bytesCut = false;
     std::shared_ptr<const WebPageAnswer> answer;
     std::shared_ptr<const WebPageAnswer> preparing;   // its faces loading
@@ -305,6 +354,7 @@ struct WebPageLayout::State : std::enable_shared_from_this<State> {
     std::unordered_set<std::string> missed;   // pictures drawn without, which the page is drawn again for
     size_t sheetsAsked = 0;                          // in the last request
     std::unordered_set<std::string> picturesAsked;   // in the last request
+    // What arrived in this turn, taken up once at its end.
     bool restyle = false;
     bool relayout = false;
     bool pictureCame = false;
@@ -333,7 +383,7 @@ WebPageLayout::WebPageLayout(std::shared_ptr<const std::string> html, std::strin
 
 WebPageLayout::~WebPageLayout() {
     if (state_->ticket) WebContentProcess::shared().cancel(state_->ticket);
-    if (state_->arrivalAskDue) NSRunLoop::mainRunLoop().cancelPreviousPerformRequestsWithTarget(state_.get());
+    NSRunLoop::mainRunLoop().cancelPreviousPerformRequestsWithTarget(state_.get());
 }
 
 void WebPageLayout::setReady(Changed ready) { state_->readyCall = std::move(ready); }
@@ -341,7 +391,10 @@ void WebPageLayout::setFailed(std::function<void(const std::string& reason)> fai
 bool WebPageLayout::failed() const { return state_->failed; }
 void WebPageLayout::setChanged(Changed changed) { state_->changedCall = std::move(changed); }
 bool WebPageLayout::isReady() const { return state_->ready; }
-bool WebPageLayout::isAsking() const { return state_->ticket != 0 || state_->updateQueued || state_->preparing || state_->arrivalAskDue; }
+bool WebPageLayout::isAsking() const {
+    const auto step = state_->step;
+    return step == State::Step::Sent || step == State::Step::Preparing || step == State::Step::Gathering || state_->updateQueued;
+}
 uint64_t WebPageLayout::drawingSerial() const { return state_->drawingSerial; }
 
 void WebPageLayout::layOut(CGSize viewport) {
@@ -349,7 +402,7 @@ void WebPageLayout::layOut(CGSize viewport) {
     state.viewport = viewport;
     // Asked at this width already: answered, or the answer on its way.
     if (wholePoints(viewport.width) == state.askedWidth) return;
-    state.ask();
+    state.ask(State::Due::Now);
 }
 
 CGSize WebPageLayout::size() const {
@@ -358,7 +411,8 @@ CGSize WebPageLayout::size() const {
 }
 
 bool WebPageLayout::cut() const {
-    return state_->bytesCut || state_->attempt != State::Attempt::Whole || (state_->answer && state_->answer->cut);
+    return state_->bytesCut || state_->reading != State::Reading::Whole || state_->givenUp ||
+           (state_->answer && state_->answer->cut);
 }
 
 void WebPageLayout::draw(CGContext& context, CGRect rect) {

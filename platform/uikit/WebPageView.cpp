@@ -13,6 +13,7 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
 #include "platform/uikit/WebPageLayout.h"
+#include "platform/uikit/WebViewBudget.h"
 
 namespace {
 
@@ -43,11 +44,30 @@ public:
     OutsideWork& operator=(const OutsideWork&) = delete;
 };
 
+WebPageView::Share& WebPageView::Share::operator=(Share&& other) noexcept {
+    if (this != &other) {
+        if (id_) WebViewBudget::shared().release(id_);
+        id_ = std::exchange(other.id_, 0);
+    }
+    return *this;
+}
+
+WebPageView::Share::~Share() {
+    if (id_) WebViewBudget::shared().release(id_);
+}
+
 WebPageView::WebPageView() = default;
-WebPageView::~WebPageView() = default;
+
+WebPageView::~WebPageView() {
+    tiles_.clear();
+    shownBefore_.clear();
+    underWay_.clear();
+    WebViewBudget::shared().removePage(budgetPage_);
+}
 
 void WebPageView::initWithFrame(CGRect frame) {
     UIView::initWithFrame(frame);
+    budgetPage_ = WebViewBudget::shared().addPage();
     const std::weak_ptr<WebPageView> weak = sharedAs<WebPageView>();
     auto tap = std::make_shared<UITapGestureRecognizer>(weak, [weak](UIGestureRecognizer& recognizer) {
         const auto self = weak.lock();
@@ -91,6 +111,8 @@ void WebPageView::didMoveToWindow() {
     UIView::didMoveToWindow();
     if (window()) return;
     if (layout_) layout_->setShown(std::nullopt);
+    WebViewBudget::shared().setShown(budgetPage_, std::nullopt);
+    if (wait_) WebViewBudget::shared().stopWaiting(std::exchange(wait_, 0));
     tiles_.clear();
     shownBefore_.clear();
     underWay_.clear();
@@ -109,7 +131,10 @@ void WebPageView::useKey(const TileKey& key) {
     // The page's bands as they were drawn stay shown until the new ones are whole, where they still
     // fit: at the same width and scale.
     if (key.width == tileKey_.width && key.scale == tileKey_.scale) {
-        for (auto& [index, image] : tiles_) shownBefore_[index] = std::move(image);
+        for (auto& [index, tile] : tiles_) {
+            WebViewBudget::shared().setUse(tile.share.id(), WebViewBudget::Use::Tile, letGoOf(Held::Before, index));
+            shownBefore_[index] = std::move(tile);
+        }
     } else {
         shownBefore_.clear();
     }
@@ -118,21 +143,64 @@ void WebPageView::useKey(const TileKey& key) {
     tileKey_ = key;
 }
 
+std::function<void()> WebPageView::letGoOf(Held held, long index) {
+    return [weak = std::weak_ptr<WebPageView>(sharedAs<WebPageView>()), held, index] {
+        auto self = weak.lock();
+        if (!self) return;
+        switch (held) {
+            case Held::Whole: self->tiles_.erase(index); break;
+            case Held::Before: self->shownBefore_.erase(index); break;
+            case Held::UnderWay: self->underWay_.erase(index); break;
+        }
+    };
+}
+
+void WebPageView::waitForRoom(CGRect band) {
+    auto& budget = WebViewBudget::shared();
+    if (wait_) budget.stopWaiting(wait_);
+    const size_t bytes = static_cast<size_t>(std::ceil(band.size.width * tileKey_.scale)) *
+                         static_cast<size_t>(std::ceil(band.size.height * tileKey_.scale)) * 4;
+    wait_ = budget.waitForRoom(budgetPage_, band, bytes, [weak = std::weak_ptr<WebPageView>(sharedAs<WebPageView>())] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->wait_ = 0;
+        self->setNeedsDisplay();
+    });
+}
+
 std::shared_ptr<UIImage> WebPageView::drawTile(long index, double seconds) {
-    TileUnderWay& tile = underWay_[index];
     const CGFloat top = index * kTileHeight;
     const CGRect band = CGRectMake(0, top, tileKey_.width, kTileHeight);
-    if (!tile.context) {
+    if (!underWay_[index].context) {
+        // Its pixels are taken only once the budget has room for them.
+        const size_t bytes = static_cast<size_t>(std::ceil(band.size.width * tileKey_.scale)) *
+                             static_cast<size_t>(std::ceil(band.size.height * tileKey_.scale)) * 4;
+        const uint64_t share = WebViewBudget::shared().take(
+            {budgetPage_, WebViewBudget::Use::Tile, bytes, band, letGoOf(Held::UnderWay, index)});
+        if (!share) {
+            underWay_.erase(index);
+            waitForRoom(band);
+            return nullptr;
+        }
+        TileUnderWay& tile = underWay_[index];
+        tile.share = Share(share);
         tile.context = std::make_unique<CGContext>(band.size, false, tileKey_.scale);
         tile.context->translateCTM(0, -top);
     }
+    TileUnderWay& tile = underWay_[index];
+    // Drawing it may take room for its pictures: the tile itself stays meanwhile.
+    auto& budget = WebViewBudget::shared();
+    budget.read(tile.share.id());
     const bool whole = layout_->draw(*tile.context, band, tile.progress, sliceOf(seconds));
+    budget.unread(tile.share.id());
     ++slicesDrawn_;
     if (!whole) return nullptr;
     auto image = tile.context->takeImage();
+    Share share = std::move(tile.share);
     underWay_.erase(index);
     shownBefore_.erase(index);
-    tiles_[index] = image;
+    budget.setUse(share.id(), WebViewBudget::Use::Tile, letGoOf(Held::Whole, index));
+    tiles_[index] = Tile{image, std::move(share)};
     ++tilesDrawn_;
     return image;
 }
@@ -196,6 +264,7 @@ void WebPageView::drawRect(CGContext& context, CGRect) {
     shownFirst_ = first;
     shownLast_ = last;
     layout_->setShown(visible);
+    WebViewBudget::shared().setShown(budgetPage_, visible);
     // The frame draws its new tiles for one slice between them (at least one operation); what is not
     // whole by then goes on at the next turns, its band showing what it showed before.
     const auto slice = sliceOf(tileSlice_.seconds);
@@ -203,7 +272,10 @@ void WebPageView::drawRect(CGContext& context, CGRect) {
     bool sliced = false;
     for (long index = first; index <= last; ++index) {
         std::shared_ptr<UIImage> image;
-        if (const auto found = tiles_.find(index); found != tiles_.end()) image = found->second;
+        if (const auto found = tiles_.find(index); found != tiles_.end()) {
+            image = found->second.image;
+            WebViewBudget::shared().drawn(found->second.share.id(), CGRectMake(0, index * kTileHeight, tileKey_.width, kTileHeight));
+        }
         if (!image) {
             const double left = tileSlice_.seconds - (slice.clock() - started);
             if (left > 0 || !sliced) image = drawTile(index, std::max(left, 0.0));
@@ -211,7 +283,7 @@ void WebPageView::drawRect(CGContext& context, CGRect) {
             sliced = true;
         }
         if (!image) {
-            if (const auto before = shownBefore_.find(index); before != shownBefore_.end()) image = before->second;
+            if (const auto before = shownBefore_.find(index); before != shownBefore_.end()) image = before->second.image;
         }
         if (image) context.drawImage(*image, CGRectMake(0, index * kTileHeight, bounds().size.width, kTileHeight));
     }

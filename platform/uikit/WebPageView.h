@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/uikit/UIGestureRecognizerDelegate.h"
 #include "platform/uikit/UIView.h"
@@ -28,7 +29,9 @@ class WebPageLayout;
 // where the last stopped, until the tile is whole; only a whole tile is kept, and it is the same, pixel
 // for pixel, as one drawn in one go. Until then its band shows what it showed before, or the page's
 // background. Nothing is ever left out for time. Under a manual clock (tests) a slice's time is the
-// clock's, which stands still while a tile is drawn.
+// clock's, which stands still while a tile is drawn. Every tile, whole, shown from before or under
+// way, takes its share of the web views' budget (WebViewBudget) before its pixels are made; one that
+// finds no room waits for it, its band showing what it showed before.
 class WebPageView : public UIView, public UIGestureRecognizerDelegate {
 public:
     WebPageView();
@@ -54,12 +57,13 @@ public:
         std::function<double()> clock;
     };
     void setTileSlice(TileSlice slice);
-    // Tiles drawn whole since the view was made, the slices they took, those held now, and those
-    // under way.
+    // Tiles drawn whole since the view was made, the slices they took, those held now, those under
+    // way, and whether one waits for room in the budget.
     uint64_t tilesDrawn() const { return tilesDrawn_; }
     uint64_t slicesDrawn() const { return slicesDrawn_; }
     size_t tilesHeld() const { return tiles_.size(); }
     size_t tilesUnderWay() const { return underWay_.size(); }
+    bool waitsForRoom() const { return wait_ != 0; }
     // The points from the top of the page each tile covers.
     static constexpr CGFloat kTileHeight = 256;
 
@@ -76,11 +80,30 @@ private:
         CGFloat scale = 0;
         bool operator==(const TileKey&) const = default;
     };
+    // A tile's share of the budget, given back as the tile goes.
+    class Share {
+    public:
+        Share() = default;
+        explicit Share(uint64_t id) : id_(id) {}
+        Share(Share&& other) noexcept : id_(std::exchange(other.id_, 0)) {}
+        Share& operator=(Share&& other) noexcept;
+        ~Share();
+        uint64_t id() const { return id_; }
+
+    private:
+        uint64_t id_ = 0;
+    };
+    struct Tile {
+        std::shared_ptr<UIImage> image;
+        Share share;
+    };
     // A tile being drawn, between its slices.
     struct TileUnderWay {
         std::unique_ptr<CGContext> context;
         WebPagePainter::Progress progress;
+        Share share;
     };
+    enum class Held { Whole, Before, UnderWay };
     class OutsideWork;
 
     // Keeps the tiles for the key, or lets them go for another: the whole ones stay shown meanwhile.
@@ -92,6 +115,9 @@ private:
     void goOn();
     WebPagePainter::Slice sliceOf(double seconds) const;
     void trim(long first, long last);
+    // The budget took a tile's share back.
+    std::function<void()> letGoOf(Held held, long index);
+    void waitForRoom(CGRect band);
 
     std::unique_ptr<WebPageLayout> layout_;
     std::function<void(const std::string& href)> linkTapped_;
@@ -99,8 +125,10 @@ private:
     std::weak_ptr<UIGestureRecognizer> linkTap_;
     TileSlice tileSlice_;
     TileKey tileKey_;
-    std::map<long, std::shared_ptr<UIImage>> tiles_;       // whole, by index from the page's top
-    std::map<long, std::shared_ptr<UIImage>> shownBefore_;   // of the page as it was, shown until a new one is whole
+    uint64_t budgetPage_ = 0;
+    uint64_t wait_ = 0;
+    std::map<long, Tile> tiles_;          // whole, by index from the page's top
+    std::map<long, Tile> shownBefore_;    // of the page as it was, shown until a new one is whole
     std::map<long, TileUnderWay> underWay_;
     long shownFirst_ = 0;   // the tiles the last frame showed
     long shownLast_ = -1;

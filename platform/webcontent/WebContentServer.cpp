@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/foundation/Settings.h"
+#include "platform/graphics/AreaAveraging.h"
+#include "platform/graphics/ImageCodec.h"
 #include "platform/webcontent/WebPageEngine.h"
 #include "platform/webpage/WebPageWire.h"
 
@@ -27,9 +30,6 @@ timespec timespecOf(double seconds) {
     if (at.tv_nsec < 0) at.tv_nsec = 0;
     return at;
 }
-
-// Pages whose time is kept, at most: the app shows a few at once.
-constexpr size_t kPagesAccounted = 64;
 
 }  // namespace
 
@@ -58,6 +58,20 @@ int WebContentServer::run() {
     // be hundreds of megabytes to read, and on a busy machine writing the answer out takes a good part
     // of the time.
     for (double started = processSeconds(); readMessage(message); started = processSeconds()) {
+        if (WebPageWire::isPictureRequest(message)) {
+            auto picture = WebPageWire::readPictureRequest(message);
+            if (!picture) {
+                std::fprintf(stderr, "plumora-web-content: a picture to decode that is not one\n");
+                return 2;
+            }
+            message.clear();
+            message.shrink_to_fit();
+            killAfter(picture->cpuSeconds - (processSeconds() - started));
+            const bool written = decode(std::move(*picture));
+            disarm();
+            if (!written) return 0;
+            continue;
+        }
         auto request = WebPageWire::readRequest(message);
         if (!request) {
             std::fprintf(stderr, "plumora-web-content: a request that is not one\n");
@@ -65,10 +79,10 @@ int WebContentServer::run() {
         }
         message.clear();
         message.shrink_to_fit();
-        if (spent_.size() >= kPagesAccounted && !spent_.count(request->page)) spent_.clear();
-        double& spent = spent_[request->page];
+        // What the page has left of its time is the app's to count, across every process its
+        // requests went to.
         const double reading = processSeconds() - started;
-        killAfter(std::min(request->limits.cpuSeconds, request->limits.pageCpuSeconds - spent) - reading);
+        killAfter(std::min(request->limits.cpuSeconds, request->limits.pageCpuSeconds) - reading);
         if (engine_ && engine_->reads(*request)) {
             engine_->update(*request);
         } else {
@@ -77,10 +91,48 @@ int WebContentServer::run() {
         }
         const bool written = writeAll(WebPageWire::frame(engine_->answer()));
         disarm();
-        spent += processSeconds() - started;
         if (!written) return 0;
     }
     return 0;
+}
+
+bool WebContentServer::decode(WebPictureRequest request) {
+    // The app's own limit on a picture's size is the decoder's here.
+    Settings::shared().set("image_max_pixels", Value(static_cast<long long>(request.maximumPixels)));
+    cairo_surface_t* picture = nullptr;
+    {
+        NSData bytes(request.bytes.begin(), request.bytes.end());
+        std::string().swap(request.bytes);
+        picture = ImageCodec::decode(bytes, request.width, request.height);
+    }
+    const auto sizeOf = [](cairo_surface_t* surface) {
+        return WebPageWire::BitmapHead{static_cast<uint32_t>(cairo_image_surface_get_width(surface)),
+                                       static_cast<uint32_t>(cairo_image_surface_get_height(surface))};
+    };
+    const WebPageWire::BitmapHead wanted{request.width, request.height};
+    // The decoder gives a JPEG at the nearest of its reduced sizes that is not smaller: averaged down
+    // to the size asked for here, where its memory is this process's.
+    if (picture && sizeOf(picture) != wanted) {
+        const auto size = sizeOf(picture);
+        cairo_surface_t* copy = size.width >= wanted.width && size.height >= wanted.height
+                                    ? AreaAveraging::scaledDown(picture, static_cast<int>(wanted.width), static_cast<int>(wanted.height))
+                                    : nullptr;
+        cairo_surface_destroy(picture);
+        picture = copy;
+    }
+    if (!picture) return writeAll(WebPageWire::bitmapHead({}));
+    cairo_surface_flush(picture);
+    bool written = writeAll(WebPageWire::bitmapHead(wanted));
+    const auto* pixels = reinterpret_cast<const char*>(cairo_image_surface_get_data(picture));
+    const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(picture)), row = size_t{wanted.width} * 4;
+    // Rows as the answer has them, one after the other: in stretches where the bitmap's are too.
+    if (written && stride == row) {
+        written = writeAll(std::string_view(pixels, row * wanted.height));
+    } else {
+        for (uint32_t y = 0; written && y < wanted.height; ++y) written = writeAll(std::string_view(pixels + y * stride, row));
+    }
+    cairo_surface_destroy(picture);
+    return written;
 }
 
 void WebContentServer::killAfter(double seconds) {
@@ -115,7 +167,7 @@ bool WebContentServer::readMessage(std::string& message) {
     return readExactly(message.data(), length);
 }
 
-bool WebContentServer::writeAll(const std::string& bytes) {
+bool WebContentServer::writeAll(std::string_view bytes) {
     const char* at = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {

@@ -37,19 +37,17 @@ struct WebPageLimits {
     size_t styleSheetBytes = 1024 * 1024;
     size_t imageBytes = 16 * 1024 * 1024;
     size_t imports = 32;
-    // The pixels of all the page's pictures together, as their headers give them, on top of each
-    // picture's own limit (ImageCodec::maximumPixels); 0 for twelve times that limit, a description
-    // of a dozen phone photos and more. What they take decoded is bounded apart, by the app's budget
-    // of decoded pictures, which holds them at the size they are drawn.
-    uint64_t imagePixels = 0;
-
     // What the page process may spend of its own CPU time: on one request of a page (its reading and
     // layout, or its layout again as its style sheets and pictures arrive), and on all of a page's
-    // requests together (four times as many of each in a build with the sanitizers, whose code is that
-    // much slower). The slowest page a shop writes takes a tenth of a second a request; a page past
+    // requests together, whichever processes they went to: the app counts them (four times as many of
+    // each in a build with the sanitizers, whose code is that much slower). The slowest page a shop writes takes a tenth of a second a request; a page past
     // either is tried once more, cut short, in a fresh process, and fails past that.
     double cpuSeconds = 1;
     double pageCpuSeconds = 4;
+    // What it may spend decoding one of the page's pictures (the app has its pictures decoded there,
+    // where the decoder's own memory is the process's): a phone photo of 12 million pixels, saved
+    // progressive, takes about a fifth of a second.
+    double pictureCpuSeconds = 2;
 
     // The largest length a layout holds, in points (a browser's layout units: 2^25 - 1 pixels):
     // whatever a page asks for is held within it, on both sides of the channel.

@@ -13,6 +13,14 @@ namespace {
 
 constexpr uint32_t kRequestMark = 0x31515750;   // "PWQ1"
 constexpr uint32_t kAnswerMark = 0x31415750;    // "PWA1"
+constexpr uint32_t kPictureMark = 0x31445750;   // "PWD1"
+constexpr uint32_t kBitmapMark = 0x31425750;    // "PWB1"
+
+uint32_t littleEndian32(const char* bytes) {
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) value |= uint32_t(static_cast<uint8_t>(bytes[i])) << (8 * i);
+    return value;
+}
 
 bool isLength(double value) { return value >= 0 && value <= WebPageLimits::kMostLength; }
 
@@ -442,10 +450,73 @@ WebPageAnswer fitted(const WebPageAnswer& whole) {
 
 }  // namespace
 
-uint32_t WebPageWire::frameLength(const char header[kHeaderBytes]) {
-    uint32_t length = 0;
-    for (int i = 0; i < 4; ++i) length |= uint32_t(static_cast<uint8_t>(header[i])) << (8 * i);
-    return length;
+uint32_t WebPageWire::frameLength(const char header[kHeaderBytes]) { return littleEndian32(header); }
+
+std::string WebPageWire::frame(const WebPictureRequest& request) {
+    Writer w;
+    w.u32(kPictureMark);
+    w.u32(request.width);
+    w.u32(request.height);
+    w.u64(request.maximumPixels);
+    w.f64(request.cpuSeconds);
+    w.text(request.bytes);
+    return std::move(w).framed();
+}
+
+WebPageWire::FrameParts WebPageWire::frameAround(const WebPictureRequest& request, size_t pictureBytes) {
+    WebPictureRequest without = request;
+    without.bytes.clear();
+    std::string whole = frame(without);
+    // The bytes come last: their length is the last field before them.
+    const size_t at = whole.size() - 4;
+    const auto put = [&](size_t offset, uint64_t value) {
+        for (int i = 0; i < 4; ++i) whole[offset + i] = static_cast<char>(value >> (8 * i) & 0xFF);
+    };
+    put(0, whole.size() - kHeaderBytes + pictureBytes);
+    put(at, pictureBytes);
+    return {std::move(whole), {}};
+}
+
+bool WebPageWire::isPictureRequest(std::string_view message) {
+    return message.size() >= 4 && littleEndian32(message.data()) == kPictureMark;
+}
+
+std::optional<WebPictureRequest> WebPageWire::readPictureRequest(std::string_view message) {
+    if (message.size() > kMostPictureRequestBytes) return std::nullopt;
+    Reader r(message);
+    if (r.u32() != kPictureMark) return std::nullopt;
+    WebPictureRequest request;
+    request.width = r.u32();
+    request.height = r.u32();
+    request.maximumPixels = r.u64();
+    request.cpuSeconds = r.f64();
+    if (!(request.cpuSeconds > 0 && request.cpuSeconds <= 3600)) r.fail();
+    if (request.width == 0 || request.height == 0 || uint64_t{request.width} * request.height > request.maximumPixels) r.fail();
+    request.bytes = r.text();
+    if (!r.done()) return std::nullopt;
+    return request;
+}
+
+std::string WebPageWire::bitmapHead(BitmapHead head) {
+    Writer w;
+    w.u32(kBitmapMark);
+    w.u32(head.width);
+    w.u32(head.height);
+    std::string framed = std::move(w).framed();
+    // The frame counts the pixels that follow the head.
+    const uint64_t length = kBitmapHeadBytes + uint64_t{head.width} * head.height * 4;
+    for (int i = 0; i < 4; ++i) framed[i] = static_cast<char>(length >> (8 * i) & 0xFF);
+    return framed;
+}
+
+bool WebPageWire::isBitmapMark(const char mark[4]) { return littleEndian32(mark) == kBitmapMark; }
+
+std::optional<WebPageWire::BitmapHead> WebPageWire::readBitmapHead(const char head[kBitmapHeadBytes], uint32_t length) {
+    if (littleEndian32(head) != kBitmapMark) return std::nullopt;
+    const BitmapHead read{littleEndian32(head + 4), littleEndian32(head + 8)};
+    if ((read.width == 0) != (read.height == 0)) return std::nullopt;
+    if (uint64_t{length} != kBitmapHeadBytes + uint64_t{read.width} * read.height * 4) return std::nullopt;
+    return read;
 }
 
 std::string WebPageWire::frame(const WebPageRequest& request) {

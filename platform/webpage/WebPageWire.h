@@ -8,6 +8,7 @@
 
 #include "platform/webpage/WebPageAnswer.h"
 #include "platform/webpage/WebPageRequest.h"
+#include "platform/webpage/WebPictureRequest.h"
 
 // How requests and answers cross between the app and the page process: each message a frame, its
 // length in four bytes (little-endian) and then the message, which starts with its own mark.
@@ -37,6 +38,32 @@ public:
     // write.
     static std::string frameAsIs(const WebPageAnswer& answer);
 
+    // A picture to decode, in its frame, and in the two parts around its bytes, written apart from
+    // their one copy as a page's markup is: the request's own bytes are left out.
+    static std::string frame(const WebPictureRequest& request);
+    static FrameParts frameAround(const WebPictureRequest& request, size_t pictureBytes);
+    static bool isPictureRequest(std::string_view message);
+    static std::optional<WebPictureRequest> readPictureRequest(std::string_view message);
+
+    // The answer to a picture: its head (a mark, the width and the height), then width × height
+    // premultiplied ARGB32 pixels in the machine's own byte order, row after row with nothing between;
+    // a width and height of 0, and no pixels, for bytes that do not decode. The reader of an answer
+    // takes its head apart before the pixels, so that they can be read straight into a bitmap of the
+    // size it asked for and no other.
+    static constexpr size_t kBitmapHeadBytes = 12;
+    struct BitmapHead {
+        uint32_t width = 0;
+        uint32_t height = 0;
+        bool operator==(const BitmapHead&) const = default;
+    };
+    // The frame's header and the head, which the pixels follow.
+    static std::string bitmapHead(BitmapHead head);
+    // Whether a message starts with a bitmap's mark (its first four bytes).
+    static bool isBitmapMark(const char mark[4]);
+    // The head of a message of `length` bytes that starts with it; nothing unless its pixels are
+    // exactly what the rest of the message holds.
+    static std::optional<BitmapHead> readBitmapHead(const char head[kBitmapHeadBytes], uint32_t length);
+
     // The length a frame's first four bytes announce.
     static constexpr size_t kHeaderBytes = 4;
     static uint32_t frameLength(const char header[kHeaderBytes]);
@@ -49,6 +76,8 @@ public:
     // room; an answer of a page laid out as far as its limits allow.
     static constexpr size_t kMostRequestBytes = 512u << 20;
     static constexpr size_t kMostAnswerBytes = 32u << 20;
+    // A picture to decode: its bytes as far as the page's limit allows, with room.
+    static constexpr size_t kMostPictureRequestBytes = 64u << 20;
     // The most of each table an answer may hold.
     static constexpr size_t kMostFonts = 256;
     static constexpr size_t kMostPictures = 4096;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Settings.h"
 #include "platform/foundation/NSUserDefaults.h"
 
 #include "UIKitTestFixture.h"
@@ -516,7 +517,11 @@ TEST_F(WebPageDrawingTest, PicturesArrivingOneByOneAskThePageAgainABoundedNumber
         const bool sized = i < kSized;
         page += WebDescriptions::chineseText(200, static_cast<size_t>(i)) + "<br>" +
                 (sized ? "<img src='" + path + "' width='300' height='150'>" : "<img src='" + path + "'>");
-        standIn.on(path, [png, i](const StandInRequest&) { return Reply::bytes(png, "image/png").delayedOnClock(0.1 * (i + 1)); });
+        // Each comes at its own tenth of a second on the clock, however soon it is asked for (the page
+        // asks a few at a time).
+        standIn.on(path, [png, i, due = clock->now() + 0.1 * (i + 1)](const StandInRequest&) {
+            return Reply::bytes(png, "image/png").delayedOnClock(std::max(0.0, due - Clock::current()->now()));
+        });
         standIn.on("/now" + path, [png](const StandInRequest&) { return Reply::bytes(png, "image/png"); });
     }
     serve("/arriving.html", page + "</body>");
@@ -533,13 +538,7 @@ TEST_F(WebPageDrawingTest, PicturesArrivingOneByOneAskThePageAgainABoundedNumber
     const CGFloat whole = pageHeight();
 
     load("/arriving.html");
-    // Every picture asked for before the clock moves, so that each comes at its own tenth of a second.
-    const auto allAsked = [&] {
-        for (int i = 0; i < kSized + kUnsized; ++i)
-            if (standIn.requestsTo("/pictures/" + std::to_string(i) + ".png").empty()) return false;
-        return true;
-    };
-    ASSERT_TRUE(settle(allAsked));
+    ASSERT_TRUE(settle([&] { return standIn.heldReplies() > 0; }));
     const uint64_t sent = WebContentProcess::shared().requestsSent();
     // A tenth of a second at a time, each step's arrival taken up before the next.
     for (int step = 0; step < kSized + kUnsized; ++step) {
@@ -749,24 +748,24 @@ TEST_F(WebPageLayoutTest, OnlyWebPicturesWithinThePagesLimitsAreLoadedAndDrawn) 
     standIn.on("/missing.png", [](const StandInRequest&) { return Reply::status(404); });
     serve("/text.png", "not a picture", "image/png");
 
-    // Two pictures of 10,000 pixels where the page may hold 15,000: whichever comes first.
-    WebPageLimits limits;
-    limits.imagePixels = 15'000;
+    // Every picture within the decoder's limit (a setting, here 15,000 pixels) is drawn, however many
+    // the page has; one past it is not.
+    Settings::shared().set("image_max_pixels", Value(15'000));
     const auto two = layOut("<body style='margin: 0'><img src='/a.png' style='display: block'>"
-                            "<img src='/b.png' style='display: block'></body>", limits);
+                            "<img src='/big.png' style='display: block'><img src='/b.png' style='display: block'></body>");
     ASSERT_TRUE(settle([&] { return two->resourceLoadsPending() == 0 && !two->isAsking(); }));
     loop.runUntilIdle();
     EXPECT_GE(changes, 1);
     draw(*two);   // the pictures it draws are decoded then
-    ASSERT_TRUE(settle([&] { return two->picturesDecoded() == 1; }));
+    ASSERT_TRUE(settle([&] { return two->picturesDecoded() == 2; }));
     const PagePicture picture = draw(*two);
-    EXPECT_NE(near(picture.at(50, 50), kPageRed), near(picture.at(50, 50), kPageBlue)) << picture.at(50, 50);
-    EXPECT_EQ(picture.at(50, 150).alpha, 0) << "the other stays out";
-    EXPECT_EQ(two->size().height, 100);
+    EXPECT_TRUE(near(picture.at(50, 50), kPageRed)) << picture.at(50, 50);
+    EXPECT_TRUE(near(picture.at(50, 150), kPageBlue)) << picture.at(50, 150);
+    EXPECT_EQ(two->size().height, 200);
 
     // Other schemes load nothing; failed answers, bytes that are no picture and too many bytes draw
     // nothing; past the fourth resource nothing more loads.
-    limits = {};
+    WebPageLimits limits;
     limits.imageBytes = 1000;
     limits.resources = 4;
     changes = 0;

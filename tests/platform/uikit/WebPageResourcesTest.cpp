@@ -10,12 +10,16 @@
 
 #include "UIKitTestFixture.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NSURLCache.h"
 #include "platform/foundation/Settings.h"
+#include "platform/graphics/AreaAveraging.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/UIImage.h"
+#include "platform/uikit/WebContentProcess.h"
 #include "platform/uikit/WebPageResources.h"
-#include "platform/uikit/WebPictureBudget.h"
+#include "platform/uikit/WebViewBudget.h"
 #include "tests/support/ServiceStandIn.h"
+#include "tests/support/TestPictures.h"
 #include "tests/support/ui/PixelReading.h"
 
 namespace {
@@ -44,13 +48,18 @@ Pixel opaquePixelOf(uint32_t rgb) {
 
 Pixel bitmapPixel(const UIImage& image, size_t x, size_t y) { return pixelAt(image.bgraPixels(), image.pixelWidth(), x, y); }
 
+size_t bytesOf(const UIImage& image) { return image.pixelWidth() * image.pixelHeight() * 4; }
+
 using Kind = WebPageResources::Kind;
+using Use = WebViewBudget::Use;
 
 class WebPageResourcesTest : public UIKitTest {
 protected:
     void SetUp() override {
         UIKitTest::SetUp();
         standIn.start();
+        // Every page of the tests before has let go of its share.
+        ASSERT_EQ(budget.bytesHeld(), 0u);
     }
     void TearDown() override {
         pages.clear();
@@ -71,10 +80,19 @@ protected:
     size_t toldOf(Kind kind, const std::string& path) const {
         return static_cast<size_t>(std::count(told.begin(), told.end(), std::make_pair(kind, url(path))));
     }
-    // Starts the picture's load and waits until it has arrived or failed.
-    void load(WebPageResources& page, const std::string& path) {
-        page.image(url(path));
-        ASSERT_TRUE(loop.runUntil([&] { return page.loadsPending() == 0; }));
+    // Names the picture and waits until its load has come or failed, tries again included.
+    void load(WebPageResources& page, const std::string& path, CGRect box = CGRectNull) {
+        page.load(url(path), Kind::Image, box);
+        settle(page);
+    }
+    // Until nothing is on its way: each try answered, the clock moves on to the next (never more than
+    // eight seconds after).
+    void settle(WebPageResources& page) {
+        for (;;) {
+            ASSERT_TRUE(loop.runUntil([&] { return page.loadsPending() == page.retriesWaiting(); }));
+            if (page.loadsPending() == 0) return;
+            clock->advance(8 * WebPageResources::kRetrySpacing);
+        }
     }
     // The picture's bitmap for drawing it so large there, once it is made.
     std::shared_ptr<UIImage> drawn(WebPageResources& page, const std::string& path, CGSize pixels, CGRect box) {
@@ -83,62 +101,95 @@ protected:
         EXPECT_TRUE(loop.runUntil([&] { return toldOf(Kind::Drawable, path) > before; }));
         return page.drawable(url(path), pixels, box);
     }
+    size_t drawables() const {
+        return static_cast<size_t>(std::count_if(told.begin(), told.end(), [](const auto& t) { return t.first == Kind::Drawable; }));
+    }
 
     ServiceStandIn standIn;
-    WebPictureBudget& budget = WebPictureBudget::shared();
+    WebViewBudget& budget = WebViewBudget::shared();
     std::vector<std::pair<Kind, std::string>> told;
     std::vector<std::shared_ptr<WebPageResources>> pages;
 };
 
-TEST_F(WebPageResourcesTest, APictureIsSizedAndCountedFromItsHeaderAndOnePastALimitIsNeverDecoded) {
+// Every picture within the decoder's limit is shown, however many a page has; one past it, or whose
+// bytes are no picture, is never decoded; one whose bytes stop after its header fails its decode once
+// and is not tried again.
+TEST_F(WebPageResourcesTest, APictureIsSizedFromItsHeaderAndOnePastTheDecodersLimitIsNeverDecoded) {
     Settings::shared().set("image_max_pixels", Value(20'000));
-    serve("/a.png", pictureBytes(100, 100, 0xFF0000, 0xFF0000));
     serve("/wide.png", pictureBytes(200, 101, 0xFF0000, 0xFF0000));   // past the decoder's 20,000 pixels
-    serve("/c.png", pictureBytes(150, 100, 0xFF0000, 0xFF0000));
-    serve("/b.png", pictureBytes(140, 140, 0xFF0000, 0xFF0000));      // within them, past what the page has left
     serve("/cut.png", pictureBytes(10, 10, 0xFF0000, 0xFF0000).substr(0, 33));   // its header and nothing more
-    WebPageLimits limits;
-    limits.imagePixels = 40'000;
-    const auto page = newPage(limits);
-    for (const char* path : {"/a.png", "/wide.png", "/c.png", "/b.png", "/cut.png"}) load(*page, path);
+    serve("/text.png", "not a picture");
+    const auto page = newPage();
+    const uint64_t before = WebContentProcess::shared().picturesSent();
+    // Twenty pictures of 19,600 pixels: twelve times the limit was once all a page might hold.
+    for (int i = 0; i < 20; ++i) serve("/p" + std::to_string(i) + ".png", pictureBytes(140, 140, 0x10 * i, 0x10 * i));
+    for (int i = 0; i < 20; ++i) load(*page, "/p" + std::to_string(i) + ".png");
+    for (const char* path : {"/wide.png", "/cut.png", "/text.png"}) load(*page, path);
 
-    // The page is laid out with the sizes the headers give, before anything is decoded.
     const auto arrived = page->picturesArrived();
-    ASSERT_EQ(arrived.size(), 3u);
-    EXPECT_EQ(arrived[0].URL, url("/a.png"));
-    EXPECT_EQ(arrived[0].size, CGSizeMake(100, 100));
-    EXPECT_EQ(arrived[1].URL, url("/c.png"));
-    EXPECT_EQ(arrived[1].size, CGSizeMake(150, 100));
-    EXPECT_EQ(arrived[2].URL, url("/cut.png"));
-    EXPECT_EQ(arrived[2].size, CGSizeMake(10, 10));
-    const std::vector<std::pair<Kind, std::string>> images = {
-        {Kind::Image, url("/a.png")}, {Kind::Image, url("/c.png")}, {Kind::Image, url("/cut.png")}};
-    EXPECT_EQ(told, images);
-    EXPECT_EQ(WebPictureBudget::mostDecodesAtOnce(), 0u);
-    EXPECT_EQ(page->picturesDecoded(), 0u);
+    ASSERT_EQ(arrived.size(), 21u);
+    EXPECT_EQ(arrived[19].size, CGSizeMake(140, 140));
+    EXPECT_EQ(arrived[20].URL, url("/cut.png"));
+    EXPECT_EQ(arrived[20].size, CGSizeMake(10, 10));
+    EXPECT_EQ(page->picturesDecoded(), 0u) << "sized from their headers, nothing decoded";
+    EXPECT_EQ(WebContentProcess::shared().picturesSent(), before);
 
-    // Past a limit, however it is asked for, nothing is decoded.
-    for (const char* path : {"/wide.png", "/b.png"}) {
-        SCOPED_TRACE(path);
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        const auto bitmap = drawn(*page, "/p" + std::to_string(i) + ".png", CGSizeMake(140, 140), CGRectMake(0, 0, 140, 140));
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_TRUE(near(bitmapPixel(*bitmap, 70, 70), opaquePixelOf(0x10 * i))) << bitmapPixel(*bitmap, 70, 70);
+    }
+    const uint64_t sent = WebContentProcess::shared().picturesSent();
+    for (const char* path : {"/wide.png", "/text.png"}) {
         EXPECT_EQ(page->drawable(url(path), CGSizeMake(50, 50), CGRectMake(0, 0, 50, 50)), nullptr);
         EXPECT_EQ(page->image(url(path)), nullptr);
-        EXPECT_EQ(budget.decodesWaiting() + budget.decodesRunning(), 0u);
     }
-    // A header without its picture fails to decode once, and is not tried again.
+    EXPECT_EQ(WebContentProcess::shared().picturesSent(), sent) << "nothing past the limit, nor what is no picture, is decoded";
     EXPECT_EQ(page->drawable(url("/cut.png"), CGSizeMake(10, 10), CGRectMake(0, 0, 10, 10)), nullptr);
-    EXPECT_EQ(budget.decodesRunning(), 1u);
-    ASSERT_TRUE(loop.runUntil([&] { return budget.decodesRunning() == 0; }));
+    ASSERT_TRUE(loop.runUntil([&] { return page->loadsPending() == 0; }));
+    EXPECT_EQ(WebContentProcess::shared().picturesSent(), sent + 1);
     EXPECT_EQ(page->drawable(url("/cut.png"), CGSizeMake(10, 10), CGRectMake(0, 0, 10, 10)), nullptr);
-    EXPECT_EQ(budget.decodesWaiting() + budget.decodesRunning(), 0u);
+    loop.runUntilIdle();
+    EXPECT_EQ(WebContentProcess::shared().picturesSent(), sent + 1) << "given up";
     EXPECT_EQ(toldOf(Kind::Drawable, "/cut.png"), 0u);
+    EXPECT_EQ(standIn.requestsTo("/cut.png").size(), 1u);
+    EXPECT_EQ(budget.bytesHeld(Use::Bitmap), 20u * 140 * 140 * 4);
+}
 
-    const auto a = drawn(*page, "/a.png", CGSizeMake(100, 100), CGRectMake(0, 0, 100, 100));
-    ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->size(), CGSizeMake(100, 100));
-    EXPECT_TRUE(near(bitmapPixel(*a, 50, 50), opaquePixelOf(0xFF0000))) << bitmapPixel(*a, 50, 50);
-    EXPECT_EQ(page->image(url("/a.png")), a) << "held whole";
-    EXPECT_EQ(page->picturesDecoded(), 1u);
-    for (const char* path : {"/a.png", "/wide.png", "/c.png", "/b.png", "/cut.png"}) EXPECT_EQ(standIn.requestsTo(path).size(), 1u) << path;
+// Each kind of picture a decoder takes apart in its own way is decoded in a page process at the size
+// drawn: the bitmap is the one the app's own decoder makes of it at that size, and the app holds no
+// more for it than the bitmap.
+TEST_F(WebPageResourcesTest, EachKindOfPictureIsDecodedInAPageProcessAtTheSizeDrawn) {
+    using TestPictures::Kind;
+    const auto page = newPage();
+    page->setShown(CGRectMake(0, 0, 320, 480));
+    int n = 0;
+    for (const Kind kind : {Kind::Sequential, Kind::Progressive, Kind::ProgressiveFullColour, Kind::ProgressiveInks,
+                            Kind::PlainPNG, Kind::InterlacedPNG, Kind::DeepPNG}) {
+        SCOPED_TRACE(TestPictures::nameOf(kind));
+        const NSData bytes = TestPictures::picture(kind, 300, 200, static_cast<uint32_t>(n));
+        const std::string path = "/kind" + std::to_string(n++) + (TestPictures::isJPEG(kind) ? ".jpg" : ".png");
+        serve(path, std::string(bytes.begin(), bytes.end()));
+        load(*page, path);
+        const size_t held = budget.bytesHeld(Use::Bitmap);
+        const auto bitmap = drawn(*page, path, CGSizeMake(97, 61), CGRectMake(0, 0, 48, 30));
+        ASSERT_NE(bitmap, nullptr);
+        ASSERT_EQ(bitmap->pixelWidth(), 97u);
+        ASSERT_EQ(bitmap->pixelHeight(), 61u);
+        EXPECT_EQ(budget.bytesHeld(Use::Bitmap), held + bytesOf(*bitmap));
+        // The app's decoder at the same size, averaged down as the process does.
+        cairo_surface_t* decoded = ImageCodec::decode(bytes, 97, 61);
+        ASSERT_NE(decoded, nullptr);
+        if (cairo_image_surface_get_width(decoded) != 97 || cairo_image_surface_get_height(decoded) != 61) {
+            cairo_surface_t* copy = AreaAveraging::scaledDown(decoded, 97, 61);
+            cairo_surface_destroy(decoded);
+            decoded = copy;
+        }
+        const UIImage expected(decoded, 1, UIImageOrientation::Up);
+        EXPECT_EQ(bitmap->bgraPixels(), expected.bgraPixels());
+    }
+    EXPECT_LE(budget.mostBytesHeld(), budget.limit());
 }
 
 TEST_F(WebPageResourcesTest, ABitmapIsNeverLargerThanThePictureNorThanItIsDrawnEitherWay) {
@@ -158,7 +209,11 @@ TEST_F(WebPageResourcesTest, ABitmapIsNeverLargerThanThePictureNorThanItIsDrawnE
         {"drawn a pixel under half", 800, 600, CGSizeMake(399, 300), {399, 300}, red, blue},
         {"drawn as large", 300, 200, CGSizeMake(300, 200), {300, 200}, red, blue},
         {"drawn to nothing", 500, 500, CGSizeMake(0.4, 0), {1, 1}, purple, purple},
+        // Past a quarter of the budget (set below to four times the distorted one's), both ways
+        // smaller alike.
+        {"past a quarter of the budget", 1600, 1600, CGSizeMake(1600, 1600), {800, 800}, red, blue},
     };
+    budget.setLimit(4 * 320 * 2000 * 4);
     const auto page = newPage();
     for (size_t i = 0; i < std::size(shapes); ++i) {
         const Shape& shape = shapes[i];
@@ -179,8 +234,10 @@ TEST_F(WebPageResourcesTest, ABitmapIsNeverLargerThanThePictureNorThanItIsDrawnE
 
 // A picture's bytes are taken as its server sends them, with room made for as many as it declares:
 // whole where they all come, none past the page's limit of bytes, and none of a body cut short of
-// the length declared (its header alone would size it).
+// the length declared (its header alone would size it). A body as it comes has the budget's room for
+// the length told, and for the copy the URL cache gathers of it where it keeps one that large.
 TEST_F(WebPageResourcesTest, APicturesBytesAreTakenAsSentWhateverLengthItsServerDeclares) {
+    // The one cut short is tried again (a body cut short is the network's doing), and given up.
     const std::string bytes = pictureBytes(64, 48, 0x2040D0, 0x2040D0, true);
     serve("/whole.jpg", bytes, "image/jpeg");
     serve("/past.jpg", bytes + std::string(16, '\0'), "image/jpeg");
@@ -189,54 +246,144 @@ TEST_F(WebPageResourcesTest, APicturesBytesAreTakenAsSentWhateverLengthItsServer
     limits.imageBytes = bytes.size();
     const auto page = newPage(limits);
     for (const char* path : {"/whole.jpg", "/past.jpg", "/cut.jpg"}) load(*page, path);
+    EXPECT_EQ(standIn.requestsTo("/cut.jpg").size(), 1u + WebPageResources::kMostRetries);
+    EXPECT_EQ(standIn.requestsTo("/past.jpg").size(), 1u);
 
     const auto arrived = page->picturesArrived();
     ASSERT_EQ(arrived.size(), 1u);
     EXPECT_EQ(arrived[0].URL, url("/whole.jpg"));
     EXPECT_EQ(arrived[0].size, CGSizeMake(64, 48));
+    EXPECT_EQ(budget.bytesHeld(Use::Bytes), bytes.size()) << "kept as large as it came";
+    EXPECT_EQ(budget.bytesHeld(Use::Body), 0u);
     const auto bitmap = drawn(*page, "/whole.jpg", CGSizeMake(64, 48), CGRectMake(0, 0, 64, 48));
     ASSERT_NE(bitmap, nullptr);
     EXPECT_TRUE(near(bitmapPixel(*bitmap, 32, 24), opaquePixelOf(0x2040D0), 6)) << bitmapPixel(*bitmap, 32, 24);
+
+    // As it came, its room was the length told, and as much again for the URL cache's copy, a body
+    // of this size being one the cache keeps.
+    ASSERT_GE(NSURLCache::sharedURLCache()->largestKept(), bytes.size());
+    serve("/again.jpg", bytes, "image/jpeg");
+    budget.resetForTesting();   // the most held counts from here
+    const size_t before = budget.bytesHeld();
+    load(*page, "/again.jpg");
+    EXPECT_EQ(budget.mostBytesHeld(), before + 2 * bytes.size());
+    EXPECT_EQ(budget.bytesHeld(), before + bytes.size());
 }
 
-// A page's photos drawn a screen wide (640 pixels at scale 2) decode at a fraction of their size,
-// two at a time, the rest waiting as work under way.
-TEST_F(WebPageResourcesTest, EightPhotosDrawnAScreenWideDecodeTwoAtATimeWithinTheBudget) {
-    const uint32_t colours[8] = {0xD02020, 0x20A040, 0x2040D0, 0xE0C020, 0x802080, 0x20A0A0, 0x606060, 0xF08040};
-    // Within the page's pixels as they are by default.
-    const auto page = newPage(WebPageLimits());
-    page->setShown(CGRectMake(0, 0, 320, 568));
-    for (size_t i = 0; i < 8; ++i) {
-        const std::string path = "/photo" + std::to_string(i) + ".jpg";
-        serve(path, pictureBytes(3000, 4000, colours[i], colours[i], true), "image/jpeg");
+// A page's pictures load a few at a time, nearest the screen first; past the budget they wait for
+// room, farther ones behind nearer, and come when the page scrolls to them.
+TEST_F(WebPageResourcesTest, PicturesLoadAFewAtATimeNearestFirstAndWaitForRoom) {
+    const std::string bytes = pictureBytes(200, 200, 0x808080, 0x808080, true);
+    for (int i = 0; i < 12; ++i) {
+        standIn.on("/p" + std::to_string(i) + ".jpg",
+                   [bytes](const StandInRequest&) { return Reply::bytes(bytes, "image/jpeg").delayedOnClock(1); });
+    }
+    const auto page = newPage();
+    page->setShown(CGRectMake(0, 0, 320, 480));
+    // Named from the bottom up: the twelfth lies on screen, the first farthest below.
+    const auto box = [](int i) { return CGRectMake(0, 500.0 * (11 - i), 100, 100); };
+    for (int i = 0; i < 12; ++i) page->load(url("/p" + std::to_string(i) + ".jpg"), Kind::Image, box(i));
+    ASSERT_TRUE(loop.runUntil([&] { return standIn.heldReplies() == WebPageResources::kLoadsAtOnce; }));
+    loop.runUntilIdle();
+    EXPECT_EQ(standIn.requestCount(), WebPageResources::kLoadsAtOnce) << "a few at a time";
+    std::vector<std::string> first;
+    for (const auto& request : standIn.requests()) first.push_back(request.path);
+    std::sort(first.begin(), first.end());
+    EXPECT_EQ(first, (std::vector<std::string>{"/p10.jpg", "/p11.jpg", "/p6.jpg", "/p7.jpg", "/p8.jpg", "/p9.jpg"}))
+        << "the nearest first";
+    clock->advance(1);
+    ASSERT_TRUE(loop.runUntil([&] { return standIn.requestCount() == 12 && page->loadsPending() > 0; }));
+    clock->advance(1);
+    ASSERT_TRUE(loop.runUntil([&] { return page->loadsPending() == 0; }));
+    EXPECT_EQ(page->picturesArrived().size(), 12u);
+
+    // With room for the bytes of eight, a page shown nowhere takes room from no shown page: its loads
+    // wait. Shown, it takes the room of what lies farther than its own pictures, the nearest coming
+    // first; the rest come as it scrolls to them.
+    const size_t room = 8 * bytes.size();
+    budget.setLimit(room);
+    EXPECT_LE(budget.bytesHeld(), room);
+    const auto other = newPage();
+    for (int i = 0; i < 12; ++i) {
+        standIn.on("/q" + std::to_string(i) + ".jpg", [bytes](const StandInRequest&) { return Reply::bytes(bytes, "image/jpeg"); });
+        other->load(url("/q" + std::to_string(i) + ".jpg"), Kind::Image, box(i));
+    }
+    ASSERT_TRUE(loop.runUntil([&] { return other->loadsPending() == 0 && other->waitingForRoom() > 0; }));
+    other->setShown(CGRectMake(0, 0, 320, 480));
+    ASSERT_TRUE(loop.runUntil([&] { return other->loadsPending() == 0 && !other->picturesArrived().empty(); }))
+        << other->loadsPending() << " pending, " << other->waitingForRoom() << " waiting for room, " << budget.bytesHeld() << " of "
+        << budget.limit() << " held, " << budget.waiting() << " waits, " << other->picturesArrived().size() << " arrived";
+    const auto arrivedOf = [&](int i) {
+        const auto arrived = other->picturesArrived();
+        return std::any_of(arrived.begin(), arrived.end(), [&](const auto& picture) { return picture.URL == url("/q" + std::to_string(i) + ".jpg"); });
+    };
+    EXPECT_TRUE(arrivedOf(11)) << "the one on screen";
+    EXPECT_FALSE(arrivedOf(0)) << "the farthest";
+    EXPECT_LT(other->picturesArrived().size(), 12u);
+    EXPECT_GE(other->waitingForRoom(), 1u);
+    EXPECT_LE(budget.bytesHeld(), room);
+    other->setShown(CGRectMake(0, 5500, 320, 480));
+    ASSERT_TRUE(loop.runUntil([&] { return other->loadsPending() == 0 && arrivedOf(0); }));
+    EXPECT_LE(budget.bytesHeld(), room);
+}
+
+// A load that fails for the network is tried again, spaced; one that fails for good is not. A
+// picture whose bytes went and whose load again fails once is drawn when it is next asked for.
+TEST_F(WebPageResourcesTest, ALoadThatFailsForTheNetworkIsTriedAgainSpacedAndOneThatFailsForGoodIsNot) {
+    const std::string bytes = pictureBytes(40, 40, 0x20A040, 0x20A040);
+    struct Road {
+        const char* name;
+        std::vector<int> answers;   // status a try after another; 0 a connection closed unanswered
+        size_t tries;
+        bool arrives;
+    };
+    const Road roads[] = {
+        {"503 once", {503, 200}, 2, true},
+        {"closed unanswered twice", {0, 0, 200}, 3, true},
+        {"a time-out's 408, then 500", {408, 500, 200}, 3, true},
+        {"503 every time", {503, 503, 503, 503, 503}, 1 + WebPageResources::kMostRetries, false},
+        {"404", {404, 200}, 1, false},
+        {"403", {403, 200}, 1, false},
+    };
+    const auto page = newPage();
+    for (size_t r = 0; r < std::size(roads); ++r) {
+        const Road& road = roads[r];
+        SCOPED_TRACE(road.name);
+        const std::string path = "/road" + std::to_string(r) + ".png";
+        auto tries = std::make_shared<size_t>(0);
+        standIn.on(path, [road, bytes, tries](const StandInRequest&) {
+            const int status = road.answers[std::min(road.answers.size() - 1, (*tries)++)];
+            if (status == 0) return Reply::closeConnection();
+            return status == 200 ? Reply::bytes(bytes, "image/png") : Reply::status(status);
+        });
         load(*page, path);
+        EXPECT_EQ(standIn.requestsTo(path).size(), road.tries);
+        EXPECT_EQ(toldOf(Kind::Image, path), road.arrives ? 1u : 0u);
     }
-    ASSERT_EQ(page->picturesArrived().size(), 8u);
-    const auto photo = [&](size_t i) { return url("/photo" + std::to_string(i) + ".jpg"); };
-    const auto box = [](size_t i) { return CGRectMake(0, 427.0 * static_cast<double>(i), 320, 427); };
 
-    for (size_t i = 0; i < 8; ++i) EXPECT_EQ(page->drawable(photo(i), CGSizeMake(640, 853), box(i)), nullptr);
-    EXPECT_EQ(budget.decodesRunning(), 2u);
-    EXPECT_EQ(budget.decodesWaiting(), 6u);
-    EXPECT_GE(DispatchQueue::backgroundWorkCount(), 6u);
-    ASSERT_TRUE(loop.runUntil([&] {
-        return std::count_if(told.begin(), told.end(), [](const auto& t) { return t.first == Kind::Drawable; }) == 8;
-    }));
-
-    for (size_t i = 0; i < 8; ++i) {
-        SCOPED_TRACE(i);
-        const auto bitmap = page->drawable(photo(i), CGSizeMake(640, 853), box(i));
-        ASSERT_NE(bitmap, nullptr);
-        EXPECT_EQ(bitmap->pixelWidth(), 640u);
-        EXPECT_EQ(bitmap->pixelHeight(), 853u);
-        for (const auto& [x, y] : {std::pair<size_t, size_t>{0, 0}, {320, 426}, {639, 852}}) {
-            EXPECT_TRUE(near(bitmapPixel(*bitmap, x, y), opaquePixelOf(colours[i]), 4)) << bitmapPixel(*bitmap, x, y);
-        }
-    }
-    EXPECT_EQ(budget.bytesHeld(), 8u * 640 * 853 * 4);
-    EXPECT_LE(budget.mostBytesHeld(), budget.limit());
-    EXPECT_GE(WebPictureBudget::mostDecodesAtOnce(), 1u);
-    EXPECT_LE(WebPictureBudget::mostDecodesAtOnce(), 2u);
+    // Its bytes let go, the picture drawn again is loaded again; that load answered 503, the
+    // picture is asked again a second later, and drawn.
+    const auto again = newPage();
+    again->setShown(CGRectMake(0, 0, 320, 480));
+    auto fail = std::make_shared<bool>(false);
+    standIn.on("/again.png", [bytes, fail](const StandInRequest&) {
+        return std::exchange(*fail, false) ? Reply::status(503) : Reply::bytes(bytes, "image/png");
+    });
+    load(*again, "/again.png", CGRectMake(0, 2000, 40, 40));
+    budget.setLimit(0);   // everything off the screen goes
+    budget.setLimit(WebViewBudget::kDefaultLimit);
+    *fail = true;
+    EXPECT_EQ(again->drawable(url("/again.png"), CGSizeMake(40, 40), CGRectMake(0, 0, 40, 40)), nullptr);
+    ASSERT_TRUE(loop.runUntil([&] { return again->retriesWaiting() == 1; }));
+    EXPECT_EQ(standIn.requestsTo("/again.png").size(), 2u);
+    loop.runUntilIdle();
+    EXPECT_EQ(toldOf(Kind::Drawable, "/again.png"), 0u);
+    clock->advance(WebPageResources::kRetrySpacing);
+    ASSERT_TRUE(loop.runUntil([&] { return toldOf(Kind::Drawable, "/again.png") == 1; }));
+    const auto bitmap = again->drawable(url("/again.png"), CGSizeMake(40, 40), CGRectMake(0, 0, 40, 40));
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_TRUE(near(bitmapPixel(*bitmap, 20, 20), opaquePixelOf(0x20A040))) << bitmapPixel(*bitmap, 20, 20);
+    EXPECT_EQ(standIn.requestsTo("/again.png").size(), 3u);
 }
 
 TEST_F(WebPageResourcesTest, ThePicturesOfAPageThatWentAreNotDecoded) {
@@ -246,18 +393,17 @@ TEST_F(WebPageResourcesTest, ThePicturesOfAPageThatWentAreNotDecoded) {
         serve(path, pictureBytes(50, 50, 0xFF0000, 0xFF0000));
         load(*page, path);
     }
+    const uint64_t sent = WebContentProcess::shared().picturesSent();
     for (int i = 0; i < 4; ++i) page->drawable(url("/p" + std::to_string(i) + ".png"), CGSizeMake(50, 50), CGRectMake(0, 0, 50, 50));
-    EXPECT_EQ(budget.decodesWaiting(), 2u);
+    EXPECT_EQ(budget.bytesHeld(Use::Bitmap), 4u * 50 * 50 * 4) << "room taken before each decode";
     pages.clear();
     page.reset();
-    EXPECT_EQ(budget.decodesWaiting(), 0u);
-    // The waiting decodes are work under way no more: what is left ends with the two running.
+    EXPECT_EQ(budget.bytesHeld(), 0u);
     ASSERT_TRUE(loop.runUntil([] { return DispatchQueue::backgroundWorkCount() == 0; }));
     loop.runUntilIdle();
-    EXPECT_EQ(budget.decodesRunning(), 0u);
-    EXPECT_EQ(budget.bytesHeld(), 0u);
-    EXPECT_EQ(budget.bitmapsHeld(), 0u);
-    EXPECT_TRUE(std::none_of(told.begin(), told.end(), [](const auto& t) { return t.first == Kind::Drawable; }));
+    EXPECT_LE(WebContentProcess::shared().picturesSent() - sent, 2u) << "those waiting their turn were dropped";
+    EXPECT_EQ(budget.itemsHeld(), 0u);
+    EXPECT_EQ(drawables(), 0u);
 }
 
 // Pages one over another that show the same picture hold one bitmap of it, made once, while the bytes
@@ -274,7 +420,9 @@ TEST_F(WebPageResourcesTest, PagesOfOnePictureShareItsBitmapForTheSameBytesAndSi
     auto red = drawn(*first, "/banner.png", whole, box);
     ASSERT_NE(red, nullptr);
     std::weak_ptr<UIImage> redKept = red;
+    const uint64_t sent = WebContentProcess::shared().picturesSent();
     EXPECT_EQ(drawn(*second, "/banner.png", whole, box), red) << "the same bytes drawn as large";
+    EXPECT_EQ(WebContentProcess::shared().picturesSent(), sent);
     const auto smallRed = drawn(*second, "/banner.png", small, box);
     ASSERT_NE(smallRed, nullptr);
     EXPECT_NE(smallRed, red) << "drawn smaller: a copy of its own";
@@ -301,192 +449,102 @@ TEST_F(WebPageResourcesTest, PagesOfOnePictureShareItsBitmapForTheSameBytesAndSi
     EXPECT_TRUE(redKept.expired());
 }
 
-// Past its limit the budget lets the bitmap farthest from its page's shown rectangle go first; one
-// on screen stays whatever the limit, until its page shows nowhere.
-TEST(WebPictureBudget, PastItsLimitTheFarthestBitmapGoesFirstAndOneOnScreenNever) {
-    WebPictureBudget& budget = WebPictureBudget::shared();
+// Past its limit the budget lets what lies farthest from its page's shown rectangle go first; what is
+// on screen stays, until its page shows nowhere; a claim that does not fit lets nothing go, and its
+// asker is told once room may have come, the nearest first.
+TEST(WebViewBudget, PastItsLimitTheFarthestGoesFirstAndWhatIsOnScreenNever) {
+    WebViewBudget& budget = WebViewBudget::shared();
     const uint64_t shown = budget.addPage(), hidden = budget.addPage();
     budget.setShown(shown, CGRectMake(0, 0, 320, 480));
     std::vector<std::string> letGo;
-    const auto hold = [&](uint64_t page, const char* name, CGRect box) {
-        return budget.hold(page, 100, box, [&letGo, name] { letGo.emplace_back(name); });
+    const auto take = [&](uint64_t page, const char* name, CGRect box, Use use = Use::Bitmap) {
+        return budget.take({page, use, 100, box, [&letGo, name] { letGo.emplace_back(name); }});
     };
-    hold(shown, "on screen", CGRectMake(0, 400, 100, 100));   // partly
-    hold(shown, "just below", CGRectMake(0, 500, 100, 100));
-    hold(shown, "far below", CGRectMake(0, 3000, 100, 100));
-    hold(hidden, "on a page shown nowhere", CGRectMake(0, 0, 100, 100));
-    const uint64_t lately = hold(shown, "beside, drawn lately", CGRectMake(400, 0, 50, 50));   // 80 to the right
-    hold(shown, "beside", CGRectMake(400, 200, 50, 50));                                       // as far, drawn later
+    take(shown, "on screen", CGRectMake(0, 400, 100, 100));   // partly
+    take(shown, "just below", CGRectMake(0, 500, 100, 100));
+    take(shown, "far below", CGRectMake(0, 3000, 100, 100));
+    take(hidden, "on a page shown nowhere", CGRectMake(0, 0, 100, 100));
+    const uint64_t lately = take(shown, "beside, drawn lately", CGRectMake(400, 0, 50, 50));   // 80 to the right
+    take(shown, "beside", CGRectMake(400, 200, 50, 50), Use::Tile);                           // as far, drawn later
     budget.drawn(lately, CGRectMake(-130, 0, 50, 50));                                        // 80 to the left, drawn last
-    EXPECT_EQ(budget.bytesHeld(), 600u);
-    EXPECT_EQ(budget.mostBytesHeld(), 600u);
+    const uint64_t pinned = budget.take({shown, Use::Body, 100, CGRectMake(0, 5000, 10, 10), nullptr});
+    ASSERT_NE(pinned, 0u);
+    EXPECT_EQ(budget.bytesHeld(), 700u);
 
-    budget.setLimit(450);
+    budget.setLimit(550);
     EXPECT_EQ(letGo, (std::vector<std::string>{"on a page shown nowhere", "far below"}));
+    // A claim just below the screen lets go only what lies farther; one that could not fit lets
+    // nothing go at all, and waits.
+    EXPECT_EQ(take(shown, "claim far below", CGRectMake(0, 900, 10, 10)), 0u);
+    EXPECT_EQ(letGo.size(), 2u);
+    std::vector<std::string> told;
+    budget.waitForRoom(shown, CGRectMake(0, 4000, 10, 10), 100, [&] { told.emplace_back("far"); });
+    budget.waitForRoom(shown, CGRectMake(0, 600, 10, 10), 100, [&] { told.emplace_back("near"); });
+    budget.waitForRoom(shown, CGRectMake(0, 0, 10, 10), 1000, [&] { told.emplace_back("too large"); });
+    NSRunLoop::mainRunLoop().runUntilIdle();
+    EXPECT_TRUE(told.empty());
+    budget.release(pinned);
+    NSRunLoop::mainRunLoop().runUntilIdle();
+    EXPECT_EQ(told, (std::vector<std::string>{"near", "far"})) << "nearest first, and only what fits";
+
     budget.setLimit(0);
     EXPECT_EQ(letGo, (std::vector<std::string>{"on a page shown nowhere", "far below", "beside", "beside, drawn lately",
                                                "just below"}));
     EXPECT_EQ(budget.bytesHeld(), 100u) << "what is on screen stays past the limit";
     budget.setShown(shown, std::nullopt);
+    budget.setLimit(0);
     EXPECT_EQ(letGo.back(), "on screen");
     EXPECT_EQ(budget.bytesHeld(), 0u);
-    EXPECT_EQ(budget.mostBytesHeld(), 600u);
     budget.removePage(shown);
     budget.removePage(hidden);
+    EXPECT_EQ(budget.waiting(), 0u);
 }
 
 // A bitmap the budget let go is made again when the page draws it again: from the picture's bytes
-// where the page kept them, else from the picture loaded once more.
+// where they stayed, else from the picture loaded once more; the one on screen stays throughout.
 TEST_F(WebPageResourcesTest, ABitmapLetGoIsMadeAgainWhenAskedFromTheBytesKeptOrLoadedAgain) {
-    const std::string first = pictureBytes(200, 200, 0xFF0000, 0xFF0000), second = pictureBytes(200, 200, 0x00FF00, 0x00FF00),
-                      third = pictureBytes(200, 200, 0x0000FF, 0x0000FF);
+    const std::string first = pictureBytes(200, 200, 0xFF0000, 0xFF0000), second = pictureBytes(200, 200, 0x00FF00, 0x00FF00);
     serve("/first.png", first);
     serve("/second.png", second);
-    serve("/third.png", third);
-    // The page keeps the bytes of two of its largest pictures: the first two.
-    WebPageLimits limits;
-    limits.imageBytes = std::max({first.size(), second.size(), third.size()});
-    const auto page = newPage(limits);
-    page->setShown(CGRectMake(0, 0, 320, 480));
-    for (const char* path : {"/first.png", "/second.png", "/third.png"}) load(*page, path);
-    budget.setLimit(2 * 200 * 200 * 4);
-    const CGSize whole = CGSizeMake(200, 200);
-    const CGRect onScreen = CGRectMake(0, 0, 100, 100), below = CGRectMake(0, 1000, 100, 100),
-                 farBelow = CGRectMake(0, 2000, 100, 100);
-
-    ASSERT_NE(drawn(*page, "/first.png", whole, onScreen), nullptr);
-    ASSERT_NE(drawn(*page, "/third.png", whole, below), nullptr);
-    EXPECT_EQ(standIn.requestsTo("/third.png").size(), 2u) << "its bytes were not kept";
-    // A third bitmap makes room: not the one on screen.
-    ASSERT_NE(drawn(*page, "/second.png", whole, farBelow), nullptr);
-    EXPECT_EQ(page->image(url("/third.png")), nullptr);
-    EXPECT_NE(page->image(url("/first.png")), nullptr);
-    EXPECT_EQ(page->picturesDecoded(), 2u);
-
-    const auto again = drawn(*page, "/third.png", whole, below);
-    ASSERT_NE(again, nullptr);
-    EXPECT_TRUE(near(bitmapPixel(*again, 100, 100), opaquePixelOf(0x0000FF))) << bitmapPixel(*again, 100, 100);
-    EXPECT_EQ(standIn.requestsTo("/third.png").size(), 3u);
-    EXPECT_EQ(page->image(url("/second.png")), nullptr) << "the farthest made room";
-    const auto secondAgain = drawn(*page, "/second.png", whole, farBelow);
-    ASSERT_NE(secondAgain, nullptr);
-    EXPECT_TRUE(near(bitmapPixel(*secondAgain, 100, 100), opaquePixelOf(0x00FF00))) << bitmapPixel(*secondAgain, 100, 100);
-    EXPECT_EQ(standIn.requestsTo("/second.png").size(), 1u) << "made from the bytes kept";
-    EXPECT_EQ(standIn.requestsTo("/first.png").size(), 1u);
-    EXPECT_NE(page->image(url("/first.png")), nullptr) << "on screen throughout";
-    EXPECT_LE(budget.mostBytesHeld(), budget.limit());
-}
-
-// Past the budget of kept bytes, those of a page shown nowhere go first, even drawn last, and ahead
-// of a shown page's pictures not drawn yet. Drawn again once its page shows, such a picture is
-// loaded again and decoded when it comes; until then the page has nothing to draw it with.
-TEST_F(WebPageResourcesTest, BytesOfAPageShownNowhereGoFirstAndAreLoadedAgainWhenItIsDrawnAgain) {
-    const uint32_t colours[] = {0xD02020, 0x20A040, 0x2040D0, 0xE0C020};
-    const char* paths[] = {"/front0.png", "/front1.png", "/back0.png", "/back1.png"};
-    size_t sizes[4];
-    for (size_t i = 0; i < 4; ++i) {
-        const std::string bytes = pictureBytes(120, 90, colours[i], colours[i]);
-        sizes[i] = bytes.size();
-        serve(paths[i], bytes);
-    }
-    const auto front = newPage(), back = newPage();
-    const CGRect screen = CGRectMake(0, 0, 320, 480);
-    front->setShown(screen);
-    back->setShown(screen);
-    const auto pageOf = [&](size_t i) { return i < 2 ? front : back; };
-    for (size_t i = 0; i < 4; ++i) load(*pageOf(i), paths[i]);
-    // The page behind draws its pictures on its screen, then a screen pushed over it hides it.
-    for (size_t i = 2; i < 4; ++i) ASSERT_NE(drawn(*back, paths[i], CGSizeMake(120, 90), CGRectMake(0, 100.0 * i, 120, 90)), nullptr);
-    back->setShown(std::nullopt);
-    EXPECT_EQ(budget.encodedBytesHeld(), sizes[0] + sizes[1] + sizes[2] + sizes[3]);
-
-    budget.setEncodedLimit(sizes[0] + sizes[1] + sizes[3]);
-    EXPECT_EQ(budget.encodedBytesHeld(), sizes[0] + sizes[1] + sizes[3]) << "the one drawn least lately goes first";
-    budget.setEncodedLimit(sizes[0] + sizes[1]);
-    EXPECT_EQ(budget.encodedBytesHeld(), sizes[0] + sizes[1]);
-    // Their bitmaps go too, as they would past the budget of bitmaps; the size the page was laid out
-    // with stays.
-    budget.setLimit(0);
-    EXPECT_EQ(back->picturesDecoded(), 0u);
-    EXPECT_EQ(back->picturesArrived().size(), 2u);
-    EXPECT_EQ(back->picturesArrived()[1].size, CGSizeMake(120, 90));
-
-    budget.setLimit(WebPictureBudget::kDefaultLimit);
-    budget.setEncodedLimit(WebPictureBudget::kDefaultEncodedLimit);
-    back->setShown(screen);
-    for (size_t i = 2; i < 4; ++i) {
-        SCOPED_TRACE(paths[i]);
-        const CGRect box = CGRectMake(0, 100.0 * i, 120, 90);
-        EXPECT_EQ(back->drawable(url(paths[i]), CGSizeMake(120, 90), box), nullptr) << "nothing until it comes";
-        const auto bitmap = drawn(*back, paths[i], CGSizeMake(120, 90), box);
-        ASSERT_NE(bitmap, nullptr);
-        EXPECT_TRUE(near(bitmapPixel(*bitmap, 60, 45), opaquePixelOf(colours[i]))) << bitmapPixel(*bitmap, 60, 45);
-        EXPECT_EQ(standIn.requestsTo(paths[i]).size(), 2u);
-    }
-    // Kept again, and the front page's were kept throughout: drawn, none is loaded again.
-    EXPECT_EQ(budget.encodedBytesHeld(), sizes[0] + sizes[1] + sizes[2] + sizes[3]);
-    for (size_t i = 0; i < 4; ++i) {
-        SCOPED_TRACE(paths[i]);
-        ASSERT_NE(drawn(*pageOf(i), paths[i], CGSizeMake(30, 20), CGRectMake(0, 100.0 * i, 30, 20)), nullptr);
-        EXPECT_EQ(standIn.requestsTo(paths[i]).size(), i < 2 ? 1u : 2u);
-    }
-}
-
-// A decode holds the bytes it reads until it ends, and a picture on screen may be drawn at another
-// size at any time: neither's bytes are let go, whatever the limit, and they count while held.
-TEST_F(WebPageResourcesTest, BytesADecodeReadsOrAPictureOnScreenShowsAreNeverLetGo) {
-    const uint32_t colours[] = {0xD02020, 0x20A040, 0x2040D0, 0xE0C020};
     const auto page = newPage();
     page->setShown(CGRectMake(0, 0, 320, 480));
-    size_t sizes[4];
-    const auto path = [](size_t i) { return "/p" + std::to_string(i) + ".png"; };
-    // The first on screen, the others far below it.
-    const auto box = [](size_t i) { return CGRectMake(0, i == 0 ? 0 : 2000.0 * i, 120, 90); };
-    for (size_t i = 0; i < 4; ++i) {
-        const std::string bytes = pictureBytes(120, 90, colours[i], colours[i]);
-        sizes[i] = bytes.size();
-        serve(path(i), bytes);
-        load(*page, path(i));
-    }
-    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(page->drawable(url(path(i)), CGSizeMake(120, 90), box(i)), nullptr);
-    ASSERT_EQ(budget.decodesRunning() + budget.decodesWaiting(), 4u);
-    budget.setEncodedLimit(0);
-    EXPECT_EQ(budget.encodedBytesHeld(), sizes[0] + sizes[1] + sizes[2] + sizes[3]) << "all are being read or waited for";
+    const CGRect onScreen = CGRectMake(0, 0, 100, 100), farBelow = CGRectMake(0, 2000, 100, 100);
+    load(*page, "/first.png", onScreen);
+    load(*page, "/second.png", farBelow);
+    const CGSize whole = CGSizeMake(200, 200);
+    ASSERT_NE(drawn(*page, "/first.png", whole, onScreen), nullptr);
+    ASSERT_NE(drawn(*page, "/second.png", whole, farBelow), nullptr);
 
-    ASSERT_TRUE(loop.runUntil([&] {
-        return std::count_if(told.begin(), told.end(), [](const auto& t) { return t.first == Kind::Drawable; }) == 4;
-    }));
-    for (size_t i = 0; i < 4; ++i) {
-        SCOPED_TRACE(i);
-        const auto bitmap = page->drawable(url(path(i)), CGSizeMake(120, 90), box(i));
-        ASSERT_NE(bitmap, nullptr);
-        EXPECT_TRUE(near(bitmapPixel(*bitmap, 60, 45), opaquePixelOf(colours[i]))) << bitmapPixel(*bitmap, 60, 45);
-        EXPECT_EQ(standIn.requestsTo(path(i)).size(), 1u);
-    }
-    EXPECT_EQ(budget.encodedBytesHeld(), sizes[0]) << "read, those off screen went";
-    // Drawn smaller on screen, it is made from the bytes kept.
-    ASSERT_NE(drawn(*page, path(0), CGSizeMake(30, 20), box(0)), nullptr);
-    EXPECT_EQ(standIn.requestsTo(path(0)).size(), 1u);
-    page->setShown(std::nullopt);
-    EXPECT_EQ(budget.encodedBytesHeld(), 0u);
+    // Room for the bytes and the bitmap on screen and one more bitmap: the bytes far below go first.
+    budget.setLimit(first.size() + 2 * 200 * 200 * 4);
+    EXPECT_EQ(budget.bytesHeld(Use::Bytes), first.size());
+    EXPECT_NE(page->image(url("/second.png")), nullptr);
+    budget.setLimit(first.size() + 200 * 200 * 4);
+    EXPECT_EQ(page->image(url("/second.png")), nullptr);
+    EXPECT_NE(page->image(url("/first.png")), nullptr);
+
+    budget.setLimit(WebViewBudget::kDefaultLimit);
+    const auto again = drawn(*page, "/second.png", whole, farBelow);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(near(bitmapPixel(*again, 100, 100), opaquePixelOf(0x00FF00))) << bitmapPixel(*again, 100, 100);
+    EXPECT_EQ(standIn.requestsTo("/second.png").size(), 2u) << "loaded again";
+    ASSERT_NE(drawn(*page, "/first.png", CGSizeMake(50, 50), onScreen), nullptr);
+    EXPECT_EQ(standIn.requestsTo("/first.png").size(), 1u) << "made from the bytes kept";
 }
 
 // Goods screens pushed one over another, each with a description of photos drawn on its screen:
-// what their pages keep of the photos' bytes stays within the budget, and the page in front keeps
-// all of its own.
-TEST_F(WebPageResourcesTest, ManyPagesOfPhotosKeepTheirBytesWithinTheBudget) {
+// all they hold stays within the budget, and the page in front keeps all of its own.
+TEST_F(WebPageResourcesTest, ManyPagesOfPhotosStayWithinTheBudget) {
     constexpr size_t kPages = 6, kPhotos = 4;
     const auto path = [](size_t page, size_t photo) { return "/goods" + std::to_string(page) + "/" + std::to_string(photo) + ".jpg"; };
-    size_t all = 0;
     for (size_t p = 0; p < kPages; ++p) {
-        for (size_t i = 0; i < kPhotos; ++i) {
-            const std::string bytes = pictureBytes(300, 400, 0x101010 * (p + 1), 0x0F0F0F * (i + 3), true);
-            all += bytes.size();
-            serve(path(p, i), bytes, "image/jpeg");
-        }
+        for (size_t i = 0; i < kPhotos; ++i)
+            serve(path(p, i), pictureBytes(300, 400, 0x101010 * (p + 1), 0x0F0F0F * (i + 3), true), "image/jpeg");
     }
-    const size_t limit = all / 3;   // two pages' photos, about
-    budget.setEncodedLimit(limit);
+    // Two pages' photos, their bitmaps and bytes, and a body on its way beside them.
+    const size_t perPage = kPhotos * (90 * 120 * 4 + 40'000);
+    const size_t limit = 2 * perPage + 2 * 40'000;
+    budget.setLimit(limit);
     const CGRect screen = CGRectMake(0, 0, 320, 480);
     const auto box = [](size_t photo) { return CGRectMake(0, 120.0 * static_cast<double>(photo), 90, 120); };
     std::vector<std::shared_ptr<WebPageResources>> screens;
@@ -494,12 +552,11 @@ TEST_F(WebPageResourcesTest, ManyPagesOfPhotosKeepTheirBytesWithinTheBudget) {
         if (!screens.empty()) screens.back()->setShown(std::nullopt);
         screens.push_back(newPage());
         screens.back()->setShown(screen);
-        for (size_t i = 0; i < kPhotos; ++i) load(*screens.back(), path(p, i));
+        for (size_t i = 0; i < kPhotos; ++i) load(*screens.back(), path(p, i), box(i));
         for (size_t i = 0; i < kPhotos; ++i) ASSERT_NE(drawn(*screens.back(), path(p, i), CGSizeMake(90, 120), box(i)), nullptr);
-        EXPECT_LE(budget.encodedBytesHeld(), limit);
+        EXPECT_LE(budget.bytesHeld(), limit);
     }
-    EXPECT_LE(budget.mostEncodedBytesHeld(), limit);
-    EXPECT_LE(budget.mostBytesHeld(), budget.limit());
+    EXPECT_LE(budget.mostBytesHeld(), limit);
 
     // Drawn at another size, the front page's photos are made from their bytes; the first page's
     // are loaded again.
@@ -511,7 +568,7 @@ TEST_F(WebPageResourcesTest, ManyPagesOfPhotosKeepTheirBytesWithinTheBudget) {
     screens.front()->setShown(screen);
     ASSERT_NE(drawn(*screens.front(), path(0, 0), CGSizeMake(45, 60), box(0)), nullptr);
     EXPECT_EQ(standIn.requestsTo(path(0, 0)).size(), 2u);
-    EXPECT_LE(budget.mostEncodedBytesHeld(), limit);
+    EXPECT_LE(budget.mostBytesHeld(), limit);
 }
 
 }  // namespace

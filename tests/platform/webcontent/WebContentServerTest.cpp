@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/webpage/WebPageWire.h"
+#include "tests/support/TestPictures.h"
 #include "tests/support/WebDescriptions.h"
 
 extern char** environ;
@@ -74,6 +75,30 @@ public:
         std::string message(WebPageWire::frameLength(header), '\0');
         if (!readExactly(message.data(), message.size())) return std::nullopt;
         return WebPageWire::readAnswer(message);
+    }
+
+    // A picture decoded: the bitmap's head and its pixels; nothing once the process has gone.
+    struct Decoded {
+        WebPageWire::BitmapHead head;
+        std::string pixels;
+    };
+    std::optional<Decoded> decode(const WebPictureRequest& request) {
+        const std::string frame = WebPageWire::frame(request);
+        for (size_t written = 0; written < frame.size();) {
+            const ssize_t wrote = ::send(channel_, frame.data() + written, frame.size() - written, MSG_NOSIGNAL);
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote <= 0) return std::nullopt;
+            written += static_cast<size_t>(wrote);
+        }
+        char header[WebPageWire::kHeaderBytes];
+        char head[WebPageWire::kBitmapHeadBytes];
+        if (!readExactly(header, sizeof header) || !readExactly(head, sizeof head)) return std::nullopt;
+        const uint32_t length = WebPageWire::frameLength(header);
+        const auto read = WebPageWire::readBitmapHead(head, length);
+        if (!read) return std::nullopt;
+        Decoded decoded{*read, std::string(length - sizeof head, '\0')};
+        if (!readExactly(decoded.pixels.data(), decoded.pixels.size())) return std::nullopt;
+        return decoded;
     }
 
     // The CPU time the process has spent so far, in seconds.
@@ -138,50 +163,60 @@ const std::string& description() {
     return html;
 }
 
-TEST(WebContentServerTest, ARequestPastItsOwnCpuLimitEndsTheProcess) {
-    PageProcess process;
-    ASSERT_TRUE(process.started());
-    ASSERT_TRUE(process.ask(pageRequest(1, description(), 320, 10, 100)));
+// A request may spend its own limit, and no more than its page has left of its time (the app counts
+// that across the processes the page's requests went to): either way, the kernel stops the process
+// there.
+TEST(WebContentServerTest, ARequestPastItsOwnCpuLimitOrWhatItsPageHasLeftEndsTheProcess) {
     // Every span matched against every way of choosing twelve of the 200 divs around it.
     const std::string neverEnding = "<style>x div div div div div div div div div div div div span { color: red }</style>" +
                                     WebDescriptions::nested("<div>", "</div>", 200, WebDescriptions::repeated("<span>a</span>", 50));
-    const double before = process.cpuSeconds();
-    EXPECT_FALSE(process.ask(pageRequest(2, neverEnding, 320, 0.5, 100)));
-    // (Ending takes the process some time of its own, its memory given back.)
-    const double spent = process.cpuSeconds() - before;
-    EXPECT_EQ(process.ended(), SIGKILL);
-    EXPECT_GE(spent, 0.5);
-    EXPECT_LT(spent, 2) << "stopped at the request's limit, well within the page's";
+    struct Limits {
+        const char* name;
+        double request, pageLeft;
+    };
+    for (const Limits& limits : {Limits{"its own limit", 0.5, 100}, Limits{"what its page has left", 10, 0.5}}) {
+        SCOPED_TRACE(limits.name);
+        PageProcess process;
+        ASSERT_TRUE(process.started());
+        ASSERT_TRUE(process.ask(pageRequest(1, description(), 320, 10, 100)));
+        const double before = process.cpuSeconds();
+        EXPECT_FALSE(process.ask(pageRequest(2, neverEnding, 320, limits.request, limits.pageLeft)));
+        // (Ending takes the process some time of its own, its memory given back.)
+        const double spent = process.cpuSeconds() - before;
+        EXPECT_EQ(process.ended(), SIGKILL);
+        EXPECT_GE(spent, 0.5);
+        EXPECT_LT(spent, 2) << "stopped at 0.5 s";
+    }
 }
 
-TEST(WebContentServerTest, APageSpendsItsRequestsOwnLimitsUpToItsCeilingOverThemAll) {
-    // Each request may spend a quarter of a second, the page 1.2 over all of them: asked again and
-    // again at one width and another, it is answered well past a quarter of a second spent, and the
-    // process ends once the page has spent its 1.2.
-    constexpr double kRequest = 0.25, kPage = 1.2;
+// A picture is decoded at the size asked for and written back as a bitmap of it, between pages laid
+// out; bytes that are no picture are answered with no bitmap, and the process goes on.
+TEST(WebContentServerTest, APictureIsDecodedAtTheSizeAskedForAndTheLastPageIsKept) {
     PageProcess process;
     ASSERT_TRUE(process.started());
-    // What starting up takes (the faces loaded for the first layout among it) is another page's.
-    ASSERT_TRUE(process.ask(pageRequest(3, description(), 310, 10, 10)));
-    const double started = process.cpuSeconds();
-    double spentAnswered = 0;
-    bool otherPageAnswered = false;
-    int requests = 0;
-    for (; requests < 2000; ++requests) {
-        const auto answer = process.ask(pageRequest(1, description(), requests % 2 ? 300 : 320, kRequest, kPage));
-        if (!answer) break;
-        ASSERT_GT(answer->height, 480);
-        spentAnswered = process.cpuSeconds() - started;
-        // Another page has a ceiling of its own.
-        if (!otherPageAnswered && spentAnswered > kPage / 2) {
-            ASSERT_TRUE(process.ask(pageRequest(2, description(), 320, kRequest, kPage)));
-            otherPageAnswered = true;
-        }
+    ASSERT_TRUE(process.ask(pageRequest(1, description(), 320, 10, 100)));
+    const NSData jpeg = TestPictures::picture(TestPictures::Kind::Progressive, 640, 480);
+    const auto decoded = process.decode({160, 120, 4096ull * 4096, 10, std::string(jpeg.begin(), jpeg.end())});
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->head, (WebPageWire::BitmapHead{160, 120}));
+    EXPECT_EQ(decoded->pixels.size(), 160u * 120 * 4);
+    // Opaque: every pixel's alpha (the high byte of each native word) is full.
+    for (size_t at = 0; at < decoded->pixels.size(); at += 4) {
+        uint32_t pixel = 0;
+        std::memcpy(&pixel, decoded->pixels.data() + at, 4);
+        ASSERT_EQ(pixel >> 24, 0xFFu) << at;
     }
-    EXPECT_EQ(process.ended(), SIGKILL) << requests << " requests answered";
-    EXPECT_TRUE(otherPageAnswered);
-    EXPECT_GT(spentAnswered, 2 * kRequest) << "the page's requests share no one request's limit";
-    EXPECT_LT(spentAnswered, kPage + kRequest) << "past its ceiling, the page is stopped in the request that passes it";
+    const auto none = process.decode({160, 120, 4096ull * 4096, 10, "no picture at all"});
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->head, (WebPageWire::BitmapHead{0, 0}));
+    // Past the app's limit of pixels, however it is asked for.
+    const auto past = process.decode({160, 120, 100'000, 10, std::string(jpeg.begin(), jpeg.end())});
+    ASSERT_TRUE(past);
+    EXPECT_EQ(past->head, (WebPageWire::BitmapHead{0, 0}));
+    // The page made before is still the process's: asked at another width, it is answered.
+    const auto again = process.ask(pageRequest(1, description(), 300, 10, 100));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->width, 300);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/WebContentProcess.h"
-#include "platform/uikit/WebPictureBudget.h"
+#include "platform/uikit/WebViewBudget.h"
 #include "tests/support/environment/TestEnvironment.h"
 
 namespace {
@@ -51,7 +51,7 @@ void resetUIKit() {
     UINavigationBar::resetAppearance();
     UIImagePickerController::reset();
     UIViewController::setViewControllerBasedStatusBarAppearance(false);
-    WebPictureBudget::shared().resetForTesting();
+    WebViewBudget::shared().resetForTesting();
     WebContentProcess::shared().resetForTesting();
 }
 
