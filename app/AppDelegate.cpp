@@ -27,6 +27,7 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWebView.h"
 #include "platform/uikit/UIWindow.h"
+#include "quick_delivery/TavioViewController_iPhone.h"
 #include "service/Sqlite3Helper.h"
 #include "service/SystemApi.h"
 #include "stores/StoreApi.h"
@@ -70,6 +71,19 @@ void registerWebAgentToken() {
     auto store = defaults();
     store->registerDefaults(Value::dictionary({{"UserAgent", Value(agent + token)}}));
     store->synchronize();
+}
+
+// The agent with the signed-out token in place of the member's, when a token is there to replace.
+void registerSignedOutWebAgent() {
+    std::string agent = freshWebViewAgent();
+    const NSRange token = NSString::rangeOfString(agent, kAgentToken, NSCaseInsensitiveSearch);
+    if (token.location == NSNotFound) return;
+    const NSRange rest = NSMakeRange(token.location, NSString::length(agent) - token.location);
+    const NSRange close = NSString::rangeOfString(agent, ")", NSCaseInsensitiveSearch, rest);
+    if (close.location == NSNotFound) return;
+    agent = NSString::stringByReplacingCharactersInRange(
+        agent, NSMakeRange(token.location, NSMaxRange(close) - token.location), kSignedOutAgentToken);
+    defaults()->registerDefaults(Value::dictionary({{"UserAgent", Value(agent)}}));
 }
 
 // The push service's access id is a 10-digit number; a malformed setting starts nothing useful, so
@@ -336,18 +350,8 @@ void AppDelegate::logout() {
     auto store = defaults();
     store->removeObjectForKey("should_clear_user_info");
     for (const char* domain : {"user", "tencent", "sina", "wechat"}) store->removePersistentDomainForName(domain);
-
-    std::string agent = freshWebViewAgent();
-    const NSRange token = NSString::rangeOfString(agent, kAgentToken, NSCaseInsensitiveSearch);
-    if (token.location != NSNotFound) {
-        const NSRange rest = NSMakeRange(token.location, NSString::length(agent) - token.location);
-        const NSRange close = NSString::rangeOfString(agent, ")", NSCaseInsensitiveSearch, rest);
-        if (close.location != NSNotFound) {
-            agent = NSString::stringByReplacingCharactersInRange(
-                agent, NSMakeRange(token.location, NSMaxRange(close) - token.location), kSignedOutAgentToken);
-            store->registerDefaults(Value::dictionary({{"UserAgent", Value(agent)}}));
-        }
-    }
+    registerSignedOutWebAgent();
+    TavioViewController_iPhone::forgetMemberAddress();
     store->synchronize();
 }
 
@@ -355,6 +359,10 @@ void AppDelegate::logoutAndShowLogin() {
     auto store = defaults();
     store->removeObjectForKey("should_clear_user_info");
     for (const char* domain : {"user", "tencent", "sina"}) store->removePersistentDomainForName(domain);
+    // The ended session leaves the next person what a logout leaves: pages that no longer name the
+    // member, and no quick-delivery address of his.
+    registerSignedOutWebAgent();
+    TavioViewController_iPhone::forgetMemberAddress();
     store->synchronize();
 }
 

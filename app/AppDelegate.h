@@ -121,12 +121,12 @@ public:
     // Whether a member is signed in; asked with YES, the running app presents login when nobody is.
     // The base knows no session and answers NO.
     virtual bool checkIsLoginAndShowLogin(bool showLogin);
-    // Ends the session: the stored session and the outside logins go, and the web agent token falls
-    // back to the signed-out one.
+    // Ends the session: the stored session and the outside logins go, the web agent token falls back
+    // to the signed-out one, and a quick-delivery address of the member's own is forgotten.
     virtual void logout();
     virtual void showLogin() {}
-    // Ends the session after the server declared it expired; the web agent token stays until the
-    // next logout or launch.
+    // Ends the session after the server declared it expired, as logout does except that WeChat's
+    // login stays.
     virtual void logoutAndShowLogin();
     virtual void checkVersions(bool userInitiated);
 

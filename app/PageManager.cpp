@@ -22,8 +22,7 @@
 #include "app/ThemeScreen.h"
 #include "app/UITabbarController_iPhone.h"
 #include "app/WheelScreen.h"
-#include "common/SheetPresenter.h"
-#include "orders/GoodsSKUView_iPhone.h"
+#include "common/ShownPanels.h"
 #include "common/WebViewController_iPhone.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/NSBundle.h"
@@ -381,9 +380,8 @@ void PageManager::processSpecialLinkWithInfo(const Value& info) {
     const std::string lowerType = NSString::lowercaseString(type);
     for (const auto& [rowType, route] : routingTable()) {
         if (rowType == type || (rowType == "store" && lowerType == rowType)) {
-            // A chooser a screen laid over the window would stay over whatever the link opens.
-            SheetPresenter::dismissShownSheets();
-            GoodsSKUView_iPhone::dismissShownSheets();
+            // A panel a screen laid over itself would stay over whatever the link opens.
+            ShownPanels::dismissAll();
             route(*this, info, context);
             break;
         }

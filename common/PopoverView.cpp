@@ -6,6 +6,7 @@
 #include "app/AppDelegate.h"
 #include "common/PopoverViewDataSource.h"
 #include "common/PopoverViewDelegate.h"
+#include "common/ShownPanels.h"
 #include "platform/foundation/Class.h"
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/UIColor.h"
@@ -164,6 +165,7 @@ void PopoverView::showWithRect(CGRect rect) {
     if (const auto window = applicationWindow()) {
         setFrame(window->bounds());
         window->addSubview(sharedAs<UIView>());
+        ShownPanels::add(sharedAs<PopoverView>());
     }
     UIView::animateWithDuration(kFadeDuration, 0, UIViewAnimationOptionBeginFromCurrentState, [this] { setAlpha(1); },
                                 nullptr);
@@ -172,6 +174,7 @@ void PopoverView::showWithRect(CGRect rect) {
 void PopoverView::dismiss() {
     // The window keeps a shown popover until the fade has ended; the animation on its own layer must
     // not keep it as well, or an animation that never ends would keep it for good.
+    ShownPanels::remove(*this);
     const std::weak_ptr<PopoverView> weakSelf = sharedAs<PopoverView>();
     const uint64_t showing = showings_;
     UIView::animateWithDuration(kFadeDuration, 0, UIViewAnimationOptionBeginFromCurrentState, [this] { setAlpha(0); },

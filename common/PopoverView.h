@@ -48,7 +48,7 @@ public:
     // fades the popover in on top of the application's window.
     void showWithRect(CGRect rect);
     // Fades out and leaves the window; the delegate hears popoverViewDidDismiss unless the dismissal
-    // follows a chosen row.
+    // follows a chosen row. A link that opens a screen dismisses a shown popover so.
     void dismiss();
 
     std::shared_ptr<PopoverViewDelegate> delegate() const { return delegate_.lock(); }

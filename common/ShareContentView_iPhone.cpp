@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "KZLibraries/Additions/UIView+KZLibraries.h"
+#include "common/ShownPanels.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/UIButton+Addition.h"
 #include "platform/clients/QQApiInterface.h"
@@ -185,6 +186,7 @@ void ShareContentView_iPhone::show() {
     if (contentView_->subviews().size() < 2) reloadShareItems();
     dismissing_ = false;
     setAlpha(0);
+    ShownPanels::add(sharedAs<ShareContentView_iPhone>());
     // The superview keeps the panel; the animations only look in on it.
     const std::weak_ptr<ShareContentView_iPhone> weakSelf = sharedAs<ShareContentView_iPhone>();
     UIView::animateWithDuration(
@@ -200,6 +202,7 @@ void ShareContentView_iPhone::show() {
 void ShareContentView_iPhone::dismiss() {
     if (dismissing_) return;
     dismissing_ = true;
+    ShownPanels::remove(*this);
     const std::weak_ptr<ShareContentView_iPhone> weakSelf = sharedAs<ShareContentView_iPhone>();
     const auto sheet = containerView_;
     UIView::animateWithDuration(

@@ -17,8 +17,8 @@ class UILabel;
 // picked target's index to its delegate; the screen that opened it builds and sends the content.
 //
 // A caller makes it over the whole screen (the tab shell's bounds), sets the delegate and the targets
-// to leave out, adds it to the shell's view and calls show; the delegate dismisses it. A tap outside
-// the sheet does nothing. Made with make(); main thread only.
+// to leave out, adds it to the shell's view and calls show; the delegate dismisses it, and so does a
+// link that opens a screen. A tap outside the sheet does nothing. Made with make(); main thread only.
 class ShareContentView_iPhone : public UIView {
 public:
     // The targets, by their fixed index: the item's tag and what the delegate hears.

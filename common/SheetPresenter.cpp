@@ -1,38 +1,8 @@
 #include "common/SheetPresenter.h"
 
-#include <vector>
-
 #include "KZLibraries/KZTweenUtils.h"
+#include "common/ShownPanels.h"
 #include "platform/uikit/UIView.h"
-
-namespace {
-
-// Every presenter that has shown a sheet, until it is found hidden or gone.
-std::vector<std::weak_ptr<SheetPresenter>>& presentersShowing() {
-    static std::vector<std::weak_ptr<SheetPresenter>> presenters;
-    return presenters;
-}
-
-void forgetHiddenPresenters() {
-    auto& presenters = presentersShowing();
-    std::erase_if(presenters, [](const std::weak_ptr<SheetPresenter>& weak) {
-        const auto presenter = weak.lock();
-        return !presenter || presenter->stage() == SheetPresenter::Stage::Hidden;
-    });
-}
-
-}  // namespace
-
-void SheetPresenter::dismissShownSheets() {
-    forgetHiddenPresenters();
-    // Dismissing reaches no other presenter, but the list is not walked while it may change.
-    const auto presenters = presentersShowing();
-    for (const auto& weak : presenters) {
-        const auto presenter = weak.lock();
-        const auto sheet = presenter ? presenter->sheet_.lock() : nullptr;
-        if (sheet) presenter->dismiss(sheet, presenter->card_.lock());
-    }
-}
 
 bool SheetPresenter::show(const std::shared_ptr<UIView>& sheet, const std::shared_ptr<KZView>& card,
                           const std::shared_ptr<UIView>& window) {
@@ -42,8 +12,11 @@ bool SheetPresenter::show(const std::shared_ptr<UIView>& sheet, const std::share
     touchBlock_.begin();
     sheet_ = sheet;
     card_ = card;
-    forgetHiddenPresenters();
-    presentersShowing().push_back(weak_from_this());
+    ShownPanels::add(sheet, [weakPresenter = weak_from_this()] {
+        const auto presenter = weakPresenter.lock();
+        const auto shown = presenter ? presenter->sheet_.lock() : nullptr;
+        if (shown) presenter->dismiss(shown, presenter->card_.lock());
+    });
 
     // The window keeps the sheet while it is shown; the animations only look in on it.
     const std::weak_ptr<SheetPresenter> weakSelf = weak_from_this();
@@ -74,6 +47,7 @@ bool SheetPresenter::dismiss(const std::shared_ptr<UIView>& sheet, const std::sh
                              std::function<void()> hidden) {
     if (!sheet || !card || stage_ == Stage::Hidden || stage_ == Stage::Dismissing) return false;
     stage_ = Stage::Dismissing;
+    ShownPanels::remove(*sheet);
     // One level held from the start of a showing to its end, whichever way it ends.
     if (!touchBlock_.isHeld()) touchBlock_.begin();
 

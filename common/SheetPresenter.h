@@ -22,7 +22,8 @@ public:
     SheetPresenter(double backdropDuration, double cardDuration, double smallCardScale)
         : backdropDuration_(backdropDuration), cardDuration_(cardDuration), smallCardScale_(smallCardScale) {}
 
-    // Only from Hidden: false when already on its way or shown.
+    // Only from Hidden: false when already on its way or shown. Until its dismissal the sheet is one of
+    // the shown panels a link takes away, as if closed without a choice.
     bool show(const std::shared_ptr<UIView>& sheet, const std::shared_ptr<KZView>& card, const std::shared_ptr<UIView>& window);
     // Only while showing or shown; `hidden` runs once the sheet has left the window, before touches
     // come back.
@@ -31,10 +32,6 @@ public:
 
     Stage stage() const { return stage_; }
     bool isBlockingTouches() const { return touchBlock_.isHeld(); }
-
-    // Dismisses every sheet showing or shown, as if each were closed without a choice: a screen opened
-    // over the one that showed a sheet is never met by that screen's chooser.
-    static void dismissShownSheets();
 
     // The card's spring in and out, which the alert and the freight card make too (from half size,
     // moved by `translation`, coming in to full alpha and going out to none).

@@ -4,6 +4,7 @@
 #include "KZLibraries/KZView.h"
 #include "KZLibraries/QRCodeGenerator.h"
 #include "app/AppDelegate.h"
+#include "common/ShownPanels.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/UIButton.h"
@@ -58,6 +59,7 @@ void QRCodePopUpView::closeButtonAction(UIControl& /*sender*/) { dismiss(); }
 
 void QRCodePopUpView::show() {
     if (const auto window = applicationWindow()) window->addSubview(sharedAs<UIView>());
+    ShownPanels::add(sharedAs<QRCodePopUpView>());
     entranceBlock_.begin();
     const std::weak_ptr<QRCodePopUpView> weakSelf = sharedAs<QRCodePopUpView>();
     // The pop-up is already opaque: the fade only lets the window settle before the card grows.
@@ -75,6 +77,7 @@ void QRCodePopUpView::show() {
 }
 
 void QRCodePopUpView::dismiss() {
+    ShownPanels::remove(*this);
     // An entrance cut short is over: its block goes, and the exit holds one of its own.
     entranceBlock_.endAll();
     exitBlock_.endAll();

@@ -15,7 +15,8 @@ class UIImageView;
 // backdrop, grow their card in from 0.3 of its size and shrink it out again, and draw the card number
 // as a QR code locally. While the card grows or shrinks the whole application takes no touches; each
 // phase lifts exactly the block it began, also when the pop-up goes early. A caller makes one, sets
-// the number, shows it and lets it go: the window keeps it until it has closed. Made with make(); main
+// the number, shows it and lets it go: the window keeps it until it has closed. A link that opens a
+// screen closes it as its close button does. Made with make(); main
 // thread only.
 class QRCodePopUpView : public UIView {
 public:

@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "common/ProgressHUD_iPhone.h"
+#include "common/ShownPanels.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/TipsHUD_iPhone.h"
 #include "coupons/CouponApi.h"
@@ -113,6 +114,7 @@ void TakeCouponListView_iPhone::show() {
     panel.origin.y = size.height - 0.01;
     panelView_->setFrame(panel);
     setHidden(false);
+    ShownPanels::add(sharedAs<TakeCouponListView_iPhone>());
     const std::weak_ptr<TakeCouponListView_iPhone> weakSelf = sharedAs<TakeCouponListView_iPhone>();
     UIView::animateWithDuration(kAnimationDuration, [weakSelf, size] {
         auto self = weakSelf.lock();
@@ -125,6 +127,7 @@ void TakeCouponListView_iPhone::show() {
 }
 
 void TakeCouponListView_iPhone::dismiss() {
+    ShownPanels::remove(*this);
     const CGSize size = bounds().size;
     const uint64_t showing = showings_;
     const std::weak_ptr<TakeCouponListView_iPhone> weakSelf = sharedAs<TakeCouponListView_iPhone>();

@@ -8,8 +8,8 @@
 class UIButton;
 
 // The membership card page's QR pop-up: a white rounded card with the card number's QR code and the
-// hint to show it at the till. Only its close button closes it; the backdrop takes touches and does
-// nothing with them. Made with make(); main thread only.
+// hint to show it at the till. Only its close button (or a link that opens a screen) closes it; the
+// backdrop takes touches and does nothing with them. Made with make(); main thread only.
 class VIPCardQRCodeView_iPhone : public QRCodePopUpView {
 public:
     void initWithFrame(CGRect frame) override;

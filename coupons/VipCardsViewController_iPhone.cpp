@@ -9,6 +9,7 @@
 #include "common/AlertView_iPhone.h"
 #include "common/MoneyAmount.h"
 #include "common/ProgressHUD_iPhone.h"
+#include "common/ShownPanels.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/TipsHUD_iPhone.h"
 #include "common/UIBarButtonItem+Addition.h"
@@ -325,7 +326,10 @@ void VipCardsViewController_iPhone::showGuideToBindVipCardView() {
     // The guide outlives the page: closing it needs only the window.
     close->addTarget(weakSelf, [weakWindow](UIControl&) {
         if (const auto w = weakWindow.lock()) {
-            if (const auto g = w->viewWithTag(kGuideTag)) g->removeFromSuperview();
+            if (const auto g = w->viewWithTag(kGuideTag)) {
+                ShownPanels::remove(*g);
+                g->removeFromSuperview();
+            }
         }
     }, UIControlEventTouchUpInside);
     guide->addSubview(close);
@@ -340,12 +344,18 @@ void VipCardsViewController_iPhone::showGuideToBindVipCardView() {
         guide->addSubview(pointer);
     }
     window->addSubview(guide);
+    ShownPanels::add(guide, [weakGuide = std::weak_ptr<UIView>(guide)] {
+        if (const auto shown = weakGuide.lock()) shown->removeFromSuperview();
+    });
 }
 
 void VipCardsViewController_iPhone::dismissGuideView(UIControl& /*sender*/) {
     const auto window = UIApplication::sharedApplication()->keyWindow();
     if (!window) return;
-    if (const auto guide = window->viewWithTag(kGuideTag)) guide->removeFromSuperview();
+    if (const auto guide = window->viewWithTag(kGuideTag)) {
+        ShownPanels::remove(*guide);
+        guide->removeFromSuperview();
+    }
 }
 
 void VipCardsViewController_iPhone::bindingButtonAction(UIControl& /*sender*/) {

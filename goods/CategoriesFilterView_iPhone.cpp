@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/ShownPanels.h"
 #include "common/StyleGuide_iPhone.h"
 #include "goods/FilterMainClassificationTableViewCell_iPhone.h"
 #include "goods/FilterSubClassificationTableViewCell_iPhone.h"
@@ -119,6 +120,7 @@ void CategoriesFilterView_iPhone::show() {
     setHidden(false);
     dimView_->setAlpha(0);
     state_ = State::Opening;
+    ShownPanels::add(sharedAs<CategoriesFilterView_iPhone>());
     const CGFloat target = openHeight();
     const std::weak_ptr<CategoriesFilterView_iPhone> weakSelf = sharedAs<CategoriesFilterView_iPhone>();
     UIView::animateWithDuration(
@@ -138,6 +140,7 @@ void CategoriesFilterView_iPhone::show() {
 void CategoriesFilterView_iPhone::dismiss() {
     if (state_ != State::Opening && state_ != State::Open) return;
     state_ = State::Closing;
+    ShownPanels::remove(*this);
     const CGRect frame = containerView_->frame();
     const std::weak_ptr<CategoriesFilterView_iPhone> weakSelf = sharedAs<CategoriesFilterView_iPhone>();
     UIView::animateWithDuration(

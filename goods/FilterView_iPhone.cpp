@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/ShownPanels.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/UIImage+Addition.h"
 #include "goods/FilterViewDelegate_iPhone.h"
@@ -199,6 +200,7 @@ void FilterView_iPhone::show() {
     dimView_->setAlpha(0);
     buttonBar_->setAlpha(0);
     state_ = State::Opening;
+    ShownPanels::add(sharedAs<FilterView_iPhone>());
 
     const std::weak_ptr<FilterView_iPhone> weakSelf = sharedAs<FilterView_iPhone>();
     UIView::animateWithDuration(
@@ -219,6 +221,7 @@ void FilterView_iPhone::show() {
 void FilterView_iPhone::dismiss() {
     if (state_ != State::Opening && state_ != State::Open) return;
     state_ = State::Closing;
+    ShownPanels::remove(*this);
     const CGFloat openHeight = containerView_->frame().size.height;
     const CGFloat closedHeight = filterList_.empty() ? 0 : kButtonBarHeight;
     const std::weak_ptr<FilterView_iPhone> weakSelf = sharedAs<FilterView_iPhone>();

@@ -1,6 +1,7 @@
 #include "goods/GoodsDeliveryTipView_iPhone.h"
 
 #include "KZLibraries/KZLabel.h"
+#include "common/ShownPanels.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/UIButton+Addition.h"
 #include "common/UIImage+Addition.h"
@@ -90,6 +91,7 @@ void GoodsDeliveryTipView_iPhone::show() {
     if (ways().count() == 0) return;
     dismissing_ = false;
     setAlpha(0);
+    ShownPanels::add(sharedAs<GoodsDeliveryTipView_iPhone>());
     std::weak_ptr<GoodsDeliveryTipView_iPhone> weakSelf = sharedAs<GoodsDeliveryTipView_iPhone>();
     UIView::animateWithDuration(kFadeDuration, [weakSelf] {
         if (auto self = weakSelf.lock()) self->setAlpha(1);
@@ -108,6 +110,7 @@ void GoodsDeliveryTipView_iPhone::show() {
 
 void GoodsDeliveryTipView_iPhone::dismiss() {
     dismissing_ = true;
+    ShownPanels::remove(*this);
     std::weak_ptr<GoodsDeliveryTipView_iPhone> weakSelf = sharedAs<GoodsDeliveryTipView_iPhone>();
     UIView::animateWithDuration(kSlideDuration, [weakSelf] {
         auto self = weakSelf.lock();

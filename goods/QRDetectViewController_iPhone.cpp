@@ -13,6 +13,7 @@
 #include "common/AlertView_iPhone.h"
 #include "common/ProgressHUD_iPhone.h"
 #include "common/QRDetectViewController_iPhoneDelegate.h"
+#include "common/ShownPanels.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/SystemVersion.h"
 #include "common/TipsHUD_iPhone.h"
@@ -684,6 +685,16 @@ void QRDetectViewController_iPhone::showHelp() {
         UIControlEventTouchUpInside);
     helpView_->setAlpha(0);
     window->addSubview(helpView_);
+    // A link that opens a screen takes the help away unread, also once this screen is gone.
+    ShownPanels::add(helpView_, [self, weakHelp = std::weak_ptr<UIButton>(helpView_)] {
+        const auto help = weakHelp.lock();
+        if (!help) return;
+        if (const auto screen = self.lock(); screen && screen->helpView_ == help) {
+            screen->hideHelp();
+        } else {
+            help->removeFromSuperview();
+        }
+    });
     UIView::animateWithDuration(kHelpFadeDuration, [help = helpView_] { help->setAlpha(1); });
 }
 
@@ -694,7 +705,12 @@ void QRDetectViewController_iPhone::helpButtonAction(UIControl&) {
     }
     NSUserDefaults::standardUserDefaults()->setBool(true, kCameraHelpKey);
     NSUserDefaults::standardUserDefaults()->synchronize();
+    hideHelp();
+}
+
+void QRDetectViewController_iPhone::hideHelp() {
     const auto help = std::move(helpView_);
+    ShownPanels::remove(*help);
     UIView::animateWithDuration(kHelpFadeDuration, [help] { help->setAlpha(0); }, [help](bool) { help->removeFromSuperview(); });
 }
 

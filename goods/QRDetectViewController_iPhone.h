@@ -142,6 +142,8 @@ private:
     void restartAfterPhoto();
     void deliver(const std::string& text);
     void showHelp();
+    // Fades the help out and forgets it; whether it was read is the caller's.
+    void hideHelp();
     std::weak_ptr<QRDetectViewController_iPhone> weakSelf() const { return self_; }
 
     std::weak_ptr<QRDetectViewController_iPhone> self_;

@@ -15,6 +15,7 @@
 #include "common/OrderConfirmScreen.h"
 #include "common/ProgressHUD_iPhone.h"
 #include "common/ScreenMaker.h"
+#include "common/ShownPanels.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/TipsHUD_iPhone.h"
 #include "common/UIButton+Addition.h"
@@ -747,29 +748,10 @@ void GoodsSKUView_iPhone::fetchGoodsDetailInfo() {
         });
 }
 
-namespace {
-
-// The choosers presented and not yet dismissed; not owned: the shell's view holds each while it shows.
-std::vector<std::weak_ptr<GoodsSKUView_iPhone>>& shownSheets() {
-    static std::vector<std::weak_ptr<GoodsSKUView_iPhone>> sheets;
-    return sheets;
-}
-
-}  // namespace
-
-void GoodsSKUView_iPhone::dismissShownSheets() {
-    // Dismissing changes the list: it is walked as it was.
-    const auto sheets = std::exchange(shownSheets(), {});
-    for (const auto& weak : sheets) {
-        if (const auto sheet = weak.lock()) sheet->dismiss();
-    }
-}
-
 void GoodsSKUView_iPhone::present() {
     if (isPresented_) return;
     isPresented_ = true;
-    std::erase_if(shownSheets(), [](const auto& weak) { return weak.expired(); });
-    shownSheets().push_back(sharedAs<GoodsSKUView_iPhone>());
+    ShownPanels::add(sharedAs<GoodsSKUView_iPhone>());
     if (const auto overlay = floatingCart(); overlay && overlay->isShowing()) {
         overlay->hide();
         isNeedShowOverlayer_ = true;
@@ -783,7 +765,7 @@ void GoodsSKUView_iPhone::present() {
 void GoodsSKUView_iPhone::dismiss() {
     if (isDismissing_) return;
     isDismissing_ = true;
-    std::erase_if(shownSheets(), [this](const auto& weak) { return weak.expired() || weak.lock().get() == this; });
+    ShownPanels::remove(*this);
     if (isNeedShowOverlayer_) {
         isNeedShowOverlayer_ = false;
         if (const auto overlay = floatingCart()) overlay->show();

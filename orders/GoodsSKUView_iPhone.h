@@ -62,11 +62,9 @@ public:
     // Fetches the record first when there is none; then presents the sheet, or adds a goods without
     // specifications at once, or tells that there is nothing to buy and goes.
     void show() override;
-    // The panel sinks, the dim fades, and the sheet leaves its superview.
+    // The panel sinks, the dim fades, and the sheet leaves its superview. A link that opens a screen
+    // dismisses a presented sheet the same way.
     void dismiss();
-    // Dismisses every chooser showing, as if each were closed without a choice: a screen a link opens
-    // over the one that showed it is never met by that screen's chooser.
-    static void dismissShownSheets();
 
     void closeButtonAction(UIControl& sender);
     void confirmButtonAction(UIControl& sender);

@@ -1,6 +1,7 @@
 #include "orders/PickerSheetView.h"
 
 #include "app/AppDelegate.h"
+#include "common/ShownPanels.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/UIButton+Addition.h"
 #include "orders/PickerSheetViewDelegate.h"
@@ -131,6 +132,7 @@ void PickerSheetView::show() {
     if (!window) return;
     setAlpha(0);
     window->addSubview(sharedAs<UIView>());
+    ShownPanels::add(sharedAs<PickerSheetView>());
     // The window keeps the sheet; the animations only look in on it.
     const std::weak_ptr<PickerSheetView> weakSelf = sharedAs<PickerSheetView>();
     UIView::animateWithDuration(kFadeDuration, 0, UIViewAnimationOptionBeginFromCurrentState, [this] { setAlpha(1); },
@@ -149,6 +151,7 @@ void PickerSheetView::show() {
 }
 
 void PickerSheetView::dismiss() {
+    ShownPanels::remove(*this);
     const std::weak_ptr<PickerSheetView> weakSelf = sharedAs<PickerSheetView>();
     const auto panel = contentView_;
     UIView::animateWithDuration(

@@ -81,6 +81,10 @@ std::string provinceUnlessCity(const std::string& province, const std::string& c
 
 const char* const kStoreKeys[] = {"mall_id", "merchant_code", "store_code", "store_name", "merchant_name", "name"};
 
+// What a member's saved address holds of him. A record with any of these is such an address, and its
+// "name" is then his consignee's, not a store's.
+const char* const kMemberAddressKeys[] = {"member_address_id", "is_default", "phone", "zip_code", "detail"};
+
 }  // namespace
 
 TavioViewController_iPhone::~TavioViewController_iPhone() {
@@ -293,6 +297,20 @@ void TavioViewController_iPhone::viewWillDisappear(bool animated) {
 }
 
 // The store.
+
+void TavioViewController_iPhone::forgetMemberAddress() {
+    const auto defaults = NSUserDefaults::standardUserDefaults();
+    const Value last = defaults->objectForKey(kLastChooseAddressKey);
+    if (!last.isDictionary()) return;
+    const bool saved = std::any_of(std::begin(kMemberAddressKeys), std::end(kMemberAddressKeys),
+                                   [&last](const char* key) { return static_cast<bool>(last[key]); });
+    if (!saved) return;
+    Value kept = last.mutableCopy();
+    for (const char* key : kMemberAddressKeys) kept.removeObjectForKey(key);
+    kept.removeObjectForKey("name");
+    defaults->setObject(kept, kLastChooseAddressKey);
+    defaults->synchronize();
+}
 
 std::string TavioViewController_iPhone::addressTitleForInfo(const Value& info) {
     const std::string street = textOf(info["street"]);

@@ -87,6 +87,9 @@ public:
     static std::string addressTitleForInfo(const Value& info);
     // The code of a record's store: "mall_id", else "merchant_code", else "store_code"; empty when none.
     static std::string storeCodeForInfo(const Value& info);
+    // For when the member leaves: a saved address of his, the last chosen, keeps where it lies and
+    // the store delivering there, not his consignee, phone and details, for whoever comes next.
+    static void forgetMemberAddress();
 
     NSInteger numberOfSectionsInTableView(UITableView& tableView) override;
     NSInteger numberOfRowsInSection(UITableView& tableView, NSInteger section) override;

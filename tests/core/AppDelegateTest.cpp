@@ -34,6 +34,7 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWebView.h"
 #include "platform/uikit/UIWindow.h"
+#include "quick_delivery/TavioViewController_iPhone.h"
 #include "service/Sqlite3Helper.h"
 #include "tests/core/PipelineFixture.h"
 
@@ -138,18 +139,38 @@ TEST_F(AppDelegateTest, TheSignedOutTokenReplacesOnlyUpToTheFirstClosingParenthe
     EXPECT_EQ(webAgent(), "Agent Lumenbay(null/null/null/iOS) tail (x)");
 }
 
-TEST_F(AppDelegateTest, TheForcedLogoutKeepsWeChatAndTheAgent) {
-    storeSession();
-    const std::string agent = "Mozilla/5.0 Lumenbay(42/t0k3n/13800138000/iOS)";
-    registerAgent(agent);
-    delegate->logoutAndShowLogin();
+// Whoever takes the phone after a forced logout meets what a logout leaves: pages whose agent names no
+// member, and no quick-delivery address of the member's own. Only WeChat's login stays after the
+// forced one.
+TEST_F(AppDelegateTest, AForcedLogoutLeavesTheAgentAndTheChosenAddressAsALogoutDoes) {
+    const Value saved = Value::dictionary({{"member_address_id", Value(505)}, {"name", Value("王小明")},
+                                           {"phone", Value("13800138000")}, {"detail", Value("301 室")},
+                                           {"area", Value("浦东新区")}, {"store_code", Value("2001")}});
+    const Value kept = Value::dictionary({{"area", Value("浦东新区")}, {"store_code", Value("2001")}});
+    const struct {
+        const char* name;
+        void (AppDelegate::*logout)();
+        bool keepsWeChat;
+    } cases[] = {
+        {"logout", &AppDelegate::logout, false},
+        {"forced logout", &AppDelegate::logoutAndShowLogin, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NSUserDefaults::resetStandardUserDefaults();
+        storeSession();
+        registerAgent("Mozilla/5.0 (iPhone) Lumenbay(42/t0k3n/13800138000/iOS) Mobile/13G36");
+        defaults()->setObject(saved, TavioViewController_iPhone::kLastChooseAddressKey);
+        ((*delegate).*c.logout)();
 
-    EXPECT_FALSE(defaults()->objectForKey("should_clear_user_info"));
-    for (const char* domain : {"user", "tencent", "sina"}) {
-        EXPECT_FALSE(defaults()->persistentDomainForName(domain)) << domain;
+        EXPECT_EQ(webAgent(), "Mozilla/5.0 (iPhone) Lumenbay(null/null/null/iOS) Mobile/13G36");
+        EXPECT_EQ(defaults()->objectForKey(TavioViewController_iPhone::kLastChooseAddressKey), kept);
+        EXPECT_FALSE(defaults()->objectForKey("should_clear_user_info"));
+        for (const char* domain : {"user", "tencent", "sina"}) {
+            EXPECT_FALSE(defaults()->persistentDomainForName(domain)) << domain;
+        }
+        EXPECT_EQ(static_cast<bool>(defaults()->persistentDomainForName("wechat")), c.keepsWeChat);
     }
-    EXPECT_TRUE(defaults()->persistentDomainForName("wechat"));
-    EXPECT_EQ(webAgent(), agent);
 }
 
 }  // namespace

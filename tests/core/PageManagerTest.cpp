@@ -1,3 +1,4 @@
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,7 +9,17 @@
 #include "KZLibraries/Additions/NSString+KZLibraries.h"
 #include "app/PageManager.h"
 #include "common/AreaPickerView_iPhone.h"
+#include "common/PopoverView.h"
+#include "common/ShareContentView_iPhone.h"
+#include "coupons/TakeCouponListView_iPhone.h"
+#include "coupons/VIPCardQRCodeView_iPhone.h"
+#include "goods/CategoriesFilterView_iPhone.h"
+#include "goods/FilterView_iPhone.h"
+#include "goods/GoodsDeliveryTipView_iPhone.h"
 #include "orders/GoodsSKUView_iPhone.h"
+#include "orders/PickerSheetView.h"
+#include "platform/clients/LocalWeChat.h"
+#include "platform/uikit/UIButton.h"
 #include "platform/foundation/NSURL.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/Settings.h"
@@ -382,6 +393,123 @@ TEST_F(PageManagerTest, TheGoodsChooserGoesWhenALinkOpensSomethingOverItsScreen)
         stack->popToRootViewControllerAnimated(false);
         driver.runUntilIdle();
     }
+}
+
+// What a screen lays over itself, on the window or on the shell's view, as the screens lay each.
+struct LaidPanel {
+    const char* name;
+    std::function<std::shared_ptr<UIView>(UIView& window, UIView& shell)> lay;
+};
+
+// Each panel goes when a link opens a screen over the one that laid it: the opened screen takes the
+// next tap, and nothing is left holding the application's touches.
+TEST_F(PageManagerTest, EveryPanelOverAScreenGoesWhenALinkOpensAnother) {
+    const auto stack = plainShell();
+    const LaidPanel panels[] = {
+        {"the share panel",
+         [](UIView&, UIView& shell) {
+             ShareContentView_iPhone::showOver(shell, {});
+             return shell.subviews().back();
+         }},
+        {"the popover menu",
+         [](UIView&, UIView&) {
+             auto popover = make<PopoverView>(&PopoverView::initWithFrame, CGRectZero);
+             popover->showWithRect(CGRectMake(260, 20, 40, 30));
+             return popover;
+         }},
+        {"the delivery ways",
+         [](UIView&, UIView& shell) {
+             auto tip = make<GoodsDeliveryTipView_iPhone>(&GoodsDeliveryTipView_iPhone::initWithFrame, CGRectZero);
+             tip->setDataSource(Value::array({Value::dictionary({{"deliverTypeTitle", Value("Express")}})}));
+             shell.addSubview(tip);
+             tip->show();
+             return tip;
+         }},
+        {"the delivery time wheel",
+         [](UIView&, UIView&) {
+             auto sheet = make<PickerSheetView>(&PickerSheetView::initWithFrame, CGRectZero);
+             sheet->setFirstDataSource(Value::array({Value("Today")}));
+             sheet->setSecondDataSource(Value::array({Value::array({Value("09:00-11:00")})}));
+             sheet->show();
+             return sheet;
+         }},
+        {"the card's QR code",
+         [](UIView&, UIView&) {
+             auto card = make<VIPCardQRCodeView_iPhone>(&UIView::initWithFrame, CGRectZero);
+             card->setVIPCardNo("8812345");
+             card->show();
+             return card;
+         }},
+        {"a shop's coupons to take",
+         [](UIView& window, UIView&) {
+             auto list = make<TakeCouponListView_iPhone>(&TakeCouponListView_iPhone::initWithFrame, window.bounds());
+             window.addSubview(list);
+             list->setDataSource(Value::array({Value::dictionary({{"cp_title", Value("Treat")}})}));
+             list->show();
+             return list;
+         }},
+        {"a list's filter",
+         [](UIView& window, UIView&) {
+             auto filter = make<FilterView_iPhone>(&FilterView_iPhone::initWithFrame, window.bounds());
+             filter->setCategoryList({"Coats", "Shirts"});
+             filter->setTouchPointY(108);
+             window.addSubview(filter);
+             filter->show();
+             return filter;
+         }},
+        {"a category's sub-categories",
+         [](UIView& window, UIView&) {
+             auto filter = make<CategoriesFilterView_iPhone>(&CategoriesFilterView_iPhone::initWithFrame, window.bounds());
+             filter->setSubCateList(Value::array({Value::dictionary({{"catename", Value("Tea")}, {"category_id", Value(3)}})}));
+             filter->setTouchPointY(108);
+             window.addSubview(filter);
+             filter->show();
+             return filter;
+         }},
+    };
+    for (const LaidPanel& laid : panels) {
+        SCOPED_TRACE(laid.name);
+        const auto panel = laid.lay(*driver.window(), *shell->view());
+        driver.pump(1);
+        ASSERT_TRUE(panel && panel->superview() && !panel->isHidden());
+
+        route(pageRecord({{"type", Value("all_category")}}));
+        driver.pump(1);
+        EXPECT_TRUE(!panel->superview() || panel->isHidden());
+        const auto opened = stack->topViewController();
+        ASSERT_TRUE(opened->isKindOfClass("ClassificationViewController_iPhone"));
+        EXPECT_TRUE(driver.tap(opened->view())) << driver.describe();
+        EXPECT_FALSE(UIApplication::sharedApplication()->isIgnoringInteractionEvents());
+        stack->popToRootViewControllerAnimated(false);
+        driver.runUntilIdle();
+    }
+}
+
+// A share target touched as the link opens its screen shares nothing: the sheet is already on its way
+// out, and its delegate never hears of it.
+TEST_F(PageManagerTest, TheSharePanelUnderALinkSharesNothing) {
+    class Sharing : public ShareContentView_iPhoneDelegate {
+    public:
+        void didSelectItemWithIndex(ShareContentView_iPhone&, NSInteger index) override { picked.push_back(index); }
+        std::vector<NSInteger> picked;
+    };
+    LocalWeChat::setInstalled(true);
+    LocalWeChat::setSupportsApi(true);
+    const auto stack = plainShell();
+    const auto sharing = std::make_shared<Sharing>();
+    ShareContentView_iPhone::showOver(*shell->view(), sharing);
+    driver.pump(1);
+    const auto panel = driver.find<ShareContentView_iPhone>();
+    ASSERT_TRUE(panel);
+    const auto weChat = std::dynamic_pointer_cast<UIButton>(panel->contentView()->viewWithTag(ShareContentView_iPhone::WechatFriends));
+    ASSERT_TRUE(weChat);
+
+    route(pageRecord({{"type", Value("cart")}}));
+    driver.tap(weChat);
+    driver.pump(1);
+    EXPECT_TRUE(sharing->picked.empty());
+    EXPECT_FALSE(driver.find<ShareContentView_iPhone>(ViewQuery().includingOffscreen()));
+    EXPECT_TRUE(stack->topViewController()->isKindOfClass("ShoppingCartViewController_iPhone"));
 }
 
 // Film tickets and restaurant queueing

@@ -8,6 +8,8 @@
 
 #include "KZLibraries/KZRequestEngine.h"
 #include "KZLibraries/QRCodeGenerator.h"
+#include "app/PageManager.h"
+#include "app/UITabbarController_iPhone.h"
 #include "common/AlertView_iPhone.h"
 #include "common/BaseViewController_iPhone.h"
 #include "common/PopoverView.h"
@@ -480,6 +482,47 @@ TEST_F(ScannerTest, SymbolDataIsReadAsUTF8OrElseAsGB18030) {
     scanner->processResult(qrPicture(kGBKChineseText), false);
     ASSERT_TRUE(driver.runUntil([&] { return !recorder->texts.empty(); }, kReadingTime));
     EXPECT_EQ(recorder->texts, std::vector<std::string>{kChineseText});
+}
+
+// The picture recognition's help lies over the whole window. A link that opens a screen takes it away
+// unread, whether the scanner is still under the opened screen (its help button then shows the help
+// again) or was already taken off its stack, as a push takes every tab back to its root first.
+TEST_F(ScannerTest, TheHelpGoesWhenALinkOpensAScreenEvenWithoutItsScanner) {
+    for (const bool scannerLeftFirst : {false, true}) {
+        SCOPED_TRACE(scannerLeftFirst ? "the scanner left first" : "the scanner under the opened screen");
+        NSUserDefaults::standardUserDefaults()->setBool(false, QRDetectViewController_iPhone::kCameraHelpKey);
+        recorder = make<RecordingDetectDelegate>();
+        root = recorder;
+        stack = make<UINavigationController>(&UINavigationController::initWithRootViewController, root);
+        auto shell = make<UITabbarController_iPhone>();
+        shell->setViewControllers({stack});
+        driver.showController(shell);
+        auto scanner = make<QRDetectViewController_iPhone>();
+        scanner->setDetectDelegate(std::weak_ptr<QRDetectViewController_iPhoneDelegate>(recorder));
+        stack->pushViewController(scanner, false);
+        ASSERT_EQ(settledScanner(), scanner);
+        auto recognition = make<UIButton>(&UIButton::initWithFrame, CGRectZero);
+        recognition->setTag(1);
+        scanner->functionButtonAction(*recognition);
+        driver.pump(1);
+        const std::weak_ptr<UIView> help = scanner->helpView();
+        ASSERT_TRUE(help.lock() && help.lock()->superview());
+        if (scannerLeftFirst) {
+            stack->popToRootViewControllerAnimated(false);
+            scanner.reset();
+            driver.runUntil([] { return DispatchQueue::backgroundWorkCount() == 0; }, kReadingTime);
+            driver.runUntilIdle();
+        }
+
+        PageManager::sharedManager()->processSpecialLinkWithInfo(Value::dictionary({{"type", Value("all_category")}}));
+        driver.pump(1);
+        EXPECT_FALSE(help.lock() && help.lock()->superview());
+        EXPECT_TRUE(driver.tap(stack->topViewController()->view())) << driver.describe();
+        EXPECT_FALSE(NSUserDefaults::standardUserDefaults()->boolForKey(QRDetectViewController_iPhone::kCameraHelpKey));
+        if (scanner) {
+            EXPECT_EQ(scanner->helpView(), nullptr) << "its help button shows the help again";
+        }
+    }
 }
 
 TEST_F(ScannerTest, TheScreenDimsAllButTheScanWindowAndGivesTheBarBackWhenItGoes) {

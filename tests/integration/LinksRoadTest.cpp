@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "common/AreaPickerView_iPhone.h"
+#include "common/ShareContentView_iPhone.h"
 #include "common/WebViewController_iPhone.h"
 #include "coupons/CouponDetailBaseViewController_iPhone.h"
+#include "coupons/VipCardsViewController_iPhone.h"
 #include "coupons/WheelViewController_iPhone.h"
 #include "coupons/WillInvalidCouponListViewController_iPhone.h"
 #include "goods/BrandGoodsListViewController_iPhone.h"
@@ -18,7 +20,10 @@
 #include "home/FourImageTextModuleView_iPhone.h"
 #include "orders/GoodsSKUView_iPhone.h"
 #include "orders/OrderDetailViewController_iPhone.h"
+#include "platform/clients/LocalWeChat.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UITableView.h"
 #include "stores/MerchantHomeViewController_iPhone.h"
 #include "tests/integration/LaunchDriving.h"
@@ -289,6 +294,61 @@ TEST_F(LinksRoadTest, TheGoodsAreaChooserGoesWhenALinkOpensAnotherScreen) {
     EXPECT_TRUE(std::dynamic_pointer_cast<MerchantHomeViewController_iPhone>(topScreen())) << topScreen()->className();
     EXPECT_FALSE(driver.find<AreaPickerView_iPhone>(ViewQuery().includingOffscreen()));
     EXPECT_FALSE(touchesBlocked());
+}
+
+// A panel a screen laid over itself is up when a push is opened or another application opens a link:
+// the panel goes, and the screen the link opens takes the person's taps.
+TEST_F(LinksRoadTest, APanelOverAScreenGoesWhenALinkOpensAnotherScreen) {
+    LocalWeChat::setInstalled(true);
+    LocalWeChat::setSupportsApi(true);
+    const struct {
+        const char* panel;
+        std::function<void()> lay;
+        std::function<std::shared_ptr<UIView>()> find;
+    } panels[] = {
+        {"the goods' share panel",
+         [this] {
+             ASSERT_TRUE(openAppURL("type=good&goods_id=7"));
+             settle();
+             const auto goods = std::dynamic_pointer_cast<GoodsDetailViewController_iPhone>(topScreen());
+             ASSERT_TRUE(goods);
+             ASSERT_TRUE(driver.tap(goods->navigationItem()->rightBarButtonItems().back()->customView())) << driver.describe();
+             driver.pump(0.5);
+         },
+         [this] { return driver.find<ShareContentView_iPhone>(ViewQuery().includingOffscreen()); }},
+        {"the card page's first guide",
+         [this] {
+             NSUserDefaults::standardUserDefaults()->setBool(false, "hasGuideShowed");
+             ASSERT_TRUE(openAppURL("type=card"));
+             settle();
+         },
+         [this] { return driver.find(ViewQuery::tag(VipCardsViewController_iPhone::kGuideTag).includingOffscreen()); }},
+    };
+    const struct {
+        const char* way;
+        std::function<void()> arrive;
+        const char* opens;
+    } arrivals[] = {
+        {"a push opened", [this] { receivePush(R"({"type":6,"message":"Messages"})", UIApplicationState::Inactive); },
+         "MessageListViewController_iPhone"},
+        {"a link from another application", [this] { ASSERT_TRUE(openAppURL("type=cart")); }, "ShoppingCartViewController_iPhone"},
+    };
+    for (const auto& laid : panels) {
+        for (const auto& arrival : arrivals) {
+            SCOPED_TRACE(std::string(laid.panel) + ", " + arrival.way);
+            backHome();
+            laid.lay();
+            ASSERT_TRUE(laid.find()) << driver.describe();
+
+            arrival.arrive();
+            driver.pump(1.5);
+            settle();
+            EXPECT_FALSE(laid.find());
+            ASSERT_TRUE(topScreen()->isMemberOfClass(arrival.opens)) << topScreen()->className();
+            EXPECT_TRUE(driver.tap(topScreen()->view())) << driver.describe();
+            EXPECT_FALSE(touchesBlocked());
+        }
+    }
 }
 
 // While the queueing section is on top, a link in one of its pages opens its screen inside the

@@ -241,6 +241,50 @@ TEST_F(TavioHomeTest, StoredChoiceThatIsNoRecordCountsAsNoneAndTheSearchOpens) {
     EXPECT_EQ(NSUserDefaults::standardUserDefaults()->objectForKey(TavioViewController_iPhone::kLastChooseAddressKey), choice);
 }
 
+// A member's own saved address, picked in the address search, is not kept for whoever opens the home
+// after him: after a logout, or one forced by the service, the home opens at the same store and area
+// without his consignee, phone or details. A delivery address of nobody's, whose "name" is its store's,
+// stays as it was.
+TEST_F(TavioHomeTest, AfterEitherLogoutTheHomeKeepsTheStoreButNoneOfTheMembersAddress) {
+    const char* const saved = R"({"member_address_id":505,"is_default":2,"name":"王小明","phone":"13800138000",)"
+                              R"("zip_code":"","province":"上海市","province_code":310000,"city":"上海市","city_code":310100,)"
+                              R"("area":"浦东新区","area_code":310115,"street":"","street_code":"",)"
+                              R"("detail":"金杨路 500 弄 12 号 301 室","store_code":"2001"})";
+    const char* const savedKept = R"({"province":"上海市","province_code":310000,"city":"上海市","city_code":310100,)"
+                                  R"("area":"浦东新区","area_code":310115,"street":"","street_code":"","store_code":"2001"})";
+    const char* const nearest = R"({"province":"上海市","city":"上海市","county":"浦东新区","county_code":"310115",)"
+                                R"("mall_id":"12","name":"金桥店"})";
+    const struct {
+        const char* name;
+        void (AppDelegate::*logout)();
+        const char* picked;
+        const char* kept;
+        const char* store;
+    } cases[] = {
+        {"his saved address, logout", &AppDelegate::logout, saved, savedKept, "2001"},
+        {"his saved address, forced logout", &AppDelegate::logoutAndShowLogin, saved, savedKept, "2001"},
+        {"the nearest store's address, forced logout", &AppDelegate::logoutAndShowLogin, nearest, nearest, "12"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        openInStore();
+        const auto search = make<RecordingAddressSearch>();
+        screen->didSelectCityWithInfo(*search, Value::JSONObjectWithData(c.picked));
+        settle();
+        ASSERT_EQ(screen->storeCode(), c.store);
+
+        ((*delegate).*c.logout)();
+        stack.reset();
+        screen.reset();
+        open();
+        const Value kept = Value::JSONObjectWithData(c.kept);
+        EXPECT_EQ(NSUserDefaults::standardUserDefaults()->objectForKey(TavioViewController_iPhone::kLastChooseAddressKey), kept);
+        EXPECT_EQ(screen->storeInfo(), kept);
+        EXPECT_EQ(screen->storeCode(), c.store);
+        EXPECT_EQ(screen->addressTitle(), TavioViewController_iPhone::addressTitleForInfo(Value::JSONObjectWithData(c.picked)));
+    }
+}
+
 TEST_F(TavioHomeTest, NearestStoreIsUsedAndSavedWithItsStoreOnlyWithADistrict) {
     struct Case {
         const char* nearest;
