@@ -552,15 +552,7 @@ void CouponListViewController_iPhone::didSelectStoreWithInfo(StoreListViewContro
     if (chosen.empty() || chosen == mallId()) return;
     storeInfo_ = storeInfo.copy();
     updateStoreButton();
-    for (NSInteger index = 0; index < 3; ++index) {
-        if (index == currentTab_) continue;
-        TabState& other = tabs_[static_cast<size_t>(index)];
-        other.couponList = Value();
-        other.showsNoMore = false;
-        other.loader->setPullUpEnabled(false);
-    }
-    tableView_->reloadData();
-    refreshData();
+    startListsOver();
     const auto defaults = NSUserDefaults::standardUserDefaults();
     defaults->setObject(storeInfo_, kLastStoreKey);
     defaults->synchronize();
@@ -572,10 +564,19 @@ void CouponListViewController_iPhone::couponDidChanged() { refreshData(); }
 
 void CouponListViewController_iPhone::memberDidChange() {
     // What the lists say of each coupon (taken, bought) and the my-coupons mark were the member's who
-    // has left: they go at once, so that a reload that fails (no network) leaves nothing of his to
-    // the next person. The shown tab, and every tab with a page on its way, ask again for whoever is
-    // signed in now: a tab's refresh overtakes its load under way, whose page then reaches nothing.
-    // The other tabs load afresh when shown.
+    // has left: nothing of his is left to the next person.
+    startListsOver();
+    NSUserDefaults::standardUserDefaults()->removeObjectForKey(kHasCouponKey);
+    myCouponButton_->setImage(UIImage::imageNamed("icon_mycoupon_default"), UIControlStateNormal);
+    // On screen the mark is asked for now; off screen (under the login that signed the member in) when
+    // the tab is about to show again.
+    if (isViewLoaded() && view()->window()) updateMyCouponButton();
+}
+
+void CouponListViewController_iPhone::startListsOver() {
+    // The lists go at once, so that a reload that fails (no network) shows nothing of what they were.
+    // The shown tab, and every tab with a page on its way, ask again: a tab's refresh overtakes its
+    // load under way, whose page then reaches nothing. The other tabs load afresh when shown.
     for (NSInteger index = kStoreTab; index <= kOnlineTab; ++index) {
         TabState& state = tabs_[static_cast<size_t>(index)];
         if (!state.couponList && !state.loader->isLoading() && index != currentTab_) continue;
@@ -592,11 +593,6 @@ void CouponListViewController_iPhone::memberDidChange() {
         const TabState& state = tabs_[static_cast<size_t>(index)];
         if (index == currentTab_ || state.loader->isLoading()) state.loader->refresh();
     }
-    NSUserDefaults::standardUserDefaults()->removeObjectForKey(kHasCouponKey);
-    myCouponButton_->setImage(UIImage::imageNamed("icon_mycoupon_default"), UIControlStateNormal);
-    // On screen the mark is asked for now; off screen (under the login that signed the member in) when
-    // the tab is about to show again.
-    if (isViewLoaded() && view()->window()) updateMyCouponButton();
 }
 
 void CouponListViewController_iPhone::refreshData() { tab().loader->refresh(); }

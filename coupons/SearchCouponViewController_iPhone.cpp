@@ -250,7 +250,12 @@ bool SearchCouponViewController_iPhone::textFieldShouldReturn(UITextField& textF
     return false;
 }
 
-void SearchCouponViewController_iPhone::searchWithKeyword(const std::string& /*keyword*/) { refreshData(); }
+void SearchCouponViewController_iPhone::searchWithKeyword(const std::string& /*keyword*/) {
+    // A new word overtakes the page on its way, so that the list answers the word in the field; a
+    // next page overtaken so stops the footer's wheel, as its own reply would have.
+    if (isLoading() && loader_->pageIndex() > 0) KZLibraries::showMoreCompleted(*tableView_);
+    loader_->refresh();
+}
 
 void SearchCouponViewController_iPhone::couponDidChanged() { refreshData(); }
 

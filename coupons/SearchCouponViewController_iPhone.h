@@ -47,6 +47,7 @@ public:
     const std::string& storeCode() const { return storeCode_; }
     void setStoreCode(const std::string& storeCode) { storeCode_ = storeCode; }
 
+    // From the first page with the field's word, overtaking any page on its way.
     void searchWithKeyword(const std::string& keyword);
     // From the first page, unless a request runs.
     void refreshData();

@@ -763,6 +763,89 @@ TEST_F(CouponListTest, AMemberChangeEmptiesEveryTabAndTheMyCouponsMark) {
     EXPECT_EQ(listedIds(screen, 1).size(), 3u);
 }
 
+// Store M100's Nearby page is slow (30 s) when the person chooses store M200 on the Store tab. Every
+// tab's list is then M200's or empty: the Store tab asks M200's page at once, the late M100 page lands
+// in no list, and the Nearby tab, shown again before or after it comes, lists M200's coupons. Offline,
+// M200's pages fail, and the tabs stay empty under its name. Coupon ids tell the store and the tab:
+// M100's Store and Nearby coupons from 100 and 150, M200's from 200 and 250.
+TEST_F(CouponListTest, AStoreChosenWhileAPageIsOnItsWayListsOnlyTheChosenStoresCoupons) {
+    struct Row {
+        const char* name;
+        bool offline;
+        bool backBeforeTheLatePage;
+    };
+    const Row rows[] = {
+        {"another tab's page held while the store changes, back to that tab after it", false, false},
+        {"back to that tab while its old page is still held", false, true},
+        {"offline", true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        defaults()->setObject(Value::dictionary({{"mall_id", "M100"}, {"name", "Harbour City"}}), "lastChooseStoreForCoupon");
+        delegate->setNetworkStatus(2);
+        standIn.on(kCouponList, [row](const StandInRequest& r) {
+            const bool old = r.parameters["shop_id"] == "M100";
+            const bool nearby = r.parameters["coupon_source"] == "shanghu";
+            const auto reply = Reply::json(page(coupons(3, (old ? 100 : 200) + (nearby ? 50 : 0))));
+            if (old && nearby) return reply.delayedOnClock(30);
+            if (!old && row.offline) return Reply::closeConnection();
+            return reply;
+        });
+        const auto screen = showTab();
+        ASSERT_TRUE(driver.tap(screen->tabButtons()[1]));
+        ASSERT_TRUE(waitForHeld(1));
+        ASSERT_TRUE(driver.tap(screen->tabButtons()[0]));
+        ASSERT_EQ(listedIds(screen, 0), (std::vector<int64_t>{100, 101, 102}));
+        if (row.offline) delegate->setNetworkStatus(0);
+        standIn.clearRequests();
+
+        ASSERT_TRUE(driver.tap(screen->storeButton()));
+        driver.pump(1.2);
+        const auto chooser = topAs<RecordingStoreChooser>();
+        ASSERT_TRUE(chooser);
+        chooser->delegate()->didSelectStoreWithInfo(*chooser, Value::dictionary({{"mall_id", "M200"}, {"name", "Riverside"}}));
+        driver.pump(1.2);
+        ASSERT_TRUE(driver.runUntilQuiet());
+        driver.runUntilIdle();
+        ASSERT_EQ(topScreen(), screen);
+        EXPECT_EQ(screen->storeButton()->titleForState(UIControlStateNormal), "Riverside");
+        const auto chosenStoresOnly = [&] {
+            for (NSInteger tab = 0; tab < 3; ++tab) {
+                for (const int64_t id : listedIds(screen, tab)) EXPECT_GE(id, 200) << "tab " << tab << " lists store M100's";
+            }
+        };
+        chosenStoresOnly();
+        const std::vector<int64_t> storeTab = row.offline ? std::vector<int64_t>{} : std::vector<int64_t>{200, 201, 202};
+        EXPECT_EQ(listedIds(screen, 0), storeTab);
+        EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), static_cast<NSInteger>(storeTab.size()));
+        if (row.offline) {
+            EXPECT_TRUE(driver.findText(localized("Reload"))) << "the empty list offers a reload";
+        }
+
+        if (row.backBeforeTheLatePage) {
+            ASSERT_TRUE(driver.tap(screen->tabButtons()[1]));
+            ASSERT_TRUE(driver.runUntilQuiet());
+            driver.runUntilIdle();
+        }
+        driver.pump(30);
+        settle();
+        chosenStoresOnly();
+        if (!row.backBeforeTheLatePage) {
+            ASSERT_TRUE(driver.tap(screen->tabButtons()[1]));
+            settle();
+        }
+        chosenStoresOnly();
+        const std::vector<int64_t> nearbyTab = row.offline ? std::vector<int64_t>{} : std::vector<int64_t>{250, 251, 252};
+        EXPECT_EQ(listedIds(screen, 1), nearbyTab);
+        EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), static_cast<NSInteger>(nearbyTab.size()));
+        const auto asked = standIn.requestsTo(kCouponList);
+        const auto nearbyAsked = [](const auto& r) { return r.parameters["coupon_source"] == "shanghu"; };
+        EXPECT_TRUE(std::any_of(asked.begin(), asked.end(), nearbyAsked)) << "the Nearby tab asks for the chosen store's page";
+        for (const auto& request : asked) EXPECT_EQ(request.parameters["shop_id"], "M200");
+        EXPECT_FALSE(screen->isLoading());
+    }
+}
+
 TEST_F(CouponListTest, TheTabLooksAsItSays) {
     answerJSON(kCouponList, page(coupons(4)));
     const auto screen = showTab();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "KZLibraries/Additions/UIScrollView+KZLibraries.h"
+#include "KZLibraries/KZPullUpShowMoreView.h"
 #include "common/PopoverView.h"
 #include "coupons/CouponDetailViewController_iPhone.h"
 #include "coupons/CouponListTableViewCell_iPhone.h"
@@ -233,6 +235,86 @@ TEST_F(SearchCouponTest, WithoutAStoreNothingIsAskedAndCancelGoesBack) {
     driver.pump(0.5);
     EXPECT_NE(topScreen(), screen);
     EXPECT_EQ(screen->searchTextField()->text(), "");
+}
+
+// "tea" is searched and its page is slow (30 s); then "milk". Milk is asked at once, overtaking tea's
+// page, and the list answers milk whenever tea's page comes: before milk's page, after it, or when the
+// slow page was tea's next one (its footer's wheel stops with it). Each page names its word and page.
+TEST_F(SearchCouponTest, ANewWordOvertakesThePageOnItsWay) {
+    enum class Slow { firstPage, firstPageAndSecondWordSlower, nextPage };
+    struct Row {
+        const char* name;
+        int64_t type;
+        Slow slow;
+    };
+    const Row rows[] = {
+        {"my coupons, milk's page first", 0, Slow::firstPage},
+        {"my coupons, milk's page after tea's", 0, Slow::firstPageAndSecondWordSlower},
+        {"my coupons, tea's next page held", 0, Slow::nextPage},
+        {"a store's list, milk's page first", 1, Slow::firstPage},
+        {"a store's list, milk's page after tea's", 1, Slow::firstPageAndSecondWordSlower},
+        {"a store's list, tea's next page held", 1, Slow::nextPage},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const char* path = row.type == 0 ? kMyCouponList : kCouponList;
+        standIn.on(path, [row](const StandInRequest& r) {
+            const std::string word = r.parameters["keyword"];
+            const std::string index = r.parameters["page_index"];
+            const std::string title = word + " " + index;
+            const auto reply = Reply::json(searchPage(R"([{"cpid":1,"cp_id":1,"type":"change","cp_title":")" + title + R"("}])", true));
+            if (word == "tea" && index == (row.slow == Slow::nextPage ? "1" : "0")) return reply.delayedOnClock(30);
+            if (word == "milk" && row.slow == Slow::firstPageAndSecondWordSlower) return reply.delayedOnClock(60);
+            return reply;
+        });
+        const auto screen = showSearch(row.type, row.type == 1 ? "M100" : "");
+        const auto table = screen->tableView();
+        const auto shown = [&] {
+            std::vector<std::string> titles;
+            for (const Value& coupon : screen->dataSource().allValues()) titles.push_back(coupon["cp_title"].stringValue());
+            return titles;
+        };
+        // The stand-in still holds the reply of a request the screen cancelled, so the loop may look
+        // quiet before the word's request is out: that is waited for first.
+        const auto enter = [&](const std::string& word, size_t asked) {
+            screen->searchTextField()->setText(word);
+            screen->textFieldShouldReturn(*screen->searchTextField());
+            ASSERT_TRUE(driver.runUntil([&] { return standIn.requestsTo(path).size() == asked; })) << word << " is asked";
+            ASSERT_TRUE(driver.runUntilQuiet());
+            driver.runUntilIdle();
+        };
+        const auto footer = [&] { return std::dynamic_pointer_cast<KZPullUpShowMoreView>(KZLibraries::showMoreView(*table)); };
+        standIn.clearRequests();
+        enter("tea", 1);
+        if (row.slow == Slow::nextPage) {
+            ASSERT_EQ(shown(), (std::vector<std::string>{"tea 0"}));
+            ASSERT_TRUE(footer());
+            footer()->startLoading();
+            screen->scrollViewDidShowMore(*table);
+        }
+        ASSERT_TRUE(waitForHeld(1));
+        enter("milk", row.slow == Slow::nextPage ? 3 : 2);
+        std::vector<std::string> asked;
+        for (const auto& request : standIn.requestsTo(path))
+            asked.push_back(request.parameters["keyword"] + " " + request.parameters["page_index"]);
+        EXPECT_EQ(asked, row.slow == Slow::nextPage ? (std::vector<std::string>{"tea 0", "tea 1", "milk 0"})
+                                                    : (std::vector<std::string>{"tea 0", "milk 0"}));
+        const bool milkSlower = row.slow == Slow::firstPageAndSecondWordSlower;
+        EXPECT_EQ(shown(), milkSlower ? std::vector<std::string>{} : std::vector<std::string>{"milk 0"});
+
+        driver.pump(30);
+        ASSERT_TRUE(driver.runUntilQuiet());
+        driver.runUntilIdle();
+        EXPECT_EQ(shown(), milkSlower ? std::vector<std::string>{} : std::vector<std::string>{"milk 0"}) << "tea's late page";
+        EXPECT_EQ(screen->isLoading(), milkSlower);
+        driver.pump(30);
+        settle();
+        EXPECT_EQ(screen->searchTextField()->text(), "milk");
+        EXPECT_EQ(shown(), (std::vector<std::string>{"milk 0"}));
+        EXPECT_FALSE(screen->isLoading());
+        ASSERT_TRUE(footer());
+        EXPECT_FALSE(footer()->activityView()->isAnimating());
+    }
 }
 
 TEST_F(SearchCouponTest, AnEmptyResultSaysSo) {
