@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "coupons/CouponDetailBaseViewController_iPhone.h"
 #include "tests/runner/DemoServiceFixture.h"
 #include "tools/demo_service/DemoData.h"
 
@@ -112,14 +113,14 @@ protected:
 TEST_F(DemoCouponsTest, AnOnlineCouponTakenIsTheMembersAndOfferedAtACheckoutItFits) {
     const std::string bag = "1001_1001-BEIGE_1";
     EXPECT_EQ(myOnline("valid"), (std::vector<std::string>{"潮流服饰 20", "潮流服饰 9.5"}));
-    EXPECT_EQ(counts(), "1 1 2");
+    EXPECT_EQ(counts(), "0 1 2");
     EXPECT_EQ(offered(bag), (std::vector<std::vector<std::string>>{{}}));
 
     ASSERT_TRUE(takeOnline("301", "9002"));
     ASSERT_TRUE(takeOnline("301", "9001"));
     EXPECT_EQ(myOnline("valid"), (std::vector<std::string>{"潮流服饰 20", "潮流服饰 9.5", "帆布工坊 10", "帆布工坊 20"}));
     EXPECT_EQ(myOnline("used"), std::vector<std::string>{}) << "a coupon taken is not used yet";
-    EXPECT_EQ(counts(), "1 1 4");
+    EXPECT_EQ(counts(), "0 1 4");
     EXPECT_EQ(request("merchant", "merchant_id=301&page_index=0&keyword=")["coupons"][1]["getstatus"].stringValue(), "hasget");
 
     // The bag (¥129) reaches the ¥10 coupon's ¥99, not the ¥20 coupon's ¥199.
@@ -148,14 +149,14 @@ TEST_F(DemoCouponsTest, AStoreCouponTakenIsTheMembersAndNotBefore) {
         for (const Value& coupon : list.allValues()) ids.push_back(coupon["cpid"].integerValue());
         return ids;
     };
-    EXPECT_EQ(mine("offline"), (std::vector<NSInteger>{503}));
-    EXPECT_EQ(expiring(), (std::vector<NSInteger>{601}));
-    EXPECT_EQ(counts(), "1 1 2");
+    EXPECT_EQ(mine("offline"), (std::vector<NSInteger>{}));
+    EXPECT_EQ(expiring(), (std::vector<NSInteger>{}));
+    EXPECT_EQ(counts(), "0 1 2");
 
     EXPECT_EQ(request("coupon/receive_coupon_v2", "cp_id=101&source=offline")["code"].integerValue(), 200);
-    EXPECT_EQ(mine("offline"), (std::vector<NSInteger>{501, 503}));
-    EXPECT_EQ(expiring(), (std::vector<NSInteger>{501, 601}));
-    EXPECT_EQ(counts(), "2 1 2");
+    EXPECT_EQ(mine("offline"), (std::vector<NSInteger>{501}));
+    EXPECT_EQ(expiring(), (std::vector<NSInteger>{501}));
+    EXPECT_EQ(counts(), "1 1 2");
     EXPECT_EQ(mine("shanghu"), (std::vector<NSInteger>{601})) << "the member's from before";
 }
 
@@ -208,12 +209,12 @@ TEST_F(DemoCouponsTest, VouchersBoughtInQuantityCostAndAreHeldByTheirQuantity) {
     EXPECT_EQ(codes(), std::vector<std::string>{}) << "nothing paid yet";
     pay(two["order_no"].stringValue());
     EXPECT_EQ(codes(), (std::vector<std::string>{"880000502", "880000502-2"}));
-    EXPECT_EQ(counts(), "3 1 2");
+    EXPECT_EQ(counts(), "2 1 2");
     pay(two["order_no"].stringValue());
     EXPECT_EQ(codes().size(), 2u) << "an order is paid once";
     pay(one["order_no"].stringValue());
     EXPECT_EQ(codes(), (std::vector<std::string>{"880000502", "880000502-2", "880000502-3"}));
-    EXPECT_EQ(counts(), "4 1 2");
+    EXPECT_EQ(counts(), "3 1 2");
 }
 
 // Every coupon a list offers to take is the member's once taken, among the member's coupons of its kind:
@@ -317,6 +318,72 @@ TEST_F(DemoCouponsTest, EveryCouponChosenAtSubmissionIsUsedAndNeverOfferedAgain)
     }
     EXPECT_EQ(myOnlineRecords("valid").size(), 0u);
     EXPECT_EQ(request("coupon/my_coupon_count", "")["online"].integerValue(), 0) << "the count is of the coupons still to use";
+}
+
+// Each list of the member's store and nearby coupons holds only its kind, as each coupon's own detail
+// tells it to the member: the unused ones and those about to expire are the member's to use, the used
+// ones used, the expired ones expired, the refunded ones refunded or on their way; and every list's
+// count of those about to expire is what the list they open holds. So as the demo starts, and once every
+// coupon offered is taken and every sold one bought and paid.
+TEST_F(DemoCouponsTest, EachListOfTheMembersCouponsHoldsOnlyItsKindAsEachDetailTellsIt) {
+    using Detail = CouponDetailBaseViewController_iPhone;
+    const std::set<NSInteger> usable = {Detail::CouponStateOwned, Detail::CouponStateBought};
+    const struct {
+        std::string source;
+        std::string listType;
+        std::set<NSInteger> states;
+    } lists[] = {
+        {"offline", "all", usable},
+        {"offline", "timeouting", usable},
+        {"offline", "used", {Detail::CouponStateUsed}},
+        {"offline", "timeout", {Detail::CouponStateExpired}},
+        {"offline", "refund", {Detail::CouponStateRefunded}},
+        {"shanghu", "all", usable},
+        {"shanghu", "timeouting", usable},
+        {"shanghu", "used", {Detail::CouponStateUsed}},
+        {"shanghu", "timeout", {Detail::CouponStateExpired}},
+    };
+    const auto listed = [&](const std::string& source, const std::string& listType) {
+        return request("coupon/my_coupon_list_v2", "list_type=" + listType + "&coupon_source=" + source + "&page_index=0");
+    };
+    size_t coupons = 0;
+    const auto checkEveryList = [&] {
+        for (const auto& list : lists) {
+            SCOPED_TRACE(list.source + " " + list.listType);
+            const Value reply = listed(list.source, list.listType);
+            ASSERT_EQ(reply["code"].integerValue(), 200) << reply.description();
+            if (list.listType != "timeouting") {
+                EXPECT_EQ(reply["timeouting"].integerValue(), static_cast<NSInteger>(listed(list.source, "timeouting")["couponlist"].count()));
+            }
+            for (const Value& coupon : reply["couponlist"].allValues()) {
+                ++coupons;
+                const Value detail = request("coupon/coupon_detail_v2", "cp_id=" + coupon["cp_id"].description() +
+                                                                            "&order_id=" + coupon["order_id"].stringValue() + "&cp_code=" +
+                                                                            coupon["cp_code"].stringValue() + "&coupon_source=" + list.source);
+                ASSERT_EQ(detail["code"].integerValue(), 200) << "coupon " << coupon["cp_id"].description();
+                EXPECT_EQ(detail["cp_code"].stringValue(), coupon["cp_code"].stringValue()) << "coupon " << coupon["cp_id"].description();
+                EXPECT_TRUE(list.states.contains(Detail::couponStateForInfo(detail, true)))
+                    << "coupon " << coupon["cp_id"].description() << " " << coupon["cp_title"].stringValue() << " reads "
+                    << Detail::couponStateForInfo(detail, true) << " on its detail";
+            }
+        }
+    };
+    checkEveryList();
+    EXPECT_GE(coupons, 5u);
+
+    for (const Offer& offer : takeableCoupons()) {
+        if (!offer.online()) {
+            ASSERT_TRUE(take(offer));
+        }
+    }
+    for (const char* sold : {"102", "203"}) {
+        const std::string order = request("coupon/buycoupon", std::string("cp_id=") + sold + "&quantity=1")["order_no"].stringValue();
+        ASSERT_FALSE(order.empty()) << sold;
+        request("order/pay", "pay_way=2&order_type=1&is_batch=0&is_hwht=0&order_no=" + order);
+    }
+    coupons = 0;
+    checkEveryList();
+    EXPECT_GE(coupons, 10u);
 }
 
 }  // namespace

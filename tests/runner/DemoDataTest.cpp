@@ -348,7 +348,9 @@ TEST_F(DemoDataTest, OnTheDayItRunsTheDemosCouponsAreInTheirListsStatesAndItsRec
         {"/v2.1/plumora/coupon/my_coupon_list_v2", "list_type=all&coupon_source=shanghu", State::Valid},
         {"/v2.1/coupon/online/user_coupons/fetch", "status=valid", State::Valid},
         {"/v2.1/plumora/coupon/my_coupon_list_v2", "list_type=timeouting&coupon_source=offline", State::Ending},
+        {"/v2.1/plumora/coupon/my_coupon_list_v2", "list_type=timeouting&coupon_source=shanghu", State::Ending},
         {"/v2.1/plumora/coupon/my_coupon_list_v2", "list_type=timeout&coupon_source=offline", State::Ended},
+        {"/v2.1/plumora/coupon/my_coupon_list_v2", "list_type=timeout&coupon_source=shanghu", State::Ended},
     };
     size_t coupons = 0;
     for (const auto& list : lists) {
@@ -374,7 +376,8 @@ TEST_F(DemoDataTest, OnTheDayItRunsTheDemosCouponsAreInTheirListsStatesAndItsRec
             for (const char* key : {"created_at", "deal_date", "delivery_time", "receiving_date", "create_date", "lottery_time",
                                     "get_time", "consume_time", "time"}) {
                 const std::string when = string(value, key);
-                if (when.empty()) continue;
+                // Placed as the service starts: an order waiting for payment.
+                if (when.empty() || when == "{placed}") continue;
                 ++records;
                 EXPECT_TRUE(when >= twoMonthsBefore && when <= dayEnd) << file << ": " << key << " " << when;
             }

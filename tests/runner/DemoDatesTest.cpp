@@ -60,6 +60,36 @@ TEST_F(DemoDatesTest, EveryDateOfTheRepliesMovesFromTheDayTheyWereWrittenForToTh
     }
 }
 
+// A date of the year 9999 is a record's "never" and stays so, whichever way the dates move; a date the
+// move would carry out of four-digit years stays as written; every other one moves.
+TEST_F(DemoDatesTest, NeverAndDatesMovedPastFourDigitYearsStayAsWritten) {
+    const struct {
+        const char* written;
+        const char* today;   // the data written for 2016-12-23
+        const char* read;
+    } rows[] = {
+        {"9999-12-31", "2017-03-01", "9999-12-31"},
+        {"9999-12-31 23:59:59", "2017-03-01", "9999-12-31 23:59:59"},
+        {"9999-01-01 00:00", "2016-11-23", "9999-01-01 00:00"},
+        {"9999-12-31", "2016-12-23", "9999-12-31"},
+        {"9998-12-30", "2031-02-27", "9998-12-30"},
+        {"9998-12-30 08:00:00", "2016-12-24", "9998-12-31 08:00:00"},
+        {"0000-01-05", "2016-12-13", "0000-01-05"},
+        {"0000-01-15", "2016-12-13", "0000-01-05"},
+        {"2016-12-31 23:59:59", "2017-03-01", "2017-03-09 23:59:59"},
+        {"2016-12-31 23:59:59", "2016-11-23", "2016-12-01 23:59:59"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.written) + " read on " + row.today);
+        write("replies/dated.json", std::string(R"({"code": 200, "when": ")") + row.written + "\"}");
+        writeRoutes(R"("day": "2016-12-23", )");
+        std::string error;
+        const Json reply = dated(row.today, error);
+        ASSERT_TRUE(reply.is_object()) << error;
+        EXPECT_EQ(reply["when"], row.read);
+    }
+}
+
 TEST_F(DemoDatesTest, ADayThatIsNoDayIsAMistake) {
     for (const char* day : {R"("day": "2016-12-32", )", R"("day": 20161223, )", R"("day": "2016-12-23 10:00", )"}) {
         writeRoutes(day);

@@ -1,7 +1,10 @@
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -278,6 +281,48 @@ TEST_F(DemoOrdersTest, TrackingShowsTheOrderAsItIsNow) {
     EXPECT_EQ(page("%3Cb%3E").first, 404);
     const auto unanswered = service.unanswered();
     EXPECT_EQ(std::count(unanswered.begin(), unanswered.end(), "GET /v2.1/plumora/order/view_logistics"), 2);
+}
+
+// A time the service writes ("yyyy-MM-dd HH:mm:ss") in seconds, read as if it were UTC, so that two of
+// them are as far apart as they read; nothing for any other text.
+std::optional<long long> secondsOf(const std::string& text) {
+    std::tm time{};
+    std::istringstream in(text);
+    in >> std::get_time(&time, "%Y-%m-%d %H:%M:%S");
+    if (in.fail() || text.size() != 19) return std::nullopt;
+    return static_cast<long long>(timegm(&time));
+}
+
+// Every order of the demo waiting for payment, in each list and on its detail and tracking page, was
+// placed before now and has its half hour to pay from that placing, not yet up; wherever it shows it
+// reads the same.
+TEST_F(DemoOrdersTest, AnOrderWaitingForPaymentHasItsTimeToPayFromItsPlacing) {
+    std::vector<Value> orders;
+    for (const char* list : {"order_status=0&page_index=0", "order_status=0&page_index=1", "order_status=1&page_index=0"})
+        collectOrders(request("order/list", std::string(list) + "&page_size=10"), orders);
+    for (int id = 880001; id <= 880012; ++id) collectOrders(request("order/detail", "order_id=" + std::to_string(id)), orders);
+    const std::string now = DemoData::localTime(0);
+    std::map<std::string, std::string> times;   // placing and deadline, by order id, as first shown
+    for (const Value& order : orders) {
+        if (order["order_status"].integerValue() != 1) continue;
+        const std::string id = order["order_id"].description(), placed = order["created_at"].stringValue(),
+                          deadline = order["end_payment_time"].stringValue();
+        SCOPED_TRACE("order " + id + " placed " + placed + ", to be paid by " + deadline);
+        const auto from = secondsOf(placed), to = secondsOf(deadline);
+        ASSERT_TRUE(from && to);
+        EXPECT_EQ(*to - *from, DemoOrders::kSecondsToPay);
+        EXPECT_LE(placed, now);
+        EXPECT_GT(deadline, now);
+        EXPECT_EQ(times.emplace(id, placed + " " + deadline).first->second, placed + " " + deadline);
+    }
+    EXPECT_GE(times.size(), 3u);
+    for (const auto& [id, placedAndDeadline] : times) {
+        httplib::Client client("127.0.0.1", service.port());
+        client.set_read_timeout(5, 0);
+        const auto page = client.Get("/v2.1/plumora/order/view_logistics?order_id=" + id);
+        ASSERT_TRUE(page);
+        EXPECT_NE(page->body.find(placedAndDeadline.substr(0, 16)), std::string::npos) << "order " << id << " placed when it was";
+    }
 }
 
 }  // namespace

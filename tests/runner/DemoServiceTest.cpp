@@ -24,8 +24,10 @@
 #include "home/ModuleLink.h"
 #include "home/ModuleView_iPhone.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/Settings.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/UIImage.h"
+#include "service/BaseModel.h"
 #include "tests/coupons/QRCodeReading.h"
 #include "tests/support/TestHome.h"
 #include "tools/demo_service/DemoData.h"
@@ -311,6 +313,33 @@ TEST_F(DemoServiceTest, ServesItsPicturesAndPagesOverHTTP) {
     EXPECT_EQ(service.unanswered(), (std::vector<std::string>{"GET /bbc/app.html?storeId=424242", "POST /v2.1/plumora/merchant"}));
 }
 
+// The help pages the app opens at the service's own address are pages of the demo, each with its
+// title, not the service's envelope of a request it has no data for.
+TEST_F(DemoServiceTest, ServesEveryHelpPageTheAppOpens) {
+    Settings::shared().set("service_base_url", Value(service.baseURL() + DemoService::kVersionPath));
+    const struct {
+        const char* screen;
+        const char* path;    // as the screen opens it
+        const char* title;
+    } pages[] = {
+        {"Me, Contact us", "plumora/customer_service", "联系我们"},
+        {"Settings, About us", "aboutus.html", "关于我们"},
+        {"Settings, Service policy", "service_policy.html", "服务条款"},
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.screen);
+        const std::string address = BaseModel::baseUrlWithPath(page.path);
+        ASSERT_TRUE(address.starts_with(service.baseURL())) << address;
+        const auto result = client().Get(address.substr(service.baseURL().size()));
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, 200);
+        EXPECT_EQ(result->get_header_value("Content-Type"), "text/html; charset=utf-8");
+        EXPECT_TRUE(result->body.starts_with("<!DOCTYPE html>")) << result->body;
+        EXPECT_NE(result->body.find(std::string("<title>") + page.title + "</title>"), std::string::npos) << result->body;
+    }
+    EXPECT_EQ(service.unanswered(), std::vector<std::string>{});
+}
+
 TEST_F(DemoServiceTest, CompletesTheTypedWordFromItsSearchWords) {
     auto words = [&](const std::string& keyword) {
         std::vector<std::string> found;
@@ -477,9 +506,9 @@ TEST_F(DemoServiceTest, ABoughtCouponIsAmongTheMembersCouponsOnceItsOrderIsPaid)
         reply("/v2.1/plumora/order/pay",
               member + "pay_way=2&order_type=" + orderType + "&is_batch=0&order_no=" + order + "&is_hwht=0");
     };
-    ASSERT_EQ(mine("offline"), (std::vector<NSInteger>{503}));
+    ASSERT_EQ(mine("offline"), (std::vector<NSInteger>{}));
     ASSERT_EQ(mine("shanghu"), (std::vector<NSInteger>{601}));
-    EXPECT_EQ(counts(), "1 1");
+    EXPECT_EQ(counts(), "0 1");
     EXPECT_EQ(voucherOnTheTab(), "canget 60");
 
     const Value bought = reply("/v2.1/plumora/coupon/buycoupon", member + "cp_id=102&quantity=1");
@@ -488,12 +517,12 @@ TEST_F(DemoServiceTest, ABoughtCouponIsAmongTheMembersCouponsOnceItsOrderIsPaid)
     EXPECT_EQ(bought["total_pay_amount"].stringValue(), "45.50");
     pay(order, "0");
     pay("CP999", "1");
-    EXPECT_EQ(mine("offline"), (std::vector<NSInteger>{503})) << "bought, not paid, or paid as a goods order";
+    EXPECT_EQ(mine("offline"), (std::vector<NSInteger>{})) << "bought, not paid, or paid as a goods order";
     EXPECT_EQ(voucherOnTheTab(), "canget 60");
 
     pay(order, "1");
-    EXPECT_EQ(mine("offline"), (std::vector<NSInteger>{502, 503}));
-    EXPECT_EQ(counts(), "2 1");
+    EXPECT_EQ(mine("offline"), (std::vector<NSInteger>{502}));
+    EXPECT_EQ(counts(), "1 1");
     EXPECT_EQ(voucherOnTheTab(), "hasget 61");
     EXPECT_EQ(reply("/v2.1/plumora/coupon/coupon_detail_v2", "user_id=20170518&cp_id=502&order_id=" + order +
                                                                 "&cp_code=880000502&coupon_source=offline")["order_id"]
@@ -507,7 +536,7 @@ TEST_F(DemoServiceTest, ABoughtCouponIsAmongTheMembersCouponsOnceItsOrderIsPaid)
     EXPECT_EQ(film["total_pay_amount"].stringValue(), "25.00");
     pay(film["order_no"].stringValue(), "1");
     EXPECT_EQ(mine("shanghu"), (std::vector<NSInteger>{601, 602}));
-    EXPECT_EQ(counts(), "2 2");
+    EXPECT_EQ(counts(), "1 2");
 }
 
 // What the demo has no data for is kept, so that a tour that meets it fails by name.

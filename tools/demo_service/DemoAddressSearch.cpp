@@ -51,7 +51,20 @@ DemoAddressSearch::DemoAddressSearch(const DemoData& data) {
         add(addresses, search->first, route.reply.value("matches", Json()));
         add(ranges.try_emplace(search->first, Json::array()).first->second, search->first, route.reply.value("rang", Json()));
     }
+    // The places of the nearby list, each under the city of its codes.
+    std::map<std::string, Json> nearby;
+    for (const auto& route : data.routes()) {
+        if (!route.path.ends_with(kNearbyPath) || !route.reply.is_object()) continue;
+        const Json places = route.reply.value("rang", Json());
+        for (const auto& place : places.is_array() ? places : Json::array()) {
+            if (!place.is_object()) continue;
+            const std::string codes = "/" + textAt(place, "province_code") + "/" + textAt(place, "city_code") + "/";
+            for (const auto& [city, list] : addresses_)
+                if (city.ends_with(codes)) add(nearby[city], city, Json::array({place}));
+        }
+    }
     for (auto& [city, list] : addresses_) {
+        for (const auto& place : nearby[city]) list.push_back(place);
         for (const auto& range : ranges[city]) list.push_back(range);
     }
 }

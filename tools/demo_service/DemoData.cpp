@@ -91,11 +91,15 @@ std::chrono::sys_days localToday() {
                                                             std::chrono::day(static_cast<unsigned>(local.tm_mday))});
 }
 
-// Every date text of the value moved by that many days, its time of day kept.
+// Every date text of the value moved by that many days, its time of day kept. A date of the year 9999
+// is a record's "never", and stays; so does any date the move would carry out of four-digit years.
 void moveDates(nlohmann::ordered_json& value, std::chrono::days by) {
     if (value.is_string()) {
         const std::string& text = value.get_ref<const std::string&>();
-        if (isDateText(text)) value = dayText(*dayAtStart(text) + by) + text.substr(10);
+        if (!isDateText(text)) return;
+        const std::chrono::sys_days day = *dayAtStart(text), moved = day + by;
+        const auto yearOf = [](std::chrono::sys_days d) { return static_cast<int>(std::chrono::year_month_day(d).year()); };
+        if (yearOf(day) < 9999 && yearOf(moved) >= 0 && yearOf(moved) <= 9999) value = dayText(moved) + text.substr(10);
     } else if (value.is_structured()) {
         for (auto& item : value) moveDates(item, by);
     }

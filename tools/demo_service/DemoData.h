@@ -23,10 +23,14 @@
 //                   "day", optional, is the day the replies were written for: every text of a reply
 //                   that is a date ("yyyy-MM-dd", alone or followed by " HH:mm" or " HH:mm:ss") is
 //                   moved by the days from it to the day the data is read, so that the demo's coupons
-//                   are valid, and its orders and messages recent, whenever it runs
+//                   are valid, and its orders and messages recent, whenever it runs; a date of the
+//                   year 9999 (a "never") and one the move would carry out of four-digit years stay
+//                   as written
 //   replies/        the replies, JSON as the service sends them; "{service}" in any text stands for the
-//                   service's own address (pictures, pages and links point back at it), "{deadline}"
-//                   half an hour from now as "yyyy-MM-dd HH:mm:ss" in local time (a payment deadline)
+//                   service's own address (pictures, pages and links point back at it), "{placed}" the
+//                   time the service started as "yyyy-MM-dd HH:mm:ss" in local time (when the orders
+//                   waiting for payment were placed) and "{deadline}" half an hour after it (their
+//                   payment deadline)
 //   goods.json      optional: the goods the demo sells, each answered as itself by "goods/detail":
 //                   {"merchants": [{"merchant_id", "merchant_name", ...}], "stores": [{"store_code",
 //                   "shop_name", "telephone"}], "goods": [GOODS, ...], "freight": [RULE, ...]}; a store's

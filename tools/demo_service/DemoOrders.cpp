@@ -16,7 +16,6 @@ using Json = nlohmann::ordered_json;
 constexpr int kWaitingForPayment = 1;
 // Enough for a person going back and forth between a cart and its confirmation.
 constexpr size_t kSettlementsKept = 16;
-constexpr long long kSecondsToPay = 1800;
 
 // The items of a goods code in one order, so that a code names the same goods whatever their order.
 std::string settlementKey(const std::string& goodsCode) {

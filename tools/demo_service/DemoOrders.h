@@ -47,6 +47,8 @@ public:
     static constexpr const char* kVerificationPath = "/plumora/order/verification/";
     // Beyond the ids of the demo's own orders.
     static constexpr long long kFirstOrderId = 880101;
+    // How long an order waits for its payment after it is placed.
+    static constexpr long long kSecondsToPay = 1800;
 
     DemoOrders(const DemoData& data, DemoOrderStates& states, DemoTakenCoupons& coupons)
         : data_(data), states_(states), coupons_(coupons) {}

@@ -26,14 +26,15 @@ int64_t secondsNow() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-// Every text of the value with "{service}" and "{deadline}" put in.
-void putAddress(nlohmann::ordered_json& value, const std::string& baseURL) {
+// Every text of the value with each placeholder put in.
+void putTexts(nlohmann::ordered_json& value, const std::vector<std::pair<std::string, std::string>>& placeholders) {
     if (value.is_string()) {
-        // Half an hour from now, as the service writes a deadline of payment.
-        value = DemoData::replaced(DemoData::replaced(value.get<std::string>(), "{service}", baseURL), "{deadline}",
-                                   DemoData::localTime(1800));
+        if (value.get_ref<const std::string&>().find('{') == std::string::npos) return;
+        std::string text = value.get<std::string>();
+        for (const auto& [placeholder, put] : placeholders) text = DemoData::replaced(std::move(text), placeholder, put);
+        value = std::move(text);
     } else if (value.is_structured()) {
-        for (auto& item : value) putAddress(item, baseURL);
+        for (auto& item : value) putTexts(item, placeholders);
     }
 }
 
@@ -109,6 +110,10 @@ bool DemoService::start(std::string& error) {
         error = "the demo service is already running";
         return false;
     }
+    // The orders of the demo waiting for payment were placed as it starts, so that their time to pay
+    // runs out as a person watches, whenever the demo is run.
+    placedAt_ = DemoData::localTime(0);
+    deadline_ = DemoData::localTime(DemoOrders::kSecondsToPay);
     data_ = options_.data;
     if (!data_) {
         auto loaded = DemoData::load(options_.demoDirectory, error);
@@ -216,6 +221,8 @@ StandInReply DemoService::answer(const StandInRequest& request) const {
         return fileReply("pages", data_->fileIn("pages", own) ? own : "merchant.html");
     }
     if (path == "/wifi.html") return fileReply("pages", "wifi.html");
+    for (const auto& [pagePath, page] : kServicePages)
+        if (path == std::string(kVersionPath) + pagePath) return fileReply("pages", page);
     // The asset server's QR pictures of coupon codes: the path of the picture, then the picture.
     if (path == "/qrcode" && request.method == "GET") {
         const std::string content = request.queryParameters["content"];
@@ -263,6 +270,10 @@ StandInReply DemoService::answer(const StandInRequest& request) const {
     return StandInReply::text("not found\n", "text/plain; charset=utf-8", 404);
 }
 
+std::vector<std::pair<std::string, std::string>> DemoService::placeholders() const {
+    return {{"{service}", baseURL()}, {"{placed}", placedAt_}, {"{deadline}", deadline_}};
+}
+
 void DemoService::noteUnanswered(std::string what) const {
     std::lock_guard lock(unansweredMutex_);
     unanswered_.push_back(std::move(what));
@@ -301,7 +312,7 @@ StandInReply DemoService::routeReply(const DemoData::Route& route, const StandIn
 }
 
 StandInReply DemoService::finishedReply(nlohmann::ordered_json reply) const {
-    putAddress(reply, baseURL());
+    putTexts(reply, placeholders());
     if (!reply.contains("timestamp")) reply["timestamp"] = secondsNow();
     return StandInReply::json(json(reply));
 }
@@ -313,7 +324,7 @@ StandInReply DemoService::queueReply(const StandInRequest& request) const {
         return queueAnswer({{"errno", 403}, {"errmsg", "The signature does not match"}});
     if (queueNumbers_) queueNumbers_->requestArrived(request.path, fields);
     if (auto own = queueNumbers_ ? queueNumbers_->answer(request.path, fields) : std::nullopt) {
-        putAddress(*own, baseURL());
+        putTexts(*own, placeholders());
         return queueAnswer(*own);
     }
     const auto* route = data_ ? data_->routeFor(request.path, fields) : nullptr;
@@ -323,7 +334,7 @@ StandInReply DemoService::queueReply(const StandInRequest& request) const {
     }
     nlohmann::ordered_json reply = route->reply;
     if (queueNumbers_) queueNumbers_->applyTo(request.path, reply);
-    putAddress(reply, baseURL());
+    putTexts(reply, placeholders());
     return queueAnswer(reply);
 }
 
@@ -354,6 +365,7 @@ StandInReply DemoService::trackingPage(const StandInRequest& request) const {
     auto detail = orders_ ? orders_->answer(detailPath, parameters) : std::nullopt;
     if (const auto* route = !detail && data_ ? data_->routeFor(detailPath, parameters) : nullptr) detail = route->reply;
     if (detail && orderStates_) orderStates_->applyTo(detailPath, parameters, *detail);
+    if (detail) putTexts(*detail, placeholders());
     const auto page = fileText("pages", DemoTrackingPage::kPageName);
     if (!detail || !detail->is_object() || !detail->value("order", nlohmann::ordered_json()).is_object() || !page) {
         noteUnanswered(request.method + " " + request.path);

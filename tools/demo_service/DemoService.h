@@ -6,6 +6,7 @@
 #include <vector>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "tools/demo_service/DemoAddressSearch.h"
 #include "tools/demo_service/DemoData.h"
@@ -31,7 +32,8 @@
 // A merchant's web page (/bbc/app.html?storeId=ID) is the demo's pages/merchant-ID.html, or
 // pages/merchant.html for a merchant without one; a merchant the demo has no home for gets a page
 // reading the service's "no data" message. The mobile site's free Wi-Fi page (/wifi.html) is
-// pages/wifi.html. An order's tracking page is made from its detail
+// pages/wifi.html, and the help pages the app opens at the service's address are pages of their own
+// (kServicePages). An order's tracking page is made from its detail
 // (DemoTrackingPage), and the store nearest the phone is the chooser's store nearest its fix (DemoMalls).
 //
 // Once listening it writes the app's settings into its data folder (app-settings.json): the service's
@@ -53,6 +55,13 @@ public:
     static constexpr const char* kSettingsFileName = "app-settings.json";
     static constexpr const char* kVersionPath = "/v2.1";
     static constexpr const char* kQueuePath = "/queue/";
+    // The pages the app opens at the service's own address (under kVersionPath): Me's Contact us, and
+    // the settings' About us and Service policy; each with its page of the demo.
+    static constexpr std::pair<const char*, const char*> kServicePages[] = {
+        {"/plumora/customer_service", "contact-us.html"},
+        {"/aboutus.html", "about-us.html"},
+        {"/service_policy.html", "service-policy.html"},
+    };
     // The demo's own queueing credentials, handed to the app with its settings.
     static constexpr const char* kQueueToken = "d3m0a1b2c3d4e5f60718293a4b5c6d7e8f901234";
     static constexpr const char* kQueueSecret = "5e7d0c9b8a7f6e5d4c3b2a1908f7e6d5";
@@ -85,8 +94,10 @@ public:
 
 private:
     StandInReply routeReply(const DemoData::Route& route, const StandInParameters& parameters) const;
-    // A reply with the service's address and deadline put in and its time stamp.
+    // A reply with the placeholders put in and its time stamp.
     StandInReply finishedReply(nlohmann::ordered_json reply) const;
+    // Each placeholder of the demo's replies ("{service}", "{placed}", "{deadline}") and its text.
+    std::vector<std::pair<std::string, std::string>> placeholders() const;
     std::optional<std::string> fileText(const std::string& folder, const std::string& name) const;
     StandInReply fileReply(const std::string& folder, const std::string& name) const;
     // The tracking page of the order its "order_id" names.
@@ -97,6 +108,10 @@ private:
 
     Options options_;
     std::shared_ptr<const DemoData> data_;
+    // When the service started, and half an hour after it: the placing and payment deadline of the
+    // demo's orders waiting for payment.
+    std::string placedAt_;
+    std::string deadline_;
     // The member's orders paid, cancelled, refunded, received or deleted while the service runs read so
     // from then on.
     std::unique_ptr<DemoOrderStates> orderStates_;

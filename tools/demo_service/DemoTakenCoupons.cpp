@@ -11,6 +11,7 @@ using Json = nlohmann::ordered_json;
 constexpr const char* kCouponOrder = "1";
 // The list type of the member's unused coupons.
 constexpr const char* kUnused = "all";
+constexpr const char* kExpiring = "timeouting";
 constexpr const char* kValid = "valid";
 constexpr const char* kUsed = "used";
 
@@ -184,6 +185,8 @@ void DemoTakenCoupons::applyTo(const std::string& path, const StandInParameters&
     if (!reply.is_object()) return;
     if (path.ends_with(kMyCouponsPath)) {
         holdIn(reply);
+        // The count of those about to expire is of the list that opens from it.
+        if (reply.contains("timeouting")) reply["timeouting"] = heldCountIn(kExpiring, parameters["coupon_source"]);
         const std::string page = parameters["page_index"];
         if (parameters["list_type"] == kUnused && (page.empty() || page == "0") && reply.value("couponlist", Json()).is_array()) {
             Json listed = takenOf(parameters["coupon_source"]);
@@ -291,15 +294,18 @@ long long DemoTakenCoupons::heldCount(const std::string& source) const {
         return std::count_if(coupons.begin(), coupons.end(), [](const Json& coupon) { return text(coupon, "status") == kValid; });
     }
     // The member's coupons of a source are those its list of unused coupons answers.
-    const long long taken = static_cast<long long>(takenOf(source).size());
+    return static_cast<long long>(takenOf(source).size()) + heldCountIn(kUnused, source);
+}
+
+long long DemoTakenCoupons::heldCountIn(const std::string& listType, const std::string& source) const {
     for (const auto& route : data_.routes()) {
         if (!route.path.ends_with(kMyCouponsPath)) continue;
         const auto* list = data_.routeFor(
-            route.path, StandInParameters::parse(std::string("list_type=") + kUnused + "&coupon_source=" + source + "&page_index=0"));
+            route.path, StandInParameters::parse("list_type=" + listType + "&coupon_source=" + source + "&page_index=0"));
         const Json coupons = list && list->reply.is_object() ? list->reply.value("couponlist", Json()) : Json();
-        return taken + (coupons.is_array() ? static_cast<long long>(held(coupons).size()) : 0);
+        return coupons.is_array() ? static_cast<long long>(held(coupons).size()) : 0;
     }
-    return taken;
+    return 0;
 }
 
 void DemoTakenCoupons::offerAtCheckout(nlohmann::ordered_json& reply) const {

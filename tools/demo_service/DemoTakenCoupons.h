@@ -46,7 +46,8 @@
 // A coupon an order submitted here was given (DemoOrders tells) reads "used" from then on, and so is
 // never offered again; when that order is cancelled before it is paid, the coupon is given back and
 // reads "valid" again. The counts of the member's coupons ("coupon/my_coupon_count") count those the
-// lists of unused coupons hold.
+// lists of unused coupons hold; a list's count of the coupons about to expire ("timeouting"), those
+// its source's list of them (list type "timeouting") holds.
 //
 // Nothing is stored: a new start of the service forgets every take and payment. Safe from the
 // service's threads.
@@ -106,6 +107,8 @@ private:
     // The member's code of a coupon taken; empty when none is known.
     std::string codeOfTaken(const std::string& couponId) const;
     long long heldCount(const std::string& source) const;
+    // How many of the member's coupons the demo's list of that type and source holds.
+    long long heldCountIn(const std::string& listType, const std::string& source) const;
     void offerAtCheckout(nlohmann::ordered_json& reply) const;
 
     const DemoData& data_;
