@@ -172,8 +172,76 @@ void CALayer::removeFromSuperlayer() {
 bool CALayer::changedSince(uint64_t count) const {
     // Of a layer not drawn, only its coming or going shows.
     if (hidden_ || opacity_ <= 0) return visibilityAt_ > count;
+    const CoverPath covered = coverPath();
+    return changedInFront(count, covered);
+}
+
+bool CALayer::changedInFront(uint64_t count, std::span<const CALayer* const> covered) const {
+    if (hidden_ || opacity_ <= 0) return visibilityAt_ > count;
+    // A layer holding the cover counts its own changes though its looks are hidden: its geometry,
+    // opacity or clip may uncover what lies under the cover.
     if (changedAt_ > count) return true;
-    return std::any_of(sublayers_.begin(), sublayers_.end(), [count](const auto& layer) { return layer->changedSince(count); });
+    auto from = sublayers_.begin();
+    if (!covered.empty()) {
+        const auto holder = std::find_if(sublayers_.begin(), sublayers_.end(),
+                                         [&](const auto& layer) { return layer.get() == covered.front(); });
+        if (holder != sublayers_.end()) {
+            if ((*holder)->changedInFront(count, covered.subspan(1))) return true;
+            from = holder + 1;
+        }
+    }
+    return std::any_of(from, sublayers_.end(), [count](const auto& layer) { return layer->changedInFront(count, {}); });
+}
+
+CALayer::CoverPath CALayer::coverPath() const {
+    CoverPath path;
+    if (bounds_.size.width <= 0 || bounds_.size.height <= 0) return path;
+    // This layer's own opacity and clip apply to its whole tree, cover and all, so they hide nothing
+    // under the cover.
+    for (auto it = sublayers_.rbegin(); it != sublayers_.rend(); ++it) {
+        if ((*it)->findCover((*it)->toSuperlayer(), bounds_, path)) break;
+    }
+    return path;
+}
+
+bool CALayer::findCover(const CGAffineTransform& toRoot, CGRect rootBounds, CoverPath& path) const {
+    // Through a translucent layer, what lies under it shows.
+    if (hidden_ || opacity_ < 1) return false;
+    path.push_back(this);
+    const bool spansRoot = spans(toRoot, rootBounds);
+    // A clip cutting into the root's bounds shows what lies under this layer beside any cover in it.
+    if (!masksToBounds_ || (spansRoot && cornerRadius_ <= 0)) {
+        for (auto it = sublayers_.rbegin(); it != sublayers_.rend(); ++it) {
+            if ((*it)->findCover(CGAffineTransformConcat((*it)->toSuperlayer(), toRoot), rootBounds, path)) return true;
+        }
+    }
+    const bool paintsAll = backgroundColor_ && backgroundColor_->colorSpaceModel() != CGColorSpaceModel::Pattern &&
+                           backgroundColor_->alpha() >= 1 && cornerRadius_ <= 0;
+    if (paintsAll && spansRoot) return true;
+    path.pop_back();
+    return false;
+}
+
+CGAffineTransform CALayer::toSuperlayer() const {
+    return CGAffineTransformConcat(
+        CGAffineTransformConcat(CGAffineTransformMakeTranslation(-anchorPoint_.x * bounds_.size.width - bounds_.origin.x,
+                                                                 -anchorPoint_.y * bounds_.size.height - bounds_.origin.y),
+                                affineTransform()),
+        CGAffineTransformMakeTranslation(position_.x, position_.y));
+}
+
+bool CALayer::spans(const CGAffineTransform& toRoot, CGRect area) const {
+    if (toRoot.a * toRoot.d - toRoot.b * toRoot.c == 0) return false;   // squeezed flat: nothing shows
+    // Within a hair of a point: what the arithmetic of a placement loses is no gap a pixel shows.
+    constexpr CGFloat kSlack = 1e-6;
+    const CGAffineTransform fromRoot = CGAffineTransformInvert(toRoot);
+    const CGPoint corners[] = {{CGRectGetMinX(area), CGRectGetMinY(area)}, {CGRectGetMaxX(area), CGRectGetMinY(area)},
+                               {CGRectGetMinX(area), CGRectGetMaxY(area)}, {CGRectGetMaxX(area), CGRectGetMaxY(area)}};
+    return std::all_of(std::begin(corners), std::end(corners), [&](CGPoint corner) {
+        const CGPoint p = CGPointApplyAffineTransform(corner, fromRoot);
+        return p.x >= CGRectGetMinX(bounds_) - kSlack && p.x <= CGRectGetMaxX(bounds_) + kSlack &&
+               p.y >= CGRectGetMinY(bounds_) - kSlack && p.y <= CGRectGetMaxY(bounds_) + kSlack;
+    });
 }
 
 void CALayer::setNeedsDisplay() {

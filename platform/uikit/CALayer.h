@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -117,6 +118,12 @@ public:
     // This layer and its sublayers, in the layer's coordinates with the bounds' origin at the
     // context's origin: its own position and transform are left out, and it is drawn even when hidden
     // (a hidden window can still be pictured); its opacity applies.
+    //
+    // A layer of the tree that covers this one's bounds hides all drawn before it, which is then not
+    // drawn (not even what reaches past those bounds). It covers when it paints every point of them
+    // opaque: shown, at full opacity, a background colour of full alpha (no pattern) without rounded
+    // corners, placed so that its bounds hold all of this layer's, with no layer between them
+    // translucent or clipping any of it away. Only the front-most such layer counts.
     void renderInContext(CGContext& context);
 
     // How many changes anything drawn has seen in the program: a layer's geometry, looks or tree, or
@@ -124,7 +131,9 @@ public:
     static uint64_t changeCount() { return changeCount_; }
     // Whether this layer or a layer it draws changed after changeCount() read `count`: a sublayer
     // added or removed counts as a change of this layer; a hidden or transparent layer, and all that
-    // lies under it, is not drawn, so only its being hidden or shown again counts. Something that
+    // lies under it, is not drawn, so only its being hidden or shown again counts. Nor is what lies
+    // under a layer covering this one (see renderInContext): it counts no change, while the cover, what
+    // lies over it and the layers holding it count theirs (any of them may uncover it). Something that
     // shows a tree draws a new frame only when this says so. Main thread only.
     bool changedSince(uint64_t count) const;
 
@@ -160,9 +169,23 @@ private:
     void animationDidStartRunning(const CAAnimation* animation);
     void animationDidReachEnd(const CAAnimation* animation);
     void detachAnimation(RunningAnimation entry);
-    void renderTree(CGContext& context);
-    void renderBody(CGContext& context);
-    void renderContent(CGContext& context);
+    // The layers from a sublayer of this one down to the front-most layer that covers this one's
+    // bounds (see renderInContext), the cover last; empty when none does.
+    using CoverPath = std::vector<const CALayer*>;
+    CoverPath coverPath() const;
+    // Searches this layer's tree, front-most layer first, for a cover of `rootBounds` (in the root's
+    // space, into which `toRoot` maps this layer's bounds), adding the way to it to `path`.
+    bool findCover(const CGAffineTransform& toRoot, CGRect rootBounds, CoverPath& path) const;
+    // Maps this layer's bounds into its superlayer's, as it is drawn there.
+    CGAffineTransform toSuperlayer() const;
+    // Whether this layer's bounds, mapped by `toRoot`, hold all of `area`.
+    bool spans(const CGAffineTransform& toRoot, CGRect area) const;
+    // changedSince; `covered` leads from a sublayer down to the cover, and what is drawn before it
+    // is not looked at.
+    bool changedInFront(uint64_t count, std::span<const CALayer* const> covered) const;
+    void renderTree(CGContext& context, std::span<const CALayer* const> covered);
+    void renderBody(CGContext& context, std::span<const CALayer* const> covered);
+    void renderContent(CGContext& context, std::span<const CALayer* const> covered);
 
     CGRect bounds_;
     CGPoint position_;

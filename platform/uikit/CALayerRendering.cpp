@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <span>
 
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/UIColor.h"
@@ -111,13 +112,14 @@ std::optional<CGRect> paintedArea(const CALayer& layer) {
 }  // namespace
 
 void CALayer::renderInContext(CGContext& context) {
+    const CoverPath covered = coverPath();
     context.saveGState();
     context.translateCTM(-bounds_.origin.x, -bounds_.origin.y);
-    renderBody(context);
+    renderBody(context, covered);
     context.restoreGState();
 }
 
-void CALayer::renderTree(CGContext& context) {
+void CALayer::renderTree(CGContext& context, std::span<const CALayer* const> covered) {
     if (hidden_ || opacity_ <= 0) return;
     const CGAffineTransform turn = affineTransform();
     if (turn.a * turn.d - turn.b * turn.c == 0) return;   // squeezed flat: nothing shows
@@ -126,12 +128,12 @@ void CALayer::renderTree(CGContext& context) {
     context.concatCTM(turn);
     context.translateCTM(-anchorPoint_.x * bounds_.size.width - bounds_.origin.x,
                          -anchorPoint_.y * bounds_.size.height - bounds_.origin.y);
-    renderBody(context);
+    renderBody(context, covered);
     context.restoreGState();
 }
 
-void CALayer::renderBody(CGContext& context) {
-    if (opacity_ >= 1) return renderContent(context);
+void CALayer::renderBody(CGContext& context, std::span<const CALayer* const> covered) {
+    if (opacity_ >= 1) return renderContent(context, covered);
     // Opacity applies to the layer as a whole: draw it apart, then lay it down at that alpha. The
     // group covers the whole pixels around what the layer's tree can paint (a faded bar is a bar's
     // worth of pixels, not a screen's), placed on the context's own pixel grid so that nothing is
@@ -155,7 +157,7 @@ void CALayer::renderBody(CGContext& context) {
     group.concatCTM(CGAffineTransformConcat(
         CGAffineTransformConcat(toPixels, CGAffineTransformMakeTranslation(-pixels.origin.x, -pixels.origin.y)),
         CGAffineTransformMakeScale(1 / scale, 1 / scale)));
-    renderContent(group);
+    renderContent(group, covered);
     const auto picture = group.takeImage();
     context.saveGState();
     context.concatCTM(CGAffineTransformConcat(CGAffineTransformMakeScale(scale, scale), CGAffineTransformInvert(toPixels)));
@@ -166,23 +168,30 @@ void CALayer::renderBody(CGContext& context) {
     context.restoreGState();
 }
 
-void CALayer::renderContent(CGContext& context) {
+void CALayer::renderContent(CGContext& context, std::span<const CALayer* const> covered) {
     const CGRect box = CGRectMake(bounds_.origin.x, bounds_.origin.y, bounds_.size.width, bounds_.size.height);
     const CGFloat radius = std::clamp(cornerRadius_, 0.0, std::min(box.size.width, box.size.height) / 2);
+    // Under a cover in its sublayers, this layer's own looks and the sublayers before the one holding
+    // the cover are hidden, and not drawn.
+    const bool ownLooksShow = covered.empty() || std::none_of(sublayers_.begin(), sublayers_.end(), [&](const auto& layer) {
+                                  return layer.get() == covered.front();
+                              });
+    if (ownLooksShow) covered = {};
 
-    if (shadowOpacity_ > 0 && shadowColor_ && !masksToBounds_) {
-        if (shadowPath_) {
-            drawShadow(context, *shadowPath_, shadowColor_, shadowOpacity_, shadowOffset_, shadowRadius_);
-        } else if (isVisibleColor(backgroundColor_) || contents_) {
-            drawShadow(context, *UIBezierPath::bezierPathWithRoundedRect(box, radius), shadowColor_, shadowOpacity_,
-                       shadowOffset_, shadowRadius_);
+    if (ownLooksShow) {
+        if (shadowOpacity_ > 0 && shadowColor_ && !masksToBounds_) {
+            if (shadowPath_) {
+                drawShadow(context, *shadowPath_, shadowColor_, shadowOpacity_, shadowOffset_, shadowRadius_);
+            } else if (isVisibleColor(backgroundColor_) || contents_) {
+                drawShadow(context, *UIBezierPath::bezierPathWithRoundedRect(box, radius), shadowColor_, shadowOpacity_,
+                           shadowOffset_, shadowRadius_);
+            }
         }
-    }
-
-    if (isVisibleColor(backgroundColor_)) {
-        context.setFillColor(backgroundColor_);
-        addBoundsPath(context, box, radius);
-        context.fillPath();
+        if (isVisibleColor(backgroundColor_)) {
+            context.setFillColor(backgroundColor_);
+            addBoundsPath(context, box, radius);
+            context.fillPath();
+        }
     }
 
     context.saveGState();
@@ -190,17 +199,26 @@ void CALayer::renderContent(CGContext& context) {
         addBoundsPath(context, box, radius);
         context.clip();
     }
-    if (contents_) {
-        const CGFloat pointsPerPixel = contents_->scale() / contentsScale_;
-        const CGSize size = CGSizeMake(contents_->size().width * pointsPerPixel, contents_->size().height * pointsPerPixel);
-        context.drawImage(*contents_, placeContents(contentsGravity_, size, box));
+    if (ownLooksShow) {
+        if (contents_) {
+            const CGFloat pointsPerPixel = contents_->scale() / contentsScale_;
+            const CGSize size = CGSizeMake(contents_->size().width * pointsPerPixel, contents_->size().height * pointsPerPixel);
+            context.drawImage(*contents_, placeContents(contentsGravity_, size, box));
+        }
+        context.saveGState();
+        UIGraphicsPushContext(std::shared_ptr<CGContext>(std::shared_ptr<void>(), &context));
+        drawInContext(context);
+        UIGraphicsPopContext();
+        context.restoreGState();
     }
-    context.saveGState();
-    UIGraphicsPushContext(std::shared_ptr<CGContext>(std::shared_ptr<void>(), &context));
-    drawInContext(context);
-    UIGraphicsPopContext();
-    context.restoreGState();
-    for (const auto& sublayer : sublayers()) sublayer->renderTree(context);
+    // A copy: a view's drawing may have changed the tree.
+    const auto drawn = sublayers();
+    auto from = drawn.begin();
+    if (!covered.empty()) {
+        from = std::find_if(drawn.begin(), drawn.end(), [&](const auto& layer) { return layer.get() == covered.front(); });
+        if (from != drawn.end()) (*from++)->renderTree(context, covered.subspan(1));
+    }
+    for (; from != drawn.end(); ++from) (*from)->renderTree(context, {});
     context.restoreGState();
 
     if (borderWidth_ > 0 && isVisibleColor(borderColor_)) {

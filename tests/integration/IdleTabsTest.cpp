@@ -1,3 +1,4 @@
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "KZLibraries/KZBannerView.h"
 #include "app/PageManager.h"
 #include "app/UITabbarController_iPhone.h"
+#include "app/WelcomeView_iPhone.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/graphics/CGContext.h"
 #include "platform/uikit/UIApplication.h"
@@ -17,6 +19,24 @@
 #include "tools/runner/ScreenChanges.h"
 
 namespace {
+
+// How many frames a window showing the screen draws over ten seconds of the clock with nothing else
+// happening: one whenever what the screen shows has changed. `eachStep` looks on after every step.
+int idleFrames(UIDriver& driver, const std::function<void()>& eachStep = {}) {
+    ScreenChanges shown;
+    PhoneScreen::render(1);
+    shown.markDrawn();
+    int frames = 0;
+    for (int step = 0; step < 40; ++step) {
+        driver.pump(0.25);
+        if (eachStep) eachStep();
+        if (!shown.sinceDrawn()) continue;
+        ++frames;
+        PhoneScreen::render(1);
+        shown.markDrawn();
+    }
+    return frames;
+}
 
 // The app launched against the demo a second time (no guide), the pop-up advert closed, the demo
 // member signed in: its own shell with the real screens on every tab.
@@ -36,23 +56,7 @@ protected:
     std::shared_ptr<UITabbarController_iPhone> appShell() const {
         return std::dynamic_pointer_cast<UITabbarController_iPhone>(delegate->window()->rootViewController());
     }
-
-    // How many frames a window showing the screen draws over ten seconds of the clock with nothing
-    // else happening: one whenever what the screen shows has changed.
-    int idleFrames() {
-        ScreenChanges shown;
-        PhoneScreen::render(1);
-        shown.markDrawn();
-        int frames = 0;
-        for (int step = 0; step < 40; ++step) {
-            driver.pump(0.25);
-            if (!shown.sinceDrawn()) continue;
-            ++frames;
-            PhoneScreen::render(1);
-            shown.markDrawn();
-        }
-        return frames;
-    }
+    int idleFrames() { return ::idleFrames(driver); }
 };
 
 // Idle, no tab shows a change, so a window draws nothing: the timers of the screens out of sight (the
@@ -85,6 +89,40 @@ TEST_F(IdleTabsTest, AnIdleTabShowsNoChangeButTheHomeBannersPages) {
         }
         EXPECT_EQ(idleFrames(), 0);
     }
+}
+
+using IdleWelcomeTest = FaultingDemoFixture;
+
+// The first launch's guide over the shell: however its home banner turns its pages underneath, the
+// screen shows no change, so a window draws nothing.
+TEST_F(IdleWelcomeTest, TheHomeBannerTurningUnderTheGuideDrawsNothing) {
+    UIApplication::sharedApplication()->launchWithOptions();
+    settle();
+    driver.pump(1);
+    settle();
+    const auto welcome = driver.find<WelcomeView_iPhone>();
+    ASSERT_TRUE(welcome) << driver.describe();
+    const auto banners = driver.findAll<KZBannerView>();
+    ASSERT_FALSE(banners.empty()) << "the home tab's banner lies under the guide";
+    const auto banner = banners.front();
+
+    int turns = 0;
+    CGPoint page = banner->scrollView()->contentOffset();
+    const auto countTurns = [&] {
+        if (banner->scrollView()->contentOffset() == page) return;
+        ++turns;
+        page = banner->scrollView()->contentOffset();
+    };
+    EXPECT_EQ(idleFrames(driver, countTurns), 0);
+    EXPECT_GE(turns, 2) << "the banner turned its pages all along";
+    ASSERT_EQ(driver.find<WelcomeView_iPhone>(), welcome);
+
+    // Once the guide goes, the banner shows again as it is now.
+    ScreenChanges shown;
+    PhoneScreen::render(1);
+    shown.markDrawn();
+    welcome->removeFromSuperview();
+    EXPECT_TRUE(shown.sinceDrawn());
 }
 
 }  // namespace

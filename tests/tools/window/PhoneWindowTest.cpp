@@ -178,6 +178,42 @@ TEST_F(PhoneWindowTest, IdleOnEveryTabNothingIsDrawnButWhatTheScreenInFrontChang
     EXPECT_EQ(underPushed->ticks, ticking->ticks);
 }
 
+// Under a view covering the window nothing is drawn, however the screen beneath changes; once the
+// cover goes, the screen shows as it is now.
+TEST_F(PhoneWindowTest, UnderAViewCoveringTheWindowNothingIsDrawnUntilItGoes) {
+    auto ticking = make<TickingScreen>();
+    window->setRootViewController(ticking);
+    window->makeKeyAndVisible();
+    auto cover = make<UIView>(&UIView::initWithFrame, window->bounds());
+    cover->setBackgroundColor(UIColor::greenColor());
+    window->addSubview(cover);
+    std::string error;
+    auto phone = PhoneWindow::open(1, error);
+    ASSERT_NE(phone, nullptr) << error;
+    ASSERT_TRUE(runUntil([&] { return phone->framesDrawn() >= 1; }));
+    for (int i = 0; i < 3; ++i) loop.runOnce(0.01);
+
+    const uint64_t covered = phone->framesDrawn();
+    const int ticks = ticking->ticks;
+    for (int step = 0; step < 40; ++step) {
+        clock->advance(0.25);
+        loop.runOnce(0.001);
+    }
+    ticking->badge->setHidden(false);
+    for (int i = 0; i < 3; ++i) loop.runOnce(0.01);
+    EXPECT_EQ(phone->framesDrawn(), covered);
+    EXPECT_EQ(ticking->ticks, ticks + 20) << "the screen beneath changed all along";
+
+    DisplayPerson person(server->name());
+    ASSERT_TRUE(person.isThere());
+    ASSERT_TRUE(person.lookAt(phone->sdlWindow(), 1));
+    EXPECT_EQ(person.pixel(160, 300), 0x00FF00u);
+    cover->removeFromSuperview();
+    const uint32_t badge = ticking->ticks % 2 ? 0xFF0000u : 0x0000FFu;
+    EXPECT_TRUE(runUntil([&] { return person.pixel(40, 220) == badge; })) << "the badge as it is now";
+    EXPECT_EQ(person.pixel(160, 300), 0xFFFFFFu);
+}
+
 TEST_F(PhoneWindowTest, TwoPixelsAPointAndClosing) {
     show();
     std::string error;
