@@ -329,11 +329,21 @@ std::optional<bool> AppDelegate_iPhone::shouldStartLoadWithUrl(WebViewController
     return true;
 }
 
-void AppDelegate_iPhone::webViewControllerDidLoadSuccess(WebViewController_iPhone& /*controller*/) {}
+void AppDelegate_iPhone::webViewControllerDidLoadSuccess(WebViewController_iPhone& controller) {
+    // A server's error page, or a page without a link (an empty one among them), holds no way out.
+    const auto& webView = controller.webView();
+    if (webView && (webView->statusCode().value_or(0) >= 400 || !webView->showsLink())) closeTinyAdvert(controller);
+}
 
 void AppDelegate_iPhone::didFailLoadWithError(WebViewController_iPhone& controller, const NSError& /*error*/) {
-    controller.dismissViewControllerAnimated(false);
-    setPageTransitionIndex(kGiftCheckStep);
+    closeTinyAdvert(controller);
+}
+
+void AppDelegate_iPhone::closeTinyAdvert(WebViewController_iPhone& page) {
+    page.dismissViewControllerAnimated(false);
+    // A page shown can fail long after it was shown: only while the advert's step runs does it move
+    // the chain on.
+    if (pageTransitionIndex() == kPopUpAdvertStep) setPageTransitionIndex(kGiftCheckStep);
 }
 
 void AppDelegate_iPhone::checkTraffics() {

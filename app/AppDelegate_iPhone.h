@@ -70,7 +70,9 @@ public:
 
     // The first-launch guide was seen: it is not shown again, location starts and the chain goes on.
     void welcomeViewDidClose(WelcomeView_iPhone& welcomeView) override;
-    // The pop-up advert page: it may go anywhere; a page that cannot load goes and the chain goes on.
+    // The pop-up advert page: it may go anywhere. Over the app it leaves no way on but its own links,
+    // so a page that cannot load or be laid out (then or later), one the server answered with an
+    // error and one without a link to follow all go, and the chain goes on.
     std::optional<bool> shouldStartLoadWithUrl(WebViewController_iPhone& controller, const std::string& url) override;
     void webViewControllerDidLoadSuccess(WebViewController_iPhone& controller) override;
     void didFailLoadWithError(WebViewController_iPhone& controller, const NSError& error) override;
@@ -158,6 +160,8 @@ protected:
     void presentTrafficPage(const std::string& phone);
     // The pop-up advert page over the tab bar shell.
     void presentTinyAdvert(const std::string& pageUrl);
+    // The advert page gone as a failed one goes: the chain moves on from the advert's step.
+    void closeTinyAdvert(WebViewController_iPhone& page);
     // Stores a new tab configuration of the start configuration for the next launch.
     void cacheTabbarConfig(const Value& cached);
     // The pending push shown in an alert rather than routed.

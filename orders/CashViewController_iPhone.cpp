@@ -487,7 +487,9 @@ std::optional<bool> CashViewController_iPhone::shouldStartLoadWithUrl(WebViewCon
     return true;
 }
 
-void CashViewController_iPhone::didFailLoadWithError(WebViewController_iPhone& /*controller*/, const NSError& /*error*/) {
+void CashViewController_iPhone::didFailLoadWithError(WebViewController_iPhone& /*controller*/, const NSError& error) {
+    // A payment page shown already that could not be laid out again still shows, and still pays.
+    if (error.domain() == WebKitErrorDomain && error.code() == WebKitErrorPageNotLaidOutAgain) return;
     if (const auto navigation = navigationController()) navigation->popToViewController(sharedAs<UIViewController>(), true);
     AnalyticsClient::event("EVENT_PAYMENT_FAILED");
 }

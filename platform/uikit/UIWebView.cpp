@@ -47,6 +47,7 @@ public:
     void didReceiveResponse(NSURLConnection&, const NSHTTPURLResponse& response) override {
         finalURL_ = response.URL();
         encoding_ = response.textEncodingName();
+        statusCode_ = response.statusCode();
         body_.clear();
         const long long expected = response.expectedContentLength();
         if (expected > 0) body_.reserve(static_cast<size_t>(std::min<long long>(expected, static_cast<long long>(most_))));
@@ -54,7 +55,8 @@ public:
     void didReceiveData(NSURLConnection& connection, const NSData& data) override {
         const size_t room = most_ - body_.size();
         body_.append(data.begin(), data.begin() + static_cast<long>(std::min(room, data.size())));
-        if (data.size() < room) return;
+        // A page that fills its room exactly is whole unless a byte more comes.
+        if (data.size() <= room) return;
         // What comes past the page's limit is left out, as the text past its limit is: the page shows
         // as far as it came.
         const auto keepAlive = shared_from_this();
@@ -70,7 +72,7 @@ private:
     void arrived(bool cut) {
         // The page's bytes are the page's from here: not copied again on their way to the page process.
         if (auto view = view_.lock())
-            view->pageArrived(load_, std::make_shared<const std::string>(std::move(body_)), finalURL_, encoding_, cut);
+            view->pageArrived(load_, std::make_shared<const std::string>(std::move(body_)), finalURL_, encoding_, statusCode_, cut);
     }
 
     std::weak_ptr<UIWebView> view_;
@@ -78,6 +80,7 @@ private:
     size_t most_;
     std::optional<NSURL> finalURL_;
     std::string encoding_;
+    std::optional<NSInteger> statusCode_;
     std::string body_;
 };
 
@@ -118,7 +121,10 @@ void UIWebView::loadRequest(const NSURLRequest& request) {
 
 void UIWebView::loadHTMLString(const std::string& html, const std::optional<NSURL>& baseURL) {
     NSURLRequest request(baseURL ? baseURL : NSURL::URLWithString(kBlankPage));
-    navigate({Page{std::move(request), std::make_shared<const std::string>(html)}, UIWebViewNavigationType::Other, std::nullopt, {}});
+    // Read as far as a loaded page is: only what is kept is copied.
+    const size_t most = pageLimits_.pageBytes;
+    auto kept = std::make_shared<const std::string>(html, 0, std::min(html.size(), most));
+    navigate({Page{std::move(request), std::move(kept), html.size() > most}, UIWebViewNavigationType::Other, std::nullopt, {}});
 }
 
 void UIWebView::stopLoading() { cancelLoad(); }
@@ -152,6 +158,11 @@ bool UIWebView::clickLinkWithText(const std::string& text) {
     return true;
 }
 
+bool UIWebView::showsLink() const {
+    const WebPageLayout* page = pageView_->layout();
+    return page && page->showsLink();
+}
+
 std::string UIWebView::stringByEvaluatingJavaScriptFromString(const std::string& script) { return runScript(script); }
 
 std::string UIWebView::defaultUserAgent() {
@@ -182,8 +193,8 @@ void UIWebView::navigate(Navigation navigation) {
     const std::weak_ptr<UIWebView> weak = keepAlive;
     if (pending_->page.html) {
         // Shown on a later turn, as a loaded page is.
-        NSRunLoop::mainRunLoop().enqueue([weak, load, html = pending_->page.html] {
-            if (auto view = weak.lock()) view->pageArrived(load, html, std::nullopt, "utf-8", false);
+        NSRunLoop::mainRunLoop().enqueue([weak, load, html = pending_->page.html, cut = pending_->page.htmlCut] {
+            if (auto view = weak.lock()) view->pageArrived(load, html, std::nullopt, "utf-8", std::nullopt, cut);
         });
         return;
     }
@@ -220,10 +231,11 @@ bool UIWebView::isSameAsCurrent(const Page& page) const {
 }
 
 void UIWebView::pageArrived(uint64_t load, std::shared_ptr<const std::string> body, const std::optional<NSURL>& finalURL,
-                            const std::string& encoding, bool cut) {
+                            const std::string& encoding, std::optional<NSInteger> statusCode, bool cut) {
     if (load != load_ || !pending_) return;
     connection_.reset();
     if (finalURL) pending_->page.request.setURL(*finalURL);
+    pending_->statusCode = statusCode;
     // The page's pictures and style sheets go out with the agent the page itself went out with.
     const std::string agent = pending_->userAgent.empty() ? userAgent() : pending_->userAgent;
     const std::string address = addressOf(pending_->page.request);
@@ -235,14 +247,9 @@ void UIWebView::pageArrived(uint64_t load, std::shared_ptr<const std::string> bo
             if (auto view = weak.lock()) view->pageReady(load);
         });
     });
-    // A page the page process could not lay out fails its load as one that did not arrive: the page
-    // before stays shown, and whoever shows it takes the road of a failed page.
     arriving_->setFailed([weak, load, address](const std::string& reason) {
-        const NSError error(WebKitErrorDomain, WebKitErrorPageNotLaidOut,
-                            Value::dictionary({{NSURLErrorFailingURLStringErrorKey, Value(address)},
-                                               {NSLocalizedDescriptionKey, Value("The page could not be shown: " + reason)}}));
-        NSRunLoop::mainRunLoop().enqueue([weak, load, error] {
-            if (auto view = weak.lock()) view->pageFailed(load, error);
+        NSRunLoop::mainRunLoop().enqueue([weak, load, address, reason] {
+            if (auto view = weak.lock()) view->layoutFailed(load, address, reason);
         });
     });
     arriving_->layOut(bounds().size);   // before the scripts, which may read its height
@@ -265,7 +272,9 @@ void UIWebView::pageReady(uint64_t load) {
         current_ = static_cast<long>(history_.size()) - 1;
     }
     request_ = navigation.page.request;
+    statusCode_ = navigation.statusCode;
     shownUserAgent_ = navigation.userAgent;
+    shownLoad_ = load;
 
     pageView_->showPage(std::move(arriving_), [weak = std::weak_ptr<UIWebView>(keepAlive)] {
         if (auto view = weak.lock()) view->updateContentSize();
@@ -285,6 +294,26 @@ void UIWebView::pageReady(uint64_t load) {
 
     loading_ = false;
     if (auto d = delegate()) d->webViewDidFinishLoad(*this);
+}
+
+void UIWebView::layoutFailed(uint64_t load, const std::string& address, const std::string& reason) {
+    // A page not shown yet fails its load as one that did not arrive: the page before stays shown,
+    // and whoever shows it takes the road of a failed page.
+    if (load == load_ && pending_) {
+        pageFailed(load, NSError(WebKitErrorDomain, WebKitErrorPageNotLaidOut,
+                                 Value::dictionary({{NSURLErrorFailingURLStringErrorKey, Value(address)},
+                                                    {NSLocalizedDescriptionKey, Value("The page could not be shown: " + reason)}})));
+        return;
+    }
+    // One shown already stays as it was drawn, and its delegate hears of it after its finish, as the
+    // phone's web view may tell a failure after a finish. While another load is under way that load's
+    // end is what the delegate waits for, and its page replaces this one.
+    if (load != shownLoad_ || loading_) return;
+    const auto keepAlive = sharedAs<UIWebView>();
+    const NSError error(WebKitErrorDomain, WebKitErrorPageNotLaidOutAgain,
+                        Value::dictionary({{NSURLErrorFailingURLStringErrorKey, Value(address)},
+                                           {NSLocalizedDescriptionKey, Value("The page could not be laid out again: " + reason)}}));
+    if (auto d = delegate()) d->didFailLoadWithError(*this, error);
 }
 
 void UIWebView::pageFailed(uint64_t load, const NSError& error) {

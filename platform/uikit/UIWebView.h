@@ -16,9 +16,11 @@
 
 class NSURLConnection;
 
-// The errors of a load whose page the page process could not lay out, its description saying why.
+// The errors of a load whose page the page process could not lay out, and of a page shown already
+// that it could not lay out again (it stays shown as it was drawn), their descriptions saying why.
 extern const std::string WebKitErrorDomain;
 constexpr NSInteger WebKitErrorPageNotLaidOut = 300;
+constexpr NSInteger WebKitErrorPageNotLaidOutAgain = 301;
 class UIScrollView;
 class WebPageLayout;
 class WebPageView;
@@ -43,8 +45,11 @@ class WebScriptContext;
 // page like any other, and so is a page laid out only in part for its limits), or didFailLoad: with
 // the URL error, or with WebKitErrorPageNotLaidOut where the page process could not lay the page out
 // at all (see WebPageLayout). Until then the page before stays shown. A load that is stopped, or
-// overtaken by another, fails with NSURLErrorCancelled. A page is read as far as its limit of bytes
-// (WebPageLimits::pageBytes); what comes after is left out.
+// overtaken by another, fails with NSURLErrorCancelled. A page shown that the page process cannot lay
+// out again later (for a style sheet that arrived, another width) keeps what it showed, and
+// didFailLoad tells it, with WebKitErrorPageNotLaidOutAgain, unless another load is under way. A page,
+// loaded or given as a string, is read as far as its limit of bytes (WebPageLimits::pageBytes); what
+// comes after is left out.
 //
 // The page's scripts run once it has arrived, each on its own (an error ends only that script) but
 // on one budget for them all: once a page has spent it, its remaining scripts are skipped. Scripts
@@ -67,6 +72,9 @@ public:
     // The request of the page shown, with the URL it was finally answered from after redirects; one
     // without a URL before anything was shown. It changes when a load finishes.
     const NSURLRequest& request() const { return request_; }
+    // The HTTP status the page shown was answered with; none for a page given as a string, or before
+    // any. It changes when a load finishes.
+    std::optional<NSInteger> statusCode() const { return statusCode_; }
     bool isLoading() const { return loading_; }
     void stopLoading();
     void reload();
@@ -100,6 +108,8 @@ public:
     // link on the page with that text, answering whether there is one.
     void followLink(const std::string& href);
     bool clickLinkWithText(const std::string& text);
+    // Whether the page shown has a link where a finger can follow it.
+    bool showsLink() const;
 
     // The agent the phone's web view sends when the app registers none.
     static std::string defaultUserAgent();
@@ -114,12 +124,14 @@ private:
     struct Page {
         NSURLRequest request;
         std::shared_ptr<const std::string> html;   // shown from a string, not loaded
+        bool htmlCut = false;                      // the string went past the page's limit of bytes
     };
     struct Navigation {
         Page page;
         UIWebViewNavigationType type = UIWebViewNavigationType::Other;
         std::optional<long> historyIndex;   // back or forward to this entry; a reload stays
         std::string userAgent;              // the agent the request went out with; none for HTML
+        std::optional<NSInteger> statusCode = std::nullopt;   // the answer's; none for HTML
     };
 
     void navigate(Navigation navigation);
@@ -128,9 +140,11 @@ private:
     std::optional<NSURLRequest> redirectWillLoad(uint64_t load, const NSURLRequest& request);
     // cut: the page's bytes stop at its limit.
     void pageArrived(uint64_t load, std::shared_ptr<const std::string> body, const std::optional<NSURL>& finalURL,
-                     const std::string& encoding, bool cut);
+                     const std::string& encoding, std::optional<NSInteger> statusCode, bool cut);
     // The page process has answered for the page of the load: it is shown.
     void pageReady(uint64_t load);
+    // The page process gave up on the page of the load, before it was shown or after.
+    void layoutFailed(uint64_t load, const std::string& address, const std::string& reason);
     void pageFailed(uint64_t load, const NSError& error);
     void cancelLoad();
     std::string runScript(const std::string& script);
@@ -148,6 +162,7 @@ private:
     WebPageLimits pageLimits_;
 
     NSURLRequest request_;
+    std::optional<NSInteger> statusCode_;
     std::vector<Page> history_;
     long current_ = -1;
 
@@ -160,4 +175,5 @@ private:
     std::unique_ptr<WebScriptContext> scripts_;
     std::string shownUserAgent_;   // the agent the page shown was requested with; none for HTML
     uint64_t shownPage_ = 0;   // counts pages shown, so that a script's late navigation finds its page gone
+    uint64_t shownLoad_ = 0;   // the load whose page is shown
 };

@@ -20,6 +20,8 @@ enum class UIWebViewNavigationType : NSInteger {
 
 // Asked and told by a web view, on the main thread: shouldStartLoad before every navigation, then,
 // for one that goes ahead and loads, didStartLoad and exactly one of didFinishLoad or didFailLoad.
+// A page shown that cannot be laid out again later is told with one more didFailLoad after its
+// finish (WebKitErrorPageNotLaidOutAgain): it stays shown as it was.
 class UIWebViewDelegate {
 public:
     virtual ~UIWebViewDelegate() = default;

@@ -174,22 +174,16 @@ struct WebPageLayout::State : std::enable_shared_from_this<State> {
 
     void giveUp(const std::string& reason) {
         if (step == Step::GivenUp) return;
-        std::fprintf(stderr, "The page %s could not be shown: %s\n", url.c_str(), reason.c_str());
+        std::fprintf(stderr, "The page %s could not be %s: %s\n", url.c_str(), ready ? "laid out again" : "shown", reason.c_str());
         step = Step::GivenUp;
         due = Due::Nothing;
         givenUp = true;
-        answer.reset();
-        painter.reset();
-        ++drawingSerial;
-        if (!ready) {
-            failed = true;
-            if (failedCall) {
-                const auto call = failedCall;
-                call(reason);
-            }
-            return;
+        // A page shown already keeps what its last answer drew: only what came since is left out.
+        if (!ready) failed = true;
+        if (failedCall) {
+            const auto call = failedCall;
+            call(reason);
         }
-        tell();
     }
 
     void loadFaces() {
@@ -436,6 +430,8 @@ std::optional<std::string> WebPageLayout::linkAtPoint(CGPoint point) const {
     }
     return std::nullopt;
 }
+
+bool WebPageLayout::showsLink() const { return state_->answer && !state_->answer->linkAreas.empty(); }
 
 std::optional<std::string> WebPageLayout::hrefOfLinkWithText(const std::string& text) const {
     const auto& answer = state_->answer;

@@ -32,8 +32,8 @@ class WebPageResources;
 // spent them (or made the process fail, or was answered with what is no answer) is asked once more,
 // read as far as an eighth of its limits, in a fresh process; if that ends too, or no process can be
 // started, the page has failed, with one line in the log saying which page and why: a page not yet
-// ready fails its load, one shown already is shown empty. An answer is never waited for on the main
-// thread.
+// ready fails its load, one shown already keeps what it showed and is asked no more. An answer is
+// never waited for on the main thread.
 class WebPageLayout {
 public:
     using Changed = std::function<void()>;
@@ -49,7 +49,8 @@ public:
 
     // Told once, when the first answer has come.
     void setReady(Changed ready);
-    // Told once, instead, when the page fails before it is ready: why.
+    // Told once when the page fails, why: before it is ready, instead of ready; after, while it goes
+    // on showing its last answer.
     void setFailed(std::function<void(const std::string& reason)> failed);
     // Told when a later answer, or a picture that arrived, has changed what the page draws.
     void setChanged(Changed changed);
@@ -63,7 +64,7 @@ public:
     CGSize size() const;
     // Whether something of the page was left out: for a limit, or the page stopped.
     bool cut() const;
-    // Whether the page failed: nothing of it is shown.
+    // Whether the page failed before it was ready: nothing of it is shown.
     bool failed() const;
     // Whether a request for the page is under way, or about to be for what has arrived.
     bool isAsking() const;
@@ -80,6 +81,8 @@ public:
 
     // The href, as the page has it, of the link at the point; nothing off a link.
     std::optional<std::string> linkAtPoint(CGPoint point) const;
+    // Whether a link of the page is laid out where a finger can follow it.
+    bool showsLink() const;
     // The href of the first link whose text, white space collapsed and trimmed, is the given text.
     std::optional<std::string> hrefOfLinkWithText(const std::string& text) const;
     const std::string& title() const;

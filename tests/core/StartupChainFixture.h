@@ -67,8 +67,10 @@ protected:
         app.setDelegate(delegate);
         standIn.on("/v2.1/app_init", [this](const StandInRequest&) { return Reply::json(configReply); });
         standIn.on("/v2.1/activity/flow/isSend", [this](const StandInRequest&) { return Reply::json(giftReply); });
-        standIn.on("/pages/advert.html", [](const StandInRequest&) {
-            return Reply::text("<html><head><title>Advert</title></head><body>Sale</body></html>", "text/html");
+        standIn.on("/pages/advert.html", [this](const StandInRequest&) {
+            return Reply::text("<html><head><title>Advert</title></head><body>Sale <a href=\"" + specialLink("type=close") +
+                                   "\">Close</a></body></html>",
+                               "text/html");
         });
     }
 

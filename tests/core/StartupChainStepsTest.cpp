@@ -180,32 +180,65 @@ TEST_F(StartupStepsTest, AnIncompleteAdvertGoesOnToTheGiftCheckEvenWithAPendingL
     EXPECT_FALSE(defaults()->objectForKey("system_tiny_advert_info"));
 }
 
-TEST_F(StartupStepsTest, AnAdvertPageThatCannotLoadGoesAndTheChainGoesOn) {
-    configReply = R"({"code":200,"popAd":{"page_version":"p1","day_show_times":3,"page_url":")" +
-                  standIn.url("/pages/missing.html") + R"("}})";
-    standIn.on("/pages/missing.html", [](const StandInRequest&) { return Reply::closeConnection(); });
-    relaunch();
-    ASSERT_TRUE(loop.runUntil([&] { return delegate->steps.size() > 4u; }));
-    settle();
-    EXPECT_EQ(delegate->steps, (Steps{1, 2, 3, 4, 5, 6, 0}));
-    EXPECT_FALSE(shownAdvert());
-}
-
-// The advert's page arrives, but no page process lays it out: its load fails, and the chain goes on
-// as for a page that did not arrive, instead of leaving an empty advert over the app.
-TEST_F(StartupStepsTest, AnAdvertPageThePageProcessCannotLayOutGoesAndTheChainGoesOn) {
-    const std::vector<std::vector<std::string>> programs = {
-        {"/nonexistent/plumora-web-content"},
-        {"/bin/sh", "-c", "exit 3", "ends-at-once"},
+// Over the app the advert's page leaves no way on but its own links: whatever road its page takes,
+// the advert ends as a failed load ends it, or stays with its close link, and the chain goes on.
+TEST_F(StartupStepsTest, NoAdvertPageHoldsTheAppUnderIt) {
+    const std::string closeLink = "<a href=\"" + specialLink("type=close") + "\">Close</a>";
+    const std::string errorPage = "<html><body>Not here. <a href=\"/\">Home</a></body></html>";
+    const std::vector<std::string> noProgram = {"/nonexistent/plumora-web-content"};
+    const std::vector<std::string> endsAtOnce = {"/bin/sh", "-c", "exit 3", "ends-at-once"};
+    const auto page = [](std::string body, int status = 200) {
+        return [body = std::move(body), status](const StandInRequest&) { return Reply::text(body, "text/html", status); };
     };
-    for (const auto& program : programs) {
-        SCOPED_TRACE(program.back());
-        WebContentProcess::shared().setProgram(program);
-        configReply = configWithAdvert("p1", 3);
+    struct Road {
+        const char* name;
+        ServiceStandIn::Handler reply;
+        std::vector<std::string> program;   // the page process; none for the app's own
+        bool givenUpOnceShown;              // the page process stops starting once the page is shown
+        bool closable;                      // stays, with its close link
+    };
+    const Road roads[] = {
+        {"a refused connection", [](const StandInRequest&) { return Reply::closeConnection(); }, {}, false, false},
+        {"no page program", page(closeLink), noProgram, false, false},
+        {"given up before it is shown", page(closeLink), endsAtOnce, false, false},
+        {"given up once shown, laid out again for its sheet",
+         page("<html><head><link rel=\"stylesheet\" href=\"advert.css\"></head><body>" + closeLink + "</body></html>"), {},
+         true, false},
+        {"404", page(errorPage, 404), {}, false, false},
+        {"500", page(errorPage, 500), {}, false, false},
+        {"an empty body", page(""), {}, false, false},
+        {"a page with its close link", page("<html><body>Sale " + closeLink + "</body></html>"), {}, false, true},
+    };
+    standIn.on("/pages/advert.css", [](const StandInRequest&) {
+        return Reply::text("body { color: #333 }", "text/css").delayedOnClock(1);
+    });
+    int version = 0;
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        standIn.on("/pages/advert.html", road.reply);
+        WebContentProcess::shared().setProgram(road.program);
+        configReply = configWithAdvert("p" + std::to_string(++version));
         relaunch();
-        ASSERT_TRUE(loop.runUntil([&] { return delegate->steps.size() > 4u; }));
+        ASSERT_TRUE(loop.runUntil([&] {
+            const auto advert = shownAdvert();
+            return delegate->steps.size() > 4u || (advert && !advert->webView()->isLoading());
+        }));
         settle();
-        EXPECT_EQ(standIn.requestsTo("/pages/advert.html").size(), 1u) << "the advert's page arrived";
+        EXPECT_EQ(standIn.requestsTo("/pages/advert.html").size(), 1u) << "the advert's page was asked";
+        if (road.givenUpOnceShown) {
+            ASSERT_EQ(delegate->steps, (Steps{1, 2, 3, 4})) << "shown";
+            ASSERT_TRUE(loop.runUntil([&] { return standIn.heldReplies() == 1; })) << "its sheet asked";
+            WebContentProcess::shared().setProgram(noProgram);
+            clock->advance(1);
+            EXPECT_TRUE(loop.runUntil([&] { return delegate->steps.size() > 4u; }));
+            settle();
+        }
+        if (road.closable) {
+            EXPECT_EQ(delegate->steps, (Steps{1, 2, 3, 4}));
+            ASSERT_TRUE(shownAdvert());
+            ASSERT_TRUE(shownAdvert()->webView()->clickLinkWithText("Close"));
+            settle();
+        }
         EXPECT_EQ(delegate->steps, (Steps{1, 2, 3, 4, 5, 6, 0}));
         EXPECT_FALSE(shownAdvert());
     }

@@ -39,6 +39,7 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCellContentView.h"
+#include "platform/uikit/UIWebView.h"
 #include "tests/core/SavedScreen.h"
 #include "tests/orders/PaymentFixture.h"
 
@@ -794,6 +795,23 @@ TEST_F(CashierTest, APaymentPageAnswersAsTheClientsDo) {
     settle();
     EXPECT_EQ(standIn.requestsTo("order/detail").size(), 1u);
     EXPECT_TRUE(successPageShown());
+}
+
+// A payment page whose load fails goes back to the cashier as a failed payment; one shown already
+// that could not be laid out again later stays, and can still pay.
+TEST_F(CashierTest, AFailedPaymentPageGoesBackButAShownOneStays) {
+    const auto cashier = openCashier();
+    auto page = make<WebViewController_iPhone>();
+    push(page);
+    cashier->didFailLoadWithError(*page, NSError(WebKitErrorDomain, WebKitErrorPageNotLaidOutAgain));
+    driver.pump(0.5);
+    EXPECT_EQ(navigation->topViewController(), page);
+    EXPECT_TRUE(events().empty());
+
+    cashier->didFailLoadWithError(*page, NSError(WebKitErrorDomain, WebKitErrorPageNotLaidOut));
+    driver.pump(0.5);
+    EXPECT_EQ(navigation->topViewController(), cashier);
+    EXPECT_EQ(events(), std::vector<std::string>{"EVENT_PAYMENT_FAILED"});
 }
 
 TEST_F(CashierTest, TheCashierIsDrawnWithItsWaysAndTheAmountDue) {

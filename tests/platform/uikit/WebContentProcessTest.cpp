@@ -20,8 +20,10 @@
 #include "platform/uikit/WebPageLayout.h"
 #include "platform/uikit/WebPageView.h"
 #include "platform/webpage/WebPageWire.h"
+#include "tests/support/ServiceStandIn.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/WebDescriptions.h"
+#include "tests/support/ui/PagePicture.h"
 
 namespace {
 
@@ -142,6 +144,69 @@ TEST_F(WebContentProcessTest, APageThatSpendsItsLimitsTwiceFailsItsLoadAndTheNex
     show("<p>Goods detail</p><style>p { color: red }" + repeated("<p>秋季新款羊毛大衣，限时特惠。</p>", 300) +
          "<script>if (a) { b(); }</script>" + repeated("<span>x</span>", 2000));
     EXPECT_GT(height(), 0);
+    aPageShowsWhole();
+}
+
+// A page shown already that the page process cannot lay out again keeps what it showed, and the
+// view's delegate hears of it once, after the finish: asked again for a style sheet that arrives later
+// and spends the page's limits whole and cut short, or for another width when no process starts.
+TEST_F(WebContentProcessTest, AShownPageThatCannotBeLaidOutAgainKeepsWhatItShowed) {
+    ServiceStandIn standIn;
+    standIn.start();
+    standIn.on("/late.css", [](const StandInRequest&) {
+        return Reply::text(repeated("div ", 6000) + "{ color: red }", "text/css").delayedOnClock(1);
+    });
+    const std::string address = standIn.url("/goods.html");
+    const Pixel orange{255, 136, 0, 255};
+    struct Case {
+        const char* name;
+        const char* head;
+        std::function<void()> layOutAgain;
+    };
+    const Case cases[] = {
+        {"a style sheet that arrives later", "<link rel='stylesheet' href='/late.css'>",
+         [&] {
+             ASSERT_TRUE(loop.runUntil([&] { return standIn.heldReplies() == 1; }, 60.0));
+             clock->advance(1);
+         }},
+        {"another width, no process starting", "",
+         [&] {
+             process.setProgram({"/nonexistent/plumora-web-content"});
+             webView->setFrame(CGRectMake(0, 0, 300, 480));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        webView->setFrame(CGRectMake(0, 0, 320, 480));
+        spendATenth();
+        const int finished = delegate->finished, failed = delegate->failed;
+        webView->loadHTMLString(std::string("<head>") + c.head +
+                                    "</head><body style='margin: 0'><div style='height: 600px; background-color: #ff8800'></div>"
+                                    "<p>Goods 商品</p></body>",
+                                NSURL::URLWithString(address));
+        ASSERT_TRUE(loop.runUntil([&] { return !webView->isLoading(); }, 120.0));
+        ASSERT_EQ(delegate->finished, finished + 1);
+        ASSERT_TRUE(near(PagePicture(webView->renderedImage()).at(10, 100), orange));
+        const CGFloat shownHeight = height();
+        const uint64_t drawn = page().drawingSerial();
+
+        c.layOutAgain();
+        ASSERT_TRUE(loop.runUntil([&] { return delegate->failed > failed || page().drawingSerial() != drawn; }, 120.0));
+        loop.runUntilIdle();
+        EXPECT_EQ(page().drawingSerial(), drawn);
+        EXPECT_TRUE(near(PagePicture(webView->renderedImage()).at(10, 100), orange)) << "drawn as it was";
+        EXPECT_EQ(height(), shownHeight);
+        EXPECT_FALSE(webView->isLoading());
+        EXPECT_EQ(webView->request().URL()->absoluteString(), address);
+        EXPECT_EQ(delegate->finished, finished + 1);
+        ASSERT_EQ(delegate->failed, failed + 1);
+        EXPECT_EQ(delegate->lastError->domain(), WebKitErrorDomain);
+        EXPECT_EQ(delegate->lastError->code(), WebKitErrorPageNotLaidOutAgain);
+        EXPECT_EQ(delegate->lastError->userInfo()[NSURLErrorFailingURLStringErrorKey].stringValue(), address);
+        process.setProgram({});
+    }
+    standIn.stop();
+    webView->setPageLimits({});
     aPageShowsWhole();
 }
 

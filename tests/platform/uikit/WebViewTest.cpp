@@ -16,6 +16,8 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIWebView.h"
+#include "platform/uikit/WebPageLayout.h"
+#include "platform/uikit/WebPageView.h"
 #include "platform/uikit/WebScriptContext.h"
 #include "tests/support/ServiceStandIn.h"
 #include "tests/support/TestHome.h"
@@ -42,6 +44,14 @@ public:
     std::vector<std::string> events;
     std::function<bool(const std::string& url)> allow;
 };
+
+// The page a web view shows.
+const WebPageLayout* layoutShownBy(const UIView& view) {
+    if (const auto* page = dynamic_cast<const WebPageView*>(&view)) return page->layout();
+    for (const auto& subview : view.subviews())
+        if (const auto* layout = layoutShownBy(*subview)) return layout;
+    return nullptr;
+}
 
 // Navigation types as numbers, the phone's values.
 const std::string kLinkClicked = " 0";
@@ -358,35 +368,60 @@ TEST_F(WebViewTest, AssigningLocationInAScriptNavigatesThroughTheDelegateAfterTh
     EXPECT_EQ(evaluate("document.title"), "Next");
 }
 
+// Whoever shows the page can read its status (none for a page given as a string) and whether it
+// leaves a link to follow.
 TEST_F(WebViewTest, AnHTTPErrorPageStillFinishesLoading) {
     serve("/missing.html", "<title>Not found</title><script>var homePos = 1;</script>", 404);
     load("/missing.html");
     EXPECT_EQ(delegate->events.back(), "finish");
     EXPECT_EQ(evaluate("document.title"), "Not found");
     EXPECT_EQ(evaluate("homePos"), "1");
+    EXPECT_EQ(webView->statusCode(), 404);
+    EXPECT_FALSE(webView->showsLink());
+    show("<p><a href='/next.html'>Next</a></p>");
+    EXPECT_EQ(webView->statusCode(), std::nullopt);
+    EXPECT_TRUE(webView->showsLink());
 }
 
-// A page is read as far as its limit of bytes: what comes after is left out, and the page shows as far
-// as it came.
+// A page, loaded or given as a string, is read as far as its limit of bytes: what comes after is left
+// out, the page shows as far as it came and is marked cut. One that fills its limit exactly is whole.
 TEST_F(WebViewTest, APageIsReadAsFarAsItsLimitOfBytes) {
     std::string page = "<title>Long</title><body style='margin: 0'>";
     for (int i = 0; i < 400; ++i) page += "<p style='margin: 0; height: 10px'>Line</p>";
     page += "<p id='last'>The end</p></body>";
     serve("/long.html", page);
-    WebPageLimits limits;
-    limits.pageBytes = page.size() / 2;
-    webView->setPageLimits(limits);
-    load("/long.html");
-    EXPECT_EQ(delegate->events.back(), "finish");
-    EXPECT_EQ(evaluate("document.title"), "Long");
-    const double height = std::stod(evaluate("document.body.scrollHeight"));
-    EXPECT_GT(height, 1000);
-    EXPECT_LT(height, 4000) << "the lines past the limit are left out";
-
-    limits.pageBytes = page.size();
-    webView->setPageLimits(limits);
-    load("/long.html");
-    EXPECT_GT(std::stod(evaluate("document.body.scrollHeight")), 4000) << "a page within its limit is whole";
+    struct Case {
+        const char* name;
+        bool loaded;   // else given as a string
+        size_t limit;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"loaded, past its limit", true, page.size() / 2, false},
+        {"loaded, exactly its limit", true, page.size(), true},
+        {"a string past its limit", false, page.size() / 2, false},
+        {"a string of exactly its limit", false, page.size(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WebPageLimits limits;
+        limits.pageBytes = c.limit;
+        webView->setPageLimits(limits);
+        if (c.loaded) load("/long.html");
+        else show(page, url("/long.html"));
+        EXPECT_EQ(delegate->events.back(), "finish");
+        EXPECT_EQ(evaluate("document.title"), "Long");
+        const double height = std::stod(evaluate("document.body.scrollHeight"));
+        const WebPageLayout* shown = layoutShownBy(*webView);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->cut(), !c.whole);
+        if (c.whole) {
+            EXPECT_GT(height, 4000);
+        } else {
+            EXPECT_GT(height, 1000);
+            EXPECT_LT(height, 4000) << "the lines past the limit are left out";
+        }
+    }
 }
 
 TEST_F(WebViewTest, APageIsReadInTheCharsetItsAnswerOrItsMetaNames) {
