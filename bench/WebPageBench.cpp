@@ -22,10 +22,11 @@
 // thumbnails, eight phone photos a screen wide; hostile pages (tables nested or spanning without
 // end, a quarter of a million words, thousands of inline elements, line breaks, fonts, floats,
 // ::before words and sibling-walking pseudo-classes, selectors that take a layout engine without
-// end, stacked rounded translucent boxes, text that never breaks, pictures stretched far past
-// their size); and every page of the web-page fuzz corpus. Then five photo descriptions alive at
-// once, as five goods screens pushed one over another (target: the app 128 MB above where it
-// started). The engine rows time the page process's own work on a page, in this process.
+// end, stacked rounded translucent boxes, text that never breaks, lines of large glyphs no two alike
+// scrolled through to their end, pictures stretched far past their size); and every page of the
+// web-page fuzz corpus. Then five photo descriptions alive at once, as five goods screens pushed one
+// over another (target: the app 128 MB above where it started). The engine rows time the page
+// process's own work on a page, in this process.
 //
 //   scripts/bench    (a release build; or: cmake --build build/rel --target WebPageBench plumora-web-content)
 //   build/rel/bench/WebPageBench --benchmark_filter=Show
@@ -708,15 +709,16 @@ std::string stackedBoxes(int count) {
            Descriptions::repeated("<b></b>", count);
 }
 
-// Shows the row's page in a fresh web view in the window, as a goods screen does; the view goes, with
-// what it holds, once measured, and what it leaves is done before the next.
-Shown showInFreshView(size_t row) {
+// Shows the row's page in a fresh web view in the window, as a goods screen does (with `everyScreen`,
+// scrolled through to its end); the view goes, with what it holds, once measured, and what it leaves
+// is done before the next.
+Shown showInFreshView(size_t row, bool everyScreen = false) {
     warmUp();
     auto webView = make<UIWebView>(&UIWebView::initWithFrame, CGRectMake(0, 0, kScreenWidth, kScreenHeight));
     window()->addSubview(webView);
     window()->renderedImage();   // the empty web view: no page's
     MainThread main(window());
-    const Shown shown = show(row, main, webView);
+    const Shown shown = show(row, main, webView, everyScreen);
     if (std::getenv("PLUMORA_BENCH_VERBOSE"))
         std::fprintf(stderr, "row %zu: longest %.2f ms (%s), main %.1f ms in %zu turns, %zu frames, rise %.1f MB, %llu requests, process %.0f ms, settled %.0f ms%s%s, not whole %zu, loads %zu, height %.0f\n",
                      row, shown.longestMs, shown.longestWhat.c_str(), shown.mainMs, shown.turns, main.frames(), shown.appRiseMB,
@@ -736,6 +738,7 @@ struct Row {
     std::string name;
     std::string page;
     bool spaced = false;   // its pictures arrive 30-100 ms apart
+    bool scrolled = false;   // scrolled through to its end, every screen of it drawn
 };
 
 const std::string kDescriptionPictures = "desc/#.jpg";
@@ -746,6 +749,24 @@ std::string fontSizes(int count) {
     std::string html;
     for (int i = 0; i < count; ++i) html += "<span style=\"font-size:" + std::to_string(6 + i) + "px\">字x</span> ";
     return html;
+}
+
+// `count` ideographs, each one different, from `first` on: every glyph of them drawn is one of its own.
+std::string distinctIdeographs(int count, char32_t first = 0x4E00) {
+    std::string text;
+    for (char32_t c = first; c < first + static_cast<char32_t>(count); ++c) {
+        text += static_cast<char>(0xE0 | (c >> 12));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return text;
+}
+
+// Ten lines of preformatted text, each of 2,000 ideographs none of which the page shows twice.
+std::string distinctPreLines() {
+    std::string lines;
+    for (int i = 0; i < 10; ++i) lines += distinctIdeographs(2000, 0x4E00 + static_cast<char32_t>(2000 * i)) + "\n";
+    return "<pre style=\"font-size:512px\">" + lines + "</pre>";
 }
 
 std::vector<Row> rows() {
@@ -828,6 +849,8 @@ std::vector<Row> rows() {
         {false, "nowrap_20000_ideographs_512px", "<p style=\"white-space:nowrap;font-size:512px\">" + Descriptions::repeated("词", 20'000) + "</p>"},
         {false, "word_250k", "<p>" + Descriptions::repeated("a", 250 * 1024) + "</p>"},
         {false, "pre_10_lines_2000_ideographs", "<pre>" + Descriptions::repeated(Descriptions::repeated("词", 2000) + "\n", 10) + "</pre>"},
+        {false, "line_of_1000_distinct_ideographs_480px", "<p style=\"white-space:nowrap;font-size:480px\">" + distinctIdeographs(1000) + "</p>", false, true},
+        {false, "pre_10_lines_2000_distinct_ideographs_512px", distinctPreLines(), false, true},
         {false, "background_249x16383_on_1000x1000", "<body style=\"background:url(square/0.png);background-size:249px 16383px\"><p>x</p>"},
         {false, "background_249x16383_on_16384x1024", "<body style=\"background:url(wide/0.png);background-size:249px 16383px\"><p>x</p>"},
         {false, "img_320x8000_of_2000x2000", "<img src=\"large/0.png\" width=\"320\" height=\"8000\">"},
@@ -967,7 +990,7 @@ void report(benchmark::State& state, const std::string& name, const std::vector<
 void ShowPage(benchmark::State& state, size_t index, const Row& row) {
     std::vector<Shown> runs;
     for (auto _ : state) {
-        for (int i = 0; i < (row.whole ? kRealRuns : 1); ++i) runs.push_back(showInFreshView(index));
+        for (int i = 0; i < (row.whole ? kRealRuns : 1); ++i) runs.push_back(showInFreshView(index, row.scrolled));
     }
     report(state, "Show/" + row.name, runs, row);
 }

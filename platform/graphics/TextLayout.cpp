@@ -158,6 +158,109 @@ private:
     std::unordered_map<std::string_view, std::list<Entry>::iterator> index_;
 };
 
+// Draws lines by filling their glyphs' outlines in the colours Pango gives each part, with the
+// underlines and lines through Pango places: large text, whose glyphs' images the drawing library
+// would keep.
+struct OutlineRenderer {
+    PangoRenderer parent;
+    cairo_t* cr;
+};
+
+struct OutlineRendererClass {
+    PangoRendererClass parent;
+};
+
+GType outline_renderer_get_type();
+G_DEFINE_TYPE(OutlineRenderer, outline_renderer, PANGO_TYPE_RENDERER)
+
+cairo_t* cairoOf(PangoRenderer* renderer) { return reinterpret_cast<OutlineRenderer*>(renderer)->cr; }
+
+// The part's colour, the text's own where the part has none; the context's source where neither has.
+void setSource(PangoRenderer* renderer, PangoRenderPart part) {
+    if (!pango_renderer_get_color(renderer, part)) part = PANGO_RENDER_PART_FOREGROUND;
+    const PangoColor* color = pango_renderer_get_color(renderer, part);
+    if (!color) return;
+    const guint16 alpha = pango_renderer_get_alpha(renderer, part);
+    cairo_set_source_rgba(cairoOf(renderer), color->red / 65535.0, color->green / 65535.0, color->blue / 65535.0,
+                          alpha ? alpha / 65535.0 : 1.0);
+}
+
+// Each glyph is filled on its own: how the drawing library smooths a glyph's edges then depends on the
+// glyph and where it lies alone, not on the glyphs drawn with it, so a text drawn in pieces is the same,
+// pixel for pixel, as the text drawn whole.
+void drawOutlinedGlyphs(PangoRenderer* renderer, PangoFont* font, PangoGlyphString* glyphs, int x, int y) {
+    cairo_t* cr = cairoOf(renderer);
+    setSource(renderer, PANGO_RENDER_PART_FOREGROUND);
+    PangoGlyphString* one = pango_glyph_string_new();
+    pango_glyph_string_set_size(one, 1);
+    one->log_clusters[0] = 0;
+    for (int i = 0; i < glyphs->num_glyphs; x += glyphs->glyphs[i].geometry.width, ++i) {
+        if (glyphs->glyphs[i].glyph == PANGO_GLYPH_EMPTY) continue;
+        one->glyphs[0] = glyphs->glyphs[i];
+        cairo_new_path(cr);
+        cairo_move_to(cr, fromPangoUnits(x), fromPangoUnits(y));
+        pango_cairo_glyph_string_path(cr, font, one);
+        cairo_fill(cr);
+    }
+    pango_glyph_string_free(one);
+}
+
+void drawFilledRectangle(PangoRenderer* renderer, PangoRenderPart part, int x, int y, int width, int height) {
+    cairo_t* cr = cairoOf(renderer);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, fromPangoUnits(x), fromPangoUnits(y), fromPangoUnits(width), fromPangoUnits(height));
+    setSource(renderer, part);
+    cairo_fill(cr);
+}
+
+void drawFilledTrapezoid(PangoRenderer* renderer, PangoRenderPart part, double y1, double x11, double x21, double y2,
+                         double x12, double x22) {
+    cairo_t* cr = cairoOf(renderer);
+    cairo_new_path(cr);
+    cairo_move_to(cr, x11, y1);
+    cairo_line_to(cr, x21, y1);
+    cairo_line_to(cr, x22, y2);
+    cairo_line_to(cr, x12, y2);
+    cairo_close_path(cr);
+    setSource(renderer, part);
+    cairo_fill(cr);
+}
+
+void outline_renderer_init(OutlineRenderer* renderer) { renderer->cr = nullptr; }
+
+void outline_renderer_class_init(OutlineRendererClass* type) {
+    type->parent.draw_glyphs = drawOutlinedGlyphs;
+    type->parent.draw_rectangle = drawFilledRectangle;
+    type->parent.draw_trapezoid = drawFilledTrapezoid;
+}
+
+// The thread's renderer (Pango's renderers are not shared between threads).
+PangoRenderer* threadOutlineRenderer() {
+    struct Holder {
+        PangoRenderer* renderer = static_cast<PangoRenderer*>(g_object_new(outline_renderer_get_type(), nullptr));
+        ~Holder() { g_object_unref(renderer); }
+    };
+    thread_local Holder holder;
+    return holder.renderer;
+}
+
+// How large the line's largest glyphs are drawn, in device pixels a em.
+double deviceEm(cairo_t* cr, PangoLayoutLine* line) {
+    double em = 0;
+    for (GSList* item = line->runs; item; item = item->next) {
+        PangoFont* font = static_cast<PangoLayoutRun*>(item->data)->item->analysis.font;
+        if (!PANGO_IS_CAIRO_FONT(font)) continue;
+        cairo_matrix_t matrix;
+        cairo_scaled_font_get_font_matrix(pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font)), &matrix);
+        double across = matrix.xx, up = matrix.yx;
+        cairo_user_to_device_distance(cr, &across, &up);
+        double down = matrix.xy, along = matrix.yy;
+        cairo_user_to_device_distance(cr, &down, &along);
+        em = std::max({em, std::hypot(across, up), std::hypot(down, along)});
+    }
+    return em;
+}
+
 LayoutCache& threadLayoutCache() {
     // The thread's text context is made first so that it outlives the layouts kept here.
     sharedTextContext();
@@ -412,6 +515,24 @@ CGRect TextLayout::rectOfCharacterAtIndex(NSUInteger index) const {
     return CGRectMake(x, top + shift, width, height);
 }
 
+std::vector<TextCluster> TextLayout::clusters(size_t lineIndex) const {
+    std::vector<TextCluster> found;
+    if (lineIndex >= shownLines_.size()) return found;
+    PangoLayoutIter* iter = pango_layout_get_iter(layout_);
+    for (size_t i = 0; i < lineIndex; ++i) pango_layout_iter_next_line(iter);
+    // Through the line's clusters in the order they are shown, to where it ends (no run is there).
+    while (pango_layout_iter_get_line_readonly(iter) == shownLines_[lineIndex] && pango_layout_iter_get_run_readonly(iter)) {
+        PangoRectangle logical;
+        pango_layout_iter_get_cluster_extents(iter, nullptr, &logical);
+        const auto index = static_cast<size_t>(pango_layout_iter_get_index(iter));
+        found.push_back({utf16IndexOfByte(index), fromPangoUnits(logical.x), fromPangoUnits(logical.x + logical.width)});
+        if (!pango_layout_iter_next_cluster(iter)) break;
+    }
+    pango_layout_iter_free(iter);
+    std::sort(found.begin(), found.end(), [](const TextCluster& a, const TextCluster& b) { return a.index < b.index; });
+    return found;
+}
+
 int TextLayout::unknownGlyphsCount() const { return pango_layout_get_unknown_glyphs_count(layout_); }
 
 uint64_t TextLayout::layoutsMade() { return layoutCount.load(std::memory_order_relaxed); }
@@ -423,8 +544,20 @@ void TextLayout::drawInCairo(cairo_t* cr, CGPoint origin) const {
         cairo_clip(cr);
     }
     for (size_t i = 0; i < shownLines_.size(); ++i) {
-        cairo_move_to(cr, origin.x + lineLeftEdges_[i], origin.y + lines_[i].origin.y);   // the baseline, shift included
-        pango_cairo_show_layout_line(cr, shownLines_[i]);
+        const CGFloat x = origin.x + lineLeftEdges_[i];
+        const CGFloat baseline = origin.y + lines_[i].origin.y;   // shift included
+        if (deviceEm(cr, shownLines_[i]) > kLargestKeptGlyph) {
+            PangoRenderer* renderer = threadOutlineRenderer();
+            cairo_save(cr);
+            cairo_translate(cr, x, baseline);
+            reinterpret_cast<OutlineRenderer*>(renderer)->cr = cr;
+            pango_renderer_draw_layout_line(renderer, shownLines_[i], 0, 0);
+            reinterpret_cast<OutlineRenderer*>(renderer)->cr = nullptr;
+            cairo_restore(cr);
+        } else {
+            cairo_move_to(cr, x, baseline);
+            pango_cairo_show_layout_line(cr, shownLines_[i]);
+        }
         if (!thickUnderlines_.empty()) drawThickUnderlines(cr, i, origin);
     }
     cairo_restore(cr);

@@ -25,6 +25,14 @@ struct TextLine {
     CGFloat descent = 0;  // below the baseline, positive
 };
 
+// A cluster of glyphs of a shown line, which is drawn whole: its first character (UTF-16), and where
+// it lies across, from the layout's left edge.
+struct TextCluster {
+    NSUInteger index = 0;
+    CGFloat left = 0;
+    CGFloat right = 0;
+};
+
 // An attributed text laid out in a box: what is measured is what is drawn (CGContext::drawTextLayout
 // draws exactly these lines), so a measured height is the drawn height at any scale.
 //
@@ -38,8 +46,18 @@ struct TextLine {
 //
 // Coordinates are in points from the top left of the layout, y downward. A layout belongs to the
 // thread that made it (Pango objects are not shared between threads).
+//
+// Glyphs of up to kLargestKeptGlyph device pixels a em are drawn from images of them that the drawing
+// library keeps, the last 8,192 of them (256 pages of 32 glyphs, its own bound by count): at this
+// size about 45 MB at most, however many texts are drawn (a page of a few thousand different
+// ideographs at a body text's size keeps a few megabytes). Lines of larger glyphs are filled from the
+// glyphs' outlines each time, as the phone's own text drawing does for large text, which keeps
+// nothing of their size (a glyph 480 points high at two pixels a point would keep an image of a
+// megabyte).
 class TextLayout {
 public:
+    static constexpr CGFloat kLargestKeptGlyph = 48;
+
     explicit TextLayout(const NSAttributedString& text, CGSize box = CGSizeZero, NSInteger numberOfLines = 0);
     ~TextLayout();
     TextLayout(const TextLayout&) = delete;
@@ -66,6 +84,10 @@ public:
     // The box of one character: its advance across, and its font's ascent and descent around the
     // baseline. CGRectNull for an index past the text or in text that is not shown.
     CGRect rectOfCharacterAtIndex(NSUInteger index) const;
+
+    // The clusters of a shown line in the order of its text (none for a line not shown): where a
+    // text may be cut to be drawn in pieces, each where it lies in the whole.
+    std::vector<TextCluster> clusters(size_t line) const;
 
     // Characters that no installed font could draw.
     int unknownGlyphsCount() const;

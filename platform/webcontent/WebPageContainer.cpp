@@ -532,44 +532,107 @@ std::vector<std::string_view> WebPageContainer::runPieces(std::string_view text)
     return pieces;
 }
 
+std::vector<WebPageContainer::DrawnPiece> WebPageContainer::drawnPieces(Face& face, std::string_view text) {
+    constexpr int64_t kUnits = WebDrawingList::kLeadUnits;
+    const auto units = [](CGFloat points) { return static_cast<int64_t>(std::llround(points * kUnits)); };
+    const bool ideographic = ideographicWidth(face, text).has_value();
+    std::vector<DrawnPiece> drawn;
+    int64_t start = 0;   // of the piece of runPieces, from the run's start
+    for (const std::string_view piece : runPieces(text)) {
+        // Its clusters: where each starts in the piece, and its edges from the run's start.
+        struct Cluster {
+            size_t at = 0;
+            int64_t left = 0;
+            int64_t right = 0;
+        };
+        std::vector<Cluster> clusters;
+        int64_t width = 0;
+        if (ideographic) {
+            // As the layout measured it: its characters' widths one after another.
+            char32_t before = 0;
+            for (size_t at = 0, next = 0; at < piece.size(); at = next) {
+                const char32_t c = UTF8::decode(piece, next);
+                const int64_t advance = units(characterWidth(face, c, piece.substr(at, next - at)));
+                if (!clusters.empty() && joinsTheOneBefore(c, before)) {
+                    clusters.back().right += advance;
+                } else {
+                    clusters.push_back({at, start + width, start + width + advance});
+                }
+                width += advance;
+                before = c;
+            }
+        } else {
+            // As the text library places it, laid out whole: kerning and joining across the cuts stay
+            // where they are.
+            NSTextAttributes attributes;
+            attributes.font = face.font;
+            const TextLayout layout{NSAttributedString(std::string(piece), attributes)};
+            width = units(layout.size().width);
+            size_t at = 0, next = 0;
+            NSUInteger unit = 0;   // of UTF-16 at `at`
+            for (const TextCluster& cluster : layout.clusters(0)) {
+                while (unit < cluster.index && at < piece.size()) {
+                    unit += UTF8::decode(piece, next) > 0xFFFF ? 2 : 1;
+                    at = next;
+                }
+                if (at >= piece.size()) break;
+                clusters.push_back({clusters.empty() ? 0 : at, start + units(cluster.left), start + units(cluster.right)});
+            }
+        }
+        if (clusters.empty()) clusters.push_back({0, start, start + width});
+        // As many clusters a piece as it spans; one at least.
+        for (size_t first = 0; first < clusters.size();) {
+            int64_t left = clusters[first].left, right = clusters[first].right;
+            size_t last = first + 1;
+            for (; last < clusters.size(); ++last) {
+                const int64_t wider = std::max(right, clusters[last].right), further = std::min(left, clusters[last].left);
+                if (wider - further > int64_t{WebPageLimits::kMostRunWidth} * kUnits) break;
+                left = further;
+                right = wider;
+            }
+            const size_t to = last < clusters.size() ? clusters[last].at : piece.size();
+            drawn.push_back({piece.substr(clusters[first].at, to - clusters[first].at), left, right});
+            first = last;
+        }
+        start += width;
+    }
+    return drawn;
+}
+
 void WebPageContainer::draw_text(litehtml::uint_ptr, const litehtml::tchar_t* text, litehtml::uint_ptr hFont,
                                  litehtml::web_color color, const litehtml::position& pos) {
     Font* font = fontOf(hFont);
     if (!font || !text || !*text || color.alpha == 0 || !recording()) return;
     const std::string_view words = text;
     const WebDrawingList::Rect box = rectOf(pos);
-    if (charactersIn(words) <= WebPageLimits::kMostRunCharacters) return record(words, box, *font, color);
+    if (box.width <= WebPageLimits::kMostRunWidth && charactersIn(words) <= WebPageLimits::kMostRunCharacters)
+        return record(words, box, 0, *font, color);
 
-    // Longer than an operation holds (a word of thousands of letters, a run of marks): in pieces, each
-    // where it lies in the whole as the layout measured it. Ideographic text was measured as its
-    // characters' widths together; any other, whole, which the pieces' own widths make up as near as
-    // kerning across their ends allows, and the whole's width is shared out in their proportion.
-    const std::vector<std::string_view> pieces = runPieces(words);
-    const bool ideographic = ideographicWidth(*font->face, words).has_value();
-    std::vector<CGFloat> ends;   // of each piece, from the start of the whole
-    CGFloat across = 0;
-    for (const std::string_view piece : pieces) {
-        if (ideographic) {
-            for (size_t at = 0, next = 0; at < piece.size(); at = next) {
-                const char32_t c = UTF8::decode(piece, next);
-                across += characterWidth(*font->face, c, piece.substr(at, next - at));
-            }
-        } else {
-            across += measure(font->face->font, std::string(piece).c_str());
-        }
-        ends.push_back(across);
-    }
-    int32_t x = box.x;
+    // Longer than an operation holds (a word of thousands of letters, a run of marks), or wider than
+    // it spans (large glyphs on a line that does not wrap): in pieces, each where it lies in the whole
+    // drawn in one go, so that a tile draws only the glyphs it shows. Their boxes follow one another
+    // from the start of the whole's to its end; what would lie past that end (a whole wider than a
+    // layout holds) is left out.
+    constexpr int64_t kUnits = WebDrawingList::kLeadUnits;
+    const auto point = [](int64_t units) { return units >= 0 ? units / kUnits : -((-units + kUnits - 1) / kUnits); };
+    const std::vector<DrawnPiece> pieces = drawnPieces(*font->face, words);
+    const int64_t end = int64_t{box.x} + box.width;
     for (size_t i = 0; i < pieces.size(); ++i) {
-        const int32_t end = i + 1 == pieces.size() || across <= 0
-                                ? box.x + box.width
-                                : box.x + static_cast<int32_t>(std::lround(ends[i] / across * box.width));
-        record(pieces[i], {x, box.y, std::max(end, x) - x, box.height}, *font, color);
-        x = std::max(end, x);
+        const int64_t start = int64_t{box.x} * kUnits + pieces[i].left;
+        const int64_t x = point(start);
+        if (x >= end && i > 0) break;
+        // To where the next piece starts, or for one that does not start further on (text from right
+        // to left), as wide as the piece.
+        int64_t next = end;
+        if (i + 1 < pieces.size()) next = point(int64_t{box.x} * kUnits + pieces[i + 1].left);
+        if (next <= x) next = x + (pieces[i].right - pieces[i].left + kUnits - 1) / kUnits;
+        const auto lead = static_cast<uint16_t>(start - x * kUnits);
+        record(pieces[i].text, {static_cast<int32_t>(x), box.y, static_cast<int32_t>(std::max<int64_t>(std::min(next, end) - x, 0)), box.height},
+               lead, *font, color);
     }
 }
 
-void WebPageContainer::record(std::string_view words, const WebDrawingList::Rect& box, const Font& font,
+void WebPageContainer::record(std::string_view words, const WebDrawingList::Rect& box, uint16_t lead, const Font& font,
                               litehtml::web_color color) {
     if (!recording(words.size())) return;
     WebDrawingList::Operation op;
@@ -577,18 +640,20 @@ void WebPageContainer::record(std::string_view words, const WebDrawingList::Rect
     op.index = fontIndex(font);
     op.box = box;
     op.color = colorOf(color);
+    op.lead = lead;
     const size_t characters = charactersIn(words);
     // Ideographs placed one after another on a line, in one face and colour, are one run of text, as
-    // long as an operation holds: each piece was measured as its characters' widths together
-    // (ideographicWidth), so the run draws each where the piece would have, and the app lays out one
-    // run where it would lay out dozens.
+    // long and as wide as an operation holds: each piece was measured as its characters' widths
+    // together (ideographicWidth), so the run draws each where the piece would have, and the app lays
+    // out one run where it would lay out dozens.
     const bool ideographic = isIdeographicText(words);
-    if (ideographic && lastTextIdeographic_ && !list_->operations.empty()) {
+    if (ideographic && lastTextIdeographic_ && !list_->operations.empty() && lead == 0) {
         WebDrawingList::Operation& last = list_->operations.back();
         if (last.kind == WebDrawingList::Kind::Text && last.index == op.index && last.color == op.color &&
             last.box.y == op.box.y && last.box.height == op.box.height && last.box.x + last.box.width == op.box.x &&
-            last.text + last.textLength == list_->texts.size() &&
-            lastTextCharacters_ + characters <= WebPageLimits::kMostRunCharacters) {
+            last.lead == 0 && last.text + last.textLength == list_->texts.size() &&
+            lastTextCharacters_ + characters <= WebPageLimits::kMostRunCharacters &&
+            last.box.width + op.box.width <= WebPageLimits::kMostRunWidth) {
             last.box.width += op.box.width;
             last.textLength += static_cast<uint32_t>(words.size());
             lastTextCharacters_ += characters;

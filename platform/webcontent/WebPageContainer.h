@@ -155,8 +155,21 @@ private:
     // A run of text in pieces an operation of the drawing list holds (WebPageLimits::kMostRunCharacters),
     // cut between characters and never before a mark that joins the character before it.
     static std::vector<std::string_view> runPieces(std::string_view text);
-    // Writes a text operation down, or joins it to the run of ideographs before it.
-    void record(std::string_view words, const WebDrawingList::Rect& box, const Font& font, litehtml::web_color color);
+    // A piece of a run as it is drawn: its text, and its left and right edges from where the run
+    // starts, in WebDrawingList::kLeadUnits of a point.
+    struct DrawnPiece {
+        std::string_view text;
+        int64_t left = 0;
+        int64_t right = 0;
+    };
+    // A run of text in pieces an operation holds and spans (WebPageLimits::kMostRunWidth), cut between
+    // clusters of glyphs (a cluster wider than that is a piece alone), each where it lies in the run
+    // drawn whole.
+    static std::vector<DrawnPiece> drawnPieces(Face& face, std::string_view text);
+    // Writes a text operation down, its text `lead` past the box's left edge (WebDrawingList::Operation),
+    // or joins it to the run of ideographs before it.
+    void record(std::string_view words, const WebDrawingList::Rect& box, uint16_t lead, const Font& font,
+                litehtml::web_color color);
     // Notes a picture or style sheet the page names.
     void name(WebPageAnswer::ResourceKind kind, const std::string& url);
     // The size of a picture that has arrived. Before it has, a size standing in for it when the box

@@ -49,6 +49,8 @@ struct WebDrawingList {
     static constexpr uint32_t kNoPicture = UINT32_MAX;
     // Clip::detail
     enum ClipBounds : uint8_t { Across = 1, Down = 2 };
+    // Operation::lead: a point in the text library's own units, in which glyphs are placed.
+    static constexpr uint16_t kLeadUnits = 1024;
 
     struct Operation {
         Kind kind = Kind::Text;
@@ -65,6 +67,9 @@ struct WebDrawingList {
         // Text: its run in texts.
         uint32_t text = 0;
         uint32_t textLength = 0;
+        // Text: how far past the box's left edge its text starts, in kLeadUnits of a point: a piece of
+        // a longer run starts where it lies in the run, between whole points.
+        uint16_t lead = 0;
         bool operator==(const Operation&) const = default;
     };
     struct Side {

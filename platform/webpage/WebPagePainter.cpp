@@ -181,7 +181,8 @@ void WebPagePainter::draw(Painting& p, size_t index) {
             if (layout->lines().empty()) break;
             // On the line's baseline, which the layout puts the font's descent above the box's bottom.
             const CGFloat baseline = CGRectGetMaxY(box) - entry.descent;
-            context.drawTextLayout(*layout, CGPointMake(box.origin.x, baseline - layout->lines().front().origin.y));
+            const CGFloat lead = static_cast<CGFloat>(op.lead) / List::kLeadUnits;
+            context.drawTextLayout(*layout, CGPointMake(box.origin.x + lead, baseline - layout->lines().front().origin.y));
             if (entry.decoration == 0) break;
             const CGFloat thickness = std::max<CGFloat>(1, entry.points / 14.0);
             context.setFillColor(ink);

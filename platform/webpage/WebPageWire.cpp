@@ -27,6 +27,10 @@ bool isLength(double value) { return value >= 0 && value <= WebPageLimits::kMost
 class Writer {
 public:
     void u8(uint8_t value) { out_ += static_cast<char>(value); }
+    void u16(uint16_t value) {
+        u8(static_cast<uint8_t>(value & 0xFF));
+        u8(static_cast<uint8_t>(value >> 8));
+    }
     void u32(uint32_t value) {
         for (int i = 0; i < 4; ++i) out_ += static_cast<char>(value >> (8 * i) & 0xFF);
     }
@@ -86,6 +90,10 @@ public:
     uint8_t u8() {
         if (!take(1)) return 0;
         return static_cast<uint8_t>(at_[-1]);
+    }
+    uint16_t u16() {
+        const uint8_t low = u8();
+        return static_cast<uint16_t>(low | u8() << 8);
     }
     uint32_t u32() {
         if (!take(4)) return 0;
@@ -195,7 +203,7 @@ constexpr size_t kFontBytes = 4 * 4;   // besides its name
 constexpr size_t kBackgroundBytes = 32 + 4 + 16 + 16 + 1 + 1;
 constexpr size_t kBordersBytes = 32 + 4 * (4 + 1 + 4);
 constexpr size_t kCornersBytes = 32;
-constexpr size_t kOperationBytes = 1 + 1 + 4 + 16 + 4 + 4 + 4;
+constexpr size_t kOperationBytes = 1 + 1 + 2 + 4 + 16 + 4 + 4 + 4;
 
 size_t textBytes(std::string_view text) { return kCountBytes + text.size(); }
 
@@ -227,7 +235,8 @@ bool isKnown(const List::Borders& borders) {
 bool liesWithin(const List::Operation& op, const List& list) {
     switch (op.kind) {
         case List::Kind::Text:
-            return op.index < list.fonts.size() && op.text <= list.texts.size() && op.textLength <= list.texts.size() - op.text;
+            return op.index < list.fonts.size() && op.text <= list.texts.size() && op.textLength <= list.texts.size() - op.text &&
+                   op.lead < List::kLeadUnits;
         case List::Kind::Background: return op.index < list.backgrounds.size();
         case List::Kind::Borders: return op.index < list.borders.size();
         case List::Kind::ListMarker:
@@ -242,6 +251,7 @@ bool liesWithin(const List::Operation& op, const List& list) {
 void writeOperation(Writer& w, const List::Operation& op) {
     w.u8(static_cast<uint8_t>(op.kind));
     w.u8(op.detail);
+    w.u16(op.lead);
     w.u32(op.index);
     w.rect(op.box);
     w.color(op.color);
@@ -255,6 +265,7 @@ List::Operation readOperation(Reader& r, const List& list) {
     List::Operation op;
     op.kind = r.kind<List::Kind>(static_cast<uint8_t>(List::Kind::Text), static_cast<uint8_t>(List::Kind::EndClip));
     op.detail = r.u8();
+    op.lead = r.u16();
     op.index = r.u32();
     op.box = r.rect();
     op.color = r.color();

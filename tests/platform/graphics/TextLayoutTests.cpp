@@ -441,6 +441,40 @@ TEST(TextLayout, SharedLayoutsAreKeptPerThreadAndOnlyTheRecentOnes) {
     EXPECT_NE(again, here);
 }
 
+// The sanitizers' allocator counts what the process holds. Absent from a build without them.
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+
+// Glyphs drawn large are filled from their outlines, so that drawing them keeps nothing of their size:
+// a page's worth of different ideographs at 480 points, at two pixels a point (as images kept by the
+// drawing library, most of a megabyte each), leaves the process holding little more than before,
+// each of them drawn in its colour.
+TEST(TextLayout, LargeGlyphsDrawnKeepNoImagesOfTheirSize) {
+    if (!__sanitizer_get_current_allocated_bytes) GTEST_SKIP() << "needs the sanitizers' allocator";
+    NSTextAttributes attributes = withFont("PingFangSC-Regular", 480);
+    attributes.foregroundColor = UIColor::colorWithRed(1, 0, 0, 1);
+    CGContext context(CGSizeMake(480, 560), false, 2);
+    const auto ideograph = [](char32_t c) {
+        return std::string{static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
+                           static_cast<char>(0x80 | (c & 0x3F))};
+    };
+    // The face loaded, and what the drawing library sets up once.
+    context.drawTextLayout(TextLayout(NSAttributedString(ideograph(0x4E00), attributes)), CGPointZero);
+    const size_t before = __sanitizer_get_current_allocated_bytes();
+    size_t drawnInRed = 0;
+    for (char32_t c = 0x4E01; c <= 0x4E60; ++c) {
+        context.clearRect(CGRectMake(0, 0, 480, 560));
+        context.drawTextLayout(TextLayout(NSAttributedString(ideograph(c), attributes)), CGPointZero);
+        const NSData pixels = context.bgraPixels();
+        bool red = false;
+        for (size_t y = 0; y < context.pixelHeight() && !red; y += 3)
+            for (size_t x = 0; x < context.pixelWidth() && !red; x += 3)
+                red = near(pixelAt(pixels, context.pixelWidth(), x, y), {255, 0, 0, 255}, 0);
+        drawnInRed += red;
+    }
+    EXPECT_LT(__sanitizer_get_current_allocated_bytes() - before, 4u << 20);
+    EXPECT_EQ(drawnInRed, 96u);
+}
+
 TEST(StringDrawing, SizesAreTheLayoutsSizes) {
     const auto font = UIFont::fontWithName("PingFangSC-Light", 14);
     const CGSize single = sizeWithFont("OK", font);

@@ -702,6 +702,7 @@ TEST_F(WebPageEngineTest, LongRunsOfTextAreDrawnInBoundedPiecesWhereTheWholeWoul
             const std::string_view run = list.textOf(op);
             const auto characters = std::count_if(run.begin(), run.end(), [](char c) { return (c & 0xC0) != 0x80; });
             EXPECT_LE(characters, 256) << "run " << runs;
+            EXPECT_LE(op.box.width, WebPageLimits::kMostRunWidth) << "run " << runs;
             EXPECT_NE(run.substr(0, 2), "\xCC\x81") << "a mark apart from its letter, run " << runs;
             drawn += run;
             ++runs;
@@ -723,6 +724,90 @@ TEST_F(WebPageEngineTest, LongRunsOfTextAreDrawnInBoundedPiecesWhereTheWholeWoul
             }
             EXPECT_EQ(x, area.area.x + area.area.width);
         }
+    }
+}
+
+// The drawing list as it would be with each of `runs` (the page's runs of text, in the order they are
+// drawn) one operation: its pieces, which follow one another in the list, put together again.
+WebDrawingList drawnInOneGo(const WebDrawingList& list, const std::vector<std::string>& runs) {
+    WebDrawingList whole = list;
+    whole.operations.clear();
+    size_t run = 0;
+    for (size_t i = 0; i < list.operations.size(); ++i) {
+        WebDrawingList::Operation op = list.operations[i];
+        if (op.kind == WebDrawingList::Kind::Text && run < runs.size()) {
+            std::string text(list.textOf(op));
+            for (size_t next = i + 1; text != runs[run] && next < list.operations.size(); ++next) {
+                const auto& piece = list.operations[next];
+                if (piece.kind != WebDrawingList::Kind::Text || piece.text != op.text + op.textLength) break;
+                text += list.textOf(piece);
+                op.box.width = piece.box.x + piece.box.width - op.box.x;
+                op.textLength += piece.textLength;
+                i = next;
+            }
+            EXPECT_EQ(text, runs[run]) << "the pieces of run " << run << " follow one another";
+            ++run;
+        }
+        whole.operations.push_back(op);
+    }
+    EXPECT_EQ(run, runs.size()) << "every run drawn";
+    return whole;
+}
+
+TEST_F(WebPageEngineTest, WideRunsAreDrawnInPiecesAsTheyAreInOneGo) {
+    // Each piece of a run wider than an operation spans lies where its glyphs lie in the run drawn
+    // whole (between whole points, in the text library's own units), so the app's tiles are the
+    // same, pixel for pixel, whichever it draws; a tile draws only the pieces it shows.
+    struct Case {
+        const char* name;
+        std::string page;
+        std::vector<std::string> runs;   // as one operation each they would be drawn
+    };
+    const std::string big = "<body style='margin: 0; white-space: nowrap; font-size: ";
+    const std::vector<Case> cases = {
+        {"ideographs at 480 points", big + "480px'>\u4e00\u4e8c\u4e09\u56db\u4e94\u516d", {"一二三四五六"}},
+        {"Latin words at 400 points", big + "400px'>minimum<br>summit<br>unison", {"minimum", "summit", "unison"}},
+        // Letters and a mark that joins the one before it, a sign from another face, then ideographs
+        // and a word after them on the same line.
+        {"a mixed run at 300 points", big + "300px'>cre\xCC\x80me\xE2\x9C\x93\xE2\x84\x96\xE5\xA5\xBD\xE7\x9A\x84minimum",
+         {"cre\xCC\x80me\xE2\x9C\x93\xE2\x84\x96", "\xE5\xA5\xBD\xE7\x9A\x84", "minimum"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto answer = std::make_shared<const WebPageAnswer>(layOut(c.page)->answer());
+        const WebDrawingList& list = answer->drawing;
+        int32_t right = 0;
+        size_t texts = 0;
+        for (const auto& op : list.operations) {
+            if (op.kind != WebDrawingList::Kind::Text) continue;
+            EXPECT_LE(op.box.width, WebPageLimits::kMostRunWidth) << list.textOf(op);
+            right = std::max(right, op.box.x + op.box.width);
+            ++texts;
+        }
+        const auto whole = std::make_shared<const WebDrawingList>(drawnInOneGo(list, c.runs));
+        EXPECT_GT(texts, c.runs.size()) << "the runs are drawn in pieces";
+
+        // Tiles of the app's size at twice a point, over all the runs.
+        const auto none = [](const std::string&, CGSize, CGRect) { return std::shared_ptr<UIImage>(); };
+        WebPagePainter pieces(std::shared_ptr<const WebDrawingList>(answer, &list), none);
+        WebPagePainter inOneGo(whole, none);
+        size_t inked = 0;
+        for (CGFloat top = 0; top < answer->height; top += 256) {
+            for (CGFloat left = 0; left < right; left += 320) {
+                const CGRect tile = CGRectMake(left, top, 320, 256);
+                const auto paint = [&](WebPagePainter& painter) {
+                    CGContext context(tile.size, false, 2);
+                    context.translateCTM(-left, -top);
+                    painter.paint(context, tile);
+                    return std::pair(context.bgraPixels(), inkBounds(context).has_value());
+                };
+                const auto drawn = paint(pieces);
+                const auto expected = paint(inOneGo);
+                inked += expected.second;
+                EXPECT_TRUE(drawn.first == expected.first) << "the tile at " << left << ", " << top;
+            }
+        }
+        EXPECT_GT(inked, 4u);
     }
 }
 

@@ -49,6 +49,7 @@ WebPageAnswer fullAnswer() {
         {Kind::Text, 0, 1, {40, 0, 40, 20}, {0, 0, 238, 255}, 11, 6},
         {Kind::EndClip, 0, 0, {}, {}, 0, 0},
     };
+    list.operations[7].lead = 517;   // a piece of a run, starting between whole points
     return answer;
 }
 
@@ -128,6 +129,7 @@ TEST(WebPageWireTest, AnAnswerWhoseValuesAreNotOnesTheAppDrawsIsRefused) {
         {"text in a face that is not there", [](WebPageAnswer& a) { a.drawing.operations[6].index = 2; }},
         {"text past the list's text", [](WebPageAnswer& a) { a.drawing.operations[7].textLength = 1000; }},
         {"text starting past the list's text", [](WebPageAnswer& a) { a.drawing.operations[7].text = UINT32_MAX; }},
+        {"text starting a whole point past its box", [](WebPageAnswer& a) { a.drawing.operations[7].lead = WebDrawingList::kLeadUnits; }},
         {"a background that is not there", [](WebPageAnswer& a) { a.drawing.operations[2].index = 5; }},
         {"a background's picture that is not there", [](WebPageAnswer& a) { a.drawing.backgrounds[0].picture = 1; }},
         {"borders that are not there", [](WebPageAnswer& a) { a.drawing.operations[3].index = 1; }},
