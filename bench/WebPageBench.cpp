@@ -19,11 +19,14 @@
 // also written indented, a block tag a line), which are to be shown whole, ten times each; those
 // with pictures served as a shop's server serves them, arriving 30-100 ms apart: 30-90 KB of text
 // with 40-200 pictures sized and unsized, pictures beside their specifics, a grid of 60
-// thumbnails, eight phone photos a screen wide; hostile pages (tables nested or spanning without
+// thumbnails, eight phone photos a screen wide, and scrolled to their end and back: 200 unsized
+// pictures, twenty phone photos, and twenty whose second requests are answered 503; hostile pages (tables nested or spanning without
 // end, a quarter of a million words, thousands of inline elements, line breaks, fonts, floats,
 // ::before words and sibling-walking pseudo-classes, selectors that take a layout engine without
 // end, stacked rounded translucent boxes, text that never breaks, lines of large glyphs no two alike
-// scrolled through to their end, pictures stretched far past their size); and every page of the
+// scrolled through to their end, pictures stretched far past their size, pictures whose decoders take
+// memory of their own: a 12 MP progressive 4:4:4 photo, two 4096-pixel-square progressive CMYK ones,
+// a 4096-pixel-square interlaced PNG, and thirty pictures of 4 MB); and every page of the
 // web-page fuzz corpus. Then five photo descriptions alive at once, as five goods screens pushed one
 // over another (target: the app 128 MB above where it started). The engine rows time the page
 // process's own work on a page, in this process.
@@ -79,6 +82,7 @@
 #include "platform/uikit/WebPageView.h"
 #include "platform/uikit/WebViewBudget.h"
 #include "platform/webcontent/WebPageEngine.h"
+#include "tests/support/TestPictures.h"
 #include "tests/support/WebDescriptions.h"
 #include "tools/service_stand_in/ServiceStandIn.h"
 
@@ -249,6 +253,20 @@ std::map<std::string, std::vector<std::string>> makePictures() {
     pictures["square"].push_back(pngPicture(1000, 1000, 500));
     pictures["wide"].push_back(pngPicture(16384, 1024, 501));
     pictures["large"].push_back(pngPicture(2000, 2000, 502));
+    // Pictures whose decoders take memory of their own well past what they make: a phone photo
+    // exported progressive without chroma subsampling (12 million pixels), the largest pictures a
+    // page may hold in inks, progressive, and interlaced.
+    const auto bytes = [](const NSData& data) { return std::string(data.begin(), data.end()); };
+    using TestPictures::Kind;
+    pictures["prog444"].push_back(bytes(TestPictures::picture(Kind::ProgressiveFullColour, 4032, 3024, 600, 92)));
+    for (uint32_t i = 0; i < 2; ++i) pictures["cmyk"].push_back(bytes(TestPictures::picture(Kind::ProgressiveInks, 4096, 4096, 610 + i, 90)));
+    pictures["ipng"].push_back(bytes(TestPictures::picture(Kind::InterlacedPNG, 4096, 4096, 620, 0, false)));
+    // Pictures of about 4 MB: grain all over, as a PNG of a photo is.
+    for (uint32_t i = 0; i < 4; ++i) {
+        cairo_surface_t* surface = picturePixels(1160, 1160, 700 + i, 80);
+        pictures["big"].push_back(bytes(ImageCodec::encodePNG(surface)));
+        cairo_surface_destroy(surface);
+    }
     return pictures;
 }
 
@@ -257,7 +275,8 @@ std::map<std::string, std::vector<std::string>> makePictures() {
 // What the server serves: each row's page, at /ROW/RUN/page.html (a new address each run, so that no
 // cache answers it), and the pictures it names relative to it, at /ROW/RUN/KIND/N.EXT. The pictures
 // of a row that spaces them arrive 30-100 ms apart, in the order they are asked for, from the first
-// one asked for in the run.
+// one asked for in the run. The kind "flaky" serves the photos, each address's second request
+// answered 503, as a phone's network drops one request now and then.
 struct Content {
     std::vector<std::string> pages;
     std::vector<bool> spaced;
@@ -306,6 +325,7 @@ private:
         standIn.setKeepsRequests(false);
         std::mutex mutex;
         std::map<std::string, Arrivals> arrivals;   // by row and run
+        std::map<std::string, int> asked;           // flaky pictures' requests, by address
         const auto now = [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
         standIn.setFallback([&](const StandInRequest& request) -> StandInReply {
             std::vector<std::string> parts;
@@ -316,8 +336,13 @@ private:
             const size_t row = std::strtoul(parts[0].c_str(), nullptr, 10);
             if (row >= content.pages.size()) return StandInReply::status(404);
             if (parts.size() == 3 && parts[2] == "page.html") return StandInReply::text(content.pages[row], "text/html; charset=utf-8");
-            const auto kind = content.pictures.find(parts[2]);
+            const bool flaky = parts[2] == "flaky";
+            const auto kind = content.pictures.find(flaky ? "photo" : parts[2]);
             if (parts.size() != 4 || kind == content.pictures.end()) return StandInReply::status(404);
+            if (flaky) {
+                const std::lock_guard lock(mutex);
+                if (++asked[request.path] == 2) return StandInReply::status(503);
+            }
             const size_t index = std::strtoul(parts[3].c_str(), nullptr, 10) % kind->second.size();
             const bool png = parts[3].find(".png") != std::string::npos;
             StandInReply reply = StandInReply::bytes(kind->second[index], png ? "image/png" : "image/jpeg");
@@ -600,7 +625,17 @@ Shown show(size_t row, MainThread& main, std::shared_ptr<UIWebView>& webView, bo
                          view->tilesUnderWay(), view->tilesHeld(), (unsigned long long)view->tilesDrawn(), (unsigned long long)view->slicesDrawn(),
                          view->needsDisplay(), layout->resourceLoadsPending(), DispatchQueue::backgroundWorkCount(), layout->isAsking());
         if (everyScreen) {
-            for (CGFloat y = kScreenHeight; y < view->bounds().size.height; y += kScreenHeight) {
+            // To its end a screen at a time, and back to its top: what was let go on the way down is
+            // made again on the way up.
+            CGFloat y = 0;
+            for (; y + kScreenHeight < view->bounds().size.height; ) {
+                y += kScreenHeight;
+                scrollTo(y);
+                settle();
+                check();
+            }
+            while (y > 0) {
+                y = std::max<CGFloat>(0, y - kScreenHeight);
                 scrollTo(y);
                 settle();
                 check();
@@ -869,6 +904,25 @@ std::vector<Row> rows() {
     served("pictures_beside_specifics_8", Descriptions::inLayoutTables(kNoWidth, 1, Descriptions::chineseParagraphs(2 * 1024) + Descriptions::picturesBesideSpecifics(8, "product/#.jpg") + Descriptions::chineseParagraphs(6 * 1024)));
     served("thumbnails_60_grid", Descriptions::chineseParagraphs(1024) + Descriptions::thumbnailGrid(60, 4, "thumb/#.jpg"));
     served(kPhotoRow, Descriptions::photoDescription(8, "photo/#.jpg"));
+    // Scrolled to their end and back, every picture drawn on the way, and drawn again.
+    const auto scrolled = [&](bool whole, const std::string& name, const std::string& page, bool spaced) {
+        all.push_back({whole, name, page, spaced, true});
+    };
+    scrolled(true, "scrolled_served_30k_200_unsized", Descriptions::withPictures(30 * 1024, 200, kDescriptionPictures, Sizing::Unsized), true);
+    scrolled(true, "scrolled_served_photos_20", Descriptions::photoDescription(20, "photo/#.jpg"), true);
+    scrolled(true, "scrolled_served_photos_20_each_reload_503", Descriptions::photoDescription(20, "flaky/#.jpg"), true);
+    // Pictures whose decoders take memory of their own, and pictures many and large.
+    scrolled(false, "photo_12mp_progressive_444_a_screen_wide", "<p>x</p><img src=\"prog444/0.jpg\" width=\"100%\"><p>x</p>", false);
+    all.push_back({false, "photo_12mp_progressive_444_in_100px", "<img src=\"prog444/0.jpg\" width=\"100\" height=\"100\">"});
+    all.push_back({false, "cmyk_4096_progressive_twice", "<img src=\"cmyk/0.jpg\" width=\"100\" height=\"100\"><img src=\"cmyk/1.jpg\" width=\"100\" height=\"100\">"});
+    std::string backgrounds;
+    for (int i = 1; i <= 64; ++i)
+        backgrounds += "<div style=\"height:70px;background:url(prog444/0.jpg);background-size:" + std::to_string(i) + "px\"></div>";
+    scrolled(false, "photo_12mp_progressive_as_64_backgrounds_1_to_64px", backgrounds, false);
+    scrolled(false, "interlaced_png_4096_a_screen_wide", "<img src=\"ipng/0.png\" width=\"100%\">", false);
+    std::string large;
+    for (int i = 0; i < 30; ++i) large += "<p><img src=\"big/" + std::to_string(i) + ".png\" width=\"100%\"></p>";
+    scrolled(false, "pictures_30_of_4mb", large, false);
     // Every page the fuzzer has kept.
     if (DIR* corpus = opendir(PLUMORA_WEB_PAGE_CORPUS)) {
         std::vector<std::string> names;

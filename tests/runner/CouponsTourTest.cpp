@@ -68,7 +68,7 @@ TEST_F(CouponsRoadTourTest, ATakenCouponReadsAsTakenAndABoughtOneJoinsMyCouponsO
     EXPECT_GT(count(*mine, CGRectMake(20, 198, 60, 60), brown), 1000);
 
     // The sold voucher is among my coupons once it is paid for, and not before: its red ticket picture
-    // takes the second row, where the clothes coupon's blue shirt was.
+    // takes the second row, where the food court's voucher was.
     const auto paid = shot("coupons-road-08-paid-my-coupons");
     ASSERT_NE(paid, nullptr);
     const CGRect secondPicture = CGRectMake(20, 348, 60, 60);

@@ -113,14 +113,14 @@ protected:
 TEST_F(DemoCouponsTest, AnOnlineCouponTakenIsTheMembersAndOfferedAtACheckoutItFits) {
     const std::string bag = "1001_1001-BEIGE_1";
     EXPECT_EQ(myOnline("valid"), (std::vector<std::string>{"潮流服饰 20", "潮流服饰 9.5"}));
-    EXPECT_EQ(counts(), "0 1 2");
+    EXPECT_EQ(counts(), "1 1 2");
     EXPECT_EQ(offered(bag), (std::vector<std::vector<std::string>>{{}}));
 
     ASSERT_TRUE(takeOnline("301", "9002"));
     ASSERT_TRUE(takeOnline("301", "9001"));
     EXPECT_EQ(myOnline("valid"), (std::vector<std::string>{"潮流服饰 20", "潮流服饰 9.5", "帆布工坊 10", "帆布工坊 20"}));
     EXPECT_EQ(myOnline("used"), std::vector<std::string>{}) << "a coupon taken is not used yet";
-    EXPECT_EQ(counts(), "0 1 4");
+    EXPECT_EQ(counts(), "1 1 4");
     EXPECT_EQ(request("merchant", "merchant_id=301&page_index=0&keyword=")["coupons"][1]["getstatus"].stringValue(), "hasget");
 
     // The bag (¥129) reaches the ¥10 coupon's ¥99, not the ¥20 coupon's ¥199.
@@ -149,14 +149,14 @@ TEST_F(DemoCouponsTest, AStoreCouponTakenIsTheMembersAndNotBefore) {
         for (const Value& coupon : list.allValues()) ids.push_back(coupon["cpid"].integerValue());
         return ids;
     };
-    EXPECT_EQ(mine("offline"), (std::vector<NSInteger>{}));
-    EXPECT_EQ(expiring(), (std::vector<NSInteger>{}));
-    EXPECT_EQ(counts(), "0 1 2");
+    EXPECT_EQ(mine("offline"), (std::vector<NSInteger>{506}));
+    EXPECT_EQ(expiring(), (std::vector<NSInteger>{506}));
+    EXPECT_EQ(counts(), "1 1 2");
 
     EXPECT_EQ(request("coupon/receive_coupon_v2", "cp_id=101&source=offline")["code"].integerValue(), 200);
-    EXPECT_EQ(mine("offline"), (std::vector<NSInteger>{501}));
-    EXPECT_EQ(expiring(), (std::vector<NSInteger>{501}));
-    EXPECT_EQ(counts(), "1 1 2");
+    EXPECT_EQ(mine("offline"), (std::vector<NSInteger>{501, 506}));
+    EXPECT_EQ(expiring(), (std::vector<NSInteger>{501, 506}));
+    EXPECT_EQ(counts(), "2 1 2");
     EXPECT_EQ(mine("shanghu"), (std::vector<NSInteger>{601})) << "the member's from before";
 }
 
@@ -209,12 +209,12 @@ TEST_F(DemoCouponsTest, VouchersBoughtInQuantityCostAndAreHeldByTheirQuantity) {
     EXPECT_EQ(codes(), std::vector<std::string>{}) << "nothing paid yet";
     pay(two["order_no"].stringValue());
     EXPECT_EQ(codes(), (std::vector<std::string>{"880000502", "880000502-2"}));
-    EXPECT_EQ(counts(), "2 1 2");
+    EXPECT_EQ(counts(), "3 1 2");
     pay(two["order_no"].stringValue());
     EXPECT_EQ(codes().size(), 2u) << "an order is paid once";
     pay(one["order_no"].stringValue());
     EXPECT_EQ(codes(), (std::vector<std::string>{"880000502", "880000502-2", "880000502-3"}));
-    EXPECT_EQ(counts(), "3 1 2");
+    EXPECT_EQ(counts(), "4 1 2");
 }
 
 // Every coupon a list offers to take is the member's once taken, among the member's coupons of its kind:

@@ -506,9 +506,9 @@ TEST_F(DemoServiceTest, ABoughtCouponIsAmongTheMembersCouponsOnceItsOrderIsPaid)
         reply("/v2.1/plumora/order/pay",
               member + "pay_way=2&order_type=" + orderType + "&is_batch=0&order_no=" + order + "&is_hwht=0");
     };
-    ASSERT_EQ(mine("offline"), (std::vector<NSInteger>{}));
+    ASSERT_EQ(mine("offline"), (std::vector<NSInteger>{506}));
     ASSERT_EQ(mine("shanghu"), (std::vector<NSInteger>{601}));
-    EXPECT_EQ(counts(), "0 1");
+    EXPECT_EQ(counts(), "1 1");
     EXPECT_EQ(voucherOnTheTab(), "canget 60");
 
     const Value bought = reply("/v2.1/plumora/coupon/buycoupon", member + "cp_id=102&quantity=1");
@@ -517,12 +517,12 @@ TEST_F(DemoServiceTest, ABoughtCouponIsAmongTheMembersCouponsOnceItsOrderIsPaid)
     EXPECT_EQ(bought["total_pay_amount"].stringValue(), "45.50");
     pay(order, "0");
     pay("CP999", "1");
-    EXPECT_EQ(mine("offline"), (std::vector<NSInteger>{})) << "bought, not paid, or paid as a goods order";
+    EXPECT_EQ(mine("offline"), (std::vector<NSInteger>{506})) << "bought, not paid, or paid as a goods order";
     EXPECT_EQ(voucherOnTheTab(), "canget 60");
 
     pay(order, "1");
-    EXPECT_EQ(mine("offline"), (std::vector<NSInteger>{502}));
-    EXPECT_EQ(counts(), "1 1");
+    EXPECT_EQ(mine("offline"), (std::vector<NSInteger>{502, 506}));
+    EXPECT_EQ(counts(), "2 1");
     EXPECT_EQ(voucherOnTheTab(), "hasget 61");
     EXPECT_EQ(reply("/v2.1/plumora/coupon/coupon_detail_v2", "user_id=20170518&cp_id=502&order_id=" + order +
                                                                 "&cp_code=880000502&coupon_source=offline")["order_id"]
@@ -536,7 +536,7 @@ TEST_F(DemoServiceTest, ABoughtCouponIsAmongTheMembersCouponsOnceItsOrderIsPaid)
     EXPECT_EQ(film["total_pay_amount"].stringValue(), "25.00");
     pay(film["order_no"].stringValue(), "1");
     EXPECT_EQ(mine("shanghu"), (std::vector<NSInteger>{601, 602}));
-    EXPECT_EQ(counts(), "1 2");
+    EXPECT_EQ(counts(), "2 2");
 }
 
 // What the demo has no data for is kept, so that a tour that meets it fails by name.

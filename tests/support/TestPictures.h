@@ -35,12 +35,12 @@ inline const char* nameOf(Kind kind) {
 
 inline bool isJPEG(Kind kind) { return kind < Kind::PlainPNG; }
 
-// The picture's red, green and blue at a pixel.
-inline void pixelAt(uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint32_t seed, uint8_t rgb[3]) {
+// The picture's red, green and blue at a pixel; without grain, light alone, as a drawing's.
+inline void pixelAt(uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint32_t seed, uint8_t rgb[3], bool grainy = true) {
     uint32_t noise = (x * 73856093u) ^ (y * 19349663u) ^ (seed * 83492791u);
     noise ^= noise >> 13;
     noise *= 0x5bd1e995u;
-    const int grain = static_cast<int>(noise >> 28) - 8;
+    const int grain = grainy ? static_cast<int>(noise >> 28) - 8 : 0;
     const uint32_t across = width > 1 ? x * 255 / (width - 1) : 0, down = height > 1 ? y * 255 / (height - 1) : 0;
     const int base[3] = {static_cast<int>((across + seed * 40) % 256), static_cast<int>((down + seed * 90) % 256),
                          static_cast<int>((across + down) / 2)};
@@ -104,7 +104,7 @@ inline void pngWrite(png_structp png, png_bytep bytes, size_t length) {
 
 inline void pngFlush(png_structp) {}
 
-inline NSData png(Kind kind, uint32_t width, uint32_t height, uint32_t seed) {
+inline NSData png(Kind kind, uint32_t width, uint32_t height, uint32_t seed, bool grainy = true) {
     NSData out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -124,7 +124,7 @@ inline NSData png(Kind kind, uint32_t width, uint32_t height, uint32_t seed) {
     uint8_t rgb[3];
     const auto fill = [&](uint32_t y) {
         for (uint32_t x = 0; x < width; ++x) {
-            pixelAt(x, y, width, height, seed, rgb);
+            pixelAt(x, y, width, height, seed, rgb, grainy);
             for (int c = 0; c < 3; ++c) {
                 png_byte* at = &row[(size_t{x} * 3 + c) * channelBytes];
                 at[0] = rgb[c];
@@ -145,8 +145,9 @@ inline NSData png(Kind kind, uint32_t width, uint32_t height, uint32_t seed) {
     return out;
 }
 
-inline NSData picture(Kind kind, uint32_t width, uint32_t height, uint32_t seed = 1, int quality = 90) {
-    return isJPEG(kind) ? jpeg(kind, width, height, seed, quality) : png(kind, width, height, seed);
+// grainy: a photo's grain on the light (a PNG of a photo's grain is many times larger than of a drawing).
+inline NSData picture(Kind kind, uint32_t width, uint32_t height, uint32_t seed = 1, int quality = 90, bool grainy = true) {
+    return isJPEG(kind) ? jpeg(kind, width, height, seed, quality) : png(kind, width, height, seed, grainy);
 }
 
 }  // namespace TestPictures

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -124,6 +125,22 @@ TEST_F(URLCacheTest, AGetAnswerIsStoredAndServedAgainWithoutTheNetwork) {
     EXPECT_EQ(again->body, "goods list");
     EXPECT_EQ(again->response->statusCode(), 200);
     EXPECT_EQ(standIn.requestCount(), 1u);
+}
+
+// A body larger than the cache keeps of one answer (a twentieth of its larger capacity) is not
+// gathered for it as it comes, nor offered: its delegate alone holds it.
+TEST_F(URLCacheTest, AnAnswerLargerThanTheCacheKeepsIsNeitherGatheredNorOffered) {
+    auto cache = installCache(1 << 20, 2 << 20);
+    ASSERT_EQ(cache->largestKept(), (2u << 20) / 20);
+    for (const size_t size : {size_t{100}, cache->largestKept(), cache->largestKept() + 1}) {
+        SCOPED_TRACE(size);
+        const std::string path = "/body" + std::to_string(size);
+        standIn.on(path, [size](const StandInRequest&) { return StandInReply::text(std::string(size, 'x')); });
+        auto loader = load(get(path));
+        const bool offered = std::find(loader->events.begin(), loader->events.end(), "cache?") != loader->events.end();
+        EXPECT_EQ(offered, size <= cache->largestKept());
+        EXPECT_EQ(loader->body.size(), size);
+    }
 }
 
 TEST_F(URLCacheTest, AnAnswerTheDelegateRefusesIsNotStored) {

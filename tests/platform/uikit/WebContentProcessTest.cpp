@@ -304,6 +304,27 @@ TEST_F(WebContentProcessTest, APageThatNeverEndsInOneViewHoldsUpNoOtherView) {
     webView->stopLoading();
 }
 
+// Beside the processes at work one more is kept started: a page asked for while another takes all of
+// its process's time goes to it at once, and no process is started for it.
+TEST_F(WebContentProcessTest, ASpareProcessIsKeptStartedForTheNextPage) {
+    process.setMostProcesses(2);
+    aPageShowsWhole();
+    EXPECT_EQ(process.processesAlive(), 2u) << "the one that showed the page, and a spare";
+    boundByTheProcess([](WebContentProcess::Limits&) {});
+    webView->loadHTMLString(neverEnding(), NSURL::URLWithString("http://127.0.0.1/hostile.html"));
+    ASSERT_TRUE(loop.runUntil([&] { return process.pid() != 0 && DispatchQueue::backgroundWorkCount() > 0; }, 60.0));
+    const uint64_t started = process.processesStarted();
+    auto other = make<UIWebView>(&UIWebView::initWithFrame, CGRectMake(0, 0, 320, 480));
+    auto otherDelegate = std::make_shared<FinishCounter>();
+    other->setDelegate(otherDelegate);
+    other->loadHTMLString("<p>Goods 商品</p>", NSURL::URLWithString("http://127.0.0.1/goods.html"));
+    ASSERT_TRUE(loop.runUntil([&] { return !other->isLoading(); }, 120.0));
+    EXPECT_EQ(otherDelegate->finished, 1);
+    EXPECT_TRUE(webView->isLoading()) << "the first page is still being laid out";
+    EXPECT_EQ(process.processesStarted(), started) << "the spare was started before it was wanted";
+    webView->stopLoading();
+}
+
 // Programs that stand in for the page process and answer with what is no answer: the answer is
 // refused, the process ended, the page asked once more cut short in a fresh one, and then it fails.
 TEST_F(WebContentProcessTest, AnAnswerThatIsNoAnswerIsRefusedAndThePageFails) {

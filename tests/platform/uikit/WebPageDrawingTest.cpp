@@ -27,6 +27,7 @@
 #include "platform/uikit/WebContentProcess.h"
 #include "platform/uikit/WebPageLayout.h"
 #include "platform/uikit/WebPageView.h"
+#include "platform/uikit/WebViewBudget.h"
 #include "tests/support/ServiceStandIn.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/WebDescriptions.h"
@@ -501,6 +502,35 @@ TEST_F(WebPageDrawingTest, TilesDrawnInSlicesAreTheTilesDrawnInOneGo) {
         EXPECT_TRUE(render() == whole);
         page->setTileSlice({});
     }
+}
+
+// Every band of a page takes its share of the web views' budget before its pixels are made. With
+// room for one, the second band on screen waits, showing the page's background; once room comes it
+// is drawn whole.
+TEST_F(WebPageDrawingTest, EachBandTakesItsShareOfTheBudgetAndWaitsForRoom) {
+    auto& budget = WebViewBudget::shared();
+    const size_t band = 320 * 2 * 256 * 2 * 4;   // a band as wide as the view, at scale 2
+    budget.setLimit(band);
+    show("<body style='margin: 0'><div style='height: 2000px; background: #ff8800'></div></body>");
+    auto* view = const_cast<WebPageView*>(dynamic_cast<const WebPageView*>(pageViewOf(*webView)));
+    ASSERT_NE(view, nullptr);
+    PagePicture waiting = render();
+    ASSERT_TRUE(settle([&] { return view->tilesUnderWay() == 0; }));
+    waiting = render();
+    EXPECT_TRUE(near(waiting.at(100, 100), kOrange)) << waiting.at(100, 100);
+    EXPECT_TRUE(near(waiting.at(100, 300), kPageWhite)) << waiting.at(100, 300);
+    EXPECT_TRUE(view->waitsForRoom());
+    EXPECT_EQ(budget.bytesHeld(WebViewBudget::Use::Tile), band);
+    EXPECT_LE(budget.mostBytesHeld(), band);
+
+    budget.setLimit(WebViewBudget::kDefaultLimit);
+    loop.runUntilIdle();
+    EXPECT_FALSE(view->waitsForRoom());
+    render();
+    ASSERT_TRUE(settle([&] { return view->tilesUnderWay() == 0; }));
+    const PagePicture whole = render();
+    EXPECT_TRUE(near(whole.at(100, 300), kOrange)) << whole.at(100, 300);
+    EXPECT_EQ(budget.bytesHeld(WebViewBudget::Use::Tile), 2 * band);
 }
 
 // A description's pictures arrive one by one. Those whose box the page fixes (width and height given)
