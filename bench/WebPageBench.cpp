@@ -569,6 +569,7 @@ struct Shown {
     bool cut = false;
     bool unsettled = false;      // still under way when its time ran out
     size_t notWhole = 0;         // tiles still under way and pictures the drawing went without, once settled
+    double budgetMostMB = 0;     // the most the web views' budget held meanwhile
 };
 
 // Shows the row's page in a fresh web view in the window, and turns until it has settled with its
@@ -580,6 +581,7 @@ Shown show(size_t row, MainThread& main, std::shared_ptr<UIWebView>& webView, bo
     Shown shown;
     for (const pid_t pid : pageProcesses()) resetPeak(pid);
     resetPeak(0);
+    WebViewBudget::shared().resetMostBytesHeld();
     const double appBefore = statusMB(0, "VmRSS:");
     const double processBefore = pageProcessesMillis();
     const uint64_t requestsBefore = process.requestsSent();
@@ -625,6 +627,9 @@ Shown show(size_t row, MainThread& main, std::shared_ptr<UIWebView>& webView, bo
                          view->tilesUnderWay(), view->tilesHeld(), (unsigned long long)view->tilesDrawn(), (unsigned long long)view->slicesDrawn(),
                          view->needsDisplay(), layout->resourceLoadsPending(), DispatchQueue::backgroundWorkCount(), layout->isAsking());
         if (everyScreen) {
+            // Settled first: the page is as tall as its pictures make it.
+            settle();
+            check();
             // To its end a screen at a time, and back to its top: what was let go on the way down is
             // made again on the way up.
             CGFloat y = 0;
@@ -653,6 +658,7 @@ Shown show(size_t row, MainThread& main, std::shared_ptr<UIWebView>& webView, bo
         }
     }
     shown.settledMs = realMillis() - realStart;
+    shown.budgetMostMB = static_cast<double>(WebViewBudget::shared().mostBytesHeld()) / (1 << 20);
     shown.longestMs = main.longest();
     shown.longestWhat = main.longestWhat();
     shown.mainMs = main.busy();
@@ -755,8 +761,8 @@ Shown showInFreshView(size_t row, bool everyScreen = false) {
     MainThread main(window());
     const Shown shown = show(row, main, webView, everyScreen);
     if (std::getenv("PLUMORA_BENCH_VERBOSE"))
-        std::fprintf(stderr, "row %zu: longest %.2f ms (%s), main %.1f ms in %zu turns, %zu frames, rise %.1f MB, %llu requests, process %.0f ms, settled %.0f ms%s%s, not whole %zu, loads %zu, height %.0f\n",
-                     row, shown.longestMs, shown.longestWhat.c_str(), shown.mainMs, shown.turns, main.frames(), shown.appRiseMB,
+        std::fprintf(stderr, "row %zu: longest %.2f ms (%s), main %.1f ms in %zu turns, %zu frames, rise %.1f MB (budget %.1f MB), %llu requests, process %.0f ms, settled %.0f ms%s%s, not whole %zu, loads %zu, height %.0f\n",
+                     row, shown.longestMs, shown.longestWhat.c_str(), shown.mainMs, shown.turns, main.frames(), shown.appRiseMB, shown.budgetMostMB,
                      static_cast<unsigned long long>(shown.requests), shown.processMs, shown.settledMs, shown.unsettled ? " UNSETTLED" : "",
                      shown.failed ? " FAILED" : "", shown.notWhole, shown.pictures, shown.height);
     webView->removeFromSuperview();

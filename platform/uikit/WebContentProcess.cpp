@@ -175,7 +175,7 @@ struct WebContentProcess::Child {
     std::shared_ptr<Channel> channel;
     std::shared_ptr<Request> current;   // the request it works on
     uint64_t lastPage = 0;              // the page it made last, which it keeps
-    double cpuAtAnswer = 0;             // its CPU time as its last answer came
+    double cpuAtAnswer = 0;             // its CPU time as its request under way was given it
 };
 
 WebContentProcess& WebContentProcess::shared() {
@@ -349,6 +349,9 @@ void WebContentProcess::dispatch() {
             }
         }
         child->current = *waiting;
+        // The request's time is counted from here: what the process did before it (starting up,
+        // its faces loaded while it waited) is no page's.
+        if (const double cpu = cpuSecondsOf(child->pid); cpu >= 0) child->cpuAtAnswer = cpu;
         if (!picture) child->lastPage = child->current->page;
         pictures += picture;
         waiting = waiting_.erase(waiting);

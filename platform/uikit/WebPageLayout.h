@@ -25,7 +25,11 @@ class WebPageResources;
 // meanwhile goes into the next. An answer is drawn once the faces it names are loaded, a few on each
 // turn of the run loop, so that no tile waits for one. The page is ready once the first answer is;
 // each answer after that tells the owner that the page has changed. Its pictures and style sheets
-// load meanwhile (WebPageResources); a picture that arrives is drawn at once.
+// load meanwhile (WebPageResources); a picture that arrives is drawn at once. Pictures the layout
+// waited for are gathered: what arrives within half a second of the last request they made waits
+// for the next, and once the page's requests have spent half its CPU time (as the page processes
+// count it, whichever ran them), the wait doubles at each, up to two seconds. Each request may spend
+// what the page has left of that time.
 //
 // A page whose process was stopped from outside before the page spent its limits (a kill, the
 // real-time limit of a starved machine) is asked again at its full limits, twice at most. A page that

@@ -28,7 +28,9 @@
 // limit. Main thread only.
 class WebViewBudget {
 public:
-    static constexpr size_t kDefaultLimit = 64 * 1024 * 1024;
+    // Past what a page itself takes beside it (its drawing list, its text laid out, the faces and
+    // glyphs it is drawn with, the bitmaps kept for reuse), within the 64 MB a page may grow the app.
+    static constexpr size_t kDefaultLimit = 48 * 1024 * 1024;
 
     enum class Use : uint8_t { Body, Bytes, Bitmap, Tile };
 
@@ -39,8 +41,9 @@ public:
     void setLimit(size_t bytes);
     size_t bytesHeld() const { return bytes_; }
     size_t bytesHeld(Use use) const { return byUse_[static_cast<size_t>(use)]; }
-    // The most held at once since the last reset.
+    // The most held at once since the last reset, and the reset: from what is held now.
     size_t mostBytesHeld() const { return most_; }
+    void resetMostBytesHeld() { most_ = bytes_; }
     size_t itemsHeld() const { return held_.size(); }
     size_t waiting() const { return waiters_.size(); }
 

@@ -53,6 +53,7 @@ WebContentServer::~WebContentServer() {
 int WebContentServer::run() {
     // Without its time limit, a page could hold this process for ever: none is laid out then.
     if (!timerMade_) return 1;
+    warmUp();
     std::string message;
     // A request's time runs from its reading to its answer's writing: a page's markup and sheets may
     // be hundreds of megabytes to read, and on a busy machine writing the answer out takes a good part
@@ -94,6 +95,17 @@ int WebContentServer::run() {
         if (!written) return 0;
     }
     return 0;
+}
+
+void WebContentServer::warmUp() {
+    // The faces and the font machinery every page needs, loaded before the first page asks: the app
+    // keeps a process started beside the ones at work, and a page given to it should find it ready.
+    WebPageRequest page;
+    page.URL = "about:blank";
+    page.html = "<p>Goods 商品 <b>详情</b> <i>¥99.00</i></p>";
+    page.viewportWidth = 320;
+    page.viewportHeight = 480;
+    WebPageEngine(page).answer();
 }
 
 bool WebContentServer::decode(WebPictureRequest request) {

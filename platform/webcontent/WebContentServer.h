@@ -32,6 +32,8 @@ public:
 private:
     bool readMessage(std::string& message);
     bool writeAll(std::string_view bytes);
+    // Lays a small page out, so that its faces are loaded before the first request comes.
+    void warmUp();
     // Decodes the picture and writes it back at the size asked for (or says it does not decode).
     bool decode(WebPictureRequest request);
     // Has the kernel kill the process once it has spent `seconds` more of its CPU time.

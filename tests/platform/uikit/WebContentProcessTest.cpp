@@ -358,9 +358,11 @@ TEST_F(WebContentProcessTest, AnAnswerThatIsNoAnswerIsRefusedAndThePageFails) {
         {"an answer for another page, and more answers than were asked for", WebPageWire::frame(otherPage) + WebPageWire::frame(otherPage), false},
         {"nothing: the process ends at once", "", true},
     };
-    const std::string file = home.path() + "/answer";
+    int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // A file of each case's own: a spare process of the case before may be starting as it is written.
+        const std::string file = home.path() + "/answer-" + std::to_string(n++);
         std::ofstream(file, std::ios::binary) << c.bytes;
         process.setProgram({"/bin/sh", "-c", "cat '" + file + "' >&3; " + (c.ends ? "exit 0" : "exec cat <&3 >/dev/null"), "stand-in"});
         showFailing("<p>x</p>");

@@ -263,7 +263,7 @@ TEST_F(WebPageResourcesTest, APicturesBytesAreTakenAsSentWhateverLengthItsServer
     // of this size being one the cache keeps.
     ASSERT_GE(NSURLCache::sharedURLCache()->largestKept(), bytes.size());
     serve("/again.jpg", bytes, "image/jpeg");
-    budget.resetForTesting();   // the most held counts from here
+    budget.resetMostBytesHeld();
     const size_t before = budget.bytesHeld();
     load(*page, "/again.jpg");
     EXPECT_EQ(budget.mostBytesHeld(), before + 2 * bytes.size());
