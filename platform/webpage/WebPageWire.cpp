@@ -463,6 +463,21 @@ WebPageAnswer fitted(const WebPageAnswer& whole) {
 
 uint32_t WebPageWire::frameLength(const char header[kHeaderBytes]) { return littleEndian32(header); }
 
+// A message framed without its payload, opened where the payload's length stands (`at`, an empty
+// one's): the frame's length and the payload's written for `payload` bytes, and the parts that go
+// before and after them.
+WebPageWire::FrameParts WebPageWire::openedAt(std::string whole, size_t at, size_t payload) {
+    const auto put = [&](size_t offset, uint64_t value) {
+        for (int i = 0; i < 4; ++i) whole[offset + i] = static_cast<char>(value >> (8 * i) & 0xFF);
+    };
+    put(0, whole.size() - kHeaderBytes + payload);
+    put(at, payload);
+    FrameParts parts;
+    parts.before = whole.substr(0, at + 4);
+    parts.after = whole.substr(at + 4);
+    return parts;
+}
+
 std::string WebPageWire::frame(const WebPictureRequest& request) {
     Writer w;
     w.u32(kPictureMark);
@@ -480,12 +495,7 @@ WebPageWire::FrameParts WebPageWire::frameAround(const WebPictureRequest& reques
     std::string whole = frame(without);
     // The bytes come last: their length is the last field before them.
     const size_t at = whole.size() - 4;
-    const auto put = [&](size_t offset, uint64_t value) {
-        for (int i = 0; i < 4; ++i) whole[offset + i] = static_cast<char>(value >> (8 * i) & 0xFF);
-    };
-    put(0, whole.size() - kHeaderBytes + pictureBytes);
-    put(at, pictureBytes);
-    return {std::move(whole), {}};
+    return openedAt(std::move(whole), at, pictureBytes);
 }
 
 bool WebPageWire::isPictureRequest(std::string_view message) {
@@ -567,15 +577,7 @@ WebPageWire::FrameParts WebPageWire::frameAround(const WebPageRequest& request, 
     std::string whole = frame(without);
     // The markup's length comes after the mark, the page, the address and the charset.
     const size_t at = kHeaderBytes + 4 + 8 + 4 + request.URL.size() + 4 + request.encoding.size();
-    const auto put = [&](size_t offset, uint64_t value) {
-        for (int i = 0; i < 4; ++i) whole[offset + i] = static_cast<char>(value >> (8 * i) & 0xFF);
-    };
-    put(0, whole.size() - kHeaderBytes + htmlBytes);
-    put(at, htmlBytes);
-    FrameParts parts;
-    parts.before = whole.substr(0, at + 4);
-    parts.after = whole.substr(at + 4);
-    return parts;
+    return openedAt(std::move(whole), at, htmlBytes);
 }
 
 std::optional<WebPageRequest> WebPageWire::readRequest(std::string_view message) {

@@ -86,4 +86,7 @@ public:
     static constexpr size_t kMostLinkAreas = 262'144;
     static constexpr size_t kMostResources = 4096;
     static constexpr size_t kMostScripts = 4096;
+
+private:
+    static FrameParts openedAt(std::string whole, size_t at, size_t payload);
 };

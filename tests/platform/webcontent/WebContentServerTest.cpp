@@ -63,13 +63,7 @@ public:
 
     // The answer to the request; nothing once the process has gone.
     std::optional<WebPageAnswer> ask(const WebPageRequest& request) {
-        const std::string frame = WebPageWire::frame(request);
-        for (size_t written = 0; written < frame.size();) {
-            const ssize_t wrote = ::send(channel_, frame.data() + written, frame.size() - written, MSG_NOSIGNAL);
-            if (wrote < 0 && errno == EINTR) continue;
-            if (wrote <= 0) return std::nullopt;
-            written += static_cast<size_t>(wrote);
-        }
+        if (!writeAll(WebPageWire::frame(request))) return std::nullopt;
         char header[WebPageWire::kHeaderBytes];
         if (!readExactly(header, sizeof header)) return std::nullopt;
         std::string message(WebPageWire::frameLength(header), '\0');
@@ -83,13 +77,7 @@ public:
         std::string pixels;
     };
     std::optional<Decoded> decode(const WebPictureRequest& request) {
-        const std::string frame = WebPageWire::frame(request);
-        for (size_t written = 0; written < frame.size();) {
-            const ssize_t wrote = ::send(channel_, frame.data() + written, frame.size() - written, MSG_NOSIGNAL);
-            if (wrote < 0 && errno == EINTR) continue;
-            if (wrote <= 0) return std::nullopt;
-            written += static_cast<size_t>(wrote);
-        }
+        if (!writeAll(WebPageWire::frame(request))) return std::nullopt;
         char header[WebPageWire::kHeaderBytes];
         char head[WebPageWire::kBitmapHeadBytes];
         if (!readExactly(header, sizeof header) || !readExactly(head, sizeof head)) return std::nullopt;
@@ -128,6 +116,15 @@ public:
     }
 
 private:
+    bool writeAll(const std::string& frame) {
+        for (size_t written = 0; written < frame.size();) {
+            const ssize_t wrote = ::send(channel_, frame.data() + written, frame.size() - written, MSG_NOSIGNAL);
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote <= 0) return false;
+            written += static_cast<size_t>(wrote);
+        }
+        return true;
+    }
     bool readExactly(char* into, size_t size) {
         while (size > 0) {
             const ssize_t got = ::recv(channel_, into, size, 0);
