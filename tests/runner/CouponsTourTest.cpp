@@ -30,6 +30,10 @@ TEST_F(CouponsTourTest, TheTourVisitsTheCouponTabADetailMyCouponsSearchAndARefun
     ASSERT_NE(nearby, nullptr);
     EXPECT_EQ(count(*nearby, CGRectMake(75, 54, 40, 3), red), 0);
     EXPECT_GT(count(*nearby, CGRectMake(135, 54, 40, 3), red), 20);
+    // The word searched among the member's coupons finds the food court voucher: its red value.
+    const auto search = shot("24-coupon-search");
+    ASSERT_NE(search, nullptr);
+    EXPECT_GT(count(*search, CGRectMake(105, 120, 48, 36), red), 200);
     // The refund's track: its first two pieces red beside the steps.
     const auto refund = shot("26-refund-progress");
     ASSERT_NE(refund, nullptr);

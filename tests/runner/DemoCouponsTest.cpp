@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -384,6 +385,49 @@ TEST_F(DemoCouponsTest, EachListOfTheMembersCouponsHoldsOnlyItsKindAsEachDetailT
     coupons = 0;
     checkEveryList();
     EXPECT_GE(coupons, 10u);
+}
+
+// The coupon search asks the lists with the word typed, encoded once more than the request encodes it:
+// every coupon of every list is found by a word of its title, only lists holding the word answer it,
+// and a word no coupon holds finds nothing.
+TEST_F(DemoCouponsTest, ASearchedWordKeepsOnlyTheCouponsHoldingItInEveryList) {
+    const auto keyword = [](const std::string& word) {
+        return "&keyword=" + KZLibraries::stringURIEncoding(KZLibraries::stringURIEncoding(word).value_or("")).value_or("");
+    };
+    const std::string lists[] = {
+        "my_coupon_list_v2?list_type=all&coupon_source=offline",     "my_coupon_list_v2?list_type=timeouting&coupon_source=offline",
+        "my_coupon_list_v2?list_type=used&coupon_source=offline",    "my_coupon_list_v2?list_type=timeout&coupon_source=offline",
+        "my_coupon_list_v2?list_type=refund&coupon_source=offline",  "my_coupon_list_v2?list_type=all&coupon_source=shanghu",
+        "my_coupon_list_v2?list_type=timeouting&coupon_source=shanghu", "my_coupon_list_v2?list_type=used&coupon_source=shanghu",
+        "my_coupon_list_v2?list_type=timeout&coupon_source=shanghu", "coupon_list_v2?coupon_source=offline&shop_id=M100",
+        "coupon_list_v2?coupon_source=shanghu&shop_id=M100",
+    };
+    const auto titles = [](const Value& reply) {
+        std::vector<std::string> found;
+        for (const Value& coupon : reply["couponlist"].isArray() ? reply["couponlist"].allValues() : std::vector<Value>())
+            found.push_back(coupon["cp_title"].stringValue());
+        return found;
+    };
+    size_t searched = 0;
+    for (const std::string& list : lists) {
+        SCOPED_TRACE(list);
+        const std::string path = "coupon/" + list.substr(0, list.find('?'));
+        const std::string parameters = list.substr(list.find('?') + 1) + "&page_index=0";
+        const std::vector<std::string> whole = titles(request(path, parameters));
+        for (const std::string& title : whole) {
+            // The title's last four characters of three bytes each, as a person types part of a name.
+            const std::string word = title.size() >= 12 ? title.substr(title.size() - 12) : title;
+            const std::vector<std::string> found = titles(request(path, parameters + keyword(word)));
+            std::vector<std::string> holding;
+            std::copy_if(whole.begin(), whole.end(), std::back_inserter(holding),
+                         [&](const std::string& t) { return t.find(word) != std::string::npos; });
+            EXPECT_EQ(found, holding) << word;
+            ++searched;
+        }
+        EXPECT_TRUE(titles(request(path, parameters + keyword("不存在的券"))).empty());
+        EXPECT_EQ(titles(request(path, parameters + keyword(""))), whole);
+    }
+    EXPECT_GE(searched, 15u);
 }
 
 }  // namespace

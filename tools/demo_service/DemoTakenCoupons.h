@@ -94,6 +94,8 @@ private:
         long long quantity = 0;
     };
 
+    // A searched list ("keyword"): only the coupons whose title, use or store holds the word.
+    static void keepFound(const StandInParameters& parameters, nlohmann::ordered_json& reply);
     // With the lock held, each of these.
     void markTaken(nlohmann::ordered_json& value) const;
     // The member's coupon records of a list as the member holds them.
