@@ -101,7 +101,7 @@ const ListScreen kListScreens[] = {
     {"WillInvalidCouponListViewController_iPhone", kBoth},
     {"SearchCouponViewController_iPhone", kBoth, nullptr, nullptr, "/v2.1/",
      [](UIViewController&, UIDriver& driver) {
-         driver.type("咖啡");
+         driver.type("代金");
          driver.pressReturn();
      }},
     {"OrdersViewController_iPhone", kBoth},

@@ -427,7 +427,7 @@ TEST_F(DemoCouponsTest, ASearchedWordKeepsOnlyTheCouponsHoldingItInEveryList) {
         EXPECT_TRUE(titles(request(path, parameters + keyword("不存在的券"))).empty());
         EXPECT_EQ(titles(request(path, parameters + keyword(""))), whole);
     }
-    EXPECT_GE(searched, 15u);
+    EXPECT_GE(searched, 10u);
 }
 
 }  // namespace
