@@ -639,10 +639,12 @@ TEST_F(WebPageDrawingTest, UntilItsNewTileIsWholeABandShowsWhatItShowedBefore) {
     const PagePicture meanwhile = render();
     EXPECT_GT(page->tilesUnderWay(), 0u);
     EXPECT_TRUE(meanwhile == before) << "the bands as they were, heading and all";
-    // Rendered as a window does, each time the view asks to be drawn again.
+    // Rendered as a window does, each time the view asks to be drawn again, until the picture's
+    // bitmap, made in a page process once a tile wants it, has come and been drawn.
     ASSERT_TRUE(settle([&] {
         if (page->needsDisplay()) render();
-        return page->tilesUnderWay() == 0 && !pageLayoutOf(*webView)->isAsking();
+        const WebPageLayout* layout = pageLayoutOf(*webView);
+        return page->tilesUnderWay() == 0 && !layout->isAsking() && layout->resourceLoadsPending() == 0;
     }));
     const PagePicture after = render();
     EXPECT_TRUE(near(after.at(11, 211), kGreen, 6)) << after.at(11, 211);
