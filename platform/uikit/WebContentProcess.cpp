@@ -670,13 +670,15 @@ void WebContentProcess::readAnswers(int fd, pid_t pid, size_t child, uint64_t se
     post({child, serial, nullptr, false, nullptr, secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime), true, status});
 }
 
+// Never destroyed, either of them: a reader whose process ends as the app exits (a spare among
+// them) still posts its last arrival while the statics are being torn down.
 std::mutex& WebContentProcess::arrivalsMutex() {
-    static std::mutex mutex;
+    static std::mutex& mutex = *new std::mutex;
     return mutex;
 }
 
 std::deque<WebContentProcess::Arrival>& WebContentProcess::arrivals() {
-    static std::deque<Arrival> box;
+    static std::deque<Arrival>& box = *new std::deque<Arrival>;
     return box;
 }
 

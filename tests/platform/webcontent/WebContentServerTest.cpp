@@ -181,7 +181,8 @@ TEST(WebContentServerTest, ARequestPastItsOwnCpuLimitOrWhatItsPageHasLeftEndsThe
         // (Ending takes the process some time of its own, its memory given back.)
         const double spent = process.cpuSeconds() - before;
         EXPECT_EQ(process.ended(), SIGKILL);
-        EXPECT_GE(spent, 0.5);
+        // The kernel's CPU clock is read in ticks, so the time seen may fall a tick or two short.
+        EXPECT_GE(spent, 0.45);
         EXPECT_LT(spent, 2) << "stopped at 0.5 s";
     }
 }
