@@ -1,20 +1,14 @@
 #include "tools/demo_service/DemoAddressSearch.h"
 
-#include <algorithm>
-#include <cctype>
 #include <set>
 #include <tuple>
 
+#include "platform/foundation/NSString.h"
 #include "tools/service_stand_in/StandInParameters.h"
 
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 std::string trimmed(const std::string& text) {
     const size_t first = text.find_first_not_of(" \t");
@@ -73,12 +67,12 @@ std::optional<nlohmann::ordered_json> DemoAddressSearch::answer(const std::strin
     const auto search = citySearch(path);
     if (!search) return std::nullopt;
     const auto city = addresses_.find(search->first);
-    const std::string keyword = lowercased(trimmed(search->second));
+    const std::string keyword = NSString::lowercaseString(trimmed(search->second));
     if (city == addresses_.end() || keyword.empty()) return std::nullopt;
     Json matches = Json::array();
     for (const auto& address : city->second) {
         for (const char* key : {"area", "street", "county"}) {
-            if (lowercased(textAt(address, key)).find(keyword) == std::string::npos) continue;
+            if (NSString::lowercaseString(textAt(address, key)).find(keyword) == std::string::npos) continue;
             matches.push_back(address);
             break;
         }

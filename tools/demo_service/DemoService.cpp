@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,6 +11,7 @@
 #include <openssl/evp.h>
 
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/NSString.h"
 #include "tools/demo_service/DemoQRPicture.h"
 #include "tools/demo_service/DemoKeys.h"
 #include "tools/demo_service/DemoTrackingPage.h"
@@ -38,11 +38,6 @@ void putTexts(nlohmann::ordered_json& value, const std::vector<std::pair<std::st
     }
 }
 
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
 std::string json(const nlohmann::ordered_json& value) {
     return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
@@ -53,7 +48,7 @@ StandInReply envelope(int code, const std::string& message) {
 }
 
 std::string contentTypeOf(const std::string& name) {
-    const std::string extension = lowercased(std::filesystem::path(name).extension().string());
+    const std::string extension = NSString::lowercaseString(std::filesystem::path(name).extension().string());
     if (extension == ".png") return "image/png";
     if (extension == ".jpg" || extension == ".jpeg") return "image/jpeg";
     if (extension == ".html" || extension == ".htm") return "text/html; charset=utf-8";
@@ -287,12 +282,12 @@ std::vector<std::string> DemoService::unanswered() const {
 StandInReply DemoService::routeReply(const DemoData::Route& route, const StandInParameters& parameters) const {
     nlohmann::ordered_json reply;
     if (route.completions) {
-        const std::string keyword = lowercased(parameters["keyword"]);
+        const std::string keyword = NSString::lowercaseString(parameters["keyword"]);
         nlohmann::ordered_json matches = nlohmann::ordered_json::array();
         for (const auto& word : route.reply) {
             if (matches.size() >= kMostCompletions) break;
             if (!word.is_object() || !word["word"].is_string()) continue;
-            if (!keyword.empty() && lowercased(word["word"].get<std::string>()).find(keyword) != std::string::npos)
+            if (!keyword.empty() && NSString::lowercaseString(word["word"].get<std::string>()).find(keyword) != std::string::npos)
                 matches.push_back(word);
         }
         reply = {{"code", 200}, {"matches", std::move(matches)}};

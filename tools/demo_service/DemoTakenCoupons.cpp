@@ -1,8 +1,8 @@
 #include "tools/demo_service/DemoTakenCoupons.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "platform/foundation/NSString.h"
 #include "tools/demo_service/DemoCartRecords.h"
 
 namespace {
@@ -37,13 +37,6 @@ std::string describe(const Json& offer) {
     const MoneyAmount least = DemoCartRecords::amountOf(offer.value("min_amount", Json()));
     const std::string value = DemoCartRecords::amountOf(offer.value("key_no", Json())).decimalText();
     return "¥" + value + " off" + (least.isPositive() ? " orders over ¥" + least.decimalText() : std::string());
-}
-
-// Search words match as a person types them, in either case for Latin letters.
-std::string lowercased(std::string value) {
-    std::transform(value.begin(), value.end(), value.begin(),
-                   [](unsigned char c) { return c < 0x80 ? static_cast<char>(std::tolower(c)) : static_cast<char>(c); });
-    return value;
 }
 
 }  // namespace
@@ -223,12 +216,12 @@ void DemoTakenCoupons::applyTo(const std::string& path, const StandInParameters&
 
 void DemoTakenCoupons::keepFound(const StandInParameters& parameters, nlohmann::ordered_json& reply) {
     // The app encodes a searched word once more than the request does, as the service reads it.
-    const std::string word = lowercased(StandInParameters::percentDecode(parameters["keyword"]));
+    const std::string word = NSString::lowercaseString(StandInParameters::percentDecode(parameters["keyword"]));
     if (word.find_first_not_of(" \t") == std::string::npos || !reply.value("couponlist", Json()).is_array()) return;
     Json found = Json::array();
     for (auto& coupon : reply["couponlist"]) {
         for (const char* key : {"cp_title", "amount_detail", "cp_malls_limit"}) {
-            if (lowercased(text(coupon, key)).find(word) == std::string::npos) continue;
+            if (NSString::lowercaseString(text(coupon, key)).find(word) == std::string::npos) continue;
             found.push_back(std::move(coupon));
             break;
         }

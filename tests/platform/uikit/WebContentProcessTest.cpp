@@ -74,6 +74,16 @@ protected:
         ASSERT_TRUE(loop.runUntil([&] { return !webView->isLoading(); }, 120.0));
         EXPECT_EQ(delegate->finished, finished + 1);
     }
+    // A goods page shown in a web view of its own beside the test's: what its delegate heard, once
+    // its load has ended (nothing if it never ends).
+    std::shared_ptr<FinishCounter> showInAnotherView(const std::string& html) {
+        auto other = make<UIWebView>(&UIWebView::initWithFrame, CGRectMake(0, 0, 320, 480));
+        auto heard = std::make_shared<FinishCounter>();
+        other->setDelegate(heard);
+        other->loadHTMLString(html, NSURL::URLWithString("http://127.0.0.1/goods.html"));
+        if (!loop.runUntil([&] { return !other->isLoading(); }, 120.0)) return nullptr;
+        return heard;
+    }
     // A page the page process could not lay out fails its load, and the page before stays shown.
     void showFailing(const std::string& html) {
         const int finished = delegate->finished, failed = delegate->failed;
@@ -293,12 +303,9 @@ TEST_F(WebContentProcessTest, APageThatNeverEndsInOneViewHoldsUpNoOtherView) {
     boundByTheProcess([](WebContentProcess::Limits&) {});
     webView->loadHTMLString(neverEnding(), NSURL::URLWithString("http://127.0.0.1/hostile.html"));
     ASSERT_TRUE(loop.runUntil([&] { return process.processesAlive() > 0 && process.pid() != 0; }, 60.0));
-    auto other = make<UIWebView>(&UIWebView::initWithFrame, CGRectMake(0, 0, 320, 480));
-    auto otherDelegate = std::make_shared<FinishCounter>();
-    other->setDelegate(otherDelegate);
-    other->loadHTMLString("<p style='height: 600px'>Goods 商品</p>", NSURL::URLWithString("http://127.0.0.1/goods.html"));
-    ASSERT_TRUE(loop.runUntil([&] { return !other->isLoading(); }, 120.0));
-    EXPECT_EQ(otherDelegate->finished, 1);
+    const auto other = showInAnotherView("<p style='height: 600px'>Goods 商品</p>");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->finished, 1);
     EXPECT_TRUE(webView->isLoading()) << "the first page is still being laid out";
     EXPECT_GE(process.processesAlive(), 2u);
     webView->stopLoading();
@@ -314,12 +321,9 @@ TEST_F(WebContentProcessTest, ASpareProcessIsKeptStartedForTheNextPage) {
     webView->loadHTMLString(neverEnding(), NSURL::URLWithString("http://127.0.0.1/hostile.html"));
     ASSERT_TRUE(loop.runUntil([&] { return process.pid() != 0 && DispatchQueue::backgroundWorkCount() > 0; }, 60.0));
     const uint64_t started = process.processesStarted();
-    auto other = make<UIWebView>(&UIWebView::initWithFrame, CGRectMake(0, 0, 320, 480));
-    auto otherDelegate = std::make_shared<FinishCounter>();
-    other->setDelegate(otherDelegate);
-    other->loadHTMLString("<p>Goods 商品</p>", NSURL::URLWithString("http://127.0.0.1/goods.html"));
-    ASSERT_TRUE(loop.runUntil([&] { return !other->isLoading(); }, 120.0));
-    EXPECT_EQ(otherDelegate->finished, 1);
+    const auto other = showInAnotherView("<p>Goods 商品</p>");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->finished, 1);
     EXPECT_TRUE(webView->isLoading()) << "the first page is still being laid out";
     EXPECT_EQ(process.processesStarted(), started) << "the spare was started before it was wanted";
     webView->stopLoading();
