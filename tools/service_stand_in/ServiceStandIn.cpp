@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <zlib.h>
 
@@ -80,9 +81,9 @@ int portOf(const sockaddr_storage& address) {
 }
 
 // httplib does not hand a handler its socket, so the connection is found among the process's open
-// descriptors by its two ports. Shutting it down (rather than closing it) leaves the descriptor to
-// httplib, whose own write then fails and which closes it as usual.
-void shutDownConnection(int localPort, int remotePort) {
+// descriptors by its two ports; -1 when it is not there. While its handler runs, httplib neither
+// closes the descriptor nor reads from it.
+int connectionSocket(int localPort, int remotePort) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
         const std::string name = entry.path().filename().string();
@@ -94,11 +95,24 @@ void shutDownConnection(int localPort, int remotePort) {
         if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) continue;
         length = sizeof peer;
         if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) continue;
-        if (portOf(local) == localPort && portOf(peer) == remotePort) {
-            ::shutdown(fd, SHUT_RDWR);
-            return;
-        }
+        if (portOf(local) == localPort && portOf(peer) == remotePort) return fd;
     }
+    return -1;
+}
+
+// Shutting it down (rather than closing it) leaves the descriptor to httplib, whose own write then
+// fails and which closes it as usual.
+void shutDownConnection(int localPort, int remotePort) {
+    const int fd = connectionSocket(localPort, remotePort);
+    if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+}
+
+// A client that gave up its request (the app cancelled it) has closed its end; an answer held for it
+// is awaited by nobody. A socket not found counts as awaited.
+bool clientStillWaits(int fd) {
+    if (fd < 0) return true;
+    pollfd watched{fd, POLLRDHUP, 0};
+    return ::poll(&watched, 1, 0) == 0;
 }
 
 std::string errorBody(int code, const std::string& message) {
@@ -315,6 +329,7 @@ struct ServiceStandIn::Shared {
     size_t arrivals = 0;
     size_t held = 0;
     std::multiset<double> heldOnClockUntil;   // when each answer held on the manual clock is due
+    std::multiset<int> heldSockets;           // each held answer's connection (-1: not found)
 };
 
 ServiceStandIn::ServiceStandIn() : ServiceStandIn(StandInCrypto::makeKeyPair()) {}
@@ -346,12 +361,13 @@ ServiceStandIn::~ServiceStandIn() {
     liveStandIns().all.erase(this);
 }
 
-size_t ServiceStandIn::heldRepliesEverywhere() {
+size_t ServiceStandIn::awaitedHeldRepliesEverywhere() {
     std::lock_guard live(liveStandIns().mutex);
     size_t held = 0;
     for (const ServiceStandIn* standIn : liveStandIns().all) {
         std::lock_guard lock(standIn->shared_->mutex);
-        held += standIn->shared_->held;
+        const auto& sockets = standIn->shared_->heldSockets;
+        held += static_cast<size_t>(std::count_if(sockets.begin(), sockets.end(), clientStillWaits));
     }
     return held;
 }
@@ -662,30 +678,33 @@ StandInRequest ServiceStandIn::record(const httplib::Request& in) {
     return request;
 }
 
-bool ServiceStandIn::holdRealTime(double seconds) {
+bool ServiceStandIn::holdRealTime(double seconds, int socket) {
     std::unique_lock lock(shared_->mutex);
     if (shared_->stopping) return false;
     if (seconds <= 0) return true;
     ++shared_->held;
+    shared_->heldSockets.insert(socket);
     shared_->changed.notify_all();
     const size_t drops = shared_->drops;
     const bool stopped = shared_->changed.wait_for(lock, std::chrono::duration<double>(seconds),
                                                    [this, drops] { return shared_->stopping || shared_->drops != drops; });
     --shared_->held;
+    shared_->heldSockets.erase(shared_->heldSockets.find(socket));
     shared_->changed.notify_all();
     return !stopped;
 }
 
-bool ServiceStandIn::holdOnClock(double until) {
+bool ServiceStandIn::holdOnClock(double until, int socket) {
     const std::shared_ptr<Clock> clock = Clock::current();
     const auto manual = std::dynamic_pointer_cast<ManualClock>(clock);
-    if (!manual) return holdRealTime(until - clock->now());
+    if (!manual) return holdRealTime(until - clock->now(), socket);
     std::stop_source dropped;
     {
         std::lock_guard lock(shared_->mutex);
         if (shared_->stopping) return false;
         ++shared_->held;
         shared_->heldOnClockUntil.insert(until);
+        shared_->heldSockets.insert(socket);
         dropped = shared_->drop;
     }
     shared_->changed.notify_all();
@@ -696,6 +715,7 @@ bool ServiceStandIn::holdOnClock(double until) {
         std::lock_guard lock(shared_->mutex);
         --shared_->held;
         shared_->heldOnClockUntil.erase(shared_->heldOnClockUntil.find(until));
+        shared_->heldSockets.erase(shared_->heldSockets.find(socket));
     }
     shared_->changed.notify_all();
     return reached;
@@ -714,8 +734,10 @@ void ServiceStandIn::serve(const httplib::Request& in, httplib::Response& out) {
     }
 
     bool answer = true;
-    if (reply.clockDelay() > 0) answer = holdOnClock(request.arrivedAt + reply.clockDelay());
-    if (answer && reply.realTimeDelay() > 0) answer = holdRealTime(reply.realTimeDelay());
+    const bool holds = reply.clockDelay() > 0 || reply.realTimeDelay() > 0;
+    const int socket = holds ? connectionSocket(port_, in.remote_port) : -1;
+    if (reply.clockDelay() > 0) answer = holdOnClock(request.arrivedAt + reply.clockDelay(), socket);
+    if (answer && reply.realTimeDelay() > 0) answer = holdRealTime(reply.realTimeDelay(), socket);
     if (answer && lateness() > 0) {
         std::unique_lock lock(shared_->mutex);
         answer = !shared_->changed.wait_for(lock, std::chrono::duration<double>(lateness()),

@@ -84,9 +84,11 @@ public:
     // Of those held on the manual clock, the ones whose time has come but whose server thread has not
     // woken to send them yet: the answer is on its way, so a test waiting for quiet waits for it.
     size_t dueHeldReplies() const;
-    // The same over every stand-in of the process: what a driver that lets every answer in at once
-    // (below) must not wait for.
-    static size_t heldRepliesEverywhere();
+    // Over every stand-in of the process, the held answers whose client still waits for them (one
+    // that cancelled its request has hung up): what a driver waiting for quiet, or letting every
+    // answer in at once (below), must not wait for.
+    static size_t awaitedHeldRepliesEverywhere();
+    // The same as dueHeldReplies, over every stand-in.
     static size_t dueHeldRepliesEverywhere();
 
     // Two ways of moving answers to the edges of the time a busy machine can give them, for finding
@@ -103,8 +105,9 @@ private:
     StandInRequest record(const httplib::Request& in);
     Handler handlerFor(const std::string& path) const;
     // Both return false when the stand-in stops while they wait.
-    bool holdOnClock(double until);
-    bool holdRealTime(double seconds);
+    // socket: the held answer's connection, or -1 when it was not found.
+    bool holdOnClock(double until, int socket);
+    bool holdRealTime(double seconds, int socket);
 
     StandInCrypto::KeyPair keys_;
     std::string publicKeyHex_;

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <future>
 #include <set>
+#include <string>
+#include <thread>
 
 #include "platform/foundation/Clock.h"
 #include "tests/support/ServiceStandInFixture.h"
@@ -561,6 +563,47 @@ TEST_F(ServiceStandInTest, DroppingHeldRepliesClosesThoseHeldNowAndHoldsLaterOne
     auto res = later.get();
     ASSERT_TRUE(res);
     EXPECT_EQ(res->body, "later");
+}
+
+// A driver waiting for quiet counts the held answers someone still waits for: a client that gave up
+// its request has hung up, and its answer, held still, is nobody's.
+TEST_F(ServiceStandInTest, AHeldAnswerWhoseClientHungUpIsAwaitedByNobody) {
+    standIn.on("clock", [](const StandInRequest&) { return Reply::text("late").delayedOnClock(10.0); });
+    standIn.on("real", [](const StandInRequest&) { return Reply::text("late").delayedRealTime(600.0); });
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(standIn.port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const auto ask = [&](const std::string& path) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        EXPECT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+        const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        EXPECT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+        return fd;
+    };
+    const int givenUpOnClock = ask("/clock");
+    const int givenUpInRealTime = ask("/real");
+    const int waiting = ask("/clock");
+    ASSERT_TRUE(standIn.waitForHeldReplies(3));
+    EXPECT_EQ(ServiceStandIn::awaitedHeldRepliesEverywhere(), 3u);
+
+    close(givenUpOnClock);
+    close(givenUpInRealTime);
+    // The hang-up reaches the server's end on the kernel's own time, a moment later at most.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (ServiceStandIn::awaitedHeldRepliesEverywhere() != 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_EQ(ServiceStandIn::awaitedHeldRepliesEverywhere(), 1u);
+    EXPECT_EQ(standIn.heldReplies(), 3u) << "the answers are held still";
+
+    clock->advance(10.0);
+    std::string answer(256, '\0');
+    const ssize_t got = recv(waiting, answer.data(), answer.size(), 0);
+    close(waiting);
+    ASSERT_GT(got, 0);
+    answer.resize(static_cast<size_t>(got));
+    EXPECT_THAT(answer, ::testing::StartsWith("HTTP/1.1 200"));
+    standIn.dropHeldReplies();
 }
 
 TEST_F(ServiceStandInTest, StopReturnsPromptlyWhileAnswersAreHeld) {

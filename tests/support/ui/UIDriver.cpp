@@ -279,7 +279,7 @@ bool answersAtOnce() {
 }
 
 bool quiet() {
-    return CurlMulti::main().transferCount() <= ServiceStandIn::heldRepliesEverywhere() &&
+    return CurlMulti::main().transferCount() <= ServiceStandIn::awaitedHeldRepliesEverywhere() &&
            ServiceStandIn::dueHeldRepliesEverywhere() == 0 && DispatchQueue::backgroundWorkCount() == 0;
 }
 
