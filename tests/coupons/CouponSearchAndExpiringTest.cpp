@@ -274,8 +274,7 @@ TEST_F(SearchCouponTest, ANewWordOvertakesThePageOnItsWay) {
             for (const Value& coupon : screen->dataSource().allValues()) titles.push_back(coupon["cp_title"].stringValue());
             return titles;
         };
-        // The stand-in still holds the reply of a request the screen cancelled, so the loop may look
-        // quiet before the word's request is out: that is waited for first.
+        // Each word is asked once, and its page (unless held) is in before the test looks.
         const auto enter = [&](const std::string& word, size_t asked) {
             screen->searchTextField()->setText(word);
             screen->textFieldShouldReturn(*screen->searchTextField());

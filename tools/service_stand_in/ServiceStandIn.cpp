@@ -327,9 +327,8 @@ struct ServiceStandIn::Shared {
     bool keepsRequests = true;
     std::vector<StandInRequest> requests;
     size_t arrivals = 0;
-    size_t held = 0;
     std::multiset<double> heldOnClockUntil;   // when each answer held on the manual clock is due
-    std::multiset<int> heldSockets;           // each held answer's connection (-1: not found)
+    std::multiset<int> heldSockets;           // one a held answer: its connection (-1: not found)
 };
 
 ServiceStandIn::ServiceStandIn() : ServiceStandIn(StandInCrypto::makeKeyPair()) {}
@@ -615,13 +614,13 @@ bool ServiceStandIn::waitForRequests(size_t n, double realTimeout) const {
 bool ServiceStandIn::waitForHeldReplies(size_t n, double realTimeout) const {
     std::unique_lock lock(shared_->mutex);
     return shared_->changed.wait_for(lock, std::chrono::duration<double>(realTimeout), [&] {
-        return shared_->held >= n || shared_->stopping;
-    }) && shared_->held >= n;
+        return shared_->heldSockets.size() >= n || shared_->stopping;
+    }) && shared_->heldSockets.size() >= n;
 }
 
 size_t ServiceStandIn::heldReplies() const {
     std::lock_guard lock(shared_->mutex);
-    return shared_->held;
+    return shared_->heldSockets.size();
 }
 
 size_t ServiceStandIn::dueHeldReplies() const {
@@ -682,13 +681,11 @@ bool ServiceStandIn::holdRealTime(double seconds, int socket) {
     std::unique_lock lock(shared_->mutex);
     if (shared_->stopping) return false;
     if (seconds <= 0) return true;
-    ++shared_->held;
     shared_->heldSockets.insert(socket);
     shared_->changed.notify_all();
     const size_t drops = shared_->drops;
     const bool stopped = shared_->changed.wait_for(lock, std::chrono::duration<double>(seconds),
                                                    [this, drops] { return shared_->stopping || shared_->drops != drops; });
-    --shared_->held;
     shared_->heldSockets.erase(shared_->heldSockets.find(socket));
     shared_->changed.notify_all();
     return !stopped;
@@ -702,7 +699,6 @@ bool ServiceStandIn::holdOnClock(double until, int socket) {
     {
         std::lock_guard lock(shared_->mutex);
         if (shared_->stopping) return false;
-        ++shared_->held;
         shared_->heldOnClockUntil.insert(until);
         shared_->heldSockets.insert(socket);
         dropped = shared_->drop;
@@ -713,7 +709,6 @@ bool ServiceStandIn::holdOnClock(double until, int socket) {
     const bool reached = manual->waitUntil(until, dropped.get_token());
     {
         std::lock_guard lock(shared_->mutex);
-        --shared_->held;
         shared_->heldOnClockUntil.erase(shared_->heldOnClockUntil.find(until));
         shared_->heldSockets.erase(shared_->heldSockets.find(socket));
     }
