@@ -142,7 +142,7 @@ void CurlMulti::afterCurl() {
     auto now = CurlTransfer::Clock::now();
     std::vector<CURL*> late;
     for (auto& [easy, running] : running_) {
-        if (running.transfer->deadline() <= now) late.push_back(easy);
+        if (!running.transfer->isHeld() && running.transfer->deadline() <= now) late.push_back(easy);
     }
     for (CURL* easy : late) {
         running_[easy].transfer->timedOut();
@@ -153,22 +153,31 @@ void CurlMulti::afterCurl() {
     }
     armTimer();
     bool paused = false;
-    for (auto& [easy, running] : running_) paused = paused || running.transfer->isPaused();
-    if (paused && !resumeTimeout_) {
-        // Armed now, it falls due after the timeouts of this turn have run: the next turn.
-        resumeTimeout_ = NSRunLoop::mainRunLoop().addRealTimeTimeout(0, [this] {
-            resumeTimeout_.reset();
-            std::vector<CURL*> paused;
-            for (auto& [easy, running] : running_)
-                if (running.transfer->isPaused()) paused.push_back(easy);
-            for (CURL* easy : paused) {
-                // A transfer resumed may end, or its owner remove another, before the next is resumed.
-                if (const auto it = running_.find(easy); it != running_.end()) it->second.transfer->resume();
-            }
-            afterCurl();
-        });
-    }
+    for (auto& [easy, running] : running_) paused = paused || (running.transfer->isPaused() && !running.transfer->isHeld());
+    if (paused) resumeLater();
     tellInSlices(std::move(toTell));
+}
+
+void CurlMulti::resumeLater() {
+    if (resumeTimeout_) return;
+    // Armed now, it falls due after the timeouts of this turn have run: the next turn.
+    resumeTimeout_ = NSRunLoop::mainRunLoop().addRealTimeTimeout(0, [this] {
+        resumeTimeout_.reset();
+        std::vector<CURL*> paused;
+        for (auto& [easy, running] : running_)
+            if (running.transfer->isPaused() && !running.transfer->isHeld()) paused.push_back(easy);
+        for (CURL* easy : paused) {
+            // A transfer resumed may end, or its owner remove another, before the next is resumed.
+            if (const auto it = running_.find(easy); it != running_.end()) it->second.transfer->resume();
+        }
+        afterCurl();
+    });
+}
+
+void CurlMulti::hold(CurlTransfer& transfer, bool held) {
+    transfer.setHeld(held);
+    if (!held && transfer.isPaused() && running_.count(transfer.handle())) resumeLater();
+    armTimer();
 }
 
 void CurlMulti::tellInSlices(std::vector<std::function<void()>> toTell) {
@@ -190,6 +199,7 @@ void CurlMulti::armTimer() {
     std::optional<CurlTransfer::Clock::time_point> due = curlDeadline_;
     if (nextStart_ && (!due || *nextStart_ < *due)) due = nextStart_;
     for (auto& [easy, running] : running_) {
+        if (running.transfer->isHeld()) continue;
         auto deadline = running.transfer->deadline();
         if (!due || deadline < *due) due = deadline;
     }

@@ -27,6 +27,9 @@ public:
     void add(CurlTransfer& transfer, std::function<void()> onEvents);
     // Stops a transfer at once; nothing more is reported for it. Does nothing when it is not running.
     void remove(CurlTransfer& transfer);
+    // Holds a running transfer (it reads nothing until let go), or lets it go: it goes on at the next
+    // turn.
+    void hold(CurlTransfer& transfer, bool held);
     // Transfers started and not yet ended.
     size_t transferCount() const { return running_.size(); }
 
@@ -51,6 +54,8 @@ private:
     // Takes the handle back from curl, or from those waiting to be handed to it.
     void letGo(CURL* easy);
     void armTimer();
+    // Resumes the paused transfers that are not held, on the next turn.
+    void resumeLater();
 
     CURLM* multi_ = nullptr;
     std::optional<uint64_t> timeout_;                               // the loop's real-time timeout

@@ -129,6 +129,13 @@ void CurlTransfer::resume() {
     resuming_ = false;
 }
 
+void CurlTransfer::setHeld(bool held) {
+    if (held_ == held) return;
+    held_ = held;
+    // Its time without progress counts from when it was let go.
+    if (!held) touch();
+}
+
 std::optional<CurlTransfer::Event> CurlTransfer::takeEvent() {
     if (events_.empty()) return std::nullopt;
     Event event = std::move(events_.front());
@@ -208,7 +215,7 @@ size_t CurlTransfer::onBody(char* buffer, size_t size, size_t count, void* self)
     size_t length = size * count;
     // curl reads on while a socket has data, the next transfer's too, all in one call: a page's photos
     // held the turn for tens of milliseconds. The rest waits in curl for the next turn.
-    if (transfer->pausable_ && !transfer->resuming_ && NSRunLoop::mainRunLoop().turnIsLong()) {
+    if (transfer->held_ || (transfer->pausable_ && !transfer->resuming_ && NSRunLoop::mainRunLoop().turnIsLong())) {
         transfer->paused_ = true;
         return CURL_WRITEFUNC_PAUSE;
     }

@@ -62,6 +62,10 @@ public:
     void setPausable() { pausable_ = true; }
     bool isPaused() const { return paused_; }
     void resume();
+    // Held by its owner: it reads nothing more (it pauses at its next piece) until let go, and its
+    // idle time-out does not run meanwhile.
+    void setHeld(bool held);
+    bool isHeld() const { return held_; }
     std::optional<Event> takeEvent();
 
     // The error for a failed curl result, in the URL error domain.
@@ -88,6 +92,7 @@ private:
     bool pausable_ = false;
     bool paused_ = false;
     bool resuming_ = false;
+    bool held_ = false;
     Clock::time_point lastProgress_ = Clock::now();
     Clock::duration idleTimeout_{};
 

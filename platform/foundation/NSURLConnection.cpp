@@ -208,6 +208,21 @@ void NSURLConnection::cancel() {
     stop();
 }
 
+void NSURLConnection::suspend() {
+    if (suspended_ || cancelled_ || ended_) return;
+    suspended_ = true;
+    if (transfer_ && transfer_->handle()) CurlMulti::main().hold(*transfer_, true);
+}
+
+void NSURLConnection::resume() {
+    if (!suspended_) return;
+    suspended_ = false;
+    if (cancelled_ || ended_) return;
+    if (transfer_ && transfer_->handle()) CurlMulti::main().hold(*transfer_, false);
+    // What came before it was held is told on the next turn, as anything that comes.
+    DispatchQueue::main()->async([self = shared_from_this()] { self->deliverEvents(); });
+}
+
 void NSURLConnection::stop() {
     auto self = shared_from_this();   // CurlMulti may hold the last reference
     ended_ = true;
@@ -227,7 +242,7 @@ void NSURLConnection::deliverEvents() {
     // A body of megabytes comes as hundreds of pieces in one turn: once the turn has run long, the
     // rest are delivered on the next.
     bool delivered = false;
-    while (!cancelled_ && !ended_ && transfer_) {
+    while (!cancelled_ && !ended_ && !suspended_ && transfer_) {
         if (delivered && NSRunLoop::mainRunLoop().turnIsLong()) {
             DispatchQueue::main()->async([self] { self->deliverEvents(); });
             break;

@@ -46,6 +46,12 @@ public:
     void start();
     // Stops loading; the delegate hears nothing more and is let go.
     void cancel();
+    // Ours, as a session's task is suspended: the delegate hears nothing more, and the answer is read
+    // no further (its time-out does not run), until resume; what had come meanwhile is told then.
+    // Main thread only.
+    void suspend();
+    void resume();
+    bool isSuspended() const { return suspended_; }
 
     const NSURLRequest& originalRequest() const { return request_; }
 
@@ -97,6 +103,7 @@ private:
     std::atomic<bool> started_ = false;
     bool ended_ = false;
     bool delivering_ = false;
+    bool suspended_ = false;
     // The answer, gathered for the URL cache while it may still be kept there.
     bool answeredFromCache_ = false;
     bool gathering_ = false;

@@ -3,19 +3,20 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <unordered_map>
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NSCachedURLResponse.h"
 #include "platform/foundation/NSHTTPURLResponse.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSURL.h"
 #include "platform/foundation/NSURLCache.h"
 #include "platform/foundation/NSURLConnection.h"
 #include "platform/foundation/NSURLRequest.h"
-#include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/UIWebView.h"
 #include "platform/uikit/WebContentProcess.h"
-#include "platform/uikit/WebSharedBitmaps.h"
 #include "platform/uikit/WebViewBudget.h"
 
 namespace {
@@ -30,13 +31,6 @@ std::string originOf(const std::optional<NSURL>& url) {
     if (scheme != "http" && scheme != "https") return "";
     const int port = url->port().value_or(scheme == "https" ? 443 : 80);
     return scheme + "://" + host + ":" + std::to_string(port);
-}
-
-bool isWebURL(const std::optional<NSURL>& url) {
-    if (!url) return false;
-    std::string scheme = url->scheme();
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
-    return scheme == "http" || scheme == "https";
 }
 
 // A length the page draws in pixels, rounded up: at least one, an unknown one (NaN) as one.
@@ -76,17 +70,24 @@ CGRect placed(CGRect box) {
 // A status another try may mend: the server's trouble, not the picture's.
 bool passes(NSInteger status) { return status >= 500 || status == 408 || status == 429; }
 
-// What a body of `bytes` takes while it comes: itself, and the copy the connection gathers for the
-// URL cache, as far as the cache keeps one answer.
-size_t bodyShare(size_t bytes) { return bytes + std::min<size_t>(bytes, NSURLCache::sharedURLCache()->largestKept()); }
+// The copy the connection gathers of a body of `bytes` for the URL cache, as far as it keeps one.
+size_t cacheCopy(size_t bytes) { return std::min<size_t>(bytes, NSURLCache::sharedURLCache()->largestKept()); }
+
+double now() { return Clock::current()->now(); }
+
+// The pages alive, each told when another's load succeeds. Main thread only.
+std::vector<WebPageResources*>& livePages() {
+    static auto* pages = new std::vector<WebPageResources*>;
+    return *pages;
+}
 
 }  // namespace
 
-// Gathers one resource's answer, up to its byte limit.
+// Gathers one resource's answer, up to the most its owner takes.
 class WebPageResources::Load : public NSURLConnectionDataDelegate, public std::enable_shared_from_this<Load> {
 public:
-    Load(std::weak_ptr<WebPageResources> owner, std::string url, size_t limit)
-        : owner_(std::move(owner)), url_(std::move(url)), limit_(limit) {}
+    Load(std::weak_ptr<WebPageResources> owner, std::string url, size_t most, bool picture)
+        : owner_(std::move(owner)), url_(std::move(url)), most_(most), picture_(picture) {}
 
     void didReceiveResponse(NSURLConnection& connection, const NSHTTPURLResponse& response) override {
         body_.clear();
@@ -94,50 +95,67 @@ public:
         if (!owner) return;
         // Cancelling lets this delegate go: it stays alive until the end of the call.
         const auto keepAlive = shared_from_this();
-        if (!owner->responded(url_, response)) {
+        const std::optional<size_t> most = owner->answered(url_, response);
+        if (!most) {
             connection.cancel();
             return;
         }
+        most_ = *most;
         // Room for the whole body where its length is told: grown as it came, a phone photo's few
         // megabytes were copied again at every doubling, on the main thread.
         const long long expected = response.expectedContentLength();
-        if (expected > 0) body_.reserve(static_cast<size_t>(std::min<long long>(expected, static_cast<long long>(limit_))));
+        if (expected > 0) body_.reserve(static_cast<size_t>(std::min<long long>(expected, static_cast<long long>(most_))));
     }
     void didReceiveData(NSURLConnection& connection, const NSData& data) override {
-        if (body_.size() + data.size() <= limit_) {
-            body_.insert(body_.end(), data.begin(), data.end());
+        auto owner = owner_.lock();
+        if (!owner) return;
+        // Its owner may cancel the load, which lets this delegate go, while it is told.
+        const auto keepAlive = shared_from_this();
+        if (body_.size() + data.size() > most_) {
+            connection.cancel();
+            owner->loadFailed(url_, Event::Type::FailedForGood, true);
             return;
         }
-        const auto keepAlive = shared_from_this();
-        connection.cancel();
-        if (auto owner = owner_.lock()) owner->failed(url_, true);
+        body_.insert(body_.end(), data.begin(), data.end());
+        owner->cameOn(url_);
+    }
+    std::optional<NSCachedURLResponse> willCacheResponse(NSURLConnection&, const NSCachedURLResponse& proposed) override {
+        if (!picture_) return proposed;
+        // The page keeps the bytes itself, within its budget: a copy in the cache's memory would be
+        // the same bytes twice, outside it.
+        return NSCachedURLResponse(proposed.response(), proposed.data(), proposed.userInfo(), NSURLCacheStorageAllowedOnDiskOnly);
     }
     void connectionDidFinishLoading(NSURLConnection&) override {
-        if (auto owner = owner_.lock()) owner->loaded(url_, std::move(body_));
+        if (auto owner = owner_.lock()) owner->arrived(url_, std::move(body_));
     }
     void didFailWithError(NSURLConnection&, const NSError&) override {
-        if (auto owner = owner_.lock()) owner->failed(url_, false);
+        if (auto owner = owner_.lock()) owner->loadFailed(url_, Event::Type::Failed, false);
     }
 
 private:
     std::weak_ptr<WebPageResources> owner_;
     std::string url_;
-    size_t limit_;
+    size_t most_;
+    bool picture_;
     NSData body_;
 };
 
 WebPageResources::WebPageResources(std::string userAgent, std::string pageURL, const WebPageLimits& limits,
                                    Arrived arrived)
     : userAgent_(std::move(userAgent)), pageOrigin_(originOf(NSURL::URLWithString(pageURL))), limits_(limits),
-      arrived_(std::move(arrived)), budgetPage_(WebViewBudget::shared().addPage()) {}
+      arrived_(std::move(arrived)), budgetPage_(WebViewBudget::shared().addPage()) {
+    livePages().push_back(this);
+}
 
 WebPageResources::~WebPageResources() {
+    std::erase(livePages(), this);
     for (auto& [url, entry] : entries_) {
         if (entry.connection) entry.connection->cancel();
         for (const Bitmap& bitmap : entry.bitmaps)
-            if (bitmap.decode) WebContentProcess::shared().cancel(bitmap.decode);
+            if (bitmap.ticket) WebContentProcess::shared().cancel(bitmap.ticket);
     }
     NSRunLoop::mainRunLoop().cancelPreviousPerformRequestsWithTarget(this);
+    // Its shares, the memory the budget holds for it and its wait go with it.
     WebViewBudget::shared().removePage(budgetPage_);
 }
 
@@ -148,13 +166,14 @@ void WebPageResources::load(const std::string& url, Kind kind, CGRect box) {
         return;
     }
     if (entries_.size() >= limits_.resources || kind == Kind::Drawable) return;
-    if (!isWebURL(NSURL::URLWithString(url))) return;
+    const std::string origin = originOf(NSURL::URLWithString(url));
+    if (origin.empty()) return;
     Entry& entry = entries_[url];
     entry.kind = kind;
     entry.order = ++named_;
+    entry.host = origin;
     entry.box = placed(box);
-    // A page's sheets are few and style all of it: they come at once.
-    if (kind == Kind::StyleSheet) return startLoad(url, entry);
+    // Once the turn that named them is over, so that the nearest of all an answer names comes first.
     pumpLater();
 }
 
@@ -168,6 +187,11 @@ const WebPageResources::Entry* WebPageResources::find(const std::string& url, Ki
     return found != entries_.end() && found->second.kind == kind ? &found->second : nullptr;
 }
 
+WebPageResources::Bitmap* WebPageResources::bitmapOf(Entry& entry, ImageCodec::Size size) {
+    const auto found = std::find_if(entry.bitmaps.begin(), entry.bitmaps.end(), [&](const Bitmap& bitmap) { return bitmap.size == size; });
+    return found == entry.bitmaps.end() ? nullptr : &*found;
+}
+
 const std::string* WebPageResources::styleSheet(const std::string& url) const {
     const Entry* entry = find(url, Kind::StyleSheet);
     return entry && entry->arrived ? &entry->styleSheet : nullptr;
@@ -177,36 +201,37 @@ std::shared_ptr<UIImage> WebPageResources::image(const std::string& url) const {
     const Entry* entry = find(url, Kind::Image);
     if (!entry || !entry->arrived) return nullptr;
     for (const Bitmap& bitmap : entry->bitmaps)
-        if (bitmap.image && bitmap.size == entry->size) return bitmap.image;
+        if (bitmap.state == Bitmap::State::Made && bitmap.size == entry->size) return bitmap.image.lock();
     return nullptr;
 }
 
 std::shared_ptr<UIImage> WebPageResources::drawable(const std::string& url, CGSize drawnPixels, CGRect box) {
     Entry* entry = find(url, Kind::Image);
-    if (!entry || !entry->arrived || entry->broken) return nullptr;
+    if (!entry || !entry->arrived || entry->state == State::GivenUp) return nullptr;
     auto& budget = WebViewBudget::shared();
     const ImageCodec::Size size = bitmapSize(entry->size, drawnPixels, budget.limit() / 4);
-    // Sizes let go and not asked for since are forgotten.
-    std::erase_if(entry->bitmaps, [](const Bitmap& bitmap) { return !bitmap.image && !bitmap.making; });
-    auto bitmap = std::find_if(entry->bitmaps.begin(), entry->bitmaps.end(),
-                               [&](const Bitmap& held) { return held.size == size; });
-    if (bitmap == entry->bitmaps.end()) {
-        entry->bitmaps.emplace_back().size = size;
-        bitmap = entry->bitmaps.end() - 1;
+    const CGRect at = placed(box);
+    entry->box = at;
+    if (entry->state == State::Kept) budget.drawn(entry->share, at);
+    Bitmap* bitmap = bitmapOf(*entry, size);
+    if (!bitmap) {
+        Bitmap& wanted = entry->bitmaps.emplace_back();
+        wanted.size = size;
+        wanted.box = at;
+        pumpLater();
+        return nullptr;
     }
-    bitmap->box = placed(box);
-    entry->box = bitmap->box;
-    if (entry->bytesHeld) budget.drawn(entry->bytesHeld, entry->box);
-    if (bitmap->image) {
-        budget.drawn(bitmap->held, bitmap->box);
-        return bitmap->image;
-    }
-    if (!bitmap->making) {
-        bitmap->making = true;
-        make(url, *entry, *bitmap);
-    } else if (!entry->bytes && entry->loading == Loading::None) {
-        // Its bytes went after it was first wanted: asked again now that it is drawn again.
-        make(url, *entry, *bitmap);
+    const bool wasNear = near(bitmap->box);
+    bitmap->box = at;
+    if (bitmap->state == Bitmap::State::Made) {
+        if (auto image = bitmap->image.lock()) {
+            budget.drawn(bitmap->share, at);
+            return image;
+        }
+        move(url, *entry, {.type = Event::Type::BitmapLetGo, .size = size});
+        pumpLater();
+    } else if (bitmap->state == Bitmap::State::Absent && !wasNear) {
+        pumpLater();
     }
     return nullptr;
 }
@@ -216,18 +241,20 @@ void WebPageResources::setShown(std::optional<CGRect> visible) {
     const bool moved = shown.has_value() != shown_.has_value() || (shown && !CGRectEqualToRect(*shown, *shown_));
     shown_ = shown;
     WebViewBudget::shared().setShown(budgetPage_, shown_);
-    if (!moved || !wait_) return;
-    // What is nearest has changed: the page's wait is for it now.
-    WebViewBudget::shared().stopWaiting(std::exchange(wait_, 0));
-    NSRunLoop::mainRunLoop().enqueue([weak = weak_from_this()] {
-        if (auto self = weak.lock(); self && !self->wait_) self->roomCame();
-    });
+    if (!moved) return;
+    // Hidden, the page wants nothing it has not drawn since.
+    if (!shown_) {
+        for (auto& [url, entry] : entries_)
+            std::erase_if(entry.bitmaps, [](const Bitmap& bitmap) { return bitmap.state == Bitmap::State::Absent; });
+    }
+    // What is wanted, and what is nearest, may have changed.
+    pumpLater();
 }
 
 size_t WebPageResources::picturesDecoded() const {
     return static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(), [](const auto& entry) {
         const auto& bitmaps = entry.second.bitmaps;
-        return std::any_of(bitmaps.begin(), bitmaps.end(), [](const Bitmap& bitmap) { return bitmap.image != nullptr; });
+        return std::any_of(bitmaps.begin(), bitmaps.end(), [](const Bitmap& bitmap) { return !bitmap.image.expired(); });
     }));
 }
 
@@ -250,408 +277,548 @@ std::vector<WebPageResources::PictureSize> WebPageResources::picturesArrived() c
 }
 
 size_t WebPageResources::loadsPending() const {
-    const size_t loads = static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(), [](const auto& pair) {
-        const Entry& entry = pair.second;
-        return entry.loading == Loading::Coming || entry.loading == Loading::Spaced ||
-               (entry.loading == Loading::Waiting && !entry.waitsForRoom);
-    }));
-    return loads + decoding_;
+    size_t pending = retriesWaiting();
+    for (const auto& [url, entry] : entries_) {
+        pending += entry.state == State::Loading && !entry.paused;
+        for (const Bitmap& bitmap : entry.bitmaps) pending += bitmap.state == Bitmap::State::Decoding;
+    }
+    // What the next weighing places is on its way too.
+    return pending + (pumpQueued_ ? candidates(now()).size() : waitingForPlace_);
 }
 
 size_t WebPageResources::retriesWaiting() const {
-    return static_cast<size_t>(
-        std::count_if(entries_.begin(), entries_.end(), [](const auto& pair) { return pair.second.loading == Loading::Spaced; }));
-}
-
-size_t WebPageResources::waitingForRoom() const {
+    const double t = now();
     size_t waiting = 0;
     for (const auto& [url, entry] : entries_) {
-        waiting += entry.loading == Loading::Waiting && entry.waitsForRoom;
-        for (const Bitmap& bitmap : entry.bitmaps) waiting += bitmap.waitsForRoom;
+        waiting += entry.state == State::NotLoaded && entry.spacing.due > t && wantsBytes(entry);
+        if (entry.state != State::Kept) continue;
+        for (const Bitmap& bitmap : entry.bitmaps)
+            waiting += bitmap.state == Bitmap::State::Absent && bitmap.spacing.due > t && near(bitmap.box);
     }
     return waiting;
 }
 
-// Loads --------------------------------------------------------------------------------------------
+// What is wanted ---------------------------------------------------------------------------------
+
+bool WebPageResources::near(CGRect box) const {
+    // Within about a screen of where the page shows: what a scroll brings in next. A page shown
+    // nowhere wants only what it draws while it is (its wants of before went as it was hidden).
+    if (!shown_) return true;
+    if (CGRectIsNull(box)) return false;
+    return WebViewBudget::distance(shown_, box) <= std::max<CGFloat>(shown_->size.height, 1);
+}
+
+bool WebPageResources::wantsBytes(const Entry& entry) const {
+    // A page's layout needs every picture's size, and a sheet styles all of it.
+    if (entry.kind == Kind::StyleSheet || !entry.arrived) return true;
+    return std::any_of(entry.bitmaps.begin(), entry.bitmaps.end(),
+                       [&](const Bitmap& bitmap) { return bitmap.state == Bitmap::State::Absent && near(bitmap.box); });
+}
+
+size_t WebPageResources::mostBody(const Entry& entry) const {
+    if (entry.kind == Kind::StyleSheet) return limits_.styleSheetBytes;
+    if (entry.told) return *entry.told;
+    // Untold, as long as a picture may be, and no longer than the whole budget holds.
+    const size_t limit = WebViewBudget::shared().limit();
+    size_t most = limits_.imageBytes;
+    if (most + cacheCopy(most) > limit) most = limit - std::min(limit / 2, cacheCopy(limit));
+    return most;
+}
+
+size_t WebPageResources::firstRoom(const Entry& entry) const {
+    // Told by an answer before, its whole length; else a start, grown as the answer tells or brings
+    // more.
+    const size_t bytes = entry.told ? *entry.told : std::min({kRoomAhead, limits_.imageBytes, WebViewBudget::shared().limit() / 4});
+    return bytes + cacheCopy(bytes);
+}
+
+void WebPageResources::fitRoom(Entry& entry, size_t need) {
+    auto& budget = WebViewBudget::shared();
+    if (need <= entry.room) {
+        if (need < entry.room && budget.resize(entry.share, need)) entry.room = need;
+        return;
+    }
+    WebViewBudget::Claim more{budgetPage_, WebViewBudget::Use::Body, need - entry.room, entry.box, 0, !entry.arrived};
+    more.growing = entry.share;
+    if (budget.take(more)) {
+        entry.room = need;
+        return;
+    }
+    // No room for it now: the answer waits where it is, nothing of its body read (never let go,
+    // never asked again for room), until its share has grown; meanwhile it holds no room, so that
+    // loads waiting so never keep each other waiting.
+    budget.resize(entry.share, 0);
+    entry.room = 0;
+    entry.paused = true;
+    entry.need = need;
+    if (entry.connection) entry.connection->suspend();
+    pumpLater();
+}
+
+// Weighing ---------------------------------------------------------------------------------------
 
 void WebPageResources::pumpLater() {
     if (pumpQueued_) return;
     pumpQueued_ = true;
-    // Once the turn that named them is over, so that the nearest of all an answer names comes first.
     NSRunLoop::mainRunLoop().enqueue([weak = weak_from_this()] {
         if (auto self = weak.lock()) self->pump();
     });
 }
 
+std::vector<WebPageResources::Candidate> WebPageResources::candidates(double t) const {
+    std::vector<Candidate> list;
+    for (const auto& [url, entry] : entries_) {
+        if (entry.state == State::NotLoaded && entry.spacing.due <= t && wantsBytes(entry)) {
+            // Sheets are few, small and style all of the page: they come first, beside the pictures.
+            const double distance = entry.kind == Kind::StyleSheet ? -1 : WebViewBudget::distance(shown_, entry.box);
+            list.push_back({distance, entry.order, url, std::nullopt, entry.kind == Kind::StyleSheet ? 0 : firstRoom(entry)});
+        }
+        if (entry.state == State::Loading && entry.paused)
+            list.push_back({WebViewBudget::distance(shown_, entry.box), entry.order, url, std::nullopt, entry.need - entry.room, true});
+        if (entry.state != State::Kept || entry.bytes.expired()) continue;
+        for (const Bitmap& bitmap : entry.bitmaps) {
+            if (bitmap.state == Bitmap::State::Absent && bitmap.spacing.due <= t && near(bitmap.box))
+                list.push_back({WebViewBudget::distance(shown_, bitmap.box), entry.order, url, bitmap.size, bytesOf(bitmap.size)});
+        }
+    }
+    std::sort(list.begin(), list.end(), [](const Candidate& a, const Candidate& b) {
+        return a.distance < b.distance || (a.distance == b.distance && a.order < b.order);
+    });
+    return list;
+}
+
 void WebPageResources::pump() {
     pumpQueued_ = false;
-    size_t coming = 0;
-    std::vector<std::pair<std::pair<double, uint64_t>, std::string>> waiting;
+    auto& budget = WebViewBudget::shared();
+    const double t = now();
+    // The page's wait was for what was nearest then: it is weighed again with the rest.
+    if (wait_) budget.stopWaiting(std::exchange(wait_, 0));
+    waitingFor_.reset();
+    // What the budget let go is found here.
     for (auto& [url, entry] : entries_) {
-        if (entry.kind != Kind::Image) continue;
-        if (entry.loading == Loading::Coming) ++coming;
-        if (entry.loading != Loading::Waiting) continue;
-        entry.waitsForRoom = false;
-        waiting.push_back({{WebViewBudget::distance(shown_, entry.box), entry.order}, url});
+        if (entry.state == State::Kept && entry.kind == Kind::Image && entry.bytes.expired()) move(url, entry, {Event::Type::LetGo});
+        for (size_t i = 0; i < entry.bitmaps.size(); ++i) {
+            const Bitmap& bitmap = entry.bitmaps[i];
+            if (bitmap.state == Bitmap::State::Made && bitmap.image.expired()) move(url, entry, {.type = Event::Type::BitmapLetGo, .size = bitmap.size});
+        }
+        // Sizes neither held nor wanted are forgotten.
+        std::erase_if(entry.bitmaps, [&](const Bitmap& bitmap) { return bitmap.state == Bitmap::State::Absent && !near(bitmap.box); });
     }
-    std::sort(waiting.begin(), waiting.end());
-    bool noRoom = false;
-    for (const auto& [rank, url] : waiting) {
-        if (noRoom) {
-            // Behind the nearest, which waits for room: those farther would take room from no nearer.
-            find(url, Kind::Image)->waitsForRoom = true;
+    const std::vector<Candidate> list = candidates(t);
+    std::unordered_map<std::string, size_t> loading, asking;
+    for (const auto& [url, entry] : entries_) loading[entry.host] += entry.state == State::Loading && entry.kind == Kind::Image;
+    for (const Candidate& candidate : list) {
+        const Entry& entry = entries_.at(candidate.url);
+        asking[entry.host] += !candidate.bitmap && entry.kind == Kind::Image;
+    }
+    // A load that brings nothing gives its place to one that waits for it.
+    for (auto& [url, entry] : entries_) {
+        if (entry.state != State::Loading || entry.kind != Kind::Image || entry.paused || t - entry.lastByte < kStallSeconds) continue;
+        if (loading[entry.host] + asking[entry.host] <= kLoadsPerHost) continue;
+        move(url, entry, {Event::Type::Stalled});
+        --loading[entry.host];
+    }
+    waitingForPlace_ = 0;
+    waitingForRoom_ = 0;
+    for (const Candidate& candidate : list) {
+        Entry& entry = entries_.at(candidate.url);
+        if (entry.kind == Kind::StyleSheet) {
+            move(candidate.url, entry, {Event::Type::Placed});
             continue;
         }
-        if (coming >= kLoadsAtOnce) break;
-        Entry* entry = find(url, Kind::Image);
-        if (!entry || entry->loading != Loading::Waiting) continue;
-        // Its length known from an answer before, its share is taken before it comes again.
-        if (entry->told && !entry->body) {
-            const size_t share = bodyShare(*entry->told);
-            entry->body = WebViewBudget::shared().take(
-                {budgetPage_, WebViewBudget::Use::Body, share, entry->box, [weak = weak_from_this(), url = url] {
-                     if (auto self = weak.lock()) self->letBodyGo(url);
-                 }});
-            if (!entry->body) {
-                entry->waitsForRoom = noRoom = true;
-                waitForRoom(entry->box, share);
-                continue;
-            }
+        // Behind the nearest that waits for room: those farther would take room from no nearer.
+        if (wait_) {
+            ++waitingForRoom_;
+            continue;
         }
-        startLoad(url, *entry);
-        ++coming;
+        if (!candidate.bitmap && !candidate.growth && loading[entry.host] >= kLoadsPerHost) {
+            ++waitingForPlace_;
+            continue;
+        }
+        if (candidate.bytes > budget.limit()) {
+            // Told a length larger than the whole budget: past what a page may hold. (A bitmap is
+            // made for a quarter of the budget at most: larger, the limit was lowered since.)
+            if (!candidate.bitmap) move(candidate.url, entry, {Event::Type::FailedForGood});
+            continue;
+        }
+        const uint64_t share = budget.take(claimOf(candidate));
+        if (!share) {
+            waitForRoom(candidate);
+            ++waitingForRoom_;
+            continue;
+        }
+        // A share grown is the load's own: only a new one that found no use goes back.
+        if (!place(candidate, share) && !candidate.growth) budget.release(share);
+        else if (!candidate.bitmap && !candidate.growth) ++loading[entry.host];
+    }
+    scheduleWake(t);
+}
+
+bool WebPageResources::place(const Candidate& candidate, uint64_t share) {
+    Entry* entry = find(candidate.url, Kind::Image);
+    if (!entry) return false;
+    if (candidate.bitmap) return move(candidate.url, *entry, {.type = Event::Type::DecodePlaced, .share = share, .size = *candidate.bitmap});
+    if (candidate.growth) return move(candidate.url, *entry, {.type = Event::Type::Grown, .share = share});
+    return move(candidate.url, *entry, {.type = Event::Type::Placed, .share = share, .room = candidate.bytes});
+}
+
+WebViewBudget::Claim WebPageResources::claimOf(const Candidate& candidate) {
+    Entry& entry = entries_.at(candidate.url);
+    if (candidate.growth) {
+        WebViewBudget::Claim claim{budgetPage_, WebViewBudget::Use::Body, candidate.bytes, entry.box, 0, !entry.arrived};
+        claim.growing = entry.share;
+        return claim;
+    }
+    if (!candidate.bitmap) return {budgetPage_, WebViewBudget::Use::Body, candidate.bytes, entry.box, 0, !entry.arrived};
+    // A bitmap's room is never made of the bytes it is decoded from.
+    return {budgetPage_, WebViewBudget::Use::Bitmap, candidate.bytes, bitmapOf(entry, *candidate.bitmap)->box, entry.share};
+}
+
+void WebPageResources::waitForRoom(const Candidate& candidate) {
+    waitingFor_ = candidate;
+    wait_ = WebViewBudget::shared().waitForRoom(
+        claimOf(candidate),
+        [weak = weak_from_this()](uint64_t share) {
+            if (auto self = weak.lock()) self->granted(share);
+            else WebViewBudget::shared().release(share);
+        });
+}
+
+void WebPageResources::granted(uint64_t share) {
+    wait_ = 0;
+    const std::optional<Candidate> candidate = std::exchange(waitingFor_, std::nullopt);
+    Entry* entry = candidate ? find(candidate->url, Kind::Image) : nullptr;
+    bool used = false;
+    if (entry && (candidate->bitmap || candidate->growth)) {
+        used = place(*candidate, share);
+    } else if (entry && wantsBytes(*entry)) {
+        const size_t loading = static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(), [&](const auto& other) {
+            return other.second.state == State::Loading && other.second.kind == Kind::Image && other.second.host == entry->host;
+        }));
+        if (loading < kLoadsPerHost) used = place(*candidate, share);
+    }
+    // A share grown is the load's own: only a new one that found no use goes back.
+    if (!used && !(candidate && candidate->growth)) WebViewBudget::shared().release(share);
+    pumpLater();
+}
+
+void WebPageResources::scheduleWake(double t) {
+    // The next moment something becomes due: a resource's spacing passed, a load stalled long
+    // enough for another of its host to take its place.
+    std::optional<double> next;
+    const auto consider = [&](double when) {
+        if (when > t && (!next || when < *next)) next = when;
+    };
+    std::unordered_map<std::string, size_t> loading;
+    for (const auto& [url, entry] : entries_) {
+        if (entry.state == State::NotLoaded && wantsBytes(entry)) consider(entry.spacing.due);
+        if (entry.state == State::Loading && entry.kind == Kind::Image) {
+            ++loading[entry.host];
+            if (waitingForPlace_ && !entry.paused) consider(entry.lastByte + kStallSeconds);
+        }
+        for (const Bitmap& bitmap : entry.bitmaps)
+            if (bitmap.state == Bitmap::State::Absent && near(bitmap.box)) consider(bitmap.spacing.due);
+    }
+    if (next == wake_) return;
+    NSRunLoop::mainRunLoop().cancelPreviousPerformRequestsWithTarget(this);
+    wake_ = next;
+    if (!next) return;
+    // In the common modes: a page scrolled meanwhile still gets its pictures.
+    NSRunLoop::mainRunLoop().performAfterDelay(
+        this, *next - t,
+        [weak = weak_from_this()] {
+            if (auto self = weak.lock()) {
+                self->wake_.reset();
+                self->pump();
+            }
+        },
+        {NSRunLoopCommonModes});
+}
+
+void WebPageResources::anotherLoadSucceeded() {
+    const double t = now();
+    for (WebPageResources* page : livePages()) {
+        bool hurried = false;
+        for (auto& [url, entry] : page->entries_) {
+            Spacing& spacing = entry.spacing;
+            // Once for each run of failures: a host that stays down is not asked at every success of
+            // another.
+            if (entry.state != State::NotLoaded || !spacing.unanswered || spacing.hurried || spacing.due <= t) continue;
+            spacing.due = t;
+            spacing.hurried = hurried = true;
+        }
+        if (hurried) page->pumpLater();
     }
 }
 
-void WebPageResources::startLoad(const std::string& url, Entry& entry) {
-    const auto address = NSURL::URLWithString(url);
-    NSURLRequest request(address);
-    const std::string origin = originOf(address);
-    request.setValue(!origin.empty() && origin == pageOrigin_ ? userAgent_ : UIWebView::defaultUserAgent(), "User-Agent");
-    const size_t limit = entry.kind == Kind::Image ? limits_.imageBytes : limits_.styleSheetBytes;
-    entry.loading = Loading::Coming;
-    entry.waitsForRoom = false;
-    entry.connection = NSURLConnection::connectionWithRequest(request, std::make_shared<Load>(weak_from_this(), url, limit));
-}
+// From the loads and decodes ---------------------------------------------------------------------
 
-void WebPageResources::stopLoad(Entry& entry) {
-    if (const auto connection = std::move(entry.connection)) connection->cancel();
-    entry.loading = Loading::None;
-}
-
-bool WebPageResources::responded(const std::string& url, const NSHTTPURLResponse& response) {
-    Entry* entry = entries_.count(url) ? &entries_.at(url) : nullptr;
-    if (!entry || entry->loading != Loading::Coming) return false;
+std::optional<size_t> WebPageResources::answered(const std::string& url, const NSHTTPURLResponse& response) {
+    const auto found = entries_.find(url);
+    if (found == entries_.end() || found->second.state != State::Loading) return std::nullopt;
+    Entry& entry = found->second;
     const NSInteger status = response.statusCode();
     if (status < 200 || status > 299) {
-        failed(url, !passes(status));
-        return false;
+        move(url, entry, {.type = passes(status) ? Event::Type::Failed : Event::Type::FailedForGood, .answered = true});
+        return std::nullopt;
     }
     // A length told of a body sent compressed is not the length it comes to.
     const auto encoding = response.valueForHTTPHeaderField("Content-Encoding");
     const bool plain = !encoding || encoding->empty() || *encoding == "identity";
     const long long told = plain ? response.expectedContentLength() : -1;
-    const size_t limit = entry->kind == Kind::Image ? limits_.imageBytes : limits_.styleSheetBytes;
-    if (told > static_cast<long long>(limit)) {
-        failed(url, true);
-        return false;
-    }
-    if (entry->kind != Kind::Image) return true;
-    if (told >= 0) entry->told = static_cast<size_t>(told);
-    const size_t share = bodyShare(told >= 0 ? static_cast<size_t>(told) : limit);
+    Event event{Event::Type::Answered};
+    if (told >= 0) event.told = static_cast<size_t>(told);
+    if (!move(url, entry, std::move(event))) return std::nullopt;
+    return entry.most;
+}
+
+void WebPageResources::cameOn(const std::string& url) {
+    if (const auto found = entries_.find(url); found != entries_.end()) move(url, found->second, {Event::Type::CameOn});
+}
+
+void WebPageResources::arrived(const std::string& url, NSData body) {
+    if (const auto found = entries_.find(url); found != entries_.end()) move(url, found->second, {.type = Event::Type::Arrived, .body = std::move(body)});
+}
+
+void WebPageResources::loadFailed(const std::string& url, Event::Type type, bool answered) {
+    if (const auto found = entries_.find(url); found != entries_.end()) move(url, found->second, {.type = type, .answered = answered});
+}
+
+void WebPageResources::decoded(const std::string& url, ImageCodec::Size size, uint64_t decode, std::shared_ptr<UIImage> image,
+                               bool stopped) {
+    Entry* entry = find(url, Kind::Image);
+    if (!entry) return;
+    move(url, *entry, {.type = stopped ? Event::Type::DecodeStopped : Event::Type::Decoded, .size = size, .decode = decode, .image = std::move(image)});
+}
+
+// The machine ------------------------------------------------------------------------------------
+
+bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
     auto& budget = WebViewBudget::shared();
-    if (entry->body) {
-        // Taken for the length an answer before told: this one's may differ.
-        budget.shrink(entry->body, share);
-        if (entry->told && bodyShare(*entry->told) == share) return true;
-        budget.release(entry->body);
-        entry->body = 0;
+    using Type = Event::Type;
+    const bool picture = entry.kind == Kind::Image;
+    switch (event.type) {
+    case Type::Placed:
+        if (entry.state != State::NotLoaded) return false;
+        entry.state = State::Loading;
+        entry.share = event.share;
+        entry.room = event.room;
+        entry.paused = false;
+        entry.most = mostBody(entry);
+        entry.lastByte = now();
+        startLoad(url, entry);
+        return true;
+
+    case Type::Answered: {
+        if (entry.state != State::Loading) return false;
+        entry.lastByte = now();
+        if (event.told && *event.told > (picture ? limits_.imageBytes : limits_.styleSheetBytes)) {
+            move(url, entry, {Type::FailedForGood});
+            return false;
+        }
+        if (event.told) entry.told = event.told;
+        if (!picture) return true;
+        // The whole body's room, before any of it is read: its length told, or untold, the most it
+        // may be.
+        entry.most = mostBody(entry);
+        const size_t need = entry.most + cacheCopy(entry.most);
+        if (need > budget.limit()) {
+            move(url, entry, {Type::FailedForGood});
+            return false;
+        }
+        fitRoom(entry, need);
+        return true;
     }
-    entry->body = budget.take({budgetPage_, WebViewBudget::Use::Body, share, entry->box, [weak = weak_from_this(), url] {
-                                   if (auto self = weak.lock()) self->letBodyGo(url);
-                               }});
-    if (entry->body) return true;
-    // No room for it now: it comes again once there is, its share taken first.
-    entry->connection.reset();
-    entry->loading = Loading::Waiting;
-    pumpLater();
+
+    case Type::CameOn:
+        if (entry.state != State::Loading) return false;
+        entry.lastByte = now();
+        return true;
+
+    case Type::Grown:
+        if (entry.state != State::Loading || !entry.paused) return false;
+        entry.paused = false;
+        entry.room = entry.need;
+        entry.lastByte = now();
+        if (entry.connection) entry.connection->resume();
+        return true;
+
+    case Type::Arrived: {
+        if (entry.state != State::Loading) return false;
+        entry.connection.reset();
+        entry.spacing = {};
+        if (!picture) {
+            entry.state = State::Kept;
+            entry.arrived = true;
+            entry.styleSheet.assign(event.body.begin(), event.body.end());
+            arrivals_.push_back(url);
+            if (arrived_) arrived_(Kind::StyleSheet, url);
+            anotherLoadSucceeded();
+            return true;
+        }
+        // The header alone says how large the picture is, and whether it may be drawn at all; another
+        // picture under the same address would not be the one the page was laid out with.
+        const std::optional<ImageCodec::Size> size = ImageCodec::headerSize(event.body);
+        anotherLoadSucceeded();
+        if (!size || (entry.arrived && *size != entry.size)) {
+            giveUp(entry);
+            return false;
+        }
+        entry.state = State::Kept;
+        entry.room = 0;
+        budget.resize(entry.share, event.body.size());
+        auto bytes = std::make_shared<const NSData>(std::move(event.body));
+        entry.bytes = bytes;
+        budget.hold(entry.share, std::move(bytes), WebViewBudget::Use::Bytes);
+        budget.drawn(entry.share, entry.box);
+        pumpLater();
+        if (entry.arrived) return true;
+        entry.arrived = true;
+        entry.size = *size;
+        arrivals_.push_back(url);
+        if (arrived_) arrived_(Kind::Image, url);
+        return true;
+    }
+
+    case Type::Failed:
+    case Type::Stalled:
+        if (entry.state != State::Loading) return false;
+        stopLoad(entry);
+        entry.state = State::NotLoaded;
+        ++entry.spacing.failures;
+        entry.spacing.due = now() + std::min(kRetrySpacing * std::pow(2.0, std::min(entry.spacing.failures - 1, 16)), kMostRetrySpacing);
+        entry.spacing.unanswered = event.type == Type::Failed && !event.answered;
+        pumpLater();
+        return true;
+
+    case Type::FailedForGood:
+        if (entry.state == State::GivenUp) return false;
+        giveUp(entry);
+        return true;
+
+    case Type::LetGo:
+        if (entry.state != State::Kept || !entry.bytes.expired()) return false;
+        entry.state = State::NotLoaded;
+        entry.share = 0;
+        return true;
+
+    case Type::DecodePlaced: {
+        Bitmap* bitmap = bitmapOf(entry, event.size);
+        if (!bitmap || bitmap->state != Bitmap::State::Absent || entry.state != State::Kept || entry.bytes.expired()) return false;
+        bitmap->state = Bitmap::State::Decoding;
+        bitmap->share = event.share;
+        bitmap->decode = ++decodes_;
+        // The bytes stay until the decode has them no more, whatever else wants room.
+        bitmap->reads = entry.share;
+        budget.read(entry.share);
+        startDecode(url, entry, *bitmap);
+        return true;
+    }
+
+    case Type::Decoded:
+    case Type::DecodeStopped: {
+        Bitmap* bitmap = bitmapOf(entry, event.size);
+        if (!bitmap || bitmap->state != Bitmap::State::Decoding || bitmap->decode != event.decode) return false;
+        budget.unread(std::exchange(bitmap->reads, 0));
+        bitmap->ticket = 0;
+        if (event.type == Type::DecodeStopped) {
+            // Nothing says the picture was at fault (a phone ends page processes for memory).
+            budget.release(std::exchange(bitmap->share, 0));
+            bitmap->state = Bitmap::State::Absent;
+            ++bitmap->spacing.failures;
+            bitmap->spacing.due =
+                now() + std::min(kRetrySpacing * std::pow(2.0, std::min(bitmap->spacing.failures - 1, 16)), kMostRetrySpacing);
+            pumpLater();
+            return true;
+        }
+        if (!event.image) {
+            // Bytes that do not decode as their header said, or take past what a decode may spend.
+            giveUp(entry);
+            return true;
+        }
+        bitmap->state = Bitmap::State::Made;
+        bitmap->spacing = {};
+        bitmap->image = event.image;
+        budget.hold(bitmap->share, event.image, WebViewBudget::Use::Bitmap);
+        budget.drawn(bitmap->share, bitmap->box);
+        if (arrived_) arrived_(Kind::Drawable, url);
+        return true;
+    }
+
+    case Type::BitmapLetGo: {
+        Bitmap* bitmap = bitmapOf(entry, event.size);
+        if (!bitmap || bitmap->state != Bitmap::State::Made || !bitmap->image.expired()) return false;
+        bitmap->state = Bitmap::State::Absent;
+        bitmap->share = 0;
+        return true;
+    }
+    }
     return false;
 }
 
-// The budget took the share of a body on its way back, for something nearer the screen: its load
-// stops and waits its turn again.
-void WebPageResources::letBodyGo(const std::string& url) {
-    Entry* entry = find(url, Kind::Image);
-    if (!entry) return;
-    entry->body = 0;
-    stopLoad(*entry);
-    entry->loading = Loading::Waiting;
-    pumpLater();
+void WebPageResources::startLoad(const std::string& url, Entry& entry) {
+    const auto address = NSURL::URLWithString(url);
+    NSURLRequest request(address);
+    request.setValue(entry.host == pageOrigin_ ? userAgent_ : UIWebView::defaultUserAgent(), "User-Agent");
+    entry.connection = NSURLConnection::connectionWithRequest(
+        request, std::make_shared<Load>(weak_from_this(), url, entry.most, entry.kind == Kind::Image));
 }
 
-void WebPageResources::loaded(const std::string& url, NSData body) {
-    const auto found = entries_.find(url);
-    if (found == entries_.end() || found->second.loading != Loading::Coming) return;
-    Entry& entry = found->second;
-    entry.connection.reset();
-    entry.loading = Loading::None;
-    entry.failures = 0;
-    if (entry.kind == Kind::StyleSheet) {
-        entry.arrived = true;
-        entry.styleSheet.assign(body.begin(), body.end());
-        arrivals_.push_back(url);
-        if (arrived_) arrived_(Kind::StyleSheet, url);
-        return;
-    }
-    pumpLater();
-    // The header alone says how large the picture is, and whether it may be drawn at all.
-    const std::optional<ImageCodec::Size> size = ImageCodec::headerSize(body);
-    if (entry.arrived) {
-        // Another picture under the same address would not be the one the page was laid out with.
-        if (size != std::optional<ImageCodec::Size>(entry.size)) {
-            WebViewBudget::shared().release(std::exchange(entry.body, 0));
-            return giveUp(entry);
-        }
-        keep(url, entry, std::move(body));
-        for (Bitmap& bitmap : entry.bitmaps)
-            if (bitmap.making) make(url, entry, bitmap);
-        return;
-    }
-    if (!size) {
-        WebViewBudget::shared().release(std::exchange(entry.body, 0));
-        entry.failed = true;
-        return;
-    }
-    entry.arrived = true;
-    entry.size = *size;
-    keep(url, entry, std::move(body));
-    arrivals_.push_back(url);
-    if (arrived_) arrived_(Kind::Image, url);
+void WebPageResources::stopLoad(Entry& entry) {
+    if (const auto connection = std::move(entry.connection)) connection->cancel();
+    WebViewBudget::shared().release(std::exchange(entry.share, 0));
+    entry.room = 0;
+    entry.paused = false;
 }
 
-void WebPageResources::keep(const std::string& url, Entry& entry, NSData body) {
-    auto& budget = WebViewBudget::shared();
-    const size_t size = body.size();
-    auto letGo = [weak = weak_from_this(), url] {
-        if (auto self = weak.lock()) self->letBytesGo(url);
-    };
-    if (entry.body) {
-        // The body's share becomes the bytes', as large as they came to.
-        entry.bytesHeld = std::exchange(entry.body, 0);
-        budget.setUse(entry.bytesHeld, WebViewBudget::Use::Bytes, std::move(letGo));
-        budget.shrink(entry.bytesHeld, size);
-    } else {
-        entry.bytesHeld = budget.take({budgetPage_, WebViewBudget::Use::Bytes, size, entry.box, std::move(letGo)});
-        if (!entry.bytesHeld) return;
-    }
-    entry.bytes = std::make_shared<const NSData>(std::move(body));
-    budget.drawn(entry.bytesHeld, entry.box);
-}
-
-// The budget took them back (never while a decode reads them): a bitmap of the picture wanted after
-// this loads them again.
-void WebPageResources::letBytesGo(const std::string& url) {
-    Entry* entry = find(url, Kind::Image);
-    if (!entry) return;
-    entry->bytes.reset();
-    entry->bytesHeld = 0;
-}
-
-void WebPageResources::failed(const std::string& url, bool permanent) {
-    const auto found = entries_.find(url);
-    if (found == entries_.end() || found->second.loading != Loading::Coming) return;
-    Entry& entry = found->second;
-    WebViewBudget::shared().release(std::exchange(entry.body, 0));
-    stopLoad(entry);
-    pumpLater();
-    if (!permanent && entry.failures < kMostRetries) {
-        entry.loading = Loading::Spaced;
-        const double wait = kRetrySpacing * std::pow(2.0, entry.failures++);
-        // In the common modes: a page scrolled meanwhile still gets its pictures.
-        NSRunLoop::mainRunLoop().performAfterDelay(
-            this, wait,
-            [weak = weak_from_this(), url] {
-                if (auto self = weak.lock()) self->retry(url);
-            },
-            {NSRunLoopCommonModes});
-        return;
-    }
-    entry.failures = 0;
-    if (entry.arrived && entry.kind == Kind::Image) return giveUp(entry);
-    entry.failed = true;
-}
-
-void WebPageResources::retry(const std::string& url) {
-    Entry* entry = entries_.count(url) ? &entries_.at(url) : nullptr;
-    if (!entry || entry->loading != Loading::Spaced) return;
-    // A picture loaded again for its bitmaps is asked for again only while one is still wanted;
-    // else when it is next drawn.
-    const bool wanted = !entry->arrived || std::any_of(entry->bitmaps.begin(), entry->bitmaps.end(),
-                                                       [](const Bitmap& bitmap) { return bitmap.making; });
-    entry->loading = wanted ? Loading::Waiting : Loading::None;
-    if (entry->kind == Kind::StyleSheet && wanted) return startLoad(url, *entry);
-    pumpLater();
-}
-
-// Room -----------------------------------------------------------------------------------------------
-
-void WebPageResources::waitForRoom(CGRect box, size_t bytes) {
-    auto& budget = WebViewBudget::shared();
-    const double distance = WebViewBudget::distance(shown_, box);
-    // One wait for the page, for the nearest of what it waits for: told, it tries all of it again.
-    if (wait_ && distance >= waitDistance_) return;
-    if (wait_) budget.stopWaiting(wait_);
-    waitDistance_ = distance;
-    wait_ = budget.waitForRoom(budgetPage_, box, bytes, [weak = weak_from_this()] {
-        if (auto self = weak.lock()) self->roomCame();
-    });
-}
-
-void WebPageResources::roomCame() {
-    wait_ = 0;
-    // The bitmaps nearest the screen first, then the loads.
-    std::vector<std::pair<std::pair<double, uint64_t>, std::string>> order;
-    for (const auto& [url, entry] : entries_) {
-        for (const Bitmap& bitmap : entry.bitmaps) {
-            if (bitmap.waitsForRoom) {
-                order.push_back({{WebViewBudget::distance(shown_, bitmap.box), entry.order}, url});
-                break;
-            }
-        }
-    }
-    std::sort(order.begin(), order.end());
-    for (const auto& [rank, url] : order) {
-        Entry* entry = find(url, Kind::Image);
-        if (!entry) continue;
-        for (size_t i = 0; i < entry->bitmaps.size(); ++i) {
-            Bitmap& bitmap = entry->bitmaps[i];
-            if (!bitmap.waitsForRoom) continue;
-            bitmap.waitsForRoom = false;
-            make(url, *entry, bitmap);
-        }
-    }
-    pump();
-}
-
-// Bitmaps --------------------------------------------------------------------------------------------
-
-void WebPageResources::make(const std::string& url, Entry& entry, Bitmap& bitmap) {
-    if (bitmap.held) return;   // its room taken: its decode is under way
-    if (!entry.bytes) {
-        // Loaded again (or waiting to be), then made.
-        if (entry.loading == Loading::None && !entry.failed) {
-            entry.loading = Loading::Waiting;
-            pumpLater();
-        }
-        return;
-    }
-    // The bytes stay until the decode has them no more, whatever else wants room: the bitmap's room
-    // is never made of them.
-    auto& budget = WebViewBudget::shared();
-    budget.read(entry.bytesHeld);
-    const size_t bytes = bytesOf(bitmap.size);
-    bitmap.held = budget.take({budgetPage_, WebViewBudget::Use::Bitmap, bytes, bitmap.box, nullptr});
-    if (!bitmap.held) {
-        budget.unread(entry.bytesHeld);
-        bitmap.waitsForRoom = true;
-        waitForRoom(bitmap.box, bytes);
-        return;
-    }
-    bitmap.waitsForRoom = false;
-    bitmap.reads = entry.bytesHeld;
-    decode(url, entry, bitmap);
-}
-
-void WebPageResources::decode(const std::string& url, Entry& entry, Bitmap& bitmap) {
-    ++decoding_;
-    // Another page may hold this very bitmap already: the same picture opened twice. Its bytes are
-    // weighed off the main thread.
-    DispatchQueue::global()->async([weak = weak_from_this(), url, bytes = entry.bytes, size = bitmap.size] {
-        auto key = std::make_shared<const WebSharedBitmaps::Key>(WebSharedBitmaps::keyFor(url, *bytes, size));
-        auto same = WebSharedBitmaps::shared().find(*key);
-        DispatchQueue::main()->async([weak, url, bytes, size, key, same = std::move(same)]() mutable {
-            auto self = weak.lock();
-            if (!self) return;
-            if (same) return self->made(url, size, std::move(same), false);
-            self->decodeInProcess(url, size, std::move(bytes), std::move(key));
-        });
-    });
-}
-
-WebPageResources::Bitmap* WebPageResources::findBitmap(const std::string& url, ImageCodec::Size size) {
-    Entry* entry = find(url, Kind::Image);
-    if (!entry) return nullptr;
-    const auto bitmap = std::find_if(entry->bitmaps.begin(), entry->bitmaps.end(),
-                                     [&](const Bitmap& held) { return held.size == size && held.making && held.held; });
-    return bitmap == entry->bitmaps.end() ? nullptr : &*bitmap;
-}
-
-void WebPageResources::decodeInProcess(const std::string& url, ImageCodec::Size size, std::shared_ptr<const NSData> bytes,
-                                       std::shared_ptr<const WebSharedBitmaps::Key> key) {
-    Bitmap* bitmap = findBitmap(url, size);
-    if (!bitmap) return made(url, size, nullptr, false);
-    bitmap->decode = WebContentProcess::shared().decode(
-        bytes, size.width, size.height, WebContentProcess::cpuSecondsFor(limits_.pictureCpuSeconds),
-        [weak = weak_from_this(), url, size, bytes, key](WebContentProcess::Outcome outcome) mutable {
-            auto self = weak.lock();
-            if (!self) return;
-            Bitmap* bitmap = self->findBitmap(url, size);
-            if (bitmap) bitmap->decode = 0;
-            using Failure = WebContentProcess::Failure;
-            if (outcome.failure == Failure::StoppedFromOutside && bitmap && ++bitmap->stoppedFromOutside <= 2) {
-                // Nothing says the picture was at fault: decoded again, in a fresh process.
-                return self->decodeInProcess(url, size, std::move(bytes), std::move(key));
-            }
-            if (outcome.picture) WebSharedBitmaps::shared().add(*key, outcome.picture);
-            self->made(url, size, std::move(outcome.picture), true);
-        });
-}
-
-void WebPageResources::made(const std::string& url, ImageCodec::Size size, std::shared_ptr<UIImage> image, bool decoded) {
-    --decoding_;
-    Entry* entry = find(url, Kind::Image);
-    Bitmap* bitmap = findBitmap(url, size);
-    if (!entry || !bitmap) return;
-    auto& budget = WebViewBudget::shared();
-    budget.unread(std::exchange(bitmap->reads, 0));
-    bitmap->making = false;
-    bitmap->stoppedFromOutside = 0;
-    if (!image) {
-        // Bytes that do not decode as their header said, or take past what a decode may spend.
-        budget.release(std::exchange(bitmap->held, 0));
-        if (decoded) giveUp(*entry);
-        return;
-    }
-    bitmap->image = std::move(image);
-    budget.setUse(bitmap->held, WebViewBudget::Use::Bitmap, [weak = weak_from_this(), url, size] {
-        if (auto self = weak.lock()) self->letGo(url, size);
-    });
-    budget.drawn(bitmap->held, bitmap->box);
-    if (arrived_) arrived_(Kind::Drawable, url);
-}
-
-void WebPageResources::letGo(const std::string& url, ImageCodec::Size size) {
-    Entry* entry = find(url, Kind::Image);
-    if (!entry) return;
-    // The record stays (the budget may be letting go while the page goes through its bitmaps).
-    for (Bitmap& bitmap : entry->bitmaps) {
-        if (bitmap.size != size || !bitmap.image) continue;
-        bitmap.image.reset();
-        bitmap.held = 0;
-    }
-}
-
-// Bytes that do not decode, or that come back as another picture: the picture draws no more, but
-// what is held of it stays until the budget lets it go.
+// Bytes that are no picture, or do not decode as their header said, or come back as another
+// picture, or a picture past its limits: it draws no more.
 void WebPageResources::giveUp(Entry& entry) {
     auto& budget = WebViewBudget::shared();
-    entry.broken = true;
-    budget.release(std::exchange(entry.bytesHeld, 0));
-    entry.bytes.reset();
+    stopLoad(entry);
     for (Bitmap& bitmap : entry.bitmaps) {
-        if (bitmap.image) continue;
-        budget.unread(std::exchange(bitmap.reads, 0));
-        budget.release(std::exchange(bitmap.held, 0));
+        if (bitmap.ticket) WebContentProcess::shared().cancel(bitmap.ticket);
+        budget.unread(bitmap.reads);
+        budget.release(bitmap.share);
     }
-    std::erase_if(entry.bitmaps, [](const Bitmap& bitmap) { return !bitmap.image; });
+    entry.bitmaps.clear();
+    entry.bytes.reset();
+    entry.state = State::GivenUp;
+}
+
+void WebPageResources::startDecode(const std::string& url, Entry& entry, Bitmap& bitmap) {
+    // Another page may hold this very bitmap already: the same picture opened twice. Its bytes are
+    // weighed off the main thread.
+    DispatchQueue::global()->async([weak = weak_from_this(), url, bytes = entry.bytes.lock(), size = bitmap.size, decode = bitmap.decode] {
+        auto key = std::make_shared<const WebSharedBitmaps::Key>(WebSharedBitmaps::keyFor(url, *bytes, size));
+        auto same = WebSharedBitmaps::shared().find(*key);
+        DispatchQueue::main()->async([weak, url, bytes, size, decode, key, same = std::move(same)]() mutable {
+            auto self = weak.lock();
+            if (!self) return;
+            if (same) return self->decoded(url, size, decode, std::move(same), false);
+            self->decodeInProcess(url, size, decode, std::move(bytes), std::move(key));
+        });
+    });
+}
+
+void WebPageResources::decodeInProcess(const std::string& url, ImageCodec::Size size, uint64_t decode,
+                                       std::shared_ptr<const NSData> bytes, std::shared_ptr<const WebSharedBitmaps::Key> key) {
+    const auto under = [&]() -> Bitmap* {
+        Entry* entry = find(url, Kind::Image);
+        Bitmap* bitmap = entry ? bitmapOf(*entry, size) : nullptr;
+        return bitmap && bitmap->state == Bitmap::State::Decoding && bitmap->decode == decode ? bitmap : nullptr;
+    };
+    if (!under()) return;
+    const uint64_t ticket = WebContentProcess::shared().decode(
+        std::move(bytes), size.width, size.height, WebContentProcess::cpuSecondsFor(limits_.pictureCpuSeconds),
+        [weak = weak_from_this(), url, size, decode, key](WebContentProcess::Outcome outcome) {
+            auto self = weak.lock();
+            if (!self) return;
+            using Failure = WebContentProcess::Failure;
+            if (outcome.picture) WebSharedBitmaps::shared().add(*key, outcome.picture);
+            const bool stopped = outcome.failure == Failure::StoppedFromOutside || outcome.failure == Failure::CannotStart;
+            self->decoded(url, size, decode, std::move(outcome.picture), stopped);
+        });
+    // The answer may have come already (no process could be started): the bitmap is looked for again.
+    if (Bitmap* bitmap = under()) bitmap->ticket = ticket;
 }

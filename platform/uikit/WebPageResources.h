@@ -12,6 +12,7 @@
 #include "platform/graphics/CGGeometry.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/uikit/WebSharedBitmaps.h"
+#include "platform/uikit/WebViewBudget.h"
 #include "platform/webpage/WebPageLimits.h"
 
 class NSHTTPURLResponse;
@@ -19,29 +20,37 @@ class NSURLConnection;
 class UIImage;
 
 // The pictures and style sheets of one shown page, loaded over HTTP or HTTPS on the main run loop
-// (answered from the URL cache where its policy allows), with the web view's user agent when they
-// come from the page's own origin and the phone's plain web agent otherwise (an agent the app
-// registered may carry its member's session, which is for the app's own pages, not for whoever
-// serves their pictures; a page from a string has no origin). Only a 2xx answer counts, and only
-// within the page's limits; one of any other scheme is never asked for. Letting the resources go
-// cancels what is still loading or decoding.
+// (answered from the URL cache where its policy allows; a picture's answer is kept there on disk
+// only, its bytes being kept here), with the web view's user agent when they come from the page's
+// own origin and the phone's plain web agent otherwise (an agent the app registered may carry its
+// member's session, which is for the app's own pages, not for whoever serves their pictures; a page
+// from a string has no origin). Only a 2xx answer counts, and only within the page's limits; one of
+// any other scheme is never asked for.
 //
-// A picture's life:
-//   asked     the page names it: it waits its turn, a few of the page's pictures coming at once, the
-//             nearest to the screen first (style sheets come at once, beside them);
-//   coming    its body, once its server says how long it is (else as long as a picture may be), has
-//             its share of the web views' budget (WebViewBudget), or waits for room there;
-//   kept      its header gives its size, which the page is laid out with; its bytes stay, within the
-//             budget, to make its bitmaps;
-//   decoded   each bitmap, at the size the page draws it, is made in a page process
-//             (WebContentProcess::decode) once the budget has room for it, or taken from another page
-//             that holds the same picture at that size (WebSharedBitmaps);
-//   let go    bitmaps and bytes farthest from the screen go when the budget wants room;
-//   asked again  a bitmap wanted when its bytes have gone loads them again (the URL cache may answer).
-// A load that fails for the network (no answer, a reset, a time-out, a 5xx) is tried again, a few
-// times, spaced; a picture that fails for good (a 4xx, bytes that are no picture, past its limits)
-// stays absent, and the page draws without it. Bytes that do not decode as their header said, or
-// come back as another picture, give the picture up.
+// Each resource is one machine, moved by one function (move), the only one that asks the server:
+//
+//   NotLoaded --placed--> Loading --arrived--> Kept --the budget let them go--> NotLoaded
+//       ^                    |
+//       +--failed for the network, stalled (spaced: 1, 2, 4 ... 30 s)
+//   Loading --4xx, no picture, past its limits--> GivenUp      (bytes that do not decode: GivenUp too)
+//
+// and each bitmap of a picture (one for each size the page draws it at):
+//
+//   Absent --placed--> Decoding --decoded--> Made --the budget let it go--> Absent
+//                         +--stopped from outside (spaced)--> Absent
+//
+// A picture is placed when it is wanted (its size not yet known, or a bitmap of it wanted: drawn,
+// and within a screen of where the page shows), its spacing has passed, its host has a place (a few
+// loads to a host at once), and its room is taken in the web views' budget (WebViewBudget) before
+// its body comes: its told length when an answer before told it, else the most a picture may be, and
+// the copy the URL cache gathers beside it. A bitmap is placed once its bytes are kept and its room
+// taken. The nearest to the screen are placed first; what finds no room waits, with whatever is
+// farther, until the budget grants the page its share. The budget holds what is made (bytes,
+// bitmaps) and lets it go farthest first: the page finds it gone when it next looks.
+//
+// A load that fails for the network (no answer, a reset, a time-out, a 5xx, 408, 429) or brings no
+// byte for a while when others wait for its host's places is asked again, spaced, and at once when
+// another load of the app succeeds after a failure that had no answer; no network failure is final.
 class WebPageResources : public std::enable_shared_from_this<WebPageResources> {
 public:
     // Image: a picture's size is known. Drawable: one of its bitmaps is ready (drawable() gives it).
@@ -49,12 +58,16 @@ public:
     // Told on the main thread: once for each resource that has arrived, and for each bitmap made.
     using Arrived = std::function<void(Kind kind, const std::string& url)>;
 
-    // Loads of a page's pictures under way at once, as a browser's to one host.
-    static constexpr size_t kLoadsAtOnce = 6;
-    // Times a load that failed for the network is tried again, and the wait before the first of them
-    // (doubled before each after).
-    static constexpr int kMostRetries = 3;
+    // Loads of a page's pictures under way at once to one host, as a browser's.
+    static constexpr size_t kLoadsPerHost = 6;
+    // The wait before a resource that failed for the network is asked again, doubled after each
+    // failure in a row up to the most.
     static constexpr double kRetrySpacing = 1;
+    static constexpr double kMostRetrySpacing = 30;
+    // A load that has brought no byte for this long gives its place to one waiting for its host.
+    static constexpr double kStallSeconds = 5;
+    // The room a load takes before its answer says how long its body is.
+    static constexpr size_t kRoomAhead = 256 * 1024;
 
     WebPageResources(std::string userAgent, std::string pageURL, const WebPageLimits& limits, Arrived arrived);
     ~WebPageResources();
@@ -62,7 +75,7 @@ public:
     WebPageResources& operator=(const WebPageResources&) = delete;
 
     // The page names the resource (an absolute URL) and, for a picture, where it first draws it (page
-    // coordinates; the null rectangle for nowhere known): its load starts, or waits its turn.
+    // coordinates; the null rectangle for nowhere known).
     void load(const std::string& url, Kind kind, CGRect box = CGRectNull);
     const std::string* styleSheet(const std::string& url) const;
     // A picture's whole bitmap, while one is held; asking here starts nothing.
@@ -70,8 +83,8 @@ public:
     // The bitmap to draw the picture with where the page draws it `drawnPixels` large, in `box` (page
     // coordinates): the picture whole while it is at most twice that size both ways, else a copy
     // averaged down to the drawn size, never larger than the picture either way (at least a pixel),
-    // nor than a quarter of the budget. Nothing until it is made; asking starts what it needs (the
-    // load again, the decode), and Drawable is told when it is ready.
+    // nor than a quarter of the budget. Nothing until it is made; asking makes it wanted, and
+    // Drawable is told when it is ready.
     std::shared_ptr<UIImage> drawable(const std::string& url, CGSize drawnPixels, CGRect box);
     // Where the page shows, in its coordinates; nothing while its view is in no window.
     void setShown(std::optional<CGRect> visible);
@@ -90,84 +103,140 @@ public:
 
     // Resources the page has named.
     size_t loadsStarted() const { return entries_.size(); }
-    // What is on its way and needs nothing else to happen to come: loads coming, due, or to be tried
-    // again, first loads and loads again alike, and bitmaps being made. What waits for the budget's
-    // room is not counted: it comes as the page scrolls to it, or another page lets go.
+    // What is on its way and needs nothing but time to come: loads under way, waiting for their
+    // host's place or to be asked again, and bitmaps being made. What waits for the budget's room is
+    // not counted: it comes as the page scrolls to it, or another page lets go.
     size_t loadsPending() const;
-    // Of those, the loads waiting to be tried again.
+    // Of those, the loads and decodes waiting to be asked again.
     size_t retriesWaiting() const;
     // Loads and bitmaps waiting for room in the budget.
-    size_t waitingForRoom() const;
+    size_t waitingForRoom() const { return waitingForRoom_; }
     // Pictures with at least one bitmap held now.
     size_t picturesDecoded() const;
 
 private:
     class Load;
-    // Where a resource's load stands: not wanted now, waiting its turn (or for room), coming, or
-    // waiting to be tried again after a failure.
-    enum class Loading { None, Waiting, Coming, Spaced };
+    enum class State : uint8_t { NotLoaded, Loading, Kept, GivenUp };
+    // Tries that failed for no fault of the resource, in a row, and when the next may be.
+    struct Spacing {
+        int failures = 0;
+        double due = 0;
+        bool hurried = false;   // asked at once after another load's success, since the last failure
+        bool unanswered = false;   // the last failure had no answer at all
+    };
     struct Bitmap {
+        enum class State : uint8_t { Absent, Decoding, Made };
         ImageCodec::Size size;
-        std::shared_ptr<UIImage> image;   // while held
-        uint64_t held = 0;                // its share: while it is made, then the bitmap's
-        bool making = false;              // wanted: its bytes, its room or its decode awaited
-        bool waitsForRoom = false;
-        uint64_t reads = 0;               // the bytes' share its decode reads
-        uint64_t decode = 0;              // the page process's ticket while it decodes
-        int stoppedFromOutside = 0;       // decodes ended by no fault of the picture
-        CGRect box = CGRectNull;          // where it was last asked for
+        State state = State::Absent;
+        std::weak_ptr<UIImage> image;   // Made: the budget holds it
+        uint64_t share = 0;             // Decoding, Made
+        uint64_t reads = 0;             // the bytes' share its decode reads
+        uint64_t decode = 0;            // the decode under way: an answer of another is late
+        uint64_t ticket = 0;            // the page process's, while it decodes there
+        CGRect box = CGRectNull;        // where it was last drawn
+        Spacing spacing;                // decodes stopped from outside
     };
     struct Entry {
         Kind kind = Kind::Image;
-        uint64_t order = 0;                     // as the page named it
-        Loading loading = Loading::Waiting;
-        bool arrived = false;                   // its size (a sheet: its text) is here
-        bool failed = false;                    // given up for good
-        bool broken = false;                    // its bytes did not decode as their header said
-        bool waitsForRoom = false;
+        uint64_t order = 0;   // as the page named it
+        std::string host;
+        State state = State::NotLoaded;
+        bool arrived = false;   // its size (a sheet: its text) is here
+        Spacing spacing;
         std::shared_ptr<NSURLConnection> connection;
+        double lastByte = 0;                    // when its load last brought something
         std::optional<size_t> told;             // the length its server said, once it has
-        uint64_t body = 0;                      // the body's share while it comes
-        int failures = 0;                       // loads failed for the network in a row
+        size_t most = 0;                        // Loading: the most of a body it takes
+        size_t room = 0;                        // Loading: its share's size
+        bool paused = false;                    // Loading: held where it is until its share grows
+        size_t need = 0;                        // to that
+        uint64_t share = 0;                     // Loading: the body's; Kept: the bytes'
+        std::weak_ptr<const NSData> bytes;      // Kept: the budget holds them
         std::string styleSheet;
         ImageCodec::Size size;                  // a picture's, from its header
-        std::shared_ptr<const NSData> bytes;    // kept
-        uint64_t bytesHeld = 0;                 // their share
-        CGRect box = CGRectNull;                // where the page last asked for it
-        std::vector<Bitmap> bitmaps;            // one for each size it is drawn at
+        CGRect box = CGRectNull;                // where the page last drew it
+        std::vector<Bitmap> bitmaps;
+    };
+    // What moves a resource: the page's own choice (placed), and what its load, its decodes and the
+    // budget did.
+    struct Event {
+        enum class Type {
+            Placed,         // a load: its room taken (share, room)
+            Answered,       // a 2xx, its length told or not
+            CameOn,         // more of the body
+            Grown,          // a paused load's share grown
+            Arrived,        // the whole body
+            Failed,         // for the network; answered: the server said so (a 5xx, 408, 429)
+            FailedForGood,  // a 4xx, past its limits
+            Stalled,
+            LetGo,          // the budget let the bytes go
+            DecodePlaced,   // a bitmap: its room taken (share)
+            Decoded,        // a bitmap's decode ended: its picture, or none
+            DecodeStopped,  // a bitmap's decode ended by no fault of the picture
+            BitmapLetGo,
+        };
+        Type type;
+        uint64_t share = 0;
+        size_t room = 0;
+        std::optional<size_t> told{};
+        bool answered = false;
+        NSData body{};
+        ImageCodec::Size size{};   // which bitmap
+        uint64_t decode = 0;
+        std::shared_ptr<UIImage> image{};
+    };
+    // Something the page could place now: a load, or a bitmap of `size`.
+    struct Candidate {
+        double distance = 0;
+        uint64_t order = 0;
+        std::string url;
+        std::optional<ImageCodec::Size> bitmap;
+        size_t bytes = 0;      // the room it takes
+        bool growth = false;   // more room for a load under way
     };
 
     Entry* find(const std::string& url, Kind kind);
     const Entry* find(const std::string& url, Kind kind) const;
-    // Starts the loads waiting, nearest the screen first, as far as the page's turns and the budget
-    // allow.
-    void pump();
-    void pumpLater();
+    // The one function that moves a resource's state; whether a load answered goes on.
+    bool move(const std::string& url, Entry& entry, Event event);
     void startLoad(const std::string& url, Entry& entry);
     void stopLoad(Entry& entry);
-    // From the load: whether to take the body.
-    bool responded(const std::string& url, const NSHTTPURLResponse& response);
-    void loaded(const std::string& url, NSData body);
-    // permanent: a failure that another try would not mend.
-    void failed(const std::string& url, bool permanent);
-    void retry(const std::string& url);
-    void keep(const std::string& url, Entry& entry, NSData body);
-    void letBytesGo(const std::string& url);
-    void letBodyGo(const std::string& url);
-    // Goes on making a bitmap wanted: loads the bytes again, waits for room, or decodes.
-    void make(const std::string& url, Entry& entry, Bitmap& bitmap);
-    void decode(const std::string& url, Entry& entry, Bitmap& bitmap);
-    void decodeInProcess(const std::string& url, ImageCodec::Size size, std::shared_ptr<const NSData> bytes,
+    void failed(Entry& entry, bool answered);
+    void startDecode(const std::string& url, Entry& entry, Bitmap& bitmap);
+    void decodeInProcess(const std::string& url, ImageCodec::Size size, uint64_t decode, std::shared_ptr<const NSData> bytes,
                          std::shared_ptr<const WebSharedBitmaps::Key> key);
-    // The bitmap's decode has ended, with its picture or without; decoded: it was the picture's own
-    // decode, whose failure gives the picture up.
-    void made(const std::string& url, ImageCodec::Size size, std::shared_ptr<UIImage> image, bool decoded);
-    // The bitmap of that size being made.
-    Bitmap* findBitmap(const std::string& url, ImageCodec::Size size);
-    void letGo(const std::string& url, ImageCodec::Size size);
-    void waitForRoom(CGRect box, size_t bytes);
-    void roomCame();
     void giveUp(Entry& entry);
+    Bitmap* bitmapOf(Entry& entry, ImageCodec::Size size);
+
+    // From a load.
+    std::optional<size_t> answered(const std::string& url, const NSHTTPURLResponse& response);
+    void cameOn(const std::string& url);
+    void arrived(const std::string& url, NSData body);
+    void loadFailed(const std::string& url, Event::Type type, bool answered);
+    void decoded(const std::string& url, ImageCodec::Size size, uint64_t decode, std::shared_ptr<UIImage> image, bool stopped);
+
+    // What is wanted: a bitmap drawn near where the page shows, a picture's bytes for its size or
+    // for such a bitmap.
+    bool near(CGRect box) const;
+    bool wantsBytes(const Entry& entry) const;
+    // Weighs what could be placed, nearest first, and places it as far as hosts and room allow.
+    void pump();
+    void pumpLater();
+    std::vector<Candidate> candidates(double now) const;
+    // The most of a body its load takes, and the room it starts with (beside the URL cache's copy).
+    size_t mostBody(const Entry& entry) const;
+    size_t firstRoom(const Entry& entry) const;
+    // Grows or shrinks a load's share to `need`; a load it cannot grow is paused, holding no room,
+    // until it can.
+    void fitRoom(Entry& entry, size_t need);
+    WebViewBudget::Claim claimOf(const Candidate& candidate);
+    // Gives the candidate the share taken for it; whether it took it.
+    bool place(const Candidate& candidate, uint64_t share);
+    void waitForRoom(const Candidate& candidate);
+    void granted(uint64_t share);
+    // Loads of the app that succeeded: a resource that failed with no answer is asked at once.
+    void anotherLoadSucceeded();
+    void scheduleWake(double now);
 
     std::string userAgent_;
     std::string pageOrigin_;   // "scheme://host:port", empty for a page of no address
@@ -175,11 +244,14 @@ private:
     Arrived arrived_;
     uint64_t budgetPage_ = 0;
     std::optional<CGRect> shown_;
-    uint64_t wait_ = 0;          // the page's wait for room in the budget, if any
-    double waitDistance_ = 0;    // of what it waits for
     uint64_t named_ = 0;
-    size_t decoding_ = 0;        // bitmaps between their room and their picture
+    uint64_t decodes_ = 0;
     bool pumpQueued_ = false;
+    uint64_t wait_ = 0;                            // the page's wait for room, if any
+    std::optional<Candidate> waitingFor_;          // and what for
+    size_t waitingForRoom_ = 0;                    // candidates behind it, at the last pump
+    size_t waitingForPlace_ = 0;                   // loads waiting for their host's place
+    std::optional<double> wake_;                   // when the page looks again for what is due
     std::unordered_map<std::string, Entry> entries_;
     std::vector<std::string> arrivals_;   // in the order they arrived
 };

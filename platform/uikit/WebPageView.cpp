@@ -113,6 +113,7 @@ void WebPageView::didMoveToWindow() {
     if (layout_) layout_->setShown(std::nullopt);
     WebViewBudget::shared().setShown(budgetPage_, std::nullopt);
     if (wait_) WebViewBudget::shared().stopWaiting(std::exchange(wait_, 0));
+    granted_.reset();
     tiles_.clear();
     shownBefore_.clear();
     underWay_.clear();
@@ -131,75 +132,67 @@ void WebPageView::useKey(const TileKey& key) {
     // The page's bands as they were drawn stay shown until the new ones are whole, where they still
     // fit: at the same width and scale.
     if (key.width == tileKey_.width && key.scale == tileKey_.scale) {
-        for (auto& [index, tile] : tiles_) {
-            WebViewBudget::shared().setUse(tile.share.id(), WebViewBudget::Use::Tile, letGoOf(Held::Before, index));
-            shownBefore_[index] = std::move(tile);
-        }
+        for (auto& [index, tile] : tiles_) shownBefore_[index] = std::move(tile);
     } else {
         shownBefore_.clear();
     }
     tiles_.clear();
     underWay_.clear();
+    granted_.reset();
     tileKey_ = key;
 }
 
-std::function<void()> WebPageView::letGoOf(Held held, long index) {
-    return [weak = std::weak_ptr<WebPageView>(sharedAs<WebPageView>()), held, index] {
-        auto self = weak.lock();
-        if (!self) return;
-        switch (held) {
-            case Held::Whole: self->tiles_.erase(index); break;
-            case Held::Before: self->shownBefore_.erase(index); break;
-            case Held::UnderWay: self->underWay_.erase(index); break;
-        }
-    };
+size_t WebPageView::tileBytes() const {
+    return static_cast<size_t>(std::ceil(tileKey_.width * tileKey_.scale)) * static_cast<size_t>(std::ceil(kTileHeight * tileKey_.scale)) * 4;
 }
 
-void WebPageView::waitForRoom(CGRect band) {
+void WebPageView::waitForRoom(long index) {
     auto& budget = WebViewBudget::shared();
     if (wait_) budget.stopWaiting(wait_);
-    const size_t bytes = static_cast<size_t>(std::ceil(band.size.width * tileKey_.scale)) *
-                         static_cast<size_t>(std::ceil(band.size.height * tileKey_.scale)) * 4;
-    wait_ = budget.waitForRoom(budgetPage_, band, bytes, [weak = std::weak_ptr<WebPageView>(sharedAs<WebPageView>())] {
-        auto self = weak.lock();
-        if (!self) return;
-        self->wait_ = 0;
-        self->setNeedsDisplay();
-    });
+    const CGRect band = CGRectMake(0, index * kTileHeight, tileKey_.width, kTileHeight);
+    wait_ = budget.waitForRoom({budgetPage_, WebViewBudget::Use::Tile, tileBytes(), band},
+                               [weak = std::weak_ptr<WebPageView>(sharedAs<WebPageView>()), index](uint64_t share) {
+                                   auto self = weak.lock();
+                                   if (!self) return WebViewBudget::shared().release(share);
+                                   self->wait_ = 0;
+                                   self->granted_.emplace(index, Share(share));
+                                   self->setNeedsDisplay();
+                               });
 }
 
 std::shared_ptr<UIImage> WebPageView::drawTile(long index, double seconds) {
     const CGFloat top = index * kTileHeight;
     const CGRect band = CGRectMake(0, top, tileKey_.width, kTileHeight);
-    if (!underWay_[index].context) {
-        // Its pixels are taken only once the budget has room for them.
-        const size_t bytes = static_cast<size_t>(std::ceil(band.size.width * tileKey_.scale)) *
-                             static_cast<size_t>(std::ceil(band.size.height * tileKey_.scale)) * 4;
-        const uint64_t share = WebViewBudget::shared().take(
-            {budgetPage_, WebViewBudget::Use::Tile, bytes, band, letGoOf(Held::UnderWay, index)});
-        if (!share) {
+    auto& budget = WebViewBudget::shared();
+    TileUnderWay& tile = underWay_[index];
+    std::shared_ptr<CGContext> context = tile.context.lock();
+    if (!context) {
+        // Not started, or let go between its slices: its pixels are taken only once the budget has
+        // room for them.
+        Share share;
+        if (granted_ && granted_->first == index) share = std::move(std::exchange(granted_, std::nullopt)->second);
+        else share = Share(budget.take({budgetPage_, WebViewBudget::Use::Tile, tileBytes(), band}));
+        if (!share.id()) {
             underWay_.erase(index);
-            waitForRoom(band);
+            waitForRoom(index);
             return nullptr;
         }
-        TileUnderWay& tile = underWay_[index];
-        tile.share = Share(share);
-        tile.context = std::make_unique<CGContext>(band.size, false, tileKey_.scale);
-        tile.context->translateCTM(0, -top);
+        context = std::make_shared<CGContext>(band.size, false, tileKey_.scale);
+        context->translateCTM(0, -top);
+        budget.hold(share.id(), context, WebViewBudget::Use::Tile);
+        tile = TileUnderWay{context, {}, std::move(share)};
     }
-    TileUnderWay& tile = underWay_[index];
     // Drawing it may take room for its pictures: the tile itself stays meanwhile.
-    auto& budget = WebViewBudget::shared();
     budget.read(tile.share.id());
-    const bool whole = layout_->draw(*tile.context, band, tile.progress, sliceOf(seconds));
+    const bool whole = layout_->draw(*context, band, tile.progress, sliceOf(seconds));
     budget.unread(tile.share.id());
     ++slicesDrawn_;
     if (!whole) return nullptr;
-    auto image = tile.context->takeImage();
+    auto image = context->takeImage();
     Share share = std::move(tile.share);
     underWay_.erase(index);
     shownBefore_.erase(index);
-    budget.setUse(share.id(), WebViewBudget::Use::Tile, letGoOf(Held::Whole, index));
+    budget.hold(share.id(), image, WebViewBudget::Use::Tile);
     tiles_[index] = Tile{image, std::move(share)};
     ++tilesDrawn_;
     return image;
@@ -247,6 +240,7 @@ void WebPageView::trim(long first, long last) {
     keepNearest(tiles_, kMostTiles, first, last);
     keepNearest(shownBefore_, kMostTiles, first, last);
     std::erase_if(underWay_, [&](const auto& tile) { return distance(tile.first, first, last) > kTilesAhead; });
+    if (granted_ && distance(granted_->first, first, last) > kTilesAhead) granted_.reset();
 }
 
 void WebPageView::drawRect(CGContext& context, CGRect) {
@@ -273,8 +267,10 @@ void WebPageView::drawRect(CGContext& context, CGRect) {
     for (long index = first; index <= last; ++index) {
         std::shared_ptr<UIImage> image;
         if (const auto found = tiles_.find(index); found != tiles_.end()) {
-            image = found->second.image;
-            WebViewBudget::shared().drawn(found->second.share.id(), CGRectMake(0, index * kTileHeight, tileKey_.width, kTileHeight));
+            image = found->second.image.lock();
+            // Let go by the budget: drawn again.
+            if (!image) tiles_.erase(found);
+            else WebViewBudget::shared().drawn(found->second.share.id(), CGRectMake(0, index * kTileHeight, tileKey_.width, kTileHeight));
         }
         if (!image) {
             const double left = tileSlice_.seconds - (slice.clock() - started);
@@ -283,7 +279,7 @@ void WebPageView::drawRect(CGContext& context, CGRect) {
             sliced = true;
         }
         if (!image) {
-            if (const auto before = shownBefore_.find(index); before != shownBefore_.end()) image = before->second.image;
+            if (const auto before = shownBefore_.find(index); before != shownBefore_.end()) image = before->second.image.lock();
         }
         if (image) context.drawImage(*image, CGRectMake(0, index * kTileHeight, bounds().size.width, kTileHeight));
     }

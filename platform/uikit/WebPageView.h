@@ -30,8 +30,9 @@ class WebPageLayout;
 // for pixel, as one drawn in one go. Until then its band shows what it showed before, or the page's
 // background. Nothing is ever left out for time. Under a manual clock (tests) a slice's time is the
 // clock's, which stands still while a tile is drawn. Every tile, whole, shown from before or under
-// way, takes its share of the web views' budget (WebViewBudget) before its pixels are made; one that
-// finds no room waits for it, its band showing what it showed before.
+// way, takes its share of the web views' budget (WebViewBudget) before its pixels are made, and the
+// budget holds them (the view keeps them weakly: a tile the budget let go is drawn again when it
+// shows); one that finds no room waits for it, its band showing what it showed before.
 class WebPageView : public UIView, public UIGestureRecognizerDelegate {
 public:
     WebPageView();
@@ -94,16 +95,15 @@ private:
         uint64_t id_ = 0;
     };
     struct Tile {
-        std::shared_ptr<UIImage> image;
+        std::weak_ptr<UIImage> image;   // the budget holds it
         Share share;
     };
     // A tile being drawn, between its slices.
     struct TileUnderWay {
-        std::unique_ptr<CGContext> context;
+        std::weak_ptr<CGContext> context;   // the budget holds it
         WebPagePainter::Progress progress;
         Share share;
     };
-    enum class Held { Whole, Before, UnderWay };
     class OutsideWork;
 
     // Keeps the tiles for the key, or lets them go for another: the whole ones stay shown meanwhile.
@@ -115,9 +115,8 @@ private:
     void goOn();
     WebPagePainter::Slice sliceOf(double seconds) const;
     void trim(long first, long last);
-    // The budget took a tile's share back.
-    std::function<void()> letGoOf(Held held, long index);
-    void waitForRoom(CGRect band);
+    size_t tileBytes() const;
+    void waitForRoom(long index);
 
     std::unique_ptr<WebPageLayout> layout_;
     std::function<void(const std::string& href)> linkTapped_;
@@ -127,6 +126,7 @@ private:
     TileKey tileKey_;
     uint64_t budgetPage_ = 0;
     uint64_t wait_ = 0;
+    std::optional<std::pair<long, Share>> granted_;   // the room a wait was granted, for its tile
     std::map<long, Tile> tiles_;          // whole, by index from the page's top
     std::map<long, Tile> shownBefore_;    // of the page as it was, shown until a new one is whole
     std::map<long, TileUnderWay> underWay_;

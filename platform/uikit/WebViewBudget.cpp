@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "platform/foundation/NSRunLoop.h"
 
@@ -16,7 +17,8 @@ WebViewBudget& WebViewBudget::shared() {
 void WebViewBudget::setLimit(size_t bytes) {
     const bool raised = bytes > limit_;
     limit_ = bytes;
-    if (bytes_ > limit_) makeRoom(0, -1);
+    // A claim of no page: whatever may go yields to it.
+    if (bytes_ > limit_) makeRoom(0, Claim{});
     if (raised) roomChanged();
 }
 
@@ -40,71 +42,93 @@ void WebViewBudget::removePage(uint64_t page) {
         if (it->second.page == page) forget(it++);
         else ++it;
     }
-    std::erase_if(waiters_, [&](const auto& wait) { return wait.second.page == page; });
+    std::erase_if(waits_, [&](const auto& wait) { return wait.second.claim.page == page; });
     roomChanged();
 }
 
-uint64_t WebViewBudget::take(Claim claim) {
-    if (!pages_.count(claim.page) || claim.bytes > limit_) return 0;
-    if (!makeRoom(claim.bytes, distance(claim.page, claim.box))) return 0;
-    const uint64_t id = ++lastId_;
+bool WebViewBudget::mayTake(const Claim& claim) const {
+    if (!pages_.count(claim.page)) return false;
+    if (!claim.growing) return claim.bytes <= limit_;
+    const auto grown = held_.find(claim.growing);
+    return grown != held_.end() && grown->second.bytes + claim.bytes <= limit_;
+}
+
+uint64_t WebViewBudget::take(const Claim& claim) {
+    if (!mayTake(claim) || !makeRoom(claim.bytes, claim)) return 0;
+    return add(claim);
+}
+
+uint64_t WebViewBudget::add(const Claim& claim) {
     bytes_ += claim.bytes;
     byUse_[static_cast<size_t>(claim.use)] += claim.bytes;
     most_ = std::max(most_, bytes_);
-    held_[id] = Held{claim.page, claim.use, claim.bytes, claim.box, ++drawings_, 0, std::move(claim.letGo)};
-    return id;
-}
-
-uint64_t WebViewBudget::waitForRoom(uint64_t page, CGRect box, size_t bytes, std::function<void()> room) {
-    if (!pages_.count(page)) return 0;
+    if (claim.growing) {
+        held_.at(claim.growing).bytes += claim.bytes;
+        return claim.growing;
+    }
     const uint64_t id = ++lastId_;
-    waiters_[id] = Wait{page, box, bytes, std::move(room)};
-    roomChanged();
+    held_[id] = Held{claim.page, claim.use, claim.bytes, claim.box, ++drawings_, 0, nullptr};
     return id;
 }
 
-void WebViewBudget::stopWaiting(uint64_t wait) { waiters_.erase(wait); }
+uint64_t WebViewBudget::waitForRoom(const Claim& claim, std::function<void(uint64_t share)> granted) {
+    if (!mayTake(claim)) return 0;
+    const uint64_t id = ++lastId_;
+    waits_[id] = Wait{claim, std::move(granted)};
+    return id;
+}
 
-void WebViewBudget::setUse(uint64_t held, Use use, std::function<void()> letGo) {
-    const auto found = held_.find(held);
+void WebViewBudget::stopWaiting(uint64_t wait) { waits_.erase(wait); }
+
+void WebViewBudget::hold(uint64_t share, std::shared_ptr<const void> memory, Use use) {
+    const auto found = held_.find(share);
     if (found == held_.end()) return;
-    byUse_[static_cast<size_t>(found->second.use)] -= found->second.bytes;
-    byUse_[static_cast<size_t>(use)] += found->second.bytes;
-    found->second.use = use;
-    found->second.letGo = std::move(letGo);
+    Held& held = found->second;
+    byUse_[static_cast<size_t>(held.use)] -= held.bytes;
+    byUse_[static_cast<size_t>(use)] += held.bytes;
+    held.use = use;
+    held.memory = std::move(memory);
+    // It may yield from now on.
     roomChanged();
 }
 
-void WebViewBudget::shrink(uint64_t held, size_t bytes) {
-    const auto found = held_.find(held);
-    if (found == held_.end() || bytes >= found->second.bytes) return;
-    const size_t less = found->second.bytes - bytes;
-    found->second.bytes = bytes;
-    bytes_ -= less;
-    byUse_[static_cast<size_t>(found->second.use)] -= less;
-    roomChanged();
+bool WebViewBudget::resize(uint64_t share, size_t bytes) {
+    const auto found = held_.find(share);
+    if (found == held_.end()) return false;
+    Held& held = found->second;
+    if (bytes <= held.bytes) {
+        const size_t less = held.bytes - bytes;
+        held.bytes = bytes;
+        bytes_ -= less;
+        byUse_[static_cast<size_t>(held.use)] -= less;
+        if (less) roomChanged();
+        return true;
+    }
+    Claim more{held.page, held.use, bytes - held.bytes, held.box};
+    more.growing = share;
+    return take(more) != 0;
 }
 
-void WebViewBudget::release(uint64_t held) {
-    const auto found = held_.find(held);
+void WebViewBudget::release(uint64_t share) {
+    const auto found = held_.find(share);
     if (found == held_.end()) return;
     forget(found);
     roomChanged();
 }
 
-void WebViewBudget::drawn(uint64_t held, CGRect box) {
-    const auto found = held_.find(held);
+void WebViewBudget::drawn(uint64_t share, CGRect box) {
+    const auto found = held_.find(share);
     if (found == held_.end()) return;
     found->second.box = box;
     found->second.lastDrawn = ++drawings_;
 }
 
-void WebViewBudget::read(uint64_t held) {
-    if (const auto found = held_.find(held); found != held_.end()) ++found->second.readers;
+void WebViewBudget::read(uint64_t share) {
+    if (const auto found = held_.find(share); found != held_.end()) ++found->second.readers;
 }
 
-void WebViewBudget::unread(uint64_t held) {
-    const auto found = held_.find(held);
+void WebViewBudget::unread(uint64_t share) {
+    const auto found = held_.find(share);
     if (found == held_.end() || found->second.readers == 0) return;
     if (--found->second.readers == 0) roomChanged();
 }
@@ -112,6 +136,8 @@ void WebViewBudget::unread(uint64_t held) {
 void WebViewBudget::forget(std::map<uint64_t, Held>::iterator held) {
     bytes_ -= held->second.bytes;
     byUse_[static_cast<size_t>(held->second.use)] -= held->second.bytes;
+    // The memory goes last, once the budget is whole again: what it frees calls nothing here.
+    std::shared_ptr<const void> memory = std::move(held->second.memory);
     held_.erase(held);
 }
 
@@ -130,48 +156,55 @@ double WebViewBudget::distance(const std::optional<CGRect>& page, CGRect box) {
     return std::hypot(across, down);
 }
 
+bool WebViewBudget::shownNowhere(uint64_t page) const {
+    const auto found = pages_.find(page);
+    return found == pages_.end() || !found->second;
+}
+
 bool WebViewBudget::onScreen(const Held& held) const {
     const auto page = pages_.find(held.page);
     return page != pages_.end() && page->second && !CGRectIsNull(held.box) && CGRectIntersectsRect(held.box, *page->second);
 }
 
-bool WebViewBudget::yields(const Held& held, double claimDistance) const {
-    if (!held.letGo || held.readers > 0 || onScreen(held)) return false;
-    const double d = distance(held.page, held.box);
-    if (d > claimDistance) return true;
-    return d == claimDistance && (held.use == Use::Bytes || std::isinf(d));
+bool WebViewBudget::yields(uint64_t id, const Held& held, const Claim& claim) const {
+    if (!held.memory || held.readers > 0 || id == claim.keeping || id == claim.growing || onScreen(held)) return false;
+    if (claim.page == 0) return true;
+    if (claim.sizing && held.page == claim.page && held.use == Use::Bytes) return true;
+    // A page shown nowhere would otherwise take the room of every shown page's pictures, and pages
+    // shown nowhere would take each other's forever.
+    if (shownNowhere(claim.page)) return held.page == claim.page || shownNowhere(held.page);
+    const double d = distance(held.page, held.box), claimed = distance(claim.page, claim.box);
+    return d > claimed || (d == claimed && held.use == Use::Bytes);
 }
 
-bool WebViewBudget::makeRoom(size_t more, double claimDistance) {
+bool WebViewBudget::makeRoom(size_t more, const Claim& claim) {
     if (bytes_ + more <= limit_) return true;
+    struct Victim {
+        double distance;
+        uint64_t lastDrawn;
+        uint64_t id;
+    };
+    std::vector<Victim> victims;
     size_t yielding = 0;
-    for (const auto& [id, held] : held_)
-        if (yields(held, claimDistance)) yielding += held.bytes;
-    // Nothing goes for a claim that would not fit after all.
-    const bool fits = bytes_ - yielding + more <= limit_;
-    if (!fits && more > 0) return false;
-    while (bytes_ + more > limit_) {
-        auto victim = held_.end();
-        double farthest = -1;
-        for (auto it = held_.begin(); it != held_.end(); ++it) {
-            const Held& held = it->second;
-            if (!yields(held, claimDistance)) continue;
-            const double d = distance(held.page, held.box);
-            if (victim == held_.end() || d > farthest || (d == farthest && held.lastDrawn < victim->second.lastDrawn)) {
-                victim = it;
-                farthest = d;
-            }
-        }
-        if (victim == held_.end()) return false;
-        std::function<void()> letGo = std::move(victim->second.letGo);
-        forget(victim);
-        letGo();
+    for (const auto& [id, held] : held_) {
+        if (!yields(id, held, claim)) continue;
+        victims.push_back({distance(held.page, held.box), held.lastDrawn, id});
+        yielding += held.bytes;
     }
-    return true;
+    // Nothing goes for a claim that would not fit after all; a lower limit lets go what it can.
+    if (bytes_ - yielding + more > limit_ && claim.page != 0) return false;
+    std::sort(victims.begin(), victims.end(), [](const Victim& a, const Victim& b) {
+        return a.distance > b.distance || (a.distance == b.distance && a.lastDrawn < b.lastDrawn);
+    });
+    for (const Victim& victim : victims) {
+        if (bytes_ + more <= limit_) break;
+        forget(held_.find(victim.id));
+    }
+    return bytes_ + more <= limit_;
 }
 
 void WebViewBudget::roomChanged() {
-    if (serving_ || waiters_.empty()) return;
+    if (serving_ || waits_.empty()) return;
     serving_ = true;
     NSRunLoop::mainRunLoop().enqueue([] { WebViewBudget::shared().serveWaits(); });
 }
@@ -183,21 +216,29 @@ void WebViewBudget::serveWaits() {
         uint64_t id;
     };
     std::vector<Next> order;
-    for (const auto& [id, wait] : waiters_) order.push_back({distance(wait.page, wait.box), id});
+    for (const auto& [id, wait] : waits_) order.push_back({distance(wait.claim.page, wait.claim.box), id});
     std::sort(order.begin(), order.end(), [](const Next& a, const Next& b) {
         return a.distance < b.distance || (a.distance == b.distance && a.id < b.id);
     });
+    // Each wait that fits is taken here, before the next is weighed; its page is told once all are.
+    std::vector<std::pair<std::function<void(uint64_t)>, uint64_t>> granted;
     for (const Next& next : order) {
-        const auto found = waiters_.find(next.id);
-        if (found == waiters_.end()) continue;
-        size_t yielding = 0;
-        for (const auto& [id, held] : held_)
-            if (yields(held, next.distance)) yielding += held.bytes;
-        if (bytes_ - yielding + found->second.bytes > limit_) continue;
-        const std::function<void()> room = std::move(found->second.room);
-        waiters_.erase(found);
-        // The one told takes its room now, before the next is weighed.
-        if (room) room();
+        const auto found = waits_.find(next.id);
+        if (found == waits_.end()) continue;
+        // The share it would grow may have gone meanwhile: the wait goes with it.
+        if (!mayTake(found->second.claim)) {
+            if (found->second.claim.growing && !holds(found->second.claim.growing)) waits_.erase(found);
+            continue;
+        }
+        if (!makeRoom(found->second.claim.bytes, found->second.claim)) continue;
+        granted.emplace_back(std::move(found->second.granted), add(found->second.claim));
+        waits_.erase(found);
+    }
+    for (auto& [tell, share] : granted) {
+        // A page told before may have let this one's page go.
+        if (!holds(share)) continue;
+        if (tell) tell(share);
+        else release(share);
     }
 }
 

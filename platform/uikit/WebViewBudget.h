@@ -7,29 +7,35 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
-#include <vector>
 
 #include "platform/graphics/CGGeometry.h"
 
 // All that the app's web views hold for their pages' pictures and tiles, in one budget of bytes: a
-// picture's body as it comes, its bytes kept to decode it again, its bitmaps at the sizes drawn,
-// and the tiles a page is drawn into, whole, shown from before or under way. A page takes its share
-// for each before the memory is taken, from what is known then (a body's told length, else the most a
-// picture may be; a bitmap's size from its picture's header), and gives it back as it lets go. A
-// picture decoder's own memory is not the app's: pictures are decoded in the page processes.
+// picture's body as it comes (with the copy the URL cache gathers of it), its bytes kept to decode
+// it again, its bitmaps at the sizes drawn, and the tiles a page is drawn into. A page takes its
+// share for each before the memory is taken, from what is known then (a body's told length, else the
+// most a picture may be; a bitmap's size from its picture's header). The pixel buffers the drawing
+// pool keeps idle count too: they go back to the system before anything of a page does.
 //
-// What does not fit makes room: what lies farther from where its page shows than what claims the
-// room is let go, farthest first (a page shown nowhere is farthest, then what a shown page has drawn
-// nowhere yet; between things as far, the one drawn least lately). Kept bytes as far as the claim go
-// too, being a load away where the rest are work away, and a page shown nowhere takes room from other
-// such pages. What is on screen is never let go, nor what cannot be (a body coming with no way back,
-// a picture being decoded and the bytes it reads). Past that, the claim does not fit: its asker
-// waits, and is told when room may have come, nearest to its screen first. Nothing goes past the
-// limit. Main thread only.
+// The budget answers yes or no and never calls into a page. Once the memory is made, the page hands
+// it over (hold): from then on the budget owns it and the page keeps it weakly, so that letting a
+// share go is dropping the budget's reference, and the page finds it gone the next time it looks.
+// A share with nothing handed over (a body on its way, a bitmap being decoded) is never let go, nor
+// is what is read (the bytes a decode reads, a tile being drawn) or what is on screen.
+//
+// What does not fit makes room of what yields to the claim: what lies farther from where its page
+// shows, farthest first (a page shown nowhere is farthest, then what a shown page has drawn nowhere
+// yet; between things as far, the one drawn least lately), and kept bytes as far as the claim,
+// being a load away where the rest are work away (and, for a picture the page has not sized yet, its
+// own kept bytes wherever they lie). A page shown nowhere takes room only from its own
+// shares and from other pages shown nowhere. A claim that could not fit lets nothing go; its page
+// may leave it waiting: the budget takes it as soon as a release (or a page shown elsewhere, a
+// higher limit) makes room for it, nearest first, and tells the page its share on a later turn.
+// Nothing goes past the limit. Main thread only.
 class WebViewBudget {
 public:
     // Past what a page itself takes beside it (its drawing list, its text laid out, the faces and
-    // glyphs it is drawn with, the bitmaps kept for reuse), within the 64 MB a page may grow the app.
+    // glyphs it is drawn with), within the 64 MB a page may grow the app.
     static constexpr size_t kDefaultLimit = 48 * 1024 * 1024;
 
     enum class Use : uint8_t { Body, Bytes, Bitmap, Tile };
@@ -39,19 +45,20 @@ public:
     size_t limit() const { return limit_; }
     // What is past a lower limit is let go at once, as far as it can be.
     void setLimit(size_t bytes);
+    // The pages' shares (the drawing pool's idle buffers apart).
     size_t bytesHeld() const { return bytes_; }
     size_t bytesHeld(Use use) const { return byUse_[static_cast<size_t>(use)]; }
     // The most held at once since the last reset, and the reset: from what is held now.
     size_t mostBytesHeld() const { return most_; }
     void resetMostBytesHeld() { most_ = bytes_; }
     size_t itemsHeld() const { return held_.size(); }
-    size_t waiting() const { return waiters_.size(); }
+    size_t waiting() const { return waits_.size(); }
 
-    // A page whose share is held here: where it shows, in its own coordinates, and nothing while it
+    // A page whose shares are held here: where it shows, in its own coordinates, and nothing while it
     // shows nowhere (as it starts).
     uint64_t addPage();
     void setShown(uint64_t page, std::optional<CGRect> shown);
-    // The page goes: what it held leaves without its owner being told, and its waits are dropped.
+    // The page goes: its shares and their memory go with it, and its waits are dropped.
     void removePage(uint64_t page);
 
     struct Claim {
@@ -60,28 +67,38 @@ public:
         size_t bytes = 0;
         // Where the page draws what the bytes are for (the null rectangle for nowhere known).
         CGRect box = CGRectNull;
-        // Told when the budget takes the share back (the owner then lets the memory go); without it,
-        // the share is held until released.
-        std::function<void()> letGo;
+        // A share the claim is made with and must not take the room of (the bytes a bitmap is
+        // decoded from), 0 for none.
+        uint64_t keeping = 0;
+        // A first load, whose size the page's layout waits for: the page's own kept bytes, a load
+        // away, yield to it wherever they lie.
+        bool sizing = false;
+        // A share the claim makes larger (a body that turned out longer) rather than a new one, 0
+        // for none.
+        uint64_t growing = 0;
     };
-    // The share, once room is made for it; 0 when it does not fit.
-    uint64_t take(Claim claim);
-    // Told once, on a later turn, when a claim of `bytes` at `box` may fit, nearest first; then the
-    // wait is over. 0 for a page that is not here.
-    uint64_t waitForRoom(uint64_t page, CGRect box, size_t bytes, std::function<void()> room);
+    // The share, once room is made for it (the one grown, for a claim that grows one); 0 when it does
+    // not fit (and then nothing was let go).
+    uint64_t take(const Claim& claim);
+    // The claim is taken as soon as there is room for it, and `granted` told its share on a later
+    // turn; 0 for a page that is not here.
+    uint64_t waitForRoom(const Claim& claim, std::function<void(uint64_t share)> granted);
     void stopWaiting(uint64_t wait);
 
-    // A share held becomes another use, or changes how it is let go.
-    void setUse(uint64_t held, Use use, std::function<void()> letGo);
-    // Shrinks a share to what was taken after all (a body shorter than the most it could be).
-    void shrink(uint64_t held, size_t bytes);
-    // The page lets it go itself (without being told).
-    void release(uint64_t held);
+    // The share's memory, made: the budget holds it from now on, and may let it go.
+    void hold(uint64_t share, std::shared_ptr<const void> memory, Use use);
+    // Whether the share is still here (not let go, nor released).
+    bool holds(uint64_t share) const { return held_.count(share) > 0; }
+    // Another size for the share: smaller always, larger where room is made as a take makes it
+    // (whether it was).
+    bool resize(uint64_t share, size_t bytes);
+    // The page lets it go itself.
+    void release(uint64_t share);
     // Drawn again, in `box`.
-    void drawn(uint64_t held, CGRect box);
-    // Read by a decode (bytes): never let go until as many unread calls.
-    void read(uint64_t held);
-    void unread(uint64_t held);
+    void drawn(uint64_t share, CGRect box);
+    // Read (the bytes a decode reads, a tile being drawn): never let go until as many unread calls.
+    void read(uint64_t share);
+    void unread(uint64_t share);
 
     // How far a box is from a page shown there, as the budget weighs it: infinite for a page shown
     // nowhere, then the most a double holds for a box nowhere known, else the gap between them.
@@ -98,25 +115,27 @@ private:
         CGRect box = CGRectNull;
         uint64_t lastDrawn = 0;
         size_t readers = 0;
-        std::function<void()> letGo;
+        std::shared_ptr<const void> memory;
     };
     struct Wait {
-        uint64_t page = 0;
-        CGRect box = CGRectNull;
-        size_t bytes = 0;
-        std::function<void()> room;
+        Claim claim;
+        std::function<void(uint64_t)> granted;
     };
 
     WebViewBudget() = default;
     double distance(uint64_t page, CGRect box) const;
+    bool shownNowhere(uint64_t page) const;
     bool onScreen(const Held& held) const;
-    // Whether the held share may be let go for a claim at `distance`.
-    bool yields(const Held& held, double claimDistance) const;
-    // Lets go what yields to a claim at `claimDistance`, farthest first, until `more` fits; whether
-    // it does. Nothing is let go when it could not fit anyway.
-    bool makeRoom(size_t more, double claimDistance);
+    // Whether the held share may be let go for the claim.
+    bool yields(uint64_t id, const Held& held, const Claim& claim) const;
+    // Room for `more` bytes beside what is held now, made of what yields to the claim, farthest
+    // first; whether it was. Nothing is let go when it could not be made anyway.
+    bool makeRoom(size_t more, const Claim& claim);
+    // The claim's share, its room made: a new one, or the one it grows.
+    uint64_t add(const Claim& claim);
+    bool mayTake(const Claim& claim) const;
     void forget(std::map<uint64_t, Held>::iterator held);
-    // Tells the waits that may fit now, on the next turn.
+    // The waits may fit now: they are weighed on the next turn.
     void roomChanged();
     void serveWaits();
 
@@ -129,5 +148,5 @@ private:
     bool serving_ = false;
     std::unordered_map<uint64_t, std::optional<CGRect>> pages_;
     std::map<uint64_t, Held> held_;
-    std::map<uint64_t, Wait> waiters_;
+    std::map<uint64_t, Wait> waits_;
 };

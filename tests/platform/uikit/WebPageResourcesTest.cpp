@@ -1,7 +1,9 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "UIKitTestFixture.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NSTimer.h"
 #include "platform/foundation/NSURLCache.h"
 #include "platform/foundation/Settings.h"
 #include "platform/graphics/AreaAveraging.h"
@@ -50,6 +53,28 @@ Pixel bitmapPixel(const UIImage& image, size_t x, size_t y) { return pixelAt(ima
 
 size_t bytesOf(const UIImage& image) { return image.pixelWidth() * image.pixelHeight() * 4; }
 
+
+// The bytes gzipped, as a server that sends them compressed (and so tells no length of them).
+std::string gzipped(const std::string& bytes) {
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, bytes.size()) + 32, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// A photo of width x height pixels with a camera's grain, as JPEG bytes.
+std::string photoBytes(uint32_t width, uint32_t height, uint32_t seed) {
+    const NSData bytes = TestPictures::picture(TestPictures::Kind::Sequential, width, height, seed);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 using Kind = WebPageResources::Kind;
 using Use = WebViewBudget::Use;
 
@@ -85,13 +110,13 @@ protected:
         page.load(url(path), Kind::Image, box);
         settle(page);
     }
-    // Until nothing is on its way: each try answered, the clock moves on to the next (never more than
-    // eight seconds after).
-    void settle(WebPageResources& page) {
-        for (;;) {
+    // Until nothing is on its way: each try answered, the clock moves on a second at a time to the
+    // next, for `seconds` at most (a picture that keeps failing for the network is asked for ever).
+    void settle(WebPageResources& page, double seconds = 20) {
+        for (double spent = 0;; spent += 1) {
             ASSERT_TRUE(loop.runUntil([&] { return page.loadsPending() == page.retriesWaiting(); }));
-            if (page.loadsPending() == 0) return;
-            clock->advance(8 * WebPageResources::kRetrySpacing);
+            if (page.loadsPending() == 0 || spent >= seconds) return;
+            clock->advance(1);
         }
     }
     // The picture's bitmap for drawing it so large there, once it is made.
@@ -237,7 +262,7 @@ TEST_F(WebPageResourcesTest, ABitmapIsNeverLargerThanThePictureNorThanItIsDrawnE
 // the length declared (its header alone would size it). A body as it comes has the budget's room for
 // the length told, and for the copy the URL cache gathers of it where it keeps one that large.
 TEST_F(WebPageResourcesTest, APicturesBytesAreTakenAsSentWhateverLengthItsServerDeclares) {
-    // The one cut short is tried again (a body cut short is the network's doing), and given up.
+    // The one cut short is asked again, spaced (a body cut short is the network's doing).
     const std::string bytes = pictureBytes(64, 48, 0x2040D0, 0x2040D0, true);
     serve("/whole.jpg", bytes, "image/jpeg");
     serve("/past.jpg", bytes + std::string(16, '\0'), "image/jpeg");
@@ -245,9 +270,17 @@ TEST_F(WebPageResourcesTest, APicturesBytesAreTakenAsSentWhateverLengthItsServer
     WebPageLimits limits;
     limits.imageBytes = bytes.size();
     const auto page = newPage(limits);
-    for (const char* path : {"/whole.jpg", "/past.jpg", "/cut.jpg"}) load(*page, path);
-    EXPECT_EQ(standIn.requestsTo("/cut.jpg").size(), 1u + WebPageResources::kMostRetries);
+    for (const char* path : {"/whole.jpg", "/past.jpg"}) load(*page, path);
     EXPECT_EQ(standIn.requestsTo("/past.jpg").size(), 1u);
+    {
+        const auto cut = newPage(limits);
+        cut->load(url("/cut.jpg"), Kind::Image);
+        settle(*cut, 7);
+        EXPECT_EQ(standIn.requestsTo("/cut.jpg").size(), 4u) << "asked at 0, 1, 3 and 7 seconds";
+        EXPECT_EQ(cut->retriesWaiting(), 1u);
+        EXPECT_TRUE(cut->picturesArrived().empty());
+        std::erase(pages, cut);
+    }
 
     const auto arrived = page->picturesArrived();
     ASSERT_EQ(arrived.size(), 1u);
@@ -283,9 +316,9 @@ TEST_F(WebPageResourcesTest, PicturesLoadAFewAtATimeNearestFirstAndWaitForRoom) 
     // Named from the bottom up: the twelfth lies on screen, the first farthest below.
     const auto box = [](int i) { return CGRectMake(0, 500.0 * (11 - i), 100, 100); };
     for (int i = 0; i < 12; ++i) page->load(url("/p" + std::to_string(i) + ".jpg"), Kind::Image, box(i));
-    ASSERT_TRUE(loop.runUntil([&] { return standIn.heldReplies() == WebPageResources::kLoadsAtOnce; }));
+    ASSERT_TRUE(loop.runUntil([&] { return standIn.heldReplies() == WebPageResources::kLoadsPerHost; }));
     loop.runUntilIdle();
-    EXPECT_EQ(standIn.requestCount(), WebPageResources::kLoadsAtOnce) << "a few at a time";
+    EXPECT_EQ(standIn.requestCount(), WebPageResources::kLoadsPerHost) << "a few at a time";
     std::vector<std::string> first;
     for (const auto& request : standIn.requests()) first.push_back(request.path);
     std::sort(first.begin(), first.end());
@@ -299,7 +332,8 @@ TEST_F(WebPageResourcesTest, PicturesLoadAFewAtATimeNearestFirstAndWaitForRoom) 
 
     // With room for the bytes of eight, a page shown nowhere takes room from no shown page: its loads
     // wait. Shown, it takes the room of what lies farther than its own pictures, the nearest coming
-    // first; the rest come as it scrolls to them.
+    // first; and as its layout needs the size of every one, those farther take the room of its own
+    // kept bytes, until all have come. What the first page shows stays.
     const size_t room = 8 * bytes.size();
     budget.setLimit(room);
     EXPECT_LE(budget.bytesHeld(), room);
@@ -309,46 +343,48 @@ TEST_F(WebPageResourcesTest, PicturesLoadAFewAtATimeNearestFirstAndWaitForRoom) 
         other->load(url("/q" + std::to_string(i) + ".jpg"), Kind::Image, box(i));
     }
     ASSERT_TRUE(loop.runUntil([&] { return other->loadsPending() == 0 && other->waitingForRoom() > 0; }));
+    EXPECT_TRUE(other->picturesArrived().empty());
+    budget.resetMostBytesHeld();
     other->setShown(CGRectMake(0, 0, 320, 480));
-    ASSERT_TRUE(loop.runUntil([&] { return other->loadsPending() == 0 && !other->picturesArrived().empty(); }))
+    ASSERT_TRUE(loop.runUntil([&] { return other->loadsPending() == 0 && other->picturesArrived().size() == 12; }))
         << other->loadsPending() << " pending, " << other->waitingForRoom() << " waiting for room, " << budget.bytesHeld() << " of "
         << budget.limit() << " held, " << budget.waiting() << " waits, " << other->picturesArrived().size() << " arrived";
-    const auto arrivedOf = [&](int i) {
-        const auto arrived = other->picturesArrived();
-        return std::any_of(arrived.begin(), arrived.end(), [&](const auto& picture) { return picture.URL == url("/q" + std::to_string(i) + ".jpg"); });
-    };
-    EXPECT_TRUE(arrivedOf(11)) << "the one on screen";
-    EXPECT_FALSE(arrivedOf(0)) << "the farthest";
-    EXPECT_LT(other->picturesArrived().size(), 12u);
-    EXPECT_GE(other->waitingForRoom(), 1u);
-    EXPECT_LE(budget.bytesHeld(), room);
-    other->setShown(CGRectMake(0, 5500, 320, 480));
-    ASSERT_TRUE(loop.runUntil([&] { return other->loadsPending() == 0 && arrivedOf(0); }));
-    EXPECT_LE(budget.bytesHeld(), room);
+    const auto arrived = other->picturesArrived();
+    EXPECT_EQ(arrived.front().URL, url("/q11.jpg")) << "the one on screen first";
+    EXPECT_EQ(arrived.back().URL, url("/q0.jpg")) << "the farthest last";
+    EXPECT_LE(budget.mostBytesHeld(), room);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(standIn.requestsTo("/q" + std::to_string(i) + ".jpg").size(), 1u) << i;
+    EXPECT_EQ(standIn.requestsTo("/p11.jpg").size(), 1u);
+    EXPECT_NE(drawn(*page, "/p11.jpg", CGSizeMake(200, 200), box(11)), nullptr) << "its bytes kept, on screen";
+    EXPECT_EQ(standIn.requestsTo("/p11.jpg").size(), 1u);
 }
 
-// A load that fails for the network is tried again, spaced; one that fails for good is not. A
-// picture whose bytes went and whose load again fails once is drawn when it is next asked for.
-TEST_F(WebPageResourcesTest, ALoadThatFailsForTheNetworkIsTriedAgainSpacedAndOneThatFailsForGoodIsNot) {
+// A load that fails for the network is asked again, spaced (1, 2, 4 ... seconds), however often it
+// fails; one that fails for good is not. A picture whose bytes went and whose load again fails once is
+// drawn when it is next asked for.
+TEST_F(WebPageResourcesTest, ALoadThatFailsForTheNetworkIsAskedAgainSpacedAndOneThatFailsForGoodIsNot) {
     const std::string bytes = pictureBytes(40, 40, 0x20A040, 0x20A040);
     struct Road {
         const char* name;
         std::vector<int> answers;   // status a try after another; 0 a connection closed unanswered
-        size_t tries;
+        size_t tries;               // within 20 seconds
         bool arrives;
     };
     const Road roads[] = {
         {"503 once", {503, 200}, 2, true},
         {"closed unanswered twice", {0, 0, 200}, 3, true},
         {"a time-out's 408, then 500", {408, 500, 200}, 3, true},
-        {"503 every time", {503, 503, 503, 503, 503}, 1 + WebPageResources::kMostRetries, false},
+        {"429 once", {429, 200}, 2, true},
+        // Asked at 0, 1, 3, 7 and 15 seconds, and on past them.
+        {"503 every time", {503}, 5, false},
+        {"closed unanswered every time", {0}, 5, false},
         {"404", {404, 200}, 1, false},
         {"403", {403, 200}, 1, false},
     };
-    const auto page = newPage();
     for (size_t r = 0; r < std::size(roads); ++r) {
         const Road& road = roads[r];
         SCOPED_TRACE(road.name);
+        const auto page = newPage();
         const std::string path = "/road" + std::to_string(r) + ".png";
         auto tries = std::make_shared<size_t>(0);
         standIn.on(path, [road, bytes, tries](const StandInRequest&) {
@@ -359,6 +395,7 @@ TEST_F(WebPageResourcesTest, ALoadThatFailsForTheNetworkIsTriedAgainSpacedAndOne
         load(*page, path);
         EXPECT_EQ(standIn.requestsTo(path).size(), road.tries);
         EXPECT_EQ(toldOf(Kind::Image, path), road.arrives ? 1u : 0u);
+        EXPECT_EQ(page->retriesWaiting(), road.tries > 1 && !road.arrives ? 1u : 0u) << "never given up for the network";
     }
 
     // Its bytes let go, the picture drawn again is loaded again; that load answered 503, the
@@ -394,8 +431,9 @@ TEST_F(WebPageResourcesTest, ThePicturesOfAPageThatWentAreNotDecoded) {
         load(*page, path);
     }
     const uint64_t sent = WebContentProcess::shared().picturesSent();
+    page->setShown(CGRectMake(0, 0, 320, 480));
     for (int i = 0; i < 4; ++i) page->drawable(url("/p" + std::to_string(i) + ".png"), CGSizeMake(50, 50), CGRectMake(0, 0, 50, 50));
-    EXPECT_EQ(budget.bytesHeld(Use::Bitmap), 4u * 50 * 50 * 4) << "room taken before each decode";
+    ASSERT_TRUE(loop.runUntil([&] { return budget.bytesHeld(Use::Bitmap) == 4u * 50 * 50 * 4; })) << "room taken before each decode";
     pages.clear();
     page.reset();
     EXPECT_EQ(budget.bytesHeld(), 0u);
@@ -449,57 +487,6 @@ TEST_F(WebPageResourcesTest, PagesOfOnePictureShareItsBitmapForTheSameBytesAndSi
     EXPECT_TRUE(redKept.expired());
 }
 
-// Past its limit the budget lets what lies farthest from its page's shown rectangle go first; what is
-// on screen stays, until its page shows nowhere; a claim that does not fit lets nothing go, and its
-// asker is told once room may have come, the nearest first.
-TEST(WebViewBudget, PastItsLimitTheFarthestGoesFirstAndWhatIsOnScreenNever) {
-    WebViewBudget& budget = WebViewBudget::shared();
-    const uint64_t shown = budget.addPage(), hidden = budget.addPage();
-    budget.setShown(shown, CGRectMake(0, 0, 320, 480));
-    std::vector<std::string> letGo;
-    const auto take = [&](uint64_t page, const char* name, CGRect box, Use use = Use::Bitmap) {
-        return budget.take({page, use, 100, box, [&letGo, name] { letGo.emplace_back(name); }});
-    };
-    take(shown, "on screen", CGRectMake(0, 400, 100, 100));   // partly
-    take(shown, "just below", CGRectMake(0, 500, 100, 100));
-    take(shown, "far below", CGRectMake(0, 3000, 100, 100));
-    take(hidden, "on a page shown nowhere", CGRectMake(0, 0, 100, 100));
-    const uint64_t lately = take(shown, "beside, drawn lately", CGRectMake(400, 0, 50, 50));   // 80 to the right
-    take(shown, "beside", CGRectMake(400, 200, 50, 50), Use::Tile);                           // as far, drawn later
-    budget.drawn(lately, CGRectMake(-130, 0, 50, 50));                                        // 80 to the left, drawn last
-    const uint64_t pinned = budget.take({shown, Use::Body, 100, CGRectMake(0, 5000, 10, 10), nullptr});
-    ASSERT_NE(pinned, 0u);
-    EXPECT_EQ(budget.bytesHeld(), 700u);
-
-    budget.setLimit(550);
-    EXPECT_EQ(letGo, (std::vector<std::string>{"on a page shown nowhere", "far below"}));
-    // A claim just below the screen lets go only what lies farther; one that could not fit lets
-    // nothing go at all, and waits.
-    EXPECT_EQ(take(shown, "claim far below", CGRectMake(0, 900, 10, 10)), 0u);
-    EXPECT_EQ(letGo.size(), 2u);
-    std::vector<std::string> told;
-    budget.waitForRoom(shown, CGRectMake(0, 4000, 10, 10), 100, [&] { told.emplace_back("far"); });
-    budget.waitForRoom(shown, CGRectMake(0, 600, 10, 10), 100, [&] { told.emplace_back("near"); });
-    budget.waitForRoom(shown, CGRectMake(0, 0, 10, 10), 1000, [&] { told.emplace_back("too large"); });
-    NSRunLoop::mainRunLoop().runUntilIdle();
-    EXPECT_TRUE(told.empty());
-    budget.release(pinned);
-    NSRunLoop::mainRunLoop().runUntilIdle();
-    EXPECT_EQ(told, (std::vector<std::string>{"near", "far"})) << "nearest first, and only what fits";
-
-    budget.setLimit(0);
-    EXPECT_EQ(letGo, (std::vector<std::string>{"on a page shown nowhere", "far below", "beside", "beside, drawn lately",
-                                               "just below"}));
-    EXPECT_EQ(budget.bytesHeld(), 100u) << "what is on screen stays past the limit";
-    budget.setShown(shown, std::nullopt);
-    budget.setLimit(0);
-    EXPECT_EQ(letGo.back(), "on screen");
-    EXPECT_EQ(budget.bytesHeld(), 0u);
-    budget.removePage(shown);
-    budget.removePage(hidden);
-    EXPECT_EQ(budget.waiting(), 0u);
-}
-
 // A bitmap the budget let go is made again when the page draws it again: from the picture's bytes
 // where they stayed, else from the picture loaded once more; the one on screen stays throughout.
 TEST_F(WebPageResourcesTest, ABitmapLetGoIsMadeAgainWhenAskedFromTheBytesKeptOrLoadedAgain) {
@@ -508,7 +495,8 @@ TEST_F(WebPageResourcesTest, ABitmapLetGoIsMadeAgainWhenAskedFromTheBytesKeptOrL
     serve("/second.png", second);
     const auto page = newPage();
     page->setShown(CGRectMake(0, 0, 320, 480));
-    const CGRect onScreen = CGRectMake(0, 0, 100, 100), farBelow = CGRectMake(0, 2000, 100, 100);
+    // Below the screen, within a scroll of it.
+    const CGRect onScreen = CGRectMake(0, 0, 100, 100), farBelow = CGRectMake(0, 600, 100, 100);
     load(*page, "/first.png", onScreen);
     load(*page, "/second.png", farBelow);
     const CGSize whole = CGSizeMake(200, 200);
@@ -569,6 +557,186 @@ TEST_F(WebPageResourcesTest, ManyPagesOfPhotosStayWithinTheBudget) {
     ASSERT_NE(drawn(*screens.front(), path(0, 0), CGSizeMake(45, 60), box(0)), nullptr);
     EXPECT_EQ(standIn.requestsTo(path(0, 0)).size(), 2u);
     EXPECT_LE(budget.mostBytesHeld(), limit);
+}
+
+// A page shown nowhere or shown, its pictures' lengths told or not: bodies that do not all fit in the
+// budget at once each come as room comes, none asked more than twice, while a timer runs; then the
+// main queue empties and nothing waits.
+TEST_F(WebPageResourcesTest, BodiesThatDoNotAllFitComeAsRoomComesWhileATimerRuns) {
+    constexpr int kPictures = 8;
+    std::vector<std::string> photos;
+    size_t largest = 0;
+    for (int i = 0; i < kPictures; ++i) {
+        photos.push_back(photoBytes(320, 240, static_cast<uint32_t>(i + 1)));
+        largest = std::max(largest, photos.back().size());
+    }
+    auto fires = std::make_shared<int>(0);
+    const auto timer = NSTimer::scheduledTimerWithTimeInterval(0.05, true, [fires](NSTimer&) { ++*fires; });
+    int road = 0;
+    for (const bool shown : {false, true}) {
+        for (const bool told : {true, false}) {
+            SCOPED_TRACE(std::string(shown ? "shown" : "shown nowhere") + (told ? ", length told" : ", length untold"));
+            WebPageLimits limits;
+            limits.imageBytes = 2 * largest;
+            // Room for a body as long as a picture may be (and the URL cache's copy) beside two
+            // photos' bytes, no more.
+            const size_t copy = std::min<size_t>(limits.imageBytes, NSURLCache::sharedURLCache()->largestKept());
+            budget.setLimit(limits.imageBytes + copy + 2 * largest);
+            budget.resetMostBytesHeld();
+            const auto page = newPage(limits);
+            if (shown) page->setShown(CGRectMake(0, 0, 320, 480));
+            const auto path = [&](int i) { return "/road" + std::to_string(road) + "/" + std::to_string(i) + ".jpg"; };
+            for (int i = 0; i < kPictures; ++i) {
+                const std::string body = told ? photos[i] : gzipped(photos[i]);
+                standIn.on(path(i), [body, told](const StandInRequest&) {
+                    const auto reply = Reply::bytes(body, "image/jpeg");
+                    return told ? reply : reply.withHeader("Content-Encoding", "gzip");
+                });
+                page->load(url(path(i)), Kind::Image, CGRectMake(0, 300.0 * i, 320, 240));
+            }
+            for (int step = 0; step < 400 && page->picturesArrived().size() < kPictures; ++step) {
+                ASSERT_TRUE(loop.runUntil([&] { return page->loadsPending() == 0; }));
+                clock->advance(0.05);
+            }
+            EXPECT_EQ(page->picturesArrived().size(), size_t{kPictures});
+            size_t asked = 0;
+            for (int i = 0; i < kPictures; ++i) {
+                EXPECT_LE(standIn.requestsTo(path(i)).size(), 2u) << i;
+                asked += standIn.requestsTo(path(i)).size();
+            }
+            EXPECT_LE(asked, 2u * kPictures);
+            EXPECT_LE(budget.mostBytesHeld(), budget.limit());
+            if (shown) {
+                for (int i = 0; i < 2; ++i)
+                    EXPECT_NE(drawn(*page, path(i), CGSizeMake(320, 240), CGRectMake(0, 300.0 * i, 320, 240)), nullptr)
+                        << i << ": of " << budget.limit() << ", bodies " << budget.bytesHeld(Use::Body) << ", bytes "
+                        << budget.bytesHeld(Use::Bytes) << ", bitmaps " << budget.bytesHeld(Use::Bitmap) << ", largest " << largest;
+            }
+            int turns = 0;
+            while (loop.runOnce(0) && ++turns < 100) {
+            }
+            EXPECT_LT(turns, 100) << "the main queue empties";
+            EXPECT_EQ(budget.waiting(), 0u);
+            std::erase(pages, page);
+            ++road;
+        }
+    }
+    EXPECT_GT(*fires, 0);
+    timer->invalidate();
+}
+
+// A picture's bitmap whose room only its own bytes could make waits, the main queue empty and nothing
+// sent to decode, and is made once another page lets go.
+TEST_F(WebPageResourcesTest, ABitmapWhoseRoomOnlyItsOwnBytesCouldMakeWaitsQuietly) {
+    const std::string bytes = photoBytes(200, 150, 3);
+    serve("/photo.jpg", bytes, "image/jpeg");
+    const auto page = newPage();
+    page->setShown(CGRectMake(0, 0, 320, 480));
+    const CGRect below = CGRectMake(0, 600, 200, 150);
+    load(*page, "/photo.jpg", below);
+    // Another page on screen holds all the rest but for less than the bitmap.
+    const uint64_t other = budget.addPage();
+    budget.setShown(other, CGRectMake(0, 0, 320, 480));
+    const uint64_t filler = budget.take({other, Use::Tile, budget.limit() - budget.bytesHeld() - 200 * 150 * 4 + 1, CGRectMake(0, 0, 320, 256)});
+    ASSERT_NE(filler, 0u);
+    budget.hold(filler, std::make_shared<int>(0), Use::Tile);
+    const uint64_t sent = WebContentProcess::shared().picturesSent();
+    EXPECT_EQ(page->drawable(url("/photo.jpg"), CGSizeMake(200, 150), below), nullptr);
+    int turns = 0;
+    while (loop.runOnce(0) && ++turns < 100) {
+    }
+    EXPECT_LT(turns, 100) << "the main queue empties";
+    EXPECT_EQ(page->waitingForRoom(), 1u);
+    EXPECT_EQ(budget.waiting(), 1u);
+    EXPECT_EQ(budget.bytesHeld(Use::Bytes), bytes.size()) << "its bytes stay";
+    EXPECT_EQ(WebContentProcess::shared().picturesSent(), sent);
+    budget.removePage(other);
+    ASSERT_TRUE(loop.runUntil([&] { return toldOf(Kind::Drawable, "/photo.jpg") == 1; }));
+    EXPECT_NE(page->drawable(url("/photo.jpg"), CGSizeMake(200, 150), below), nullptr);
+    EXPECT_EQ(standIn.requestsTo("/photo.jpg").size(), 1u);
+}
+
+// The network gone for longer than the first retries: the pictures first asked for then, those loaded
+// again for bitmaps whose bytes had gone, and a page shown again afterwards, are all drawn once it
+// is back.
+TEST_F(WebPageResourcesTest, PicturesAskedDuringAnOutageAreAllDrawnAfterIt) {
+    const double start = clock->now();
+    auto down = std::make_shared<std::atomic<bool>>(false);
+    for (int i = 0; i < 12; ++i) {
+        const std::string bytes = pictureBytes(60, 40, 0x102030 * (i + 1), 0x102030 * (i + 1));
+        standIn.on("/p" + std::to_string(i) + ".png", [bytes, down](const StandInRequest&) {
+            return *down ? Reply::closeConnection() : Reply::bytes(bytes, "image/png");
+        });
+    }
+    const auto box = [](int i) { return CGRectMake(0, 50.0 * i, 60, 40); };
+    // Before the outage, a page whose pictures arrive and are drawn; its bytes and bitmaps go.
+    const auto before = newPage();
+    before->setShown(CGRectMake(0, 0, 320, 480));
+    for (int i = 0; i < 6; ++i) load(*before, "/p" + std::to_string(i) + ".png", box(i));
+    for (int i = 0; i < 6; ++i) ASSERT_NE(drawn(*before, "/p" + std::to_string(i) + ".png", CGSizeMake(60, 40), box(i)), nullptr);
+    before->setShown(std::nullopt);
+    budget.setLimit(0);
+    budget.setLimit(WebViewBudget::kDefaultLimit);
+    ASSERT_EQ(budget.bytesHeld(), 0u);
+
+    *down = true;
+    // During it: a new page's first loads, and the page before shown again, its bitmaps wanted.
+    const auto during = newPage();
+    for (int i = 6; i < 12; ++i) during->load(url("/p" + std::to_string(i) + ".png"), Kind::Image, box(i));
+    before->setShown(CGRectMake(0, 0, 320, 480));
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(before->drawable(url("/p" + std::to_string(i) + ".png"), CGSizeMake(60, 40), box(i)), nullptr);
+    while (clock->now() - start < 10) {
+        ASSERT_TRUE(loop.runUntil([&] { return during->loadsPending() == during->retriesWaiting() && before->loadsPending() == before->retriesWaiting(); }));
+        clock->advance(0.5);
+    }
+    EXPECT_TRUE(during->picturesArrived().empty());
+    EXPECT_EQ(during->retriesWaiting(), 6u) << "none given up";
+    EXPECT_EQ(before->retriesWaiting(), 6u);
+
+    // Back: the retries are spaced 8 seconds apart by now, but the first load of the app to succeed
+    // brings them all at once.
+    *down = false;
+    serve("/fresh.png", pictureBytes(10, 10, 0xFFFFFF, 0xFFFFFF));
+    const auto fresh = newPage();
+    fresh->load(url("/fresh.png"), Kind::Image);
+    const auto allBack = [&] {
+        if (during->picturesArrived().size() < 6) return false;
+        for (int i = 0; i < 6; ++i)
+            if (toldOf(Kind::Drawable, "/p" + std::to_string(i) + ".png") < 2) return false;
+        return true;
+    };
+    ASSERT_TRUE(loop.runUntil(allBack)) << during->picturesArrived().size() << " arrived";
+    EXPECT_LT(clock->now() - start, 10.5) << "at once, not at their spacing";
+    for (int i = 0; i < 6; ++i) {
+        const std::string path = "/p" + std::to_string(i) + ".png";
+        EXPECT_NE(before->drawable(url(path), CGSizeMake(60, 40), box(i)), nullptr) << path;
+    }
+}
+
+// A host that takes requests and never answers holds up no other host's pictures; and its own
+// pictures past its places come once the loads holding them have brought nothing for a while.
+TEST_F(WebPageResourcesTest, AStalledHostHoldsUpNoOtherAndGivesWayToItsOwn) {
+    ServiceStandIn stalled;
+    stalled.start();
+    const std::string dot = pictureBytes(1, 1, 0, 0);
+    for (int i = 0; i < 8; ++i) {
+        stalled.on("/dot" + std::to_string(i) + ".png", [dot](const StandInRequest&) { return Reply::bytes(dot, "image/png").delayedOnClock(3600); });
+        serve("/photo" + std::to_string(i) + ".jpg", photoBytes(160, 120, static_cast<uint32_t>(i + 1)), "image/jpeg");
+    }
+    auto page = newPage();
+    page->setShown(CGRectMake(0, 0, 320, 480));
+    for (int i = 0; i < 8; ++i) page->load(stalled.url("/dot" + std::to_string(i) + ".png"), Kind::Image, CGRectMake(i, 0, 1, 1));
+    for (int i = 0; i < 8; ++i) page->load(url("/photo" + std::to_string(i) + ".jpg"), Kind::Image, CGRectMake(0, 100.0 * i, 160, 120));
+    ASSERT_TRUE(loop.runUntil([&] { return page->picturesArrived().size() == 8; })) << "the good host's pictures, at once";
+    ASSERT_TRUE(loop.runUntil([&] { return stalled.heldReplies() == WebPageResources::kLoadsPerHost; }));
+    EXPECT_EQ(stalled.requestCount(), WebPageResources::kLoadsPerHost);
+
+    clock->advance(WebPageResources::kStallSeconds);
+    ASSERT_TRUE(loop.runUntil([&] { return stalled.requestCount() == 8; })) << "the two waiting took the stalled ones' places";
+    EXPECT_EQ(page->retriesWaiting(), 2u) << "as many stalled ones as were waited for gave way, to be asked again later";
+    std::erase(pages, page);
+    page.reset();
+    stalled.stop();
 }
 
 }  // namespace
