@@ -935,6 +935,7 @@ TEST_F(CouponListTest, AStoreChangeStartsItsCategoriesAndKindsOver) {
         EXPECT_EQ(panel->categoryList(), row.riversideOffers);
         EXPECT_EQ(panel->selectedCategoryIndex(), row.riversideMarked);
         EXPECT_EQ(panel->selectedFilterIndex(), 0);
+        if (row.tab == CouponListViewController_iPhone::kStoreTab) driver.savePNG("coupons-filter-after-a-store-change");
         panel->dismiss();
         driver.pump(1.0);
         standIn.clearRequests();
