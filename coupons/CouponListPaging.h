@@ -7,7 +7,8 @@
 // The paging of one coupon list: the page last asked for and whether a further page may be asked for.
 // Each request takes a ticket; only the reply to the latest request is applied, so a page that comes
 // back after a newer request (a late page 1 after a refresh) changes nothing, and a page that failed
-// is stepped back, so the next pull-up asks for it again.
+// is stepped back, so the next pull-up asks for it again. A first page that failed leaves the list
+// as it was, so the next pull-up asks for the page after the list's last one.
 class CouponListPaging {
 public:
     struct Ticket {
@@ -29,13 +30,19 @@ public:
 
     // Whether the ticket's request is the latest one: only its reply applies.
     bool isLatest(const Ticket& ticket) const { return ticket.serial == serial_; }
+    // The ticket's page is in the list.
+    void landed(const Ticket& ticket) {
+        if (isLatest(ticket)) listedPage_ = ticket.page;
+    }
     // The ticket's page failed (another code, or no reply at all): the next pull-up asks for it again.
     void failed(const Ticket& ticket) {
-        if (isLatest(ticket) && ticket.page > 0) pageIndex_ = ticket.page - 1;
+        if (isLatest(ticket)) pageIndex_ = ticket.page > 0 ? ticket.page - 1 : listedPage_;
     }
 
 private:
     NSInteger pageIndex_ = 0;
+    // The last page in the list.
+    NSInteger listedPage_ = 0;
     bool pullUpEnabled_ = false;
     uint64_t serial_ = 0;
 };

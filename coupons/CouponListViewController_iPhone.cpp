@@ -552,6 +552,16 @@ void CouponListViewController_iPhone::didSelectStoreWithInfo(StoreListViewContro
     if (chosen.empty() || chosen == mallId()) return;
     storeInfo_ = storeInfo.copy();
     updateStoreButton();
+    // The categories and kinds were the last store's: this one's come with its first page, and until
+    // then nothing is chosen. The online shops' categories belong to no store.
+    for (const NSInteger index : {kStoreTab, kNearbyTab}) {
+        TabState& state = tabs_[static_cast<size_t>(index)];
+        state.categoryList.removeAllObjects();
+        state.filterList.removeAllObjects();
+        state.categoryIndex = 0;
+        state.filterIndex = 0;
+    }
+    if (isViewLoaded()) updateFilterButton(false);
     startListsOver();
     const auto defaults = NSUserDefaults::standardUserDefaults();
     defaults->setObject(storeInfo_, kLastStoreKey);

@@ -6,7 +6,11 @@ void CouponPageLoader::load(Ticket ticket) {
     const auto response = [weakSelf, ticket](const Value& reply) {
         const auto self = weakSelf.lock();
         if (!self || !self->paging_.isLatest(ticket)) return;
-        if (reply["code"].integerValue() != 200) self->paging_.failed(ticket);
+        if (reply["code"].integerValue() == 200) {
+            self->paging_.landed(ticket);
+        } else {
+            self->paging_.failed(ticket);
+        }
         if (self->reply_) self->reply_(ticket, reply);
         // Unless the list asked for another page meanwhile.
         if (self->paging_.isLatest(ticket)) self->loading_ = false;

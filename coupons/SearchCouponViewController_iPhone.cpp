@@ -276,7 +276,8 @@ void SearchCouponViewController_iPhone::dropRequest() {
 bool SearchCouponViewController_iPhone::sendPage(NSInteger page, CouponPageLoader::ResponseBlock response,
                                                  CouponPageLoader::FailureBlock failure) {
     dropRequest();
-    const std::string keyword = KZLibraries::trim(searchTextField_->text());
+    if (page == 0) asked_ = Search{KZLibraries::trim(searchTextField_->text()), listType_};
+    const Search& search = page == 0 ? asked_ : shown_;
     showLoading();
     if (searchCouponType_ == 1 && storeCode_.empty()) {
         hideLoading();
@@ -288,10 +289,10 @@ bool SearchCouponViewController_iPhone::sendPage(NSInteger page, CouponPageLoade
     failure = [api, failure = std::move(failure)](const NSError& error) { failure(error); };
     if (searchCouponType_ == 1) {
         // Not kept: a later reply is told apart by its ticket.
-        api->couponList(storeCode_, couponSource(), "sort_desc", 0, "", keyword, page, response, failure);
+        api->couponList(storeCode_, couponSource(search.listType), "sort_desc", 0, "", search.keyword, page, response, failure);
     } else {
-        requestOperation_ = api->myCouponList(SessionRecord::userId(), SessionRecord::accessToken(), "all", couponSource(),
-                                              keyword, page, response, failure);
+        requestOperation_ = api->myCouponList(SessionRecord::userId(), SessionRecord::accessToken(), "all",
+                                              couponSource(search.listType), search.keyword, page, response, failure);
     }
     return true;
 }
@@ -300,7 +301,10 @@ void SearchCouponViewController_iPhone::handleReply(CouponPageLoader::Ticket tic
     hideLoading();
     if (reply["code"].integerValue() == 200) {
         if (!dataSource_) dataSource_ = Value::mutableArray();
-        if (ticket.page == 0) dataSource_.removeAllObjects();
+        if (ticket.page == 0) {
+            dataSource_.removeAllObjects();
+            shown_ = asked_;
+        }
         const Value list = reply["couponlist"];
         if (list.isArray() && list.count() > 0) dataSource_.addObjectsFromArray(list);
         tableView_->reloadData();
@@ -353,7 +357,7 @@ void SearchCouponViewController_iPhone::operationButtonAction(UIControl& sender)
     const std::weak_ptr<SearchCouponViewController_iPhone> weakSelf = sharedAs<SearchCouponViewController_iPhone>();
     auto api = std::make_shared<CouponApi>();
     api->fetchCoupon(
-        SessionRecord::userId(), SessionRecord::accessToken(), record.couponId(), couponSource(),
+        SessionRecord::userId(), SessionRecord::accessToken(), record.couponId(), couponSource(shown_.listType),
         [weakSelf, api](const Value& reply) {
             const auto self = weakSelf.lock();
             if (!self) return;
@@ -442,7 +446,7 @@ void SearchCouponViewController_iPhone::didSelectRowAtIndexPath(UITableView& tab
     const Value record = dataSource_ ? dataSource_[static_cast<NSUInteger>(indexPath.row())] : Value();
     if (!record.isDictionary()) return;
     const Value id = record["cpid"] ? record["cpid"] : record["cp_id"];
-    CouponScreens::pushCouponDetail(*this, listType_ == 1, CouponRecord::identifierTextOf(id),
+    CouponScreens::pushCouponDetail(*this, shown_.listType == 1, CouponRecord::identifierTextOf(id),
                                     CouponRecord::identifierTextOf(record["cp_code"]),
                                     CouponRecord::identifierTextOf(record["order_id"]));
 }

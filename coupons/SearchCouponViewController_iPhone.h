@@ -21,7 +21,10 @@ class UITextField;
 // Searching coupons by keyword, in the member's own coupons (searchCouponType 0, from My coupons) or
 // in one store's coupon list (1, from the coupon tab, with the store's code), whose results carry the
 // ticket's take or buy button. A scope button in the field chooses the store's coupons ("offline") or
-// the nearby merchants' ("shanghu"); the next search uses it. Opened by name
+// the nearby merchants' ("shanghu"); the next search uses it. A first page (Return, a pull-down,
+// Reload, a coupon taken) asks for the word in the field in the scope on the button; the list's next
+// pages, its takes and its details keep the word and scope of the rows shown, whatever the field and
+// the button say meanwhile. Opened by name
 // ("SearchCouponViewController_iPhone"). Made with make(); main thread only.
 class SearchCouponViewController_iPhone : public BaseViewController_iPhone,
                                           public UITableViewDataSource,
@@ -98,7 +101,11 @@ public:
     bool isBlockingTouches() const { return takeTouchBlock_.isHeld(); }
 
 private:
-    std::string couponSource() const { return listType_ == 1 ? "shanghu" : "offline"; }
+    struct Search {
+        std::string keyword;
+        int64_t listType = 0;
+    };
+    static std::string couponSource(int64_t listType) { return listType == 1 ? "shanghu" : "offline"; }
     bool sendPage(NSInteger page, CouponPageLoader::ResponseBlock response, CouponPageLoader::FailureBlock failure);
     // The latest request answered, or failed.
     void handleReply(CouponPageLoader::Ticket ticket, const Value& reply);
@@ -109,6 +116,10 @@ private:
     int64_t searchCouponType_ = 0;
     std::string storeCode_;
     int64_t listType_ = 0;
+    // The search of the latest first page asked for, and that of the rows shown: a first page that
+    // fails leaves the rows, and their next pages, as they were.
+    Search asked_;
+    Search shown_;
     Value dataSource_;
     std::shared_ptr<CouponPageLoader> loader_;   // made with the screen
     std::shared_ptr<KZRequestOperation> requestOperation_;

@@ -88,6 +88,7 @@ void WillInvalidCouponListViewController_iPhone::load(CouponListPaging::Ticket t
             self->hideLoading();
             const NSInteger code = reply["code"].integerValue();
             if (code == 200) {
+                self->paging_.landed(ticket);
                 if (!self->dataSource_) self->dataSource_ = Value::mutableArray();
                 if (ticket.page == 0) self->dataSource_.removeAllObjects();
                 const Value list = reply["couponlist"];

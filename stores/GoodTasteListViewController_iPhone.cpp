@@ -287,20 +287,22 @@ void GoodTasteListViewController_iPhone::nearbyQueueRequestWithCity(const std::o
     const uint64_t request = ++latestRequest_;
     const NSUInteger page = pageIndex_;
     awaitedPage_ = page;
+    const std::string text = page == 0 ? searchText() : listedText_;
 
     const std::weak_ptr<GoodTasteListViewController_iPhone> weakSelf = sharedAs<GoodTasteListViewController_iPhone>();
     requests_.add(std::make_shared<QueueApi>()->nearQueueInfoWithMaster(
         std::nullopt, at, static_cast<int32_t>(std::min<NSUInteger>(page, INT32_MAX)), kPageSize, cname.value_or(""),
-        searchText(),
-        [weakSelf, request, page](const Value& reply) {
-            if (auto self = weakSelf.lock()) self->handleReply(request, page, reply);
+        text,
+        [weakSelf, request, page, text](const Value& reply) {
+            if (auto self = weakSelf.lock()) self->handleReply(request, page, text, reply);
         },
         [weakSelf, request, page](const NSError&) {
             if (auto self = weakSelf.lock()) self->handleFailure(request, page);
         }));
 }
 
-void GoodTasteListViewController_iPhone::handleReply(uint64_t request, NSUInteger page, const Value& reply) {
+void GoodTasteListViewController_iPhone::handleReply(uint64_t request, NSUInteger page, const std::string& text,
+                                                     const Value& reply) {
     if (request != latestRequest_) return;
     // A reply that does not decode is no refusal: the list shown stays, as when nothing came.
     if (!reply.isDictionary()) {
@@ -310,6 +312,8 @@ void GoodTasteListViewController_iPhone::handleReply(uint64_t request, NSUIntege
     if (reply["errno"].stringValue() == "0") {
         hideLoading();
         if (page == 0) dataSource_.removeAllObjects();
+        listedText_ = text;
+        listedPage_ = page;
         const Value shops = reply["result"]["shops"];
         NSUInteger arrived = 0;
         if (shops.isArray() && shops.count() > 0) {
@@ -347,7 +351,7 @@ void GoodTasteListViewController_iPhone::handleReply(uint64_t request, NSUIntege
 void GoodTasteListViewController_iPhone::handleFailure(uint64_t request, NSUInteger page) {
     if (request != latestRequest_) return;
     hideLoading();
-    if (page > 0) pageIndex_ = page - 1;
+    pageIndex_ = page > 0 ? page - 1 : listedPage_;
     finishRequest(page);
 }
 

@@ -30,8 +30,9 @@ class UITextField;
 //
 // Until the application has a position the list asks without one, and asks again at the first
 // position. Only the newest request counts: the answer of one that a refresh, a search or a city
-// choice overtook is dropped, so the rows never mix two cities or two searches. Made with make();
-// main thread only.
+// choice overtook is dropped, so the rows never mix two cities or two searches. A first page asks for
+// the text in the field; the next pages keep the text of the rows shown, whatever the field says
+// meanwhile. Made with make(); main thread only.
 class GoodTasteListViewController_iPhone : public BaseViewController_iPhone,
                                            public UITableViewDataSource,
                                            public UITableViewDelegate,
@@ -50,7 +51,7 @@ public:
     void viewDidLoad() override;
 
     // One page of restaurants: the city (the kept one when none), the coordinate (the kept one for
-    // 0,0), the search text of the field, page pageIndex.
+    // 0,0), page pageIndex; the search text of the field for the first page, else that of the rows.
     void nearbyQueueRequestWithCity(const std::optional<std::string>& city, CLLocationCoordinate2D coordinate,
                                     bool showLoadingView);
     // The first page again, at the application's position (the kept one while it has none).
@@ -110,7 +111,7 @@ public:
 private:
     // The field's text without blanks at either end and without "/".
     std::string searchText() const;
-    void handleReply(uint64_t request, NSUInteger page, const Value& reply);
+    void handleReply(uint64_t request, NSUInteger page, const std::string& text, const Value& reply);
     void handleFailure(uint64_t request, NSUInteger page);
     // What every answer ends with: the pull animations, the flag, the list shown.
     void finishRequest(NSUInteger page);
@@ -121,6 +122,10 @@ private:
     CLLocationCoordinate2D currentCoordinate_{};
     Value dataSource_ = Value::mutableArray();
     NSUInteger pageIndex_ = 0;
+    // The search text of the rows and their last page: a first page that fails leaves the rows, and
+    // their next page, as they were.
+    std::string listedText_;
+    NSUInteger listedPage_ = 0;
     bool isLoading_ = false;
     // The newest request; answers of older ones are dropped.
     uint64_t latestRequest_ = 0;

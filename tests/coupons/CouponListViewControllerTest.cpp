@@ -846,6 +846,102 @@ TEST_F(CouponListTest, AStoreChosenWhileAPageIsOnItsWayListsOnlyTheChosenStoresC
     }
 }
 
+// In Harbour City (M100) the second entry of a tab's filter is chosen ("Food"); Riverside (M200) is
+// chosen. Its lists are asked with nothing chosen and the panel offers its own entries with the first
+// marked, and a pull-down asks the same; the online shops' category is no store's and stays.
+TEST_F(CouponListTest, AStoreChangeStartsItsCategoriesAndKindsOver) {
+    struct Row {
+        const char* name;
+        NSInteger tab;
+        const char* path;
+        std::vector<std::string> chosenAsked;    // parameter=value of the choice in Harbour City
+        std::vector<std::string> riversideAsked; // in Riverside, first and at the pull-down
+        std::vector<std::string> riversideOffers;
+        NSInteger riversideMarked;
+        bool filterMarked;
+    };
+    const Row rows[] = {
+        {"Store: a category and a kind", CouponListViewController_iPhone::kStoreTab, kCouponList, {"cate_id=11", "type=cash"},
+         {"cate_id=0", "type="}, {"All", "Toys", "Food"}, 0, false},
+        {"Nearby: a kind", CouponListViewController_iPhone::kNearbyTab, kCouponList, {"type=food"}, {"type="},
+         {"Any", "Toys", "Food"}, 0, false},
+        {"Online: a category", CouponListViewController_iPhone::kOnlineTab, kOnlineList, {"client_type=bbc"},
+         {"client_type=bbc"}, {"All", "Shops"}, 1, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        defaults()->setObject(Value::dictionary({{"mall_id", "M100"}, {"name", "Harbour City"}}), "lastChooseStoreForCoupon");
+        standIn.on(kCouponList, [](const StandInRequest& r) {
+            const bool harbour = r.parameters["shop_id"] == "M100";
+            const std::string toys = harbour ? "" : R"({"cate_id":5,"catename":"Toys"},)";
+            const std::string toyKind = harbour ? "" : R"({"key":"toys","val":"Toys"},)";
+            const bool nearby = r.parameters["coupon_source"] == "shanghu";
+            return Reply::json(page(coupons(2), false,
+                                    R"(,"catelist":[{"cate_id":0,"catename":"All"},)" + toys +
+                                        R"({"cate_id":11,"catename":"Food"}],"types":[{"key":"","val":"Any"},)" + toyKind +
+                                        (nearby ? R"({"key":"food","val":"Food"}])" : R"({"key":"cash","val":"Cash"}])")));
+        });
+        answerJSON(kOnlineList, page(coupons(2), false, R"(,"coupon_type":[{"index":"","name":"All"},{"index":"bbc","name":"Shops"}])"));
+        const auto screen = showTab();
+        if (row.tab != CouponListViewController_iPhone::kStoreTab) {
+            ASSERT_TRUE(driver.tap(screen->tabButtons()[static_cast<size_t>(row.tab)]));
+            settle();
+        }
+        const auto hasAll = [](const StandInRequest& request, const std::vector<std::string>& pairs) {
+            for (const std::string& pair : pairs) {
+                const size_t equals = pair.find('=');
+                if (request.parameters[pair.substr(0, equals)] != pair.substr(equals + 1)) return false;
+            }
+            return true;
+        };
+        ASSERT_TRUE(driver.tap(screen->filterButton()));
+        driver.pump(0.5);
+        const auto panel = screen->filterView();
+        ASSERT_TRUE(panel);
+        screen->didSelectWithCategoryIndex(*panel, 1, 1);
+        panel->dismiss();
+        settle();
+        EXPECT_TRUE(hasAll(standIn.requestsTo(row.path).back(), row.chosenAsked));
+        // The Online tab has no store button: the store is chosen on the Store tab.
+        const bool online = row.tab == CouponListViewController_iPhone::kOnlineTab;
+        if (online) {
+            ASSERT_TRUE(driver.tap(screen->tabButtons()[0]));
+            settle();
+        }
+        standIn.clearRequests();
+
+        ASSERT_TRUE(driver.tap(screen->storeButton()));
+        driver.pump(1.2);
+        const auto chooser = topAs<RecordingStoreChooser>();
+        ASSERT_TRUE(chooser);
+        chooser->delegate()->didSelectStoreWithInfo(*chooser, Value::dictionary({{"mall_id", "M200"}, {"name", "Riverside"}}));
+        driver.pump(1.2);
+        settle();
+        if (online) {
+            ASSERT_TRUE(driver.tap(screen->tabButtons()[2]));
+            settle();
+        }
+        ASSERT_EQ(standIn.requestsTo(row.path).size(), 1u);
+        EXPECT_TRUE(hasAll(standIn.requestsTo(row.path)[0], row.riversideAsked)) << standIn.requestsTo(row.path)[0].parameterText;
+        EXPECT_EQ(screen->filterButton()->isSelected(), row.filterMarked);
+
+        screen->scrollViewDidRefresh(*screen->tableView());
+        settle();
+        ASSERT_EQ(standIn.requestsTo(row.path).size(), 2u);
+        EXPECT_TRUE(hasAll(standIn.requestsTo(row.path)[1], row.riversideAsked)) << standIn.requestsTo(row.path)[1].parameterText;
+
+        ASSERT_TRUE(driver.tap(screen->filterButton()));
+        driver.pump(0.5);
+        EXPECT_EQ(panel->categoryList(), row.riversideOffers);
+        EXPECT_EQ(panel->selectedCategoryIndex(), row.riversideMarked);
+        EXPECT_EQ(panel->selectedFilterIndex(), 0);
+        if (row.tab == CouponListViewController_iPhone::kStoreTab) driver.savePNG("coupons-filter-after-a-store-change");
+        panel->dismiss();
+        driver.pump(1.0);
+        standIn.clearRequests();
+    }
+}
+
 TEST_F(CouponListTest, TheTabLooksAsItSays) {
     answerJSON(kCouponList, page(coupons(4)));
     const auto screen = showTab();

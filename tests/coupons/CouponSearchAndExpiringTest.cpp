@@ -1,3 +1,4 @@
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,6 +95,27 @@ TEST_F(WillInvalidListTest, OnlineCouponsOpenNothingAndAnExpiredSessionIsTold) {
     EXPECT_EQ(topScreen(), screen);
 }
 
+TEST_F(WillInvalidListTest, AFailedPullDownLeavesTheListAndItsNextPage) {
+    // Read on the stand-in's thread.
+    std::atomic<bool> failing = false;
+    standIn.on(kMyCouponList, [&failing](const StandInRequest& r) {
+        if (failing) return Reply::closeConnection();
+        const int index = std::stoi(r.parameters["page_index"]);
+        return Reply::json(searchPage(list(2, 100 + 10 * index), true));
+    });
+    const auto screen = showList(1);
+    screen->scrollViewDidShowMore(*screen->tableView());
+    settle();
+    failing = true;
+    screen->scrollViewDidRefresh(*screen->tableView());
+    settle();
+    failing = false;
+    screen->scrollViewDidShowMore(*screen->tableView());
+    settle();
+    EXPECT_EQ(standIn.requestsTo(kMyCouponList).back().parameters["page_index"], "2");
+    EXPECT_EQ(screen->dataSource().count(), 6u);
+}
+
 TEST_F(WillInvalidListTest, APullDownWhileAPageLoadsStartsNoSecondRequest) {
     standIn.on(kMyCouponList, [](const StandInRequest&) { return Reply::json(searchPage(list(1, 100), false)).delayedOnClock(1.0); });
     signInMember();
@@ -124,6 +146,13 @@ protected:
         screen->searchTextField()->setText(text);
         screen->textFieldShouldReturn(*screen->searchTextField());
         settle();
+    }
+    // The scope button's menu, a row chosen in it.
+    void chooseScope(const std::shared_ptr<SearchCouponViewController_iPhone>& screen, int64_t scope) {
+        screen->selectedButtonAction(*screen->scopeButton());
+        screen->didSelectRowAtIndex(*screen->scopePopoverView(), scope);
+        screen->scopePopoverView()->dismiss();
+        driver.pump(0.5);
     }
 };
 
@@ -313,6 +342,128 @@ TEST_F(SearchCouponTest, ANewWordOvertakesThePageOnItsWay) {
         EXPECT_FALSE(screen->isLoading());
         ASSERT_TRUE(footer());
         EXPECT_FALSE(footer()->activityView()->isAnimating());
+    }
+}
+
+// Every page names its word, page and source in its one coupon's title; page p's coupon is number p.
+void answerSearchesByName(ServiceStandIn& standIn, const char* path, const std::string& failingWord = "",
+                          bool failingAsTransport = false) {
+    standIn.on(path, [failingWord, failingAsTransport](const StandInRequest& r) {
+        const std::string word = r.parameters["keyword"];
+        if (!failingWord.empty() && word == failingWord) {
+            return failingAsTransport ? Reply::closeConnection() : Reply::json(R"({"code":500,"message":"Busy"})");
+        }
+        const std::string title = word + " " + r.parameters["page_index"] + " " + r.parameters["coupon_source"];
+        return Reply::json(searchPage(R"([{"cpid":)" + r.parameters["page_index"] + R"(,"cp_id":)" +
+                                          r.parameters["page_index"] + R"(,"type":"change","is_need_buy":0,"cp_title":")" +
+                                          title + R"("}])",
+                                      true));
+    });
+}
+
+std::vector<std::string> shownTitles(const SearchCouponViewController_iPhone& screen) {
+    std::vector<std::string> titles;
+    for (const Value& coupon : screen.dataSource().allValues()) titles.push_back(coupon["cp_title"].stringValue());
+    return titles;
+}
+
+// "tea" is searched in one scope, then the field or the scope button is changed and not searched. The
+// list's next page, its take and its row keep tea and its scope; the refresh after a take, a first
+// page, asks for what the field and the button say.
+TEST_F(SearchCouponTest, TheNextPageTheTakeAndTheRowKeepTheSearchShown) {
+    struct Row {
+        const char* name;
+        int64_t type;
+        int64_t searchedScope;
+        const char* typed;          // left in the field, not searched; nullptr: tea stays
+        int64_t chosenScope;        // on the button, not searched
+    };
+    const Row rows[] = {
+        {"my coupons, a word typed", 0, 0, "milk", 0},
+        {"my coupons, Nearby chosen and a word typed", 0, 0, "milk", 1},
+        {"a store's list, a word typed", 1, 0, "milk", 0},
+        {"a store's list, Nearby chosen", 1, 0, nullptr, 1},
+        {"a store's list searched in Nearby, Store chosen", 1, 1, nullptr, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const char* path = row.type == 0 ? kMyCouponList : kCouponList;
+        answerSearchesByName(standIn, path);
+        answerJSON(kTake, R"({"code":200})");
+        standIn.clearRequests();
+        const auto screen = showSearch(row.type, row.type == 1 ? "M100" : "");
+        const std::string searched = row.searchedScope == 1 ? "shanghu" : "offline";
+        chooseScope(screen, row.searchedScope);
+        search(screen, "tea");
+        if (row.typed) screen->searchTextField()->setText(row.typed);
+        chooseScope(screen, row.chosenScope);
+
+        screen->scrollViewDidShowMore(*screen->tableView());
+        settle();
+        EXPECT_EQ(shownTitles(*screen), (std::vector<std::string>{"tea 0 " + searched, "tea 1 " + searched}));
+
+        screen->didSelectRowAtIndexPath(*screen->tableView(), NSIndexPath::indexPathForRow(1, 0));
+        driver.runUntilIdle();
+        if (row.searchedScope == 1) {
+            EXPECT_TRUE(topAs<NearbyCouponDetailViewController_iPhone>()) << "a merchant's coupon";
+        } else {
+            EXPECT_TRUE(topAs<CouponDetailViewController_iPhone>()) << "a store coupon";
+        }
+        navigation->popViewControllerAnimated(false);
+        driver.runUntilIdle();
+
+        if (row.type == 1) {
+            auto take = UIButton::buttonWithType(UIButtonType::Custom);
+            take->setTag(9001);
+            screen->operationButtonAction(*take);
+            settle();
+            ASSERT_EQ(standIn.requestsTo(kTake).size(), 1u);
+            EXPECT_EQ(standIn.requestsTo(kTake)[0].parameters["source"], searched);
+            const auto refreshed = standIn.requestsTo(path).back();
+            EXPECT_EQ(refreshed.parameters["page_index"], "0");
+            EXPECT_EQ(refreshed.parameters["keyword"], row.typed ? row.typed : "tea");
+            EXPECT_EQ(refreshed.parameters["coupon_source"], row.chosenScope == 1 ? "shanghu" : "offline");
+        }
+        navigation->popToRootViewControllerAnimated(false);
+        driver.runUntilIdle();
+    }
+}
+
+// "tea" is listed to its second page; "milk" is searched and fails. Tea's rows stay, and so do their
+// next page and their scope.
+TEST_F(SearchCouponTest, AFailedSearchLeavesTheListAndItsNextPage) {
+    struct Row {
+        const char* name;
+        int64_t type;
+        bool transport;
+    };
+    const Row rows[] = {
+        {"my coupons, an error reply", 0, false},
+        {"my coupons, no reply", 0, true},
+        {"a store's list, an error reply", 1, false},
+        {"a store's list, no reply", 1, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const char* path = row.type == 0 ? kMyCouponList : kCouponList;
+        answerSearchesByName(standIn, path, "milk", row.transport);
+        const auto screen = showSearch(row.type, row.type == 1 ? "M100" : "");
+        search(screen, "tea");
+        screen->scrollViewDidShowMore(*screen->tableView());
+        settle();
+        chooseScope(screen, 1);
+        search(screen, "milk");
+        EXPECT_EQ(standIn.requestsTo(path).back().parameters["keyword"], "milk");
+
+        screen->scrollViewDidShowMore(*screen->tableView());
+        settle();
+        EXPECT_EQ(shownTitles(*screen), (std::vector<std::string>{"tea 0 offline", "tea 1 offline", "tea 2 offline"}));
+        screen->didSelectRowAtIndexPath(*screen->tableView(), NSIndexPath::indexPathForRow(2, 0));
+        driver.runUntilIdle();
+        EXPECT_TRUE(topAs<CouponDetailViewController_iPhone>()) << "tea's store coupon";
+        navigation->popToRootViewControllerAnimated(false);
+        driver.runUntilIdle();
+        standIn.clearRequests();
     }
 }
 

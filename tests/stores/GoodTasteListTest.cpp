@@ -240,6 +240,64 @@ TEST_F(GoodTasteListTest, AFailedLaterPageIsAskedAgainAndAnOvertakenAnswerIsDrop
     EXPECT_EQ(standIn.lastRequest().path, "/api/queue/near/");
 }
 
+// "noodle" is searched and listed; then "rice" is typed and left, or searched and its answer lost.
+// The next page is noodle's, the one after the rows shown.
+TEST_F(GoodTasteListTest, TheNextPageKeepsTheSearchOfTheRowsShown) {
+    struct Row {
+        const char* name;
+        bool riceSearchedAndLost;
+    };
+    const Row rows[] = {
+        {"rice typed and left", false},
+        {"rice searched, its answer lost", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        storesDelegate->placeAt(kPeoplesSquare);
+        standIn.on("/api/queue/near/", [this](const StandInRequest& r) {
+            const auto fields = StandInParameters::parse(r.body);
+            const std::string search = fields["search"];
+            if (search == "rice") return Reply::closeConnection();
+            const int page = std::stoi(fields["page"]);
+            return Reply::text(percentEncoded(shopsPage(20, search.empty() ? "Near" : search, page * 20 + 1)));
+        });
+        const auto list = openSection();
+        ASSERT_TRUE(answered(list));
+        const auto enter = [&](const std::string& word, bool search) {
+            ASSERT_TRUE(driver.tap(list->searchTextField()));
+            list->searchTextField()->setText("");
+            ASSERT_TRUE(driver.type(word));
+            if (search) {
+                ASSERT_TRUE(driver.pressReturn());
+            } else {
+                list->searchTextField()->resignFirstResponder();
+            }
+            driver.pump(0.5);
+            ASSERT_TRUE(answered(list));
+        };
+        enter("noodle", true);
+        size_t pages = 1;
+        if (row.riceSearchedAndLost) {
+            scrollToEnd(list);
+            ASSERT_TRUE(answered(list));
+            ++pages;
+        }
+        enter("rice", row.riceSearchedAndLost);
+        scrollToEnd(list);
+        ASSERT_TRUE(answered(list));
+        const auto asked = standIn.requestsTo("/api/queue/near/").back();
+        const auto fields = StandInParameters::parse(asked.body);
+        EXPECT_EQ(fields["search"], "noodle");
+        EXPECT_EQ(fields["page"], std::to_string(pages));
+        std::vector<std::string> noodles;
+        for (size_t i = 1; i <= (pages + 1) * 20; ++i) noodles.push_back("noodle " + std::to_string(i));
+        EXPECT_EQ(rowNames(list), noodles);
+        stack->popToRootViewControllerAnimated(false);
+        driver.runUntilIdle();
+        standIn.clearRequests();
+    }
+}
+
 TEST_F(GoodTasteListTest, TheCityButtonShortensItsTitleWithinItsWidths) {
     onQueue("near", shopsPage(0));
     const auto list = openSection();
