@@ -1,6 +1,8 @@
 #include "app/AppDelegate_iPhone.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "KZLibraries/Additions/NSDate+KZLibraries.h"
 #include "KZLibraries/Additions/NSString+KZLibraries.h"
@@ -26,6 +28,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSKeyedArchiver.h"
 #include "platform/foundation/NSKeyedUnarchiver.h"
+#include "platform/foundation/NSString.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/Settings.h"
 #include "platform/graphics/UIColor.h"
@@ -36,6 +39,7 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWebView.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/webpage/WebAddress.h"
 #include "service/SystemApi.h"
 
 namespace {
@@ -60,6 +64,10 @@ constexpr std::string_view kTinyAdvertKey = "system_tiny_advert_info";
 
 // How long touches wait before a pending link, or a push opened from outside, is routed.
 constexpr double kLinkRoutingDelay = 1.0;
+// How long the pop-up advert's page, shown, has to lay out a link that leads somewhere (a close
+// button that is a picture of no given size is laid out once its picture has come): past that, a page
+// that shows none closes.
+constexpr double kTinyAdvertWayOutWait = 10.0;
 // The push kind that only shows its text; and the tag of the alert that offers to open a push.
 constexpr NSInteger kPlainMessagePush = 3;
 constexpr NSInteger kPushAlertTag = 200;
@@ -305,6 +313,7 @@ void AppDelegate_iPhone::loadTinyAdvert() {
 }
 
 void AppDelegate_iPhone::presentTinyAdvert(const std::string& pageUrl) {
+    tinyAdvertShown_ = false;
     auto page = make<WebViewController_iPhone>();
     page->setLinkUrl(pageUrl);
     page->view()->setBackgroundColor(UIColor::colorWithWhite(0, 0.7));
@@ -324,15 +333,93 @@ void AppDelegate_iPhone::presentTinyAdvert(const std::string& pageUrl) {
     if (tabBarController_) tabBarController_->presentViewController(page, false);
 }
 
-std::optional<bool> AppDelegate_iPhone::shouldStartLoadWithUrl(WebViewController_iPhone& /*controller*/,
-                                                              const std::string& /*url*/) {
-    return true;
+namespace {
+
+// The address of the page a web view shows, "about:blank" before any.
+std::string shownAddress(const UIWebView& webView) {
+    const auto& url = webView.request().URL();
+    return url ? url->absoluteString() : std::string("about:blank");
+}
+
+bool isWebAddress(const NSURL& url) {
+    const std::string scheme = NSString::lowercaseString(url.scheme());
+    return scheme == "http" || scheme == "https";
+}
+
+// The address without its fragment: "#", "#top" and the page's own address are all the page itself.
+std::string documentOf(const NSURL& url) {
+    const std::string& text = url.absoluteString();
+    return text.substr(0, text.find('#'));
+}
+
+bool isSamePage(const NSURL& target, const std::string& pageAddress) {
+    const auto page = WebAddress::resolve(pageAddress, pageAddress);
+    return page && documentOf(target) == documentOf(*page);
+}
+
+// Whether a link of the advert's page (its href as the page has it, resolved as a tap resolves it)
+// leads the person anywhere: a special link does (the router closes the advert, whatever the link
+// opens), and so does another web page (opened in a tab). The page itself and a place on it ("#",
+// "#top") do not, nor does an address the web view does not load ("javascript:" in any case, "tel:").
+bool leadsSomewhere(const std::string& href, const std::string& pageAddress) {
+    const auto target = WebAddress::resolve(href, pageAddress);
+    if (!target) return false;
+    if (PageManager::sharedManager()->specialLinkInfoWithLink(target)) return true;
+    return isWebAddress(*target) && !isSamePage(*target, pageAddress);
+}
+
+bool anyLeadsSomewhere(const std::vector<std::string>& hrefs, const std::string& pageAddress) {
+    for (const std::string& href : hrefs)
+        if (leadsSomewhere(href, pageAddress)) return true;
+    return false;
+}
+
+}  // namespace
+
+std::optional<bool> AppDelegate_iPhone::shouldStartLoadWithUrl(WebViewController_iPhone& controller,
+                                                              const std::string& url) {
+    // Until its page is shown the advert goes where its address leads: redirects, and what its
+    // scripts send it to as the page arrives.
+    const auto& webView = controller.webView();
+    if (!tinyAdvertShown_ || !webView) return true;
+    const std::string page = shownAddress(*webView);
+    const auto target = WebAddress::resolve(url, page);
+    // A place on the page itself stays; an address the web view does not load goes nowhere anyway.
+    if (!target || !isWebAddress(*target) || isSamePage(*target, page)) return true;
+    // Another page is not followed under the advert's veil, with no bar, no back and no tabs: the
+    // advert closes and the page opens as the router's "link" opens it, pushed onto the selected tab
+    // with its back button; the router moves the chain on from the advert's step.
+    PageManager::sharedManager()->processSpecialLinkWithInfo(
+        Value::dictionary({{"type", Value("link")}, {"content", Value(target->absoluteString())}}));
+    return false;
 }
 
 void AppDelegate_iPhone::webViewControllerDidLoadSuccess(WebViewController_iPhone& controller) {
-    // A server's error page, or a page without a link (an empty one among them), holds no way out.
     const auto& webView = controller.webView();
-    if (webView && (webView->statusCode().value_or(0) >= 400 || !webView->showsLink())) closeTinyAdvert(controller);
+    if (!webView) return;
+    const std::string page = shownAddress(*webView);
+    // A server's error page, or a page without a link that leads somewhere (an empty one among them,
+    // and one whose only links are "#" or "javascript:"), holds no way out. Judged by the links the
+    // page names: one around a picture of no given size is laid out only once its picture has come.
+    if (webView->statusCode().value_or(0) >= 400 || !anyLeadsSomewhere(webView->linksNamed(), page)) {
+        closeTinyAdvert(controller);
+        return;
+    }
+    tinyAdvertShown_ = true;
+    // Its way out must come to show: a page whose pictures never come, or whose links are hidden,
+    // shows none.
+    const uint64_t load = ++tinyAdvertLoads_;
+    std::weak_ptr<AppDelegate_iPhone> weakSelf = sharedAs<AppDelegate_iPhone>();
+    std::weak_ptr<WebViewController_iPhone> weakPage = controller.sharedAs<WebViewController_iPhone>();
+    DispatchQueue::main()->after(kTinyAdvertWayOutWait, [weakSelf, weakPage, load] {
+        const auto self = weakSelf.lock();
+        const auto advert = weakPage.lock();
+        // Another page of the advert, loading or loaded since, is judged on its own.
+        if (!self || !advert || load != self->tinyAdvertLoads_ || !advert->presentingViewController()) return;
+        const auto& view = advert->webView();
+        if (!view || view->isLoading()) return;
+        if (!anyLeadsSomewhere(view->linksShown(), shownAddress(*view))) self->closeTinyAdvert(*advert);
+    });
 }
 
 void AppDelegate_iPhone::didFailLoadWithError(WebViewController_iPhone& controller, const NSError& /*error*/) {
@@ -340,7 +427,8 @@ void AppDelegate_iPhone::didFailLoadWithError(WebViewController_iPhone& controll
 }
 
 void AppDelegate_iPhone::closeTinyAdvert(WebViewController_iPhone& page) {
-    page.dismissViewControllerAnimated(false);
+    // Dismissed from under it, with whatever it shows over itself.
+    if (const auto presenting = page.presentingViewController()) presenting->dismissViewControllerAnimated(false);
     // A page shown can fail long after it was shown: only while the advert's step runs does it move
     // the chain on.
     if (pageTransitionIndex() == kPopUpAdvertStep) setPageTransitionIndex(kGiftCheckStep);

@@ -163,6 +163,16 @@ bool UIWebView::showsLink() const {
     return page && page->showsLink();
 }
 
+std::vector<std::string> UIWebView::linksNamed() const {
+    const WebPageLayout* page = pageView_->layout();
+    return page ? page->linksNamed() : std::vector<std::string>();
+}
+
+std::vector<std::string> UIWebView::linksShown() const {
+    const WebPageLayout* page = pageView_->layout();
+    return page ? page->linksShown() : std::vector<std::string>();
+}
+
 std::string UIWebView::stringByEvaluatingJavaScriptFromString(const std::string& script) { return runScript(script); }
 
 std::string UIWebView::defaultUserAgent() {

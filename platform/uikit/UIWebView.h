@@ -110,6 +110,11 @@ public:
     bool clickLinkWithText(const std::string& text);
     // Whether the page shown has a link where a finger can follow it.
     bool showsLink() const;
+    // The hrefs, as the page shown has them, of every link it names, in document order, laid out or not
+    // (a link around a picture of no given size is laid out once the picture has come); and of those
+    // laid out where a finger can follow them. Relative ones resolve against the request's URL.
+    std::vector<std::string> linksNamed() const;
+    std::vector<std::string> linksShown() const;
 
     // The agent the phone's web view sends when the app registers none.
     static std::string defaultUserAgent();

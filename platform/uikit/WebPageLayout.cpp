@@ -433,6 +433,25 @@ std::optional<std::string> WebPageLayout::linkAtPoint(CGPoint point) const {
 
 bool WebPageLayout::showsLink() const { return state_->answer && !state_->answer->linkAreas.empty(); }
 
+std::vector<std::string> WebPageLayout::linksNamed() const {
+    std::vector<std::string> hrefs;
+    if (const auto& answer = state_->answer)
+        for (const auto& link : answer->links) hrefs.push_back(link.href);
+    return hrefs;
+}
+
+std::vector<std::string> WebPageLayout::linksShown() const {
+    std::vector<std::string> hrefs;
+    const auto& answer = state_->answer;
+    if (!answer) return hrefs;
+    std::vector<bool> shown(answer->links.size(), false);
+    for (const auto& area : answer->linkAreas)
+        if (area.link < shown.size()) shown[area.link] = true;
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (shown[i]) hrefs.push_back(answer->links[i].href);
+    return hrefs;
+}
+
 std::optional<std::string> WebPageLayout::hrefOfLinkWithText(const std::string& text) const {
     const auto& answer = state_->answer;
     if (!answer) return std::nullopt;

@@ -87,6 +87,11 @@ public:
     std::optional<std::string> linkAtPoint(CGPoint point) const;
     // Whether a link of the page is laid out where a finger can follow it.
     bool showsLink() const;
+    // The hrefs, as the page has them, of every link the page names, in document order, laid out or
+    // not (a link around a picture of no given size is laid out once the picture has come); and of
+    // those laid out where a finger can follow them.
+    std::vector<std::string> linksNamed() const;
+    std::vector<std::string> linksShown() const;
     // The href of the first link whose text, white space collapsed and trimmed, is the given text.
     std::optional<std::string> hrefOfLinkWithText(const std::string& text) const;
     const std::string& title() const;

@@ -181,7 +181,11 @@ TEST_F(StartupStepsTest, AnIncompleteAdvertGoesOnToTheGiftCheckEvenWithAPendingL
 }
 
 // Over the app the advert's page leaves no way on but its own links: whatever road its page takes,
-// the advert ends as a failed load ends it, or stays with its close link, and the chain goes on.
+// the advert ends as a failed load ends it, or stays with a link that leads somewhere, and the chain
+// goes on. A link leads somewhere by what the page names, not by where a first layout put it (a close
+// button that is a picture of no given size is laid out once its picture has come); "#", a place on
+// the page and "javascript:" lead nowhere; and a link to another page opens it in the tab, not under
+// the advert's veil.
 TEST_F(StartupStepsTest, NoAdvertPageHoldsTheAppUnderIt) {
     const std::string closeLink = "<a href=\"" + specialLink("type=close") + "\">Close</a>";
     const std::string errorPage = "<html><body>Not here. <a href=\"/\">Home</a></body></html>";
@@ -190,28 +194,66 @@ TEST_F(StartupStepsTest, NoAdvertPageHoldsTheAppUnderIt) {
     const auto page = [](std::string body, int status = 200) {
         return [body = std::move(body), status](const StandInRequest&) { return Reply::text(body, "text/html", status); };
     };
+    // A banner and a close button that are pictures of no given size, the close button first at the
+    // page's top left: 40 points square once its picture has come.
+    const auto pictured = [&](const std::string& pictures) {
+        return page("<html><body style=\"margin: 0\"><a href=\"" + specialLink("type=close") + "\"><img src=\"" +
+                    pictures + "/close.png\"></a><br><img src=\"" + pictures + "/banner.png\"></body></html>");
+    };
+    // How the advert goes once its page has loaded.
+    enum class Way {
+        AtOnce,             // as it loads (or fails to): nothing of it is seen
+        GivenUpOnceShown,   // shown; the page process stops starting, and the page laid out again fails
+        ItsCloseLink,       // shown, until its link "Close" is tapped
+        ItsClosePicture,    // shown; its pictures come, and its close button is tapped where it shows
+        ItsWait,            // shown; its pictures never come, and it goes once its way out had its time
+        ItsGoLink,          // shown, until its link "Go" is tapped: that page opens in the tab
+    };
     struct Road {
         const char* name;
         ServiceStandIn::Handler reply;
         std::vector<std::string> program;   // the page process; none for the app's own
-        bool givenUpOnceShown;              // the page process stops starting once the page is shown
-        bool closable;                      // stays, with its close link
+        Way way;
     };
     const Road roads[] = {
-        {"a refused connection", [](const StandInRequest&) { return Reply::closeConnection(); }, {}, false, false},
-        {"no page program", page(closeLink), noProgram, false, false},
-        {"given up before it is shown", page(closeLink), endsAtOnce, false, false},
+        {"a refused connection", [](const StandInRequest&) { return Reply::closeConnection(); }, {}, Way::AtOnce},
+        {"no page program", page(closeLink), noProgram, Way::AtOnce},
+        {"given up before it is shown", page(closeLink), endsAtOnce, Way::AtOnce},
         {"given up once shown, laid out again for its sheet",
          page("<html><head><link rel=\"stylesheet\" href=\"advert.css\"></head><body>" + closeLink + "</body></html>"), {},
-         true, false},
-        {"404", page(errorPage, 404), {}, false, false},
-        {"500", page(errorPage, 500), {}, false, false},
-        {"an empty body", page(""), {}, false, false},
-        {"a page with its close link", page("<html><body>Sale " + closeLink + "</body></html>"), {}, false, true},
+         Way::GivenUpOnceShown},
+        {"404", page(errorPage, 404), {}, Way::AtOnce},
+        {"500", page(errorPage, 500), {}, Way::AtOnce},
+        {"an empty body", page(""), {}, Way::AtOnce},
+        {"a page with its close link", page("<html><body>Sale " + closeLink + "</body></html>"), {}, Way::ItsCloseLink},
+        {"a banner and close button that are pictures of no given size", pictured("pictures"), {},
+         Way::ItsClosePicture},
+        {"the same, its pictures never come", pictured("gone"), {}, Way::ItsWait},
+        {"only a close link to #", page("<html><body>Sale <a href=\"#\">Close</a></body></html>"), {}, Way::AtOnce},
+        {"only a close link to javascript:void(0)",
+         page("<html><body>Sale <a href=\"javascript:void(0)\">Close</a></body></html>"), {}, Way::AtOnce},
+        {"only places on the page itself and scripts in capitals",
+         page("<html><body>Sale <a href=\"#top\">Top</a> <a href=\"advert.html#more\">More</a> <a href=\"\">Again</a> "
+              "<a href=\" JavaScript:close()\">Close</a></body></html>"),
+         {}, Way::AtOnce},
+        {"a go link to an ordinary page",
+         page("<html><body>Sale <a href=\"sale.html\">Go</a> " + closeLink + "</body></html>"), {}, Way::ItsGoLink},
     };
     standIn.on("/pages/advert.css", [](const StandInRequest&) {
         return Reply::text("body { color: #333 }", "text/css").delayedOnClock(1);
     });
+    for (const auto& [name, size] : {std::pair{"/pages/pictures/close.png", CGSizeMake(40, 40)},
+                                     std::pair{"/pages/pictures/banner.png", CGSizeMake(300, 200)}}) {
+        const NSData png =
+            UIImagePNGRepresentation(KZLibraries::imageWithSolidColor(UIColor::colorWithRed(1, 0.4, 0, 1), size, 1));
+        standIn.on(name, [png = std::string(png.begin(), png.end())](const StandInRequest&) {
+            return Reply::bytes(png, "image/png").delayedOnClock(1);
+        });
+    }
+    standIn.on("/pages/gone/close.png", [](const StandInRequest&) { return Reply::status(404); });
+    standIn.on("/pages/gone/banner.png", [](const StandInRequest&) { return Reply::status(404); });
+    standIn.on("/pages/sale.html",
+               page("<html><head><title>Sale</title></head><body>Everything half price</body></html>"));
     int version = 0;
     for (const Road& road : roads) {
         SCOPED_TRACE(road.name);
@@ -225,19 +267,67 @@ TEST_F(StartupStepsTest, NoAdvertPageHoldsTheAppUnderIt) {
         }));
         settle();
         EXPECT_EQ(standIn.requestsTo("/pages/advert.html").size(), 1u) << "the advert's page was asked";
-        if (road.givenUpOnceShown) {
+        if (road.way != Way::AtOnce) {
             ASSERT_EQ(delegate->steps, (Steps{1, 2, 3, 4})) << "shown";
+            ASSERT_TRUE(shownAdvert());
+        }
+        const auto webView = shownAdvert() ? shownAdvert()->webView() : nullptr;
+        switch (road.way) {
+        case Way::AtOnce: break;
+        case Way::GivenUpOnceShown:
             ASSERT_TRUE(loop.runUntil([&] { return standIn.heldReplies() == 1; })) << "its sheet asked";
             WebContentProcess::shared().setProgram(noProgram);
             clock->advance(1);
             EXPECT_TRUE(loop.runUntil([&] { return delegate->steps.size() > 4u; }));
             settle();
-        }
-        if (road.closable) {
-            EXPECT_EQ(delegate->steps, (Steps{1, 2, 3, 4}));
-            ASSERT_TRUE(shownAdvert());
-            ASSERT_TRUE(shownAdvert()->webView()->clickLinkWithText("Close"));
+            break;
+        case Way::ItsCloseLink:
+            ASSERT_TRUE(webView->clickLinkWithText("Close"));
             settle();
+            break;
+        case Way::ItsClosePicture: {
+            ASSERT_TRUE(loop.runUntil([&] { return standIn.heldReplies() == 2; })) << "its pictures asked";
+            clock->advance(1);
+            ASSERT_TRUE(loop.runUntil([&] { return !webView->linksShown().empty(); }))
+                << "laid out once its picture came";
+            EXPECT_EQ(delegate->steps, (Steps{1, 2, 3, 4})) << "still shown";
+            // Its pictures' bitmaps are made once a drawing wants them.
+            driver.savePNG("startup-pop-up-advert-pictures");
+            driver.runUntilQuiet();
+            driver.savePNG("startup-pop-up-advert-pictures");
+            // Its close button's middle.
+            ASSERT_TRUE(driver.tapAt(webView->convertPointToView(CGPointMake(20, 20), nullptr)))
+                << "a tap on its close button";
+            settle();
+            break;
+        }
+        case Way::ItsWait:
+            // Ten seconds from its load.
+            clock->advance(9.5);
+            loop.runUntilIdle();
+            EXPECT_EQ(delegate->steps, (Steps{1, 2, 3, 4})) << "shown while its way out may yet show";
+            clock->advance(0.5);
+            EXPECT_TRUE(loop.runUntil([&] { return delegate->steps.size() > 4u; }));
+            settle();
+            break;
+        case Way::ItsGoLink: {
+            ASSERT_TRUE(webView->clickLinkWithText("Go"));
+            settle();
+            const auto stack = selectedStack();
+            ASSERT_TRUE(stack);
+            const auto sale = std::dynamic_pointer_cast<WebViewController_iPhone>(stack->topViewController());
+            ASSERT_TRUE(sale) << "the page opens in the tab";
+            EXPECT_EQ(sale->linkUrl(), standIn.url("/pages/sale.html"));
+            EXPECT_EQ(stack->viewControllers().size(), 2u) << "pushed, with its way back";
+            EXPECT_TRUE(sale->hidesBottomBarWhenPushed());
+            EXPECT_TRUE(loop.runUntil(
+                [&] { return sale->webView()->stringByEvaluatingJavaScriptFromString("document.title") == "Sale"; }));
+            EXPECT_EQ(standIn.requestsTo("/pages/sale.html").size(), 1u) << "asked once, by the page in the tab";
+            sale->backButtonAction(nullptr);
+            settle();
+            EXPECT_EQ(stack->viewControllers().size(), 1u) << "back at the tab's own screen";
+            break;
+        }
         }
         EXPECT_EQ(delegate->steps, (Steps{1, 2, 3, 4, 5, 6, 0}));
         EXPECT_FALSE(shownAdvert());

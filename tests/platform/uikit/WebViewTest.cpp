@@ -383,6 +383,19 @@ TEST_F(WebViewTest, AnHTTPErrorPageStillFinishesLoading) {
     EXPECT_TRUE(webView->showsLink());
 }
 
+// Whoever shows the page can read the links it names, laid out or not, and those a finger can follow:
+// a link around a picture of no given size is laid out only once its picture has come, and a hidden
+// one never.
+TEST_F(WebViewTest, ThePageNamesItsLinksWhetherLaidOutOrNot) {
+    show("<p><a href='/next.html'>Next</a> <a href='#'><img src='/missing.png'></a></p>"
+         "<div style='display: none'><a href='javascript:void(0)'>Hidden</a></div>");
+    EXPECT_EQ(webView->linksNamed(), (std::vector<std::string>{"/next.html", "#", "javascript:void(0)"}));
+    EXPECT_EQ(webView->linksShown(), std::vector<std::string>{"/next.html"});
+    show("<p>No link</p>");
+    EXPECT_TRUE(webView->linksNamed().empty());
+    EXPECT_TRUE(webView->linksShown().empty());
+}
+
 // A page, loaded or given as a string, is read as far as its limit of bytes: what comes after is left
 // out, the page shows as far as it came and is marked cut. One that fills its limit exactly is whole.
 TEST_F(WebViewTest, APageIsReadAsFarAsItsLimitOfBytes) {
