@@ -64,10 +64,6 @@ constexpr std::string_view kTinyAdvertKey = "system_tiny_advert_info";
 
 // How long touches wait before a pending link, or a push opened from outside, is routed.
 constexpr double kLinkRoutingDelay = 1.0;
-// How long the pop-up advert's page, shown, has to lay out a link that leads somewhere (a close
-// button that is a picture of no given size is laid out once its picture has come): past that, a page
-// that shows none closes.
-constexpr double kTinyAdvertWayOutWait = 10.0;
 // The push kind that only shows its text; and the tag of the alert that offers to open a push.
 constexpr NSInteger kPlainMessagePush = 3;
 constexpr NSInteger kPushAlertTag = 200;
@@ -406,20 +402,22 @@ void AppDelegate_iPhone::webViewControllerDidLoadSuccess(WebViewController_iPhon
         return;
     }
     tinyAdvertShown_ = true;
-    // Its way out must come to show: a page whose pictures never come, or whose links are hidden,
-    // shows none.
-    const uint64_t load = ++tinyAdvertLoads_;
-    std::weak_ptr<AppDelegate_iPhone> weakSelf = sharedAs<AppDelegate_iPhone>();
-    std::weak_ptr<WebViewController_iPhone> weakPage = controller.sharedAs<WebViewController_iPhone>();
-    DispatchQueue::main()->after(kTinyAdvertWayOutWait, [weakSelf, weakPage, load] {
+    // Its way out must come to show: once the page has laid out all its pictures that came (a close
+    // button that is a picture of no given size is laid out only then), one that shows no link that
+    // leads somewhere (its pictures never came, its links are hidden) closes. What the page does
+    // decides it, not a clock: a slow picture is waited for.
+    const std::weak_ptr<AppDelegate_iPhone> weakSelf = sharedAs<AppDelegate_iPhone>();
+    const std::weak_ptr<WebViewController_iPhone> weakPage = controller.sharedAs<WebViewController_iPhone>();
+    const auto judge = [weakSelf, weakPage] {
         const auto self = weakSelf.lock();
         const auto advert = weakPage.lock();
-        // Another page of the advert, loading or loaded since, is judged on its own.
-        if (!self || !advert || load != self->tinyAdvertLoads_ || !advert->presentingViewController()) return;
+        if (!self || !advert || !advert->presentingViewController()) return;
         const auto& view = advert->webView();
-        if (!view || view->isLoading()) return;
+        if (!view || view->isLoading() || !view->isPageSettled()) return;
         if (!anyLeadsSomewhere(view->linksShown(), shownAddress(*view))) self->closeTinyAdvert(*advert);
-    });
+    };
+    webView->setPageSettled(judge);
+    judge();
 }
 
 void AppDelegate_iPhone::didFailLoadWithError(WebViewController_iPhone& controller, const NSError& /*error*/) {

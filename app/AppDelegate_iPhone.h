@@ -75,7 +75,7 @@ public:
     // load or be laid out (then or later), one the server answered with an error, and one that names no
     // link leading somewhere (a special link, or another web page: not "#", a place on the page or
     // "javascript:") all go, and the chain goes on; so does a shown page that has laid out no such link
-    // ten seconds after its load (a close button whose picture never came). Until its page is shown it
+    // once all its pictures that came are laid out (a close button whose picture never came). Until its page is shown it
     // goes where its address leads; then a link to another web page closes it, and the page opens
     // pushed onto the selected tab, with its back button, as the router's "link" opens one.
     std::optional<bool> shouldStartLoadWithUrl(WebViewController_iPhone& controller, const std::string& url) override;
@@ -179,8 +179,6 @@ private:
     std::shared_ptr<SplashViewController_iPhone> splashController_;
     Value systemConfigInfo_;
     std::shared_ptr<AlertView_iPhone> tipsAlertView_;
-    // The pop-up advert's page has loaded with a way out, and is the person's; its loads so counted,
-    // so that the wait for its way out to show belongs to the page it began with.
+    // The pop-up advert's page has loaded with a way out, and is the person's.
     bool tinyAdvertShown_ = false;
-    uint64_t tinyAdvertLoads_ = 0;
 };

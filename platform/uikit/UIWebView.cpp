@@ -168,6 +168,11 @@ std::vector<std::string> UIWebView::linksNamed() const {
     return page ? page->linksNamed() : std::vector<std::string>();
 }
 
+bool UIWebView::isPageSettled() const {
+    const WebPageLayout* page = pageView_->layout();
+    return page && page->isSettled();
+}
+
 std::vector<std::string> UIWebView::linksShown() const {
     const WebPageLayout* page = pageView_->layout();
     return page ? page->linksShown() : std::vector<std::string>();
@@ -256,6 +261,13 @@ void UIWebView::pageArrived(uint64_t load, std::shared_ptr<const std::string> bo
         NSRunLoop::mainRunLoop().enqueue([weak, load] {
             if (auto view = weak.lock()) view->pageReady(load);
         });
+    });
+    arriving_->setSettled([weak, load] {
+        auto view = weak.lock();
+        // Only the page shown: one still arriving is judged once shown.
+        if (!view || load != view->shownLoad_ || !view->pageSettled_) return;
+        const auto settled = view->pageSettled_;
+        settled();
     });
     arriving_->setFailed([weak, load, address](const std::string& reason) {
         NSRunLoop::mainRunLoop().enqueue([weak, load, address, reason] {

@@ -115,6 +115,12 @@ public:
     // laid out where a finger can follow them. Relative ones resolve against the request's URL.
     std::vector<std::string> linksNamed() const;
     std::vector<std::string> linksShown() const;
+    // Told, on the main thread, whenever the page shown has been laid out with all of its pictures and
+    // style sheets that came, and nothing more of them is on its way (what failed for the network waits
+    // to be asked again): what it shows is what it shows until something else happens. For whoever
+    // judges a page by what it shows; no clock decides it.
+    void setPageSettled(std::function<void()> settled) { pageSettled_ = std::move(settled); }
+    bool isPageSettled() const;
 
     // The agent the phone's web view sends when the app registers none.
     static std::string defaultUserAgent();
@@ -176,6 +182,7 @@ private:
     uint64_t load_ = 0;   // counts loads, so that the reports of an abandoned one are dropped
     std::shared_ptr<NSURLConnection> connection_;
 
+    std::function<void()> pageSettled_;
     std::unique_ptr<WebPageLayout> arriving_;   // the page of the load, laid out in the page process
     std::unique_ptr<WebScriptContext> scripts_;
     std::string shownUserAgent_;   // the agent the page shown was requested with; none for HTML

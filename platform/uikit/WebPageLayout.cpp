@@ -281,16 +281,16 @@ struct WebPageLayout::State : std::enable_shared_from_this<State> {
                 const Changed call = readyCall;
                 call();
             }
-            return;
-        }
-        if (changedCall) {
+        } else if (changedCall) {
             const Changed call = changedCall;
             call();
         }
+        tellSettled();
     }
 
     void arrived(WebPageResources::Kind kind, const std::string& resource) {
         if (kind == WebPageResources::Kind::StyleSheet) restyle = true;
+        if (kind == WebPageResources::Kind::Quiet) quiet = true;
         if (kind == WebPageResources::Kind::Image && awaited.count(resource)) relayout = true;
         // A picture drawn without it (its bytes or its bitmap not there yet) is drawn again now; one
         // nothing has drawn yet changes nothing drawn.
@@ -307,8 +307,8 @@ struct WebPageLayout::State : std::enable_shared_from_this<State> {
     void update() {
         updateQueued = false;
         const bool styled = restyle, again = relayout;
-        const bool drawn = pictureCame;
-        restyle = relayout = pictureCame = false;
+        const bool drawn = pictureCame, fellQuiet = quiet;
+        restyle = relayout = pictureCame = quiet = false;
         // A page's sheets are few and style all of it: they are not gathered.
         if (styled) ask(Due::Now);
         else if (again) ask(Due::Arrivals);
@@ -319,6 +319,17 @@ struct WebPageLayout::State : std::enable_shared_from_this<State> {
                 call();
             }
         }
+        if (fellQuiet) tellSettled();
+    }
+
+    bool settled() const {
+        const bool asking = step == Step::Sent || step == Step::Preparing || step == Step::Gathering || updateQueued;
+        return ready && !asking && due == Due::Nothing && resources->loadsPending() == resources->retriesWaiting();
+    }
+    void tellSettled() {
+        if (!settledCall || !settled()) return;
+        const Changed call = settledCall;
+        call();
     }
 
     uint64_t page = ++pagesMade;
@@ -353,10 +364,12 @@ struct WebPageLayout::State : std::enable_shared_from_this<State> {
     bool relayout = false;
     bool pictureCame = false;
     bool updateQueued = false;
+    bool quiet = false;
     bool ready = false;
     uint64_t drawingSerial = 0;
     Changed readyCall;
     Changed changedCall;
+    Changed settledCall;
     std::function<void(const std::string&)> failedCall;
 };
 
@@ -384,6 +397,8 @@ void WebPageLayout::setReady(Changed ready) { state_->readyCall = std::move(read
 void WebPageLayout::setFailed(std::function<void(const std::string& reason)> failed) { state_->failedCall = std::move(failed); }
 bool WebPageLayout::failed() const { return state_->failed; }
 void WebPageLayout::setChanged(Changed changed) { state_->changedCall = std::move(changed); }
+void WebPageLayout::setSettled(Changed settled) { state_->settledCall = std::move(settled); }
+bool WebPageLayout::isSettled() const { return state_->settled(); }
 bool WebPageLayout::isReady() const { return state_->ready; }
 bool WebPageLayout::isAsking() const {
     const auto step = state_->step;

@@ -58,6 +58,11 @@ public:
     void setFailed(std::function<void(const std::string& reason)> failed);
     // Told when a later answer, or a picture that arrived, has changed what the page draws.
     void setChanged(Changed changed);
+    // Told whenever the page has been laid out with all of its resources that came, and nothing more
+    // of them is on its way (what failed for the network waits to be asked again): what it shows
+    // now is what it shows until something else happens.
+    void setSettled(Changed settled);
+    bool isSettled() const;
     bool isReady() const;
 
     // Asks for the page at the viewport's width, unless it is laid out or asked for at it already (the

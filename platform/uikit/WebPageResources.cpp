@@ -165,7 +165,7 @@ void WebPageResources::load(const std::string& url, Kind kind, CGRect box) {
         if (entry.kind == kind && CGRectIsNull(entry.box)) entry.box = placed(box);
         return;
     }
-    if (entries_.size() >= limits_.resources || kind == Kind::Drawable) return;
+    if (entries_.size() >= limits_.resources || kind == Kind::Drawable || kind == Kind::Quiet) return;
     const std::string origin = originOf(NSURL::URLWithString(url));
     if (origin.empty()) return;
     Entry& entry = entries_[url];
@@ -452,6 +452,14 @@ void WebPageResources::pump() {
         else if (!candidate.bitmap && !candidate.growth) ++loading[entry.host];
     }
     scheduleWake(t);
+    // Fallen quiet: told once, unless the pump found more to weigh on the next turn.
+    const bool quiet = !pumpQueued_ && loadsPending() == retriesWaiting();
+    if (quiet && !quiet_ && arrived_) {
+        quiet_ = true;
+        arrived_(Kind::Quiet, "");
+        return;
+    }
+    quiet_ = quiet;
 }
 
 bool WebPageResources::place(const Candidate& candidate, uint64_t share) {
@@ -741,6 +749,7 @@ bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
         bitmap->image = event.image;
         budget.hold(bitmap->share, event.image, WebViewBudget::Use::Bitmap);
         budget.drawn(bitmap->share, bitmap->box);
+        pumpLater();
         if (arrived_) arrived_(Kind::Drawable, url);
         return true;
     }

@@ -54,8 +54,10 @@ class UIImage;
 class WebPageResources : public std::enable_shared_from_this<WebPageResources> {
 public:
     // Image: a picture's size is known. Drawable: one of its bitmaps is ready (drawable() gives it).
-    enum class Kind { Image, StyleSheet, Drawable };
-    // Told on the main thread: once for each resource that has arrived, and for each bitmap made.
+    // Quiet: nothing is on its way any more (what waits to be asked again or for room apart).
+    enum class Kind { Image, StyleSheet, Drawable, Quiet };
+    // Told on the main thread: once for each resource that has arrived, for each bitmap made, and each
+    // time the page's loads fall quiet (with no address).
     using Arrived = std::function<void(Kind kind, const std::string& url)>;
 
     // Loads of a page's pictures under way at once to one host, as a browser's.
@@ -252,6 +254,7 @@ private:
     size_t waitingForRoom_ = 0;                    // candidates behind it, at the last pump
     size_t waitingForPlace_ = 0;                   // loads waiting for their host's place
     std::optional<double> wake_;                   // when the page looks again for what is due
+    bool quiet_ = true;                            // and was told so
     std::unordered_map<std::string, Entry> entries_;
     std::vector<std::string> arrivals_;   // in the order they arrived
 };

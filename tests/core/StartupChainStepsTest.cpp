@@ -206,7 +206,7 @@ TEST_F(StartupStepsTest, NoAdvertPageHoldsTheAppUnderIt) {
         GivenUpOnceShown,   // shown; the page process stops starting, and the page laid out again fails
         ItsCloseLink,       // shown, until its link "Close" is tapped
         ItsClosePicture,    // shown; its pictures come, and its close button is tapped where it shows
-        ItsWait,            // shown; its pictures never come, and it goes once its way out had its time
+        ItsPicturesFail,    // shown while its pictures are on their way; they fail, and it goes
         ItsGoLink,          // shown, until its link "Go" is tapped: that page opens in the tab
     };
     struct Road {
@@ -228,7 +228,7 @@ TEST_F(StartupStepsTest, NoAdvertPageHoldsTheAppUnderIt) {
         {"a page with its close link", page("<html><body>Sale " + closeLink + "</body></html>"), {}, Way::ItsCloseLink},
         {"a banner and close button that are pictures of no given size", pictured("pictures"), {},
          Way::ItsClosePicture},
-        {"the same, its pictures never come", pictured("gone"), {}, Way::ItsWait},
+        {"the same, its pictures never come", pictured("gone"), {}, Way::ItsPicturesFail},
         {"only a close link to #", page("<html><body>Sale <a href=\"#\">Close</a></body></html>"), {}, Way::AtOnce},
         {"only a close link to javascript:void(0)",
          page("<html><body>Sale <a href=\"javascript:void(0)\">Close</a></body></html>"), {}, Way::AtOnce},
@@ -250,8 +250,8 @@ TEST_F(StartupStepsTest, NoAdvertPageHoldsTheAppUnderIt) {
             return Reply::bytes(png, "image/png").delayedOnClock(1);
         });
     }
-    standIn.on("/pages/gone/close.png", [](const StandInRequest&) { return Reply::status(404); });
-    standIn.on("/pages/gone/banner.png", [](const StandInRequest&) { return Reply::status(404); });
+    standIn.on("/pages/gone/close.png", [](const StandInRequest&) { return Reply::status(404).delayedOnClock(30); });
+    standIn.on("/pages/gone/banner.png", [](const StandInRequest&) { return Reply::status(404).delayedOnClock(30); });
     standIn.on("/pages/sale.html",
                page("<html><head><title>Sale</title></head><body>Everything half price</body></html>"));
     int version = 0;
@@ -301,12 +301,13 @@ TEST_F(StartupStepsTest, NoAdvertPageHoldsTheAppUnderIt) {
             settle();
             break;
         }
-        case Way::ItsWait:
-            // Ten seconds from its load.
-            clock->advance(9.5);
+        case Way::ItsPicturesFail:
+            // However long its pictures take, it waits for them: no clock closes it.
+            ASSERT_TRUE(loop.runUntil([&] { return standIn.heldReplies() == 2; })) << "its pictures asked";
+            clock->advance(29);
             loop.runUntilIdle();
             EXPECT_EQ(delegate->steps, (Steps{1, 2, 3, 4})) << "shown while its way out may yet show";
-            clock->advance(0.5);
+            clock->advance(1);
             EXPECT_TRUE(loop.runUntil([&] { return delegate->steps.size() > 4u; }));
             settle();
             break;
