@@ -237,6 +237,14 @@ StandInReply DemoService::answer(const StandInRequest& request) const {
     if (const auto refused = orderStates_ ? orderStates_->requestArrived(path, parameters) : std::nullopt)
         return finishedReply(*refused);
     if (auto own = orders_ ? orders_->answer(path, parameters) : std::nullopt) {
+        // An order placed takes its goods out of the carts, and its reply counts them; a refused one
+        // leaves the carts as they were.
+        if (path.ends_with(DemoOrders::kAddPath) && own->value("code", nlohmann::ordered_json()) == 200) {
+            if (storeCart_) storeCart_->ordered(parameters["goods_code"]);
+            if (mallCart_) mallCart_->ordered(parameters["goods_code"]);
+        }
+        if (storeCart_) storeCart_->applyTo(path, parameters, *own);
+        if (mallCart_) mallCart_->applyTo(path, parameters, *own);
         if (orderStates_) orderStates_->applyTo(path, parameters, *own);
         return finishedReply(std::move(*own));
     }
