@@ -627,6 +627,7 @@ TEST_F(TavioCartTest, AtAStoreChangeTheCartEmptiesUntilTheFlushHasAnsweredWhatev
         EXPECT_EQ(panel->goodsDataSource().count(), 0u);
         EXPECT_EQ(badge(bar), "");
         EXPECT_TRUE(standIn.requestsTo(kListPath).empty()) << "the cart is not asked for before the flush has answered";
+        driver.savePNG("quick_delivery_cart_bar_awaiting_the_flush");
         bar->settleButtonAction(*bar->settleButton());
         ASSERT_TRUE(driver.runUntilQuiet());
         EXPECT_TRUE(standIn.requestsTo(kSplitPath).empty()) << "nothing is settled under store 13's code";
@@ -636,6 +637,7 @@ TEST_F(TavioCartTest, AtAStoreChangeTheCartEmptiesUntilTheFlushHasAnsweredWhatev
         EXPECT_EQ(standIn.requestsTo(kListPath).size(), 1u);
         EXPECT_EQ(panel->merchantName(), "Store 13");
         EXPECT_EQ(badge(bar), "2");
+        driver.savePNG("quick_delivery_cart_bar_after_the_flush");
         answer(kSplitPath, R"({"code":601,"message":"Store closed"})");
         bar->settleButtonAction(*bar->settleButton());
         ASSERT_TRUE(waitUntil([&] { return !standIn.requestsTo(kSplitPath).empty(); }));
