@@ -194,6 +194,15 @@ std::vector<Value> TavioShoppingCartListView_iPhone::goods() const {
     return records;
 }
 
+Value TavioShoppingCartListView_iPhone::groupOfStore(const Value& cart) const {
+    if (!cart.isArray()) return {};
+    for (const Value& group : cart.allValues()) {
+        const std::string code = group["merchant_code"].stringValue();
+        if (storeCode_.empty() || code.empty() || code == storeCode_) return group;
+    }
+    return {};
+}
+
 Value TavioShoppingCartListView_iPhone::goodsAtRow(NSInteger row) const {
     if (row < 0 || !goodsDataSource_.isArray()) return {};
     const Value record = goodsDataSource_.objectAtIndex(static_cast<NSUInteger>(row));
@@ -235,15 +244,24 @@ void TavioShoppingCartListView_iPhone::tellChange() {
 
 void TavioShoppingCartListView_iPhone::refreshData() {
     updateEditButton();
+    // Before the flush the cart still holds the last store's goods; its end lists the cart.
+    if (awaitingFlush_) return;
     if (!load_.begin()) return;
     const std::weak_ptr<TavioShoppingCartListView_iPhone> weakSelf = sharedAs<TavioShoppingCartListView_iPhone>();
     std::make_shared<OrderApi>()->shoppingCartList(
         sessionUserId(), sessionToken(), ShoppingCartRecord::kStoreCartType,
-        [weakSelf](const Value& reply) {
+        [weakSelf, storeChange = storeChanges_](const Value& reply) {
             const auto self = weakSelf.lock();
             if (!self) return;
             // A cart asked for nobody that comes after a sign-in is nobody's to show.
             if (!self->load_.isForSignedInMember()) {
+                self->endLoading();
+                return;
+            }
+            // Asked before the store changed: the last store's cart, to be asked again once the new
+            // store's flush has ended.
+            if (storeChange != self->storeChanges_) {
+                if (!self->awaitingFlush_) self->load_.changed();
                 self->endLoading();
                 return;
             }
@@ -255,8 +273,7 @@ void TavioShoppingCartListView_iPhone::refreshData() {
                 return;
             }
             self->freeFreightAmount_ = MoneyAmount::fromValue(reply["free_shipping_amount"]);
-            const Value cart = ShoppingCartRecord::cartOfReply(reply);
-            const Value group = cart ? cart.firstObject() : Value();
+            const Value group = self->groupOfStore(ShoppingCartRecord::cartOfReply(reply));
             const Value list = group["goods"];
             self->goodsDataSource_ = list.isArray() && list.count() > 0 ? list : Value();
             self->merchantName_ = group["merchant_name"].stringValue();
@@ -285,6 +302,27 @@ void TavioShoppingCartListView_iPhone::refreshData() {
             self->tableView_->reloadData();
             self->endLoading();
         });
+}
+
+void TavioShoppingCartListView_iPhone::setStoreCode(const std::string& storeCode) {
+    if (storeCode == storeCode_) return;
+    storeCode_ = storeCode;
+    ++storeChanges_;
+    awaitingFlush_ = !storeCode_.empty();
+    // The free delivery threshold was the last store's too.
+    freeFreightAmount_ = MoneyAmount::fromCents(-100);
+    showNoCart();
+    if (awaitingFlush_) return;
+    load_.changed();
+    refreshData();
+}
+
+void TavioShoppingCartListView_iPhone::cartFlushDidEnd(const std::string& storeCode) {
+    if (!awaitingFlush_ || storeCode != storeCode_) return;
+    awaitingFlush_ = false;
+    // A load of the last store's cart still on its way is followed by this one.
+    load_.changed();
+    refreshData();
 }
 
 void TavioShoppingCartListView_iPhone::endLoading() {

@@ -49,8 +49,17 @@ public:
     void setDelegate(const std::weak_ptr<TavioShoppingCartListViewDelegate_iPhone>& delegate) { delegate_ = delegate; }
 
     // Loads the store cart, unless a load is under way (a sign-in, a sign-out or a cart change
-    // meanwhile loads it again once that load has ended).
+    // meanwhile loads it again once that load has ended) or the store's flush is awaited.
     void refreshData();
+    // The quick-delivery store whose goods are listed and settled. Another store's cart is not this
+    // one's: at a change the panel empties, and lists again only once the flush of the other stores'
+    // goods for the new store has ended (cartFlushDidEnd), whatever its answer; a cart group that names
+    // another store by its "merchant_code" is never listed. Without a store nothing is flushed, and the
+    // cart is listed again at once.
+    const std::string& storeCode() const { return storeCode_; }
+    void setStoreCode(const std::string& storeCode);
+    // The flush of the other stores' goods for that store has answered, or failed.
+    void cartFlushDidEnd(const std::string& storeCode);
     // Slides the list up over a dimmed background.
     void show();
     // Leaves edit mode, selects every goods that can be bought again and slides the list away.
@@ -100,6 +109,8 @@ public:
 
 private:
     std::vector<Value> goods() const;
+    // The first group of the cart that is not another store's.
+    Value groupOfStore(const Value& cart) const;
     Value goodsAtRow(NSInteger row) const;
     void selectEveryValidGoods();
     bool isSelected(const std::string& key) const;
@@ -127,6 +138,10 @@ private:
     std::string tipsText_;
     std::map<NSInteger, bool> couponExpand_;
     MemberLoad load_;
+    std::string storeCode_;
+    bool awaitingFlush_ = false;
+    // Counts the store changes, so that a cart asked for before the last one is known as another store's.
+    NSInteger storeChanges_ = 0;
     std::shared_ptr<KZRequestOperation> quantityOperation_;
 
     std::shared_ptr<UIView> backgroundView_;

@@ -183,6 +183,15 @@ void TavioShoppingCartOperationView_iPhone::initWithFrame(CGRect frame) {
     setHidden(true);
 }
 
+void TavioShoppingCartOperationView_iPhone::setStoreCode(const std::string& storeCode) {
+    storeCode_ = storeCode;
+    cartListView_->setStoreCode(storeCode);
+}
+
+void TavioShoppingCartOperationView_iPhone::cartFlushDidEnd(const std::string& storeCode) {
+    cartListView_->cartFlushDidEnd(storeCode);
+}
+
 // Showing and hiding
 
 void TavioShoppingCartOperationView_iPhone::showWithAnimationBlock(std::function<void()> block) {

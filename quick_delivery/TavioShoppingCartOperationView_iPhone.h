@@ -38,9 +38,12 @@ public:
 
     void initWithFrame(CGRect frame) override;
 
-    // The quick-delivery store whose cart this is; the SKU chooser buys in it too.
+    // The quick-delivery store whose cart this is; the SKU chooser buys in it too. At a change the
+    // cart empties until the flush of the other stores' goods for the new store has ended.
     const std::string& storeCode() const { return storeCode_; }
-    void setStoreCode(const std::string& storeCode) { storeCode_ = storeCode; }
+    void setStoreCode(const std::string& storeCode);
+    // The flush of the other stores' goods for that store has answered, or failed: the cart is listed.
+    void cartFlushDidEnd(const std::string& storeCode);
 
     // Onto the current tab, rising 50 points in 0.23 s; the caller's block (shortening its content)
     // runs inside the same animation.

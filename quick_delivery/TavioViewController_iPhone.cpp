@@ -352,13 +352,19 @@ void TavioViewController_iPhone::setStoreInfo(const Value& storeInfo) {
     }
 
     if (!storeCode_.empty()) {
+        // The cart bar, emptied for the new store, lists the cart again once the flush has ended, even
+        // when it failed: it never lists another store's goods as this one's.
+        const auto flushEnded = [code = storeCode_] {
+            if (const auto bar = TavioShoppingCartOperationView_iPhone::shareShoppingCart()) bar->cartFlushDidEnd(code);
+        };
         std::make_shared<HomeApi>()->clearCartGoodsWithoutStoreCode(
             storeCode_,
-            [](const Value& reply) {
-                if (reply["code"].integerValue() != 200) return;
-                NSNotificationCenter::defaultCenter().postNotificationName(userShoppingCartDidChangeNotificationName, &reply);
+            [flushEnded](const Value& reply) {
+                if (reply["code"].integerValue() == 200)
+                    NSNotificationCenter::defaultCenter().postNotificationName(userShoppingCartDidChangeNotificationName, &reply);
+                flushEnded();
             },
-            [](const NSError&) {});
+            [flushEnded](const NSError&) { flushEnded(); });
     }
     if (storeInfo_ && cityList_) matchCity();
     searchPromptView_->setStoreCode(storeCode_);

@@ -18,10 +18,12 @@
 #include "orders/ShoppingCartTableViewCell_iPhone.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UITableView.h"
 #include "quick_delivery/TavioShoppingCartListView_iPhone.h"
 #include "quick_delivery/TavioShoppingCartOperationView_iPhone.h"
+#include "quick_delivery/TavioViewController_iPhone.h"
 #include "tests/core/SavedScreen.h"
 #include "tests/orders/CartRecords.h"
 #include "tests/orders/CartScreenFixture.h"
@@ -56,6 +58,13 @@ std::string cartReply(std::vector<Value> groups, Value freeShipping = "30.00", c
 
 Value group(const std::string& name, std::vector<Value> goods) {
     return Value::mutableDictionary({{"merchant_id", 9}, {"merchant_name", name}, {"goods", Value::mutableArray(std::move(goods))}});
+}
+
+// A group of the store of that code, as the service names it.
+Value storeGroup(const std::string& code, std::vector<Value> goods) {
+    Value group = ::group("Store " + code, std::move(goods));
+    group.setObject(Value(code), "merchant_code");
+    return group;
 }
 
 Value item(long long id, const std::string& code, long long stock, Value price, long long quantity, long long minimum = 0) {
@@ -418,7 +427,10 @@ TEST_F(TavioCartTest, ARowOpensItsGoodsUnlessItIsGoneOrTheListIsBeingEdited) {
 TEST_F(TavioCartTest, SettlingSplitsTheChosenGoodsOfTheStoreAndOpensConfirmation) {
     const auto bar = barWith(cartReply({group("Dorvinth Xuhui", {item(12, "A1", 9, "1", 2), item(13, "B2", 9, "1", 1),
                                                                  item(14, "C3", 0, "1", 1)})}));
+    // The store's cart, listed again once its flush has ended.
     bar->setStoreCode("S-017");
+    bar->cartFlushDidEnd("S-017");
+    ASSERT_TRUE(waitUntil([&] { return !bar->cartListView()->isLoading(); }));
     openPanel(bar);
     answer(kSplitPath, R"({"code":200,"result":[{"merchant_id":9,"goods":[]}],"tips":"Fresh goods"})");
     ASSERT_TRUE(driver.tap(bar->settleButton()));
@@ -551,6 +563,91 @@ TEST_F(TavioCartTest, TheCartReloadsWhenItChangesElsewhere) {
     ASSERT_TRUE(waitUntil([&] { return bar->cartListView()->goodsDataSource().count() == 2; }));
     EXPECT_EQ(badge(bar), "5");
     EXPECT_EQ(standIn.requestsTo(kListPath).back().parameterText, "user_id=42&access_token=t0k&cartType=store");
+}
+
+// A store chosen on the quick-delivery home: the cart of the store left is neither shown nor settled
+// under the new store's code while the flush of the other stores' goods is on its way, slow (held) or
+// outrun by a load of the old cart; once the flush has answered, whatever its answer, the cart is
+// listed again, and of what it holds only the new store's goods.
+TEST_F(TavioCartTest, AtAStoreChangeTheCartEmptiesUntilTheFlushHasAnsweredWhateverItsAnswer) {
+    const char* const kFlush12 = "/v2.1/plumora/cart/store/flush/12";
+    const char* const kFlush13 = "/v2.1/plumora/cart/store/flush/13";
+    const auto of12 = [] { return storeGroup("12", {item(21, "E", 9, "12.80", 1)}); };
+    const auto of13 = [] { return storeGroup("13", {item(31, "M", 9, "9.90", 2)}); };
+    const std::string left = cartReply({of12(), of13()});   // the flush took nothing away
+    struct Case {
+        const char* what;
+        Reply flush;
+        std::string cartAfter;    // the cart as listed once the flush has answered
+        bool oldCartOnItsWay;     // a load of the cart asked before the change comes while the flush is held
+    };
+    const Case cases[] = {
+        {"the flush clears the other stores' goods", Reply::json(R"({"code":200})"), cartReply({of13()}), false},
+        {"the flush is refused", Reply::json(R"({"code":500,"message":"Busy"})"), left, false},
+        {"the flush fails", Reply::status(502), left, false},
+        {"the flush's connection closes", Reply::closeConnection(), left, false},
+        {"the old cart comes while the flush is slow", Reply::json(R"({"code":200})"), cartReply({of13()}), true},
+        {"the old cart comes, and the flush fails", Reply::status(502), left, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TavioShoppingCartOperationView_iPhone::resetForTesting();
+        answer(kListPath, cartReply({of12()}));
+        answer(kFlush12, R"({"code":200})");
+        defaults()->setObject(Value::JSONObjectWithData(R"({"area":"金桥","mall_id":"12"})"),
+                              TavioViewController_iPhone::kLastChooseAddressKey);
+        const auto tavio = make<TavioViewController_iPhone>();
+        navigation->pushViewController(tavio, false);
+        ASSERT_TRUE(driver.runUntilQuiet());
+        const auto bar = TavioShoppingCartOperationView_iPhone::shareShoppingCart();
+        const auto panel = bar->cartListView();
+        ASSERT_EQ(panel->merchantName(), "Store 12");
+        ASSERT_EQ(badge(bar), "1");
+
+        // Every answer from here on is held: the flush for 30 seconds, a load of the cart asked before
+        // the change for 10; the cart asked after them is as the flush left it.
+        standIn.on(kFlush13, [flush = c.flush](const StandInRequest&) { return flush.delayedOnClock(30); });
+        const auto lists = std::make_shared<std::atomic<int>>(0);
+        standIn.on(kListPath, [lists, old = cartReply({of12()}), after = c.cartAfter](const StandInRequest&) {
+            return lists->fetch_add(1) == 0 ? Reply::json(old).delayedOnClock(10) : Reply::json(after);
+        });
+        if (c.oldCartOnItsWay) {
+            panel->refreshData();
+            ASSERT_TRUE(waitUntil([&] { return standIn.heldReplies() == 1; }));
+        } else {
+            lists->store(1);
+        }
+        standIn.clearRequests();
+        tavio->didSelectCityWithInfo(*tavio, Value::JSONObjectWithData(R"({"area":"张江","mall_id":"13"})"));
+        ASSERT_TRUE(waitUntil([&] { return standIn.heldReplies() == (c.oldCartOnItsWay ? 2u : 1u); }));
+        driver.pump(10);
+        ASSERT_TRUE(driver.runUntilQuiet());
+
+        EXPECT_EQ(panel->merchantName(), "") << "nothing of store 12 while the flush is on its way";
+        EXPECT_EQ(panel->goodsDataSource().count(), 0u);
+        EXPECT_EQ(badge(bar), "");
+        EXPECT_TRUE(standIn.requestsTo(kListPath).empty()) << "the cart is not asked for before the flush has answered";
+        driver.savePNG("quick_delivery_cart_bar_awaiting_the_flush");
+        bar->settleButtonAction(*bar->settleButton());
+        ASSERT_TRUE(driver.runUntilQuiet());
+        EXPECT_TRUE(standIn.requestsTo(kSplitPath).empty()) << "nothing is settled under store 13's code";
+
+        driver.pump(20);
+        ASSERT_TRUE(driver.runUntilQuiet());
+        EXPECT_EQ(standIn.requestsTo(kListPath).size(), 1u);
+        EXPECT_EQ(panel->merchantName(), "Store 13");
+        EXPECT_EQ(badge(bar), "2");
+        driver.savePNG("quick_delivery_cart_bar_after_the_flush");
+        answer(kSplitPath, R"({"code":601,"message":"Store closed"})");
+        bar->settleButtonAction(*bar->settleButton());
+        ASSERT_TRUE(waitUntil([&] { return !standIn.requestsTo(kSplitPath).empty(); }));
+        const StandInRequest split = standIn.requestsTo(kSplitPath).front();
+        EXPECT_EQ(split.parameters["goods_code"], "31_M_2");
+        EXPECT_EQ(split.parameters["store_code"], "13");
+
+        navigation->popToViewController(home, false);
+        ASSERT_TRUE(driver.runUntilQuiet());
+    }
 }
 
 // The one bar outlives every sign-out: its cart reloads, slowly answered, and a sign-in, a sign-out or

@@ -147,6 +147,70 @@ TEST_F(DemoCartsTest, EachCartsQuantityChangesAndDeletesAreAnsweredAndKept) {
     EXPECT_EQ(request("cart/list", "cartType=store")["cart_num_mall"].integerValue(), 1);
 }
 
+// The tab's badge and the cart bar read the carts' counts from every reply that carries them, as the
+// service tells them with each change of a cart: every row of either cart of the demo, changed, deleted
+// and added back, and the carts flushed and ordered from, answered with both counts as the next list
+// counts the rows. A refused order takes nothing out of the carts.
+TEST_F(DemoCartsTest, EveryChangeOfACartIsAnsweredWithTheCartsCounts) {
+    struct Row {
+        std::string goodsId, skuCode;
+        bool mall;
+    };
+    std::vector<Row> demoRows;
+    long long counts[2] = {0, 0};   // the store cart's and the mall cart's rows
+    for (const bool mall : {true, false}) {
+        for (const Value& group : request("cart/list", mall ? "cartType=mall" : "cartType=store")["cart"].allValues())
+            for (const Value& goods : group["goods"].allValues())
+                demoRows.push_back({goods["goods_id"].stringValue(), goods["selected_sku_code"].stringValue(), mall});
+    }
+    for (const Row& row : demoRows) ++counts[row.mall];
+    ASSERT_GE(counts[true], 2);
+    ASSERT_GE(counts[false], 2);
+
+    // The reply of a change, and the lists of both carts after it, count what the cart holds.
+    const auto expectCounts = [&](const std::string& what, const Value& reply) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(reply["code"].integerValue(), 200) << reply["message"].stringValue();
+        for (const Value& answer : {reply, request("cart/list", "cartType=mall"), request("cart/list", "cartType=store")}) {
+            ASSERT_TRUE(answer.objectForKey("cart_num_mall") && answer.objectForKey("cart_num_store"));
+            EXPECT_EQ(answer["cart_num_mall"].integerValue(), counts[true]);
+            EXPECT_EQ(answer["cart_num_store"].integerValue(), counts[false]);
+        }
+    };
+    for (const Row& row : demoRows) {
+        const std::string goods = "goods_id=" + row.goodsId + "&sku_code=" + row.skuCode;
+        expectCounts("changed " + goods, request("cart/update", goods + "&quantity=2"));
+        --counts[row.mall];
+        expectCounts("deleted " + goods, request("cart/delete", "ids=" + row.goodsId + "_" + row.skuCode));
+    }
+    EXPECT_EQ(counts[true] + counts[false], 0) << "both carts empty, and counted so";
+    for (const Row& row : demoRows) {
+        const std::string goods = "goods_id=" + row.goodsId + "&sku_code=" + row.skuCode;
+        ++counts[row.mall];
+        expectCounts("added " + goods, request("cart/add", goods + "&quantity=1"));
+        expectCounts("added again " + goods, request("cart/add", goods + "&quantity=1"));
+    }
+
+    // The store's own flush keeps its goods; another store's takes them all.
+    const std::string store = request("cart/list", "cartType=store")["cart"][0]["merchant_code"].stringValue();
+    expectCounts("flushed for " + store, request("cart/store/flush/" + store, ""));
+    const std::string other = store == "2001" ? "2002" : "2001";
+    counts[false] = 0;
+    expectCounts("flushed for " + other, request("cart/store/flush/" + other, ""));
+
+    // An order of a mall row takes it out; one never settled is refused and takes nothing.
+    const Row& first = demoRows.front();
+    ASSERT_TRUE(first.mall);
+    const std::string code = first.goodsId + "_" + first.skuCode + "_2";
+    const Value refused = request("order/add", "delivery_way=0&delivery_address_id=501&is_need_invoice=0&remark=&goods_code=" + code);
+    EXPECT_NE(refused["code"].integerValue(), 200);
+    expectCounts("after a refused order", request("cart/list", "cartType=mall"));
+    ASSERT_EQ(request("order/split_parcel", "goods_code=" + code)["code"].integerValue(), 200);
+    --counts[true];
+    expectCounts("ordered " + code,
+                 request("order/add", "delivery_way=0&delivery_address_id=501&is_need_invoice=0&remark=&goods_code=" + code));
+}
+
 // Every store a person can reach with quick delivery, in the demo's own data: the store chooser's
 // stores (the nearest of which quick delivery opens at), the nearby addresses, the cities' delivery
 // ranges and the typed addresses' matches; each store's code once, with the name they give it.

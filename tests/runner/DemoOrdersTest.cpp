@@ -301,7 +301,7 @@ TEST_F(DemoOrdersTest, AnOrderWaitingForPaymentHasItsTimeToPayFromItsPlacing) {
     for (const char* list : {"order_status=0&page_index=0", "order_status=0&page_index=1", "order_status=1&page_index=0"})
         collectOrders(request("order/list", std::string(list) + "&page_size=10"), orders);
     for (int id = 880001; id <= 880012; ++id) collectOrders(request("order/detail", "order_id=" + std::to_string(id)), orders);
-    const std::string now = DemoData::localTime(0);
+    const std::string now = service.clock().localTime(0);
     std::map<std::string, std::string> times;   // placing and deadline, by order id, as first shown
     for (const Value& order : orders) {
         if (order["order_status"].integerValue() != 1) continue;
@@ -323,6 +323,75 @@ TEST_F(DemoOrdersTest, AnOrderWaitingForPaymentHasItsTimeToPayFromItsPlacing) {
         ASSERT_TRUE(page);
         EXPECT_NE(page->body.find(placedAndDeadline.substr(0, 16)), std::string::npos) << "order " << id << " placed when it was";
     }
+}
+
+// On the demo's clock, every order waiting for payment (the demo's own, placed as the service starts,
+// and one submitted ten minutes later) can be paid to the last second of its half hour, as its detail's
+// deadline and the replies' server clock count it down; from its deadline on it is closed, as the
+// service closes it: it reads as closed in its detail, leaves "To pay" and its count, cannot be verified
+// for payment, paid or cancelled, and gives its coupon back.
+TEST_F(DemoOrdersTest, AnOrderWaitingForPaymentIsClosedOnceItsTimeToPayHasRunOut) {
+    // Started on the held clock, so that the demo's orders are placed when the test says.
+    service.stop();
+    service.clock().hold();
+    ASSERT_TRUE(service.start(error)) << error;
+    struct Due {
+        std::string id;
+        std::time_t payBy = 0;
+    };
+    std::vector<Due> dues;
+    for (const Value& order : request("order/list", "order_status=1&page_index=0&page_size=10")["order"].allValues())
+        dues.push_back({order["order_id"].description()});
+    ASSERT_GE(dues.size(), 3u);
+    service.clock().advance(600);
+    const std::string ownCoupon = "&online_coupons[9001][promo_no]=DV-20&online_coupons[9001][par_value]=20";
+    const Value added = submit(kMallCart, "", kHomeDelivery + ownCoupon);
+    ASSERT_EQ(added["code"].integerValue(), 200) << added["message"].stringValue();
+    for (const Value& item : added["order_items"].allValues()) dues.push_back({item["order_id"].description()});
+    const std::string submitted = dues.back().id;
+    std::vector<std::time_t> deadlines;
+    for (Due& due : dues) {
+        const auto payBy = DemoClock::timeOf(request("order/detail", "order_id=" + due.id)["order"]["end_payment_time"].stringValue());
+        ASSERT_TRUE(payBy) << "order " << due.id;
+        due.payBy = *payBy;
+        if (std::find(deadlines.begin(), deadlines.end(), *payBy) == deadlines.end()) deadlines.push_back(*payBy);
+    }
+    ASSERT_EQ(deadlines.size(), 2u) << "the demo's own orders' and the one submitted";
+    std::sort(deadlines.begin(), deadlines.end());
+    EXPECT_EQ(deadlines[1] - deadlines[0], 600);
+
+    const auto expectPayableBefore = [&](const std::string& when) {
+        const std::time_t now = service.clock().now();
+        const std::vector<Value> waiting = request("order/list", "order_status=1&page_index=0&page_size=10")["order"].allValues();
+        long long payable = 0;
+        for (const Due& due : dues) {
+            SCOPED_TRACE(when + ": order " + due.id);
+            const bool open = now < due.payBy;
+            payable += open ? 1 : 0;
+            const Value detail = request("order/detail", "order_id=" + due.id);
+            EXPECT_EQ(detail["order"]["order_status"].integerValue(), open ? 1 : 5);
+            EXPECT_EQ(detail["timestamp"].longLongValue(), now) << "the server clock the countdown runs from";
+            const Value verified = request("order/verification/" + due.id, "");
+            EXPECT_EQ(verified["code"].integerValue() == 200, open) << verified["message"].stringValue();
+            const auto listed = std::count_if(waiting.begin(), waiting.end(),
+                                              [&](const Value& order) { return order["order_id"].description() == due.id; });
+            EXPECT_EQ(listed, open ? 1 : 0) << "in To pay";
+        }
+        EXPECT_EQ(request("order/status_stat", "")["stat"]["1"].integerValue(), payable) << when;
+    };
+    for (const std::time_t deadline : deadlines) {
+        service.clock().advance(deadline - 1 - service.clock().now());
+        expectPayableBefore("a second before " + DemoClock::textOf(deadline));
+        service.clock().advance(1);
+        expectPayableBefore("at " + DemoClock::textOf(deadline));
+    }
+
+    // Closed, it is neither paid nor cancelled; its coupon can be used again.
+    request("order/pay", "pay_way=2&order_type=0&is_batch=0&is_hwht=0&order_no=" + added["order_no"].stringValue());
+    EXPECT_EQ(request("order/detail", "order_id=" + submitted)["order"]["order_status"].integerValue(), 5);
+    EXPECT_EQ(request("order/cancel", "order_id=" + submitted)["code"].integerValue(), 400);
+    EXPECT_EQ(submit(kMallCart, "", kHomeDelivery + ownCoupon)["code"].integerValue(), 200);
+    EXPECT_EQ(request("order/delete", "order_id=" + submitted)["code"].integerValue(), 200) << "a closed order can be deleted";
 }
 
 }  // namespace

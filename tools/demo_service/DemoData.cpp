@@ -351,16 +351,6 @@ std::string DemoData::textOf(const nlohmann::ordered_json& value) {
     return {};
 }
 
-std::string DemoData::localTime(long long secondsFromNow) {
-    const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    const std::time_t at = now + static_cast<std::time_t>(secondsFromNow);
-    std::tm local{};
-    localtime_r(&at, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
-}
-
 std::string DemoData::replaced(std::string text, const std::string& old, const std::string& now) {
     if (old.empty()) return text;
     for (size_t at = text.find(old); at != std::string::npos; at = text.find(old, at + now.size())) text.replace(at, old.size(), now);

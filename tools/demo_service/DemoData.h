@@ -51,8 +51,6 @@ public:
     static constexpr const char* kNoDataMessage = "The demo has no data for this";
     // A number of a record as text, whether the record holds it as a number or as text.
     static std::string textOf(const nlohmann::ordered_json& value);
-    // The local time so many seconds from now, as the service writes its times: "yyyy-MM-dd HH:mm:ss".
-    static std::string localTime(long long secondsFromNow);
     // The text with every `old` in it made `now`.
     static std::string replaced(std::string text, const std::string& old, const std::string& now);
 

@@ -45,17 +45,19 @@ void DemoMallCart::requestArrived(const std::string& path, const StandInParamete
             if (DemoCartRecords::setQuantity(group["goods"], {parameters["goods_id"], parameters["sku_code"], *quantity})) return;
         return;
     }
-    if (path.ends_with(DemoStoreCart::kDeletePath) || path.ends_with(DemoStoreCart::kOrderPath)) {
-        const auto keys = path.ends_with(DemoStoreCart::kDeletePath) ? DemoCartRecords::rowKeys(parameters["ids"])
-                                                                     : DemoCartRecords::goodsCode(parameters["goods_code"]);
-        const std::lock_guard<std::mutex> lock(mutex_);
-        Json kept = Json::array();
-        for (auto& group : groups_) {
-            DemoCartRecords::remove(group["goods"], keys);
-            if (!group["goods"].empty()) kept.push_back(std::move(group));
-        }
-        groups_ = std::move(kept);
+    if (path.ends_with(DemoStoreCart::kDeletePath)) remove(DemoCartRecords::rowKeys(parameters["ids"]));
+}
+
+void DemoMallCart::ordered(const std::string& goodsCode) { remove(DemoCartRecords::goodsCode(goodsCode)); }
+
+void DemoMallCart::remove(const std::vector<DemoCartRecords::Item>& keys) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    Json kept = Json::array();
+    for (auto& group : groups_) {
+        DemoCartRecords::remove(group["goods"], keys);
+        if (!group["goods"].empty()) kept.push_back(std::move(group));
     }
+    groups_ = std::move(kept);
 }
 
 nlohmann::ordered_json DemoMallCart::groupOf(const nlohmann::ordered_json& goods) {
@@ -88,12 +90,14 @@ void DemoMallCart::add(const std::string& goodsId, const std::string& skuCode, l
 
 void DemoMallCart::applyTo(const std::string& path, const StandInParameters& parameters, nlohmann::ordered_json& reply) const {
     if (!reply.is_object()) return;
-    if (path.ends_with(DemoStoreCart::kListPath)) {
+    if (DemoStoreCart::countsCarts(path)) {
         const std::lock_guard<std::mutex> lock(mutex_);
-        if (!isStoreList(parameters)) listInto(reply);
-        size_t rows = 0;
-        for (const auto& group : groups_) rows += group["goods"].size();
-        reply["cart_num_mall"] = rows;
+        if (path.ends_with(DemoStoreCart::kListPath) && !isStoreList(parameters)) listInto(reply);
+        if (reply.value("code", Json()) == 200) {
+            size_t rows = 0;
+            for (const auto& group : groups_) rows += group["goods"].size();
+            reply["cart_num_mall"] = rows;
+        }
     }
     if (path.ends_with(DemoStoreCart::kSplitPath) && parameters["store_code"].empty()) splitInto(parameters["goods_code"], reply);
 }

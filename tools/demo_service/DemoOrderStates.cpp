@@ -37,7 +37,8 @@ Json envelope(int code, const std::string& message) { return Json{{"code", code}
 
 }  // namespace
 
-DemoOrderStates::DemoOrderStates(const DemoData& data) {
+DemoOrderStates::DemoOrderStates(const DemoData& data, const DemoClock& clock, std::time_t demoDeadline)
+    : clock_(clock), demoDeadline_(demoDeadline) {
     // The lists first, so that an order moved into another list shows there as the lists show it.
     for (const bool lists : {true, false}) {
         for (const auto& route : data.routes()) {
@@ -58,6 +59,7 @@ void DemoOrderStates::learn(const nlohmann::ordered_json& value, bool listed) {
             if (order->orderNo.empty()) order->orderNo = DemoData::textOf(value.value("order_no", Json()));
             if (order->subOrderNo.empty()) order->subOrderNo = DemoData::textOf(value.value("sub_order_no", Json()));
             if (listed && order->record.is_null()) order->record = value;
+            if (!order->payBy) order->payBy = payByOf(value);
         }
     }
     if (value.is_structured()) {
@@ -70,7 +72,30 @@ void DemoOrderStates::add(const nlohmann::ordered_json& order) {
     const std::string id = DemoData::textOf(order.value("order_id", Json()));
     if (id.empty() || find(id)) return;
     orders_.push_back({id, DemoData::textOf(order.value("order_no", Json())), DemoData::textOf(order.value("sub_order_no", Json())),
-                       kWaitingForPayment, kWaitingForPayment, Json(), false, ""});
+                       kWaitingForPayment, kWaitingForPayment, Json(), false, "", payByOf(order)});
+}
+
+std::time_t DemoOrderStates::payByOf(const nlohmann::ordered_json& record) const {
+    const std::string text = DemoData::textOf(record.value("end_payment_time", Json()));
+    if (text == "{deadline}") return demoDeadline_;
+    return DemoClock::timeOf(text).value_or(0);
+}
+
+bool DemoOrderStates::ranOutOfTime(const Order& order) const {
+    return order.now == kWaitingForPayment && order.payBy != 0 && clock_.now() >= order.payBy;
+}
+
+long long DemoOrderStates::stateOf(const Order& order) const { return ranOutOfTime(order) ? kClosed : order.now; }
+
+std::optional<nlohmann::ordered_json> DemoOrderStates::refusedPayment(const std::string& ids) const {
+    std::istringstream named(ids);
+    for (std::string id; std::getline(named, id, '_');) {
+        const Order* order = find(id);
+        if (!order || stateOf(*order) == kWaitingForPayment) continue;
+        if (ranOutOfTime(*order)) return envelope(400, "The time to pay for this order has run out");
+        return envelope(400, "This order is not waiting for payment");
+    }
+    return std::nullopt;
 }
 
 DemoOrderStates::Order* DemoOrderStates::find(const std::string& id) {
@@ -112,17 +137,21 @@ std::optional<nlohmann::ordered_json> DemoOrderStates::requestArrived(const std:
     const std::lock_guard<std::mutex> lock(mutex_);
     if (path.ends_with(kPayPath)) {
         for (Order* order : namedByPayment(parameters)) {
-            if (order->now != kWaitingForPayment) continue;
+            if (stateOf(*order) != kWaitingForPayment) continue;
             order->now = kWaitingForDelivery;
-            order->paidAt = DemoData::localTime(0);
+            order->paidAt = clock_.localTime(0);
         }
         return std::nullopt;
     }
+    if (const size_t verification = path.find(kVerificationPath); verification != std::string::npos)
+        return refusedPayment(path.substr(verification + std::string_view(kVerificationPath).size()));
     for (const Action& action : kActions) {
         if (!path.ends_with(action.path)) continue;
         Order* order = find(parameters["order_id"]);
         if (!order || order->now == kGone) return envelope(404, DemoData::kNoDataMessage);
-        if (std::find(action.from.begin(), action.from.end(), order->now) == action.from.end()) return envelope(400, action.refusal);
+        if (std::find(action.from.begin(), action.from.end(), stateOf(*order)) == action.from.end()) return envelope(400, action.refusal);
+        // Closed as its time ran out, it gave its coupon back, whatever befalls it next.
+        if (ranOutOfTime(*order)) order->cancelled = true;
         order->now = action.to;
         if (std::string_view(action.path) == kCancelPath) order->cancelled = true;
         return std::nullopt;
@@ -133,7 +162,7 @@ std::optional<nlohmann::ordered_json> DemoOrderStates::requestArrived(const std:
 bool DemoOrderStates::wasCancelled(const std::string& id) const {
     const std::lock_guard<std::mutex> lock(mutex_);
     const Order* order = find(id);
-    return order && order->cancelled;
+    return order && (order->cancelled || ranOutOfTime(*order));
 }
 
 void DemoOrderStates::showStates(nlohmann::ordered_json& value) const {
@@ -142,7 +171,7 @@ void DemoOrderStates::showStates(nlohmann::ordered_json& value) const {
         const auto status = value.find("order_status");
         if (id != value.end() && status != value.end() && status->is_number_integer()) {
             const Order* order = find(DemoData::textOf(*id));
-            if (order && order->now != kGone) *status = order->now;
+            if (order && order->now != kGone) *status = stateOf(*order);
             if (order && !order->paidAt.empty() && DemoData::textOf(value.value("deal_date", Json())).empty())
                 value["deal_date"] = order->paidAt;
         }
@@ -157,7 +186,7 @@ void DemoOrderStates::applyTo(const std::string& path, const StandInParameters& 
     if (path.ends_with(kCountsPath) && reply.is_object()) {
         Json counts = Json::object();
         for (long long state = kFirstCounted; state <= kLastCounted; ++state)
-            counts[std::to_string(state)] = std::count_if(orders_.begin(), orders_.end(), [&](const Order& order) { return order.now == state; });
+            counts[std::to_string(state)] = std::count_if(orders_.begin(), orders_.end(), [&](const Order& order) { return stateOf(order) == state; });
         reply["stat"] = std::move(counts);
         return;
     }
@@ -171,13 +200,13 @@ void DemoOrderStates::applyTo(const std::string& path, const StandInParameters& 
     showStates(reply);
     if (!path.ends_with(kListPath) || !reply.is_object() || !reply.value("order", Json()).is_array()) return;
     const long long state = integerOf(parameters["order_status"]);
-    const auto belongs = [&](const Order& order) { return order.now != kGone && (state == 0 || order.now == state); };
+    const auto belongs = [&](const Order& order) { return order.now != kGone && (state == 0 || stateOf(order) == state); };
     Json listed = Json::array();
     if (integerOf(parameters["page_index"]) == 0 && state != 0) {
         for (const auto& order : orders_)
             if (belongs(order) && order.first != state && order.record.is_object()) {
                 listed.push_back(order.record);
-                listed.back()["order_status"] = order.now;
+                listed.back()["order_status"] = stateOf(order);
             }
     }
     for (const auto& record : reply["order"]) {

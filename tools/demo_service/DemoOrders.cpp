@@ -281,8 +281,8 @@ nlohmann::ordered_json DemoOrders::submit(const StandInParameters& parameters) {
                       {"goods", orderGoods(parcel)}};
         order.update(delivery);
         if (source == "store" && parcel.contains("telephone")) order["telephone"] = parcel["telephone"];
-        order["created_at"] = DemoData::localTime(0);
-        order["end_payment_time"] = DemoData::localTime(kSecondsToPay);
+        order["created_at"] = clock_.localTime(0);
+        order["end_payment_time"] = clock_.localTime(kSecondsToPay);
         made.push_back(order);
         items.push_back({{"order_id", id},
                          {"order_no", orderNo},

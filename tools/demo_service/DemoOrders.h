@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/demo_service/DemoClock.h"
 #include "tools/demo_service/DemoData.h"
 #include "tools/demo_service/DemoOrderStates.h"
 #include "tools/demo_service/DemoTakenCoupons.h"
@@ -50,8 +51,8 @@ public:
     // How long an order waits for its payment after it is placed.
     static constexpr long long kSecondsToPay = 1800;
 
-    DemoOrders(const DemoData& data, DemoOrderStates& states, DemoTakenCoupons& coupons)
-        : data_(data), states_(states), coupons_(coupons) {}
+    DemoOrders(const DemoData& data, const DemoClock& clock, DemoOrderStates& states, DemoTakenCoupons& coupons)
+        : data_(data), clock_(clock), states_(states), coupons_(coupons) {}
 
     // The reply to a request that only the orders submitted here answer: "order/add", and the detail
     // and verification of their ids. Nothing for any other request.
@@ -67,6 +68,7 @@ private:
     nlohmann::ordered_json* orderWithId(const std::string& id);
 
     const DemoData& data_;
+    const DemoClock& clock_;
     DemoOrderStates& states_;
     DemoTakenCoupons& coupons_;
     std::mutex mutex_;

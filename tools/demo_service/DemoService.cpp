@@ -1,7 +1,6 @@
 #include "tools/demo_service/DemoService.h"
 
 #include <algorithm>
-#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -22,10 +21,6 @@ constexpr size_t kMostCompletions = 10;
 constexpr size_t kShelfFrames = 45;
 constexpr int kCameraGlances = 20;
 
-int64_t secondsNow() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
 // Every text of the value with each placeholder put in.
 void putTexts(nlohmann::ordered_json& value, const std::vector<std::pair<std::string, std::string>>& placeholders) {
     if (value.is_string()) {
@@ -43,8 +38,8 @@ std::string json(const nlohmann::ordered_json& value) {
 }
 
 // The service's own answer to a request it cannot serve: an envelope like every other reply.
-StandInReply envelope(int code, const std::string& message) {
-    return StandInReply::json(json({{"code", code}, {"message", message}, {"timestamp", secondsNow()}}));
+StandInReply envelope(int code, const std::string& message, std::time_t now) {
+    return StandInReply::json(json({{"code", code}, {"message", message}, {"timestamp", now}}));
 }
 
 std::string contentTypeOf(const std::string& name) {
@@ -107,15 +102,16 @@ bool DemoService::start(std::string& error) {
     }
     // The orders of the demo waiting for payment were placed as it starts, so that their time to pay
     // runs out as a person watches, whenever the demo is run.
-    placedAt_ = DemoData::localTime(0);
-    deadline_ = DemoData::localTime(DemoOrders::kSecondsToPay);
+    const std::time_t started = clock_.now();
+    placedAt_ = DemoClock::textOf(started);
+    deadline_ = DemoClock::textOf(started + DemoOrders::kSecondsToPay);
     data_ = options_.data;
     if (!data_) {
         auto loaded = DemoData::load(options_.demoDirectory, error);
         if (!loaded) return false;
         data_ = std::make_shared<const DemoData>(std::move(*loaded));
     }
-    orderStates_ = std::make_unique<DemoOrderStates>(*data_);
+    orderStates_ = std::make_unique<DemoOrderStates>(*data_, clock_, started + DemoOrders::kSecondsToPay);
     goods_ = std::make_unique<DemoGoods>(*data_);
     malls_ = std::make_unique<DemoMalls>(*data_);
     addressSearch_ = std::make_unique<DemoAddressSearch>(*data_);
@@ -124,7 +120,7 @@ bool DemoService::start(std::string& error) {
     storePages_ = std::make_unique<DemoStorePages>(*data_);
     storeCart_ = std::make_unique<DemoStoreCart>(*data_);
     mallCart_ = std::make_unique<DemoMallCart>(*data_, *storeCart_);
-    orders_ = std::make_unique<DemoOrders>(*data_, *orderStates_, *takenCoupons_);
+    orders_ = std::make_unique<DemoOrders>(*data_, clock_, *orderStates_, *takenCoupons_);
     const auto keys = DemoKeys::loadOrMake(options_.dataDirectory, error);
     if (!keys) return false;
 
@@ -198,7 +194,7 @@ std::string DemoService::appSettings() const {
 }
 
 StandInReply DemoService::answer(const StandInRequest& request) const {
-    if (!request.sealError.empty()) return envelope(400, "The request could not be opened");
+    if (!request.sealError.empty()) return envelope(400, "The request could not be opened", clock_.now());
     const std::string& path = request.path;
     if (path.starts_with("/pictures/")) return fileReply("pictures", path.substr(10));
     if (path.starts_with("/pages/")) return fileReply("pages", path.substr(7));
@@ -237,6 +233,14 @@ StandInReply DemoService::answer(const StandInRequest& request) const {
     if (const auto refused = orderStates_ ? orderStates_->requestArrived(path, parameters) : std::nullopt)
         return finishedReply(*refused);
     if (auto own = orders_ ? orders_->answer(path, parameters) : std::nullopt) {
+        // An order placed takes its goods out of the carts, and its reply counts them; a refused one
+        // leaves the carts as they were.
+        if (path.ends_with(DemoOrders::kAddPath) && own->value("code", nlohmann::ordered_json()) == 200) {
+            if (storeCart_) storeCart_->ordered(parameters["goods_code"]);
+            if (mallCart_) mallCart_->ordered(parameters["goods_code"]);
+        }
+        if (storeCart_) storeCart_->applyTo(path, parameters, *own);
+        if (mallCart_) mallCart_->applyTo(path, parameters, *own);
         if (orderStates_) orderStates_->applyTo(path, parameters, *own);
         return finishedReply(std::move(*own));
     }
@@ -261,7 +265,7 @@ StandInReply DemoService::answer(const StandInRequest& request) const {
         return routeReply(*route, parameters);
     }
     noteUnanswered(request.method + " " + request.path);
-    if (path.starts_with(std::string(kVersionPath) + "/")) return envelope(404, DemoData::kNoDataMessage);
+    if (path.starts_with(std::string(kVersionPath) + "/")) return envelope(404, DemoData::kNoDataMessage, clock_.now());
     return StandInReply::text("not found\n", "text/plain; charset=utf-8", 404);
 }
 
@@ -308,7 +312,7 @@ StandInReply DemoService::routeReply(const DemoData::Route& route, const StandIn
 
 StandInReply DemoService::finishedReply(nlohmann::ordered_json reply) const {
     putTexts(reply, placeholders());
-    if (!reply.contains("timestamp")) reply["timestamp"] = secondsNow();
+    if (!reply.contains("timestamp")) reply["timestamp"] = clock_.now();
     return StandInReply::json(json(reply));
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "tools/demo_service/DemoAddressSearch.h"
+#include "tools/demo_service/DemoClock.h"
 #include "tools/demo_service/DemoData.h"
 #include "tools/demo_service/DemoGoods.h"
 #include "tools/demo_service/DemoMallCart.h"
@@ -87,6 +88,9 @@ public:
     // What the service answers to one request, as it arrived.
     StandInReply answer(const StandInRequest& request) const;
 
+    // The service's time, which a test moves on to see what runs out with it.
+    DemoClock& clock() { return clock_; }
+
     // The requests, as "METHOD PATH", that the demo has no data for: answered with the service's or the
     // queueing service's "no data" envelope, or a picture or page that is not there. A screen that
     // meets one in a demo shows an error instead of itself.
@@ -107,6 +111,7 @@ private:
     std::string appSettings() const;
 
     Options options_;
+    DemoClock clock_;
     std::shared_ptr<const DemoData> data_;
     // When the service started, and half an hour after it: the placing and payment deadline of the
     // demo's orders waiting for payment.

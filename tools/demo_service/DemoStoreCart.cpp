@@ -78,9 +78,8 @@ void DemoStoreCart::requestArrived(const std::string& path, const StandInParamet
         if (quantity) DemoCartRecords::setQuantity(goods_, {parameters["goods_id"], parameters["sku_code"], *quantity});
         return;
     }
-    if (path.ends_with(kDeletePath) || path.ends_with(kOrderPath)) {
-        const auto rows = path.ends_with(kDeletePath) ? DemoCartRecords::rowKeys(parameters["ids"])
-                                                      : DemoCartRecords::goodsCode(parameters["goods_code"]);
+    if (path.ends_with(kDeletePath)) {
+        const auto rows = DemoCartRecords::rowKeys(parameters["ids"]);
         const std::lock_guard<std::mutex> lock(mutex_);
         DemoCartRecords::remove(goods_, rows);
         return;
@@ -93,6 +92,18 @@ void DemoStoreCart::requestArrived(const std::string& path, const StandInParamet
     for (auto& row : goods_)
         if (row.is_object() && storeOf(DemoData::textOf(row.value("goods_id", Json()))) == kept) left.push_back(std::move(row));
     goods_ = std::move(left);
+}
+
+void DemoStoreCart::ordered(const std::string& goodsCode) {
+    const auto rows = DemoCartRecords::goodsCode(goodsCode);
+    const std::lock_guard<std::mutex> lock(mutex_);
+    DemoCartRecords::remove(goods_, rows);
+}
+
+bool DemoStoreCart::countsCarts(const std::string& path) {
+    for (const char* cartPath : {kListPath, kAddPath, kUpdatePath, kDeletePath, kOrderPath})
+        if (path.ends_with(cartPath)) return true;
+    return path.find(kFlushPath) != std::string::npos;
 }
 
 void DemoStoreCart::add(const std::string& goodsId, const std::string& skuCode, long long quantity) {
@@ -143,8 +154,9 @@ std::optional<nlohmann::ordered_json> DemoStoreCart::answer(const std::string& p
 }
 
 void DemoStoreCart::applyTo(const std::string& path, const StandInParameters& parameters, nlohmann::ordered_json& reply) const {
-    if (!reply.is_object() || !path.ends_with(kListPath)) return;
-    if (parameters["cartType"] == "store") listInto(reply);
+    if (!reply.is_object() || !countsCarts(path)) return;
+    if (path.ends_with(kListPath) && parameters["cartType"] == "store") listInto(reply);
+    if (reply.value("code", Json()) != 200) return;
     const std::lock_guard<std::mutex> lock(mutex_);
     reply["cart_num_store"] = goods_.size();
 }

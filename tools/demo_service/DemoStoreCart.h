@@ -17,12 +17,16 @@
 //     it; an add of any other goods is the mall cart's, and leaves this one alone;
 //   - "cart/update" sets the quantity of a row it holds, "cart/delete" takes away the rows its "ids"
 //     name (row keys "GOODSID_SKUCODE" joined by ","), as the cart panel's stepper and delete ask;
-//   - "cart/store/flush/CODE" takes away the goods of every store but that one, and an "order/add" the
-//     rows of the goods its "goods_code" orders;
+//   - "cart/store/flush/CODE" takes away the goods of every store but that one, and an order placed
+//     (an "order/add" answered 200, ordered()) the rows of the goods its "goods_code" orders: a refused
+//     order leaves the cart as it was;
 //   - the "cart/list" reply of type "store" lists the kept goods in a group of their store each (its
 //     "merchant_id" and "merchant_code" the store's code, its "merchant_name" the store's name; the
 //     demo's own group of a store keeps its other fields), without its delivery tip once there are
-//     none, and every "cart/list" reply counts their rows as "cart_num_store";
+//     none;
+//   - every reply of code 200 to a request of the carts (countsCarts: a list, an add, an update, a
+//     delete, a flush, an order placed) counts their rows as "cart_num_store", as the service tells the
+//     app its carts' counts, so that what the app shows of them follows what the member did;
 //   - "order/split_parcel" for a store ("store_code") is answered with that store's one parcel: the
 //     demo's store settlement (the split route that asks for a "store_code") with the store's code,
 //     name and telephone put in, holding the goods of its "goods_code" ("GOODSID_SKUCODE_QUANTITY",
@@ -44,9 +48,14 @@ public:
 
     // A request as it arrives: an add, an update, a delete or a flush changes the cart.
     void requestArrived(const std::string& path, const StandInParameters& parameters);
+    // An order of the goods of that goods code was placed: they leave the cart.
+    void ordered(const std::string& goodsCode);
+    // Whether the replies to requests of that path tell the carts' counts.
+    static bool countsCarts(const std::string& path);
     // The reply to a store's parcel split; nothing for any other request.
     std::optional<nlohmann::ordered_json> answer(const std::string& path, const StandInParameters& parameters) const;
-    // The reply about to go out for that request: the store cart's list shows the cart as kept.
+    // The reply about to go out for that request: the store cart's list shows the cart as kept, and a
+    // reply to a request of the carts counts it.
     void applyTo(const std::string& path, const StandInParameters& parameters, nlohmann::ordered_json& reply) const;
 
     // Whether the goods is one of a store's, which the mall cart leaves to this one.
