@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "common/AreaPickerView_iPhone.h"
+#include "common/ProgressHUD_iPhone.h"
 #include "common/ShareContentView_iPhone.h"
 #include "common/WebViewController_iPhone.h"
 #include "coupons/CouponDetailBaseViewController_iPhone.h"
@@ -337,7 +338,12 @@ TEST_F(LinksRoadTest, APanelOverAScreenGoesWhenALinkOrTheLoginOpensAnotherScreen
              driver.pump(1);
              ASSERT_TRUE(driver.runUntil([this] { return service.heldReplies() == 1; }));
          },
-         [this] { return driver.find<GoodsSKUView_iPhone>(ViewQuery().includingOffscreen()); }},
+         // Or its wait box, whose clear mask would take the taps of the screen opened.
+         [this]() -> std::shared_ptr<UIView> {
+             if (auto sheet = driver.find<GoodsSKUView_iPhone>(ViewQuery().includingOffscreen())) return sheet;
+             const auto wait = ProgressHUD_iPhone::sharedHUD();
+             return wait->window() ? wait : nullptr;
+         }},
     };
     const struct {
         const char* way;
@@ -367,7 +373,9 @@ TEST_F(LinksRoadTest, APanelOverAScreenGoesWhenALinkOrTheLoginOpensAnotherScreen
             ASSERT_TRUE(laid.find()) << driver.describe();
 
             arrival.arrive();
-            driver.pump(1.5);
+            // Gone by the time the screen opened is up (the chooser's goods still to come), and for good.
+            driver.pump(3);
+            EXPECT_FALSE(laid.find()) << "as the screen opens";
             settle();
             EXPECT_FALSE(laid.find());
             ASSERT_TRUE(topScreen()->isMemberOfClass(arrival.opens)) << topScreen()->className();
