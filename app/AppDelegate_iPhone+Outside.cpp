@@ -12,6 +12,7 @@
 #include "app/PageManager.h"
 #include "app/UITabbarController_iPhone.h"
 #include "common/AlertView_iPhone.h"
+#include "common/ShownPanels.h"
 #include "common/TipsHUD_iPhone.h"
 #include "platform/clients/AlipaySDK.h"
 #include "platform/clients/PayResp.h"
@@ -358,6 +359,8 @@ void AppDelegate_iPhone::logout() {
 
 void AppDelegate_iPhone::logoutAndShowLogin() {
     AppDelegate::logoutAndShowLogin();
+    // A panel a screen laid over itself would stay over the login screen, as over a link's screen.
+    ShownPanels::dismissAll();
     backToIndexPage();
     // The cart badge counted the cart of the member whose session ended, as after a logout.
     setCartNumInfo(Value());

@@ -8,7 +8,8 @@ class UIView;
 // The panels, sheets and pop-ups a screen lays over itself (on the window or on the tab shell's view),
 // from their showing until their own way out begins. A link that opens another screen dismisses every
 // one of them first, so that none stays over what the link opens, nor acts afterwards for the screen
-// it was opened over. Not owned here: whoever keeps a panel keeps it. Main thread only.
+// it was opened over; an ended session does the same before its login screen. Not owned here:
+// whoever keeps a panel keeps it. Main thread only.
 class ShownPanels {
 public:
     // `dismiss` closes the panel as its own way out does, without a choice. Showing the same panel

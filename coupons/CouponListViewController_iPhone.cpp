@@ -459,6 +459,8 @@ void CouponListViewController_iPhone::filterButtonAction(UIControl& sender) {
     filterView_->setSelectedCategoryIndex(state.categoryIndex);
     filterView_->setSelectedFilterIndex(currentTab_ == kStoreTab ? state.filterIndex : 0);
     filterView_->show();
+    // Under the panel's dim its turning would show nobody anything, yet redraw the screen every turn.
+    bannerView_->setAutoScroll(false);
     updateFilterButton(true);
 }
 
@@ -467,11 +469,15 @@ void CouponListViewController_iPhone::didSelectWithCategoryIndex(FilterView_iPho
     TabState& state = tab();
     state.categoryIndex = categoryIndex;
     if (currentTab_ == kStoreTab) state.filterIndex = filterIndex;
+    bannerView_->setAutoScroll(true);
     updateFilterButton(false);
     refreshData();
 }
 
-void CouponListViewController_iPhone::filterViewDidDismiss(FilterView_iPhone& /*filterView*/) { updateFilterButton(false); }
+void CouponListViewController_iPhone::filterViewDidDismiss(FilterView_iPhone& /*filterView*/) {
+    bannerView_->setAutoScroll(true);
+    updateFilterButton(false);
+}
 
 void CouponListViewController_iPhone::didSelectBannerAtIndex(KZBannerView& bannerView, NSInteger index) {
     const auto& banners = bannerView.dataSource();

@@ -367,6 +367,7 @@ bool HomeViewController_iPhone::textFieldShouldBeginEditing(UITextField& /*textF
     fade->setTimingFunction(CAMediaTimingFunction::functionWithName(kCAMediaTimingFunctionEaseOut));
     view()->layer()->addAnimation(fade, "");
     view()->addSubview(searchPromptView_);
+    letBannersTurn();
     return true;
 }
 
@@ -406,6 +407,7 @@ void HomeViewController_iPhone::textFieldDidEndEditing(UITextField& /*textField*
     fade->setTimingFunction(CAMediaTimingFunction::functionWithName(kCAMediaTimingFunctionEaseIn));
     view()->layer()->addAnimation(fade, "");
     searchPromptView_->removeFromSuperview();
+    letBannersTurn();
 }
 
 void HomeViewController_iPhone::searchPromptViewDidSelect(SearchPromptView_iPhone& searchPromptView) {

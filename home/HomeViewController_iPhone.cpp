@@ -3,6 +3,7 @@
 #include "KZLibraries/Additions/UIImage+KZLibraries.h"
 #include "KZLibraries/Additions/UIScrollView+KZLibraries.h"
 #include "KZLibraries/Additions/UIView+KZLibraries.h"
+#include "KZLibraries/KZBannerView.h"
 #include "KZLibraries/KZRequestOperation.h"
 #include "app/AppDelegate.h"
 #include "common/PullDownRefreshView_iPhone.h"
@@ -10,6 +11,7 @@
 #include "common/SystemVersion.h"
 #include "common/TipsHUD_iPhone.h"
 #include "goods/SearchPromptView_iPhone.h"
+#include "home/BannerImageTextModuleView_iPhone.h"
 #include "home/HomeApi.h"
 #include "home/ModuleTableViewCell_iPhone.h"
 #include "home/ModuleView_iPhone.h"
@@ -277,7 +279,19 @@ std::shared_ptr<UITableViewCell> HomeViewController_iPhone::cellForRowAtIndexPat
     cell->setRowIndex(row);
     cell->setSelectedTabIndex(selectedTabAt(indexPath.section()));
     cell->setModuleData(module);
+    letBannerTurn(*cell);
     return cell;
+}
+
+void HomeViewController_iPhone::letBannerTurn(const UITableViewCell& cell) const {
+    const auto* row = dynamic_cast<const ModuleTableViewCell_iPhone*>(&cell);
+    const auto banner = row ? std::dynamic_pointer_cast<BannerImageTextModuleView_iPhone>(row->moduleView()) : nullptr;
+    // Under the prompt its turning would show nobody anything, yet redraw the screen every turn.
+    if (banner) banner->bannerView()->setAutoScroll(!searchPromptView_->superview());
+}
+
+void HomeViewController_iPhone::letBannersTurn() const {
+    for (const auto& cell : tableView_->visibleCells()) letBannerTurn(*cell);
 }
 
 // Scrolling.

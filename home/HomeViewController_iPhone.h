@@ -158,6 +158,9 @@ private:
     void handHotListsToPrompt();
     bool isTopOfStack() const;
     bool isFirstOfStack() const;
+    // A module's banner turns its pages only while the search prompt leaves it in sight.
+    void letBannerTurn(const UITableViewCell& cell) const;
+    void letBannersTurn() const;
 
     std::shared_ptr<UIView> navigationBar_;
     std::shared_ptr<UITableView> tableView_;

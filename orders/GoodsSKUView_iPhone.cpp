@@ -128,6 +128,8 @@ std::pair<int64_t, std::optional<std::string>> sessionUser() {
 GoodsSKUView_iPhone::~GoodsSKUView_iPhone() {
     AnalyticsClient::endLogPageView(kPageName);
     NSRunLoop::mainRunLoop().cancelPreviousPerformRequestsWithTarget(this);
+    // Freed while its goods were on their way: nobody else would take its wait box down.
+    if (isFetching() && !isDismissing_) ProgressHUD_iPhone::dismissSharedHUD();
     // touchBlock_ lifts whatever this sheet still holds as it goes.
 }
 
@@ -680,6 +682,10 @@ void GoodsSKUView_iPhone::closeButtonAction(UIControl& /*sender*/) { dismiss(); 
 // Showing
 
 void GoodsSKUView_iPhone::show() {
+    // Dismissed while its goods were on their way (a link came meanwhile): it never rises.
+    if (isDismissing_) return;
+    // From the moment it is asked for, fetching or shown, so that a link never finds it still to come.
+    ShownPanels::add(sharedAs<GoodsSKUView_iPhone>());
     if (goodsInfo_.isNil()) {
         fetchGoodsDetailInfo();
         return;
@@ -721,10 +727,12 @@ void GoodsSKUView_iPhone::fetchGoodsDetailInfo() {
     std::make_shared<GoodsApi>()->goodsDetail(
         userId, token, goodsId_, 0, std::nullopt, 0,
         [weakSelf](const Value& reply) {
-            ProgressHUD_iPhone::dismissSharedHUD();
             const auto self = weakSelf.lock();
             if (!self) return;
             self->isRequesting_ = false;
+            // A sheet gone or going took its wait box with it: one up now is someone else's.
+            if (self->isDismissing_) return;
+            ProgressHUD_iPhone::dismissSharedHUD();
             if (reply["code"].integerValue() == 200 && reply["goods"].isDictionary()) self->setGoodsInfo(reply["goods"]);
             if (self->goodsInfo_.isNil()) {
                 TipsHUD_iPhone::showWithTips(NSLocalizedString("GoodsStockIsNotEnough"), TipsHUD_iPhone::kTipsTypeNotice);
@@ -740,10 +748,11 @@ void GoodsSKUView_iPhone::fetchGoodsDetailInfo() {
             });
         },
         [weakSelf](const NSError&) {
-            ProgressHUD_iPhone::dismissSharedHUD();
             const auto self = weakSelf.lock();
             if (!self) return;
             self->isRequesting_ = false;
+            if (self->isDismissing_) return;
+            ProgressHUD_iPhone::dismissSharedHUD();
             self->dismiss();
         });
 }
@@ -751,7 +760,6 @@ void GoodsSKUView_iPhone::fetchGoodsDetailInfo() {
 void GoodsSKUView_iPhone::present() {
     if (isPresented_) return;
     isPresented_ = true;
-    ShownPanels::add(sharedAs<GoodsSKUView_iPhone>());
     if (const auto overlay = floatingCart(); overlay && overlay->isShowing()) {
         overlay->hide();
         isNeedShowOverlayer_ = true;
@@ -766,6 +774,8 @@ void GoodsSKUView_iPhone::dismiss() {
     if (isDismissing_) return;
     isDismissing_ = true;
     ShownPanels::remove(*this);
+    // Still fetching its goods: its wait box goes with it, not when the goods come.
+    if (isFetching()) ProgressHUD_iPhone::dismissSharedHUD();
     if (isNeedShowOverlayer_) {
         isNeedShowOverlayer_ = false;
         if (const auto overlay = floatingCart()) overlay->show();

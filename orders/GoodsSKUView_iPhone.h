@@ -63,7 +63,8 @@ public:
     // specifications at once, or tells that there is nothing to buy and goes.
     void show() override;
     // The panel sinks, the dim fades, and the sheet leaves its superview. A link that opens a screen
-    // dismisses a presented sheet the same way.
+    // dismisses a sheet asked for the same way, shown or still fetching its goods; one dismissed
+    // while fetching takes its wait box along and never rises.
     void dismiss();
 
     void closeButtonAction(UIControl& sender);
@@ -103,6 +104,8 @@ public:
 
 private:
     void fetchGoodsDetailInfo();
+    // Its goods are on their way, under its wait box.
+    bool isFetching() const { return isRequesting_ && goodsInfo_.isNil(); }
     void layoutSKUItems();
     void changeSelectState();
     void present();

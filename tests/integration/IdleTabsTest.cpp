@@ -9,10 +9,13 @@
 #include "app/PageManager.h"
 #include "app/UITabbarController_iPhone.h"
 #include "app/WelcomeView_iPhone.h"
+#include "coupons/CouponListViewController_iPhone.h"
+#include "home/HomeViewController_iPhone.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/graphics/CGContext.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/integration/FaultingDemoFixture.h"
 #include "tools/runner/PhoneScreen.h"
@@ -88,6 +91,70 @@ TEST_F(IdleTabsTest, AnIdleTabShowsNoChangeButTheHomeBannersPages) {
             EXPECT_TRUE(banners.empty());
         }
         EXPECT_EQ(idleFrames(), 0);
+    }
+}
+
+// A banner under what a screen lays over itself turns no page while covered, so a window draws
+// nothing; uncovered, it turns its pages again.
+TEST_F(IdleTabsTest, ABannerUnderTheSearchPromptOrTheFilterPanelTurnsNoPageTillUncovered) {
+    const auto shell = appShell();
+    ASSERT_TRUE(shell) << driver.describe();
+    const auto rootOf = [&](NSInteger tab) {
+        shell->setSelectedIndex(static_cast<NSUInteger>(tab));
+        settle();
+        const auto stack = std::dynamic_pointer_cast<UINavigationController>(shell->selectedViewController());
+        return stack ? stack->viewControllers().front() : nullptr;
+    };
+    const struct {
+        const char* cover;
+        NSInteger tab;
+        const char* store;   // the store to choose first, for a tab that asks for one
+        std::function<std::shared_ptr<KZBannerView>(const std::shared_ptr<UIViewController>&)> banner;
+        std::function<void(const std::shared_ptr<UIViewController>&)> lay;
+        std::function<void(const std::shared_ptr<UIViewController>&)> lift;
+    } covers[] = {
+        {"the home's search prompt", shell->tabbarIndexHome(), nullptr,
+         [this](const auto&) { return driver.find<KZBannerView>(); },
+         [this](const auto& screen) {
+             ASSERT_TRUE(driver.tap(std::dynamic_pointer_cast<HomeViewController_iPhone>(screen)->searchTextField()));
+         },
+         [](const auto& screen) { std::dynamic_pointer_cast<HomeViewController_iPhone>(screen)->searchTextField()->resignFirstResponder(); }},
+        {"the coupon tab's filter panel", shell->tabbarIndexCoupon(), "Riverside",
+         [](const auto& screen) { return std::dynamic_pointer_cast<CouponListViewController_iPhone>(screen)->bannerView(); },
+         [this](const auto& screen) {
+             ASSERT_TRUE(driver.tap(std::dynamic_pointer_cast<CouponListViewController_iPhone>(screen)->filterButton()));
+         },
+         // A touch outside the panel's sheet closes it.
+         [this](const auto&) { ASSERT_TRUE(driver.tapAt(CGPointMake(160, 560))); }},
+    };
+    for (const auto& c : covers) {
+        SCOPED_TRACE(c.cover);
+        const auto screen = rootOf(c.tab);
+        ASSERT_TRUE(screen);
+        if (c.store) {
+            ASSERT_TRUE(driver.tapText(c.store)) << driver.describe();
+            settle();
+        }
+        const auto banner = c.banner(screen);
+        ASSERT_TRUE(banner && driver.isOnScreen(banner)) << driver.describe();
+        ASSERT_GT(banner->dataSource().size(), 1u) << "a banner that turns its pages";
+        int turns = 0;
+        CGPoint page = banner->scrollView()->contentOffset();
+        const auto countTurns = [&] {
+            if (banner->scrollView()->contentOffset() == page) return;
+            ++turns;
+            page = banner->scrollView()->contentOffset();
+        };
+
+        c.lay(screen);
+        driver.pump(1);
+        EXPECT_EQ(::idleFrames(driver, countTurns), 0);
+        EXPECT_EQ(turns, 0);
+
+        c.lift(screen);
+        driver.pump(1);
+        ::idleFrames(driver, countTurns);
+        EXPECT_GE(turns, 1) << "uncovered, the banner turns again";
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "common/AreaPickerView_iPhone.h"
+#include "common/ProgressHUD_iPhone.h"
 #include "common/ShareContentView_iPhone.h"
 #include "common/WebViewController_iPhone.h"
 #include "coupons/CouponDetailBaseViewController_iPhone.h"
@@ -25,6 +26,7 @@
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UITableView.h"
+#include "service/BaseModel.h"
 #include "stores/MerchantHomeViewController_iPhone.h"
 #include "tests/integration/LaunchDriving.h"
 
@@ -296,9 +298,10 @@ TEST_F(LinksRoadTest, TheGoodsAreaChooserGoesWhenALinkOpensAnotherScreen) {
     EXPECT_FALSE(touchesBlocked());
 }
 
-// A panel a screen laid over itself is up when a push is opened or another application opens a link:
-// the panel goes, and the screen the link opens takes the person's taps.
-TEST_F(LinksRoadTest, APanelOverAScreenGoesWhenALinkOpensAnotherScreen) {
+// A panel a screen laid over itself is up when a push is opened, another application opens a link or
+// the service ends the member's session: the panel goes, and the screen opened then (the link's, or
+// the login) takes the person's taps.
+TEST_F(LinksRoadTest, APanelOverAScreenGoesWhenALinkOrTheLoginOpensAnotherScreen) {
     LocalWeChat::setInstalled(true);
     LocalWeChat::setSupportsApi(true);
     const struct {
@@ -323,6 +326,24 @@ TEST_F(LinksRoadTest, APanelOverAScreenGoesWhenALinkOpensAnotherScreen) {
              settle();
          },
          [this] { return driver.find(ViewQuery::tag(VipCardsViewController_iPhone::kGuideTag).includingOffscreen()); }},
+        // Asked for by a link of its own, still fetching its goods, whose answer comes only after.
+        {"the goods chooser still fetching its goods",
+         [this] {
+             service.on("goods/detail", [](const StandInRequest&) {
+                 return StandInReply::json(R"({"code":200,"goods":{"goods_id":31,"goods_name":"Linen shirt","sku":[{"sku_code":"R-S",)"
+                                           R"("sku_num":3,"sale_price":"59.9","skuspec_data":"color:red;size:S;"}]}})")
+                     .delayedOnClock(5);
+             });
+             ASSERT_TRUE(openAppURL("type=add_cart&goods_id=31"));
+             driver.pump(1);
+             ASSERT_TRUE(driver.runUntil([this] { return service.heldReplies() == 1; }));
+         },
+         // Or its wait box, whose clear mask would take the taps of the screen opened.
+         [this]() -> std::shared_ptr<UIView> {
+             if (auto sheet = driver.find<GoodsSKUView_iPhone>(ViewQuery().includingOffscreen())) return sheet;
+             const auto wait = ProgressHUD_iPhone::sharedHUD();
+             return wait->window() ? wait : nullptr;
+         }},
     };
     const struct {
         const char* way;
@@ -332,16 +353,29 @@ TEST_F(LinksRoadTest, APanelOverAScreenGoesWhenALinkOpensAnotherScreen) {
         {"a push opened", [this] { receivePush(R"({"type":6,"message":"Messages"})", UIApplicationState::Inactive); },
          "MessageListViewController_iPhone"},
         {"a link from another application", [this] { ASSERT_TRUE(openAppURL("type=cart")); }, "ShoppingCartViewController_iPhone"},
+        {"the member's session ended by the service",
+         [this] {
+             const auto request = std::make_shared<BaseModel>();
+             request->requestWithUrl(request->urlStringWithPath("session/ended"), Value(), [](const Value&) {}, [](const NSError&) {});
+             // The login follows two seconds after the answer.
+             ASSERT_TRUE(driver.runUntil([] { return BaseModel::isSessionExpiryPending(); }));
+         },
+         "LoginViewController_iPhone"},
     };
+    service.on("session/ended", [](const StandInRequest&) { return StandInReply::json(R"({"code":10003,"message":"Expired"})"); });
     for (const auto& laid : panels) {
         for (const auto& arrival : arrivals) {
             SCOPED_TRACE(std::string(laid.panel) + ", " + arrival.way);
+            // Signed in again after an ended session.
+            memberWithStore();
             backHome();
             laid.lay();
             ASSERT_TRUE(laid.find()) << driver.describe();
 
             arrival.arrive();
-            driver.pump(1.5);
+            // Gone by the time the screen opened is up (the chooser's goods still to come), and for good.
+            driver.pump(3);
+            EXPECT_FALSE(laid.find()) << "as the screen opens";
             settle();
             EXPECT_FALSE(laid.find());
             ASSERT_TRUE(topScreen()->isMemberOfClass(arrival.opens)) << topScreen()->className();

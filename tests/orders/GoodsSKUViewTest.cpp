@@ -10,6 +10,7 @@
 #include "KZLibraries/KZImageView.h"
 #include "KZLibraries/KZLabel.h"
 #include "common/ProgressHUD_iPhone.h"
+#include "common/ShownPanels.h"
 #include "orders/GoodsSKUView_iPhoneDelegate.h"
 #include "orders/ShoppingCartNotifications.h"
 #include "platform/clients/LocalAnalytics.h"
@@ -596,6 +597,49 @@ TEST_F(GoodsSKUViewTest, ASheetFreedWhileItWaitsLeavesNoBlockBehind) {
     EXPECT_FALSE(ignoring());
     driver.pump(0.5);
     EXPECT_FALSE(ignoring());
+}
+
+// A link dismisses the panels shown as it opens its screen. A sheet asked for goes with them, still
+// fetching its goods or in the moment before it rises: its wait box goes at once, the sheet never
+// rises, and its goods coming later take down no wait box of whoever shows one by then.
+TEST_F(GoodsSKUViewTest, ASheetALinkDismissesBeforeItRisesNeverRises) {
+    const struct {
+        const char* when;
+        double goodsHeldFor;   // seconds of the clock
+    } cases[] = {
+        {"its goods on their way", 2},
+        {"its goods come, a moment before it rises", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        standIn.on(kDetailPath, [held = c.goodsHeldFor](const StandInRequest&) {
+            return Reply::json(R"({"code":200,"goods":{"goods_id":77,"sku":[{"sku_code":"A","sku_num":1,"skuspec_data":"c:1;"}]}})")
+                .delayedOnClock(held);
+        });
+        const auto weak = makeSheet(Mode::AddToCart, std::nullopt, 77, 0);
+        if (c.goodsHeldFor > 0) {
+            ASSERT_TRUE(waitUntil([&] { return standIn.heldReplies() == 1; }));
+            EXPECT_TRUE(ProgressHUD_iPhone::sharedHUD()->window()) << "its wait box";
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return ignoring(); })) << "the goods came";
+        }
+
+        ShownPanels::dismissAll();
+        driver.pump(0.5);
+        EXPECT_FALSE(ProgressHUD_iPhone::sharedHUD()->window()) << "its wait box went with it";
+        ProgressHUD_iPhone::showWithTips("The next screen's wait");
+        driver.pump(c.goodsHeldFor);
+        ASSERT_TRUE(driver.runUntilQuiet());
+        driver.pump(1);
+        EXPECT_FALSE(weak.lock()) << "it never rose";
+        EXPECT_FALSE(ignoring());
+        EXPECT_TRUE(ProgressHUD_iPhone::sharedHUD()->window());
+        EXPECT_EQ(ProgressHUD_iPhone::sharedHUD()->tipsLabel()->text(), "The next screen's wait");
+
+        if (const auto left = weak.lock()) left->removeFromSuperview();
+        ProgressHUD_iPhone::dismissSharedHUD();
+        driver.pump(1);
+    }
 }
 
 // The picture
