@@ -214,7 +214,17 @@ std::shared_ptr<UIImage> WebPageResources::drawable(const std::string& url, CGSi
     entry->box = at;
     if (entry->state == State::Kept) budget.drawn(entry->share, at);
     Bitmap* bitmap = bitmapOf(*entry, size);
+    if (bitmap && bitmap->state == Bitmap::State::Made) {
+        if (auto image = bitmap->image.lock()) {
+            bitmap->box = at;
+            budget.drawn(bitmap->share, at);
+            return image;
+        }
+        move(url, *entry, {.type = Event::Type::BitmapLetGo, .size = size});
+        bitmap = nullptr;
+    }
     if (!bitmap) {
+        // Wanted from now on, while it is drawn near where the page shows.
         Bitmap& wanted = entry->bitmaps.emplace_back();
         wanted.size = size;
         wanted.box = at;
@@ -223,16 +233,7 @@ std::shared_ptr<UIImage> WebPageResources::drawable(const std::string& url, CGSi
     }
     const bool wasNear = near(bitmap->box);
     bitmap->box = at;
-    if (bitmap->state == Bitmap::State::Made) {
-        if (auto image = bitmap->image.lock()) {
-            budget.drawn(bitmap->share, at);
-            return image;
-        }
-        move(url, *entry, {.type = Event::Type::BitmapLetGo, .size = size});
-        pumpLater();
-    } else if (bitmap->state == Bitmap::State::Absent && !wasNear) {
-        pumpLater();
-    }
+    if (bitmap->state == Bitmap::State::Absent && !wasNear) pumpLater();
     return nullptr;
 }
 
@@ -397,7 +398,7 @@ void WebPageResources::pump() {
     // What the budget let go is found here.
     for (auto& [url, entry] : entries_) {
         if (entry.state == State::Kept && entry.kind == Kind::Image && entry.bytes.expired()) move(url, entry, {Event::Type::LetGo});
-        for (size_t i = 0; i < entry.bitmaps.size(); ++i) {
+        for (size_t i = entry.bitmaps.size(); i-- > 0;) {
             const Bitmap& bitmap = entry.bitmaps[i];
             if (bitmap.state == Bitmap::State::Made && bitmap.image.expired()) move(url, entry, {.type = Event::Type::BitmapLetGo, .size = bitmap.size});
         }
@@ -755,10 +756,12 @@ bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
     }
 
     case Type::BitmapLetGo: {
-        Bitmap* bitmap = bitmapOf(entry, event.size);
-        if (!bitmap || bitmap->state != Bitmap::State::Made || !bitmap->image.expired()) return false;
-        bitmap->state = Bitmap::State::Absent;
-        bitmap->share = 0;
+        // Forgotten: wanted again only when the page draws it again.
+        const auto gone = std::find_if(entry.bitmaps.begin(), entry.bitmaps.end(), [&](const Bitmap& bitmap) {
+            return bitmap.size == event.size && bitmap.state == Bitmap::State::Made && bitmap.image.expired();
+        });
+        if (gone == entry.bitmaps.end()) return false;
+        entry.bitmaps.erase(gone);
         return true;
     }
     }
@@ -793,6 +796,8 @@ void WebPageResources::giveUp(Entry& entry) {
     entry.bitmaps.clear();
     entry.bytes.reset();
     entry.state = State::GivenUp;
+    // A place of its host may have come free.
+    pumpLater();
 }
 
 void WebPageResources::startDecode(const std::string& url, Entry& entry, Bitmap& bitmap) {

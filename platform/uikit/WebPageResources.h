@@ -36,7 +36,7 @@ class UIImage;
 //
 // and each bitmap of a picture (one for each size the page draws it at):
 //
-//   Absent --placed--> Decoding --decoded--> Made --the budget let it go--> Absent
+//   Absent --placed--> Decoding --decoded--> Made --the budget let it go--> forgotten (Absent once drawn again)
 //                         +--stopped from outside (spaced)--> Absent
 //
 // A picture is placed when it is wanted (its size not yet known, or a bitmap of it wanted: drawn,

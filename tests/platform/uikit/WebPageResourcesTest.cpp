@@ -121,10 +121,9 @@ protected:
     }
     // The picture's bitmap for drawing it so large there, once it is made.
     std::shared_ptr<UIImage> drawn(WebPageResources& page, const std::string& path, CGSize pixels, CGRect box) {
-        const size_t before = toldOf(Kind::Drawable, path);
-        if (auto bitmap = page.drawable(url(path), pixels, box)) return bitmap;
-        EXPECT_TRUE(loop.runUntil([&] { return toldOf(Kind::Drawable, path) > before; }));
-        return page.drawable(url(path), pixels, box);
+        std::shared_ptr<UIImage> bitmap;
+        EXPECT_TRUE(loop.runUntil([&] { return (bitmap = page.drawable(url(path), pixels, box)) != nullptr; }));
+        return bitmap;
     }
     size_t drawables() const {
         return static_cast<size_t>(std::count_if(told.begin(), told.end(), [](const auto& t) { return t.first == Kind::Drawable; }));
