@@ -91,7 +91,10 @@ void ManualClock::advance(double seconds) {
         if (!(next <= toSeconds(target) + NSRunLoop::dueTolerance)) break;
         // An overdue timer (its mode was not running) fires now; time never goes back.
         setNanos(std::max(nanos_.load(), std::min(toNanos(next), target)));
-        if (!loop.fireDue() && loop.nextFireTime() == next) break;   // it was invalidated meanwhile
+        const bool fired = loop.fireDue();
+        // What the timers set off finishes at their time, before time moves on.
+        loop.drainMainQueue(true);
+        if (!fired && loop.nextFireTime() == next) break;   // it was invalidated meanwhile
     }
     setNanos(std::max(nanos_.load(), target));
     loop.runUntilIdle();

@@ -29,7 +29,10 @@ public:
 
 // Time that only moves when a test says so. advance() walks forward through every due timer and
 // delayed call of the main run loop in time order (first scheduled first at equal times), firing
-// each at its own time and draining the main queue between them, then settles at the target time.
+// each at its own time as a turn of the loop does (NSRunLoop::fireDue), and drains the main queue
+// before moving on to the next time, then settles at the target time and runs until idle: what a
+// timer sets off runs at that timer's time, and a block that queues itself for ever holds advance()
+// as it holds runUntilIdle().
 // Only the installed clock drives the run loop: advancing a clock that is not Clock::current() just
 // moves its time.
 class ManualClock : public Clock, public std::enable_shared_from_this<ManualClock> {

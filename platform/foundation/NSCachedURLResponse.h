@@ -7,11 +7,15 @@
 #include "platform/foundation/NSHTTPURLResponse.h"
 #include "platform/foundation/Value.h"
 
-// Where a cached answer may be kept (the phone's values).
+// Where a cached answer may be kept: the phone's three values, and one of ours, numbered well apart
+// from them. NSURLCacheStorageAllowedOnDiskOnly keeps the answer in the disk part only, never in
+// memory, for answers whose bytes the app already holds and counts elsewhere (a web page's pictures):
+// stored, it replaces any earlier copy of the URL in memory, and read back from disk it stays there.
 enum NSURLCacheStoragePolicy : NSUInteger {
     NSURLCacheStorageAllowed = 0,
     NSURLCacheStorageAllowedInMemoryOnly = 1,
     NSURLCacheStorageNotAllowed = 2,
+    NSURLCacheStorageAllowedOnDiskOnly = 100,   // ours
 };
 
 // An answer as the URL cache keeps it: the response, its body and where it may be stored. A value;

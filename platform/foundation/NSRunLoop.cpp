@@ -266,7 +266,9 @@ bool NSRunLoop::fireDue() {
         if (!timer) break;
         fireTimer(timer);
         fired = true;
-        drainMainQueue(true);
+        // Only what was queued so far: a block that queues itself again, or two that queue each
+        // other, would otherwise keep this turn, and the whole loop, for ever.
+        drainMainQueue(false);
     }
     return fired;
 }

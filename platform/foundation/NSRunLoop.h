@@ -76,11 +76,11 @@ public:
     static constexpr double kTurnSlice = 0.004;
     bool turnIsLong() const;
 
-    // Running. runOnce processes what is ready (main queue, due timers, ready sources), waiting up to
-    // maxWait real seconds for something to happen; it returns whether anything ran. runUntil pumps
-    // until done() is true or realTimeout seconds of real time pass, and returns done(); it asks done()
-    // again at least every 10 ms of real time, so a result another thread publishes without waking
-    // the loop is still seen.
+    // Running. runOnce processes what is ready (the main-queue blocks queued before it, due timers,
+    // ready sources), waiting up to maxWait real seconds for something to happen; it returns whether
+    // anything ran. runUntil pumps until done() is true or realTimeout seconds of real time pass, and
+    // returns done(); it asks done() again at least every 10 ms of real time, so a result another
+    // thread publishes without waking the loop is still seen.
     // With a manual clock installed, waiting never moves time: only ManualClock::advance does.
     bool runOnce(double maxWait = 0);
     bool runUntil(const std::function<bool()>& done, double realTimeout = 60.0);
@@ -97,8 +97,10 @@ public:
     // How far past the clock's now a fire date may lie and still be due: fire dates (origin plus n
     // intervals) and a target reached by several advances may differ in their last bits.
     static constexpr double dueTolerance = 1e-6;
-    // Fires everything due at the clock's now, in time order (first scheduled first at equal times),
-    // draining the main queue after each firing. Returns whether anything fired.
+    // Fires everything due at the clock's now, in time order (first scheduled first at equal times).
+    // After each firing it runs the main-queue blocks queued so far, not those they queue in turn:
+    // those run at the next turn, so that no block that queues itself again holds the turn. Returns
+    // whether anything fired.
     bool fireDue();
 
     // Between tests: drops every timer, delayed call and pending main-queue block and returns to the
@@ -112,6 +114,7 @@ public:
     struct State;
 private:
     friend class Clock;
+    friend class ManualClock;   // drains the main queue between the times it walks through
     friend class NSTimer;
     NSRunLoop();
     bool drainMainQueue(bool untilEmpty);

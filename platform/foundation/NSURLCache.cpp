@@ -165,8 +165,9 @@ void NSURLCache::storeCachedResponse(const NSCachedURLResponse& cachedResponse, 
     std::lock_guard lock(mutex_);
     forgetInMemory(*key);
     forgetOnDisk(fileNameFor(*key));
-    if (stamped.storagePolicy() == NSURLCacheStorageAllowed) writeToDisk(*key, stamped);
-    keepInMemory(*key, stamped);
+    const NSURLCacheStoragePolicy policy = stamped.storagePolicy();
+    if (policy == NSURLCacheStorageAllowed || policy == NSURLCacheStorageAllowedOnDiskOnly) writeToDisk(*key, stamped);
+    if (policy != NSURLCacheStorageAllowedOnDiskOnly) keepInMemory(*key, stamped);
 }
 
 void NSURLCache::removeCachedResponseForRequest(const NSURLRequest& request) {
@@ -260,6 +261,7 @@ void NSURLCache::writeToDisk(const std::string& key, const NSCachedURLResponse& 
         {"headers", headers},
         {"storedAt", cached.storedAt().timeIntervalSince1970},
         {"userInfo", textOfBytes(cached.userInfo().JSONString())},
+        {"storagePolicy", static_cast<NSUInteger>(cached.storagePolicy())},
     };
     // Every text is UTF-8 by now; replacing rather than throwing is only the last guard.
     std::string text = head.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
@@ -305,6 +307,16 @@ std::optional<NSCachedURLResponse> NSURLCache::readFromDisk(const std::string& k
     if (!format || format->get<int64_t>() != kFileFormat || !storedKey || !urlText || !status || !headers ||
         !storedAt || !userInfoText)
         return std::nullopt;
+    // Files written before the policy was kept in them were all allowed everywhere; one that is
+    // there is one of the two the disk takes.
+    NSURLCacheStoragePolicy policy = NSURLCacheStorageAllowed;
+    if (head.contains("storagePolicy")) {
+        const nlohmann::json* stored = fieldOf(head, "storagePolicy", Type::number_integer);
+        if (!stored) return std::nullopt;
+        const auto value = stored->get<int64_t>();
+        if (value == int64_t{NSURLCacheStorageAllowedOnDiskOnly}) policy = NSURLCacheStorageAllowedOnDiskOnly;
+        else if (value != int64_t{NSURLCacheStorageAllowed}) return std::nullopt;
+    }
     if (bytesOfText(storedKey->get_ref<const std::string&>()) != key) return std::nullopt;
     std::optional<std::string> urlBytes = bytesOfText(urlText->get_ref<const std::string&>());
     std::optional<NSURL> url = urlBytes ? NSURL::URLWithString(*urlBytes) : std::nullopt;
@@ -322,7 +334,7 @@ std::optional<NSCachedURLResponse> NSURLCache::readFromDisk(const std::string& k
     body << in.rdbuf();
     std::string bytes = body.str();
     NSCachedURLResponse cached(NSHTTPURLResponse(*url, static_cast<NSInteger>(status->get<int64_t>()), fields),
-                               NSData(bytes.begin(), bytes.end()), Value::JSONObjectWithData(*userInfo));
+                               NSData(bytes.begin(), bytes.end()), Value::JSONObjectWithData(*userInfo), policy);
     cached.storedAt_ = NSDate{storedAt->get<double>()};
     return cached;
 }

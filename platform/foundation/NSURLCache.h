@@ -27,7 +27,8 @@ public:
     static void setSharedURLCache(std::shared_ptr<NSURLCache> cache);
 
     std::optional<NSCachedURLResponse> cachedResponseForRequest(const NSURLRequest& request);
-    // Keeps the answer where its storage policy allows, replacing any earlier one for the URL.
+    // Keeps the answer where its storage policy allows, replacing any earlier one for the URL in
+    // memory and on disk alike.
     void storeCachedResponse(const NSCachedURLResponse& cachedResponse, const NSURLRequest& request);
     void removeCachedResponseForRequest(const NSURLRequest& request);
     void removeAllCachedResponses();

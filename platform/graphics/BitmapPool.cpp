@@ -11,6 +11,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -204,4 +205,18 @@ size_t BitmapPool::bytesKept() {
     Pool& p = pool();
     std::lock_guard lock(p.mutex);
     return p.idleBytes;
+}
+
+size_t BitmapPool::releaseIdle() {
+    Pool& p = pool();
+    std::deque<Buffer> idle;
+    size_t bytes = 0;
+    {
+        std::lock_guard lock(p.mutex);
+        idle.swap(p.idle);
+        bytes = std::exchange(p.idleBytes, 0);
+    }
+    // Unmapped outside the lock, as giveBack does: other threads' bitmaps need not wait for it.
+    for (const Buffer& buffer : idle) release(buffer);
+    return bytes;
 }

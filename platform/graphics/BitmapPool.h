@@ -36,4 +36,8 @@ public:
     static size_t buffersAllocated();
     // Memory kept for reuse now, in bytes.
     static size_t bytesKept();
+    // Gives every idle buffer back to the system now, for one that counts the pool's idle bytes in
+    // its own bound (the web views' budget) and wants them before anything it holds goes. Returns the
+    // bytes given back, as bytesKept() counted them. Callable from any thread.
+    static size_t releaseIdle();
 };

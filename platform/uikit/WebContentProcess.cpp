@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
+#include <limits>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
@@ -26,6 +27,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSTimer.h"
 #include "platform/graphics/BitmapPool.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/UIImage.h"
@@ -176,6 +178,7 @@ struct WebContentProcess::Child {
     std::shared_ptr<Request> current;   // the request it works on
     uint64_t lastPage = 0;              // the page it made last, which it keeps
     double cpuAtAnswer = 0;             // its CPU time as its request under way was given it
+    double idleSince = 0;               // on the loop's clock: since it started or last answered
 };
 
 WebContentProcess& WebContentProcess::shared() {
@@ -367,6 +370,7 @@ void WebContentProcess::dispatch() {
     }
     // Only as requests are given: a process stopped for what it did is not made again for nothing.
     if (gave) keepSpare();
+    stopIdle();
 }
 
 void WebContentProcess::keepSpare() {
@@ -385,6 +389,34 @@ void WebContentProcess::keepSpare() {
     }
     // One that cannot start now fails the next request that needs it, which says why.
     start(*spare);
+}
+
+void WebContentProcess::stopIdle() {
+    const double now = Clock::current()->now();
+    // The spare is the idle one that worked last: it may still hold the page it made.
+    Child* spare = nullptr;
+    for (const auto& child : children_) {
+        if (!child->pid || child->current) continue;
+        child->idleSince = std::min(child->idleSince, now);   // a clock put back (a test's)
+        if (!spare || child->idleSince > spare->idleSince) spare = child.get();
+    }
+    double next = std::numeric_limits<double>::infinity();
+    for (const auto& child : children_) {
+        if (!child->pid || child->current || child.get() == spare) continue;
+        const double due = child->idleSince + kIdleSeconds;
+        if (due <= now + NSRunLoop::dueTolerance) stop(*child);
+        else next = std::min(next, due);
+    }
+    if (next == idleCheckAt_ && idleCheck_ && idleCheck_->isValid()) return;
+    if (idleCheck_) idleCheck_->invalidate();
+    idleCheck_.reset();
+    idleCheckAt_ = next;
+    if (next == std::numeric_limits<double>::infinity()) return;
+    idleCheck_ = NSTimer::timerWithTimeInterval(next - now, false, [this](NSTimer&) {
+        idleCheck_.reset();   // spent: whatever is due next is armed afresh
+        stopIdle();
+    });
+    NSRunLoop::mainRunLoop().addTimer(idleCheck_, NSRunLoopCommonModes);
 }
 
 void WebContentProcess::failAllWaiting(const std::string& reason) {
@@ -477,6 +509,7 @@ std::optional<std::string> WebContentProcess::start(Child& child) {
     child.channel = std::make_shared<Channel>();
     child.lastPage = 0;
     child.cpuAtAnswer = 0;
+    child.idleSince = Clock::current()->now();
     ++processesStarted_;
     std::thread([reading, pid, index = child.index, serial = child.serial, channel = child.channel] {
         readAnswers(reading, pid, index, serial, channel);
@@ -734,6 +767,7 @@ void WebContentProcess::answered(Arrival arrival) {
         return;
     }
     auto request = std::move(child.current);
+    child.idleSince = Clock::current()->now();
     if (child.wallTimeout) NSRunLoop::mainRunLoop().cancelRealTimeTimeout(child.wallTimeout);
     child.wallTimeout = 0;
     double spent = 0;

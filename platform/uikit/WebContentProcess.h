@@ -17,6 +17,7 @@
 #include "platform/webpage/WebPageLimits.h"
 #include "platform/webpage/WebPageRequest.h"
 
+class NSTimer;
 class UIImage;
 
 // The page processes as the app sees them, as the phone's newer web view runs web content in
@@ -27,7 +28,9 @@ class UIImage;
 // of its time in one process holds up no other view's page; pictures take at most kPicturesAtOnce of
 // them at once. A process is kept for the requests after, and started again when it has ended; while
 // fewer than kMostProcesses are alive, one more than are working is kept started, so that a page
-// asked for beside busy ones does not wait for a process to start.
+// asked for beside busy ones does not wait for a process to start. Processes beyond that spare are
+// stopped once they have had no request for kIdleSeconds on the loop's clock: each holds tens of
+// megabytes, which the app would keep for nothing once its pages are gone.
 //
 // The main thread never waits for them. A request is made into bytes off the main thread and written
 // as the socket to its process takes it, on the main run loop; the answers are read on a thread of
@@ -98,6 +101,7 @@ public:
 
     static constexpr size_t kMostProcesses = 4;
     static constexpr size_t kPicturesAtOnce = 2;
+    static constexpr double kIdleSeconds = 30;
     // Processes started at most at once; for tests.
     void setMostProcesses(size_t most);
 
@@ -154,6 +158,9 @@ private:
     // spare one started.
     void dispatch();
     void keepSpare();
+    // Stops the processes beyond the spare that have been idle for kIdleSeconds, and arms the check
+    // for the next that will have been.
+    void stopIdle();
     uint64_t enqueue(std::shared_ptr<Request> request);
     Child* freeChildFor(const Request& request);
     void failAllWaiting(const std::string& reason);
@@ -180,6 +187,8 @@ private:
     std::vector<std::unique_ptr<Child>> children_;   // never fewer: a child's slot is reused
     std::deque<std::shared_ptr<Request>> waiting_;   // sent, not yet given to a process
     uint64_t serial_ = 0;                            // of processes started, so that late news of an ended one is dropped
+    std::shared_ptr<NSTimer> idleCheck_;             // when the next idle process beyond the spare is due to go
+    double idleCheckAt_ = 0;
 
     uint64_t nextTicket_ = 1;
     uint64_t requestsSent_ = 0;

@@ -71,6 +71,49 @@ TEST_F(RunLoopTest, AdvanceWithNothingDueMovesTimeAndDrainsTheMainQueue) {
     EXPECT_DOUBLE_EQ(NSDate::dateWithTimeIntervalSinceNow(1).timeIntervalSince1970, start + 6);
 }
 
+// A timer sets off a block that queues itself again as long as it runs (bounded here only so that a
+// loop that gives it the whole turn still ends): each turn runs it once, and the loop goes on.
+TEST_F(RunLoopTest, ABlockThatQueuesItselfAgainAfterATimerTakesOneRunATurn) {
+    constexpr int kForever = 10'000;
+    int ran = 0;
+    bool ending = false;
+    std::function<void()> again = [&] {
+        if (!ending && ++ran < kForever) DispatchQueue::main()->async(again);
+    };
+    NSTimer::scheduledTimerWithTimeInterval(0, false, [&](NSTimer&) { DispatchQueue::main()->async(again); });
+    EXPECT_TRUE(loop.runOnce(0));
+    EXPECT_EQ(ran, 1) << "the timer's turn ran what the timer queued, not what that queued";
+    for (int turn = 2; turn <= 4; ++turn) {
+        EXPECT_TRUE(loop.runOnce(0));
+        EXPECT_EQ(ran, turn);
+    }
+    bool otherRan = false;
+    DispatchQueue::main()->async([&] { otherRan = true; });
+    EXPECT_TRUE(loop.runUntil([&] { return otherRan; }));
+    EXPECT_EQ(ran, 5) << "what was queued beside it ran at the next turn";
+    ending = true;
+    loop.runOnce(0);
+}
+
+// Timers due at one time fire as one turn: after each, the blocks queued so far; what those queue
+// runs after the next timer of that time. advance() lets a chain of blocks run out before time
+// moves on to the next timer.
+TEST_F(RunLoopTest, AdvanceRunsWhatATimerSetsOffAtThatTimersTimeAfterTheTurnsOtherTimers) {
+    auto stamp = [this](std::string name) { log.push_back(name + "@" + std::to_string(elapsed()).substr(0, 3)); };
+    std::function<void(int)> chain = [&](int link) {
+        stamp("link" + std::to_string(link));
+        if (link < 3) DispatchQueue::main()->async([&chain, link] { chain(link + 1); });
+    };
+    NSTimer::scheduledTimerWithTimeInterval(0.1, false, [&](NSTimer&) {
+        stamp("a");
+        DispatchQueue::main()->async([&] { chain(1); });
+    });
+    NSTimer::scheduledTimerWithTimeInterval(0.1, false, [&](NSTimer&) { stamp("b"); });
+    NSTimer::scheduledTimerWithTimeInterval(0.2, false, [&](NSTimer&) { stamp("c"); });
+    clock->advance(0.3);
+    EXPECT_EQ(log, (std::vector<std::string>{"a@0.1", "link1@0.1", "b@0.1", "link2@0.1", "link3@0.1", "c@0.2"}));
+}
+
 // The tween's 1/60 s timer must fire once per step whatever way the test slices the second.
 class RepeatingTimerSteps : public RunLoopTest, public ::testing::WithParamInterface<std::vector<double>> {};
 

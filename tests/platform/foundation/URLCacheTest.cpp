@@ -48,6 +48,7 @@ public:
     std::optional<NSCachedURLResponse> willCacheResponse(NSURLConnection&, const NSCachedURLResponse& proposed) override {
         events.push_back("cache?");
         if (refuse) return std::nullopt;
+        if (storeAs) return NSCachedURLResponse(proposed.response(), proposed.data(), proposed.userInfo(), *storeAs);
         return proposed;
     }
     void connectionDidFinishLoading(NSURLConnection&) override { events.push_back("finish"); }
@@ -58,6 +59,7 @@ public:
     bool ended() const { return !events.empty() && (events.back() == "finish" || events.back() == "fail"); }
 
     bool refuse = false;
+    std::optional<NSURLCacheStoragePolicy> storeAs;   // where the answer is to be kept, if not where proposed
     std::vector<std::string> events;
     std::optional<NSHTTPURLResponse> response;
     std::string body;
@@ -320,8 +322,42 @@ TEST_P(URLCacheStoragePolicyTest, KeepsTheAnswerWhereItsPolicyAllows) {
 INSTANTIATE_TEST_SUITE_P(Policies, URLCacheStoragePolicyTest,
                          ::testing::Values(PolicyCase{"Allowed", NSURLCacheStorageAllowed, true, true},
                                            PolicyCase{"InMemoryOnly", NSURLCacheStorageAllowedInMemoryOnly, true, false},
+                                           PolicyCase{"OnDiskOnly", NSURLCacheStorageAllowedOnDiskOnly, false, true},
                                            PolicyCase{"NotAllowed", NSURLCacheStorageNotAllowed, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A picture's answer kept on disk only, as a connection's delegate chooses it: the copy the cache
+// held in memory of that URL goes, and the answer is served from disk, now and at a later launch,
+// without ever coming into memory. One too large for the disk is kept nowhere.
+TEST_F(URLCacheTest, AnAnswerKeptOnDiskOnlyNeverComesIntoMemory) {
+    auto cache = installCache();
+    load(get("/goods"));
+    ASSERT_GT(cache->currentMemoryUsage(), 0u);
+    auto onDisk = std::make_shared<Loader>();
+    onDisk->storeAs = NSURLCacheStorageAllowedOnDiskOnly;
+    load(get("/goods", NSURLRequestReloadIgnoringLocalCacheData), onDisk);
+    EXPECT_EQ(cache->currentMemoryUsage(), 0u) << "the copy in memory went";
+    EXPECT_EQ(filesOnDisk(), 1u);
+
+    for (int launch = 0; launch < 2; ++launch) {
+        SCOPED_TRACE(launch);
+        auto served = load(get("/goods"));
+        EXPECT_EQ(served->body, "goods list");
+        EXPECT_EQ(standIn.requestsTo("/goods").size(), 2u) << "served from disk";
+        const auto found = cache->cachedResponseForRequest(get("/goods"));
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->storagePolicy(), NSURLCacheStorageAllowedOnDiskOnly);
+        EXPECT_EQ(cache->currentMemoryUsage(), 0u) << "read from disk, and left there";
+        NSURLCache::setSharedURLCache(nullptr);
+        cache = installCache();
+    }
+
+    auto tooLarge = installCache(1 << 20, 20 * 100);
+    tooLarge->storeCachedResponse(answer("http://127.0.0.1/big", std::string(500, 'x'), NSURLCacheStorageAllowedOnDiskOnly),
+                                  requestFor("http://127.0.0.1/big"));
+    EXPECT_FALSE(tooLarge->cachedResponseForRequest(requestFor("http://127.0.0.1/big")));
+    EXPECT_EQ(tooLarge->currentMemoryUsage(), 0u);
+}
 
 TEST_F(URLCacheTest, RemovingForgetsAnswersInMemoryAndOnDisk) {
     NSURLCache cache(1 << 20, 1 << 20, folder());
@@ -438,6 +474,8 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedHead{"AHeaderNoByteGaveUs", [](nlohmann::json& h) { h["headers"] = {{"X-A", "\xE4\xB8\xAD"}}; }},
         DamagedHead{"StoredAtAText", [](nlohmann::json& h) { h["storedAt"] = "yesterday"; }},
         DamagedHead{"UserInfoANumber", [](nlohmann::json& h) { h["userInfo"] = 3; }},
+        DamagedHead{"StoragePolicyAText", [](nlohmann::json& h) { h["storagePolicy"] = "disk"; }},
+        DamagedHead{"StoragePolicyInMemoryOnly", [](nlohmann::json& h) { h["storagePolicy"] = 1; }},
         DamagedHead{"NoFormat", [](nlohmann::json& h) { h.erase("format"); }},
         DamagedHead{"NotAnObject", [](nlohmann::json& h) { h = "goods"; }}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -92,6 +92,28 @@ TEST(BitmapPool, KeepsNoMoreThanItsLimitWhenManySizesComeBack) {
     EXPECT_EQ(BitmapPool::buffersAllocated(), before + 1);
 }
 
+// Given back on request (a budget that counts the idle bytes wants them before a page's pictures go):
+// every idle buffer, and only those; a bitmap still held keeps its pixels, and comes back to the pool
+// as before once it goes.
+TEST(BitmapPool, ReleasingTheIdleBuffersGivesBackAllThatNothingHoldsAndNothingElse) {
+    const CGSize size = keptSize(5);
+    const size_t bytes = 305 * 4 * 240;
+    auto held = filled(size, UIColor::redColor())->takeImage();
+    filled(size, UIColor::blueColor()).reset();   // idle now, beside whatever earlier tests left
+    const size_t kept = BitmapPool::bytesKept();
+    ASSERT_GE(kept, bytes);
+    EXPECT_EQ(BitmapPool::releaseIdle(), kept);
+    EXPECT_EQ(BitmapPool::bytesKept(), 0u);
+    EXPECT_EQ(BitmapPool::releaseIdle(), 0u) << "nothing is given back twice";
+    EXPECT_TRUE(near(pixelAt(held->bgraPixels(), 305, 150, 120), kRed)) << "a held bitmap keeps its pixels";
+
+    const size_t before = BitmapPool::buffersAllocated();
+    std::make_unique<CGContext>(size, false, 1).reset();
+    EXPECT_EQ(BitmapPool::buffersAllocated(), before + 1) << "the idle one of that size was given back";
+    held.reset();
+    EXPECT_EQ(BitmapPool::bytesKept(), 2 * bytes) << "both kept again as they come back";
+}
+
 // Decoders write every pixel of memory that is not cleared for them: a picture decoded into the
 // buffer of one that went shows nothing of it, whether the buffer is small or on huge pages.
 TEST(BitmapPool, DecodedPicturesTakeTheirPixelsFromThePoolAndShowNothingOfTheLastOne) {

@@ -329,6 +329,38 @@ TEST_F(WebContentProcessTest, ASpareProcessIsKeptStartedForTheNextPage) {
     webView->stopLoading();
 }
 
+// Processes beyond the spare are stopped once they have had no request for a while, each holding
+// tens of megabytes; the spare is kept however long it waits, and a process at work is never stopped.
+TEST_F(WebContentProcessTest, ProcessesBeyondTheSpareAreStoppedOnceIdleForAWhile) {
+    process.end();
+    int answered = 0;
+    const auto decode = [&] {
+        process.decode(std::make_shared<const NSData>(NSData(16, 'x')), 4, 4, WebContentProcess::cpuSecondsFor(5),
+                       [&](WebContentProcess::Outcome) { ++answered; });
+    };
+    decode();
+    ASSERT_TRUE(loop.runUntil([&] { return answered == 1; }, 60.0));
+    ASSERT_EQ(process.processesAlive(), 2u) << "the one that decoded, and the spare";
+    clock->advance(WebContentProcess::kIdleSeconds - 1);
+    EXPECT_EQ(process.processesAlive(), 2u) << "not idle long enough";
+    clock->advance(1);
+    EXPECT_EQ(process.processesAlive(), 1u) << "the spare stays";
+    clock->advance(10 * WebContentProcess::kIdleSeconds);
+    EXPECT_EQ(process.processesAlive(), 1u);
+    aPageShowsWhole();
+
+    // Stand-ins that never answer: one works for as long as the test waits, beside its spare.
+    process.setProgram({"/bin/sh", "-c", "exec cat <&3 >/dev/null", "at-work"});
+    decode();
+    ASSERT_EQ(process.processesAlive(), 2u);
+    const pid_t working = process.pid();
+    clock->advance(10 * WebContentProcess::kIdleSeconds);
+    EXPECT_EQ(process.processesAlive(), 2u);
+    EXPECT_EQ(process.pid(), working);
+    EXPECT_EQ(answered, 1);
+    process.setProgram({});
+}
+
 // Programs that stand in for the page process and answer with what is no answer: the answer is
 // refused, the process ended, the page asked once more cut short in a fresh one, and then it fails.
 TEST_F(WebContentProcessTest, AnAnswerThatIsNoAnswerIsRefusedAndThePageFails) {
