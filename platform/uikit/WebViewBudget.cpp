@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/graphics/BitmapPool.h"
 
 WebViewBudget& WebViewBudget::shared() {
     // Never destroyed: pages may still let go of their shares while the process exits.
@@ -18,7 +19,7 @@ void WebViewBudget::setLimit(size_t bytes) {
     const bool raised = bytes > limit_;
     limit_ = bytes;
     // A claim of no page: whatever may go yields to it.
-    if (bytes_ > limit_) makeRoom(0, Claim{});
+    makeRoom(0, Claim{});
     if (raised) roomChanged();
 }
 
@@ -178,7 +179,11 @@ bool WebViewBudget::yields(uint64_t id, const Held& held, const Claim& claim) co
 }
 
 bool WebViewBudget::makeRoom(size_t more, const Claim& claim) {
-    if (bytes_ + more <= limit_) return true;
+    if (bytes_ + more + BitmapPool::bytesKept() <= limit_) return true;
+    // The drawing pool's idle buffers go back to the system before anything of a page does.
+    BitmapPool::releaseIdle();
+    const size_t pool = BitmapPool::bytesKept();
+    if (bytes_ + more + pool <= limit_) return true;
     struct Victim {
         double distance;
         uint64_t lastDrawn;
@@ -192,15 +197,15 @@ bool WebViewBudget::makeRoom(size_t more, const Claim& claim) {
         yielding += held.bytes;
     }
     // Nothing goes for a claim that would not fit after all; a lower limit lets go what it can.
-    if (bytes_ - yielding + more > limit_ && claim.page != 0) return false;
+    if (bytes_ - yielding + more + pool > limit_ && claim.page != 0) return false;
     std::sort(victims.begin(), victims.end(), [](const Victim& a, const Victim& b) {
         return a.distance > b.distance || (a.distance == b.distance && a.lastDrawn < b.lastDrawn);
     });
     for (const Victim& victim : victims) {
-        if (bytes_ + more <= limit_) break;
+        if (bytes_ + more + pool <= limit_) break;
         forget(held_.find(victim.id));
     }
-    return bytes_ + more <= limit_;
+    return bytes_ + more + pool <= limit_;
 }
 
 void WebViewBudget::roomChanged() {

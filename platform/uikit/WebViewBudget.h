@@ -45,7 +45,7 @@ public:
     size_t limit() const { return limit_; }
     // What is past a lower limit is let go at once, as far as it can be.
     void setLimit(size_t bytes);
-    // The pages' shares (the drawing pool's idle buffers apart).
+    // The pages' shares (the drawing pool's idle buffers, counted in the room beside them, apart).
     size_t bytesHeld() const { return bytes_; }
     size_t bytesHeld(Use use) const { return byUse_[static_cast<size_t>(use)]; }
     // The most held at once since the last reset, and the reset: from what is held now.

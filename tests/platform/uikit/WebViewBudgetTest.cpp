@@ -1,3 +1,4 @@
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "UIKitTestFixture.h"
+#include "platform/graphics/BitmapPool.h"
 #include "platform/uikit/WebViewBudget.h"
 
 namespace {
@@ -180,6 +182,22 @@ TEST_F(WebViewBudgetTest, ABitmapsRoomIsNeverMadeOfItsOwnBytes) {
     EXPECT_EQ(budget.take({page, Use::Body, 200, CGRectMake(0, 9000, 10, 10)}), 0u) << "a load again far below";
     EXPECT_NE(budget.take({page, Use::Body, 200, CGRectMake(0, 9000, 10, 10), 0, true}), 0u) << "a first load";
     EXPECT_EQ(letGo, (std::vector<std::string>{"kept bytes just below"}));
+}
+
+// The drawing pool's idle pixel buffers count in the room: they go back to the system before anything
+// a page holds is let go.
+TEST_F(WebViewBudgetTest, TheDrawingPoolsIdleBuffersGoBeforeAnythingOfAPage) {
+    // A frame of the screen drawn and done with leaves its buffer idle in the pool.
+    cairo_surface_destroy(BitmapPool::createSurface(640, 1136));
+    const size_t idle = BitmapPool::bytesKept();
+    ASSERT_GT(idle, 0u);
+    budget.setLimit(idle + 200);
+    const uint64_t page = newPage(CGRectMake(0, 0, 320, 480));
+    held(page, "far below", CGRectMake(0, 4000, 10, 10));
+    EXPECT_EQ(BitmapPool::bytesKept(), idle) << "while there is room, the pool keeps them";
+    EXPECT_NE(budget.take({page, Use::Bitmap, 150, CGRectMake(0, 0, 10, 10)}), 0u);
+    EXPECT_EQ(BitmapPool::bytesKept(), 0u);
+    EXPECT_TRUE(letGo.empty()) << "nothing of the page went";
 }
 
 }  // namespace
