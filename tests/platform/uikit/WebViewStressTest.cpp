@@ -24,8 +24,8 @@
 
 namespace {
 
-std::string photo(uint32_t width, uint32_t height, uint32_t seed) {
-    const NSData bytes = TestPictures::picture(TestPictures::Kind::Progressive, width, height, seed);
+std::string photo(uint32_t width, uint32_t height, uint32_t seed, int quality = 90) {
+    const NSData bytes = TestPictures::picture(TestPictures::Kind::Progressive, width, height, seed, quality);
     return std::string(bytes.begin(), bytes.end());
 }
 
@@ -65,11 +65,13 @@ protected:
 
 // Web views made, shown, scrolled, covered and dropped at random, on the real clock, with pictures of
 // every road (told or untold, slow, failing for a while, closed unanswered, missing, no picture, a
-// photo larger than a few pages' room) and the page processes killed now and then: the main thread
+// camera's photo of megabytes, a few of which fill the budget) and the page processes killed now and
+// then, pages shown and shown nowhere at once: the main thread
 // never stops turning, and once every view is gone nothing of theirs is held or waited for, and the
 // server is asked nothing more.
 TEST_F(WebViewStressTest, ViewsMadeScrolledCoveredAndDroppedAtRandomNeverHoldTheAppAndLeaveNothing) {
-    const std::vector<std::string> photos = {photo(640, 480, 1), photo(480, 640, 2), photo(1600, 1200, 3)};
+    // Phone photos, and one of a camera's whole size: a few of those fill the web views' budget.
+    const std::vector<std::string> photos = {photo(640, 480, 1), photo(480, 640, 2), photo(3000, 2250, 3, 97)};
     std::vector<std::string> zipped;
     for (const auto& bytes : photos) zipped.push_back(gzipped(bytes));
     auto asked = std::make_shared<std::map<std::string, int>>();
@@ -93,7 +95,7 @@ TEST_F(WebViewStressTest, ViewsMadeScrolledCoveredAndDroppedAtRandomNeverHoldThe
         if (path.find("/large") != std::string::npos) return Reply::bytes(photos[2], "image/jpeg");
         return Reply::bytes("no picture", "image/png");
     });
-    const char* roads[] = {"told", "untold", "slow", "flaky", "closed", "missing", "large", "text"};
+    const char* roads[] = {"told", "large", "untold", "slow", "large", "flaky", "closed", "missing", "large", "text"};
     for (int page = 0; page < 4; ++page) {
         std::string html = "<body style='margin:0'>";
         for (int i = 0; i < 24; ++i) {
@@ -116,7 +118,7 @@ TEST_F(WebViewStressTest, ViewsMadeScrolledCoveredAndDroppedAtRandomNeverHoldThe
     const auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
     double longestStep = 0;
     const auto started = std::chrono::steady_clock::now();
-    while (seconds(std::chrono::steady_clock::now() - started) < 6) {
+    while (seconds(std::chrono::steady_clock::now() - started) < 12) {
         switch (pick(8)) {
             case 0:
             case 1: {
