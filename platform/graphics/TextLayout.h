@@ -53,7 +53,9 @@ struct TextCluster {
 // ideographs at a body text's size keeps a few megabytes). Lines of larger glyphs are filled from the
 // glyphs' outlines each time, as the phone's own text drawing does for large text, which keeps
 // nothing of their size (a glyph 480 points high at two pixels a point would keep an image of a
-// megabyte).
+// megabyte). The glyphs of colour fonts (emoji) are pictures, not outlines, and are drawn as pictures
+// at every size: larger than the font's own pictures (109 pixels a em for Noto Color Emoji), each is
+// made at the font's size, which the drawing library keeps, and scaled as it is drawn.
 class TextLayout {
 public:
     static constexpr CGFloat kLargestKeptGlyph = 48;

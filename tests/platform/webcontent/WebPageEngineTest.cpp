@@ -667,6 +667,18 @@ TEST_F(WebPageEngineTest, WhiteSpaceKeptInATableIsLaidOutAsInABlock) {
     }
 }
 
+// A colour emoji on a page is drawn in its colours at every size, as a label draws it: from 24 points
+// up, at two pixels a point, the page's other text is filled from outlines.
+TEST_F(WebPageEngineTest, AColourEmojiIsDrawnInItsColoursAtEverySize) {
+    for (const int size : {16, 24, 25, 60, 200}) {
+        SCOPED_TRACE(size);
+        const auto engine = layOut("<body style='margin: 0; font-size: " + std::to_string(size) + "px'>\U0001F600</body>");
+        const PagePicture picture = draw(*engine);
+        const int pixelsAnEm = 2 * size;
+        EXPECT_GT(picture.count(CGRectMake(0, 0, 320, 480), isEmojiYellow), pixelsAnEm * pixelsAnEm / 4) << "a yellow face";
+    }
+}
+
 // Text operations of an answer as lines: by their top, each line's in order across.
 std::map<int32_t, std::vector<WebDrawingList::Operation>> textLines(const WebDrawingList& list) {
     std::map<int32_t, std::vector<WebDrawingList::Operation>> lines;
