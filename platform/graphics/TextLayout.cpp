@@ -376,6 +376,33 @@ double deviceEm(cairo_t* cr, PangoLayoutLine* line) {
     return em;
 }
 
+// A glyph of a line where it is drawn: x from the line's left edge and y from its baseline, in
+// Pango's units; `byte` where its cluster starts in the text.
+struct PlacedGlyph {
+    PangoFont* font = nullptr;
+    PangoGlyph glyph = 0;
+    size_t byte = 0;
+    int x = 0;
+    int y = 0;
+};
+
+// The line's glyphs in the order they are drawn, left to right.
+std::vector<PlacedGlyph> placedGlyphs(PangoLayoutLine* line) {
+    std::vector<PlacedGlyph> placed;
+    int x = 0;
+    for (GSList* item = line->runs; item; item = item->next) {
+        const auto* run = static_cast<PangoGlyphItem*>(item->data);
+        const PangoGlyphString* glyphs = run->glyphs;
+        for (int i = 0; i < glyphs->num_glyphs; x += glyphs->glyphs[i].geometry.width, ++i) {
+            const PangoGlyphInfo& glyph = glyphs->glyphs[i];
+            placed.push_back({run->item->analysis.font, glyph.glyph,
+                              static_cast<size_t>(run->item->offset + glyphs->log_clusters[i]),
+                              x + glyph.geometry.x_offset, run->y_offset + glyph.geometry.y_offset});
+        }
+    }
+    return placed;
+}
+
 LayoutCache& threadLayoutCache() {
     // The thread's text context is made first so that it outlives the layouts kept here.
     sharedTextContext();
@@ -646,6 +673,26 @@ std::vector<TextCluster> TextLayout::clusters(size_t lineIndex) const {
     pango_layout_iter_free(iter);
     std::sort(found.begin(), found.end(), [](const TextCluster& a, const TextCluster& b) { return a.index < b.index; });
     return found;
+}
+
+bool TextLayout::drawsAsPartOf(const TextLayout& whole, NSRange range, CGFloat left) const {
+    if (shownLines_.size() != 1 || whole.shownLines_.size() != 1) return false;
+    if (NSMaxRange(range) >= whole.byteOfUnit_.size()) return false;
+    const size_t from = whole.byteOfUnit_[range.location];
+    const size_t to = whole.byteOfUnit_[NSMaxRange(range)];
+    std::vector<PlacedGlyph> part;
+    for (const PlacedGlyph& glyph : placedGlyphs(whole.shownLines_.front()))
+        if (glyph.byte >= from && glyph.byte < to) part.push_back(glyph);
+    const std::vector<PlacedGlyph> own = placedGlyphs(shownLines_.front());
+    if (own.size() != part.size()) return false;
+    // In Pango's units, of which every edge and offset here is a whole number: compared exactly.
+    const int shift = toPangoUnits(left + lineLeftEdges_.front() - whole.lineLeftEdges_.front());
+    for (size_t i = 0; i < own.size(); ++i) {
+        if (own[i].font != part[i].font || own[i].glyph != part[i].glyph || own[i].x + shift != part[i].x ||
+            own[i].y != part[i].y)
+            return false;
+    }
+    return true;
 }
 
 int TextLayout::unknownGlyphsCount() const { return pango_layout_get_unknown_glyphs_count(layout_); }
