@@ -1,5 +1,6 @@
 #include "platform/graphics/TextLayout.h"
 
+#include <cairo-ft.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -158,22 +159,23 @@ private:
     std::unordered_map<std::string_view, std::list<Entry>::iterator> index_;
 };
 
-// Draws lines by filling their glyphs' outlines in the colours Pango gives each part, with the
-// underlines and lines through Pango places: large text, whose glyphs' images the drawing library
-// would keep.
-struct OutlineRenderer {
+// Draws lines of large text, whose glyphs' images the drawing library would keep at their size: the
+// glyphs of outline fonts by filling their outlines in the colours Pango gives each part, with the
+// underlines and lines through Pango places; the glyphs of colour fonts, which are pictures, as
+// pictures made no larger than the font's own.
+struct LargeGlyphRenderer {
     PangoRenderer parent;
     cairo_t* cr;
 };
 
-struct OutlineRendererClass {
+struct LargeGlyphRendererClass {
     PangoRendererClass parent;
 };
 
-GType outline_renderer_get_type();
-G_DEFINE_TYPE(OutlineRenderer, outline_renderer, PANGO_TYPE_RENDERER)
+GType large_glyph_renderer_get_type();
+G_DEFINE_TYPE(LargeGlyphRenderer, large_glyph_renderer, PANGO_TYPE_RENDERER)
 
-cairo_t* cairoOf(PangoRenderer* renderer) { return reinterpret_cast<OutlineRenderer*>(renderer)->cr; }
+cairo_t* cairoOf(PangoRenderer* renderer) { return reinterpret_cast<LargeGlyphRenderer*>(renderer)->cr; }
 
 // The part's colour, the text's own where the part has none; the context's source where neither has.
 void setSource(PangoRenderer* renderer, PangoRenderPart part) {
@@ -185,22 +187,142 @@ void setSource(PangoRenderer* renderer, PangoRenderPart part) {
                           alpha ? alpha / 65535.0 : 1.0);
 }
 
-// Each glyph is filled on its own: how the drawing library smooths a glyph's edges then depends on the
+// The em of the font's glyphs in user space, and in device pixels as the context draws them: the
+// larger of across and down.
+struct FontEm {
+    double user = 0;
+    double device = 0;
+};
+
+FontEm fontEm(cairo_t* cr, PangoFont* font) {
+    cairo_matrix_t matrix;
+    cairo_scaled_font_get_font_matrix(pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font)), &matrix);
+    double across = matrix.xx, up = matrix.yx;
+    double down = matrix.xy, along = matrix.yy;
+    const double user = std::max(std::hypot(across, up), std::hypot(down, along));
+    cairo_user_to_device_distance(cr, &across, &up);
+    cairo_user_to_device_distance(cr, &down, &along);
+    return {user, std::max(std::hypot(across, up), std::hypot(down, along))};
+}
+
+// For a font whose glyphs are pictures (colour emoji), the most pixels a em its pictures are made at:
+// the size of its largest pictures, so that a glyph drawn larger shows all the font holds of it; a
+// colour font that holds none at fixed sizes (its layers drawn from outlines) at the largest glyphs
+// kept. 0 for a font of outlines.
+double largestPictureEm(PangoFont* font) {
+    cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font));
+    if (!scaled || cairo_scaled_font_get_type(scaled) != CAIRO_FONT_TYPE_FT) return 0;
+    FT_Face face = cairo_ft_scaled_font_lock_face(scaled);
+    if (!face) return 0;
+    double em = 0;
+    if (FT_HAS_COLOR(face)) {
+        em = TextLayout::kLargestKeptGlyph;
+        for (int i = 0; i < face->num_fixed_sizes; ++i) em = std::max(em, face->available_sizes[i].y_ppem / 64.0);
+    }
+    cairo_ft_scaled_font_unlock_face(scaled);
+    return em;
+}
+
+void fillOutline(cairo_t* cr, PangoFont* font, PangoGlyphString* one, double x, double y) {
+    cairo_new_path(cr);
+    cairo_move_to(cr, x, y);
+    pango_cairo_glyph_string_path(cr, font, one);
+    cairo_fill(cr);
+}
+
+// The glyphs of a colour font drawn larger than its pictures: each picture made at the font's own size,
+// which the drawing library keeps (one of each glyph, however many sizes it is drawn at), and drawn
+// scaled to the glyph's, as the drawing library itself would scale the font's picture, but for keeping
+// the scaled one (several megabytes for a glyph 480 points high at two pixels a point).
+class ScaledPictures {
+public:
+    ScaledPictures(cairo_t* cr, PangoFont* font, double pictureEm) : cr_(cr) {
+        cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font));
+        cairo_matrix_t matrix;
+        cairo_scaled_font_get_font_matrix(scaled, &matrix);
+        // Picture pixels a unit of user space.
+        scale_ = pictureEm / fontEm(cr, font).user;
+        cairo_matrix_scale(&matrix, scale_, scale_);
+        cairo_matrix_t identity;
+        cairo_matrix_init_identity(&identity);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_scaled_font_get_font_options(scaled, options);
+        font_ = cairo_scaled_font_create(cairo_scaled_font_get_font_face(scaled), &matrix, &identity, options);
+        cairo_font_options_destroy(options);
+        source_ = cairo_pattern_reference(cairo_get_source(cr));
+    }
+    ~ScaledPictures() {
+        cairo_pattern_destroy(source_);
+        cairo_scaled_font_destroy(font_);
+    }
+    ScaledPictures(const ScaledPictures&) = delete;
+    ScaledPictures& operator=(const ScaledPictures&) = delete;
+
+    // The glyph with its origin at (x, y) in user space.
+    void draw(PangoGlyph glyph, double x, double y) {
+        cairo_glyph_t one{glyph, 0, 0};
+        cairo_text_extents_t extents;
+        cairo_scaled_font_glyph_extents(font_, &one, 1, &extents);
+        if (extents.width <= 0 || extents.height <= 0) return;
+        // A pixel of clear margin all round, so that the picture's edges fade as it is scaled.
+        const double left = std::floor(extents.x_bearing) - 1;
+        const double top = std::floor(extents.y_bearing) - 1;
+        const int width = static_cast<int>(std::ceil(extents.x_bearing + extents.width) + 1 - left);
+        const int height = static_cast<int>(std::ceil(extents.y_bearing + extents.height) + 1 - top);
+        cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        cairo_t* pc = cairo_create(picture);
+        cairo_set_scaled_font(pc, font_);
+        cairo_set_source(pc, source_);   // a colour font may draw parts in the text's colour
+        one.x = -left;
+        one.y = -top;
+        cairo_show_glyphs(pc, &one, 1);
+        cairo_destroy(pc);
+
+        cairo_save(cr_);
+        cairo_translate(cr_, x, y);
+        cairo_scale(cr_, 1 / scale_, 1 / scale_);
+        cairo_set_source_surface(cr_, picture, left, top);
+        cairo_new_path(cr_);
+        cairo_rectangle(cr_, left, top, width, height);
+        cairo_fill(cr_);
+        cairo_restore(cr_);
+        cairo_surface_destroy(picture);
+    }
+
+private:
+    cairo_t* cr_;
+    double scale_ = 1;
+    cairo_scaled_font_t* font_ = nullptr;
+    cairo_pattern_t* source_ = nullptr;
+};
+
+// Each glyph is drawn on its own: how the drawing library smooths a glyph's edges then depends on the
 // glyph and where it lies alone, not on the glyphs drawn with it, so a text drawn in pieces is the same,
 // pixel for pixel, as the text drawn whole.
-void drawOutlinedGlyphs(PangoRenderer* renderer, PangoFont* font, PangoGlyphString* glyphs, int x, int y) {
+void drawLargeGlyphs(PangoRenderer* renderer, PangoFont* font, PangoGlyphString* glyphs, int x, int y) {
     cairo_t* cr = cairoOf(renderer);
     setSource(renderer, PANGO_RENDER_PART_FOREGROUND);
+    const double pictureEm = PANGO_IS_CAIRO_FONT(font) ? largestPictureEm(font) : 0;
+    if (pictureEm > 0 && fontEm(cr, font).device <= pictureEm) {
+        // Pictures no larger than the font's own, kept as the glyphs of smaller text are.
+        cairo_move_to(cr, fromPangoUnits(x), fromPangoUnits(y));
+        pango_cairo_show_glyph_string(cr, font, glyphs);
+        return;
+    }
+    std::optional<ScaledPictures> pictures;
+    if (pictureEm > 0) pictures.emplace(cr, font, pictureEm);
     PangoGlyphString* one = pango_glyph_string_new();
     pango_glyph_string_set_size(one, 1);
     one->log_clusters[0] = 0;
     for (int i = 0; i < glyphs->num_glyphs; x += glyphs->glyphs[i].geometry.width, ++i) {
-        if (glyphs->glyphs[i].glyph == PANGO_GLYPH_EMPTY) continue;
-        one->glyphs[0] = glyphs->glyphs[i];
-        cairo_new_path(cr);
-        cairo_move_to(cr, fromPangoUnits(x), fromPangoUnits(y));
-        pango_cairo_glyph_string_path(cr, font, one);
-        cairo_fill(cr);
+        const PangoGlyphInfo& glyph = glyphs->glyphs[i];
+        if (glyph.glyph == PANGO_GLYPH_EMPTY) continue;
+        if (pictures && !(glyph.glyph & PANGO_GLYPH_UNKNOWN_FLAG)) {
+            pictures->draw(glyph.glyph, fromPangoUnits(x + glyph.geometry.x_offset), fromPangoUnits(y + glyph.geometry.y_offset));
+            continue;
+        }
+        one->glyphs[0] = glyph;
+        fillOutline(cr, font, one, fromPangoUnits(x), fromPangoUnits(y));
     }
     pango_glyph_string_free(one);
 }
@@ -226,18 +348,18 @@ void drawFilledTrapezoid(PangoRenderer* renderer, PangoRenderPart part, double y
     cairo_fill(cr);
 }
 
-void outline_renderer_init(OutlineRenderer* renderer) { renderer->cr = nullptr; }
+void large_glyph_renderer_init(LargeGlyphRenderer* renderer) { renderer->cr = nullptr; }
 
-void outline_renderer_class_init(OutlineRendererClass* type) {
-    type->parent.draw_glyphs = drawOutlinedGlyphs;
+void large_glyph_renderer_class_init(LargeGlyphRendererClass* type) {
+    type->parent.draw_glyphs = drawLargeGlyphs;
     type->parent.draw_rectangle = drawFilledRectangle;
     type->parent.draw_trapezoid = drawFilledTrapezoid;
 }
 
 // The thread's renderer (Pango's renderers are not shared between threads).
-PangoRenderer* threadOutlineRenderer() {
+PangoRenderer* threadLargeGlyphRenderer() {
     struct Holder {
-        PangoRenderer* renderer = static_cast<PangoRenderer*>(g_object_new(outline_renderer_get_type(), nullptr));
+        PangoRenderer* renderer = static_cast<PangoRenderer*>(g_object_new(large_glyph_renderer_get_type(), nullptr));
         ~Holder() { g_object_unref(renderer); }
     };
     thread_local Holder holder;
@@ -249,16 +371,36 @@ double deviceEm(cairo_t* cr, PangoLayoutLine* line) {
     double em = 0;
     for (GSList* item = line->runs; item; item = item->next) {
         PangoFont* font = static_cast<PangoLayoutRun*>(item->data)->item->analysis.font;
-        if (!PANGO_IS_CAIRO_FONT(font)) continue;
-        cairo_matrix_t matrix;
-        cairo_scaled_font_get_font_matrix(pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font)), &matrix);
-        double across = matrix.xx, up = matrix.yx;
-        cairo_user_to_device_distance(cr, &across, &up);
-        double down = matrix.xy, along = matrix.yy;
-        cairo_user_to_device_distance(cr, &down, &along);
-        em = std::max({em, std::hypot(across, up), std::hypot(down, along)});
+        if (PANGO_IS_CAIRO_FONT(font)) em = std::max(em, fontEm(cr, font).device);
     }
     return em;
+}
+
+// A glyph of a line where it is drawn: x from the line's left edge and y from its baseline, in
+// Pango's units; `byte` where its cluster starts in the text.
+struct PlacedGlyph {
+    PangoFont* font = nullptr;
+    PangoGlyph glyph = 0;
+    size_t byte = 0;
+    int x = 0;
+    int y = 0;
+};
+
+// The line's glyphs in the order they are drawn, left to right.
+std::vector<PlacedGlyph> placedGlyphs(PangoLayoutLine* line) {
+    std::vector<PlacedGlyph> placed;
+    int x = 0;
+    for (GSList* item = line->runs; item; item = item->next) {
+        const auto* run = static_cast<PangoGlyphItem*>(item->data);
+        const PangoGlyphString* glyphs = run->glyphs;
+        for (int i = 0; i < glyphs->num_glyphs; x += glyphs->glyphs[i].geometry.width, ++i) {
+            const PangoGlyphInfo& glyph = glyphs->glyphs[i];
+            placed.push_back({run->item->analysis.font, glyph.glyph,
+                              static_cast<size_t>(run->item->offset + glyphs->log_clusters[i]),
+                              x + glyph.geometry.x_offset, run->y_offset + glyph.geometry.y_offset});
+        }
+    }
+    return placed;
 }
 
 LayoutCache& threadLayoutCache() {
@@ -533,6 +675,26 @@ std::vector<TextCluster> TextLayout::clusters(size_t lineIndex) const {
     return found;
 }
 
+bool TextLayout::drawsAsPartOf(const TextLayout& whole, NSRange range, CGFloat left) const {
+    if (shownLines_.size() != 1 || whole.shownLines_.size() != 1) return false;
+    if (NSMaxRange(range) >= whole.byteOfUnit_.size()) return false;
+    const size_t from = whole.byteOfUnit_[range.location];
+    const size_t to = whole.byteOfUnit_[NSMaxRange(range)];
+    std::vector<PlacedGlyph> part;
+    for (const PlacedGlyph& glyph : placedGlyphs(whole.shownLines_.front()))
+        if (glyph.byte >= from && glyph.byte < to) part.push_back(glyph);
+    const std::vector<PlacedGlyph> own = placedGlyphs(shownLines_.front());
+    if (own.size() != part.size()) return false;
+    // In Pango's units, of which every edge and offset here is a whole number: compared exactly.
+    const int shift = toPangoUnits(left + lineLeftEdges_.front() - whole.lineLeftEdges_.front());
+    for (size_t i = 0; i < own.size(); ++i) {
+        if (own[i].font != part[i].font || own[i].glyph != part[i].glyph || own[i].x + shift != part[i].x ||
+            own[i].y != part[i].y)
+            return false;
+    }
+    return true;
+}
+
 int TextLayout::unknownGlyphsCount() const { return pango_layout_get_unknown_glyphs_count(layout_); }
 
 uint64_t TextLayout::layoutsMade() { return layoutCount.load(std::memory_order_relaxed); }
@@ -547,12 +709,12 @@ void TextLayout::drawInCairo(cairo_t* cr, CGPoint origin) const {
         const CGFloat x = origin.x + lineLeftEdges_[i];
         const CGFloat baseline = origin.y + lines_[i].origin.y;   // shift included
         if (deviceEm(cr, shownLines_[i]) > kLargestKeptGlyph) {
-            PangoRenderer* renderer = threadOutlineRenderer();
+            PangoRenderer* renderer = threadLargeGlyphRenderer();
             cairo_save(cr);
             cairo_translate(cr, x, baseline);
-            reinterpret_cast<OutlineRenderer*>(renderer)->cr = cr;
+            reinterpret_cast<LargeGlyphRenderer*>(renderer)->cr = cr;
             pango_renderer_draw_layout_line(renderer, shownLines_[i], 0, 0);
-            reinterpret_cast<OutlineRenderer*>(renderer)->cr = nullptr;
+            reinterpret_cast<LargeGlyphRenderer*>(renderer)->cr = nullptr;
             cairo_restore(cr);
         } else {
             cairo_move_to(cr, x, baseline);

@@ -53,7 +53,9 @@ struct TextCluster {
 // ideographs at a body text's size keeps a few megabytes). Lines of larger glyphs are filled from the
 // glyphs' outlines each time, as the phone's own text drawing does for large text, which keeps
 // nothing of their size (a glyph 480 points high at two pixels a point would keep an image of a
-// megabyte).
+// megabyte). The glyphs of colour fonts (emoji) are pictures, not outlines, and are drawn as pictures
+// at every size: larger than the font's own pictures (109 pixels a em for Noto Color Emoji), each is
+// made at the font's size, which the drawing library keeps, and scaled as it is drawn.
 class TextLayout {
 public:
     static constexpr CGFloat kLargestKeptGlyph = 48;
@@ -88,6 +90,11 @@ public:
     // The clusters of a shown line in the order of its text (none for a line not shown): where a
     // text may be cut to be drawn in pieces, each where it lies in the whole.
     std::vector<TextCluster> clusters(size_t line) const;
+    // Whether this layout's line draws as `whole`'s line draws the characters of `range` (UTF-16, of
+    // whole's text), this one's left edge put `left` points past whole's: the same glyphs of the same
+    // fonts in the same places. A piece of text cut where shaping reaches across the cut (letters
+    // joined to each other, a pair kerned) draws otherwise alone. Both of one line.
+    bool drawsAsPartOf(const TextLayout& whole, NSRange range, CGFloat left) const;
 
     // Characters that no installed font could draw.
     int unknownGlyphsCount() const;

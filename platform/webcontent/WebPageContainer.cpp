@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -503,6 +504,25 @@ bool joinsTheOneBefore(char32_t c, char32_t before) {
     return kind == U_GCB_EXTEND || kind == U_GCB_SPACING_MARK || kind == U_GCB_ZWJ;
 }
 
+// Whether pieces of the text may draw otherwise than the whole does where they are cut, however the
+// cut falls between clusters: text from right to left, whose piece is laid out from its left end, the
+// end of its text, so that a change at the cut (a pair kerned across it) moves all its glyphs; and
+// letters that join their neighbours (Arabic, Syriac, Mongolian), whose forms change at a cut. Text
+// from left to right is placed from the whole's clusters, and a change at a cut is to the advance
+// past it, which no glyph of the piece follows.
+bool mayDrawOtherwiseCut(std::string_view text) {
+    for (size_t at = 0; at < text.size();) {
+        const auto c = static_cast<UChar32>(UTF8::decode(text, at));
+        const UCharDirection direction = u_charDirection(c);
+        if (direction == U_RIGHT_TO_LEFT || direction == U_RIGHT_TO_LEFT_ARABIC || direction == U_RIGHT_TO_LEFT_EMBEDDING ||
+            direction == U_RIGHT_TO_LEFT_OVERRIDE || direction == U_RIGHT_TO_LEFT_ISOLATE)
+            return true;
+        const auto joining = u_getIntPropertyValue(c, UCHAR_JOINING_TYPE);
+        if (joining == U_JT_DUAL_JOINING || joining == U_JT_LEFT_JOINING || joining == U_JT_RIGHT_JOINING) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::vector<std::string_view> WebPageContainer::runPieces(std::string_view text) {
@@ -534,19 +554,28 @@ std::vector<std::string_view> WebPageContainer::runPieces(std::string_view text)
 
 std::vector<WebPageContainer::DrawnPiece> WebPageContainer::drawnPieces(Face& face, std::string_view text) {
     constexpr int64_t kUnits = WebDrawingList::kLeadUnits;
+    // Cuts tried on either side of the widest piece before a piece is left whole to the run's end: an
+    // Arabic word has a letter that joins none after it every few letters.
+    constexpr size_t kCutsTried = 8;
     const auto units = [](CGFloat points) { return static_cast<int64_t>(std::llround(points * kUnits)); };
     const bool ideographic = ideographicWidth(face, text).has_value();
+    NSTextAttributes attributes;
+    attributes.font = face.font;
     std::vector<DrawnPiece> drawn;
     int64_t start = 0;   // of the piece of runPieces, from the run's start
     for (const std::string_view piece : runPieces(text)) {
-        // Its clusters: where each starts in the piece, and its edges from the run's start.
+        // Its clusters: where each starts in the piece (bytes and UTF-16), and its edges from the
+        // run's start.
         struct Cluster {
             size_t at = 0;
+            NSUInteger index = 0;
             int64_t left = 0;
             int64_t right = 0;
         };
         std::vector<Cluster> clusters;
         int64_t width = 0;
+        std::optional<TextLayout> whole;
+        NSUInteger length = 0;   // of the piece, UTF-16
         if (ideographic) {
             // As the layout measured it: its characters' widths one after another.
             char32_t before = 0;
@@ -556,7 +585,7 @@ std::vector<WebPageContainer::DrawnPiece> WebPageContainer::drawnPieces(Face& fa
                 if (!clusters.empty() && joinsTheOneBefore(c, before)) {
                     clusters.back().right += advance;
                 } else {
-                    clusters.push_back({at, start + width, start + width + advance});
+                    clusters.push_back({at, 0, start + width, start + width + advance});
                 }
                 width += advance;
                 before = c;
@@ -564,36 +593,71 @@ std::vector<WebPageContainer::DrawnPiece> WebPageContainer::drawnPieces(Face& fa
         } else {
             // As the text library places it, laid out whole: kerning and joining across the cuts stay
             // where they are.
-            NSTextAttributes attributes;
-            attributes.font = face.font;
-            const TextLayout layout{NSAttributedString(std::string(piece), attributes)};
-            width = units(layout.size().width);
+            whole.emplace(NSAttributedString(std::string(piece), attributes));
+            width = units(whole->size().width);
             size_t at = 0, next = 0;
             NSUInteger unit = 0;   // of UTF-16 at `at`
-            for (const TextCluster& cluster : layout.clusters(0)) {
+            for (const TextCluster& cluster : whole->clusters(0)) {
                 while (unit < cluster.index && at < piece.size()) {
                     unit += UTF8::decode(piece, next) > 0xFFFF ? 2 : 1;
                     at = next;
                 }
                 if (at >= piece.size()) break;
-                clusters.push_back({clusters.empty() ? 0 : at, start + units(cluster.left), start + units(cluster.right)});
+                const bool first = clusters.empty();
+                clusters.push_back({first ? 0 : at, first ? 0 : unit, start + units(cluster.left), start + units(cluster.right)});
             }
+            for (size_t end = 0; end < piece.size();) length += UTF8::decode(piece, end) > 0xFFFF ? 2 : 1;
         }
-        if (clusters.empty()) clusters.push_back({0, start, start + width});
-        // As many clusters a piece as it spans; one at least.
+        if (clusters.empty()) clusters.push_back({0, 0, start, start + width});
+
+        // Clusters `first` to `last` as a piece: its text, and its edges in the whole.
+        const auto pieceOf = [&](size_t first, size_t last) {
+            DrawnPiece cut{{}, clusters[first].left, clusters[first].right};
+            for (size_t i = first + 1; i < last; ++i) {
+                cut.left = std::min(cut.left, clusters[i].left);
+                cut.right = std::max(cut.right, clusters[i].right);
+            }
+            const size_t to = last < clusters.size() ? clusters[last].at : piece.size();
+            cut.text = piece.substr(clusters[first].at, to - clusters[first].at);
+            return cut;
+        };
+        // Whether the piece, laid out alone as the app lays out an operation, draws as it does in the
+        // whole: not where a letter joins one across a cut, or a pair across it is kerned.
+        const bool checked = whole && mayDrawOtherwiseCut(piece);
+        const auto drawsAlike = [&](size_t first, size_t last) {
+            if (!checked || (first == 0 && last == clusters.size())) return true;
+            const DrawnPiece cut = pieceOf(first, last);
+            const NSUInteger to = last < clusters.size() ? clusters[last].index : length;
+            const TextLayout alone{NSAttributedString(std::string(cut.text), attributes)};
+            return alone.drawsAsPartOf(*whole, NSMakeRange(clusters[first].index, to - clusters[first].index),
+                                       static_cast<CGFloat>(cut.left - start) / kUnits);
+        };
+        // As many clusters a piece as it spans, one at least, cut where the pieces draw as the whole
+        // does: the widest piece that does, else the narrowest wider one, else the rest of the run.
+        std::vector<std::pair<size_t, size_t>> cuts;
         for (size_t first = 0; first < clusters.size();) {
-            int64_t left = clusters[first].left, right = clusters[first].right;
-            size_t last = first + 1;
-            for (; last < clusters.size(); ++last) {
-                const int64_t wider = std::max(right, clusters[last].right), further = std::min(left, clusters[last].left);
+            size_t widest = first + 1;
+            for (int64_t left = clusters[first].left, right = clusters[first].right; widest < clusters.size(); ++widest) {
+                const int64_t wider = std::max(right, clusters[widest].right), further = std::min(left, clusters[widest].left);
                 if (wider - further > int64_t{WebPageLimits::kMostRunWidth} * kUnits) break;
                 left = further;
                 right = wider;
             }
-            const size_t to = last < clusters.size() ? clusters[last].at : piece.size();
-            drawn.push_back({piece.substr(clusters[first].at, to - clusters[first].at), left, right});
-            first = last;
+            std::optional<size_t> last;
+            for (size_t end = widest; !last && end > first && widest - end < kCutsTried; --end)
+                if (drawsAlike(first, end)) last = end;
+            for (size_t end = widest + 1; !last && end < clusters.size() && end - widest <= kCutsTried; ++end)
+                if (drawsAlike(first, end)) last = end;
+            cuts.emplace_back(first, last.value_or(clusters.size()));
+            first = cuts.back().second;
         }
+        // The last piece, which ends where the whole does, may still draw otherwise from where it
+        // starts: then it is one with the piece before it.
+        while (cuts.size() > 1 && !drawsAlike(cuts.back().first, clusters.size())) {
+            cuts.pop_back();
+            cuts.back().second = clusters.size();
+        }
+        for (const auto& [first, last] : cuts) drawn.push_back(pieceOf(first, last));
         start += width;
     }
     return drawn;
@@ -611,23 +675,24 @@ void WebPageContainer::draw_text(litehtml::uint_ptr, const litehtml::tchar_t* te
     // Longer than an operation holds (a word of thousands of letters, a run of marks), or wider than
     // it spans (large glyphs on a line that does not wrap): in pieces, each where it lies in the whole
     // drawn in one go, so that a tile draws only the glyphs it shows. Their boxes follow one another
-    // from the start of the whole's to its end; what would lie past that end (a whole wider than a
-    // layout holds) is left out.
+    // across from the start of the whole's to its end, each to where the piece on its right starts
+    // (the next one, or from right to left the one before); what would lie past that end (a whole
+    // wider than a layout holds) is left out.
     constexpr int64_t kUnits = WebDrawingList::kLeadUnits;
     const auto point = [](int64_t units) { return units >= 0 ? units / kUnits : -((-units + kUnits - 1) / kUnits); };
     const std::vector<DrawnPiece> pieces = drawnPieces(*font->face, words);
     const int64_t end = int64_t{box.x} + box.width;
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        const int64_t start = int64_t{box.x} * kUnits + pieces[i].left;
+    std::vector<int64_t> lefts;   // of the pieces, in points, left to right
+    for (const DrawnPiece& piece : pieces) lefts.push_back(point(int64_t{box.x} * kUnits + piece.left));
+    std::sort(lefts.begin(), lefts.end());
+    for (const DrawnPiece& piece : pieces) {
+        const int64_t start = int64_t{box.x} * kUnits + piece.left;
         const int64_t x = point(start);
-        if (x >= end && i > 0) break;
-        // To where the next piece starts, or for one that does not start further on (text from right
-        // to left), as wide as the piece.
-        int64_t next = end;
-        if (i + 1 < pieces.size()) next = point(int64_t{box.x} * kUnits + pieces[i + 1].left);
-        if (next <= x) next = x + (pieces[i].right - pieces[i].left + kUnits - 1) / kUnits;
+        if (x >= end && x != lefts.front()) continue;
+        const auto right = std::upper_bound(lefts.begin(), lefts.end(), x);
+        const int64_t next = right == lefts.end() ? end : *right;
         const auto lead = static_cast<uint16_t>(start - x * kUnits);
-        record(pieces[i].text, {static_cast<int32_t>(x), box.y, static_cast<int32_t>(std::max<int64_t>(std::min(next, end) - x, 0)), box.height},
+        record(piece.text, {static_cast<int32_t>(x), box.y, static_cast<int32_t>(std::max<int64_t>(std::min(next, end) - x, 0)), box.height},
                lead, *font, color);
     }
 }

@@ -164,7 +164,8 @@ private:
     };
     // A run of text in pieces an operation holds and spans (WebPageLimits::kMostRunWidth), cut between
     // clusters of glyphs (a cluster wider than that is a piece alone), each where it lies in the run
-    // drawn whole.
+    // drawn whole, and cut only where each piece laid out alone draws as the whole does (letters
+    // joined across a cut do not: a stretch of them is one piece, however wide).
     static std::vector<DrawnPiece> drawnPieces(Face& face, std::string_view text);
     // Writes a text operation down, its text `lead` past the box's left edge (WebDrawingList::Operation),
     // or joins it to the run of ideographs before it.

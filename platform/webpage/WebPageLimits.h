@@ -54,8 +54,9 @@ struct WebPageLimits {
     static constexpr double kMostLength = 33'554'431;
     // The characters a text operation of a drawing list holds at most, and the points it spans across
     // at most (about a screen, or its one cluster of glyphs where that is wider: at 480 points, a
-    // glyph or two): a longer or wider run of text is drawn in pieces, each no more work to lay out
-    // and draw than a line of a paragraph, or than what a tile shows of it.
+    // glyph or two; or letters joined to each other, which no cut parts): a longer or wider run of
+    // text is drawn in pieces, each no more work to lay out and draw than a line of a paragraph, or
+    // than what a tile shows of it.
     static constexpr size_t kMostRunCharacters = 256;
     static constexpr int32_t kMostRunWidth = 512;
 

@@ -537,7 +537,8 @@ TEST_F(KZLabelTest, ChineseTextAndASurrogatePairCountInUTF16Units) {
     EXPECT_GT(picture.count(coupon, isGreen), 20);
     EXPECT_EQ(picture.count(label->convertRectToView(label->bounds(), nullptr), isGreen), picture.count(coupon, isGreen));
     EXPECT_GT(picture.count(terms, isRed), 30);
-    EXPECT_EQ(picture.count(onScreen(label, 0, 4), isRed), 0);
+    // Not on the characters before "terms"; the emoji among them is drawn in its own colours.
+    EXPECT_EQ(picture.count(onScreen(label, 0, 1), isRed) + picture.count(onScreen(label, 4), isRed), 0);
 
     ASSERT_TRUE(driver.tapAt(pointOf(label, 7, 0.5)));
     ASSERT_TRUE(driver.tapAt(pointOf(label, 4, 0.5)));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -473,6 +474,64 @@ TEST(TextLayout, LargeGlyphsDrawnKeepNoImagesOfTheirSize) {
     }
     EXPECT_LT(__sanitizer_get_current_allocated_bytes() - before, 4u << 20);
     EXPECT_EQ(drawnInRed, 96u);
+}
+
+std::string utf8(char32_t c) {
+    if (c < 0x10000) return {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+    return {static_cast<char>(0xF0 | c >> 18), static_cast<char>(0x80 | (c >> 12 & 0x3F)), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
+            static_cast<char>(0x80 | (c & 0x3F))};
+}
+
+// A colour emoji font's glyphs are pictures: drawn in their own colours at every size, those whose
+// other glyphs are filled from outlines too (over kLargestKeptGlyph pixels a em, from 25 points at
+// two pixels a point), and as large as the text asks, the picture's size to its em the same at each.
+TEST(TextLayout, GlyphsOfAColourFontAreDrawnAsPicturesAtEverySize) {
+    std::optional<double> widthToEm;
+    for (const CGFloat points : {12.0, 24.0, 25.0, 54.5, 100.0, 240.0}) {
+        SCOPED_TRACE(points);
+        const TextLayout layout(NSAttributedString(utf8(0x1F600), withFont("Helvetica", points)));
+        ASSERT_EQ(layout.unknownGlyphsCount(), 0) << "a colour emoji font (scripts/bootstrap installs one)";
+        const auto context = drawn(layout, CGSizeMake(points * 1.5, points * 1.5), 2);
+        const auto ink = inkBounds(*context);
+        ASSERT_TRUE(ink.has_value());
+        const size_t width = ink->right - ink->left + 1;
+        const size_t height = ink->bottom - ink->top + 1;
+        EXPECT_GT(countPixels(*context, isEmojiYellow), width * height / 2) << "a yellow face";
+        if (!widthToEm) widthToEm = width / (2 * points);
+        EXPECT_NEAR(width / (2 * points), *widthToEm, 0.04);
+    }
+}
+
+// A colour font's glyphs drawn large keep pictures of the font's own size only: two dozen different
+// emoji at 480 points, at two pixels a point (whose pictures the drawing library would keep at that
+// size, several megabytes each), leave the process holding little more than the font's pictures of
+// them, each drawn in its colours beside letters filled in the text's.
+TEST(TextLayout, LargeGlyphsOfAColourFontKeepPicturesOfTheFontsSizeOnly) {
+    if (!__sanitizer_get_current_allocated_bytes) GTEST_SKIP() << "needs the sanitizers' allocator";
+    NSTextAttributes attributes = withFont("Helvetica", 480);
+    attributes.foregroundColor = UIColor::colorWithRed(1, 0, 0, 1);
+    CGContext context(CGSizeMake(1000, 560), false, 2);
+    // The faces loaded, and what the drawing library sets up once.
+    context.drawTextLayout(TextLayout(NSAttributedString("E" + utf8(0x1F600), attributes)), CGPointZero);
+    const size_t before = __sanitizer_get_current_allocated_bytes();
+    size_t drawnInColours = 0;
+    for (char32_t c = 0x1F601; c <= 0x1F619; ++c) {
+        if (c == 0x1F608) continue;   // a purple face
+        context.clearRect(CGRectMake(0, 0, 1000, 560));
+        context.drawTextLayout(TextLayout(NSAttributedString("E" + utf8(c), attributes)), CGPointZero);
+        const NSData pixels = context.bgraPixels();
+        size_t red = 0, yellow = 0;
+        for (size_t y = 0; y < context.pixelHeight(); y += 2) {
+            for (size_t x = 0; x < context.pixelWidth(); x += 2) {
+                const Pixel p = pixelAt(pixels, context.pixelWidth(), x, y);
+                red += near(p, {255, 0, 0, 255}, 0);
+                yellow += isEmojiYellow(p);
+            }
+        }
+        drawnInColours += red > 10'000 && yellow > 10'000;
+    }
+    EXPECT_LT(__sanitizer_get_current_allocated_bytes() - before, 4u << 20);
+    EXPECT_EQ(drawnInColours, 24u);
 }
 
 TEST(StringDrawing, SizesAreTheLayoutsSizes) {

@@ -667,6 +667,18 @@ TEST_F(WebPageEngineTest, WhiteSpaceKeptInATableIsLaidOutAsInABlock) {
     }
 }
 
+// A colour emoji on a page is drawn in its colours at every size, as a label draws it: from 24 points
+// up, at two pixels a point, the page's other text is filled from outlines.
+TEST_F(WebPageEngineTest, AColourEmojiIsDrawnInItsColoursAtEverySize) {
+    for (const int size : {16, 24, 25, 60, 200}) {
+        SCOPED_TRACE(size);
+        const auto engine = layOut("<body style='margin: 0; font-size: " + std::to_string(size) + "px'>\U0001F600</body>");
+        const PagePicture picture = draw(*engine);
+        const int pixelsAnEm = 2 * size;
+        EXPECT_GT(picture.count(CGRectMake(0, 0, 320, 480), isEmojiYellow), pixelsAnEm * pixelsAnEm / 4) << "a yellow face";
+    }
+}
+
 // Text operations of an answer as lines: by their top, each line's in order across.
 std::map<int32_t, std::vector<WebDrawingList::Operation>> textLines(const WebDrawingList& list) {
     std::map<int32_t, std::vector<WebDrawingList::Operation>> lines;
@@ -728,7 +740,8 @@ TEST_F(WebPageEngineTest, LongRunsOfTextAreDrawnInBoundedPiecesWhereTheWholeWoul
 }
 
 // The drawing list as it would be with each of `runs` (the page's runs of text, in the order they are
-// drawn) one operation: its pieces, which follow one another in the list, put together again.
+// drawn) one operation: its pieces, which follow one another in the list, put together again, drawn
+// from the left edge of the leftmost (the last of a run from right to left).
 WebDrawingList drawnInOneGo(const WebDrawingList& list, const std::vector<std::string>& runs) {
     WebDrawingList whole = list;
     whole.operations.clear();
@@ -737,14 +750,20 @@ WebDrawingList drawnInOneGo(const WebDrawingList& list, const std::vector<std::s
         WebDrawingList::Operation op = list.operations[i];
         if (op.kind == WebDrawingList::Kind::Text && run < runs.size()) {
             std::string text(list.textOf(op));
+            int32_t right = op.box.x + op.box.width;
             for (size_t next = i + 1; text != runs[run] && next < list.operations.size(); ++next) {
                 const auto& piece = list.operations[next];
                 if (piece.kind != WebDrawingList::Kind::Text || piece.text != op.text + op.textLength) break;
                 text += list.textOf(piece);
-                op.box.width = piece.box.x + piece.box.width - op.box.x;
+                right = std::max(right, piece.box.x + piece.box.width);
+                if (piece.box.x < op.box.x) {
+                    op.box.x = piece.box.x;
+                    op.lead = piece.lead;
+                }
                 op.textLength += piece.textLength;
                 i = next;
             }
+            op.box.width = right - op.box.x;
             EXPECT_EQ(text, runs[run]) << "the pieces of run " << run << " follow one another";
             ++run;
         }
@@ -762,6 +781,9 @@ TEST_F(WebPageEngineTest, WideRunsAreDrawnInPiecesAsTheyAreInOneGo) {
         const char* name;
         std::string page;
         std::vector<std::string> runs;   // as one operation each they would be drawn
+        // The pieces, where a run is cut only between letters that do not join, however wide they
+        // are; none given: each piece no wider than an operation spans.
+        std::vector<std::string> pieces;
     };
     const std::string big = "<body style='margin: 0; white-space: nowrap; font-size: ";
     const std::vector<Case> cases = {
@@ -771,21 +793,28 @@ TEST_F(WebPageEngineTest, WideRunsAreDrawnInPiecesAsTheyAreInOneGo) {
         // and a word after them on the same line.
         {"a mixed run at 300 points", big + "300px'>cre\xCC\x80me\xE2\x9C\x93\xE2\x84\x96\xE5\xA5\xBD\xE7\x9A\x84minimum",
          {"cre\xCC\x80me\xE2\x9C\x93\xE2\x84\x96", "\xE5\xA5\xBD\xE7\x9A\x84", "minimum"}},
+        // From right to left: Arabic letters joined to those on either side, cut only after the alef,
+        // which joins none after it; Hebrew letters side by side, some pairs kerned.
+        {"Arabic words at 160 points", big + "160px'>مستشفيات<br>مستشفيات", {"مستشفيات", "مستشفيات"},
+         {"مستشفيا", "ت", "مستشفيا", "ت"}},
+        {"Hebrew words at 96 and 200 points", big + "96px'>בבית־החולים<br><span style='font-size: 200px'>ירושלים אוניברסיטאות</span>",
+         {"בבית־החולים", "ירושלים ", "אוניברסיטאות"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto answer = std::make_shared<const WebPageAnswer>(layOut(c.page)->answer());
         const WebDrawingList& list = answer->drawing;
         int32_t right = 0;
-        size_t texts = 0;
+        std::vector<std::string> texts;
         for (const auto& op : list.operations) {
             if (op.kind != WebDrawingList::Kind::Text) continue;
-            EXPECT_LE(op.box.width, WebPageLimits::kMostRunWidth) << list.textOf(op);
+            if (c.pieces.empty()) EXPECT_LE(op.box.width, WebPageLimits::kMostRunWidth) << list.textOf(op);
             right = std::max(right, op.box.x + op.box.width);
-            ++texts;
+            texts.emplace_back(list.textOf(op));
         }
+        if (!c.pieces.empty()) EXPECT_EQ(texts, c.pieces);
         const auto whole = std::make_shared<const WebDrawingList>(drawnInOneGo(list, c.runs));
-        EXPECT_GT(texts, c.runs.size()) << "the runs are drawn in pieces";
+        EXPECT_GT(texts.size(), c.runs.size()) << "the runs are drawn in pieces";
 
         // Tiles of the app's size at twice a point, over all the runs.
         const auto none = [](const std::string&, CGSize, CGRect) { return std::shared_ptr<UIImage>(); };

@@ -49,6 +49,17 @@ inline std::optional<InkBounds> inkBounds(const CGContext& context) {
     return bounds;
 }
 
+// The yellow of a colour emoji's face, which no text colour of a test gives.
+inline bool isEmojiYellow(const Pixel& p) { return p.alpha > 200 && p.red > 200 && p.green > 150 && p.blue < 100; }
+
+inline size_t countPixels(const CGContext& context, bool (*kind)(const Pixel&)) {
+    const NSData bgra = context.bgraPixels();
+    size_t count = 0;
+    for (size_t y = 0; y < context.pixelHeight(); ++y)
+        for (size_t x = 0; x < context.pixelWidth(); ++x) count += kind(pixelAt(bgra, context.pixelWidth(), x, y));
+    return count;
+}
+
 inline std::ostream& operator<<(std::ostream& out, const Pixel& p) {
     return out << "rgba(" << p.red << ", " << p.green << ", " << p.blue << ", " << p.alpha << ")";
 }
