@@ -2,16 +2,21 @@
 // shows it: loaded over HTTP from a server on 127.0.0.1 (the service stand-in, in a process of its
 // own so that its threads and copies count in none of the app's figures), read, styled and laid out
 // in the page process (WebContentProcess), its pictures loaded, sized, decoded and drawn, its answer
-// drawn into tiles in the app. The bench drives the app's main thread itself, one turn of the run
-// loop at a time, and draws the window as the app does whenever what it shows has changed; each turn
-// and each frame is timed by the thread's own CPU time.
+// drawn into tiles in the app. The URL cache is the app's, installed as the app installs it (20 MiB
+// in memory, 50 MiB on disk, in a home of the bench's own). The bench drives the app's main thread
+// itself, one turn of the run loop at a time, and draws the window as the app does whenever what it
+// shows has changed; each turn and each frame is timed by the thread's own CPU time. A page scrolled
+// through to its end is shown in a fresh process of this program, as the app shows one after its
+// launch, so that what a cold process takes (and the URL cache's copies) counts in its rise.
 //
 // For each page: the longest single turn of the main thread (target 50 ms; 16 ms for a page a shop
 // writes while the machine is quiet), the main thread's CPU time in all, how far the app's peak
-// memory rose (target 64 MB), the requests made of the page process and that process's CPU time
-// and peak memory, and for a page a shop writes whether it was cut and whether every tile of its
-// first two screens was whole once the page settled (no tile left under way, no picture its
-// drawing went without).
+// memory rose (target 64 MB) and the most the web views' budget held, the requests made of the page
+// process and that process's CPU time and peak memory, the server's requests for the page's pictures
+// (the most for any one picture, and for all), and for a page a shop writes whether it was cut and
+// whether every tile of its first two screens was whole once the page settled (no tile left under
+// way, no picture its drawing went without); for one whose pictures are counted, also that the server
+// answered every one of them whole.
 //
 // The pages: goods descriptions as shops write them (Chinese text in tables without a width, one
 // inside the other, up to 90 KB in three, words deep in inline elements, pictures, tables and sheets
@@ -20,7 +25,12 @@
 // with pictures served as a shop's server serves them, arriving 30-100 ms apart: 30-90 KB of text
 // with 40-200 pictures sized and unsized, pictures beside their specifics, a grid of 60
 // thumbnails, eight phone photos a screen wide, and scrolled to their end and back: 200 unsized
-// pictures, twenty phone photos, and twenty whose second requests are answered 503; hostile pages (tables nested or spanning without
+// pictures, twenty phone photos, twenty whose second requests are answered 503, thirty photos of
+// 1 MB and forty of 555 KB (each within what the URL cache keeps in memory); thirty 1 MB photos whose
+// requests are all closed unanswered for 10 s from their page's, then answered (scrolled once the
+// network is back: every picture must be drawn); six 1-px pictures of a host that accepts and never
+// answers before ten 1 MB photos of the page's own (target: the photos all served within 2 s of the
+// page); hostile pages (tables nested or spanning without
 // end, a quarter of a million words, thousands of inline elements, line breaks, fonts, floats,
 // ::before words and sibling-walking pseudo-classes, selectors that take a layout engine without
 // end, stacked rounded translucent boxes, text that never breaks, lines of large glyphs no two alike
@@ -28,18 +38,22 @@
 // memory of their own: a 12 MP progressive 4:4:4 photo, two 4096-pixel-square progressive CMYK ones,
 // a 4096-pixel-square interlaced PNG, and thirty pictures of 4 MB); and every page of the
 // web-page fuzz corpus. Then five photo descriptions alive at once, as five goods screens pushed one
-// over another (target: the app 128 MB above where it started). The engine rows time the page
-// process's own work on a page, in this process.
+// over another, in a fresh process (target: the app 128 MB above where it started). The engine rows
+// time the page process's own work on a page, in this process.
 //
 //   scripts/bench    (a release build; or: cmake --build build/rel --target WebPageBench plumora-web-content)
 //   build/rel/bench/WebPageBench --benchmark_filter=Show
 //   PLUMORA_BENCH_LOAD=1 build/rel/bench/WebPageBench     beside twice the cores of busy processes,
 //                                                          which the bench starts and ends itself
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <malloc.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -60,14 +74,17 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include "bench/support/ChildRun.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Make.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSURLCache.h"
 #include "platform/foundation/NSURL.h"
 #include "platform/foundation/NSURLRequest.h"
 #include "platform/foundation/SystemAllocator.h"
@@ -96,6 +113,13 @@ constexpr double kLongestTurnTargetMs = 50;
 constexpr double kQuietLongestTurnTargetMs = 16;   // a page a shop writes, the machine quiet
 constexpr double kMemoryTargetMB = 64;
 constexpr double kFivePagesTargetMB = 128;
+// The photos beside a stalled host come at once: within this many seconds of their page's request.
+constexpr double kStalledPhotosTargetSeconds = 2;
+// The app's URL cache (AppDelegate).
+constexpr NSUInteger kURLCacheMemoryCapacity = 20 * 1024 * 1024;
+constexpr NSUInteger kURLCacheDiskCapacity = 50 * 1024 * 1024;
+// Real seconds a fresh process may take for its row before it is told as hung.
+constexpr unsigned kFreshProcessSeconds = 900;
 constexpr int kRealRuns = 10;
 constexpr int kPhotoPages = 5;
 constexpr CGFloat kScreenWidth = 320;
@@ -124,6 +148,12 @@ double monotonicSeconds() {
 
 double realMillis() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::string fixed(double value, int decimals = 1) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
 }
 
 // A line of /proc/PID/status in megabytes (VmHWM, VmRSS); -1 where it cannot be read.
@@ -250,6 +280,9 @@ std::map<std::string, std::vector<std::string>> makePictures() {
     for (uint32_t i = 0; i < 4; ++i) pictures["product"].push_back(jpegPicture(1600, 1600, 200 + i, 6, 90));
     for (uint32_t i = 0; i < 8; ++i) pictures["thumb"].push_back(jpegPicture(400, 400, 300 + i, 6, 85));
     for (uint32_t i = 0; i < 8; ++i) pictures["photo"].push_back(jpegPicture(3000, 4000, 400 + i, 10, 92));   // a phone's
+    // Photos as a shop's server shrinks them, each within the most the app's URL cache keeps in memory.
+    for (uint32_t i = 0; i < 8; ++i) pictures["photo1m"].push_back(jpegPicture(1500, 2000, 420 + i, 10, 92));
+    for (uint32_t i = 0; i < 8; ++i) pictures["photo555k"].push_back(jpegPicture(1125, 1500, 440 + i, 10, 92));
     pictures["square"].push_back(pngPicture(1000, 1000, 500));
     pictures["wide"].push_back(pngPicture(16384, 1024, 501));
     pictures["large"].push_back(pngPicture(2000, 2000, 502));
@@ -276,12 +309,40 @@ std::map<std::string, std::vector<std::string>> makePictures() {
 // cache answers it), and the pictures it names relative to it, at /ROW/RUN/KIND/N.EXT. The pictures
 // of a row that spaces them arrive 30-100 ms apart, in the order they are asked for, from the first
 // one asked for in the run. The kind "flaky" serves the photos, each address's second request
-// answered 503, as a phone's network drops one request now and then.
+// answered 503, as a phone's network drops one request now and then. A row with an outage has every
+// request for its pictures closed unanswered for that many seconds of real time from its page's
+// request, as a phone in a lift meets it, then answered. A page's "{stalled}" is the address, for
+// its run, of a second host that accepts every request and never answers.
+//
+// The server counts every request for a run's pictures (on either host), by address, and tells the
+// counts at /asked/ROW/RUN.
+struct Serving {
+    bool spaced = false;
+    double outage = 0;   // seconds
+};
+
 struct Content {
     std::vector<std::string> pages;
-    std::vector<bool> spaced;
+    std::vector<Serving> serving;
     std::map<std::string, std::vector<std::string>> pictures;
 };
+
+// What the server tells of a run's pictures.
+struct Asked {
+    uint64_t most = 0;        // the most any one picture was asked for
+    uint64_t total = 0;       // requests for all of them
+    uint64_t served = 0;      // pictures answered whole at least once
+    double lastServed = 0;    // seconds from the page's request to the last of them first answered whole
+};
+
+int& pagesPort() {
+    static int port = 0;
+    return port;
+}
+
+std::string pageAddress(size_t row, uint64_t run) {
+    return "http://127.0.0.1:" + std::to_string(pagesPort()) + "/" + std::to_string(row) + "/" + std::to_string(run) + "/page.html";
+}
 
 class PageServer {
 public:
@@ -310,59 +371,115 @@ public:
     PageServer& operator=(const PageServer&) = delete;
 
     bool running() const { return port_ > 0; }
-    std::string page(size_t row, uint64_t run) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + "/" + std::to_string(row) + "/" + std::to_string(run) + "/page.html";
-    }
+    int port() const { return port_; }
 
 private:
     struct Arrivals {
         double next = 0;   // the last one's time, on the steady clock, in seconds
         std::mt19937 gaps;
     };
+    struct Picture {
+        uint64_t asked = 0;
+        std::optional<double> served;   // first answered whole, on the steady clock
+    };
 
     [[noreturn]] static void serve(const Content& content, int channel) {
         ServiceStandIn standIn;
+        ServiceStandIn stalled;
         standIn.setKeepsRequests(false);
+        stalled.setKeepsRequests(false);
         std::mutex mutex;
         std::map<std::string, Arrivals> arrivals;   // by row and run
-        std::map<std::string, int> asked;           // flaky pictures' requests, by address
+        std::map<std::string, double> pageAsked;    // by "/ROW/RUN/"
+        std::map<std::string, Picture> pictures;    // by address
         const auto now = [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
-        standIn.setFallback([&](const StandInRequest& request) -> StandInReply {
+        // "/ROW/RUN/" of a request's path, or nothing for one of no row.
+        const auto runOf = [&](const std::vector<std::string>& parts) -> std::optional<std::string> {
+            if (parts.size() < 3 || std::strtoul(parts[0].c_str(), nullptr, 10) >= content.pages.size()) return std::nullopt;
+            return "/" + parts[0] + "/" + parts[1] + "/";
+        };
+        const auto split = [](const std::string& path) {
             std::vector<std::string> parts;
-            std::stringstream path(request.path);
-            for (std::string part; std::getline(path, part, '/');)
+            std::stringstream in(path);
+            for (std::string part; std::getline(in, part, '/');)
                 if (!part.empty()) parts.push_back(part);
-            if (parts.size() < 3) return StandInReply::status(404);
+            return parts;
+        };
+        const auto told = [&](const std::string& run) {
+            Asked asked;
+            const std::lock_guard lock(mutex);
+            const auto page = pageAsked.find(run);
+            for (auto it = pictures.lower_bound(run); it != pictures.end() && it->first.starts_with(run); ++it) {
+                asked.most = std::max(asked.most, it->second.asked);
+                asked.total += it->second.asked;
+                if (!it->second.served) continue;
+                ++asked.served;
+                if (page != pageAsked.end()) asked.lastServed = std::max(asked.lastServed, *it->second.served - page->second);
+            }
+            return std::to_string(asked.most) + " " + std::to_string(asked.total) + " " + std::to_string(asked.served) + " " +
+                   fixed(asked.lastServed, 3);
+        };
+        stalled.setFallback([&](const StandInRequest& request) -> StandInReply {
+            if (runOf(split(request.path))) {
+                const std::lock_guard lock(mutex);
+                ++pictures[request.path].asked;
+            }
+            return StandInReply::status(200).delayedRealTime(24 * 3600);
+        });
+        standIn.setFallback([&](const StandInRequest& request) -> StandInReply {
+            const std::vector<std::string> parts = split(request.path);
+            if (parts.size() == 3 && parts[0] == "asked") return StandInReply::text(told("/" + parts[1] + "/" + parts[2] + "/"));
+            const std::optional<std::string> run = runOf(parts);
+            if (!run) return StandInReply::status(404);
             const size_t row = std::strtoul(parts[0].c_str(), nullptr, 10);
-            if (row >= content.pages.size()) return StandInReply::status(404);
-            if (parts.size() == 3 && parts[2] == "page.html") return StandInReply::text(content.pages[row], "text/html; charset=utf-8");
+            const Serving& serving = content.serving[row];
+            if (parts.size() == 3 && parts[2] == "page.html") {
+                {
+                    const std::lock_guard lock(mutex);
+                    pageAsked.try_emplace(*run, now());
+                }
+                std::string page = content.pages[row];
+                const std::string stalledRun = stalled.baseURL() + *run;
+                for (size_t at; (at = page.find("{stalled}/")) != std::string::npos;) page.replace(at, 10, stalledRun);
+                return StandInReply::text(page, "text/html; charset=utf-8");
+            }
+            {
+                const std::lock_guard lock(mutex);
+                ++pictures[request.path].asked;
+                const auto page = pageAsked.find(*run);
+                if (serving.outage > 0 && page != pageAsked.end() && now() < page->second + serving.outage)
+                    return StandInReply::closeConnection();
+            }
             const bool flaky = parts[2] == "flaky";
             const auto kind = content.pictures.find(flaky ? "photo" : parts[2]);
             if (parts.size() != 4 || kind == content.pictures.end()) return StandInReply::status(404);
             if (flaky) {
                 const std::lock_guard lock(mutex);
-                if (++asked[request.path] == 2) return StandInReply::status(503);
+                if (pictures[request.path].asked == 2) return StandInReply::status(503);
             }
             const size_t index = std::strtoul(parts[3].c_str(), nullptr, 10) % kind->second.size();
             const bool png = parts[3].find(".png") != std::string::npos;
             StandInReply reply = StandInReply::bytes(kind->second[index], png ? "image/png" : "image/jpeg");
-            if (!content.spaced[row]) return reply;
             double delay = 0;
             {
                 const std::lock_guard lock(mutex);
-                const std::string key = parts[0] + "/" + parts[1];
-                auto [found, first] = arrivals.try_emplace(key);
-                Arrivals& run = found->second;
-                if (first) {
-                    run.next = now();
-                    run.gaps.seed(static_cast<uint32_t>(std::hash<std::string>()(key)));
+                if (serving.spaced) {
+                    auto [found, first] = arrivals.try_emplace(*run);
+                    Arrivals& spacing = found->second;
+                    if (first) {
+                        spacing.next = now();
+                        spacing.gaps.seed(static_cast<uint32_t>(std::hash<std::string>()(parts[0] + "/" + parts[1])));
+                    }
+                    spacing.next += std::uniform_real_distribution<double>(0.03, 0.1)(spacing.gaps);
+                    delay = std::max(0.0, spacing.next - now());
                 }
-                run.next += std::uniform_real_distribution<double>(0.03, 0.1)(run.gaps);
-                delay = run.next - now();
+                Picture& picture = pictures[request.path];
+                if (!picture.served) picture.served = now() + delay;
             }
             return delay > 0 ? reply.delayedRealTime(delay) : reply;
         });
         standIn.start();
+        stalled.start();
         const int port = standIn.port();
         if (write(channel, &port, sizeof port) != sizeof port) std::_Exit(1);
         close(channel);
@@ -373,9 +490,30 @@ private:
     int port_ = 0;
 };
 
-PageServer*& server() {
-    static PageServer* shared = nullptr;
-    return shared;
+// The server's counts of the run's pictures, asked over a plain socket of the bench's own, so that
+// neither the app's loading nor its URL cache sees the exchange.
+Asked askedOf(size_t row, uint64_t run) {
+    Asked asked;
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket < 0) return asked;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(pagesPort()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string answer;
+    if (connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+        const std::string request = "GET /asked/" + std::to_string(row) + "/" + std::to_string(run) +
+                                    " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+        if (write(socket, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
+            char chunk[4096];
+            for (ssize_t got; (got = read(socket, chunk, sizeof chunk)) > 0;) answer.append(chunk, static_cast<size_t>(got));
+        }
+    }
+    close(socket);
+    const size_t body = answer.find("\r\n\r\n");
+    if (body == std::string::npos) return asked;
+    std::istringstream(answer.substr(body + 4)) >> asked.most >> asked.total >> asked.served >> asked.lastServed;
+    return asked;
 }
 
 // Twice the cores of busy processes, for as long as the bench runs.
@@ -528,12 +666,12 @@ WebPageView* shownPage(UIView& view) {
 }
 
 // Nothing of the page is under way: not its load, its requests of the page process, its pictures'
-// loads and decodes, nor tiles drawn on between frames.
-bool pageQuiet(UIWebView& webView) {
+// loads and decodes (but for `stalled` loads that never end), nor tiles drawn on between frames.
+bool pageQuiet(UIWebView& webView, size_t stalled = 0) {
     if (webView.isLoading()) return false;
     const WebPageView* view = shownPage(webView);
     const WebPageLayout* layout = view ? view->layout() : nullptr;
-    if (layout && (layout->isAsking() || layout->resourceLoadsPending() > 0)) return false;
+    if (layout && (layout->isAsking() || layout->resourceLoadsPending() > stalled)) return false;
     return DispatchQueue::backgroundWorkCount() == 0;
 }
 
@@ -546,12 +684,25 @@ void warmUp() {
     warm->renderedImage();
 }
 
-uint64_t nextRun() {
+// Each run's page has an address of its own; a fresh process goes on from the number it is given.
+uint64_t& lastRun() {
     static uint64_t run = 0;
-    return ++run;
+    return run;
 }
+uint64_t nextRun() { return ++lastRun(); }
 
 // One page shown -----------------------------------------------------------------------------------
+
+struct Row {
+    bool whole;          // a page a shop writes: shown whole, ten times
+    std::string name;
+    std::string page;
+    bool spaced = false;     // its pictures arrive 30-100 ms apart
+    bool scrolled = false;   // scrolled through to its end, every screen of it drawn, in a fresh process
+    size_t pictures = 0;     // the pictures of its own host, every one of which must come (0: not counted)
+    double outage = 0;       // seconds from its page's request during which its pictures are refused
+    size_t stalled = 0;      // its first pictures, from a host that never answers
+};
 
 struct Shown {
     double longestMs = 0;        // the longest single turn of the main thread
@@ -570,13 +721,72 @@ struct Shown {
     bool unsettled = false;      // still under way when its time ran out
     size_t notWhole = 0;         // tiles still under way and pictures the drawing went without, once settled
     double budgetMostMB = 0;     // the most the web views' budget held meanwhile
+    size_t missing = 0;          // the most pictures missing at once once settled, with those never served
+    uint64_t askedMost = 0;      // the server's requests for the page's pictures: the most for one
+    uint64_t askedTotal = 0;     // and for all
+    double servedS = 0;          // real seconds from the page's request to its last picture first served
+    std::string error;           // why its fresh process failed, if it did
 };
+
+// A run's figures as a fresh process tells them (one "PREFIXname=value" a line), and read back.
+template <typename Shown_, typename Visit>
+void fieldsOf(Shown_& shown, Visit visit) {
+    visit("longest_ms", shown.longestMs);
+    visit("longest_what", shown.longestWhat);
+    visit("main_ms", shown.mainMs);
+    visit("turns", shown.turns);
+    visit("rise_mb", shown.appRiseMB);
+    visit("process_ms", shown.processMs);
+    visit("process_peak_mb", shown.processPeakMB);
+    visit("requests", shown.requests);
+    visit("settled_ms", shown.settledMs);
+    visit("height", shown.height);
+    visit("loads", shown.pictures);
+    visit("failed", shown.failed);
+    visit("cut", shown.cut);
+    visit("unsettled", shown.unsettled);
+    visit("not_whole", shown.notWhole);
+    visit("budget_most_mb", shown.budgetMostMB);
+    visit("missing", shown.missing);
+    visit("asked_most", shown.askedMost);
+    visit("asked_total", shown.askedTotal);
+    visit("served_s", shown.servedS);
+}
+
+void tell(const Shown& shown, const std::string& prefix = "") {
+    fieldsOf(shown, [&](const char* name, const auto& value) {
+        std::ostringstream line;
+        line.precision(17);
+        line << prefix << name << "=" << value << "\n";
+        std::fputs(line.str().c_str(), stdout);
+    });
+}
+
+Shown toldShown(const ChildRun& child, const std::string& prefix = "") {
+    Shown shown;
+    fieldsOf(shown, [&](const char* name, auto& value) {
+        using T = std::decay_t<decltype(value)>;
+        const auto found = child.values.find(prefix + name);
+        if (found == child.values.end()) return;
+        if constexpr (std::is_same_v<T, std::string>) value = found->second;
+        else if constexpr (std::is_floating_point_v<T>) value = std::strtod(found->second.c_str(), nullptr);
+        else value = static_cast<T>(std::strtoull(found->second.c_str(), nullptr, 10));
+    });
+    if (!child.ok) {
+        shown.failed = true;
+        shown.error = child.error;
+    }
+    return shown;
+}
 
 // Shows the row's page in a fresh web view in the window, and turns until it has settled with its
 // first screen drawn, then its second; then a person scrolls back up and down again, and each time
 // every tile that shows must be whole. With `everyScreen`, the page is scrolled through to its end
 // a screen at a time instead (every picture of it drawn).
-Shown show(size_t row, MainThread& main, std::shared_ptr<UIWebView>& webView, bool everyScreen = false) {
+//
+// A row with an outage is scrolled once it is over: every picture must be drawn after the heal. A
+// row's stalled pictures are never drawn, and are not counted missing.
+Shown show(size_t index, const Row& row, MainThread& main, std::shared_ptr<UIWebView>& webView, bool everyScreen = false) {
     auto& process = WebContentProcess::shared();
     Shown shown;
     for (const pid_t pid : pageProcesses()) resetPeak(pid);
@@ -591,9 +801,12 @@ Shown show(size_t row, MainThread& main, std::shared_ptr<UIWebView>& webView, bo
         for (const pid_t pid : pageProcesses()) processPeak = std::max(processPeak, statusMB(pid, "VmHWM:"));
     };
 
-    const std::string address = server()->page(row, nextRun());
+    const uint64_t run = nextRun();
+    const std::string address = pageAddress(index, run);
     main.call([&] { webView->loadRequest(NSURLRequest(NSURL::URLWithString(address))); }, "load");
     if (!main.until([&] { return !webView->isLoading(); }, kLoadSeconds)) shown.unsettled = true;
+    // The page has come: its request, from which an outage runs, was before now.
+    const double loaded = realMillis();
     WebPageView* view = shownPage(*webView);
     const WebPageLayout* layout = view ? view->layout() : nullptr;
     shown.failed = !layout || !layout->isReady();
@@ -602,7 +815,7 @@ Shown show(size_t row, MainThread& main, std::shared_ptr<UIWebView>& webView, bo
         main.call([&] { webView->scrollView()->setContentOffset(CGPointMake(0, y)); }, "scroll");
     };
     const auto settle = [&] {
-        const bool settled = main.settle([&] { return pageQuiet(*webView); }, kSettleSeconds);
+        const bool settled = main.settle([&] { return pageQuiet(*webView, row.stalled); }, kSettleSeconds);
         shown.unsettled = shown.unsettled || !settled;
         if (!settled && std::getenv("PLUMORA_BENCH_VERBOSE")) {
             const WebPageView* v = shownPage(*webView);
@@ -617,8 +830,20 @@ Shown show(size_t row, MainThread& main, std::shared_ptr<UIWebView>& webView, bo
     const auto check = [&] {
         view = shownPage(*webView);
         layout = view ? view->layout() : nullptr;
+        const size_t missing = layout ? layout->picturesMissing() : 0;
+        const size_t own = missing > row.stalled ? missing - row.stalled : 0;
         if (view) shown.notWhole += view->tilesUnderWay();
-        if (layout) shown.notWhole += layout->picturesMissing();
+        shown.notWhole += own;
+        shown.missing = std::max(shown.missing, own);
+        if (own > 0 && std::getenv("PLUMORA_BENCH_VERBOSE")) {
+            const auto& budget = WebViewBudget::shared();
+            const auto mb = [](size_t bytes) { return static_cast<double>(bytes) / (1 << 20); };
+            std::fprintf(stderr, "missing %zu at y %.0f of %.0f: pending %zu decoded %zu, budget waits %zu, held %.1f MB (bodies %.1f, bytes %.1f, bitmaps %.1f, tiles %.1f), tiles held %zu\n",
+                         own, webView->scrollView()->contentOffset().y, layout->size().height, layout->resourceLoadsPending(),
+                         layout->picturesDecoded(), budget.waiting(), mb(budget.bytesHeld()), mb(budget.bytesHeld(WebViewBudget::Use::Body)),
+                         mb(budget.bytesHeld(WebViewBudget::Use::Bytes)), mb(budget.bytesHeld(WebViewBudget::Use::Bitmap)),
+                         mb(budget.bytesHeld(WebViewBudget::Use::Tile)), view->tilesHeld());
+        }
     };
     if (!shown.failed) {
         // The first screen whole, then the second shown.
@@ -627,6 +852,7 @@ Shown show(size_t row, MainThread& main, std::shared_ptr<UIWebView>& webView, bo
                          view->tilesUnderWay(), view->tilesHeld(), (unsigned long long)view->tilesDrawn(), (unsigned long long)view->slicesDrawn(),
                          view->needsDisplay(), layout->resourceLoadsPending(), DispatchQueue::backgroundWorkCount(), layout->isAsking());
         if (everyScreen) {
+            if (row.outage > 0) main.until([&] { return realMillis() > loaded + row.outage * 1000; }, row.outage + kSettleSeconds);
             // Settled first: the page is as tall as its pictures make it.
             settle();
             check();
@@ -667,6 +893,11 @@ Shown show(size_t row, MainThread& main, std::shared_ptr<UIWebView>& webView, bo
     shown.processMs = pageProcessesMillis() - processBefore;
     shown.processPeakMB = processPeak;
     shown.requests = process.requestsSent() - requestsBefore;
+    const Asked asked = askedOf(index, run);
+    shown.askedMost = asked.most;
+    shown.askedTotal = asked.total;
+    shown.servedS = asked.lastServed;
+    if (row.pictures > asked.served) shown.missing += row.pictures - asked.served;
     if (layout) {
         shown.cut = layout->cut();
         shown.height = layout->size().height;
@@ -753,18 +984,19 @@ std::string stackedBoxes(int count) {
 // Shows the row's page in a fresh web view in the window, as a goods screen does (with `everyScreen`,
 // scrolled through to its end); the view goes, with what it holds, once measured, and what it leaves
 // is done before the next.
-Shown showInFreshView(size_t row, bool everyScreen = false) {
+Shown showInFreshView(size_t index, const Row& row) {
     warmUp();
     auto webView = make<UIWebView>(&UIWebView::initWithFrame, CGRectMake(0, 0, kScreenWidth, kScreenHeight));
     window()->addSubview(webView);
     window()->renderedImage();   // the empty web view: no page's
     MainThread main(window());
-    const Shown shown = show(row, main, webView, everyScreen);
+    const Shown shown = show(index, row, main, webView, row.scrolled);
     if (std::getenv("PLUMORA_BENCH_VERBOSE"))
-        std::fprintf(stderr, "row %zu: longest %.2f ms (%s), main %.1f ms in %zu turns, %zu frames, rise %.1f MB (budget %.1f MB), %llu requests, process %.0f ms, settled %.0f ms%s%s, not whole %zu, loads %zu, height %.0f\n",
-                     row, shown.longestMs, shown.longestWhat.c_str(), shown.mainMs, shown.turns, main.frames(), shown.appRiseMB, shown.budgetMostMB,
+        std::fprintf(stderr, "row %zu: longest %.2f ms (%s), main %.1f ms in %zu turns, %zu frames, rise %.1f MB (budget %.1f MB), %llu requests, process %.0f ms, settled %.0f ms%s%s, not whole %zu, loads %zu, height %.0f, missing %zu, asked %llu/%llu, served in %.1f s\n",
+                     index, shown.longestMs, shown.longestWhat.c_str(), shown.mainMs, shown.turns, main.frames(), shown.appRiseMB, shown.budgetMostMB,
                      static_cast<unsigned long long>(shown.requests), shown.processMs, shown.settledMs, shown.unsettled ? " UNSETTLED" : "",
-                     shown.failed ? " FAILED" : "", shown.notWhole, shown.pictures, shown.height);
+                     shown.failed ? " FAILED" : "", shown.notWhole, shown.pictures, shown.height, shown.missing,
+                     static_cast<unsigned long long>(shown.askedMost), static_cast<unsigned long long>(shown.askedTotal), shown.servedS);
     webView->removeFromSuperview();
     webView.reset();
     NSRunLoop::mainRunLoop().runUntil([] { return DispatchQueue::backgroundWorkCount() == 0; }, kSettleSeconds);
@@ -773,14 +1005,6 @@ Shown showInFreshView(size_t row, bool everyScreen = false) {
 }
 
 // The rows ----------------------------------------------------------------------------------------
-
-struct Row {
-    bool whole;          // a page a shop writes: shown whole, ten times
-    std::string name;
-    std::string page;
-    bool spaced = false;   // its pictures arrive 30-100 ms apart
-    bool scrolled = false;   // scrolled through to its end, every screen of it drawn
-};
 
 const std::string kDescriptionPictures = "desc/#.jpg";
 const std::string kPhotoRow = "photos_8_a_screen_wide";
@@ -911,12 +1135,28 @@ std::vector<Row> rows() {
     served("thumbnails_60_grid", Descriptions::chineseParagraphs(1024) + Descriptions::thumbnailGrid(60, 4, "thumb/#.jpg"));
     served(kPhotoRow, Descriptions::photoDescription(8, "photo/#.jpg"));
     // Scrolled to their end and back, every picture drawn on the way, and drawn again.
-    const auto scrolled = [&](bool whole, const std::string& name, const std::string& page, bool spaced) {
-        all.push_back({whole, name, page, spaced, true});
+    // Each in a fresh process, as the app shows it after a launch. Those of a shop count their pictures:
+    // every one must come.
+    const auto scrolled = [&](bool whole, const std::string& name, const std::string& page, bool spaced, size_t pictures = 0) {
+        all.push_back({whole, name, page, spaced, true, pictures});
     };
-    scrolled(true, "scrolled_served_30k_200_unsized", Descriptions::withPictures(30 * 1024, 200, kDescriptionPictures, Sizing::Unsized), true);
-    scrolled(true, "scrolled_served_photos_20", Descriptions::photoDescription(20, "photo/#.jpg"), true);
-    scrolled(true, "scrolled_served_photos_20_each_reload_503", Descriptions::photoDescription(20, "flaky/#.jpg"), true);
+    scrolled(true, "scrolled_served_30k_200_unsized", Descriptions::withPictures(30 * 1024, 200, kDescriptionPictures, Sizing::Unsized), true, 200);
+    scrolled(true, "scrolled_served_photos_20", Descriptions::photoDescription(20, "photo/#.jpg"), true, 20);
+    scrolled(true, "scrolled_served_photos_20_each_reload_503", Descriptions::photoDescription(20, "flaky/#.jpg"), true, 20);
+    // Photos each small enough for the URL cache to keep in memory.
+    scrolled(true, "scrolled_served_photos_30_of_1mb", Descriptions::photoDescription(30, "photo1m/#.jpg"), true, 30);
+    scrolled(true, "scrolled_served_photos_40_of_555kb", Descriptions::photoDescription(40, "photo555k/#.jpg"), true, 40);
+    // A phone in a lift: every request for the page's pictures closed unanswered for 10 s from its
+    // page's, then answered.
+    Row outage = {true, "scrolled_outage_10s_photos_30_of_1mb", Descriptions::photoDescription(30, "photo1m/#.jpg"), false, true, 30};
+    outage.outage = 10;
+    all.push_back(outage);
+    // Six 1-px pictures of a host that accepts and never answers, before ten photos of the page's own.
+    std::string stalledPictures;
+    for (int i = 0; i < 6; ++i) stalledPictures += "<img src=\"{stalled}/stall/" + std::to_string(i) + ".png\" width=\"1\" height=\"1\">";
+    Row stalled = {true, "scrolled_stalled_host_6_then_photos_10_of_1mb", stalledPictures + Descriptions::photoDescription(10, "photo1m/#.jpg"), false, true, 10};
+    stalled.stalled = 6;
+    all.push_back(stalled);
     // Pictures whose decoders take memory of their own, and pictures many and large.
     scrolled(false, "photo_12mp_progressive_444_a_screen_wide", "<p>x</p><img src=\"prog444/0.jpg\" width=\"100%\"><p>x</p>", false);
     all.push_back({false, "photo_12mp_progressive_444_in_100px", "<img src=\"prog444/0.jpg\" width=\"100\" height=\"100\">"});
@@ -955,11 +1195,16 @@ struct Summary {
     std::string longestWhat;
     double mainMs = 0;
     double riseMB = 0;
+    double budgetMostMB = 0;
     double requestsMean = 0;
     uint64_t requestsMost = 0;
     double processMean = 0;
     double processMost = 0;
     double processPeakMB = 0;
+    uint64_t askedMost = 0;    // the server's requests for one picture, the most in any run
+    uint64_t askedTotal = 0;   // and for all of a run's, the most in any run
+    size_t missing = 0;        // over all runs
+    double servedS = 0;        // the most of any run
     int cut = 0;
     size_t notWhole = 0;
     int unsettled = 0;
@@ -972,10 +1217,22 @@ std::vector<Summary>& summaries() {
     return all;
 }
 
-std::string fixed(double value, int decimals = 1) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
+// The pictures of its own host asked for, and their whole answers, in `runs`.
+void addAsked(Summary& line, const std::vector<Shown>& runs) {
+    for (const Shown& run : runs) {
+        line.budgetMostMB = std::max(line.budgetMostMB, run.budgetMostMB);
+        line.askedMost = std::max(line.askedMost, run.askedMost);
+        line.askedTotal = std::max(line.askedTotal, run.askedTotal);
+        line.missing += run.missing;
+        line.servedS = std::max(line.servedS, run.servedS);
+    }
+}
+
+// Why a fresh process of the runs failed, if one did.
+std::string processError(const std::vector<Shown>& runs) {
+    for (const Shown& run : runs)
+        if (!run.error.empty()) return "a fresh process failed: " + run.error;
+    return "";
 }
 
 void report(benchmark::State& state, const std::string& name, const std::vector<Shown>& runs, const Row& row) {
@@ -1004,6 +1261,7 @@ void report(benchmark::State& state, const std::string& name, const std::vector<
         pictures = std::max(pictures, run.pictures);
         turnsMost = std::max(turnsMost, run.turns);
     }
+    addAsked(line, runs);
     line.longestMs = longest;
     line.requestsMean = runs.empty() ? 0 : requests / static_cast<double>(runs.size());
     line.processMean = runs.empty() ? 0 : process / static_cast<double>(runs.size());
@@ -1012,11 +1270,16 @@ void report(benchmark::State& state, const std::string& name, const std::vector<
     state.counters["main_ms"] = line.mainMs;
     state.counters["turns"] = static_cast<double>(turnsMost);
     state.counters["app_rise_MB"] = line.riseMB;
+    state.counters["budget_most_MB"] = line.budgetMostMB;
     state.counters["requests"] = line.requestsMean;
     state.counters["requests_most"] = static_cast<double>(line.requestsMost);
     state.counters["process_ms"] = line.processMean;
     state.counters["process_ms_most"] = line.processMost;
     state.counters["process_peak_MB"] = line.processPeakMB;
+    state.counters["asked_most"] = static_cast<double>(line.askedMost);
+    state.counters["asked_total"] = static_cast<double>(line.askedTotal);
+    state.counters["missing"] = static_cast<double>(line.missing);
+    state.counters["served_s"] = line.servedS;
     state.counters["cut"] = line.cut;
     state.counters["not_whole"] = static_cast<double>(line.notWhole);
     state.counters["unsettled"] = line.unsettled;
@@ -1027,15 +1290,21 @@ void report(benchmark::State& state, const std::string& name, const std::vector<
     state.counters["KB"] = static_cast<double>(row.page.size()) / 1024;
 
     const double turnTarget = row.whole && !underLoad() ? kQuietLongestTurnTargetMs : kLongestTurnTargetMs;
-    std::string error;
-    if (row.whole && line.failed > 0) {
+    std::string error = processError(runs);
+    if (!error.empty()) {
+    } else if (row.whole && line.failed > 0) {
         error = "a page a shop writes failed to load in " + std::to_string(line.failed) + " runs";
     } else if (row.whole && line.cut > 0) {
         error = "a page a shop writes was cut in " + std::to_string(line.cut) + " of " + std::to_string(runs.size()) + " runs";
     } else if (row.whole && line.unsettled > 0) {
         error = "a page a shop writes had not settled after a minute in " + std::to_string(line.unsettled) + " runs";
+    } else if ((row.whole || row.pictures > 0) && line.missing > 0) {
+        error = std::to_string(line.missing) + " pictures missing once settled, over " + std::to_string(runs.size()) + " runs";
     } else if (row.whole && line.notWhole > 0) {
         error = "a page a shop writes showed " + std::to_string(line.notWhole) + " tiles or pictures not whole once settled";
+    } else if (row.stalled > 0 && line.servedS > kStalledPhotosTargetSeconds) {
+        error = "its photos came " + fixed(line.servedS) + " s after its page, over the " + fixed(kStalledPhotosTargetSeconds, 0) +
+                " s target";
     } else if (line.longestMs > turnTarget) {
         error = "held the main thread " + fixed(line.longestMs) + " ms in one turn (" + line.longestWhat + "), over the " +
                 fixed(turnTarget, 0) + " ms target";
@@ -1047,35 +1316,80 @@ void report(benchmark::State& state, const std::string& name, const std::vector<
     summaries().push_back(line);
 }
 
+// The row in a fresh process of this program, which tells what it measured.
+Shown showInFreshProcess(size_t index) {
+    const uint64_t run = nextRun();
+    return toldShown(ChildRun::run({"--child", "show", std::to_string(index), std::to_string(run), std::to_string(pagesPort())}));
+}
+
 void ShowPage(benchmark::State& state, size_t index, const Row& row) {
     std::vector<Shown> runs;
     for (auto _ : state) {
-        for (int i = 0; i < (row.whole ? kRealRuns : 1); ++i) runs.push_back(showInFreshView(index, row.scrolled));
+        for (int i = 0; i < (row.whole ? kRealRuns : 1); ++i)
+            runs.push_back(row.scrolled ? showInFreshProcess(index) : showInFreshView(index, row));
     }
     report(state, "Show/" + row.name, runs, row);
 }
 
 // Five photo descriptions, each scrolled through to its end (every photo drawn), kept alive one
 // under the other as goods screens pushed one over another keep theirs: out of the window, whole.
-void FivePhotoDescriptions(benchmark::State& state, size_t photoRow, const Row& row) {
+struct FiveShown {
+    std::vector<Shown> pages;
+    double peakRiseMB = 0;
+    double riseMB = 0;       // at the end
+    double heldMB = 0;       // what the budget holds at the end
+    double longestMs = 0;
+    std::string longestWhat;
+    double mainMs = 0;
+};
+
+FiveShown showFive(size_t photoRow, const Row& row) {
+    FiveShown five;
+    warmUp();
+    NSRunLoop::mainRunLoop().runUntil([] { return DispatchQueue::backgroundWorkCount() == 0; }, kSettleSeconds);
+    resetPeak(0);
+    const double before = statusMB(0, "VmRSS:");
+    std::vector<std::shared_ptr<UIWebView>> screens;
+    MainThread main(window());
+    for (int i = 0; i < kPhotoPages; ++i) {
+        if (!screens.empty()) main.call([&] { screens.back()->removeFromSuperview(); }, "push");
+        auto webView = make<UIWebView>(&UIWebView::initWithFrame, CGRectMake(0, 0, kScreenWidth, kScreenHeight));
+        main.call([&] { window()->addSubview(webView); }, "push");
+        five.pages.push_back(show(photoRow, row, main, webView, true));
+        screens.push_back(webView);
+    }
+    five.peakRiseMB = statusMB(0, "VmHWM:") - before;
+    five.riseMB = statusMB(0, "VmRSS:") - before;
+    five.heldMB = static_cast<double>(WebViewBudget::shared().bytesHeld()) / (1 << 20);
+    five.longestMs = main.longest();
+    five.longestWhat = main.longestWhat();
+    five.mainMs = main.busy();
+    return five;
+}
+
+void tell(const FiveShown& five) {
+    for (size_t i = 0; i < five.pages.size(); ++i) tell(five.pages[i], "page" + std::to_string(i) + ".");
+    std::printf("peak_rise_mb=%.6f\nend_rise_mb=%.6f\nheld_mb=%.6f\nfive_longest_ms=%.6f\nfive_longest_what=%s\nfive_main_ms=%.6f\n",
+                five.peakRiseMB, five.riseMB, five.heldMB, five.longestMs, five.longestWhat.c_str(), five.mainMs);
+}
+
+void FivePhotoDescriptions(benchmark::State& state, size_t photoRow) {
     for (auto _ : state) {
-        warmUp();
-        NSRunLoop::mainRunLoop().runUntil([] { return DispatchQueue::backgroundWorkCount() == 0; }, kSettleSeconds);
-        resetPeak(0);
-        const double before = statusMB(0, "VmRSS:");
-        std::vector<std::shared_ptr<UIWebView>> screens;
-        std::vector<Shown> runs;
-        MainThread main(window());
-        for (int i = 0; i < kPhotoPages; ++i) {
-            if (!screens.empty()) main.call([&] { screens.back()->removeFromSuperview(); }, "push");
-            auto webView = make<UIWebView>(&UIWebView::initWithFrame, CGRectMake(0, 0, kScreenWidth, kScreenHeight));
-            main.call([&] { window()->addSubview(webView); }, "push");
-            runs.push_back(show(photoRow, main, webView, true));
-            screens.push_back(webView);
-        }
-        const double peakRise = statusMB(0, "VmHWM:") - before;
+        // A fresh process, as for the scrolled rows: its five pages are the runs that follow.
+        const uint64_t first = nextRun();
+        lastRun() += kPhotoPages - 1;
+        const ChildRun child = ChildRun::run({"--child", "five", std::to_string(photoRow), std::to_string(first), std::to_string(pagesPort())});
+        FiveShown five;
+        for (int i = 0; i < kPhotoPages; ++i) five.pages.push_back(toldShown(child, "page" + std::to_string(i) + "."));
+        five.peakRiseMB = child.number("peak_rise_mb");
+        five.riseMB = child.number("end_rise_mb");
+        five.heldMB = child.number("held_mb");
+        five.longestMs = child.number("five_longest_ms");
+        five.mainMs = child.number("five_main_ms");
+        if (const auto what = child.values.find("five_longest_what"); what != child.values.end()) five.longestWhat = what->second;
+
         Summary line;
-        for (const Shown& run : runs) {
+        for (const Shown& run : five.pages) {
             line.requestsMost = std::max(line.requestsMost, run.requests);
             line.requestsMean += static_cast<double>(run.requests) / kPhotoPages;
             line.processMost = std::max(line.processMost, run.processMs);
@@ -1083,42 +1397,36 @@ void FivePhotoDescriptions(benchmark::State& state, size_t photoRow, const Row& 
             line.processPeakMB = std::max(line.processPeakMB, run.processPeakMB);
             line.cut += run.cut;
             line.notWhole += run.notWhole;
+            line.unsettled += run.unsettled;
+            line.failed += run.failed;
         }
-        const double rise = statusMB(0, "VmRSS:") - before;
-        int failed = 0, unsettled = 0;
-        for (const Shown& run : runs) {
-            failed += run.failed;
-            unsettled += run.unsettled;
-        }
-        auto& budget = WebViewBudget::shared();
-        state.counters["peak_rise_MB"] = peakRise;
-        state.counters["rise_MB"] = rise;
-        state.counters["pictures_held_MB"] = static_cast<double>(budget.bytesHeld()) / (1 << 20);
-        state.counters["pictures_most_MB"] = static_cast<double>(budget.mostBytesHeld()) / (1 << 20);
-        state.counters["longest_turn_ms"] = main.longest();
-        state.counters["main_ms"] = main.busy();
-        state.counters["unsettled"] = unsettled;
+        addAsked(line, five.pages);
+        state.counters["peak_rise_MB"] = five.peakRiseMB;
+        state.counters["rise_MB"] = five.riseMB;
+        state.counters["pictures_held_MB"] = five.heldMB;
+        state.counters["pictures_most_MB"] = line.budgetMostMB;
+        state.counters["longest_turn_ms"] = five.longestMs;
+        state.counters["main_ms"] = five.mainMs;
+        state.counters["unsettled"] = line.unsettled;
+        state.counters["asked_most"] = static_cast<double>(line.askedMost);
+        state.counters["missing"] = static_cast<double>(line.missing);
         line.name = "Alive/five_photo_descriptions";
         line.runs = kPhotoPages;
-        line.longestMs = main.longest();
-        line.longestWhat = main.longestWhat();
-        line.mainMs = main.busy();
-        line.riseMB = peakRise;
-        line.unsettled = unsettled;
-        line.failed = failed;
+        line.longestMs = five.longestMs;
+        line.longestWhat = five.longestWhat;
+        line.mainMs = five.mainMs;
+        line.riseMB = five.peakRiseMB;
         std::string error;
-        if (failed > 0) error = std::to_string(failed) + " of the pages failed to load";
-        else if (peakRise > kFivePagesTargetMB)
-            error = "the app rose " + fixed(peakRise) + " MB with five photo descriptions alive, over the 128 MB target";
-        else if (main.longest() > kLongestTurnTargetMs)
-            error = "held the main thread " + fixed(main.longest()) + " ms in one turn (" + main.longestWhat() + ")";
+        if (!child.ok) error = "its fresh process failed: " + child.error;
+        else if (line.failed > 0) error = std::to_string(line.failed) + " of the pages failed to load";
+        else if (line.missing > 0) error = std::to_string(line.missing) + " pictures missing once settled";
+        else if (five.peakRiseMB > kFivePagesTargetMB)
+            error = "the app rose " + fixed(five.peakRiseMB) + " MB with five photo descriptions alive, over the 128 MB target";
+        else if (five.longestMs > kLongestTurnTargetMs)
+            error = "held the main thread " + fixed(five.longestMs) + " ms in one turn (" + five.longestWhat + ")";
         line.verdict = error.empty() ? "meets" : "MISSES: " + error;
         summaries().push_back(line);
         if (!error.empty()) state.SkipWithError(error.c_str());
-        for (const auto& screen : screens) screen->removeFromSuperview();
-        screens.clear();
-        NSRunLoop::mainRunLoop().runUntil([] { return DispatchQueue::backgroundWorkCount() == 0; }, kSettleSeconds);
-        (void)row;
     }
 }
 
@@ -1147,29 +1455,68 @@ void LayOutInEngine(benchmark::State& state, const std::string& page) {
 void printSummaries(size_t loadProcesses) {
     if (summaries().empty()) return;
     std::printf("\n%s\n", loadProcesses ? ("beside " + std::to_string(loadProcesses) + " busy processes").c_str() : "quiet");
-    std::printf("%-62s %4s %9s %-6s %9s %8s %10s %14s %6s %5s %9s  %s\n", "row", "runs", "longest", "", "main ms", "rise MB",
-                "requests", "process ms", "peakMB", "cut", "not whole", "");
+    std::printf("%-62s %4s %9s %-6s %9s %8s %9s %10s %14s %6s %12s %7s %8s %5s %9s  %s\n", "row", "runs", "longest", "", "main ms",
+                "rise MB", "budget MB", "requests", "process ms", "peakMB", "asked most/all", "missing", "served s", "cut",
+                "not whole", "");
     for (const Summary& line : summaries()) {
-        std::printf("%-62s %4zu %9.2f %-6s %9.1f %8.1f %4.1f/%-5llu %6.0f/%-7.0f %6.1f %5d %9zu  %s\n", line.name.c_str(), line.runs,
-                    line.longestMs, line.longestWhat.c_str(), line.mainMs, line.riseMB, line.requestsMean,
-                    static_cast<unsigned long long>(line.requestsMost), line.processMean, line.processMost, line.processPeakMB,
-                    line.cut, line.notWhole, line.verdict.c_str());
+        const std::string asked = std::to_string(line.askedMost) + "/" + std::to_string(line.askedTotal);
+        std::printf("%-62s %4zu %9.2f %-6s %9.1f %8.1f %9.1f %4.1f/%-5llu %6.0f/%-7.0f %6.1f %14s %7zu %8.2f %5d %9zu  %s\n",
+                    line.name.c_str(), line.runs, line.longestMs, line.longestWhat.c_str(), line.mainMs, line.riseMB,
+                    line.budgetMostMB, line.requestsMean, static_cast<unsigned long long>(line.requestsMost), line.processMean,
+                    line.processMost, line.processPeakMB, asked.c_str(), line.missing, line.servedS, line.cut, line.notWhole,
+                    line.verdict.c_str());
     }
+}
+
+// The URL cache as the app installs it at its launch (AppDelegate), in its default folder under the
+// bench's own home.
+void installURLCache() {
+    NSURLCache::setSharedURLCache(std::make_shared<NSURLCache>(kURLCacheMemoryCapacity, kURLCacheDiskCapacity));
+}
+
+// A row in a fresh process, as the app shows a page after its launch: the allocator and the URL
+// cache as the app's, the page process warmed up, nothing else shown before. It tells its figures on
+// its standard output.
+int showInThisProcess(const std::string& kind, size_t index, uint64_t run, int port) {
+    SystemAllocator::returnLargeBlocks();
+    installURLCache();
+    pagesPort() = port;
+    lastRun() = run - 1;
+    // A fresh process that never ends is told as one that failed, not waited for without end.
+    alarm(kFreshProcessSeconds);
+    std::optional<Row> row;
+    {
+        const std::vector<Row> all = rows();
+        if (index >= all.size()) return 2;
+        row = all[index];
+    }
+    // The other rows' pages go back to the system: the page's rise is measured from a heap that
+    // holds nothing free for it.
+    malloc_trim(0);
+    if (kind == "show") tell(showInFreshView(index, *row));
+    else if (kind == "five") tell(showFive(index, *row));
+    else return 2;
+    std::fflush(stdout);
+    // The web views' teardown (the page processes among it) is left to the process's end.
+    std::_Exit(0);
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    if (argc == 6 && std::string(argv[1]) == "--child")
+        return showInThisProcess(argv[2], std::strtoul(argv[3], nullptr, 10), std::strtoull(argv[4], nullptr, 10), std::atoi(argv[5]));
     benchmark::Initialize(&argc, argv);
     // The app's process serves memory so from its launch on: the figures are the app's.
     SystemAllocator::returnLargeBlocks();
-    // A home of the bench's own: the URL cache's folder among others.
+    // A home of the bench's own: the URL cache's folder among others, the fresh processes' too.
     char home[] = "/tmp/plumora-web-bench-XXXXXX";
     if (!mkdtemp(home)) {
         std::perror("mkdtemp");
         return 1;
     }
     setenv("PLUMORA_HOME", home, 1);
+    installURLCache();
 
     const std::vector<Row> all = rows();
     size_t photoRow = all.size();
@@ -1181,7 +1528,7 @@ int main(int argc, char* argv[]) {
         Content content;
         for (const Row& row : all) {
             content.pages.push_back(row.page);
-            content.spaced.push_back(row.spaced);
+            content.serving.push_back({row.spaced, row.outage});
         }
         content.pictures = makePictures();
         std::printf("pictures:");
@@ -1193,7 +1540,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "the pages' server did not start\n");
         return 1;
     }
-    server() = &*pages;
+    pagesPort() = pages->port();
     std::optional<Load> load;
     if (underLoad()) load.emplace(2 * static_cast<size_t>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN))));
 
@@ -1202,11 +1549,12 @@ int main(int argc, char* argv[]) {
         benchmark::RegisterBenchmark(("Show/" + row.name).c_str(), ShowPage, i, row)->Unit(benchmark::kMillisecond)->Iterations(1);
     }
     if (photoRow < all.size())
-        benchmark::RegisterBenchmark("Alive/five_photo_descriptions", FivePhotoDescriptions, photoRow, all[photoRow])
+        benchmark::RegisterBenchmark("Alive/five_photo_descriptions", FivePhotoDescriptions, photoRow)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
     for (const Row& row : all)
-        if (row.whole && !row.spaced) benchmark::RegisterBenchmark(("Engine/" + row.name).c_str(), LayOutInEngine, row.page)->Unit(benchmark::kMillisecond);
+        if (row.whole && !row.spaced && !row.scrolled)
+            benchmark::RegisterBenchmark(("Engine/" + row.name).c_str(), LayOutInEngine, row.page)->Unit(benchmark::kMillisecond);
 
     benchmark::RunSpecifiedBenchmarks();
     printSummaries(load ? load->size() : 0);
