@@ -410,7 +410,7 @@ void WebPageResources::pump() {
     for (const auto& [url, entry] : entries_) loading[entry.host] += entry.state == State::Loading && entry.kind == Kind::Image;
     for (const Candidate& candidate : list) {
         const Entry& entry = entries_.at(candidate.url);
-        asking[entry.host] += !candidate.bitmap && entry.kind == Kind::Image;
+        asking[entry.host] += !candidate.bitmap && !candidate.growth && entry.kind == Kind::Image;
     }
     // A load that brings nothing gives its place to one that waits for it.
     for (auto& [url, entry] : entries_) {
@@ -518,13 +518,10 @@ void WebPageResources::scheduleWake(double t) {
     const auto consider = [&](double when) {
         if (when > t && (!next || when < *next)) next = when;
     };
-    std::unordered_map<std::string, size_t> loading;
     for (const auto& [url, entry] : entries_) {
         if (entry.state == State::NotLoaded && wantsBytes(entry)) consider(entry.spacing.due);
-        if (entry.state == State::Loading && entry.kind == Kind::Image) {
-            ++loading[entry.host];
-            if (waitingForPlace_ && !entry.paused) consider(entry.lastByte + kStallSeconds);
-        }
+        if (entry.state == State::Loading && entry.kind == Kind::Image && waitingForPlace_ && !entry.paused)
+            consider(entry.lastByte + kStallSeconds);
         for (const Bitmap& bitmap : entry.bitmaps)
             if (bitmap.state == Bitmap::State::Absent && near(bitmap.box)) consider(bitmap.spacing.due);
     }
