@@ -30,6 +30,7 @@ CurlMulti::CurlMulti() {
 
 void CurlMulti::add(CurlTransfer& transfer, std::function<void()> onEvents) {
     running_[transfer.handle()] = Running{&transfer, std::move(onEvents)};
+    ++started_;
     transfer.setPausable();
     // Handed to curl from the timer, on the next turn of the loop, a few a turn.
     waiting_.push_back(transfer.handle());

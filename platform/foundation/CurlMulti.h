@@ -30,8 +30,9 @@ public:
     // Holds a running transfer (it reads nothing until let go), or lets it go: it goes on at the next
     // turn.
     void hold(CurlTransfer& transfer, bool held);
-    // Transfers started and not yet ended.
+    // Transfers started and not yet ended; and all started since the process began.
     size_t transferCount() const { return running_.size(); }
+    uint64_t transfersStarted() const { return started_; }
 
     CurlMulti(const CurlMulti&) = delete;
     CurlMulti& operator=(const CurlMulti&) = delete;
@@ -66,4 +67,5 @@ private:
     std::deque<CURL*> waiting_;                                     // added, not yet handed to curl
     std::optional<CurlTransfer::Clock::time_point> nextStart_;     // when the next are handed over
     std::optional<uint64_t> resumeTimeout_;                          // resumes paused transfers
+    uint64_t started_ = 0;
 };

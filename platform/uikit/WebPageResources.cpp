@@ -113,7 +113,7 @@ public:
         const auto keepAlive = shared_from_this();
         if (body_.size() + data.size() > most_) {
             connection.cancel();
-            owner->loadFailed(url_, Event::Type::FailedForGood, true);
+            owner->loadFailed(url_, Event::Type::FailedForGood);
             return;
         }
         body_.insert(body_.end(), data.begin(), data.end());
@@ -129,7 +129,7 @@ public:
         if (auto owner = owner_.lock()) owner->arrived(url_, std::move(body_));
     }
     void didFailWithError(NSURLConnection&, const NSError&) override {
-        if (auto owner = owner_.lock()) owner->loadFailed(url_, Event::Type::Failed, false);
+        if (auto owner = owner_.lock()) owner->loadFailed(url_, Event::Type::Failed);
     }
 
 private:
@@ -410,7 +410,7 @@ void WebPageResources::pump() {
     for (const auto& [url, entry] : entries_) loading[entry.host] += entry.state == State::Loading && entry.kind == Kind::Image;
     for (const Candidate& candidate : list) {
         const Entry& entry = entries_.at(candidate.url);
-        asking[entry.host] += !candidate.bitmap && entry.kind == Kind::Image;
+        asking[entry.host] += !candidate.bitmap && !candidate.growth && entry.kind == Kind::Image;
     }
     // A load that brings nothing gives its place to one that waits for it.
     for (auto& [url, entry] : entries_) {
@@ -518,13 +518,10 @@ void WebPageResources::scheduleWake(double t) {
     const auto consider = [&](double when) {
         if (when > t && (!next || when < *next)) next = when;
     };
-    std::unordered_map<std::string, size_t> loading;
     for (const auto& [url, entry] : entries_) {
         if (entry.state == State::NotLoaded && wantsBytes(entry)) consider(entry.spacing.due);
-        if (entry.state == State::Loading && entry.kind == Kind::Image) {
-            ++loading[entry.host];
-            if (waitingForPlace_ && !entry.paused) consider(entry.lastByte + kStallSeconds);
-        }
+        if (entry.state == State::Loading && entry.kind == Kind::Image && waitingForPlace_ && !entry.paused)
+            consider(entry.lastByte + kStallSeconds);
         for (const Bitmap& bitmap : entry.bitmaps)
             if (bitmap.state == Bitmap::State::Absent && near(bitmap.box)) consider(bitmap.spacing.due);
     }
@@ -552,7 +549,7 @@ void WebPageResources::anotherLoadSucceeded() {
             Spacing& spacing = entry.spacing;
             // Once for each run of failures: a host that stays down is not asked at every success of
             // another.
-            if (entry.state != State::NotLoaded || !spacing.unanswered || spacing.hurried || spacing.due <= t) continue;
+            if (entry.state != State::NotLoaded || spacing.hurried || spacing.due <= t) continue;
             spacing.due = t;
             spacing.hurried = hurried = true;
         }
@@ -568,7 +565,7 @@ std::optional<size_t> WebPageResources::answered(const std::string& url, const N
     Entry& entry = found->second;
     const NSInteger status = response.statusCode();
     if (status < 200 || status > 299) {
-        move(url, entry, {.type = passes(status) ? Event::Type::Failed : Event::Type::FailedForGood, .answered = true});
+        move(url, entry, {passes(status) ? Event::Type::Failed : Event::Type::FailedForGood});
         return std::nullopt;
     }
     // A length told of a body sent compressed is not the length it comes to.
@@ -578,7 +575,7 @@ std::optional<size_t> WebPageResources::answered(const std::string& url, const N
     Event event{Event::Type::Answered};
     if (told >= 0) event.told = static_cast<size_t>(told);
     if (!move(url, entry, std::move(event))) return std::nullopt;
-    return entry.most;
+    return mostBody(entry);
 }
 
 void WebPageResources::cameOn(const std::string& url) {
@@ -589,8 +586,8 @@ void WebPageResources::arrived(const std::string& url, NSData body) {
     if (const auto found = entries_.find(url); found != entries_.end()) move(url, found->second, {.type = Event::Type::Arrived, .body = std::move(body)});
 }
 
-void WebPageResources::loadFailed(const std::string& url, Event::Type type, bool answered) {
-    if (const auto found = entries_.find(url); found != entries_.end()) move(url, found->second, {.type = type, .answered = answered});
+void WebPageResources::loadFailed(const std::string& url, Event::Type type) {
+    if (const auto found = entries_.find(url); found != entries_.end()) move(url, found->second, {type});
 }
 
 void WebPageResources::decoded(const std::string& url, ImageCodec::Size size, uint64_t decode, std::shared_ptr<UIImage> image,
@@ -613,7 +610,6 @@ bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
         entry.share = event.share;
         entry.room = event.room;
         entry.paused = false;
-        entry.most = mostBody(entry);
         entry.lastByte = now();
         startLoad(url, entry);
         return true;
@@ -629,8 +625,8 @@ bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
         if (!picture) return true;
         // The whole body's room, before any of it is read: its length told, or untold, the most it
         // may be.
-        entry.most = mostBody(entry);
-        const size_t need = entry.most + cacheCopy(entry.most);
+        const size_t most = mostBody(entry);
+        const size_t need = most + cacheCopy(most);
         if (need > budget.limit()) {
             move(url, entry, {Type::FailedForGood});
             return false;
@@ -696,7 +692,6 @@ bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
         entry.state = State::NotLoaded;
         ++entry.spacing.failures;
         entry.spacing.due = now() + std::min(kRetrySpacing * std::pow(2.0, std::min(entry.spacing.failures - 1, 16)), kMostRetrySpacing);
-        entry.spacing.unanswered = event.type == Type::Failed && !event.answered;
         pumpLater();
         return true;
 
@@ -718,7 +713,6 @@ bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
         bitmap->share = event.share;
         bitmap->decode = ++decodes_;
         // The bytes stay until the decode has them no more, whatever else wants room.
-        bitmap->reads = entry.share;
         budget.read(entry.share);
         startDecode(url, entry, *bitmap);
         return true;
@@ -728,7 +722,7 @@ bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
     case Type::DecodeStopped: {
         Bitmap* bitmap = bitmapOf(entry, event.size);
         if (!bitmap || bitmap->state != Bitmap::State::Decoding || bitmap->decode != event.decode) return false;
-        budget.unread(std::exchange(bitmap->reads, 0));
+        if (entry.state == State::Kept) budget.unread(entry.share);
         bitmap->ticket = 0;
         if (event.type == Type::DecodeStopped) {
             // Nothing says the picture was at fault (a phone ends page processes for memory).
@@ -773,7 +767,7 @@ void WebPageResources::startLoad(const std::string& url, Entry& entry) {
     NSURLRequest request(address);
     request.setValue(entry.host == pageOrigin_ ? userAgent_ : UIWebView::defaultUserAgent(), "User-Agent");
     entry.connection = NSURLConnection::connectionWithRequest(
-        request, std::make_shared<Load>(weak_from_this(), url, entry.most, entry.kind == Kind::Image));
+        request, std::make_shared<Load>(weak_from_this(), url, mostBody(entry), entry.kind == Kind::Image));
 }
 
 void WebPageResources::stopLoad(Entry& entry) {
@@ -790,7 +784,6 @@ void WebPageResources::giveUp(Entry& entry) {
     stopLoad(entry);
     for (Bitmap& bitmap : entry.bitmaps) {
         if (bitmap.ticket) WebContentProcess::shared().cancel(bitmap.ticket);
-        budget.unread(bitmap.reads);
         budget.release(bitmap.share);
     }
     entry.bitmaps.clear();

@@ -49,8 +49,9 @@ class UIImage;
 // bitmaps) and lets it go farthest first: the page finds it gone when it next looks.
 //
 // A load that fails for the network (no answer, a reset, a time-out, a 5xx, 408, 429) or brings no
-// byte for a while when others wait for its host's places is asked again, spaced, and at once when
-// another load of the app succeeds after a failure that had no answer; no network failure is final.
+// byte for a while when others wait for its host's places is asked again, spaced, and at once (once
+// for each run of failures) when another load of the app's pages succeeds; no network failure is
+// final.
 class WebPageResources : public std::enable_shared_from_this<WebPageResources> {
 public:
     // Image: a picture's size is known. Drawable: one of its bitmaps is ready (drawable() gives it).
@@ -123,8 +124,7 @@ private:
     struct Spacing {
         int failures = 0;
         double due = 0;
-        bool hurried = false;   // asked at once after another load's success, since the last failure
-        bool unanswered = false;   // the last failure had no answer at all
+        bool hurried = false;   // asked at once after another load's success, since it last came
     };
     struct Bitmap {
         enum class State : uint8_t { Absent, Decoding, Made };
@@ -132,7 +132,6 @@ private:
         State state = State::Absent;
         std::weak_ptr<UIImage> image;   // Made: the budget holds it
         uint64_t share = 0;             // Decoding, Made
-        uint64_t reads = 0;             // the bytes' share its decode reads
         uint64_t decode = 0;            // the decode under way: an answer of another is late
         uint64_t ticket = 0;            // the page process's, while it decodes there
         CGRect box = CGRectNull;        // where it was last drawn
@@ -148,7 +147,6 @@ private:
         std::shared_ptr<NSURLConnection> connection;
         double lastByte = 0;                    // when its load last brought something
         std::optional<size_t> told;             // the length its server said, once it has
-        size_t most = 0;                        // Loading: the most of a body it takes
         size_t room = 0;                        // Loading: its share's size
         bool paused = false;                    // Loading: held where it is until its share grows
         size_t need = 0;                        // to that
@@ -168,7 +166,7 @@ private:
             CameOn,         // more of the body
             Grown,          // a paused load's share grown
             Arrived,        // the whole body
-            Failed,         // for the network; answered: the server said so (a 5xx, 408, 429)
+            Failed,         // for the network (no answer, a reset, a time-out, a 5xx, 408, 429)
             FailedForGood,  // a 4xx, past its limits
             Stalled,
             LetGo,          // the budget let the bytes go
@@ -181,7 +179,6 @@ private:
         uint64_t share = 0;
         size_t room = 0;
         std::optional<size_t> told{};
-        bool answered = false;
         NSData body{};
         ImageCodec::Size size{};   // which bitmap
         uint64_t decode = 0;
@@ -214,7 +211,7 @@ private:
     std::optional<size_t> answered(const std::string& url, const NSHTTPURLResponse& response);
     void cameOn(const std::string& url);
     void arrived(const std::string& url, NSData body);
-    void loadFailed(const std::string& url, Event::Type type, bool answered);
+    void loadFailed(const std::string& url, Event::Type type);
     void decoded(const std::string& url, ImageCodec::Size size, uint64_t decode, std::shared_ptr<UIImage> image, bool stopped);
 
     // What is wanted: a bitmap drawn near where the page shows, a picture's bytes for its size or

@@ -12,6 +12,7 @@
 
 #include "UIKitTestFixture.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/CurlMulti.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIWebView.h"
@@ -81,7 +82,8 @@ TEST_F(WebViewStressTest, ViewsMadeScrolledCoveredAndDroppedAtRandomNeverHoldThe
         return ++(*asked)[path];
     };
     // The roads, by the path's first word.
-    standIn.setFallback([photos, zipped, count](const StandInRequest& request) {
+    const std::string heavy = photos[0] + std::string(6 << 20, '\0');
+    standIn.setFallback([photos, zipped, heavy, count](const StandInRequest& request) {
         const std::string& path = request.path;
         if (path.rfind("/pic/", 0) != 0) return Reply::status(404);
         const size_t which = path.size() % 2;
@@ -93,6 +95,8 @@ TEST_F(WebViewStressTest, ViewsMadeScrolledCoveredAndDroppedAtRandomNeverHoldThe
         if (path.find("/closed") != std::string::npos) return count(path) % 2 ? Reply::closeConnection() : Reply::bytes(bytes, "image/jpeg");
         if (path.find("/missing") != std::string::npos) return Reply::status(404);
         if (path.find("/large") != std::string::npos) return Reply::bytes(photos[2], "image/jpeg");
+        // A phone photo of a shop's, its file padded to a camera's six megabytes past its end.
+        if (path.find("/heavy") != std::string::npos) return Reply::bytes(heavy, "image/jpeg");
         return Reply::bytes("no picture", "image/png");
     });
     const char* roads[] = {"told", "large", "untold", "slow", "large", "flaky", "closed", "missing", "large", "text"};
@@ -110,6 +114,10 @@ TEST_F(WebViewStressTest, ViewsMadeScrolledCoveredAndDroppedAtRandomNeverHoldThe
             return Reply::text(html + "</body>", "text/html; charset=utf-8");
         });
     }
+    // A goods description of eight such photos: more than the budget holds at once.
+    std::string heavyPage = "<body style='margin:0'>";
+    for (int i = 0; i < 8; ++i) heavyPage += "<img src='/pic/heavy/" + std::to_string(i) + ".jpg' style='display:block'>";
+    standIn.on("/page4.html", [heavyPage](const StandInRequest&) { return Reply::text(heavyPage + "</body>", "text/html; charset=utf-8"); });
 
     auto screen = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 320, 568));
     driver.showView(screen);
@@ -124,7 +132,7 @@ TEST_F(WebViewStressTest, ViewsMadeScrolledCoveredAndDroppedAtRandomNeverHoldThe
             case 1: {
                 if (views.size() >= 5) break;
                 auto view = make<UIWebView>(&UIWebView::initWithFrame, CGRectMake(0, 0, 320, 480));
-                view->loadRequest(NSURLRequest(NSURL::URLWithString(standIn.url("/page" + std::to_string(pick(4)) + ".html"))));
+                view->loadRequest(NSURLRequest(NSURL::URLWithString(standIn.url("/page" + std::to_string(pick(5)) + ".html"))));
                 if (pick(2)) screen->addSubview(view);
                 views.push_back(view);
                 break;
@@ -171,9 +179,12 @@ TEST_F(WebViewStressTest, ViewsMadeScrolledCoveredAndDroppedAtRandomNeverHoldThe
         << budget.itemsHeld() << " shares held, " << budget.waiting() << " waits";
     EXPECT_EQ(budget.bytesHeld(), 0u);
     ASSERT_TRUE(loop.runUntil([] { return DispatchQueue::backgroundWorkCount() == 0; }, 20.0));
-    const size_t requests = standIn.requestCount();
+    // What the app asks, counted where it goes out (the server may read a request of a load cancelled
+    // meanwhile later still).
+    EXPECT_EQ(CurlMulti::main().transferCount(), 0u);
+    const uint64_t transfers = CurlMulti::main().transfersStarted();
     loop.runUntil([] { return false; }, 2.0);
-    EXPECT_EQ(standIn.requestCount(), requests) << "nothing asked once every view is gone";
+    EXPECT_EQ(CurlMulti::main().transfersStarted(), transfers) << "nothing asked once every view is gone";
 }
 
 }  // namespace
