@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <vector>
 
 #include "platform/foundation/NSPathUtilities.h"
@@ -144,7 +143,7 @@ std::optional<NSCachedURLResponse> NSURLCache::cachedResponseForRequest(const NS
     std::string fileName = fileNameFor(*key);
     auto onDisk = disk_.find(fileName);
     if (onDisk == disk_.end()) return std::nullopt;
-    std::optional<NSCachedURLResponse> cached = readFromDisk(*key);
+    std::optional<NSCachedURLResponse> cached = readFromDisk(*key, onDisk->second.size);
     if (!cached) {
         forgetOnDisk(fileName);
         return std::nullopt;
@@ -290,7 +289,7 @@ void NSURLCache::writeToDisk(const std::string& key, const NSCachedURLResponse& 
 }
 
 // Any field missing, of another type or not as written makes the entry damaged: nothing.
-std::optional<NSCachedURLResponse> NSURLCache::readFromDisk(const std::string& key) {
+std::optional<NSCachedURLResponse> NSURLCache::readFromDisk(const std::string& key, NSUInteger sizeHint) {
     using Type = nlohmann::json::value_t;
     std::ifstream in(filePath(fileNameFor(key)), std::ios::binary);
     std::string line;
@@ -330,11 +329,15 @@ std::optional<NSCachedURLResponse> NSURLCache::readFromDisk(const std::string& k
         if (!name || !value) return std::nullopt;
         fields.emplace_back(std::move(*name), std::move(*value));
     }
-    std::ostringstream body;
-    body << in.rdbuf();
-    std::string bytes = body.str();
+    // Gathered into the body's own bytes, sized from the file's length as last counted: a photo's
+    // megabyte copied through growing buffers costs a page fault per page, each time.
+    NSData bytes;
+    bytes.reserve(static_cast<size_t>(sizeHint > line.size() + 1 ? sizeHint - line.size() - 1 : 0));
+    char chunk[64 * 1024];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+    if (in.bad()) return std::nullopt;
     NSCachedURLResponse cached(NSHTTPURLResponse(*url, static_cast<NSInteger>(status->get<int64_t>()), fields),
-                               NSData(bytes.begin(), bytes.end()), Value::JSONObjectWithData(*userInfo), policy);
+                               std::move(bytes), Value::JSONObjectWithData(*userInfo), policy);
     cached.storedAt_ = NSDate{storedAt->get<double>()};
     return cached;
 }

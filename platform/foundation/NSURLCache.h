@@ -57,7 +57,7 @@ private:
     void loadDiskIndex();
     void keepInMemory(const std::string& key, const NSCachedURLResponse& cached);
     void writeToDisk(const std::string& key, const NSCachedURLResponse& cached);
-    std::optional<NSCachedURLResponse> readFromDisk(const std::string& key);
+    std::optional<NSCachedURLResponse> readFromDisk(const std::string& key, NSUInteger sizeHint);
     void forgetInMemory(const std::string& key);
     void forgetOnDisk(const std::string& fileName);
     void trimMemory();
