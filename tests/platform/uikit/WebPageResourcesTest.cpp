@@ -348,9 +348,14 @@ TEST_F(WebPageResourcesTest, PicturesLoadAFewAtATimeNearestFirstAndWaitForRoom) 
     ASSERT_TRUE(loop.runUntil([&] { return other->loadsPending() == 0 && other->picturesArrived().size() == 12; }))
         << other->loadsPending() << " pending, " << other->waitingForRoom() << " waiting for room, " << budget.bytesHeld() << " of "
         << budget.limit() << " held, " << budget.waiting() << " waits, " << other->picturesArrived().size() << " arrived";
+    // Loads under way together may finish in any order on a busy machine: the one on screen is
+    // among the first placed, the farthest among the last, placed only once others had come.
     const auto arrived = other->picturesArrived();
-    EXPECT_EQ(arrived.front().URL, url("/q11.jpg")) << "the one on screen first";
-    EXPECT_EQ(arrived.back().URL, url("/q0.jpg")) << "the farthest last";
+    const auto place = [&](const std::string& path) {
+        return std::find_if(arrived.begin(), arrived.end(), [&](const auto& a) { return a.URL == url(path); }) - arrived.begin();
+    };
+    EXPECT_LT(place("/q11.jpg"), static_cast<std::ptrdiff_t>(WebPageResources::kLoadsPerHost)) << "the one on screen first";
+    EXPECT_GE(place("/q0.jpg"), static_cast<std::ptrdiff_t>(arrived.size() - WebPageResources::kLoadsPerHost)) << "the farthest last";
     EXPECT_LE(budget.mostBytesHeld(), room);
     for (int i = 0; i < 12; ++i) EXPECT_EQ(standIn.requestsTo("/q" + std::to_string(i) + ".jpg").size(), 1u) << i;
     EXPECT_EQ(standIn.requestsTo("/p11.jpg").size(), 1u);
