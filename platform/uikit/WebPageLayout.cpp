@@ -77,7 +77,9 @@ struct WebPageLayout::State : std::enable_shared_from_this<State> {
             due = std::max(due, why);
             return;
         }
-        if (why == Due::Arrivals && resources->loadsPending() > 0 && lastArrivalAsk) {
+        // Arrivals are gathered only while more is on its way: a picture waiting seconds to be asked
+        // again is not.
+        if (why == Due::Arrivals && resources->loadsPending() > resources->retriesWaiting() && lastArrivalAsk) {
             const double now = Clock::current()->now();
             const double wait = *lastArrivalAsk + arrivalGap() - now;
             if (wait > 0) {
@@ -312,6 +314,9 @@ struct WebPageLayout::State : std::enable_shared_from_this<State> {
         // A page's sheets are few and style all of it: they are not gathered.
         if (styled) ask(Due::Now);
         else if (again) ask(Due::Arrivals);
+        // Nothing more is coming to gather (the last load failed, or waits to be asked again): what
+        // came is asked for now, not once the gap has passed.
+        if (fellQuiet && step == Step::Gathering) send();
         if (drawn && ready) {
             ++drawingSerial;
             if (changedCall) {

@@ -813,6 +813,34 @@ TEST_F(WebPageLayoutTest, OnlyWebPicturesWithinThePagesLimitsAreLoadedAndDrawn) 
 }
 
 
+// Arrivals are gathered for a moment while more is on its way; when the last load fails instead of
+// arriving, what was gathered is asked for at once, with the clock standing still.
+TEST_F(WebPageLayoutTest, PicturesGatheredAreAskedForOnceTheLastLoadFails) {
+    servePicture("/a.png", CGSizeMake(100, 100), UIColor::redColor());
+    const std::string b = pngOf(CGSizeMake(100, 100), UIColor::blueColor());
+    // Given up, or waiting to be asked again.
+    for (const int status : {404, 503}) {
+        const double start = clock->now();
+        standIn.on("/b.png", [b, start](const StandInRequest&) {
+            return Reply::bytes(b, "image/png").delayedOnClock(std::max(0.0, start + 0.1 - Clock::current()->now()));
+        });
+        standIn.on("/gone.png", [status, start](const StandInRequest&) {
+            return Reply::status(status).delayedOnClock(std::max(0.0, start + 0.2 - Clock::current()->now()));
+        });
+        const auto page = layOut("<body style='margin: 0'><img src='/a.png' style='display: block'>"
+                                 "<img src='/gone.png' style='display: block'><img src='/b.png' style='display: block'></body>");
+        // The first picture is asked for as it comes.
+        ASSERT_TRUE(settle([&] { return standIn.heldReplies() == 2 && page->resourceLoadsPending() == 2 && !page->isAsking(); })) << status;
+        clock->advance(0.1);
+        ASSERT_TRUE(settle([&] { return standIn.dueHeldReplies() == 0 && page->resourceLoadsPending() == 1; })) << status;
+        EXPECT_TRUE(page->isAsking()) << status << ": the second waits for more to gather";
+        clock->advance(0.1);
+        ASSERT_TRUE(settle([&] { return !page->isAsking(); })) << status;
+        EXPECT_EQ(page->size().height, 200) << status;
+        EXPECT_EQ(page->resourceLoadsPending(), status == 503 ? 1u : 0u) << status;
+    }
+}
+
 // For a person to look at: the first screenful of a description written indented in a template, and
 // one written in a desktop editor's many fonts.
 TEST_F(WebPageLayoutTest, DescriptionsAsAPersonSeesThem) {

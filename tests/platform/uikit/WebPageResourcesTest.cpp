@@ -689,9 +689,12 @@ TEST_F(WebPageResourcesTest, PicturesAskedDuringAnOutageAreAllDrawnAfterIt) {
     for (int i = 6; i < 12; ++i) during->load(url("/p" + std::to_string(i) + ".png"), Kind::Image, box(i));
     before->setShown(CGRectMake(0, 0, 320, 480));
     for (int i = 0; i < 6; ++i) EXPECT_EQ(before->drawable(url("/p" + std::to_string(i) + ".png"), CGSizeMake(60, 40), box(i)), nullptr);
+    // Each step's loads failed before the clock moves on (a retry falling due on the last step too).
+    const auto settled = [&] { return during->loadsPending() == during->retriesWaiting() && before->loadsPending() == before->retriesWaiting(); };
+    ASSERT_TRUE(loop.runUntil(settled));
     while (clock->now() - start < 10) {
-        ASSERT_TRUE(loop.runUntil([&] { return during->loadsPending() == during->retriesWaiting() && before->loadsPending() == before->retriesWaiting(); }));
         clock->advance(0.5);
+        ASSERT_TRUE(loop.runUntil(settled));
     }
     EXPECT_TRUE(during->picturesArrived().empty());
     EXPECT_EQ(during->retriesWaiting(), 6u) << "none given up";
