@@ -283,18 +283,30 @@ size_t WebPageResources::loadsPending() const {
         pending += entry.state == State::Loading && !entry.paused;
         for (const Bitmap& bitmap : entry.bitmaps) pending += bitmap.state == Bitmap::State::Decoding;
     }
-    // What the next weighing places is on its way too.
-    return pending + (pumpQueued_ ? candidates(now()).size() : waitingForPlace_);
+    if (!pumpQueued_) return pending + waitingForPlace_;
+    // What the next weighing places is on its way too (a retry fallen due is counted already).
+    for (const Candidate& candidate : candidates(now())) {
+        const Entry& entry = entries_.at(candidate.url);
+        if (candidate.growth) pending += 1;
+        else if (candidate.bitmap)
+            for (const Bitmap& bitmap : entry.bitmaps) pending += bitmap.size == *candidate.bitmap && !unweighed(bitmap.spacing);
+        else pending += !unweighed(entry.spacing);
+    }
+    return pending;
+}
+
+bool WebPageResources::unweighed(const Spacing& spacing) const {
+    // Due later, or due but not weighed since (the wake that asks it again has not run yet).
+    return spacing.due > std::min(now(), weighed_);
 }
 
 size_t WebPageResources::retriesWaiting() const {
-    const double t = now();
     size_t waiting = 0;
     for (const auto& [url, entry] : entries_) {
-        waiting += entry.state == State::NotLoaded && entry.spacing.due > t && wantsBytes(entry);
+        waiting += entry.state == State::NotLoaded && unweighed(entry.spacing) && wantsBytes(entry);
         if (entry.state != State::Kept) continue;
         for (const Bitmap& bitmap : entry.bitmaps)
-            waiting += bitmap.state == Bitmap::State::Absent && bitmap.spacing.due > t && near(bitmap.box);
+            waiting += bitmap.state == Bitmap::State::Absent && unweighed(bitmap.spacing) && near(bitmap.box);
     }
     return waiting;
 }
@@ -392,6 +404,7 @@ void WebPageResources::pump() {
     pumpQueued_ = false;
     auto& budget = WebViewBudget::shared();
     const double t = now();
+    weighed_ = t;
     // The page's wait was for what was nearest then: it is weighed again with the rest.
     if (wait_) budget.stopWaiting(std::exchange(wait_, 0));
     waitingFor_.reset();

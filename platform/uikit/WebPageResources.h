@@ -194,6 +194,8 @@ private:
         bool growth = false;   // more room for a load under way
     };
 
+    // A retry waiting: due later, or fallen due since the page last weighed what to place.
+    bool unweighed(const Spacing& spacing) const;
     Entry* find(const std::string& url, Kind kind);
     const Entry* find(const std::string& url, Kind kind) const;
     // The one function that moves a resource's state; whether a load answered goes on.
@@ -251,6 +253,7 @@ private:
     size_t waitingForRoom_ = 0;                    // candidates behind it, at the last pump
     size_t waitingForPlace_ = 0;                   // loads waiting for their host's place
     std::optional<double> wake_;                   // when the page looks again for what is due
+    double weighed_ = 0;                           // when it last weighed what was due
     bool quiet_ = true;                            // and was told so
     std::unordered_map<std::string, Entry> entries_;
     std::vector<std::string> arrivals_;   // in the order they arrived

@@ -425,6 +425,26 @@ TEST_F(WebPageResourcesTest, ALoadThatFailsForTheNetworkIsAskedAgainSpacedAndOne
     ASSERT_NE(bitmap, nullptr);
     EXPECT_TRUE(near(bitmapPixel(*bitmap, 20, 20), opaquePixelOf(0x20A040))) << bitmapPixel(*bitmap, 20, 20);
     EXPECT_EQ(standIn.requestsTo("/again.png").size(), 3u);
+
+    // On a clock that moves by itself, a retry fallen due is on its way until the page wakes to ask
+    // it: the page is not quiet in between.
+    struct SteppedClock : Clock {
+        std::atomic<double> t;
+        double now() const override { return t; }
+    };
+    auto stepped = std::make_shared<SteppedClock>();
+    stepped->t = clock->now();
+    Clock::install(stepped);
+    *fail = true;
+    const auto due = newPage();
+    due->load(url("/again.png"), Kind::Image);
+    ASSERT_TRUE(loop.runUntil([&] { return due->retriesWaiting() == 1 && due->loadsPending() == 1; }));
+    loop.runUntilIdle();
+    stepped->t = stepped->t + WebPageResources::kRetrySpacing;
+    EXPECT_EQ(due->loadsPending(), 1u) << "due, not yet asked";
+    ASSERT_TRUE(loop.runUntil([&] { return toldOf(Kind::Image, "/again.png") == 2; }));
+    EXPECT_EQ(due->loadsPending(), 0u);
+    Clock::install(clock);
 }
 
 TEST_F(WebPageResourcesTest, ThePicturesOfAPageThatWentAreNotDecoded) {
