@@ -35,20 +35,26 @@ std::optional<std::string>& installedUserAgent() {
 
 bool isGET(const NSURLRequest& request) { return request.HTTPMethod() == "GET"; }
 
+// One queue for every read and write of the shared URL cache made for an asynchronous load.
+std::shared_ptr<DispatchQueue> cacheQueue() {
+    // Never destroyed: stores may still be queued while the process exits.
+    static auto* queue = new std::shared_ptr<DispatchQueue>(DispatchQueue::serial("url-cache"));
+    return *queue;
+}
+
+bool mayConsultCache(const NSURLRequest& request) {
+    return isGET(request) && request.cachePolicy() != NSURLRequestReloadIgnoringLocalCacheData;
+}
+
 // The stored answer that the request's cache policy takes instead of loading, if any; and whether
 // the policy lets it load when there is none.
-struct CacheAnswer {
-    std::optional<NSCachedURLResponse> cached;
-    bool mayLoad = true;
-};
-
-CacheAnswer consultCache(const NSURLRequest& request) {
-    if (!isGET(request) || request.cachePolicy() == NSURLRequestReloadIgnoringLocalCacheData) return {};
+NSURLConnection::CacheAnswer consultCache(const NSURLRequest& request) {
+    if (!mayConsultCache(request)) return {};
     auto cached = NSURLCache::sharedURLCache()->cachedResponseForRequest(request);
     switch (request.cachePolicy()) {
     case NSURLRequestReturnCacheDataElseLoad: return {cached, true};
     case NSURLRequestReturnCacheDataDontLoad: return {cached, false};
-    default: return cached && cached->isFresh() ? CacheAnswer{cached, true} : CacheAnswer{};
+    default: return cached && cached->isFresh() ? NSURLConnection::CacheAnswer{cached, true} : NSURLConnection::CacheAnswer{};
     }
 }
 
@@ -141,23 +147,34 @@ void NSURLConnection::start() {
 void NSURLConnection::begin() {
     if (cancelled_) return;
     transfer_ = std::make_unique<CurlTransfer>(request_);
-    // Answers that need no network still arrive on a later turn of the loop, as loaded ones do.
-    auto deliverLater = [this] {
-        DispatchQueue::main()->async([self = shared_from_this()] { self->deliverEvents(); });
-    };
+    if (!mayConsultCache(request_)) {
+        startTransfer(request_);
+        return;
+    }
+    // The stored answer may be on disk, megabytes of a photo: it is read on the cache's own queue,
+    // where answers are also stored, so that a load started after another finished sees what it
+    // stored, and the main thread never waits on a file.
+    cacheQueue()->async([self = shared_from_this(), request = request_] {
+        CacheAnswer fromCache = consultCache(request);
+        DispatchQueue::main()->async([self, fromCache = std::move(fromCache)]() mutable {
+            self->answerFromCache(std::move(fromCache));
+        });
+    });
+}
 
-    CacheAnswer fromCache = consultCache(request_);
+void NSURLConnection::answerFromCache(CacheAnswer fromCache) {
+    if (cancelled_ || ended_) return;
     if (fromCache.cached) {
         answeredFromCache_ = true;
         transfer_->push(CurlTransfer::Response{fromCache.cached->response()});
         if (!fromCache.cached->data().empty()) transfer_->push(CurlTransfer::Data{fromCache.cached->data()});
         transfer_->push(CurlTransfer::Finished{});
-        deliverLater();
+        deliverEvents();
         return;
     }
     if (!fromCache.mayLoad) {
         transfer_->push(CurlTransfer::Failed{transfer_->errorWithCode(NSURLErrorResourceUnavailable)});
-        deliverLater();
+        deliverEvents();
         return;
     }
     startTransfer(request_);
@@ -175,6 +192,8 @@ void NSURLConnection::startTransfer(const NSURLRequest& request) {
         return;
     }
     CurlMulti::main().add(*transfer_, [self = shared_from_this()] { self->deliverEvents(); });
+    // Suspended while the cache was asked: the transfer starts held.
+    if (suspended_) CurlMulti::main().hold(*transfer_, true);
 }
 
 bool NSURLConnection::followRedirect(const NSHTTPURLResponse& response) {
@@ -302,7 +321,11 @@ void NSURLConnection::offerToCache() {
     gathering_ = false;
     NSCachedURLResponse proposed(*response_, std::move(body_));
     std::optional<NSCachedURLResponse> chosen = delegate_ ? delegate_->willCacheResponse(*this, proposed) : proposed;
-    if (chosen && !cancelled_) NSURLCache::sharedURLCache()->storeCachedResponse(*chosen, request_);
+    if (!chosen || cancelled_) return;
+    // Written on the cache's queue, off the main thread; the cache installed now is the one kept in.
+    cacheQueue()->async([cache = NSURLCache::sharedURLCache(), chosen = std::move(*chosen), request = request_] {
+        cache->storeCachedResponse(chosen, request);
+    });
 }
 
 // --- Synchronous loading ----------------------------------------------------------------------------
@@ -314,7 +337,7 @@ std::optional<NSData> NSURLConnection::sendSynchronousRequest(const NSURLRequest
     if (error) error->reset();
     CurlTransfer transfer(request);
 
-    CacheAnswer fromCache = consultCache(request);
+    NSURLConnection::CacheAnswer fromCache = consultCache(request);
     if (fromCache.cached) {
         if (response) *response = fromCache.cached->response();
         return fromCache.cached->data();

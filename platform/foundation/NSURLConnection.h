@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/NSCachedURLResponse.h"
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSHTTPURLResponse.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -23,7 +24,9 @@ class CurlTransfer;
 // says "no-store" or is larger than the cache keeps of one answer (NSURLCache::largestKept): only
 // that much of a body is ever gathered for it. Under NSURLRequestUseProtocolCachePolicy a stored answer serves while it is
 // fresh by its Cache-Control max-age or its Expires, counted on the app's clock from when it was
-// stored; one without either is loaded again.
+// stored; one without either is loaded again. The cache is read and written on a queue of its own,
+// never on the main thread: an answer is stored a moment after the delegate hears the load finish,
+// and a load started after that moment is answered from it.
 //
 // As on the phone, a running connection keeps itself and its delegate alive until it finishes,
 // fails or is cancelled, so a caller need not hold it. Everything is reported on the main thread;
@@ -83,8 +86,16 @@ public:
     static bool loadsOnlyLocalHosts();
     static void setLoadsOnlyLocalHosts(bool onlyLocal);
 
+    // What the shared URL cache answers a request with: the stored answer its policy takes instead of
+    // loading, if any, and whether the policy lets it load when there is none.
+    struct CacheAnswer {
+        std::optional<NSCachedURLResponse> cached;
+        bool mayLoad = true;
+    };
+
 private:
     void begin();
+    void answerFromCache(CacheAnswer fromCache);
     void stop();
     void deliverEvents();
     void offerToCache();

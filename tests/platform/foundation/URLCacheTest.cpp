@@ -2,6 +2,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <sys/stat.h>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -13,6 +17,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSURLCache.h"
 #include "platform/foundation/NSURLConnection.h"
 #include "tests/support/ServiceStandInFixture.h"
@@ -95,6 +100,8 @@ protected:
     std::shared_ptr<Loader> load(const NSURLRequest& request, std::shared_ptr<Loader> loader = std::make_shared<Loader>()) {
         NSURLConnection::connectionWithRequest(request, loader);
         EXPECT_TRUE(NSRunLoop::mainRunLoop().runUntil([&] { return loader->ended(); }, 60.0));
+        // The answer is stored off the main thread a moment after the delegate hears the end.
+        EXPECT_TRUE(NSRunLoop::mainRunLoop().runUntil([] { return DispatchQueue::backgroundWorkCount() == 0; }, 60.0));
         return loader;
     }
     NSURLRequest get(const std::string& path, NSURLRequestCachePolicy policy = NSURLRequestUseProtocolCachePolicy) const {
@@ -357,6 +364,51 @@ TEST_F(URLCacheTest, AnAnswerKeptOnDiskOnlyNeverComesIntoMemory) {
                                   requestFor("http://127.0.0.1/big"));
     EXPECT_FALSE(tooLarge->cachedResponseForRequest(requestFor("http://127.0.0.1/big")));
     EXPECT_EQ(tooLarge->currentMemoryUsage(), 0u);
+}
+
+// A stored answer is read from disk off the main thread: with its file a pipe that gives its bytes
+// only once the main thread has turned, the load still comes back whole. Read on the main thread,
+// the turn never comes until the pipe gives up waiting, and the file is read first.
+TEST_F(URLCacheTest, AStoredAnswerIsReadOffTheMainThread) {
+    auto cache = installCache();
+    auto first = std::make_shared<Loader>();
+    first->storeAs = NSURLCacheStorageAllowedOnDiskOnly;
+    load(get("/goods"), first);
+    ASSERT_EQ(filesOnDisk(), 1u);
+    std::filesystem::path file;
+    for (const auto& entry : std::filesystem::directory_iterator(folder())) file = entry.path();
+    std::string stored;
+    {
+        std::ifstream in(file, std::ios::binary);
+        stored.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::filesystem::remove(file);
+    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+
+    std::mutex mutex;
+    std::condition_variable turned;
+    bool mainTurned = false;
+    bool turnedBeforeTheRead = false;
+    std::thread writer([&] {
+        {
+            std::unique_lock lock(mutex);
+            turnedBeforeTheRead = turned.wait_for(lock, std::chrono::seconds(20), [&] { return mainTurned; });
+        }
+        std::ofstream out(file, std::ios::binary);
+        out.write(stored.data(), static_cast<std::streamsize>(stored.size()));
+    });
+    auto again = std::make_shared<Loader>();
+    NSURLConnection::connectionWithRequest(get("/goods"), again);
+    DispatchQueue::main()->async([&] {
+        std::lock_guard lock(mutex);
+        mainTurned = true;
+        turned.notify_all();
+    });
+    EXPECT_TRUE(NSRunLoop::mainRunLoop().runUntil([&] { return again->ended(); }, 60.0));
+    writer.join();
+    EXPECT_TRUE(turnedBeforeTheRead) << "the main thread waited on the file";
+    EXPECT_EQ(again->body, "goods list");
+    EXPECT_EQ(standIn.requestsTo("/goods").size(), 1u) << "served from disk";
 }
 
 TEST_F(URLCacheTest, RemovingForgetsAnswersInMemoryAndOnDisk) {
