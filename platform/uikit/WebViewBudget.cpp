@@ -179,10 +179,7 @@ bool WebViewBudget::yields(uint64_t id, const Held& held, const Claim& claim) co
 }
 
 bool WebViewBudget::makeRoom(size_t more, const Claim& claim) {
-    if (bytes_ + more + BitmapPool::bytesKept() <= limit_) return true;
-    // The drawing pool's idle buffers go back to the system before anything of a page does.
-    BitmapPool::releaseIdle();
-    const size_t pool = BitmapPool::bytesKept();
+    size_t pool = BitmapPool::bytesKept();
     if (bytes_ + more + pool <= limit_) return true;
     struct Victim {
         double distance;
@@ -196,8 +193,14 @@ bool WebViewBudget::makeRoom(size_t more, const Claim& claim) {
         victims.push_back({distance(held.page, held.box), held.lastDrawn, id});
         yielding += held.bytes;
     }
-    // Nothing goes for a claim that would not fit after all; a lower limit lets go what it can.
-    if (bytes_ - yielding + more + pool > limit_ && claim.page != 0) return false;
+    // The drawing pool's idle buffers go back to the system last: the next frame would take a
+    // screen's buffer again at once, outside the count, every page of it faulted in afresh.
+    if (bytes_ - yielding + more + pool > limit_) {
+        BitmapPool::releaseIdle();
+        pool = BitmapPool::bytesKept();
+        // Nothing goes for a claim that would not fit after all; a lower limit lets go what it can.
+        if (bytes_ - yielding + more + pool > limit_ && claim.page != 0) return false;
+    }
     std::sort(victims.begin(), victims.end(), [](const Victim& a, const Victim& b) {
         return a.distance > b.distance || (a.distance == b.distance && a.lastDrawn < b.lastDrawn);
     });

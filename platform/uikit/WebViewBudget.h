@@ -15,7 +15,8 @@
 // it again, its bitmaps at the sizes drawn, and the tiles a page is drawn into. A page takes its
 // share for each before the memory is taken, from what is known then (a body's told length, else the
 // most a picture may be; a bitmap's size from its picture's header). The pixel buffers the drawing
-// pool keeps idle count too: they go back to the system before anything of a page does.
+// pool keeps idle count too: they go back to the system only when nothing of a page that would yield
+// to the claim is left (a frame takes a screen's buffer again at once).
 //
 // The budget answers yes or no and never calls into a page. Once the memory is made, the page hands
 // it over (hold): from then on the budget owns it and the page keeps it weakly, so that letting a

@@ -184,9 +184,10 @@ TEST_F(WebViewBudgetTest, ABitmapsRoomIsNeverMadeOfItsOwnBytes) {
     EXPECT_EQ(letGo, (std::vector<std::string>{"kept bytes just below"}));
 }
 
-// The drawing pool's idle pixel buffers count in the room: they go back to the system before anything
-// a page holds is let go.
-TEST_F(WebViewBudgetTest, TheDrawingPoolsIdleBuffersGoBeforeAnythingOfAPage) {
+// The drawing pool's idle pixel buffers count in the room. They go back to the system only when
+// nothing farther yields: the next frame would take a screen's buffer again at once, outside the
+// count, faulting every page of it in afresh.
+TEST_F(WebViewBudgetTest, TheDrawingPoolsIdleBuffersCountAndGoOnlyWhenNothingFartherYields) {
     // A frame of the screen drawn and done with leaves its buffer idle in the pool.
     cairo_surface_destroy(BitmapPool::createSurface(640, 1136));
     const size_t idle = BitmapPool::bytesKept();
@@ -194,10 +195,13 @@ TEST_F(WebViewBudgetTest, TheDrawingPoolsIdleBuffersGoBeforeAnythingOfAPage) {
     budget.setLimit(idle + 200);
     const uint64_t page = newPage(CGRectMake(0, 0, 320, 480));
     held(page, "far below", CGRectMake(0, 4000, 10, 10));
-    EXPECT_EQ(BitmapPool::bytesKept(), idle) << "while there is room, the pool keeps them";
     EXPECT_NE(budget.take({page, Use::Bitmap, 150, CGRectMake(0, 0, 10, 10)}), 0u);
+    EXPECT_EQ(letGo, (std::vector<std::string>{"far below"}));
+    EXPECT_EQ(BitmapPool::bytesKept(), idle) << "the frame's buffer stays";
+    // Nothing else yields (what is left is on screen): the pool's buffers go.
+    EXPECT_NE(budget.take({page, Use::Bitmap, 150, CGRectMake(0, 100, 10, 10)}), 0u);
     EXPECT_EQ(BitmapPool::bytesKept(), 0u);
-    EXPECT_TRUE(letGo.empty()) << "nothing of the page went";
+    EXPECT_EQ(letGo.size(), 1u);
 }
 
 }  // namespace
