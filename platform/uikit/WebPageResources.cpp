@@ -703,8 +703,7 @@ bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
         if (entry.state != State::Loading) return false;
         stopLoad(entry);
         entry.state = State::NotLoaded;
-        ++entry.spacing.failures;
-        entry.spacing.due = now() + std::min(kRetrySpacing * std::pow(2.0, std::min(entry.spacing.failures - 1, 16)), kMostRetrySpacing);
+        entry.spacing.failed(now());
         pumpLater();
         return true;
 
@@ -741,9 +740,7 @@ bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
             // Nothing says the picture was at fault (a phone ends page processes for memory).
             budget.release(std::exchange(bitmap->share, 0));
             bitmap->state = Bitmap::State::Absent;
-            ++bitmap->spacing.failures;
-            bitmap->spacing.due =
-                now() + std::min(kRetrySpacing * std::pow(2.0, std::min(bitmap->spacing.failures - 1, 16)), kMostRetrySpacing);
+            bitmap->spacing.failed(now());
             pumpLater();
             return true;
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -125,6 +127,10 @@ private:
         int failures = 0;
         double due = 0;
         bool hurried = false;   // asked at once after another load's success, since it last came
+        void failed(double now) {
+            ++failures;
+            due = now + std::min(kRetrySpacing * std::pow(2.0, std::min(failures - 1, 16)), kMostRetrySpacing);
+        }
     };
     struct Bitmap {
         enum class State : uint8_t { Absent, Decoding, Made };
