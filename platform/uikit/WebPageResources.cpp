@@ -42,14 +42,15 @@ uint32_t drawnLength(double pixels) {
 
 size_t bytesOf(ImageCodec::Size size) { return size_t{size.width} * size.height * 4; }
 
-// The bitmap a picture of `picture` pixels is drawn with at `drawn` pixels: the picture itself up to
-// twice that size (drawing it shrinks it well enough), else a copy at the drawn size, but in a
-// direction the picture is drawn larger, at the picture's own; and never more than `most` bytes,
+// The bitmap a picture of `picture` pixels is drawn with at `drawn` pixels: a copy at the drawn size
+// wherever the picture is larger (a tile then lays it down pixel for pixel: shrinking a photo a little
+// as a tile is drawn took a frame 20 ms and more), but in a direction the picture is drawn larger, at
+// the picture's own; and never more than `most` bytes,
 // both ways made smaller alike (a picture drawn larger than that is drawn from fewer pixels).
 ImageCodec::Size bitmapSize(ImageCodec::Size picture, CGSize drawn, size_t most) {
     const uint64_t width = drawnLength(drawn.width), height = drawnLength(drawn.height);
     ImageCodec::Size size = picture;
-    if (picture.width > 2 * width || picture.height > 2 * height)
+    if (picture.width > width || picture.height > height)
         size = {static_cast<uint32_t>(std::min<uint64_t>(width, picture.width)),
                 static_cast<uint32_t>(std::min<uint64_t>(height, picture.height))};
     if (bytesOf(size) > most) {

@@ -86,8 +86,8 @@ public:
     // A picture's whole bitmap, while one is held; asking here starts nothing.
     std::shared_ptr<UIImage> image(const std::string& url) const;
     // The bitmap to draw the picture with where the page draws it `drawnPixels` large, in `box` (page
-    // coordinates): the picture whole while it is at most twice that size both ways, else a copy
-    // averaged down to the drawn size, never larger than the picture either way (at least a pixel),
+    // coordinates): the picture whole where it is drawn as large or larger, else a copy averaged
+    // down to the drawn size, never larger than the picture either way (at least a pixel),
     // nor than a quarter of the budget. Nothing until it is made; asking makes it wanted, and
     // Drawable is told when it is ready.
     std::shared_ptr<UIImage> drawable(const std::string& url, CGSize drawnPixels, CGRect box);

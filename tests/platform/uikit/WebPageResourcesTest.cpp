@@ -229,8 +229,8 @@ TEST_F(WebPageResourcesTest, ABitmapIsNeverLargerThanThePictureNorThanItIsDrawnE
         {"stretched", 1000, 1000, CGSizeMake(249, 16383), {249, 1000}, red, blue},
         {"distorted", 2000, 2000, CGSizeMake(320, 8000), {320, 2000}, red, blue},
         {"drawn larger", 120, 80, CGSizeMake(600, 400), {120, 80}, red, blue},
-        {"drawn at half", 800, 600, CGSizeMake(400, 300), {800, 600}, red, blue},
-        {"drawn a pixel under half", 800, 600, CGSizeMake(399, 300), {399, 300}, red, blue},
+        {"drawn at half", 800, 600, CGSizeMake(400, 300), {400, 300}, red, blue},
+        {"drawn a little smaller", 750, 560, CGSizeMake(640, 478), {640, 478}, red, blue},
         {"drawn as large", 300, 200, CGSizeMake(300, 200), {300, 200}, red, blue},
         {"drawn to nothing", 500, 500, CGSizeMake(0.4, 0), {1, 1}, purple, purple},
         // Past a quarter of the budget (set below to four times the distorted one's), both ways
