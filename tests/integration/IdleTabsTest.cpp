@@ -138,6 +138,10 @@ TEST_F(IdleTabsTest, ABannerUnderTheSearchPromptOrTheFilterPanelTurnsNoPageTillU
         const auto banner = c.banner(screen);
         ASSERT_TRUE(banner && driver.isOnScreen(banner)) << driver.describe();
         ASSERT_GT(banner->dataSource().size(), 1u) << "a banner that turns its pages";
+        c.lay(screen);
+        // A turn the clock brought while the cover was being laid (a tap moves the clock) ends, and the
+        // page it turned to comes, before the count starts: only what happens under the cover counts.
+        settle();
         int turns = 0;
         CGPoint page = banner->scrollView()->contentOffset();
         const auto countTurns = [&] {
@@ -145,9 +149,6 @@ TEST_F(IdleTabsTest, ABannerUnderTheSearchPromptOrTheFilterPanelTurnsNoPageTillU
             ++turns;
             page = banner->scrollView()->contentOffset();
         };
-
-        c.lay(screen);
-        driver.pump(1);
         EXPECT_EQ(::idleFrames(driver, countTurns), 0);
         EXPECT_EQ(turns, 0);
 
