@@ -39,7 +39,6 @@ public:
     }
 
     bool isChanging() const { return changing_; }
-    const std::optional<std::string>& listed() const { return listed_; }
 
 private:
     std::optional<std::string> listed_;
