@@ -1004,17 +1004,16 @@ TEST_F(CouponListTest, AChoiceWhoseFirstPageFailsLeavesNoCouponOfTheLastChoice) 
             EXPECT_FALSE(driver.findText(NSLocalizedString("HaveNoCoupons")));
 
             driver.pump(5);
+            ASSERT_TRUE(driver.runUntil([&] { return !screen->isLoading(); })) << "the failure comes";
             settle();
-            driver.pump(1);
             EXPECT_TRUE(listedIds(screen, row.tab).empty()) << "the last choice's coupons after the failure";
             EXPECT_EQ(table->numberOfRowsInSection(0), 0);
             EXPECT_FALSE(KZLibraries::pullUpShowMoreEnabled(*table));
-            EXPECT_FALSE(screen->isLoading());
 
             failing = false;
             screen->scrollViewDidRefresh(*table);
+            ASSERT_TRUE(driver.runUntil([&] { return !listedIds(screen, row.tab).empty(); })) << "the chosen coupons come";
             settle();
-            driver.pump(1);
             EXPECT_EQ(standIn.requestsTo(row.path).back().parameters[parameter], chosen);
             EXPECT_EQ(standIn.requestsTo(row.path).back().parameters["page_index"], "0");
             EXPECT_EQ(listedIds(screen, row.tab), (std::vector<int64_t>{500, 501}));

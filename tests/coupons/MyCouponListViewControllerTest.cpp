@@ -169,18 +169,17 @@ TEST_F(MyCouponListTest, AFilterWhoseFirstPageFailsLeavesNoCouponOfTheLastFilter
             EXPECT_FALSE(driver.findText(NSLocalizedString("NoCoupons")));
 
             driver.pump(5);
+            ASSERT_TRUE(driver.runUntil([&] { return !screen->isLoading(); })) << "the failure comes";
             settle();
-            driver.pump(1);
             EXPECT_TRUE(ids(screen->tabState(row.tab).dataSource).empty()) << "the last filter's coupons after the failure";
             EXPECT_EQ(table->numberOfRowsInSection(0), 0);
             EXPECT_FALSE(KZLibraries::pullUpShowMoreEnabled(*table));
-            EXPECT_FALSE(screen->isLoading());
             EXPECT_TRUE(driver.findText(NSLocalizedString("NoCoupons"))) << "the empty tab says so once the page failed";
 
             failing = false;
             screen->scrollViewDidRefresh(*table);
+            ASSERT_TRUE(driver.runUntil([&] { return !ids(screen->tabState(row.tab).dataSource).empty(); })) << "the chosen coupons come";
             settle();
-            driver.pump(1);
             EXPECT_EQ(standIn.requestsTo(row.path).back().parameters[parameter], chosen);
             EXPECT_EQ(standIn.requestsTo(row.path).back().parameters["page_index"], "0");
             EXPECT_EQ(ids(screen->tabState(row.tab).dataSource), (std::vector<int64_t>{500, 501}));

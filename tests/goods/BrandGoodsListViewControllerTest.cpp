@@ -176,15 +176,16 @@ TEST_F(BrandGoodsListTest, ASortWhoseFirstPageFailsLeavesNoGoodsOfTheLastSort) {
         EXPECT_GT(screen->tableView()->rectForHeaderInSection(0).size.height, 30) << "the bar to choose by";
 
         driver.pump(5);
+        ASSERT_TRUE(driver.runUntil([&] { return !screen->isLoading(); })) << "the failure comes";
         settle();
         EXPECT_EQ(screen->goodsList().count(), 0u) << "the sales goods after the failure";
         EXPECT_FALSE(KZLibraries::pullUpShowMoreEnabled(*screen->tableView()));
         EXPECT_FALSE(driver.findText(localized("NoAnyMore")));
-        EXPECT_FALSE(screen->isLoading());
         EXPECT_TRUE(screen->priceButton()->isSelected());
 
         failing = false;
         screen->scrollViewDidRefresh(*screen->tableView());
+        ASSERT_TRUE(driver.runUntil([&] { return screen->goodsList().count() > 0; })) << "the price goods come";
         settle();
         EXPECT_EQ(lastParameter("sort"), "sort_price_asc");
         EXPECT_EQ(lastParameter("page_index"), "0");

@@ -345,17 +345,17 @@ TEST_F(GoodsTileListsTest, AKeyChosenWhoseFirstPageFailsLeavesNoRowOfTheLastKey)
             EXPECT_FALSE(KZLibraries::pullUpShowMoreEnabled(*table));
             EXPECT_FALSE(driver.findText(NSLocalizedString("NoResultSearched"))) << "nothing is said before the answer";
 
+            const auto loading = [&] { return std::dynamic_pointer_cast<KZScrollViewDelegate>(screen)->scrollViewIsLoading(*table); };
             driver.pump(5);
-            EXPECT_TRUE(driver.runUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 0; }));
+            ASSERT_TRUE(driver.runUntil([&] { return loading() == std::optional<bool>(false); })) << "the failure comes";
             driver.pump(1);
             EXPECT_EQ(table->numberOfRowsInSection(c.goodsSection), 0) << "the last key's rows after the failure";
             EXPECT_FALSE(KZLibraries::pullUpShowMoreEnabled(*table));
             EXPECT_FALSE(driver.findText(NSLocalizedString("NoAnyMore")));
-            EXPECT_EQ(std::dynamic_pointer_cast<KZScrollViewDelegate>(screen)->scrollViewIsLoading(*table), std::optional<bool>(false));
 
             failing = false;
             std::dynamic_pointer_cast<KZScrollViewDelegate>(screen)->scrollViewDidRefresh(*table);
-            EXPECT_TRUE(driver.runUntil([] { return KZRequestEngine::sharedRequestQueue().operationCount() == 0; }));
+            ASSERT_TRUE(driver.runUntil([&] { return table->numberOfRowsInSection(c.goodsSection) > 0; })) << "the chosen key's goods come";
             driver.pump(1);
             const auto asked = standIn.requestsTo(c.path).back();
             EXPECT_EQ(asked.parameters[keyParameter], chosen);
