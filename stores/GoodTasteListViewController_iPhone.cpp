@@ -306,8 +306,8 @@ void GoodTasteListViewController_iPhone::nearbyQueueRequestWithCity(const std::o
         [weakSelf, request, page, text, at](const Value& reply) {
             if (auto self = weakSelf.lock()) self->handleReply(request, page, text, at, reply);
         },
-        [weakSelf, request, page](const NSError&) {
-            if (auto self = weakSelf.lock()) self->handleFailure(request, page);
+        [weakSelf, request, page, text](const NSError&) {
+            if (auto self = weakSelf.lock()) self->handleFailure(request, page, text);
         }));
 }
 
@@ -316,7 +316,7 @@ void GoodTasteListViewController_iPhone::handleReply(uint64_t request, NSUIntege
     if (request != latestRequest_) return;
     // A reply that does not decode is no refusal: the list shown stays, as when nothing came.
     if (!reply.isDictionary()) {
-        handleFailure(request, page);
+        handleFailure(request, page, text);
         return;
     }
     if (reply["errno"].stringValue() == "0") {
@@ -363,10 +363,16 @@ void GoodTasteListViewController_iPhone::handleReply(uint64_t request, NSUIntege
     finishRequest(page);
 }
 
-void GoodTasteListViewController_iPhone::handleFailure(uint64_t request, NSUInteger page) {
+void GoodTasteListViewController_iPhone::handleFailure(uint64_t request, NSUInteger page, const std::string& text) {
     if (request != latestRequest_) return;
     hideLoading();
-    if (page == 0) listKey_.firstPageFailed();
+    if (page == 0) {
+        listKey_.firstPageFailed();
+        // The rows of the last search stay: the field shows what they were found by, unless the member
+        // is typing another word meanwhile.
+        if (dataSource_.count() > 0 && text != listedText_ && !searchTextField()->isFirstResponder() && searchText() == text)
+            searchTextField()->setText(listedText_);
+    }
     pageIndex_ = page > 0 ? page - 1 : listedPage_;
     finishRequest(page);
 }

@@ -115,7 +115,8 @@ private:
     std::string searchText() const;
     void handleReply(uint64_t request, NSUInteger page, const std::string& text, CLLocationCoordinate2D at,
                      const Value& reply);
-    void handleFailure(uint64_t request, NSUInteger page);
+    // A lost page 0 leaves the rows, and the field shows their search again.
+    void handleFailure(uint64_t request, NSUInteger page, const std::string& text);
     // What every answer ends with: the pull animations, the flag, the list shown.
     void finishRequest(NSUInteger page);
     void stopObservingDefaults();

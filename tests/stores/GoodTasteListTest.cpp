@@ -241,9 +241,9 @@ TEST_F(GoodTasteListTest, AFailedLaterPageIsAskedAgainAndAnOvertakenAnswerIsDrop
 }
 
 // "noodle" is searched and listed, in the phone's city or in one chosen; then "rice" is typed and
-// left, or searched and its answer lost. The next page is noodle's, the one after the rows shown, in
-// the city of the rows and asked where noodle's first page was: at the phone, not at the chosen
-// city's centre.
+// left, or searched and its answer lost (the field then shows noodle again). The next page is
+// noodle's, the one after the rows shown, in the city of the rows and asked where noodle's first page
+// was: at the phone, not at the chosen city's centre.
 TEST_F(GoodTasteListTest, TheNextPageKeepsTheSearchOfTheRowsShown) {
     struct Row {
         const char* name;
@@ -294,6 +294,7 @@ TEST_F(GoodTasteListTest, TheNextPageKeepsTheSearchOfTheRowsShown) {
             ++pages;
         }
         enter("rice", row.riceSearchedAndLost);
+        EXPECT_EQ(list->searchTextField()->text(), row.riceSearchedAndLost ? "noodle" : "rice");
         scrollToEnd(list);
         ASSERT_TRUE(answered(list));
         const auto asked = standIn.requestsTo("/api/queue/near/").back();
