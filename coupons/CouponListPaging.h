@@ -38,6 +38,11 @@ public:
     void failed(const Ticket& ticket) {
         if (isLatest(ticket)) pageIndex_ = ticket.page > 0 ? ticket.page - 1 : listedPage_;
     }
+    // The list's rows are gone: no page is in it, and none follows until a first page comes.
+    void emptied() {
+        listedPage_ = 0;
+        pullUpEnabled_ = false;
+    }
 
 private:
     NSInteger pageIndex_ = 0;

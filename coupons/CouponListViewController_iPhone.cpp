@@ -1,6 +1,7 @@
 #include "coupons/CouponListViewController_iPhone.h"
 
 #include <cmath>
+#include <string>
 
 #include "KZLibraries/Additions/UIScrollView+KZLibraries.h"
 #include "KZLibraries/KZBannerInfo.h"
@@ -130,6 +131,17 @@ void CouponListViewController_iPhone::init() {
             },
             [weakSelf, index](const CouponPageLoader::Ticket& /*ticket*/) {
                 if (const auto screen = weakSelf.lock()) screen->pageFailed(index);
+            });
+        tabs_[static_cast<size_t>(index)].loader->setKeyOfPages(
+            [weakSelf, index] {
+                const auto screen = weakSelf.lock();
+                if (!screen) return std::string();
+                const TabState& state = screen->tabs_[static_cast<size_t>(index)];
+                return std::to_string(state.sortState) + "\n" + std::to_string(state.categoryIndex) + "\n" +
+                       std::to_string(state.filterIndex);
+            },
+            [weakSelf, index] {
+                if (const auto screen = weakSelf.lock()) screen->dropList(index);
             });
     }
     const auto defaults = NSUserDefaults::standardUserDefaults();
@@ -370,6 +382,11 @@ void CouponListViewController_iPhone::updateTableFooter() {
         tableView_->setTableFooterView(state.showsNoMore ? noMoreView() : CouponScreens::emptyView(0.01));
         return;
     }
+    // Emptied for another sort or category: the list waits for that page before saying anything.
+    if (state.loader->isChangingKey()) {
+        tableView_->setTableFooterView(CouponScreens::emptyView(0.01));
+        return;
+    }
     // The empty list's picture fills what the table shows below its header.
     const CGFloat headerHeight = tableView_->tableHeaderView() ? tableView_->tableHeaderView()->frame().size.height : 0;
     const CGFloat height = std::max<CGFloat>(tableView_->bounds().size.height - headerHeight, 120);
@@ -598,7 +615,7 @@ void CouponListViewController_iPhone::startListsOver() {
         if (!state.couponList && !state.loader->isLoading() && index != currentTab_) continue;
         state.couponList = Value();
         state.showsNoMore = false;
-        state.loader->setPullUpEnabled(false);
+        state.loader->listEmptied();
     }
     if (isViewLoaded()) {
         KZLibraries::setPullUpShowMoreEnabled(*tableView_, false);
@@ -609,6 +626,16 @@ void CouponListViewController_iPhone::startListsOver() {
         const TabState& state = tabs_[static_cast<size_t>(index)];
         if (index == currentTab_ || state.loader->isLoading()) state.loader->refresh();
     }
+}
+
+void CouponListViewController_iPhone::dropList(NSInteger index) {
+    TabState& state = tabs_[static_cast<size_t>(index)];
+    if (state.couponList) state.couponList.removeAllObjects();
+    state.showsNoMore = false;
+    if (index != currentTab_ || !isViewLoaded()) return;
+    KZLibraries::setPullUpShowMoreEnabled(*tableView_, false);
+    tableView_->reloadData();
+    updateTableFooter();
 }
 
 void CouponListViewController_iPhone::refreshData() { tab().loader->refresh(); }

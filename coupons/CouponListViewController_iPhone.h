@@ -151,6 +151,8 @@ private:
     void handleReply(NSInteger tab, CouponPageLoader::Ticket ticket, const Value& reply);
     void pageFailed(NSInteger tab);
     void finishLoad(NSInteger tab);
+    // The tab's rows were of another sort, category or kind than the one chosen: they go.
+    void dropList(NSInteger tab);
     // The lists were of another store or member: every tab's is emptied and asked again.
     void startListsOver();
     void applyBanners();

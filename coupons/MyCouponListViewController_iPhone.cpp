@@ -1,5 +1,7 @@
 #include "coupons/MyCouponListViewController_iPhone.h"
 
+#include <string>
+
 #include "KZLibraries/Additions/UIColor+KZLibraries.h"
 #include "KZLibraries/Additions/UIScrollView+KZLibraries.h"
 #include "account/SessionRecord.h"
@@ -71,6 +73,14 @@ void MyCouponListViewController_iPhone::init() {
             },
             [weakSelf, tab](const CouponPageLoader::Ticket& /*ticket*/) {
                 if (const auto self = weakSelf.lock()) self->pageFailed(tab);
+            });
+        tabs_[static_cast<size_t>(tab)].loader->setKeyOfPages(
+            [weakSelf, tab] {
+                const auto self = weakSelf.lock();
+                return self ? std::to_string(self->tabs_[static_cast<size_t>(tab)].categoryIndex) : std::string();
+            },
+            [weakSelf, tab] {
+                if (const auto self = weakSelf.lock()) self->dropList(tab);
             });
     }
 }
@@ -258,6 +268,15 @@ void MyCouponListViewController_iPhone::refreshData() {
     if (TabState* state = shownTab()) state->loader->refresh();
 }
 
+void MyCouponListViewController_iPhone::dropList(NSInteger tab) {
+    TabState& state = tabs_[static_cast<size_t>(tab)];
+    if (state.dataSource) state.dataSource.removeAllObjects();
+    state.showsNoMore = false;
+    if (tab != listType_ || !isViewLoaded()) return;
+    tableView_->reloadData();
+    applyTabPaging();
+}
+
 void MyCouponListViewController_iPhone::loadData() {
     if (TabState* state = shownTab()) state->loader->again();
 }
@@ -384,13 +403,14 @@ std::shared_ptr<UIView> MyCouponListViewController_iPhone::viewForHeaderInSectio
 }
 
 std::optional<CGFloat> MyCouponListViewController_iPhone::heightForFooterInSection(UITableView& /*tableView*/, NSInteger /*section*/) {
-    if (shownCount() > 0) return 0.01;
+    // Emptied for another filter, the list waits for that page before saying it has nothing.
+    if (shownCount() > 0 || (shownTab() && shownTab()->loader->isChangingKey())) return 0.01;
     return view()->bounds().size.height - CGRectGetMaxY(filterBar_->frame()) - (listType_ == kOnlineTab ? 44 : 0);
 }
 
 std::shared_ptr<UIView> MyCouponListViewController_iPhone::viewForFooterInSection(UITableView& tableView, NSInteger section) {
     const CGFloat height = heightForFooterInSection(tableView, section).value_or(0.01);
-    if (shownCount() > 0) return CouponScreens::emptyView(height);
+    if (shownCount() > 0 || (shownTab() && shownTab()->loader->isChangingKey())) return CouponScreens::emptyView(height);
     const std::weak_ptr<MyCouponListViewController_iPhone> weakSelf = sharedAs<MyCouponListViewController_iPhone>();
     return CouponScreens::emptyListView(CGRectMake(0, 0, tableView.bounds().size.width, height), CouponScreens::isNetworkReachable(),
                                         {"icon_coupon_default", "NoCoupons", 80, 27}, [weakSelf] {

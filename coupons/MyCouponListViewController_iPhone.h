@@ -112,6 +112,8 @@ private:
     // The tab's latest request answered, or failed.
     void handleReply(NSInteger tab, CouponPageLoader::Ticket ticket, const Value& reply);
     void pageFailed(NSInteger tab);
+    // The tab's rows were of another filter than the one chosen: they go.
+    void dropList(NSInteger tab);
 
     int32_t listType_ = 0;
     std::array<TabState, 3> tabs_;

@@ -318,6 +318,7 @@ void SearchCouponViewController_iPhone::handleReply(CouponPageLoader::Ticket tic
         TipsHUD_iPhone::showWithTips(CouponRecord::textOf(reply["message"]), TipsHUD_iPhone::kTipsTypeError);
         // The footer stops, or it spins on under a page that is not coming.
         if (ticket.page > 0) KZLibraries::showMoreCompleted(*tableView_);
+        else showSearchOfRows();
     }
     tableView_->setHidden(false);
     KZLibraries::refreshCompleted(*tableView_);
@@ -329,7 +330,20 @@ void SearchCouponViewController_iPhone::pageFailed(CouponPageLoader::Ticket tick
     tableView_->setHidden(false);
     KZLibraries::refreshCompleted(*tableView_);
     if (ticket.page > 0) KZLibraries::showMoreCompleted(*tableView_);
+    else showSearchOfRows();
     requestOperation_.reset();
+}
+
+void SearchCouponViewController_iPhone::showSearchOfRows() {
+    // Before any search came there are no rows: the word stays in the field for the next try.
+    if (!dataSource_) return;
+    // What the member has changed since asking is his next search, and stays.
+    if (!searchTextField_->isFirstResponder() && KZLibraries::trim(searchTextField_->text()) == asked_.keyword)
+        searchTextField_->setText(shown_.keyword);
+    if (listType_ == asked_.listType && listType_ != shown_.listType) {
+        listType_ = shown_.listType;
+        setScopeTitle();
+    }
 }
 
 void SearchCouponViewController_iPhone::cancelButtonAction(UIControl& /*sender*/) {

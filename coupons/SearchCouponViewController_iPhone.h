@@ -24,7 +24,8 @@ class UITextField;
 // the nearby merchants' ("shanghu"); the next search uses it. A first page (Return, a pull-down,
 // Reload, a coupon taken) asks for the word in the field in the scope on the button; the list's next
 // pages, its takes and its details keep the word and scope of the rows shown, whatever the field and
-// the button say meanwhile. Opened by name
+// the button say meanwhile; a first page refused or lost puts the rows' word and scope back on them.
+// Opened by name
 // ("SearchCouponViewController_iPhone"). Made with make(); main thread only.
 class SearchCouponViewController_iPhone : public BaseViewController_iPhone,
                                           public UITableViewDataSource,
@@ -110,6 +111,9 @@ private:
     // The latest request answered, or failed.
     void handleReply(CouponPageLoader::Ticket ticket, const Value& reply);
     void pageFailed(CouponPageLoader::Ticket ticket);
+    // A new search that failed leaves the rows of the last one: the field and the scope button show
+    // what those rows were found by.
+    void showSearchOfRows();
     void dropRequest();
     void setScopeTitle();
 

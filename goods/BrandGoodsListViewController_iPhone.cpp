@@ -169,6 +169,18 @@ void BrandGoodsListViewController_iPhone::loadView() {
     paging_.setLoadPage([weakSelf] {
         if (const auto screen = weakSelf.lock()) screen->loadData();
     });
+    paging_.setKeyOfPages(
+        tableView_,
+        [weakSelf] {
+            const auto screen = weakSelf.lock();
+            return screen ? screen->sortBar_->sortKey() : std::string();
+        },
+        [weakSelf] {
+            if (const auto screen = weakSelf.lock()) {
+                screen->goodsList_.removeAllObjects();
+                screen->showLoading();
+            }
+        });
 
     auto field = GoodsSearchField::makeField(b.size.width, std::weak_ptr<UITextFieldDelegate>(self), weakSelf, [weakSelf](UIControl& sender) {
         if (const auto screen = weakSelf.lock()) screen->searchTextDidChanged(sender);
@@ -311,9 +323,9 @@ void BrandGoodsListViewController_iPhone::handleReply(NSInteger page, const Valu
     paging_.forgetRequest();
     hideLoading();
     if (reply["code"].integerValue() != 200) {
+        paging_.pageDidFail();
         tableView_->reloadData();
         GoodsListPaging::completeLoading(*tableView_, page);
-        paging_.pageDidFail();
         return;
     }
     // The header gone for the no-network state comes back with the goods.
@@ -335,6 +347,7 @@ void BrandGoodsListViewController_iPhone::handleReply(NSInteger page, const Valu
             if (record.isDictionary()) goodsList_.addObject(record);
         }
     }
+    paging_.pageLanded(page);
     tableView_->reloadData();
     GoodsListPaging::completeLoading(*tableView_, page);
     const Value pagination = reply["pagination"];
@@ -349,11 +362,11 @@ void BrandGoodsListViewController_iPhone::handleReply(NSInteger page, const Valu
 void BrandGoodsListViewController_iPhone::handleFailure(NSInteger page) {
     paging_.forgetRequest();
     hideLoading();
+    paging_.pageDidFail();
     tableView_->reloadData();
     // Offline with nothing to show: the no-network state takes the whole page.
     if (isOffline() && !hasGoods()) tableView_->setTableHeaderView(emptyView(0.01));
     GoodsListPaging::completeLoading(*tableView_, page);
-    paging_.pageDidFail();
     // A first load that failed would otherwise leave a blank page: the table carries the way to retry.
     tableView_->setHidden(false);
 }
@@ -532,20 +545,22 @@ std::optional<CGFloat> BrandGoodsListViewController_iPhone::heightForRowAtIndexP
     return (tableView.bounds().size.width - 24) / 2 + 85 + 8;
 }
 
+// The sort bar heads the goods, and stays while another sort is asked; the empty list offline offers
+// to load again once that page has failed.
 std::optional<CGFloat> BrandGoodsListViewController_iPhone::heightForHeaderInSection(UITableView&, NSInteger) {
-    return hasGoods() ? kSortBarHeight : 0.01;
+    return hasGoods() || paging_.isChangingKey() ? kSortBarHeight : 0.01;
 }
 
 std::shared_ptr<UIView> BrandGoodsListViewController_iPhone::viewForHeaderInSection(UITableView&, NSInteger) {
-    return hasGoods() ? sortBar_->view() : emptyView(0.01);
+    return hasGoods() || paging_.isChangingKey() ? sortBar_->view() : emptyView(0.01);
 }
 
 std::optional<CGFloat> BrandGoodsListViewController_iPhone::heightForFooterInSection(UITableView&, NSInteger) {
-    return isOffline() && !hasGoods() ? view()->bounds().size.height : 0.01;
+    return showsNoNetwork() ? view()->bounds().size.height : 0.01;
 }
 
 std::shared_ptr<UIView> BrandGoodsListViewController_iPhone::viewForFooterInSection(UITableView&, NSInteger) {
-    return isOffline() && !hasGoods() ? noNetworkView() : emptyView(0.01);
+    return showsNoNetwork() ? noNetworkView() : emptyView(0.01);
 }
 
 // The empty list offline offers to load again.

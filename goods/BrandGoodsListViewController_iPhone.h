@@ -147,6 +147,7 @@ private:
     void resizeSearchPrompt(CGRect keyboardFrame, double duration, NSInteger curve);
     bool hasGoods() const { return goodsList_.count() > 0; }
     bool isOffline() const;
+    bool showsNoNetwork() const { return isOffline() && !hasGoods() && !paging_.isChangingKey(); }
 
     int64_t brandId_ = 0;
     int64_t storeId_ = 0;

@@ -1,6 +1,7 @@
 #include "goods/CategoriesViewController_iPhone.h"
 
 #include <cmath>
+#include <string>
 
 #include "KZLibraries/KZBannerView.h"
 #include "app/AppDelegate.h"
@@ -74,6 +75,10 @@ void CategoriesViewController_iPhone::takeReply(const Value& reply) {
         }
     }
     sortBar->view()->setHidden(false);
+}
+
+std::string CategoriesViewController_iPhone::keyOfPages() const {
+    return GoodsTileListViewController_iPhone::keyOfPages() + "\n" + std::to_string(subCategoryId_);
 }
 
 void CategoriesViewController_iPhone::pageDidFail() {

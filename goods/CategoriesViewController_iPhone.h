@@ -59,6 +59,7 @@ protected:
     void takeReply(const Value& reply) override;
     void pageDidFail() override;
     void dismissOverlays() override;
+    std::string keyOfPages() const override;
 
 private:
     int64_t categoryId_ = 0;

@@ -48,10 +48,29 @@ void GoodsListPaging::scrollViewDidScroll(UIScrollView& scrollView) {
     }
 }
 
+void GoodsListPaging::setKeyOfPages(const std::shared_ptr<UITableView>& tableView, std::function<std::string()> key,
+                                    std::function<void()> dropRows) {
+    tableView_ = tableView;
+    keyOfPages_ = std::move(key);
+    dropRows_ = std::move(dropRows);
+}
+
 NSInteger GoodsListPaging::beginLoading() {
     dropRequest();
     isLoading_ = true;
+    askedPage_ = pageIndex_;
+    if (askedPage_ == 0 && keyOfPages_ && key_.firstPageAsked(keyOfPages_())) {
+        if (dropRows_) dropRows_();
+        if (const auto tableView = tableView_.lock()) {
+            tableView->reloadData();
+            setHasNextPage(*tableView, false);
+        }
+    }
     return pageIndex_;
+}
+
+void GoodsListPaging::pageLanded(NSInteger page) {
+    if (page == 0) key_.firstPageLanded();
 }
 
 void GoodsListPaging::dropRequest() {
@@ -78,4 +97,7 @@ void GoodsListPaging::setHasNextPage(UITableView& tableView, bool hasNext) {
     KZLibraries::setPullUpShowMoreEnabled(tableView, hasNext);
 }
 
-void GoodsListPaging::stepBackPage() { pageIndex_ = std::max<NSInteger>(pageIndex_ - 1, 0); }
+void GoodsListPaging::stepBackPage() {
+    if (askedPage_ == 0) key_.firstPageFailed();
+    pageIndex_ = std::max<NSInteger>(pageIndex_ - 1, 0);
+}

@@ -2,7 +2,9 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
+#include "common/PagedListKey.h"
 #include "platform/foundation/NSObjCRuntime.h"
 #include "platform/graphics/CGGeometry.h"
 
@@ -17,7 +19,9 @@ class Value;
 // the request asking it. Moves on a page when the member nears the end of the table or pulls up the
 // show-more footer, ends the pull-down header's or the footer's loading state when a page is
 // answered, and steps back a page when one fails, so that the next try asks the same page again.
-// Owned by its screen, which answers the table's scroll delegate through it. Main thread only.
+// A list asked by a key (a sort, a filter, a sub-category) loses its rows at once when a first page
+// goes out for another key than theirs (see PagedListKey). Owned by its screen, which answers the
+// table's scroll delegate through it. Main thread only.
 class GoodsListPaging {
 public:
     // The next page is asked `prefetchDistance` table heights before the end of the list.
@@ -33,6 +37,13 @@ public:
 
     // Asks for pageIndex(): the screen's own load.
     void setLoadPage(std::function<void()> loadPage) { loadPage_ = std::move(loadPage); }
+    // For a list asked by a key: `key` reads the key the member has chosen, `dropRows` empties the
+    // screen's rows when that key is not theirs; the table then loses its show-more and end line.
+    void setKeyOfPages(const std::shared_ptr<UITableView>& tableView, std::function<std::string()> key,
+                       std::function<void()> dropRows);
+    // The rows of the old key are gone and the new key's first page is on its way: the list waits
+    // for it, showing neither an empty list nor the end of one.
+    bool isChangingKey() const { return key_.isChanging(); }
 
     NSInteger pageIndex() const { return pageIndex_; }
     bool isLoading() const { return isLoading_; }
@@ -56,6 +67,8 @@ public:
     // The answer for `page` is in: the pull-down header (first page) or the show-more footer ends
     // its loading state.
     static void completeLoading(UIScrollView& scrollView, NSInteger page);
+    // The page asked has come and its rows are in the screen's list.
+    void pageLanded(NSInteger page);
     // The server's word on which page this was ("page_index" of the reply's "pagination").
     void takePageIndex(const Value& pagination);
     // After the page's rows: the show-more footer as far as there is a next page, under a blank table
@@ -77,4 +90,10 @@ private:
     NSInteger pageIndex_ = 0;
     bool isLoading_ = false;
     std::shared_ptr<KZRequestOperation> request_;
+    // The page of the load under way, or of the last one.
+    NSInteger askedPage_ = 0;
+    std::function<std::string()> keyOfPages_;
+    std::function<void()> dropRows_;
+    std::weak_ptr<UITableView> tableView_;
+    PagedListKey key_;
 };

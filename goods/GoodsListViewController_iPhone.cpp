@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "KZLibraries/Additions/UIScrollView+KZLibraries.h"
 #include "app/AppDelegate.h"
@@ -105,6 +106,18 @@ void GoodsListViewController_iPhone::loadView() {
     paging_.setLoadPage([weakSelf] {
         if (const auto screen = weakSelf.lock()) screen->loadData();
     });
+    paging_.setKeyOfPages(
+        tableView_,
+        [weakSelf] {
+            const auto screen = weakSelf.lock();
+            return screen ? screen->sortBar_->sortKey() + "\n" + std::to_string(screen->categoryIndex_) : std::string();
+        },
+        [weakSelf] {
+            if (const auto screen = weakSelf.lock()) {
+                if (screen->goodsList_) screen->goodsList_.removeAllObjects();
+                screen->showLoading();
+            }
+        });
 }
 
 void GoodsListViewController_iPhone::viewDidLoad() {
@@ -199,6 +212,7 @@ void GoodsListViewController_iPhone::handleReply(NSInteger page, const Value& re
         if (page == 0) goodsList_.removeAllObjects();
         const Value matches = reply["matches"];
         if (matches.isArray()) goodsList_.addObjectsFromArray(matches);
+        paging_.pageLanded(page);
         tableView_->reloadData();
         GoodsListPaging::completeLoading(*tableView_, page);
         // The search answers with its total: a next page as long as this one ends short of it.
@@ -209,6 +223,8 @@ void GoodsListViewController_iPhone::handleReply(NSInteger page, const Value& re
         TipsHUD_iPhone::showWithTips(textOf(reply["message"]), TipsHUD_iPhone::kTipsTypeError);
         GoodsListPaging::completeLoading(*tableView_, page);
         paging_.stepBackPage();
+        // A list emptied for another sort or category now says so.
+        tableView_->reloadData();
     }
     tableView_->setHidden(false);
     paging_.endLoading();
@@ -310,12 +326,12 @@ std::optional<CGFloat> GoodsListViewController_iPhone::heightForHeaderInSection(
 std::shared_ptr<UIView> GoodsListViewController_iPhone::viewForHeaderInSection(UITableView&, NSInteger) { return sortBar_->view(); }
 
 std::optional<CGFloat> GoodsListViewController_iPhone::heightForFooterInSection(UITableView& tableView, NSInteger) {
-    if (goodsList_ && goodsList_.count() > 0) return 0.01;
+    if ((goodsList_ && goodsList_.count() > 0) || paging_.isChangingKey()) return 0.01;
     return tableView.bounds().size.height - kSortBarHeight;
 }
 
 std::shared_ptr<UIView> GoodsListViewController_iPhone::viewForFooterInSection(UITableView& tableView, NSInteger) {
-    if (goodsList_ && goodsList_.count() > 0) return emptyView(0.01);
+    if ((goodsList_ && goodsList_.count() > 0) || paging_.isChangingKey()) return emptyView(0.01);
     return emptyStateView(tableView.bounds().size.height - kSortBarHeight);
 }
 

@@ -70,7 +70,21 @@ void GoodsTileListViewController_iPhone::loadView() {
     paging_.setLoadPage([weakSelf] {
         if (const auto screen = weakSelf.lock()) screen->loadData();
     });
+    paging_.setKeyOfPages(
+        tableView_,
+        [weakSelf] {
+            const auto screen = weakSelf.lock();
+            return screen ? screen->keyOfPages() : std::string();
+        },
+        [weakSelf] {
+            if (const auto screen = weakSelf.lock()) {
+                if (screen->goodsList_) screen->goodsList_.removeAllObjects();
+                screen->showLoading();
+            }
+        });
 }
+
+std::string GoodsTileListViewController_iPhone::keyOfPages() const { return sortBar_->sortKey(); }
 
 void GoodsTileListViewController_iPhone::viewDidLoad() {
     BaseViewController_iPhone::viewDidLoad();
@@ -154,6 +168,7 @@ void GoodsTileListViewController_iPhone::handleReply(NSInteger page, const Value
     if (page == 0) goodsList_.removeAllObjects();
     const Value goods = reply["goodses"];
     if (goods.isArray()) goodsList_.addObjectsFromArray(goods);
+    paging_.pageLanded(page);
     const Value pagination = reply["pagination"];
     paging_.takePageIndex(pagination);
     const bool hasNext = pagination["has_next"].integerValue() != 0;
@@ -171,7 +186,10 @@ void GoodsTileListViewController_iPhone::handleFailure(NSInteger page) {
 }
 
 void GoodsTileListViewController_iPhone::pageDidFail() {
+    const bool changingKey = paging_.isChangingKey();
     paging_.pageDidFail();
+    // The list emptied for another sort shows how its page failed.
+    if (changingKey) tableView_->reloadData();
     updateFooter();
 }
 

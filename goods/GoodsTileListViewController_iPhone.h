@@ -93,6 +93,8 @@ protected:
     virtual void pageDidFail();
     // Closes what the list opens over itself, as the sort bar is touched or the list leaves.
     virtual void dismissOverlays() {}
+    // What the member chose to list by: the sort, and whatever else the list narrows its pages by.
+    virtual std::string keyOfPages() const;
 
     // The table's reusable `Cell` under `identifier`, its delegate set: a two-tile row of a list.
     template <class Cell, class Delegate>
@@ -107,6 +109,8 @@ protected:
 
     const Value& goodsList() const { return goodsList_; }
     bool hasGoods() const { return goodsList_ && goodsList_.count() > 0; }
+    // The rows of the last key went and the chosen key's first page is on its way.
+    bool isChangingKey() const { return paging_.isChangingKey(); }
     const std::vector<std::shared_ptr<KZBannerInfo>>& bannerList() const { return bannerList_; }
     const std::shared_ptr<GoodsSortBar>& sortBarControl() const { return sortBar_; }
 

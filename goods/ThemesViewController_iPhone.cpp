@@ -43,12 +43,12 @@ void ThemesViewController_iPhone::didSelectGoodsWithData(ThemesInfoTableViewCell
     GoodsTileActions::openGoodsDetail(*this, goodsData);
 }
 
-// Table: the sort bar heads the goods once there are some.
+// Table: the sort bar heads the goods once there are some, and stays while another sort is asked.
 
 std::optional<CGFloat> ThemesViewController_iPhone::heightForHeaderInSection(UITableView&, NSInteger) {
-    return hasGoods() ? kSortBarHeight : 0.01;
+    return hasGoods() || isChangingKey() ? kSortBarHeight : 0.01;
 }
 
 std::shared_ptr<UIView> ThemesViewController_iPhone::viewForHeaderInSection(UITableView&, NSInteger) {
-    return hasGoods() ? sortBar() : emptyView(0.01);
+    return hasGoods() || isChangingKey() ? sortBar() : emptyView(0.01);
 }

@@ -132,7 +132,10 @@ void NearByAddressListViewController_iPhone::loadData() {
     isLoading_ = true;
     dropRequest();
     const auto delegate = AppDelegate::sharedAppDelegate();
-    const auto c = delegate ? delegate->currentCoordinate() : CLLocationCoordinate2D{};
+    // The next pages are asked where the first was: the phone may have moved meanwhile, and a list by
+    // distance from two points would repeat some addresses and skip others.
+    const auto c = pageIndex_ > 0 ? listedCoordinate_ : delegate ? delegate->currentCoordinate() : CLLocationCoordinate2D{};
+    askedCoordinate_ = c;
     requestOperation_ = std::make_shared<StoreApi>()->nearByAddressList(c.latitude, c.longitude, pageIndex_,
                                                                        [](const Value&) {}, [](const NSError&) {});
     if (requestOperation_)
@@ -166,6 +169,7 @@ void NearByAddressListViewController_iPhone::didFinishWithResponse(const std::sh
     }
     if (!addressList_) addressList_ = Value::mutableArray();
     else if (pageIndex_ == 0) addressList_.removeAllObjects();
+    if (pageIndex_ == 0) listedCoordinate_ = askedCoordinate_;
     if (const Value rang = reply["rang"]; rang.isArray()) {
         for (const Value& record : rang.allValues()) {
             if (record.isDictionary()) addressList_.addObject(record);

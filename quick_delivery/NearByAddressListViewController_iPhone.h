@@ -6,6 +6,7 @@
 #include "KZLibraries/KZRequestOperationDelegate.h"
 #include "KZLibraries/KZScrollViewDelegate.h"
 #include "common/BaseViewController_iPhone.h"
+#include "platform/device/CLLocation.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/UITableViewDataSource.h"
 #include "platform/uikit/UITableViewDelegate.h"
@@ -69,6 +70,9 @@ private:
 
     Value addressList_;
     NSUInteger pageIndex_ = 0;
+    // Where the page under way was asked, and where the first page of the addresses listed was.
+    CLLocationCoordinate2D askedCoordinate_{};
+    CLLocationCoordinate2D listedCoordinate_{};
     bool isLoading_ = false;
     bool observing_ = false;
     std::shared_ptr<KZRequestOperation> requestOperation_;

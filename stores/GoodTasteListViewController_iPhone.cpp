@@ -279,39 +279,53 @@ void GoodTasteListViewController_iPhone::nearbyQueueRequestWithCity(const std::o
                                                                     CLLocationCoordinate2D coordinate,
                                                                     bool showLoadingView) {
     const std::optional<std::string> cname = city ? city : cityString_;
-    const CLLocationCoordinate2D at = isZero(coordinate) ? currentCoordinate_ : coordinate;
+    const NSUInteger page = pageIndex_;
+    // The next pages are asked where the rows' first page was, or a list ordered by the distance from
+    // two points would repeat some restaurants and skip others.
+    const CLLocationCoordinate2D at = page > 0 ? listedCoordinate_ : isZero(coordinate) ? currentCoordinate_ : coordinate;
     if (showLoadingView) showLoading();
 
     // A show-more overtaken by this request will never be answered: its footer stops now.
     if (awaitedPage_ && *awaitedPage_ > 0) KZLibraries::showMoreCompleted(*tableView_);
     const uint64_t request = ++latestRequest_;
-    const NSUInteger page = pageIndex_;
     awaitedPage_ = page;
     const std::string text = page == 0 ? searchText() : listedText_;
+    if (page == 0 && listKey_.firstPageAsked(chosenCity_)) {
+        // The rows were another city's: they go now, and no next page follows them.
+        dataSource_.removeAllObjects();
+        listedPage_ = 0;
+        tableView_->setTableFooterView(make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 0, kNothing)));
+        KZLibraries::setPullUpShowMoreEnabled(*tableView_, false);
+        tableView_->reloadData();
+    }
 
     const std::weak_ptr<GoodTasteListViewController_iPhone> weakSelf = sharedAs<GoodTasteListViewController_iPhone>();
     requests_.add(std::make_shared<QueueApi>()->nearQueueInfoWithMaster(
         std::nullopt, at, static_cast<int32_t>(std::min<NSUInteger>(page, INT32_MAX)), kPageSize, cname.value_or(""),
         text,
-        [weakSelf, request, page, text](const Value& reply) {
-            if (auto self = weakSelf.lock()) self->handleReply(request, page, text, reply);
+        [weakSelf, request, page, text, at](const Value& reply) {
+            if (auto self = weakSelf.lock()) self->handleReply(request, page, text, at, reply);
         },
-        [weakSelf, request, page](const NSError&) {
-            if (auto self = weakSelf.lock()) self->handleFailure(request, page);
+        [weakSelf, request, page, text](const NSError&) {
+            if (auto self = weakSelf.lock()) self->handleFailure(request, page, text);
         }));
 }
 
 void GoodTasteListViewController_iPhone::handleReply(uint64_t request, NSUInteger page, const std::string& text,
-                                                     const Value& reply) {
+                                                     CLLocationCoordinate2D at, const Value& reply) {
     if (request != latestRequest_) return;
     // A reply that does not decode is no refusal: the list shown stays, as when nothing came.
     if (!reply.isDictionary()) {
-        handleFailure(request, page);
+        handleFailure(request, page, text);
         return;
     }
     if (reply["errno"].stringValue() == "0") {
         hideLoading();
-        if (page == 0) dataSource_.removeAllObjects();
+        if (page == 0) {
+            dataSource_.removeAllObjects();
+            listedCoordinate_ = at;
+            listKey_.firstPageLanded();
+        }
         listedText_ = text;
         listedPage_ = page;
         const Value shops = reply["result"]["shops"];
@@ -336,6 +350,7 @@ void GoodTasteListViewController_iPhone::handleReply(uint64_t request, NSUIntege
         // A refusal ends the wait as well: the spinner would otherwise turn over the emptied list for good.
         hideLoading();
         if (page == 0) {
+            listKey_.firstPageFailed();
             dataSource_.removeAllObjects();
             tableView_->setTableFooterView(make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 0, kNothing)));
             KZLibraries::setPullUpShowMoreEnabled(*tableView_, false);
@@ -348,9 +363,16 @@ void GoodTasteListViewController_iPhone::handleReply(uint64_t request, NSUIntege
     finishRequest(page);
 }
 
-void GoodTasteListViewController_iPhone::handleFailure(uint64_t request, NSUInteger page) {
+void GoodTasteListViewController_iPhone::handleFailure(uint64_t request, NSUInteger page, const std::string& text) {
     if (request != latestRequest_) return;
     hideLoading();
+    if (page == 0) {
+        listKey_.firstPageFailed();
+        // The rows of the last search stay: the field shows what they were found by, unless the member
+        // is typing another word meanwhile.
+        if (dataSource_.count() > 0 && text != listedText_ && !searchTextField()->isFirstResponder() && searchText() == text)
+            searchTextField()->setText(listedText_);
+    }
     pageIndex_ = page > 0 ? page - 1 : listedPage_;
     finishRequest(page);
 }
@@ -382,6 +404,7 @@ void GoodTasteListViewController_iPhone::goodTasteCityListViewControllerDidCance
 void GoodTasteListViewController_iPhone::didSelectCity(GoodTasteCityListViewController_iPhone& /*controller*/,
                                                        const std::string& city, CLLocationCoordinate2D coordinate) {
     cityString_ = city;
+    chosenCity_ = city;
     currentCoordinate_ = coordinate;
     setupRightItemWithTitle(cityString_);
     pageIndex_ = 0;
@@ -413,13 +436,14 @@ std::optional<CGFloat> GoodTasteListViewController_iPhone::heightForRowAtIndexPa
 
 std::optional<CGFloat> GoodTasteListViewController_iPhone::heightForFooterInSection(UITableView& /*tableView*/,
                                                                                    NSInteger /*section*/) {
-    // An empty list's footer covers the view, so that its "Reload" can be touched.
-    return dataSource_.count() > 0 ? kNothing : view()->bounds().size.height;
+    // An empty list's footer covers the view, so that its "Reload" can be touched; one emptied for
+    // another city waits for that city's page before saying anything.
+    return dataSource_.count() > 0 || listKey_.isChanging() ? kNothing : view()->bounds().size.height;
 }
 
 std::shared_ptr<UIView> GoodTasteListViewController_iPhone::viewForFooterInSection(UITableView& /*tableView*/,
                                                                                   NSInteger /*section*/) {
-    if (dataSource_.count() > 0) return nullptr;
+    if (dataSource_.count() > 0 || listKey_.isChanging()) return nullptr;
     return emptyStateView();
 }
 

@@ -7,6 +7,7 @@
 
 #include "KZLibraries/KZScrollViewDelegate.h"
 #include "common/BaseViewController_iPhone.h"
+#include "common/PagedListKey.h"
 #include "common/ScreenRequests.h"
 #include "platform/device/CLLocation.h"
 #include "platform/foundation/NSError.h"
@@ -32,7 +33,8 @@ class UITextField;
 // position. Only the newest request counts: the answer of one that a refresh, a search or a city
 // choice overtook is dropped, so the rows never mix two cities or two searches. A first page asks for
 // the text in the field; the next pages keep the text of the rows shown, whatever the field says
-// meanwhile. Made with make(); main thread only.
+// meanwhile, and are asked at the point of the rows' first page. The rows of one city go as soon as
+// another is chosen. Made with make(); main thread only.
 class GoodTasteListViewController_iPhone : public BaseViewController_iPhone,
                                            public UITableViewDataSource,
                                            public UITableViewDelegate,
@@ -111,8 +113,10 @@ public:
 private:
     // The field's text without blanks at either end and without "/".
     std::string searchText() const;
-    void handleReply(uint64_t request, NSUInteger page, const std::string& text, const Value& reply);
-    void handleFailure(uint64_t request, NSUInteger page);
+    void handleReply(uint64_t request, NSUInteger page, const std::string& text, CLLocationCoordinate2D at,
+                     const Value& reply);
+    // A lost page 0 leaves the rows, and the field shows their search again.
+    void handleFailure(uint64_t request, NSUInteger page, const std::string& text);
     // What every answer ends with: the pull animations, the flag, the list shown.
     void finishRequest(NSUInteger page);
     void stopObservingDefaults();
@@ -122,10 +126,14 @@ private:
     CLLocationCoordinate2D currentCoordinate_{};
     Value dataSource_ = Value::mutableArray();
     NSUInteger pageIndex_ = 0;
-    // The search text of the rows and their last page: a first page that fails leaves the rows, and
-    // their next page, as they were.
+    // The search text of the rows, the point their first page was asked at and their last page: a
+    // first page that fails leaves the rows, and their next page, as they were.
     std::string listedText_;
+    CLLocationCoordinate2D listedCoordinate_{};
     NSUInteger listedPage_ = 0;
+    // The city the member chose (none until he chooses one); rows of another go at once.
+    std::string chosenCity_;
+    PagedListKey listKey_;
     bool isLoading_ = false;
     // The newest request; answers of older ones are dropped.
     uint64_t latestRequest_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "KZLibraries/Additions/NSString+KZLibraries.h"
 #include "KZLibraries/Additions/UIScrollView+KZLibraries.h"
@@ -394,6 +395,13 @@ void MerchantHomeViewController_iPhone::dropRequest() {
 void MerchantHomeViewController_iPhone::loadData() {
     dropRequest();
     isLoading_ = true;
+    if (pageIndex_ == 0 && listKey_.firstPageAsked(std::to_string(sortStatus_) + "\n" + keyWord_)) {
+        // The goods were of another sort or word: they go now, and no next page follows them.
+        goodsList_.removeAllObjects();
+        tableView_->reloadData();
+        tableView_->setTableFooterView(make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 0, kNothing)));
+        KZLibraries::setPullUpShowMoreEnabled(*tableView_, false);
+    }
     const std::weak_ptr<MerchantHomeViewController_iPhone> weakSelf = sharedAs<MerchantHomeViewController_iPhone>();
     requestOperation_ = std::make_shared<GoodsApi>()->merchantInfo(
         merchantId_, static_cast<NSInteger>(pageIndex_), sortText(sortStatus_), keyWord_,
@@ -420,6 +428,7 @@ void MerchantHomeViewController_iPhone::stepPageBack() {
 void MerchantHomeViewController_iPhone::handleReply(const Value& reply) {
     hideLoading();
     if (reply["code"].integerValue() != kSuccessCode) {
+        if (pageIndex_ == 0) listKey_.firstPageFailed();
         tableView_->reloadData();
         endPullAnimation();
         stepPageBack();
@@ -450,13 +459,16 @@ void MerchantHomeViewController_iPhone::handleReply(const Value& reply) {
     layoutHeaderView();
 
     const NSUInteger page = pageIndex_;
+    // A sort shows its goods from the first, whether the last sort's were still listed or went as it
+    // was chosen.
+    bool toFirstGoods = false;
     if (page == 0) {
-        if (goodsList_.count() > 0 && isFilter_) {
+        if ((goodsList_.count() > 0 || listKey_.isChanging()) && isFilter_) {
             isFilter_ = false;
-            if (tableView_->numberOfSections() > 0 && tableView_->numberOfRowsInSection(0) > 0)
-                tableView_->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0), UITableViewScrollPosition::Top, false);
+            toFirstGoods = true;
         }
         goodsList_.removeAllObjects();
+        listKey_.firstPageLanded();
     }
     const Value goodses = reply["goodses"];
     if (goodses.isArray()) {
@@ -465,6 +477,8 @@ void MerchantHomeViewController_iPhone::handleReply(const Value& reply) {
         }
     }
     tableView_->reloadData();
+    if (toFirstGoods && tableView_->numberOfSections() > 0 && tableView_->numberOfRowsInSection(0) > 0)
+        tableView_->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0), UITableViewScrollPosition::Top, false);
     endPullAnimation();
     tableView_->setTableFooterView(make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 0, kNothing)));
 
@@ -482,6 +496,7 @@ void MerchantHomeViewController_iPhone::handleReply(const Value& reply) {
 
 void MerchantHomeViewController_iPhone::handleFailure() {
     hideLoading();
+    if (pageIndex_ == 0) listKey_.firstPageFailed();
     tableView_->reloadData();
     const auto delegate = AppDelegate::sharedAppDelegate();
     if (delegate && delegate->networkStatus() == 0 && goodsList_.count() == 0)
@@ -654,28 +669,32 @@ std::optional<CGFloat> MerchantHomeViewController_iPhone::heightForRowAtIndexPat
     return rowHeightFor(tableView.bounds().size.width);
 }
 
+// The sort bar heads the goods, and stays while another sort or word is asked; the empty list
+// offline offers to load again once that page has failed.
 std::optional<CGFloat> MerchantHomeViewController_iPhone::heightForHeaderInSection(UITableView& /*tableView*/,
                                                                                   NSInteger /*section*/) {
-    return goodsList_.count() > 0 ? kSortBarHeight : kNothing;
+    return goodsList_.count() > 0 || listKey_.isChanging() ? kSortBarHeight : kNothing;
 }
 
 std::shared_ptr<UIView> MerchantHomeViewController_iPhone::viewForHeaderInSection(UITableView& /*tableView*/,
                                                                                  NSInteger /*section*/) {
-    if (goodsList_.count() > 0) return headerContainer_;
+    if (goodsList_.count() > 0 || listKey_.isChanging()) return headerContainer_;
     return make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 0, kNothing));
+}
+
+bool MerchantHomeViewController_iPhone::showsNoNetwork() const {
+    const auto delegate = AppDelegate::sharedAppDelegate();
+    return delegate && delegate->networkStatus() == 0 && goodsList_.count() == 0 && !listKey_.isChanging();
 }
 
 std::optional<CGFloat> MerchantHomeViewController_iPhone::heightForFooterInSection(UITableView& /*tableView*/,
                                                                                   NSInteger /*section*/) {
-    const auto delegate = AppDelegate::sharedAppDelegate();
-    if (delegate && delegate->networkStatus() == 0 && goodsList_.count() == 0) return view()->bounds().size.height;
-    return kNothing;
+    return showsNoNetwork() ? view()->bounds().size.height : kNothing;
 }
 
 std::shared_ptr<UIView> MerchantHomeViewController_iPhone::viewForFooterInSection(UITableView& /*tableView*/,
                                                                                  NSInteger /*section*/) {
-    const auto delegate = AppDelegate::sharedAppDelegate();
-    if (delegate && delegate->networkStatus() == 0 && goodsList_.count() == 0) return noNetworkView();
+    if (showsNoNetwork()) return noNetworkView();
     return make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 0, kNothing));
 }
 

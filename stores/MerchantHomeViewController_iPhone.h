@@ -8,6 +8,7 @@
 #include "KZLibraries/KZScrollViewDelegate.h"
 #include "app/MerchantHomeScreen.h"
 #include "common/BaseViewController_iPhone.h"
+#include "common/PagedListKey.h"
 #include "common/TouchBlock.h"
 #include "goods/GoodsCouponInfoView_iPhoneDelegate.h"
 #include "goods/GoodsInfoTableViewCell_iPhoneDelegate.h"
@@ -174,6 +175,7 @@ private:
     NSURLRequest merchantPageRequest(const std::string& address) const;
     std::shared_ptr<UIView> sortBar();
     std::shared_ptr<UIView> noNetworkView();
+    bool showsNoNetwork() const;
     std::string trimmedSearchText() const;
     void removeSearchPrompt();
 
@@ -187,6 +189,8 @@ private:
     bool isLoading_ = false;
     bool isFilter_ = false;
     bool isRefresh_ = false;
+    // The sort and word of the goods listed.
+    PagedListKey listKey_;
     std::shared_ptr<KZRequestOperation> requestOperation_;
 
     std::shared_ptr<UITableView> tableView_;

@@ -21,6 +21,7 @@
 #include "coupons/SearchCouponViewController_iPhone.h"
 #include "goods/FilterView_iPhone.h"
 #include "platform/device/Reachability.h"
+#include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/graphics/UIImage.h"
@@ -939,6 +940,88 @@ TEST_F(CouponListTest, AStoreChangeStartsItsCategoriesAndKindsOver) {
         panel->dismiss();
         driver.pump(1.0);
         standIn.clearRequests();
+    }
+}
+
+// A tab's coupons are of one sort and category; another is chosen, and its first page is refused or
+// lost. No coupon of the last choice stays, neither while that page is on its way (nor is the tab
+// said to be empty then) nor after, and no show-more is offered; the pull-down asks the chosen
+// page again, whose coupons then come.
+TEST_F(CouponListTest, AChoiceWhoseFirstPageFailsLeavesNoCouponOfTheLastChoice) {
+    struct Row {
+        const char* name;
+        NSInteger tab;
+        const char* path;
+        const char* parameter;   // what carries the choice
+        const char* chosen;
+        bool byTime;             // chosen by the time sort, else by the filter panel's second category
+    };
+    const Row rows[] = {
+        {"Store: a category", CouponListViewController_iPhone::kStoreTab, kCouponList, "cate_id", "11", false},
+        {"Nearby: the time sort", CouponListViewController_iPhone::kNearbyTab, kCouponList, "sort", "sort_time_desc", true},
+        {"Online: a category", CouponListViewController_iPhone::kOnlineTab, kOnlineList, "client_type", "bbc", false},
+    };
+    for (const Row& row : rows) {
+        for (const bool lost : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (lost ? ", the page lost" : ", the page refused"));
+            const std::string parameter = row.parameter, chosen = row.chosen;
+            bool failing = true;
+            const auto answer = [&failing, parameter, chosen, lost](const StandInRequest& r) {
+                const std::string categories = R"(,"catelist":[{"cate_id":0,"catename":"All"},{"cate_id":11,"catename":"Food"}],)"
+                                               R"("types":[{"key":"","val":"Any"}],)"
+                                               R"("coupon_type":[{"index":"","name":"All"},{"index":"bbc","name":"Shops"}])";
+                if (r.parameters[parameter] != chosen) return Reply::json(page(coupons(3), true, categories));
+                if (!failing) return Reply::json(page(coupons(2, 500), true, categories));
+                return (lost ? Reply::closeConnection() : Reply::json(R"({"code":500,"message":"Busy"})")).delayedOnClock(5);
+            };
+            standIn.on(kCouponList, answer);
+            standIn.on(kOnlineList, answer);
+            const auto screen = showTab();
+            if (row.tab != CouponListViewController_iPhone::kStoreTab) {
+                ASSERT_TRUE(driver.tap(screen->tabButtons()[static_cast<size_t>(row.tab)]));
+                settle();
+            }
+            const auto table = screen->tableView();
+            ASSERT_EQ(listedIds(screen, row.tab), (std::vector<int64_t>{12, 13, 14}));
+            ASSERT_TRUE(KZLibraries::pullUpShowMoreEnabled(*table));
+
+            if (row.byTime) {
+                ASSERT_TRUE(driver.tap(screen->timeButton()));
+            } else {
+                ASSERT_TRUE(driver.tap(screen->filterButton()));
+                driver.pump(0.5);
+                ASSERT_TRUE(screen->filterView());
+                screen->didSelectWithCategoryIndex(*screen->filterView(), 1, 0);
+                screen->filterView()->dismiss();
+            }
+            ASSERT_TRUE(driver.runUntil([&] { return standIn.heldReplies() == 1; })) << "the choice is asked";
+            driver.runUntilIdle();
+            EXPECT_EQ(standIn.requestsTo(row.path).back().parameters[parameter], chosen);
+            EXPECT_TRUE(listedIds(screen, row.tab).empty()) << "the last choice's coupons while the page is on its way";
+            EXPECT_EQ(table->numberOfRowsInSection(0), 0);
+            EXPECT_FALSE(KZLibraries::pullUpShowMoreEnabled(*table));
+            EXPECT_FALSE(driver.findText(NSLocalizedString("CurrentStoreHasNoCoupons")));
+            EXPECT_FALSE(driver.findText(NSLocalizedString("HaveNoCoupons")));
+
+            driver.pump(5);
+            ASSERT_TRUE(driver.runUntil([&] { return !screen->isLoading(); })) << "the failure comes";
+            settle();
+            EXPECT_TRUE(listedIds(screen, row.tab).empty()) << "the last choice's coupons after the failure";
+            EXPECT_EQ(table->numberOfRowsInSection(0), 0);
+            EXPECT_FALSE(KZLibraries::pullUpShowMoreEnabled(*table));
+
+            failing = false;
+            screen->scrollViewDidRefresh(*table);
+            ASSERT_TRUE(driver.runUntil([&] { return !listedIds(screen, row.tab).empty(); })) << "the chosen coupons come";
+            settle();
+            EXPECT_EQ(standIn.requestsTo(row.path).back().parameters[parameter], chosen);
+            EXPECT_EQ(standIn.requestsTo(row.path).back().parameters["page_index"], "0");
+            EXPECT_EQ(listedIds(screen, row.tab), (std::vector<int64_t>{500, 501}));
+            EXPECT_TRUE(KZLibraries::pullUpShowMoreEnabled(*table));
+            navigation->popToRootViewControllerAnimated(false);
+            driver.pump(1);
+            standIn.clearRequests();
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include "coupons/NearbyCouponDetailViewController_iPhone.h"
 #include "coupons/SearchCouponViewController_iPhone.h"
 #include "coupons/WillInvalidCouponListViewController_iPhone.h"
+#include "platform/foundation/NSBundle.h"
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UITableView.h"
@@ -429,8 +430,8 @@ TEST_F(SearchCouponTest, TheNextPageTheTakeAndTheRowKeepTheSearchShown) {
     }
 }
 
-// "tea" is listed to its second page; "milk" is searched and fails. Tea's rows stay, and so do their
-// next page and their scope.
+// "tea" is listed to its second page; "milk" is searched in the other scope and fails. Tea's rows
+// stay, and so do their next page and their scope, which the field and the scope button show again.
 TEST_F(SearchCouponTest, AFailedSearchLeavesTheListAndItsNextPage) {
     struct Row {
         const char* name;
@@ -454,6 +455,8 @@ TEST_F(SearchCouponTest, AFailedSearchLeavesTheListAndItsNextPage) {
         chooseScope(screen, 1);
         search(screen, "milk");
         EXPECT_EQ(standIn.requestsTo(path).back().parameters["keyword"], "milk");
+        EXPECT_EQ(screen->searchTextField()->text(), "tea");
+        EXPECT_EQ(screen->scopeButton()->titleForState(UIControlStateNormal), NSLocalizedString("Store"));
 
         screen->scrollViewDidShowMore(*screen->tableView());
         settle();

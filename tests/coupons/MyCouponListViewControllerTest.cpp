@@ -16,6 +16,7 @@
 #include "coupons/NearbyCouponDetailViewController_iPhone.h"
 #include "coupons/SearchCouponViewController_iPhone.h"
 #include "coupons/WillInvalidCouponListViewController_iPhone.h"
+#include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -123,6 +124,71 @@ TEST_F(MyCouponListTest, EachTabHasItsFiltersAndSourceAndLoadsOnce) {
     EXPECT_EQ(screen->navigationItem()->rightBarButtonItems().size(), 1u) << "no search on Online";
     EXPECT_EQ(screen->tabState(2).timeoutingCount, 0) << "Online never shows the soon-expiring button";
     EXPECT_LT(screen->tableView()->rectForHeaderInSection(0).size.height, 1);
+}
+
+// A tab lists its unused coupons; another filter is chosen, and its first page is refused or lost. No
+// coupon of the last filter stays, neither while that page is on its way (nor is the tab said to be
+// empty then) nor after, and no show-more is offered; the pull-down asks the chosen filter's first
+// page, whose coupons then come.
+TEST_F(MyCouponListTest, AFilterWhoseFirstPageFailsLeavesNoCouponOfTheLastFilter) {
+    struct Row {
+        const char* name;
+        int32_t tab;
+        const char* path;
+        const char* parameter;
+        const char* chosen;   // the second filter
+    };
+    const Row rows[] = {
+        {"Store", 0, kMyCouponList, "list_type", "used"},
+        {"Nearby", 1, kMyCouponList, "list_type", "used"},
+        {"Online", 2, kMyOnlineList, "status", "used"},
+    };
+    for (const Row& row : rows) {
+        for (const bool lost : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (lost ? ", the page lost" : ", the page refused"));
+            const std::string parameter = row.parameter, chosen = row.chosen;
+            bool failing = true;
+            const auto answer = [&failing, parameter, chosen, lost](const StandInRequest& r) {
+                if (r.parameters[parameter] != chosen) return Reply::json(reply(ownCoupons(3), true));
+                if (!failing) return Reply::json(reply(ownCoupons(2, 500), true));
+                return (lost ? Reply::closeConnection() : Reply::json(R"({"code":500,"message":"Busy"})")).delayedOnClock(5);
+            };
+            standIn.on(row.path, answer);
+            const auto screen = showList(row.tab);
+            const auto table = screen->tableView();
+            ASSERT_EQ(ids(screen->tabState(row.tab).dataSource), (std::vector<int64_t>{100, 101, 102}));
+            ASSERT_TRUE(KZLibraries::pullUpShowMoreEnabled(*table));
+
+            ASSERT_TRUE(driver.tap(screen->filterButtons()[1]));
+            ASSERT_TRUE(driver.runUntil([&] { return standIn.heldReplies() == 1; })) << "the filter is asked";
+            driver.runUntilIdle();
+            EXPECT_EQ(standIn.requestsTo(row.path).back().parameters[parameter], chosen);
+            EXPECT_TRUE(ids(screen->tabState(row.tab).dataSource).empty()) << "the last filter's coupons while the page is on its way";
+            EXPECT_EQ(table->numberOfRowsInSection(0), 0);
+            EXPECT_FALSE(KZLibraries::pullUpShowMoreEnabled(*table));
+            EXPECT_FALSE(driver.findText(NSLocalizedString("NoCoupons")));
+
+            driver.pump(5);
+            ASSERT_TRUE(driver.runUntil([&] { return !screen->isLoading(); })) << "the failure comes";
+            settle();
+            EXPECT_TRUE(ids(screen->tabState(row.tab).dataSource).empty()) << "the last filter's coupons after the failure";
+            EXPECT_EQ(table->numberOfRowsInSection(0), 0);
+            EXPECT_FALSE(KZLibraries::pullUpShowMoreEnabled(*table));
+            EXPECT_TRUE(driver.findText(NSLocalizedString("NoCoupons"))) << "the empty tab says so once the page failed";
+
+            failing = false;
+            screen->scrollViewDidRefresh(*table);
+            ASSERT_TRUE(driver.runUntil([&] { return !ids(screen->tabState(row.tab).dataSource).empty(); })) << "the chosen coupons come";
+            settle();
+            EXPECT_EQ(standIn.requestsTo(row.path).back().parameters[parameter], chosen);
+            EXPECT_EQ(standIn.requestsTo(row.path).back().parameters["page_index"], "0");
+            EXPECT_EQ(ids(screen->tabState(row.tab).dataSource), (std::vector<int64_t>{500, 501}));
+            EXPECT_TRUE(KZLibraries::pullUpShowMoreEnabled(*table));
+            navigation->popToRootViewControllerAnimated(false);
+            driver.pump(1);
+            standIn.clearRequests();
+        }
+    }
 }
 
 TEST_F(MyCouponListTest, PagingIsKeptPerTab) {

@@ -145,6 +145,57 @@ TEST_F(BrandGoodsListTest, ANewSortDropsTheListStillOnItsWay) {
     EXPECT_FALSE(screen->isLoading());
 }
 
+// The goods are by sales, with more pages; the price sort is chosen and its first page refused or
+// lost. The sales goods go as the sort is chosen, the bar stays to choose by while the page is on its
+// way, and no show-more is offered after; the pull-down asks the price sort's first page.
+TEST_F(BrandGoodsListTest, ASortWhoseFirstPageFailsLeavesNoGoodsOfTheLastSort) {
+    const struct {
+        const char* name;
+        bool lost;
+    } rows[] = {{"refused", false}, {"lost", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        bool failing = true;
+        const bool lost = row.lost;
+        standIn.on(kGoodsList, [&failing, lost](const StandInRequest& request) {
+            const int page = std::stoi(request.parameters["page_index"]);
+            if (request.parameters["sort"] != "sort_price_asc") return Reply::json(brandPage(page, 6, true));
+            // The price sort has two goods a page, the sales sort six.
+            if (!failing) return Reply::json(brandPage(page, 2, true));
+            return (lost ? Reply::closeConnection() : Reply::json(R"({"code":500,"message":"busy"})")).delayedOnClock(5);
+        });
+        const auto screen = show();
+        ASSERT_EQ(screen->goodsList().count(), 6u);
+
+        ASSERT_TRUE(driver.tap(screen->priceButton()));
+        ASSERT_TRUE(driver.runUntil([&] { return standIn.heldReplies() == 1; }));
+        driver.runUntilIdle();
+        EXPECT_EQ(screen->goodsList().count(), 0u) << "the sales goods while the price page is on its way";
+        EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 0);
+        EXPECT_FALSE(KZLibraries::pullUpShowMoreEnabled(*screen->tableView()));
+        EXPECT_GT(screen->tableView()->rectForHeaderInSection(0).size.height, 30) << "the bar to choose by";
+
+        driver.pump(5);
+        ASSERT_TRUE(driver.runUntil([&] { return !screen->isLoading(); })) << "the failure comes";
+        settle();
+        EXPECT_EQ(screen->goodsList().count(), 0u) << "the sales goods after the failure";
+        EXPECT_FALSE(KZLibraries::pullUpShowMoreEnabled(*screen->tableView()));
+        EXPECT_FALSE(driver.findText(localized("NoAnyMore")));
+        EXPECT_TRUE(screen->priceButton()->isSelected());
+
+        failing = false;
+        screen->scrollViewDidRefresh(*screen->tableView());
+        ASSERT_TRUE(driver.runUntil([&] { return screen->goodsList().count() > 0; })) << "the price goods come";
+        settle();
+        EXPECT_EQ(lastParameter("sort"), "sort_price_asc");
+        EXPECT_EQ(lastParameter("page_index"), "0");
+        EXPECT_EQ(screen->goodsList().count(), 2u);
+        EXPECT_TRUE(KZLibraries::pullUpShowMoreEnabled(*screen->tableView()));
+        navigation->popToRootViewControllerAnimated(false);
+        driver.runUntilIdle();
+    }
+}
+
 TEST_F(BrandGoodsListTest, PagesComeThreeAndAHalfScreensBeforeTheEnd) {
     answerGoods(40, true);
     const auto screen = show();

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "KZLibraries/Additions/UIScrollView+KZLibraries.h"
 #include "KZLibraries/KZRequestEngine.h"
+#include "KZLibraries/KZScrollViewDelegate.h"
 #include "common/BadgeButton.h"
 #include "common/BaseViewController_iPhone.h"
+#include "goods/CategoriesFilterView_iPhone.h"
 #include "goods/CategoriesViewController_iPhone.h"
+#include "goods/FilterView_iPhone.h"
 #include "goods/GoodsBlockInfoView_iPhone.h"
 #include "goods/GoodsInfoTableViewCell_iPhone.h"
 #include "goods/GoodsListViewController_iPhone.h"
@@ -16,6 +20,7 @@
 #include "goods/ThemesViewController_iPhone.h"
 #include "orders/GoodsSKUView_iPhone.h"
 #include "orders/ShoppingCartNotifications.h"
+#include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UIBarButtonItem.h"
@@ -256,5 +261,110 @@ TEST_F(GoodsTileListsTest, TheCategoryAndThemeSortBarsSendTheirKeysAndThePriceAr
             for (const auto& button : buttons) EXPECT_EQ(button->isSelected(), button == t.button);
         }
         leave();
+    }
+}
+
+namespace {
+
+// A page of the list at `path`: ten goods named by the key they were asked by and their page, with
+// more pages after it, and what the list narrows by.
+std::string keyedPage(const std::string& path, const std::string& key, int page) {
+    std::string goods = "[";
+    for (int i = 0; i < 10; ++i) {
+        if (i) goods += ",";
+        goods += R"({"goods_id":)" + std::to_string(9000000000LL + page * 10 + i) + R"(,"goods_name":")" + key + " " +
+                 std::to_string(page) + R"(","sale_price":"1.00","total_stock":5})";
+    }
+    goods += "]";
+    if (path.ends_with("search")) {
+        return R"({"code":200,"total":100,"matches":)" + goods +
+               R"(,"filter":[{"key":"k1","val":"Kitchen"},{"key":"k2","val":"Garden"}]})";
+    }
+    return R"({"code":200,"goodses":)" + goods + R"(,"subcates":[{"cate_id":71,"cate_name":"Kettles"}],"pagination":{"page_index":)" +
+           std::to_string(page) + R"(,"has_next":1}})";
+}
+
+}  // namespace
+
+// A list's rows are of one key (a sort, the filter's category, a sub-category); another is chosen, and
+// its first page is refused or lost. No row of the last key stays, neither while that page is on its
+// way nor after, and no show-more is offered; the pull-down asks the chosen key's first page, whose
+// goods then come.
+TEST_F(GoodsTileListsTest, AKeyChosenWhoseFirstPageFailsLeavesNoRowOfTheLastKey) {
+    struct Road {
+        const char* name;
+        size_t list;                  // in listCases()
+        const char* keyParameter;     // the request's parameter that carries the key
+        const char* chosen;           // its value once the new key is chosen
+        std::function<void(BaseViewController_iPhone&)> choose;
+    };
+    const auto tapPrice = [this](auto& screen) { ASSERT_TRUE(driver.tap(screen.priceButton())); };
+    const Road roads[] = {
+        {"keyword list, price sort", 0, "sort", "sort_price_asc",
+         [&](BaseViewController_iPhone& s) { tapPrice(dynamic_cast<GoodsListViewController_iPhone&>(s)); }},
+        {"keyword list, the filter's second category", 0, "itemsource", "k2",
+         [](BaseViewController_iPhone& s) {
+             auto panel = make<FilterView_iPhone>(&FilterView_iPhone::initWithFrame, CGRectMake(0, 0, 320, 568));
+             panel->setCategoryList({"Kitchen", "Garden"});
+             dynamic_cast<GoodsListViewController_iPhone&>(s).didSelectWithCategoryIndex(*panel, 1, 0);
+         }},
+        {"category list, price sort", 1, "sort", "sort_price_asc",
+         [&](BaseViewController_iPhone& s) { tapPrice(dynamic_cast<CategoriesViewController_iPhone&>(s)); }},
+        {"category list, a sub-category", 1, "category_id", "71",
+         [](BaseViewController_iPhone& s) {
+             auto panel = make<CategoriesFilterView_iPhone>(&CategoriesFilterView_iPhone::initWithFrame, CGRectMake(0, 0, 320, 568));
+             dynamic_cast<CategoriesViewController_iPhone&>(s).didSelectWithSubCategoriesId(*panel, 71);
+         }},
+        {"theme list, price sort", 2, "sort", "sort_price_asc",
+         [&](BaseViewController_iPhone& s) { tapPrice(dynamic_cast<ThemesViewController_iPhone&>(s)); }},
+    };
+    const auto cases = listCases();
+    for (const Road& road : roads) {
+        for (const bool lost : {false, true}) {
+            SCOPED_TRACE(std::string(road.name) + (lost ? ", the page lost" : ", the page refused"));
+            const ListCase& c = cases[road.list];
+            const std::string path = c.path;
+            const std::string keyParameter = road.keyParameter, chosen = road.chosen;
+            bool failing = true;
+            standIn.on(c.path, [&failing, path, keyParameter, chosen, lost](const StandInRequest& r) {
+                const std::string key = r.parameters[keyParameter];
+                const int page = path.ends_with("search") ? std::stoi(r.parameters["offset"]) / 20 : std::stoi(r.parameters["page_index"]);
+                if (key != chosen || !failing) return Reply::json(keyedPage(path, key, page));
+                return (lost ? Reply::closeConnection() : Reply::json(R"({"code":500,"message":"Busy"})")).delayedOnClock(5);
+            });
+            const auto screen = show(c);
+            const auto table = c.table(screen);
+            ASSERT_GT(table->numberOfRowsInSection(c.goodsSection), 0);
+            ASSERT_TRUE(KZLibraries::pullUpShowMoreEnabled(*table));
+
+            road.choose(*screen);
+            ASSERT_TRUE(driver.runUntil([&] { return standIn.heldReplies() == 1; })) << "the chosen key is asked";
+            driver.runUntilIdle();
+            EXPECT_EQ(standIn.requestsTo(c.path).back().parameters[keyParameter], chosen);
+            EXPECT_EQ(table->numberOfRowsInSection(c.goodsSection), 0) << "the last key's rows while the page is on its way";
+            EXPECT_FALSE(KZLibraries::pullUpShowMoreEnabled(*table));
+            EXPECT_FALSE(driver.findText(NSLocalizedString("NoResultSearched"))) << "nothing is said before the answer";
+
+            const auto loading = [&] { return std::dynamic_pointer_cast<KZScrollViewDelegate>(screen)->scrollViewIsLoading(*table); };
+            driver.pump(5);
+            ASSERT_TRUE(driver.runUntil([&] { return loading() == std::optional<bool>(false); })) << "the failure comes";
+            driver.pump(1);
+            EXPECT_EQ(table->numberOfRowsInSection(c.goodsSection), 0) << "the last key's rows after the failure";
+            EXPECT_FALSE(KZLibraries::pullUpShowMoreEnabled(*table));
+            EXPECT_FALSE(driver.findText(NSLocalizedString("NoAnyMore")));
+
+            failing = false;
+            std::dynamic_pointer_cast<KZScrollViewDelegate>(screen)->scrollViewDidRefresh(*table);
+            ASSERT_TRUE(driver.runUntil([&] { return table->numberOfRowsInSection(c.goodsSection) > 0; })) << "the chosen key's goods come";
+            driver.pump(1);
+            const auto asked = standIn.requestsTo(c.path).back();
+            EXPECT_EQ(asked.parameters[keyParameter], chosen);
+            EXPECT_EQ(asked.parameters[path.ends_with("search") ? "offset" : "page_index"], "0");
+            ASSERT_GT(table->numberOfRowsInSection(c.goodsSection), 0);
+            EXPECT_TRUE(driver.findText(chosen + " 0"));
+            EXPECT_TRUE(KZLibraries::pullUpShowMoreEnabled(*table));
+            leave();
+            standIn.clearRequests();
+        }
     }
 }

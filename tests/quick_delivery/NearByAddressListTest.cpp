@@ -136,6 +136,27 @@ TEST_F(NearByAddressListTest, PagesFollowHasNextAndAFailedPageIsAskedAgain) {
     EXPECT_FALSE(list->isLoading());
 }
 
+// The phone moves while the addresses are listed: their next page is asked where their first page
+// was, and only a first page asks at the new position.
+TEST_F(NearByAddressListTest, TheNextPagesAreAskedWhereTheFirstWas) {
+    delegate->placeAt(CLLocationCoordinate2D{31.2397, 121.4998});
+    replies["0"] = kFirstPage;
+    replies["1"] = R"({"code":200,"rang":[{"area":"陆家嘴"}],"pagination":{"page_index":1,"has_next":1}})";
+    open();
+    delegate->placeAt(CLLocationCoordinate2D{31.1, 121.3});
+    list->loadNextPage();
+    settle();
+    list->refreshData();
+    settle();
+    list->loadNextPage();
+    settle();
+    std::vector<std::string> asked;
+    for (const auto& request : standIn.requestsTo(kNear))
+        asked.push_back(request.parameters["page_index"] + "@" + request.parameters["lat"] + "," + request.parameters["lon"]);
+    EXPECT_EQ(asked, (std::vector<std::string>{"0@31.239700,121.499800", "1@31.239700,121.499800", "0@31.100000,121.300000",
+                                               "1@31.100000,121.300000"}));
+}
+
 TEST_F(NearByAddressListTest, ABodyThatIsNoObjectLeavesTheListRefreshable) {
     delegate->placeAt(CLLocationCoordinate2D{31.2397, 121.4998});
     for (const char* body : {"[1,2]", "\"text\""}) {

@@ -240,17 +240,22 @@ TEST_F(GoodTasteListTest, AFailedLaterPageIsAskedAgainAndAnOvertakenAnswerIsDrop
     EXPECT_EQ(standIn.lastRequest().path, "/api/queue/near/");
 }
 
-// "noodle" is searched and listed; then "rice" is typed and left, or searched and its answer lost.
-// The next page is noodle's, the one after the rows shown.
+// "noodle" is searched and listed, in the phone's city or in one chosen; then "rice" is typed and
+// left, or searched and its answer lost (the field then shows noodle again). The next page is
+// noodle's, the one after the rows shown, in the city of the rows and asked where noodle's first page
+// was: at the phone, not at the chosen city's centre.
 TEST_F(GoodTasteListTest, TheNextPageKeepsTheSearchOfTheRowsShown) {
     struct Row {
         const char* name;
+        bool cityChosen;
         bool riceSearchedAndLost;
     };
     const Row rows[] = {
-        {"rice typed and left", false},
-        {"rice searched, its answer lost", true},
+        {"rice typed and left", false, false},
+        {"rice searched, its answer lost", false, true},
+        {"a city chosen, then noodle searched and rice typed", true, false},
     };
+    const CLLocationCoordinate2D hangzhou = CLLocationCoordinate2DMake(30.27, 120.15);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         storesDelegate->placeAt(kPeoplesSquare);
@@ -263,6 +268,11 @@ TEST_F(GoodTasteListTest, TheNextPageKeepsTheSearchOfTheRowsShown) {
         });
         const auto list = openSection();
         ASSERT_TRUE(answered(list));
+        if (row.cityChosen) {
+            list->didSelectCity(*make<GoodTasteCityListViewController_iPhone>(), "杭州市", hangzhou);
+            ASSERT_TRUE(answered(list));
+            EXPECT_EQ(StandInParameters::parse(standIn.requestsTo("/api/queue/near/").back().body)["lat"], "30.270000");
+        }
         const auto enter = [&](const std::string& word, bool search) {
             ASSERT_TRUE(driver.tap(list->searchTextField()));
             list->searchTextField()->setText("");
@@ -276,6 +286,7 @@ TEST_F(GoodTasteListTest, TheNextPageKeepsTheSearchOfTheRowsShown) {
             ASSERT_TRUE(answered(list));
         };
         enter("noodle", true);
+        const auto noodleFirst = StandInParameters::parse(standIn.requestsTo("/api/queue/near/").back().body);
         size_t pages = 1;
         if (row.riceSearchedAndLost) {
             scrollToEnd(list);
@@ -283,15 +294,75 @@ TEST_F(GoodTasteListTest, TheNextPageKeepsTheSearchOfTheRowsShown) {
             ++pages;
         }
         enter("rice", row.riceSearchedAndLost);
+        EXPECT_EQ(list->searchTextField()->text(), row.riceSearchedAndLost ? "noodle" : "rice");
         scrollToEnd(list);
         ASSERT_TRUE(answered(list));
         const auto asked = standIn.requestsTo("/api/queue/near/").back();
         const auto fields = StandInParameters::parse(asked.body);
         EXPECT_EQ(fields["search"], "noodle");
         EXPECT_EQ(fields["page"], std::to_string(pages));
+        EXPECT_EQ(fields["cname"], noodleFirst["cname"]);
+        EXPECT_EQ(fields["lat"], noodleFirst["lat"]);
+        EXPECT_EQ(fields["lng"], noodleFirst["lng"]);
+        if (row.cityChosen) {
+            EXPECT_EQ(fields["cname"], "杭州");
+            EXPECT_EQ(fields["lat"], "31.230400") << "the phone's position, as noodle's first page";
+        }
         std::vector<std::string> noodles;
         for (size_t i = 1; i <= (pages + 1) * 20; ++i) noodles.push_back("noodle " + std::to_string(i));
         EXPECT_EQ(rowNames(list), noodles);
+        stack->popToRootViewControllerAnimated(false);
+        driver.runUntilIdle();
+        standIn.clearRequests();
+    }
+}
+
+// Shanghai's restaurants are listed, with more pages; 杭州 is chosen and its first page refused or
+// lost. Shanghai's rows go as the city is chosen (nothing is said of 杭州 before its answer), and
+// after the failure no show-more is offered; the pull-down asks 杭州's first page, whose
+// restaurants then come.
+TEST_F(GoodTasteListTest, AChosenCityWhosePageFailsLeavesNoRestaurantOfTheLastCity) {
+    for (const bool lost : {false, true}) {
+        SCOPED_TRACE(lost ? "the page lost" : "the page refused");
+        storesDelegate->placeAt(kPeoplesSquare);
+        bool failing = true;
+        standIn.on("/api/queue/near/", [this, &failing, lost](const StandInRequest& r) {
+            const auto fields = StandInParameters::parse(r.body);
+            const int page = std::stoi(fields["page"]);
+            if (fields["cname"] != "杭州") return Reply::text(percentEncoded(shopsPage(20, "Shanghai", page * 20 + 1)));
+            if (!failing) return Reply::text(percentEncoded(shopsPage(20, "Hangzhou", page * 20 + 1)));
+            return (lost ? Reply::closeConnection() : Reply::text(percentEncoded(R"({"errno":3,"errmsg":"busy"})"))).delayedOnClock(5);
+        });
+        const auto list = openSection();
+        ASSERT_TRUE(answered(list));
+        ASSERT_EQ(list->dataSource().count(), 20u);
+        ASSERT_TRUE(KZLibraries::pullUpShowMoreEnabled(*list->tableView()));
+
+        list->didSelectCity(*make<GoodTasteCityListViewController_iPhone>(), "杭州市", CLLocationCoordinate2DMake(30.27, 120.15));
+        ASSERT_TRUE(waitUntil([&] { return standIn.heldReplies() == 1; })) << "杭州 is asked";
+        driver.runUntilIdle();
+        EXPECT_EQ(list->cityButton()->titleForState(UIControlStateNormal), "杭州");
+        EXPECT_TRUE(rowNames(list).empty()) << "Shanghai's rows under 杭州 while its page is on its way";
+        EXPECT_FALSE(KZLibraries::pullUpShowMoreEnabled(*list->tableView()));
+        EXPECT_EQ(driver.findText(localized("NoQueueAreaTips")), nullptr);
+
+        driver.pump(5);
+        ASSERT_TRUE(answered(list));
+        EXPECT_TRUE(rowNames(list).empty()) << "Shanghai's rows under 杭州 after the failure";
+        EXPECT_FALSE(KZLibraries::pullUpShowMoreEnabled(*list->tableView()));
+        scrollToEnd(list);
+        driver.runUntilIdle();
+        EXPECT_FALSE(list->isAwaitingAnswer()) << "no next page under no rows";
+
+        failing = false;
+        list->scrollViewDidRefresh(*list->tableView());
+        ASSERT_TRUE(answered(list));
+        const auto fields = StandInParameters::parse(standIn.requestsTo("/api/queue/near/").back().body);
+        EXPECT_EQ(fields["cname"], "杭州");
+        EXPECT_EQ(fields["page"], "0");
+        ASSERT_FALSE(rowNames(list).empty());
+        EXPECT_EQ(rowNames(list).front(), "Hangzhou 1");
+        EXPECT_TRUE(KZLibraries::pullUpShowMoreEnabled(*list->tableView()));
         stack->popToRootViewControllerAnimated(false);
         driver.runUntilIdle();
         standIn.clearRequests();

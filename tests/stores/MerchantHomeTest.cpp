@@ -248,6 +248,70 @@ TEST_F(MerchantHomeTest, AFailedLaterPageIsAskedAgainAndTheEndShowsNothingMore) 
     EXPECT_NE(driver.find(ViewQuery::text(localized("NoAnyMore")).includingOffscreen()), nullptr);
 }
 
+// The shop's goods are listed by sales with more pages; another sort is chosen or a word searched, and
+// that first page is refused or lost. No goods of the last sort or word stay, neither while the page
+// is on its way (the sort bar stays to choose by) nor after, and no show-more is offered; asked
+// again, the chosen sort or word brings its goods.
+TEST_F(MerchantHomeTest, ASortOrWordWhoseFirstPageFailsLeavesNoGoodsOfTheLastOne) {
+    struct Row {
+        const char* name;
+        const char* parameter;
+        const char* chosen;
+        std::function<void(MerchantHomeViewController_iPhone&)> choose;
+        std::function<void(MerchantHomeViewController_iPhone&)> again;
+    };
+    const Row rows[] = {
+        {"the price sort", "sort", "sort_price_asc",
+         [this](MerchantHomeViewController_iPhone& home) { ASSERT_TRUE(driver.tap(home.priceButton())); },
+         [](MerchantHomeViewController_iPhone& home) { home.scrollViewDidRefresh(*home.tableView()); }},
+        {"a word", "keyword", "linen", [](MerchantHomeViewController_iPhone& home) { home.searchWithKeyword("linen"); },
+         [](MerchantHomeViewController_iPhone& home) { home.searchWithKeyword("linen"); }},
+    };
+    for (const Row& row : rows) {
+        for (const bool lost : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (lost ? ", the page lost" : ", the page refused"));
+            const std::string parameter = row.parameter, chosen = row.chosen;
+            bool failing = true;
+            standIn.on("merchant", [&failing, parameter, chosen, lost](const StandInRequest& r) {
+                const int page = std::stoi(r.parameters["page_index"]);
+                if (r.parameters[parameter] != chosen) return Reply::json(merchantReply(Value::array(), goods(20, page * 20 + 1), page, true));
+                if (!failing) return Reply::json(merchantReply(Value::array(), goods(2, 901), page, true));
+                return (lost ? Reply::closeConnection() : Reply::json(R"({"code":500})")).delayedOnClock(5);
+            });
+            const auto home = open();
+            const auto& table = home->tableView();
+            ASSERT_EQ(home->goodsList().count(), 20u);
+            ASSERT_TRUE(KZLibraries::pullUpShowMoreEnabled(*table));
+
+            row.choose(*home);
+            ASSERT_TRUE(waitUntil([&] { return standIn.heldReplies() == 1; })) << "the choice is asked";
+            driver.runUntilIdle();
+            EXPECT_EQ(merchantRequests().back().parameters[parameter], chosen);
+            EXPECT_EQ(home->goodsList().count(), 0u) << "the last goods while the page is on its way";
+            EXPECT_EQ(table->numberOfRowsInSection(0), 0);
+            EXPECT_FALSE(KZLibraries::pullUpShowMoreEnabled(*table));
+            EXPECT_GT(table->rectForHeaderInSection(0).size.height, 30) << "the sort bar to choose by";
+
+            driver.pump(5);
+            ASSERT_TRUE(settled(home));
+            EXPECT_EQ(home->goodsList().count(), 0u) << "the last goods after the failure";
+            EXPECT_FALSE(KZLibraries::pullUpShowMoreEnabled(*table));
+            EXPECT_EQ(driver.find(ViewQuery::text(localized("NoAnyMore")).includingOffscreen()), nullptr);
+
+            failing = false;
+            row.again(*home);
+            ASSERT_TRUE(settled(home));
+            EXPECT_EQ(merchantRequests().back().parameters[parameter], chosen);
+            EXPECT_EQ(merchantRequests().back().parameters["page_index"], "0");
+            ASSERT_EQ(home->goodsList().count(), 2u);
+            EXPECT_EQ(home->goodsList()[0]["goods_id"].integerValue(), 901);
+            EXPECT_TRUE(KZLibraries::pullUpShowMoreEnabled(*table));
+            stack->popToRootViewControllerAnimated(false);
+            driver.runUntilIdle();
+        }
+    }
+}
+
 TEST_F(MerchantHomeTest, TheHeaderIsWorkedOutFromItsPartsEveryTime) {
     int couponCount = 7;
     bool refuse = false;
