@@ -19,7 +19,7 @@ constexpr std::string_view temporaryPrefix = ".tmp-";
 // An answer larger than this share of a capacity is not kept there.
 constexpr NSUInteger largestShare = 20;
 // The layout of a file's head, kept in the head itself.
-constexpr int64_t kFileFormat = 2;
+constexpr int64_t kFileFormat = 3;
 
 std::optional<std::string> keyFor(const NSURLRequest& request) {
     if (!request.URL()) return std::nullopt;
@@ -76,7 +76,8 @@ std::optional<std::string> bytesOfText(std::string_view text) {
 }
 
 // A field of the head when it is there with the type asked for (any whole number for an integer, any
-// number for a floating one); a damaged file has anything.
+// number for a floating one, a whole number from 0 up for an unsigned one); a damaged file has
+// anything.
 const nlohmann::json* fieldOf(const nlohmann::json& head, const char* name, nlohmann::json::value_t type) {
     using Type = nlohmann::json::value_t;
     const auto found = head.find(name);
@@ -244,8 +245,9 @@ void NSURLCache::trimMemory() {
 
 std::string NSURLCache::filePath(const std::string& fileName) const { return diskPath_ + "/" + fileName; }
 
-// A file holds one line of JSON describing the answer, then the body's bytes. Files without the
-// current format (those of the first, which wrote texts as they came) are dropped when read.
+// A file holds one line of JSON describing the answer, the body's length among it, then the body's
+// bytes. Files without the current format (those of the first, which wrote texts as they came, and
+// of the second, which kept no length) are dropped when read.
 void NSURLCache::writeToDisk(const std::string& key, const NSCachedURLResponse& cached) {
     const NSHTTPURLResponse& response = cached.response();
     nlohmann::json headers = nlohmann::json::array();
@@ -261,6 +263,7 @@ void NSURLCache::writeToDisk(const std::string& key, const NSCachedURLResponse& 
         {"storedAt", cached.storedAt().timeIntervalSince1970},
         {"userInfo", textOfBytes(cached.userInfo().JSONString())},
         {"storagePolicy", static_cast<NSUInteger>(cached.storagePolicy())},
+        {"length", cached.data().size()},
     };
     // Every text is UTF-8 by now; replacing rather than throwing is only the last guard.
     std::string text = head.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
@@ -273,6 +276,11 @@ void NSURLCache::writeToDisk(const std::string& key, const NSCachedURLResponse& 
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
         out.write(reinterpret_cast<const char*>(cached.data().data()), static_cast<std::streamsize>(cached.data().size()));
+        // What the stream still buffers goes out only as it closes: a full disk refuses it there,
+        // and a file renamed into place unchecked would be read back as the whole answer, cut. It is
+        // not synced to the disk: a file a power cut leaves short is refused by its length when read.
+        out.flush();
+        out.close();
         if (!out) {
             std::error_code ignored;
             fs::remove(temporary, ignored);
@@ -281,7 +289,10 @@ void NSURLCache::writeToDisk(const std::string& key, const NSCachedURLResponse& 
     }
     std::error_code error;
     fs::rename(temporary, filePath(fileName), error);
-    if (error) return;
+    if (error) {
+        fs::remove(temporary, error);
+        return;
+    }
     diskRecency_.push_front(fileName);
     disk_.emplace(fileName, OnDisk{size, diskRecency_.begin()});
     diskUsage_ += size;
@@ -293,7 +304,8 @@ std::optional<NSCachedURLResponse> NSURLCache::readFromDisk(const std::string& k
     using Type = nlohmann::json::value_t;
     std::ifstream in(filePath(fileNameFor(key)), std::ios::binary);
     std::string line;
-    if (!in || !std::getline(in, line)) return std::nullopt;
+    // A head without its line's end is a file cut short.
+    if (!in || !std::getline(in, line) || in.eof()) return std::nullopt;
     const nlohmann::json head = nlohmann::json::parse(line, nullptr, false);
     if (!head.is_object()) return std::nullopt;
     const nlohmann::json* format = fieldOf(head, "format", Type::number_integer);
@@ -303,8 +315,9 @@ std::optional<NSCachedURLResponse> NSURLCache::readFromDisk(const std::string& k
     const nlohmann::json* headers = fieldOf(head, "headers", Type::array);
     const nlohmann::json* storedAt = fieldOf(head, "storedAt", Type::number_float);
     const nlohmann::json* userInfoText = fieldOf(head, "userInfo", Type::string);
+    const nlohmann::json* length = fieldOf(head, "length", Type::number_unsigned);
     if (!format || format->get<int64_t>() != kFileFormat || !storedKey || !urlText || !status || !headers ||
-        !storedAt || !userInfoText)
+        !storedAt || !userInfoText || !length)
         return std::nullopt;
     // Files written before the policy was kept in them were all allowed everywhere; one that is
     // there is one of the two the disk takes.
@@ -329,13 +342,19 @@ std::optional<NSCachedURLResponse> NSURLCache::readFromDisk(const std::string& k
         if (!name || !value) return std::nullopt;
         fields.emplace_back(std::move(*name), std::move(*value));
     }
-    // Gathered into the body's own bytes, sized from the file's length as last counted: a photo's
-    // megabyte copied through growing buffers costs a page fault per page, each time.
+    // Gathered into the body's own bytes, sized from the file's length as last counted (a head may
+    // tell any length): a photo's megabyte copied through growing buffers costs a page fault per
+    // page, each time. A body shorter or longer than its head tells was cut or written over: the
+    // answer is asked again rather than shown so.
+    const auto told = length->get<uint64_t>();
     NSData bytes;
-    bytes.reserve(static_cast<size_t>(sizeHint > line.size() + 1 ? sizeHint - line.size() - 1 : 0));
+    bytes.reserve(static_cast<size_t>(std::min<uint64_t>(told, sizeHint > line.size() + 1 ? sizeHint - line.size() - 1 : 0)));
     char chunk[64 * 1024];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) bytes.insert(bytes.end(), chunk, chunk + in.gcount());
-    if (in.bad()) return std::nullopt;
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+        if (bytes.size() > told) return std::nullopt;
+    }
+    if (in.bad() || bytes.size() != told) return std::nullopt;
     NSCachedURLResponse cached(NSHTTPURLResponse(*url, static_cast<NSInteger>(status->get<int64_t>()), fields),
                                std::move(bytes), Value::JSONObjectWithData(*userInfo), policy);
     cached.storedAt_ = NSDate{storedAt->get<double>()};

@@ -271,6 +271,22 @@ private:
     bool boxFixed() const { return !m_css_width.is_predefined() && !m_css_height.is_predefined(); }
 };
 
+// Whether a piece of text may not start at the character: a mark that joins the character before it
+// (a combining accent, a vowel sign, a variation selector), or what follows a joiner.
+bool joinsTheOneBefore(char32_t c, char32_t before) {
+    constexpr char32_t kZeroWidthJoiner = 0x200D;
+    if (before == kZeroWidthJoiner) return true;
+    const auto kind = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
+    return kind == U_GCB_EXTEND || kind == U_GCB_SPACING_MARK || kind == U_GCB_ZWJ;
+}
+
+// Whether the character changes how the one before it is drawn: a mark, a skin tone or a variation
+// selector on it, what a joiner joins, or a flag's letter beside another. Text holding one is not
+// as wide as its characters apart.
+bool drawnWithTheOneBefore(char32_t c, char32_t before) {
+    return joinsTheOneBefore(c, before) || u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_REGIONAL_INDICATOR);
+}
+
 }  // namespace
 
 WebPageContainer::WebPageContainer(std::string baseURL, const Resources& resources, const WebPageLimits& limits)
@@ -468,9 +484,11 @@ std::optional<CGFloat> WebPageContainer::ideographicWidth(Face& face, std::strin
     // of different ideographs measures one.
     CGFloat width = 0;
     bool ideographic = false;
+    char32_t before = 0;
     for (size_t at = 0, next = 0; at < text.size(); at = next) {
         const char32_t c = UTF8::decode(text, next);
-        if (c < 0x2E80 && c != ' ') return std::nullopt;
+        if ((c < 0x2E80 && c != ' ') || drawnWithTheOneBefore(c, before)) return std::nullopt;
+        before = c;
         ideographic = ideographic || c != ' ';
         width += characterWidth(face, c, text.substr(at, next - at));
     }
@@ -493,15 +511,6 @@ namespace {
 
 size_t charactersIn(std::string_view text) {
     return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
-}
-
-// Whether a piece of text may not start at the character: a mark that joins the character before it
-// (a combining accent, a vowel sign, a variation selector), or what follows a joiner.
-bool joinsTheOneBefore(char32_t c, char32_t before) {
-    constexpr char32_t kZeroWidthJoiner = 0x200D;
-    if (before == kZeroWidthJoiner) return true;
-    const auto kind = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
-    return kind == U_GCB_EXTEND || kind == U_GCB_SPACING_MARK || kind == U_GCB_ZWJ;
 }
 
 // Whether pieces of the text may draw otherwise than the whole does where they are cut, however the
@@ -736,9 +745,11 @@ void WebPageContainer::record(std::string_view words, const WebDrawingList::Rect
 
 bool WebPageContainer::isIdeographicText(std::string_view text) {
     bool ideograph = false;
+    char32_t before = 0;
     for (size_t at = 0, next = 0; at < text.size(); at = next) {
         const char32_t c = UTF8::decode(text, next);
-        if (c < 0x2E80) return false;
+        if (c < 0x2E80 || drawnWithTheOneBefore(c, before)) return false;
+        before = c;
         ideograph = true;
     }
     return ideograph;

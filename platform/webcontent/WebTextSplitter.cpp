@@ -1,5 +1,9 @@
 #include "platform/webcontent/WebTextSplitter.h"
 
+#include <unicode/uchar.h>
+
+#include <algorithm>
+
 #include "platform/foundation/UTF8.h"
 
 namespace {
@@ -34,7 +38,49 @@ bool isOpening(char32_t c) {
     }
 }
 
+constexpr char32_t kVariationSelectorEmoji = 0xFE0F;
+constexpr char32_t kFirstPictograph = 0xA9;   // ©: no pictograph or regional indicator lies below it
+
+bool isPictograph(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_EXTENDED_PICTOGRAPHIC); }
+bool isRegionalIndicator(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_REGIONAL_INDICATOR); }
+
 }  // namespace
+
+size_t WebTextSplitter::emojiEnd(std::string_view text, size_t at) {
+    size_t next = at;
+    const char32_t first = UTF8::decode(text, next);
+    if (first < kFirstPictograph) return at;
+    const auto peek = [&](size_t from) { return from < text.size() ? UTF8::decode(text, from) : U'\0'; };
+    if (isRegionalIndicator(first)) {
+        // A flag is a pair of them; a third starts the next flag.
+        size_t after = next;
+        if (after < text.size() && isRegionalIndicator(UTF8::decode(text, after))) next = after;
+    } else if (isPictograph(first)) {
+        // A symbol drawn as text (©, ™, ▶) stays with its word, as Unicode's line breaking keeps it.
+        const auto lineBreak = u_getIntPropertyValue(static_cast<UChar32>(first), UCHAR_LINE_BREAK);
+        const bool asEmoji = lineBreak == U_LB_IDEOGRAPHIC || lineBreak == U_LB_E_BASE ||
+                             u_hasBinaryProperty(static_cast<UChar32>(first), UCHAR_EMOJI_PRESENTATION) ||
+                             peek(next) == kVariationSelectorEmoji;
+        if (!asEmoji) return at;
+    } else {
+        return at;
+    }
+    // Its skin tone, variation selector, keycap or tags, and each joiner with the pictograph it joins.
+    while (next < text.size()) {
+        size_t after = next;
+        const auto kind = u_getIntPropertyValue(static_cast<UChar32>(UTF8::decode(text, after)), UCHAR_GRAPHEME_CLUSTER_BREAK);
+        if (kind == U_GCB_EXTEND) {
+            next = after;
+        } else if (kind == U_GCB_ZWJ) {
+            next = after;
+            size_t joined = after;
+            if (joined < text.size() && isPictograph(UTF8::decode(text, joined))) next = joined;
+        } else {
+            break;
+        }
+    }
+    return next;
+}
 
 bool WebTextSplitter::isIdeographic(char32_t c) {
     return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
@@ -59,7 +105,8 @@ size_t WebTextSplitter::split(std::string_view text, const Piece& piece) {
     while (going && at < text.size()) {
         size_t next = at;
         const char32_t c = UTF8::decode(text, next);
-        const size_t length = next - at;
+        size_t length = next - at;
+        size_t emoji = at;   // where an emoji starting here ends
         if (isSpace(c)) {
             // One space between two words goes with the first; any other white space is pieces of its own.
             size_t after = next;
@@ -70,11 +117,13 @@ size_t WebTextSplitter::split(std::string_view text, const Piece& piece) {
                 give(at, false);
                 give(at + length, true);
             }
-        } else if (isIdeographic(c)) {
+        } else if (isIdeographic(c) || (emoji = emojiEnd(text, at)) > at) {
+            // An emoji is broken around as an ideograph is, and never inside.
             if (at > start && !opensOnly && !(breaksAfter && ideographs < ideographsPerPiece)) give(at, false);
             ++ideographs;
             breaksAfter = true;
             opensOnly = false;
+            length = std::max(length, emoji - at);
         } else if (isClosing(c) && breaksAfter) {
             // Stays with its ideograph; the next one starts a piece of its own.
             ideographs = ideographsPerPiece;

@@ -8,7 +8,9 @@
 // A word takes the one space that follows it before the next word; other white space stays one
 // piece a character, as litehtml keeps it (preformatted text breaks its lines there). Chinese and
 // Japanese text breaks between ideographs, a few of them a piece, a closing mark kept with what it
-// closes and an opening one with what it opens, so no line starts with a comma.
+// closes and an opening one with what it opens, so no line starts with a comma. An emoji is broken
+// around as an ideograph is, and kept whole: a pictograph with its skin tone, variation selector and
+// what its joiners join, or a flag's two letters.
 //
 // litehtml makes an element of every piece, its own way a piece for every word, every space and
 // every ideograph, and an element costs more to make and to place than its text costs to measure:
@@ -26,4 +28,9 @@ public:
 
     // Ideographs, kana and the ideographic space: a line may break before and after each.
     static bool isIdeographic(char32_t c);
+    // Where the emoji starting at byte `at` of the text ends; `at` when none starts there. Its
+    // pictograph is one drawn as emoji (by default, or by the variation selector after it) or one a
+    // line breaks around as around an ideograph (Unicode's line-break classes of ideographs and
+    // emoji bases); a symbol drawn as text is none.
+    static size_t emojiEnd(std::string_view text, size_t at);
 };

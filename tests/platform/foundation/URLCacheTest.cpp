@@ -5,7 +5,9 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -529,7 +531,105 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedHead{"StoragePolicyAText", [](nlohmann::json& h) { h["storagePolicy"] = "disk"; }},
         DamagedHead{"StoragePolicyInMemoryOnly", [](nlohmann::json& h) { h["storagePolicy"] = 1; }},
         DamagedHead{"NoFormat", [](nlohmann::json& h) { h.erase("format"); }},
+        DamagedHead{"NoLength", [](nlohmann::json& h) { h.erase("length"); }},
+        DamagedHead{"LengthBelowZero", [](nlohmann::json& h) { h["length"] = -1; }},
         DamagedHead{"NotAnObject", [](nlohmann::json& h) { h = "goods"; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Files of this process grow no larger than `bytes` while it lives, as on a disk with that much room
+// left: a write past it fails (EFBIG) rather than raising SIGXFSZ.
+class DiskFullPast {
+public:
+    explicit DiskFullPast(size_t bytes) {
+        EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &before_), 0);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        EXPECT_EQ(sigaction(SIGXFSZ, &ignore, &signalBefore_), 0);
+        rlimit full = before_;
+        full.rlim_cur = bytes;
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    }
+    ~DiskFullPast() {
+        setrlimit(RLIMIT_FSIZE, &before_);
+        sigaction(SIGXFSZ, &signalBefore_, nullptr);
+    }
+    DiskFullPast(const DiskFullPast&) = delete;
+    DiskFullPast& operator=(const DiskFullPast&) = delete;
+
+private:
+    rlimit before_{};
+    struct sigaction signalBefore_ {};
+};
+
+// What is left of a stored answer's file (its head's line, its end included, then its body): by a
+// crash or power cut that cut it, by a write over it, or by a disk that filled as it was written.
+struct LeftFile {
+    const char* name;
+    std::function<std::string(const std::string& head, const std::string& body)> left;
+    bool diskFull = false;   // what is left is all the disk took of the write
+};
+
+void PrintTo(const LeftFile& c, std::ostream* os) { *os << c.name; }
+
+class URLCacheLeftFileTest : public URLCacheTest, public ::testing::WithParamInterface<LeftFile> {};
+
+// Never served as the answer: the file goes, or none is left, and the answer is asked again whole.
+TEST_P(URLCacheLeftFileTest, IsNotServedAndTheAnswerIsAskedAgain) {
+    std::string body;
+    while (body.size() < 900) body += "photo bytes " + std::to_string(body.size()) + ";";
+    // Small enough that the stream still holds it all as it closes.
+    ASSERT_LT(body.size(), 1024u);
+    standIn.on("/photo", [body](const StandInRequest&) {
+        return StandInReply::bytes(body, "image/jpeg").withHeader("Cache-Control", "max-age=600");
+    });
+    auto cache = installCache();
+    load(get("/photo"));
+    ASSERT_EQ(filesOnDisk(), 1u);
+    std::filesystem::path file;
+    for (const auto& entry : std::filesystem::directory_iterator(folder())) file = entry.path();
+    std::string head;
+    {
+        std::ifstream in(file, std::ios::binary);
+        std::getline(in, head);
+        head += '\n';
+        ASSERT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), body);
+    }
+    const std::string left = GetParam().left(head, body);
+
+    if (GetParam().diskFull) {
+        cache->removeAllCachedResponses();
+        {
+            DiskFullPast full(left.size());
+            EXPECT_EQ(load(get("/photo", NSURLRequestReloadIgnoringLocalCacheData))->body, body);
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(folder())) << "the failed write leaves no file, whole or not";
+        EXPECT_EQ(cache->currentDiskUsage(), 0u);
+    } else {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << left;
+    }
+
+    // As at the next launch.
+    NSURLCache::setSharedURLCache(nullptr);
+    cache = installCache();
+    EXPECT_FALSE(cache->cachedResponseForRequest(get("/photo")));
+    EXPECT_EQ(filesOnDisk(), 0u);
+    const size_t asked = standIn.requestsTo("/photo").size();
+    EXPECT_EQ(load(get("/photo"))->body, body);
+    EXPECT_EQ(standIn.requestsTo("/photo").size(), asked + 1) << "asked again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, URLCacheLeftFileTest,
+    ::testing::Values(
+        // A cut inside the head's text leaves no head to read; one at its line's end leaves all of it.
+        LeftFile{"CutInTheHead", [](const std::string& head, const std::string&) { return head.substr(0, head.size() - 1); }},
+        LeftFile{"CutInTheBody",
+                 [](const std::string& head, const std::string& body) { return head + body.substr(0, body.size() / 2); }},
+        LeftFile{"LongerThanItsHeadTells",
+                 [](const std::string& head, const std::string& body) { return head + body + "written over"; }},
+        LeftFile{"WrittenPastAFullDisk",
+                 [](const std::string& head, const std::string& body) { return head + body.substr(0, body.size() / 2); },
+                 true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(URLCacheTest, TheSharedCacheIsTheOneInstalled) {

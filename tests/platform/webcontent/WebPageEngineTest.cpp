@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -11,8 +12,12 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unicode/ubrk.h>
+#include <unicode/utext.h>
 
 #include "platform/graphics/CGContext.h"
+#include "platform/graphics/TextLayout.h"
+#include "platform/graphics/UIFont.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/webcontent/WebDocument.h"
 #include "platform/webcontent/WebPageEngine.h"
@@ -687,6 +692,58 @@ std::map<int32_t, std::vector<WebDrawingList::Operation>> textLines(const WebDra
     for (auto& [top, ops] : lines)
         std::sort(ops.begin(), ops.end(), [](const auto& a, const auto& b) { return a.box.x < b.box.x; });
     return lines;
+}
+
+// Byte offsets where the text's grapheme clusters start, as Unicode's segmentation finds them.
+std::set<size_t> clusterStarts(const std::string& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    UText* utf8 = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    UBreakIterator* clusters = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+    ubrk_setUText(clusters, utf8, &status);
+    EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+    std::set<size_t> starts;
+    for (int32_t at = ubrk_first(clusters); at != UBRK_DONE; at = ubrk_next(clusters)) starts.insert(static_cast<size_t>(at));
+    ubrk_close(clusters);
+    utext_close(utf8);
+    return starts;
+}
+
+TEST_F(WebPageEngineTest, RowsOfEmojiWrapWithinThePageEachKeptWhole) {
+    const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466";
+    const std::string technologist = "\U0001F469\U0001F3FD\u200D\U0001F4BB";   // a skin tone, a joiner
+    const std::string heart = "\u2764\uFE0F";
+    const std::string flags = "\U0001F1E8\U0001F1F3\U0001F1EF\U0001F1F5\U0001F1EB\U0001F1F7\U0001F1FA\U0001F1F8";
+    const std::string festive = "\U0001F525\U0001F389\U0001F6CD\uFE0F\U0001F4AF\U0001F9E7\U0001F381";
+    for (const auto& [name, row] : std::vector<std::pair<std::string, std::string>>{
+             {"a run of 40", repeated("\U0001F525", 40)},
+             {"ZWJ families", repeated(family + technologist + heart, 12)},
+             {"flags", repeated(flags, 10)},
+             {"emoji between ideographs", repeated("限时特惠" + repeated(festive, 3) + "新品上市", 4)},
+         }) {
+        SCOPED_TRACE(name);
+        const WebPageAnswer answer = layOut("<body style='font-size: 16px'>" + row + "</body>")->answer();
+        const auto lines = textLines(answer.drawing);
+        EXPECT_GE(lines.size(), 3u) << "wrapped";
+        const std::set<size_t> clusters = clusterStarts(row);
+        std::string drawn;
+        for (const auto& [top, ops] : lines) {
+            for (const auto& op : ops) {
+                EXPECT_LE(op.box.x + op.box.width, 320) << "past the edge, at " << top;
+                EXPECT_TRUE(clusters.contains(drawn.size())) << "a cluster cut at byte " << drawn.size();
+                const std::string_view text = answer.drawing.textOf(op);
+                // Placed as wide as it draws (each piece's width rounded to a point): no gap after it,
+                // nor an overlap.
+                const auto& font = answer.drawing.fonts[op.index];
+                NSTextAttributes attributes;
+                attributes.font = UIFont::fontWithName(font.faceName, font.points);
+                const CGFloat width = TextLayout(NSAttributedString(std::string(text), attributes)).size().width;
+                const auto inside = std::distance(clusters.lower_bound(drawn.size()), clusters.lower_bound(drawn.size() + text.size()));
+                EXPECT_NEAR(op.box.width, width, 1 + inside / 2.0) << text;
+                drawn += text;
+            }
+        }
+        EXPECT_EQ(drawn, row);
+    }
 }
 
 TEST_F(WebPageEngineTest, LongRunsOfTextAreDrawnInBoundedPiecesWhereTheWholeWouldBe) {

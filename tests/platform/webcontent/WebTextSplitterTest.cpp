@@ -44,6 +44,25 @@ TEST(WebTextSplitterTest, LinesBreakBetweenWordsAndEveryTwoIdeographsButNeverBef
     }
 }
 
+TEST(WebTextSplitterTest, EmojiAreBrokenAroundAsIdeographsAreAndKeptWhole) {
+    const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466";
+    const std::string thumbsUpMediumSkin = "\U0001F44D\U0001F3FD";
+    const std::string heart = "\u2764\uFE0F";
+    const std::string china = "\U0001F1E8\U0001F1F3", japan = "\U0001F1EF\U0001F1F5", france = "\U0001F1EB\U0001F1F7";
+    for (const auto& [text, pieces] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"🔥🔥🔥🔥🔥", {"🔥🔥", "🔥🔥", "🔥"}},
+             {family + family + thumbsUpMediumSkin, {family + family, thumbsUpMediumSkin}},
+             {heart + heart + heart, {heart + heart, heart}},
+             {china + japan + france, {china + japan, france}},
+             {"新品🔥上市", {"新品", "🔥上", "市"}},
+             {"Sale🔥！Now", {"Sale", "🔥！", "Now"}},
+             // A symbol drawn as text stays with its word; shown as emoji, it is one.
+             {"Plumora\u00AE \u00A92024 \u2714\uFE0F\u2714", {"Plumora\u00AE ", "\u00A92024 ", "\u2714\uFE0F", "\u2714"}},
+         }) {
+        EXPECT_EQ(piecesOf(text), pieces) << text;
+    }
+}
+
 TEST(WebTextSplitterTest, SplittingStopsWhereItIsToldAndSaysHowFarThePiecesReach) {
     int given = 0;
     const auto twoPieces = [&](std::string_view, bool) { return ++given <= 2; };
