@@ -8,12 +8,12 @@
 #include "KZLibraries/KZView.h"
 #include "common/MemberLoad.h"
 #include "common/MoneyAmount.h"
+#include "orders/PendingCartChanges.h"
 #include "orders/ShoppingCartTableViewCell_iPhoneDelegate.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/UITableViewDataSource.h"
 #include "platform/uikit/UITableViewDelegate.h"
 
-class KZRequestOperation;
 class TavioShoppingCartListViewDelegate_iPhone;
 class UIButton;
 class UIControl;
@@ -142,7 +142,9 @@ private:
     bool awaitingFlush_ = false;
     // Counts the store changes, so that a cart asked for before the last one is known as another store's.
     NSInteger storeChanges_ = 0;
-    std::shared_ptr<KZRequestOperation> quantityOperation_;
+    // The quantity changes on their way, one for each row: a later change of the same goods and SKU
+    // replaces the one still waiting, a change of another row does not.
+    PendingCartChanges quantityOperations_;
 
     std::shared_ptr<UIView> backgroundView_;
     std::shared_ptr<UITableView> tableView_;

@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -325,6 +328,44 @@ TEST_F(TavioCartTest, OnlyTheLatestQuantityChangeIsAnswered) {
     EXPECT_EQ(bar->priceLabel()->text(), "￥6");
     const StandInRequest last = standIn.requestsTo(kUpdatePath).back();
     EXPECT_EQ(last.parameterText, "user_id=42&access_token=t0k&goods_id=1&sku_code=A&quantity=3");
+}
+
+// A change of one goods waiting in a full queue (two requests run at once on a mobile link) is not
+// dropped by a change of another goods: both reach the service, and the bar and a reload agree.
+TEST_F(TavioCartTest, ChangesOfTwoGoodsWaitingInAFullQueueBothReachTheService) {
+    struct Kept {
+        std::mutex mutex;
+        std::map<std::string, long long> quantities{{"1", 1}, {"2", 1}};
+        std::string list() {
+            const std::lock_guard<std::mutex> lock(mutex);
+            return cartReply({group("Dorvinth Xuhui", {item(1, "A", 9, "2", quantities["1"]), item(2, "B", 9, "3", quantities["2"])})});
+        }
+    };
+    const auto kept = std::make_shared<Kept>();
+    const auto bar = barWith(kept->list());
+    standIn.on(kListPath, [kept](const StandInRequest&) { return Reply::json(kept->list()); });
+    standIn.on(kUpdatePath, [kept](const StandInRequest& r) {
+        const std::lock_guard<std::mutex> lock(kept->mutex);
+        kept->quantities[r.parameters["goods_id"]] = std::stoll(r.parameters["quantity"]);
+        return Reply::json(R"({"code":200})");
+    });
+    openPanel(bar);
+    ASSERT_EQ(bar->priceLabel()->text(), "￥5");
+
+    FullRequestQueue queue;
+    ASSERT_TRUE(driver.tap(row(bar, 0)->plusButton()));
+    ASSERT_TRUE(driver.tap(row(bar, 1)->plusButton()));
+    queue.open();
+    ASSERT_TRUE(waitUntil([&] { return standIn.requestsTo(kUpdatePath).size() == 2; }));
+    ASSERT_TRUE(driver.runUntilQuiet());
+
+    std::vector<std::string> sent;
+    for (const auto& update : standIn.requestsTo(kUpdatePath)) sent.push_back(update.parameters["goods_id"] + "→" + update.parameters["quantity"]);
+    std::sort(sent.begin(), sent.end());   // the two run at once
+    EXPECT_EQ(sent, (std::vector<std::string>{"1→2", "2→2"}));
+    EXPECT_EQ(bar->priceLabel()->text(), "￥10");
+    reload(bar, kept->list());
+    EXPECT_EQ(bar->priceLabel()->text(), "￥10") << "the reload shows what the service kept";
 }
 
 TEST_F(TavioCartTest, DeleteAsksFirstAndKeepsTheListWhenRefused) {
