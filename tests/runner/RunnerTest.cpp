@@ -1,3 +1,4 @@
+#include <climits>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -127,6 +128,7 @@ TEST_F(RunnerTest, WithoutArgumentsOrDisplayTheDefaultTourWritesItsScreenshots) 
         Pixel colour;
         int atLeast;
         const char* what;
+        int atMost = INT_MAX;
     };
     const std::vector<Region> regions = {
         {"04-home", CGRectMake(0, 260, 640, 100), {228, 57, 60, 255}, 2000, "the red icon of the navigation module"},
@@ -139,6 +141,7 @@ TEST_F(RunnerTest, WithoutArgumentsOrDisplayTheDefaultTourWritesItsScreenshots) 
         {"11-quick-delivery", CGRectMake(540, 60, 90, 50), {254, 44, 34, 255}, 60, "the nearest store's name"},
         // Nobody has signed in yet: the phone's own cart, nothing in it, and none of the demo member's goods.
         {"11-quick-delivery", CGRectMake(130, 1060, 200, 50), {50, 50, 50, 255}, 250, "the cart bar's empty-cart text"},
+        {"11-quick-delivery", CGRectMake(440, 1050, 180, 70), {254, 44, 34, 255}, 0, "no check-out button", 400},
         {"12-account", CGRectMake(0, 470, 640, 60), {255, 0, 0, 255}, 1000, "the member's order-count badges"},
         {"13-cart", CGRectMake(0, 150, 80, 750), {254, 44, 34, 255}, 1500, "the cart's ticked shops and goods"},
         {"14-coupons", CGRectMake(60, 440, 580, 140), {254, 44, 34, 255}, 1500, "the store coupon's red amount"},
@@ -153,6 +156,7 @@ TEST_F(RunnerTest, WithoutArgumentsOrDisplayTheDefaultTourWritesItsScreenshots) 
             for (auto x = size_t(region.pixels.origin.x); x < size_t(CGRectGetMaxX(region.pixels)); ++x)
                 matching += near(pixelAt(pixels, picture->pixelWidth(), x, y), region.colour, 12);
         EXPECT_GE(matching, region.atLeast) << region.shot << ": " << region.what;
+        EXPECT_LE(matching, region.atMost) << region.shot << ": " << region.what;
     }
 
     // The home bar's captions ("Scan", "Messages") and its search field over the banner: the banner
