@@ -1,10 +1,12 @@
 #include "common/AlertView_iPhone.h"
 
 #include <cmath>
+#include <vector>
 
 #include "KZLibraries/Additions/UIColor+KZLibraries.h"
 #include "KZLibraries/KZViewUtils.h"
 #include "common/SheetPresenter.h"
+#include "common/ShownPanels.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/UIButton+Addition.h"
 #include "common/UIImage+Addition.h"
@@ -16,7 +18,9 @@
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UITabBarController.h"
 #include "platform/uikit/UIWindow.h"
 
 namespace {
@@ -33,6 +37,39 @@ std::shared_ptr<UIImage> iconForType(NSInteger type) {
     case 3: return UIImage::imageNamed("icon_determine");
     default: return nullptr;
     }
+}
+
+// The alerts shown over a screen, from their show until their way out begins.
+std::vector<std::weak_ptr<AlertView_iPhone>>& screensAlerts() {
+    static std::vector<std::weak_ptr<AlertView_iPhone>> alerts;
+    return alerts;
+}
+
+// The screen an alert shown now is over: the window's front screen, through presentations, tabs and
+// navigation stacks.
+std::shared_ptr<UIViewController> screenInFront(const std::shared_ptr<UIWindow>& window) {
+    std::shared_ptr<UIViewController> controller = window ? window->rootViewController() : nullptr;
+    // A chain of presentations and containers is short; the bound only guards against a cycle.
+    for (int depth = 0; controller && depth < 64; ++depth) {
+        std::shared_ptr<UIViewController> next = controller->presentedViewController();
+        if (!next) {
+            if (const auto navigation = std::dynamic_pointer_cast<UINavigationController>(controller)) {
+                next = navigation->topViewController();
+            } else if (const auto tabs = std::dynamic_pointer_cast<UITabBarController>(controller)) {
+                next = tabs->selectedViewController();
+            }
+        }
+        if (!next || next == controller) break;
+        controller = next;
+    }
+    return controller;
+}
+
+void forgetAlert(const AlertView_iPhone* alert) {
+    std::erase_if(screensAlerts(), [alert](const std::weak_ptr<AlertView_iPhone>& shown) {
+        const auto held = shown.lock();
+        return !held || held.get() == alert;
+    });
 }
 
 }  // namespace
@@ -236,8 +273,32 @@ void AlertView_iPhone::addButtons(double y) {
     }
 }
 
+void AlertView_iPhone::screenWillGoOutOfSight(const UIViewController& screen) {
+    // A dismissal takes its alert off the list: the list is walked as it was.
+    const auto alerts = screensAlerts();
+    for (const auto& shown : alerts) {
+        const auto alert = shown.lock();
+        if (!alert || alert->leaving_ || alert->screen_.lock().get() != &screen) continue;
+        alert->dismiss();
+    }
+}
+
 void AlertView_iPhone::show() {
     KZMaskView::show();
+    leaving_ = false;
+    forgetAlert(this);
+    screen_.reset();
+    const auto listener = delegate_.lock();
+    const bool ofTheApplication = listener && !dynamic_cast<UIView*>(listener.get()) &&
+                                  !dynamic_cast<UIViewController*>(listener.get());
+    if (!ofTheApplication) {
+        if (const auto screen = screenInFront(window())) {
+            screen_ = screen;
+            screensAlerts().push_back(sharedAs<AlertView_iPhone>());
+        }
+        // A link goes through the panels laid over the screens, whatever screen it opens.
+        ShownPanels::add(sharedAs<AlertView_iPhone>());
+    }
     containerView_->setTransform(CGAffineTransformIdentity);
     prepareForShow();
 
@@ -253,6 +314,9 @@ void AlertView_iPhone::show() {
 }
 
 void AlertView_iPhone::dismiss() {
+    leaving_ = true;
+    forgetAlert(this);
+    ShownPanels::remove(*this);
     if (!animationTouchBlock_.isHeld()) animationTouchBlock_.begin();
     const CGAffineTransform transform = containerView_->transform();
     const CGPoint translation = CGPointMake(transform.tx, transform.ty);
@@ -291,6 +355,8 @@ void AlertView_iPhone::dismissWithButtonIndex(NSInteger buttonIndex) {
 }
 
 void AlertView_iPhone::finishDismissal(NSInteger buttonIndex) {
+    // Gone already with its screen, while the keyboard went down: nobody is told of the button.
+    if (leaving_) return;
     const auto keepAlive = sharedAs<AlertView_iPhone>();   // the delegate may let the alert go
     dismiss();
     if (auto delegate = delegate_.lock()) delegate->didDismissWithButtonIndex(*this, buttonIndex);

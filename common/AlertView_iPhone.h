@@ -13,6 +13,8 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 
+class UIViewController;
+
 // The application's modal alert: over a half-black mask that takes every touch, a white box 290 wide
 // with an icon by type and a title (or a title view of the caller's), a separator, a message (or a
 // content view of the caller's) and at most two buttons, laid out anew at every show. It pops in and
@@ -100,11 +102,25 @@ public:
     // Out of its window, the alert can no longer be seen or answered: whatever it blocked is lifted.
     void willMoveToWindow(const std::shared_ptr<UIWindow>& newWindow) override;
 
+    // The screen is about to go out of sight (a screen pushed over it, a link's screen, a tab or a
+    // login taking its place): each alert shown over it goes, without a choice, so that none stays
+    // over what comes and none acts afterwards for a screen no longer shown. A link goes through them
+    // as through every panel laid over a screen (ShownPanels), whatever screen it opens. An alert is a
+    // screen's when it shows over it, unless its delegate is neither a view nor a screen (the
+    // application's own alerts, a push's or the update's, stay whatever screen comes).
+    static void screenWillGoOutOfSight(const UIViewController& screen);
+
 private:
     void addButtons(double y);
     bool contentViewIsEditing() const;
     void finishDismissal(NSInteger buttonIndex);
     void liftTouchBlocks();
+
+    // The screen it shows over, when it is a screen's; set at every show.
+    std::weak_ptr<UIViewController> screen_;
+    // Its way out has begun: a screen going out of sight dismisses it no more, and a button's delayed
+    // dismissal tells nobody.
+    bool leaving_ = false;
 
     NSInteger alertViewType_ = 1;
     std::string title_;

@@ -161,6 +161,8 @@ void BaseViewController_iPhone::viewDidAppear(bool animated) {
 
 void BaseViewController_iPhone::viewWillDisappear(bool animated) {
     takeDueSnapshot();   // still as the member sees it
+    // An alert over this screen goes with it: over the next screen it would ask for this one.
+    AlertView_iPhone::screenWillGoOutOfSight(*this);
     KZViewController::viewWillDisappear(animated);
     AnalyticsClient::endLogPageView(className());
 }

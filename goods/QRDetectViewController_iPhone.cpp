@@ -481,6 +481,7 @@ void QRDetectViewController_iPhone::viewDidAppear(bool animated) {
 }
 
 void QRDetectViewController_iPhone::viewWillDisappear(bool animated) {
+    AlertView_iPhone::screenWillGoOutOfSight(*this);
     KZCameraViewController::viewWillDisappear(animated);
     // A scan on its way when the screen starts to leave is dropped.
     ++context_->leavings;

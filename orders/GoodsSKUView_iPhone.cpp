@@ -16,6 +16,7 @@
 #include "common/ProgressHUD_iPhone.h"
 #include "common/ScreenMaker.h"
 #include "common/ShownPanels.h"
+#include "common/StoreHomeScreen.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/TipsHUD_iPhone.h"
 #include "common/UIButton+Addition.h"
@@ -44,7 +45,6 @@
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITabBarController.h"
 #include "platform/uikit/UIWindow.h"
-#include "quick_delivery/TavioShoppingCartOperationView_iPhone.h"
 
 namespace {
 
@@ -70,7 +70,6 @@ constexpr double kFadeDuration = 0.1;
 constexpr double kSlideDuration = 0.3;
 constexpr double kShowAfterFetch = 0.25;
 constexpr double kDismissAfterFlight = 0.6;
-constexpr NSInteger kQuickDeliveryMode = 2;
 
 const char* const kFullWidthSemicolon = "\xEF\xBC\x9B";   // ；
 const char* const kFullWidthColon = "\xEF\xBC\x9A";       // ：
@@ -837,11 +836,11 @@ void GoodsSKUView_iPhone::confirmButtonAction(UIControl& /*sender*/) {
 }
 
 void GoodsSKUView_iPhone::purchase(const std::string& skuCode, NSInteger count) {
-    const auto app = AppDelegate::sharedAppDelegate();
-    std::string storeCode;
-    if (app && app->goodsSourceType() == kQuickDeliveryMode) {
-        storeCode = TavioShoppingCartOperationView_iPhone::shareShoppingCart()->storeCode();
-    }
+    // Bought in the store of the stack the goods page is shown on: the shopping mode is the whole
+    // app's, and a store home seen in another tab leaves it set over the mall's pages.
+    const auto shown = tabBarShell();
+    const auto stack = shown ? std::dynamic_pointer_cast<UINavigationController>(shown->selectedViewController()) : nullptr;
+    const std::string storeCode = stack ? StoreHomeScreen::storeOfStack(*stack) : std::string();
     const std::string goodsCode =
         NSString::stringWithFormat("%ld_%@_%ld", static_cast<NSInteger>(goodsId_), skuCode, count);
     ProgressHUD_iPhone::showWithTips(NSLocalizedString("SubmittingDataPleaseWait"));

@@ -59,8 +59,11 @@ NSInteger ShoppingCartRecord::updateQuantity(const Value& goods) {
 
 std::string ShoppingCartRecord::primaryKey(const Value& goods) {
     if (!goods.isDictionary()) return {};
-    return NSString::stringWithFormat("%ld_%@", goods["goods_id"].integerValue(),
-                                      goods["selected_sku_code"].stringValue());
+    return primaryKey(goods["goods_id"].integerValue(), goods["selected_sku_code"].stringValue());
+}
+
+std::string ShoppingCartRecord::primaryKey(NSInteger goodsId, const std::string& skuCode) {
+    return NSString::stringWithFormat("%ld_%@", goodsId, skuCode);
 }
 
 std::string ShoppingCartRecord::goodsCode(const std::vector<Value>& goods) {

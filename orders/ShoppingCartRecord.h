@@ -50,6 +50,8 @@ public:
     // "%ld_%@" of "goods_id" and "selected_sku_code": the key of a cart row, in the cart's selection
     // and in the delete request. The empty text for no record.
     static std::string primaryKey(const Value& goods);
+    // The same of a goods id and a SKU code.
+    static std::string primaryKey(NSInteger goodsId, const std::string& skuCode);
     // One "%ld_%@_%ld" item (the row key, "_" and "quantity") per goods record, joined by ",": the
     // goods code of the parcel split.
     static std::string goodsCode(const std::vector<Value>& goods);

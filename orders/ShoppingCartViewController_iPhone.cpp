@@ -88,7 +88,7 @@ bool isOwnSource(const std::string& source) {
 
 ShoppingCartViewController_iPhone::~ShoppingCartViewController_iPhone() {
     NSNotificationCenter::defaultCenter().removeObserver(this);
-    cancelModifyOperation();
+    modifyOperations_.cancelAll();
     if (couponListView_) couponListView_->removeFromSuperview();
 }
 
@@ -576,13 +576,6 @@ void ShoppingCartViewController_iPhone::didPressCouponExpandAtIndexPath(Shopping
 
 // Quantities and SKUs
 
-void ShoppingCartViewController_iPhone::cancelModifyOperation() {
-    if (!modifyOperation_) return;
-    modifyOperation_->setDelegate({});
-    modifyOperation_->cancel();
-    modifyOperation_.reset();
-}
-
 void ShoppingCartViewController_iPhone::didChangeQuantityAtIndexPath(ShoppingCartTableViewCell_iPhone& cell,
                                                                      const NSIndexPath& /*indexPath*/) {
     const Value record = cell.shoppingCartInfo();
@@ -593,14 +586,21 @@ void ShoppingCartViewController_iPhone::didChangeQuantityAtIndexPath(ShoppingCar
 }
 
 void ShoppingCartViewController_iPhone::modifyQuantities(int64_t goodsId, const std::string& skuCode, NSInteger quantity) {
-    // Only the latest quantity counts: the one still on its way is dropped without an answer.
-    cancelModifyOperation();
-    modifyOperation_ = std::make_shared<OrderApi>()->modifyShoppingCart(
-        sessionUserId(), sessionToken(), goodsId, skuCode, static_cast<NSUInteger>(std::max<NSInteger>(quantity, 0)),
-        [](const Value& reply) {
-            if (reply["code"].integerValue() != 200) showError(reply);
-        },
-        [](const NSError&) {});
+    // Only the latest quantity of a row counts: that row's change still on its way is dropped without
+    // an answer, while another row's goes on.
+    const std::string key = ShoppingCartRecord::primaryKey(static_cast<NSInteger>(goodsId), skuCode);
+    const auto me = weakSelf();
+    const auto answered = [me, key] {
+        if (const auto self = me.lock()) self->modifyOperations_.answered(key);
+    };
+    modifyOperations_.hold(
+        key, std::make_shared<OrderApi>()->modifyShoppingCart(
+                 sessionUserId(), sessionToken(), goodsId, skuCode, static_cast<NSUInteger>(std::max<NSInteger>(quantity, 0)),
+                 [answered](const Value& reply) {
+                     answered();
+                     if (reply["code"].integerValue() != 200) showError(reply);
+                 },
+                 [answered](const NSError&) { answered(); }));
 }
 
 void ShoppingCartViewController_iPhone::didPressSpecificationAtIndexPath(ShoppingCartTableViewCell_iPhone& cell,
@@ -684,13 +684,14 @@ void ShoppingCartViewController_iPhone::changeSku(const Value& goods, const std:
                 std::find(self->modifiedCodeList_.begin(), self->modifiedCodeList_.end(), oldKey) != self->modifiedCodeList_.end();
             self->removeKey(self->selectedCodeList_, oldKey);
             self->removeKey(self->modifiedCodeList_, oldKey);
-            self->cancelModifyOperation();
-            self->modifyOperation_ = std::make_shared<OrderApi>()->addShoppingCart(
+            const std::string addedKey = ShoppingCartRecord::primaryKey(static_cast<NSInteger>(goodsId), skuCode);
+            self->modifyOperations_.hold(addedKey, std::make_shared<OrderApi>()->addShoppingCart(
                 sessionUserId(), sessionToken(), goodsId, skuCode, static_cast<NSUInteger>(std::max<NSInteger>(quantity, 0)),
-                [me, held, heldGroup, heldIndex, skuCode, quantity, wasSelected, wasModified](const Value& addReply) {
+                [me, addedKey, held, heldGroup, heldIndex, skuCode, quantity, wasSelected, wasModified](const Value& addReply) {
                     ProgressHUD_iPhone::dismissSharedHUD();
                     const auto owner = me.lock();
                     if (!owner) return;
+                    owner->modifyOperations_.answered(addedKey);
                     if (addReply["code"].integerValue() == 200) {
                         // Back in its place when its group is still shown and the place still exists.
                         bool groupShown = false;
@@ -710,14 +711,15 @@ void ShoppingCartViewController_iPhone::changeSku(const Value& goods, const std:
                     owner->tableView_->reloadData();
                     owner->checkOperationStatus();
                 },
-                [me](const NSError&) {
+                [me, addedKey](const NSError&) {
                     ProgressHUD_iPhone::dismissSharedHUD();
                     const auto owner = me.lock();
                     if (!owner) return;
+                    owner->modifyOperations_.answered(addedKey);
                     owner->tableView_->reloadData();
                     owner->checkOperationStatus();
                     owner->layoutOperationContainer();
-                });
+                }));
         },
         [](const NSError&) { ProgressHUD_iPhone::dismissSharedHUD(); });
 }

@@ -12,12 +12,12 @@
 #include "common/MemberLoad.h"
 #include "common/MoneyAmount.h"
 #include "orders/GoodsSKUView_iPhoneDelegate.h"
+#include "orders/PendingCartChanges.h"
 #include "orders/ShoppingCartTableViewCell_iPhoneDelegate.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/UITableViewDataSource.h"
 #include "platform/uikit/UITableViewDelegate.h"
 
-class KZRequestOperation;
 class NSNotification;
 class TakeCouponListView_iPhone;
 class UIButton;
@@ -133,7 +133,6 @@ private:
     void openGoodsDetail(const Value& goods);
     void openConfirmation(const Value& reply);
     void changeSku(const Value& goods, const std::string& oldKey, const std::string& skuCode, NSInteger quantity);
-    void cancelModifyOperation();
     std::shared_ptr<UITableViewCell> headerCell(UITableView& tableView, NSInteger section);
     std::shared_ptr<UITableViewCell> totalCell(UITableView& tableView, NSInteger section);
     std::shared_ptr<UIView> emptyFooter();
@@ -159,7 +158,9 @@ private:
     MemberLoad load_;
     bool isEditAllMode_ = false;
     bool isNeedRefresh_ = false;
-    std::shared_ptr<KZRequestOperation> modifyOperation_;
+    // The quantity changes and SKU-change adds on their way, one for each row: a later change of
+    // the same goods and SKU replaces the one still waiting, a change of another row does not.
+    PendingCartChanges modifyOperations_;
     std::shared_ptr<UIView> tipsView_;
     std::shared_ptr<UILabel> tipsLabel_;
     std::string tipsText_;

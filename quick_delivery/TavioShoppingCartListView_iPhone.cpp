@@ -79,10 +79,7 @@ std::shared_ptr<UINavigationController> selectedNavigation() {
 
 TavioShoppingCartListView_iPhone::~TavioShoppingCartListView_iPhone() {
     NSNotificationCenter::defaultCenter().removeObserver(this);
-    if (quantityOperation_) {
-        quantityOperation_->setDelegate({});
-        quantityOperation_->cancel();
-    }
+    quantityOperations_.cancelAll();
 }
 
 void TavioShoppingCartListView_iPhone::initWithFrame(CGRect frame) {
@@ -495,25 +492,27 @@ void TavioShoppingCartListView_iPhone::didSelectRowAtIndexPath(ShoppingCartTable
 void TavioShoppingCartListView_iPhone::didChangeQuantityAtIndexPath(ShoppingCartTableViewCell_iPhone& cell,
                                                                     const NSIndexPath& /*indexPath*/) {
     const Value record = cell.shoppingCartInfo();
-    // Only the latest quantity counts: the one still on its way is dropped without an answer.
-    if (quantityOperation_) {
-        quantityOperation_->setDelegate({});
-        quantityOperation_->cancel();
-    }
+    // Only the latest quantity of a row counts: that row's change still on its way is dropped without
+    // an answer, while another row's goes on.
+    const std::string key = ShoppingCartRecord::primaryKey(record);
     const std::weak_ptr<TavioShoppingCartListView_iPhone> weakSelf = sharedAs<TavioShoppingCartListView_iPhone>();
-    quantityOperation_ = std::make_shared<OrderApi>()->modifyShoppingCart(
-        sessionUserId(), sessionToken(), record["goods_id"].longLongValue(), record["selected_sku_code"].stringValue(),
-        static_cast<NSUInteger>(std::max<NSInteger>(record["quantity"].integerValue(), 0)),
-        [weakSelf](const Value& reply) {
-            const auto self = weakSelf.lock();
-            if (!self) return;
-            if (reply["code"].integerValue() == 200) {
-                self->tellChange();
-            } else {
-                TipsHUD_iPhone::showWithTips(reply["message"].stringValue(), TipsHUD_iPhone::kTipsTypeError);
-            }
-        },
-        [](const NSError&) {});
+    quantityOperations_.hold(
+        key, std::make_shared<OrderApi>()->modifyShoppingCart(
+                 sessionUserId(), sessionToken(), record["goods_id"].longLongValue(), record["selected_sku_code"].stringValue(),
+                 static_cast<NSUInteger>(std::max<NSInteger>(record["quantity"].integerValue(), 0)),
+                 [weakSelf, key](const Value& reply) {
+                     const auto self = weakSelf.lock();
+                     if (!self) return;
+                     self->quantityOperations_.answered(key);
+                     if (reply["code"].integerValue() == 200) {
+                         self->tellChange();
+                     } else {
+                         TipsHUD_iPhone::showWithTips(reply["message"].stringValue(), TipsHUD_iPhone::kTipsTypeError);
+                     }
+                 },
+                 [weakSelf, key](const NSError&) {
+                     if (const auto self = weakSelf.lock()) self->quantityOperations_.answered(key);
+                 }));
     tableView_->reloadData();
 }
 

@@ -8,12 +8,12 @@
 #include "KZLibraries/KZView.h"
 #include "common/MemberLoad.h"
 #include "common/MoneyAmount.h"
+#include "orders/PendingCartChanges.h"
 #include "orders/ShoppingCartTableViewCell_iPhoneDelegate.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/UITableViewDataSource.h"
 #include "platform/uikit/UITableViewDelegate.h"
 
-class KZRequestOperation;
 class TavioShoppingCartListViewDelegate_iPhone;
 class UIButton;
 class UIControl;
@@ -52,13 +52,13 @@ public:
     // meanwhile loads it again once that load has ended) or the store's flush is awaited.
     void refreshData();
     // The quick-delivery store whose goods are listed and settled. Another store's cart is not this
-    // one's: at a change the panel empties, and lists again only once the flush of the other stores'
-    // goods for the new store has ended (cartFlushDidEnd), whatever its answer; a cart group that names
-    // another store by its "merchant_code" is never listed. Without a store nothing is flushed, and the
-    // cart is listed again at once.
+    // one's: at a change the panel empties, and lists again only once a flush of the other stores'
+    // goods for the new store has taken them away (cartFlushDidEnd), since a cart's groups need not
+    // name their store; a group that names another store by its "merchant_code" is never listed.
+    // Without a store nothing is flushed, and the cart is listed again at once.
     const std::string& storeCode() const { return storeCode_; }
     void setStoreCode(const std::string& storeCode);
-    // The flush of the other stores' goods for that store has answered, or failed.
+    // A flush for that store has taken the other stores' goods out of the cart.
     void cartFlushDidEnd(const std::string& storeCode);
     // Slides the list up over a dimmed background.
     void show();
@@ -142,7 +142,9 @@ private:
     bool awaitingFlush_ = false;
     // Counts the store changes, so that a cart asked for before the last one is known as another store's.
     NSInteger storeChanges_ = 0;
-    std::shared_ptr<KZRequestOperation> quantityOperation_;
+    // The quantity changes on their way, one for each row: a later change of the same goods and SKU
+    // replaces the one still waiting, a change of another row does not.
+    PendingCartChanges quantityOperations_;
 
     std::shared_ptr<UIView> backgroundView_;
     std::shared_ptr<UITableView> tableView_;

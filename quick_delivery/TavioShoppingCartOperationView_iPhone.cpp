@@ -12,14 +12,19 @@
 #include "common/OrderConfirmScreen.h"
 #include "common/ProgressHUD_iPhone.h"
 #include "common/ScreenMaker.h"
+#include "common/StoreHomeScreen.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/TipsHUD_iPhone.h"
 #include "common/UIImage+Addition.h"
+#include "home/HomeApi.h"
 #include "orders/MoneyText.h"
 #include "orders/OrderApi.h"
+#include "orders/ShoppingCartNotifications.h"
 #include "orders/ShoppingCartRecord.h"
 #include "platform/foundation/Class.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/graphics/NSParagraphStyle.h"
@@ -48,6 +53,9 @@ constexpr double kSettleHeight = 30;
 constexpr double kSettleFromRight = 95;
 constexpr double kMaxTotalHeight = 100;
 constexpr const char* kFullWidthComma = "\xEF\xBC\x8C";   // ，
+// A refused or failed cart flush is asked again after this, the spacing doubling up to the most.
+constexpr double kFirstFlushSpacing = 2;
+constexpr double kMostFlushSpacing = 60;
 
 std::shared_ptr<UITabBarController> tabBarShell() {
     const auto delegate = AppDelegate::sharedAppDelegate();
@@ -185,6 +193,13 @@ void TavioShoppingCartOperationView_iPhone::initWithFrame(CGRect frame) {
 
 void TavioShoppingCartOperationView_iPhone::setStoreCode(const std::string& storeCode) {
     storeCode_ = storeCode;
+    // A flush owed for another store is not asked any more; one on its way is not waited for.
+    if (storeCode != flushStoreCode_) {
+        flushStoreCode_.clear();
+        flushAsked_ = false;
+        flushDue_ = false;
+        ++flushAttempt_;
+    }
     cartListView_->setStoreCode(storeCode);
 }
 
@@ -192,10 +207,83 @@ void TavioShoppingCartOperationView_iPhone::cartFlushDidEnd(const std::string& s
     cartListView_->cartFlushDidEnd(storeCode);
 }
 
+// The cart flush
+
+void TavioShoppingCartOperationView_iPhone::flushCart(const std::string& storeCode) {
+    if (storeCode.empty()) return;
+    if (storeCode != flushStoreCode_) {
+        flushStoreCode_ = storeCode;
+        flushAsked_ = false;
+        flushSpacing_ = kFirstFlushSpacing;
+    }
+    askFlush();
+}
+
+void TavioShoppingCartOperationView_iPhone::askFlush() {
+    // One on its way answers for this one too.
+    if (flushStoreCode_.empty() || flushAsked_) return;
+    flushAsked_ = true;
+    flushDue_ = false;
+    ++flushAttempt_;
+    const std::string code = flushStoreCode_;
+    const std::weak_ptr<TavioShoppingCartOperationView_iPhone> weakSelf =
+        sharedAs<TavioShoppingCartOperationView_iPhone>();
+    std::make_shared<HomeApi>()->clearCartGoodsWithoutStoreCode(
+        code,
+        [weakSelf, code](const Value& reply) {
+            const bool cleared = reply["code"].integerValue() == 200;
+            if (cleared) NSNotificationCenter::defaultCenter().postNotificationName(userShoppingCartDidChangeNotificationName, &reply);
+            if (const auto self = weakSelf.lock()) self->flushAnswered(code, cleared);
+        },
+        [weakSelf, code](const NSError&) {
+            if (const auto self = weakSelf.lock()) self->flushAnswered(code, false);
+        });
+}
+
+void TavioShoppingCartOperationView_iPhone::flushAnswered(const std::string& storeCode, bool cleared) {
+    if (storeCode != flushStoreCode_) return;   // asked for a store left since
+    flushAsked_ = false;
+    if (cleared) {
+        flushStoreCode_.clear();
+        ++flushAttempt_;
+        cartListView_->cartFlushDidEnd(storeCode);
+        return;
+    }
+    // Until one has cleared the cart, it may hold the last store's goods, which a group naming no
+    // store would list as this one's: the cart stays unlisted, and the flush is asked again.
+    const NSUInteger attempt = ++flushAttempt_;
+    const double spacing = flushSpacing_;
+    flushSpacing_ = std::min(flushSpacing_ * 2, kMostFlushSpacing);
+    const std::weak_ptr<TavioShoppingCartOperationView_iPhone> weakSelf =
+        sharedAs<TavioShoppingCartOperationView_iPhone>();
+    DispatchQueue::main()->after(spacing, [weakSelf, attempt] {
+        if (const auto self = weakSelf.lock()) self->flushFellDue(attempt);
+    });
+}
+
+void TavioShoppingCartOperationView_iPhone::flushFellDue(NSUInteger attempt) {
+    // Another attempt, a cleared cart or another store since: nothing is owed by this one.
+    if (attempt != flushAttempt_ || flushStoreCode_.empty()) return;
+    if (!showing_) {
+        flushDue_ = true;
+        return;
+    }
+    askFlush();
+}
+
 // Showing and hiding
 
 void TavioShoppingCartOperationView_iPhone::showWithAnimationBlock(std::function<void()> block) {
     showing_ = true;
+    const auto shell = tabBarShell();
+    const auto stack = shell ? std::dynamic_pointer_cast<UINavigationController>(shell->selectedViewController()) : nullptr;
+    const std::string stackStore = stack ? StoreHomeScreen::storeOfStack(*stack) : std::string();
+    if (!stackStore.empty() && stackStore != storeCode_) {
+        setStoreCode(stackStore);
+        flushCart(stackStore);
+    } else if (flushDue_) {
+        askFlush();
+    }
     const auto target = currentTabView();
     if (target) {
         if (superview() != target) target->addSubview(sharedAs<UIView>());

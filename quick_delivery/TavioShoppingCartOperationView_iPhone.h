@@ -38,15 +38,23 @@ public:
 
     void initWithFrame(CGRect frame) override;
 
-    // The quick-delivery store whose cart this is; the SKU chooser buys in it too. At a change the
-    // cart empties until the flush of the other stores' goods for the new store has ended.
+    // The quick-delivery store whose cart this is, whose code a settlement sends. At a change the cart
+    // empties until a flush of the other stores' goods for the new store has taken them away.
     const std::string& storeCode() const { return storeCode_; }
     void setStoreCode(const std::string& storeCode);
-    // The flush of the other stores' goods for that store has answered, or failed: the cart is listed.
+    // Asks the service to take every other store's goods out of the cart, as a store is chosen (the
+    // cart flush). An answer of 200 tells every cart (userShoppingCartDidChangeNotificationName, with
+    // the reply) and lists this one. A flush refused or failed is asked again, spaced (2 s, doubling to
+    // a minute), while the bar is that store's; a retry that falls due while the bar is hidden waits
+    // for the bar to be shown again.
+    void flushCart(const std::string& storeCode);
+    // A flush for that store has taken the other stores' goods away: the cart is listed.
     void cartFlushDidEnd(const std::string& storeCode);
 
     // Onto the current tab, rising 50 points in 0.23 s; the caller's block (shortening its content)
-    // runs inside the same animation.
+    // runs inside the same animation. On a stack of a quick-delivery home of another store (a tab left
+    // at a store since chosen elsewhere) the bar becomes that store's cart: the stack's screens show
+    // its goods, and what is added or settled there is its own.
     void showWithAnimationBlock(std::function<void()> block) override;
     // Down and away, the panel closing; nothing at all (not even the block) when the bar is not showing.
     void hideWithAnimationBlock(std::function<void()> block) override;
@@ -76,8 +84,19 @@ private:
     void showEmptyCart();
     void sizeTotalLabel();
     void submitGoodsCode(const std::string& goodsCode);
+    void askFlush();
+    void flushAnswered(const std::string& storeCode, bool cleared);
+    void flushFellDue(NSUInteger attempt);
 
     std::string storeCode_;
+    // The store whose flush is owed (none once one has cleared the cart), whether one is on its way,
+    // the spacing before the next after a failure, and whether that next one fell due while hidden.
+    // A failure's retry counts as attempt flushAttempt_; any other attempt makes it void.
+    std::string flushStoreCode_;
+    bool flushAsked_ = false;
+    double flushSpacing_ = 0;
+    bool flushDue_ = false;
+    NSUInteger flushAttempt_ = 0;
     std::shared_ptr<TavioShoppingCartListView_iPhone> cartListView_;
     std::vector<std::string> selectedList_;
     NSInteger editMode_ = 0;

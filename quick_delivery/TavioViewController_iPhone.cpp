@@ -26,7 +26,6 @@
 #include "home/HomeApi.h"
 #include "home/ModuleTableViewCell_iPhone.h"
 #include "home/TabModuleView_iPhone.h"
-#include "orders/ShoppingCartNotifications.h"
 #include "platform/clients/AnalyticsClient.h"
 #include "platform/device/CLGeocoder.h"
 #include "platform/device/CLPlacemark.h"
@@ -351,24 +350,14 @@ void TavioViewController_iPhone::setStoreInfo(const Value& storeInfo) {
         showLoading();
     }
 
-    if (!storeCode_.empty()) {
-        // The cart bar, emptied for the new store, lists the cart again once the flush has ended, even
-        // when it failed: it never lists another store's goods as this one's.
-        const auto flushEnded = [code = storeCode_] {
-            if (const auto bar = TavioShoppingCartOperationView_iPhone::shareShoppingCart()) bar->cartFlushDidEnd(code);
-        };
-        std::make_shared<HomeApi>()->clearCartGoodsWithoutStoreCode(
-            storeCode_,
-            [flushEnded](const Value& reply) {
-                if (reply["code"].integerValue() == 200)
-                    NSNotificationCenter::defaultCenter().postNotificationName(userShoppingCartDidChangeNotificationName, &reply);
-                flushEnded();
-            },
-            [flushEnded](const NSError&) { flushEnded(); });
-    }
     if (storeInfo_ && cityList_) matchCity();
     searchPromptView_->setStoreCode(storeCode_);
-    if (const auto bar = TavioShoppingCartOperationView_iPhone::shareShoppingCart()) bar->setStoreCode(storeCode_);
+    // The cart bar, emptied for a new store, lists the cart again once the other stores' goods have
+    // left it: the flush is asked until the service has taken them away.
+    if (const auto bar = TavioShoppingCartOperationView_iPhone::shareShoppingCart()) {
+        bar->setStoreCode(storeCode_);
+        bar->flushCart(storeCode_);
+    }
     showStoreName();
     refreshData();
     refreshHotSearchData();

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "KZLibraries/Additions/UIImage+KZLibraries.h"
+#include "common/AlertView_iPhone.h"
+#include "common/AlertView_iPhoneDelegate.h"
 #include "common/BaseViewController_iPhone.h"
 #include "common/PointerLoadingView.h"
 #include "common/PopoverView.h"
@@ -46,6 +48,10 @@ public:
         backActions.push_back(sender);
         return goesBackItself;
     }
+    void didDismissWithButtonIndex(AlertView_iPhone& alert, NSInteger index) override {
+        ++alertAnswers;
+        BaseViewController_iPhone::didDismissWithButtonIndex(alert, index);
+    }
 
     struct Hook {
         CGRect from;
@@ -57,6 +63,7 @@ public:
     std::vector<Hook> hides;
     std::vector<UIControl*> backActions;
     bool goesBackItself = false;
+    int alertAnswers = 0;
 };
 
 // A screen that offers the popover's fifth row.
@@ -374,6 +381,63 @@ TEST_F(BaseViewControllerTest, ATapClosesTheKeyboardUnlessItSelectsARow) {
     ASSERT_TRUE(driver.tapAt(CGPointMake(160, 70)));
     driver.pump(UIKeyboard::kAnimationDuration);
     EXPECT_FALSE(field->isFirstResponder()) << "a tap elsewhere closes it";
+}
+
+// An alert over a screen goes, unanswered, when another screen covers it, pushed over it or shown on
+// another tab: over that screen it would still ask for the one out of sight. The application's own
+// alerts (a push's, an update's: their delegate is the application's, neither a view nor a screen)
+// stay whatever screen comes.
+TEST_F(BaseViewControllerTest, AnAlertOverAScreenGoesUnansweredWhenAnotherScreenCoversIt) {
+    struct Heard : AlertView_iPhoneDelegate {
+        void didDismissWithButtonIndex(AlertView_iPhone&, NSInteger) override { ++answers; }
+        int answers = 0;
+    };
+    struct ViewThatAsks : UIView, AlertView_iPhoneDelegate {
+        void didDismissWithButtonIndex(AlertView_iPhone&, NSInteger) override { ++answers; }
+        int answers = 0;
+    };
+    const auto application = std::make_shared<Heard>();
+    const auto bar = make<ViewThatAsks>(&UIView::initWithFrame, CGRectMake(0, 0, 320, 50));
+    shell = showShell({first, make<BaseViewController_iPhone>()});
+    stack = stackOf(shell, 0);
+    const struct {
+        const char* alert;
+        std::weak_ptr<AlertView_iPhoneDelegate> asks;
+        bool otherTab;   // covered by the other tab rather than by a screen pushed over it
+        bool goes;
+    } cases[] = {
+        {"the screen's, a screen pushed over it", first, false, true},
+        {"a view's of the screen, the other tab shown", bar, true, true},
+        {"one that asks nobody, a screen pushed over it", {}, false, true},
+        {"the application's, a screen pushed over it", application, false, false},
+        {"the application's, the other tab shown", application, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.alert);
+        const auto alert = AlertView_iPhone::alertView();
+        alert->setMessage("Delete the goods chosen?");
+        alert->addButtonWithTitle("Cancel");
+        alert->addButtonWithTitle("Confirm");
+        alert->setDelegate(c.asks);
+        alert->show();
+        driver.pump(0.35);
+        ASSERT_TRUE(alert->window());
+
+        if (c.otherTab) {
+            shell->setSelectedIndex(1);
+        } else {
+            stack->pushViewController(make<BaseViewController_iPhone>(), false);
+        }
+        driver.pump(0.35);
+        EXPECT_EQ(alert->window() == nullptr, c.goes);
+        EXPECT_EQ(first->alertAnswers + bar->answers + application->answers, 0) << "nobody is told of a button";
+
+        alert->setDelegate({});
+        alert->dismiss();
+        shell->setSelectedIndex(0);
+        stack->popToRootViewControllerAnimated(false);
+        driver.pump(0.35);
+    }
 }
 
 TEST_F(BaseViewControllerTest, OneLoadingViewAtATime) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/AlertView_iPhone.h"
 #include "common/AreaPickerView_iPhone.h"
 #include "common/ProgressHUD_iPhone.h"
 #include "common/ShareContentView_iPhone.h"
@@ -21,6 +22,7 @@
 #include "home/FourImageTextModuleView_iPhone.h"
 #include "orders/GoodsSKUView_iPhone.h"
 #include "orders/OrderDetailViewController_iPhone.h"
+#include "orders/ShoppingCartViewController_iPhone.h"
 #include "platform/clients/LocalWeChat.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIBarButtonItem.h"
@@ -29,6 +31,7 @@
 #include "service/BaseModel.h"
 #include "stores/MerchantHomeViewController_iPhone.h"
 #include "tests/integration/LaunchDriving.h"
+#include "tests/orders/CartRecords.h"
 
 namespace {
 
@@ -298,8 +301,8 @@ TEST_F(LinksRoadTest, TheGoodsAreaChooserGoesWhenALinkOpensAnotherScreen) {
     EXPECT_FALSE(touchesBlocked());
 }
 
-// A panel a screen laid over itself is up when a push is opened, another application opens a link or
-// the service ends the member's session: the panel goes, and the screen opened then (the link's, or
+// A panel or an alert a screen laid over itself is up when a push is opened, another application opens
+// a link or the service ends the member's session: it goes, and the screen opened then (the link's, or
 // the login) takes the person's taps.
 TEST_F(LinksRoadTest, APanelOverAScreenGoesWhenALinkOrTheLoginOpensAnotherScreen) {
     LocalWeChat::setInstalled(true);
@@ -344,6 +347,27 @@ TEST_F(LinksRoadTest, APanelOverAScreenGoesWhenALinkOrTheLoginOpensAnotherScreen
              const auto wait = ProgressHUD_iPhone::sharedHUD();
              return wait->window() ? wait : nullptr;
          }},
+        // An alert of a screen: the cart's question before it deletes the goods chosen.
+        {"the cart's delete confirmation",
+         [this] {
+             service.on("plumora/cart/list", [](const StandInRequest&) {
+                 Value reply = Value::mutableDictionary({{"code", 200}});
+                 reply.setObject(Value::mutableArray({Value::mutableDictionary(
+                                     {{"merchant_id", 7}, {"merchant_name", "Dorvinth"},
+                                      {"goods", Value::mutableArray({CartRecords::goods(1, CartRecords::sku("A", 9, "2"), 1)})}})}),
+                                 "cart");
+                 return StandInReply::json(reply.JSONString());
+             });
+             appShell()->setSelectedIndex(static_cast<NSUInteger>(appShell()->tabbarIndexShoppingCart()));
+             settle();
+             const auto cart = std::dynamic_pointer_cast<ShoppingCartViewController_iPhone>(topScreen());
+             ASSERT_TRUE(cart);
+             // The cart tab's cart stays, in the edit mode it was left in.
+             if (!cart->isEditAllMode()) cart->editAllButtonAction(*cart->settleButton());
+             ASSERT_TRUE(driver.tap(cart->settleButton()));
+             driver.pump(0.5);
+         },
+         [this] { return driver.find<AlertView_iPhone>(ViewQuery().includingOffscreen()); }},
     };
     const struct {
         const char* way;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "KZLibraries/KZRequestEngine.h"
 #include "common/OrderConfirmScreen.h"
 #include "common/TipsHUD_iPhone.h"
 #include "platform/foundation/Class.h"
@@ -24,6 +26,34 @@ public:
     void setTipsContent(const std::string& tipsContent) override { tipsContent_ = tipsContent; }
     Value dataSource_;
     std::string tipsContent_;
+};
+
+// The request queue as on a mobile link, two requests at once, with both places taken until open()
+// (or the end of its scope): what is asked meanwhile waits in the queue.
+class FullRequestQueue {
+public:
+    FullRequestQueue() {
+        queue_.setMaxConcurrentOperationCount(2);
+        for (int busy = 0; busy < 2; ++busy) queue_.addOperationWithBlock([opened = opened_] { opened.wait(); });
+    }
+    ~FullRequestQueue() {
+        open();
+        queue_.setMaxConcurrentOperationCount(slots_);
+    }
+    FullRequestQueue(const FullRequestQueue&) = delete;
+    FullRequestQueue& operator=(const FullRequestQueue&) = delete;
+    void open() {
+        if (isOpen_) return;
+        isOpen_ = true;
+        gate_.set_value();
+    }
+
+private:
+    NSOperationQueue& queue_ = KZRequestEngine::sharedRequestQueue();
+    const NSInteger slots_ = queue_.maxConcurrentOperationCount();
+    std::promise<void> gate_;
+    std::shared_future<void> opened_ = gate_.get_future().share();
+    bool isOpen_ = false;
 };
 
 // The request pipeline against the stand-in, under a tab bar shell (the root of the application

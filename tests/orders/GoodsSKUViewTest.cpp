@@ -11,6 +11,7 @@
 #include "KZLibraries/KZLabel.h"
 #include "common/ProgressHUD_iPhone.h"
 #include "common/ShownPanels.h"
+#include "common/StoreHomeScreen.h"
 #include "orders/GoodsSKUView_iPhoneDelegate.h"
 #include "orders/ShoppingCartNotifications.h"
 #include "platform/clients/LocalAnalytics.h"
@@ -474,25 +475,45 @@ TEST_F(GoodsSKUViewTest, BuyNowSplitsTheParcelAndOpensConfirmation) {
     EXPECT_FALSE(ignoring());
 }
 
-TEST_F(GoodsSKUViewTest, OnlyBuyNowInTheQuickDeliveryModeSendsTheBarsStore) {
+// A quick-delivery home of a store, as the screens above it find it on their stack.
+class StoreHome : public UIViewController, public StoreHomeScreen {
+public:
+    std::string storeCode() const override { return code; }
+    std::string code;
+};
+
+// Buy now is made in the store of the stack shown, never in the one the shopping mode or the bar
+// were last set to in another tab; add to cart never sends a store.
+TEST_F(GoodsSKUViewTest, OnlyBuyNowOnAStoresStackSendsItsStore) {
     signIn(42, "t0k");
     delegate->setGoodsSourceType(2);
-    TavioShoppingCartOperationView_iPhone::shareShoppingCart()->setStoreCode("S-017");
+    TavioShoppingCartOperationView_iPhone::shareShoppingCart()->setStoreCode("S-099");
     answer(kSplitPath, R"({"code":200,"result":[]})");
     answer(kAddPath, R"({"code":200})");
+    const auto buy = [&] {
+        standIn.clearRequests();
+        const auto buying = open(Mode::BuyNow, goodsWith({skuRow("ONE", 3, "5", "")}));
+        EXPECT_TRUE(driver.tap(buying->confirmButton()));
+        EXPECT_TRUE(waitUntil([&] { return !standIn.requestsTo(kSplitPath).empty(); }));
+        driver.pump(0.5);
+        return standIn.requestsTo(kSplitPath).front().parameters;
+    };
 
-    const auto buying = open(Mode::BuyNow, goodsWith({skuRow("ONE", 3, "5", "")}));
-    ASSERT_TRUE(driver.tap(buying->confirmButton()));
-    ASSERT_TRUE(waitUntil([&] { return !standIn.requestsTo(kSplitPath).empty(); }));
-    const StandInRequest split = standIn.requestsTo(kSplitPath).front();
-    EXPECT_EQ(split.parameters["store_code"], "S-017");
-    EXPECT_EQ(split.parameters["goods_code"], "77_ONE_1");
-    driver.pump(0.5);
+    const auto home = make<StoreHome>();
+    home->code = "S-017";
+    navigation->pushViewController(home, false);
+    navigation->pushViewController(make<UIViewController>(), false);
+    const auto split = buy();
+    EXPECT_EQ(split["store_code"], "S-017");
+    EXPECT_EQ(split["goods_code"], "77_ONE_1");
     EXPECT_FALSE(pushedConfirmation()) << "an empty result opens nothing";
 
     makeSheet(Mode::AddToCart, goodsWith({skuRow("ONE", 3, "5", "")}));
     ASSERT_TRUE(waitUntil([&] { return !standIn.requestsTo(kAddPath).empty(); }));
     EXPECT_FALSE(standIn.requestsTo(kAddPath).front().parameters.contains("store_code"));
+
+    navigation->popToRootViewControllerAnimated(false);
+    EXPECT_FALSE(buy().contains("store_code")) << "a stack of the mall";
 }
 
 TEST_F(GoodsSKUViewTest, ARefusedPurchaseShowsTheMessageAndStays) {

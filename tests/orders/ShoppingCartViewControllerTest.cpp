@@ -1,7 +1,10 @@
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -290,6 +293,53 @@ TEST_F(ShoppingCartScreenTest, OnlyTheLatestQuantityChangeIsAwaited) {
     driver.pump(6);
     EXPECT_NE(tipText(), "stale") << "the first change was dropped unanswered";
     EXPECT_EQ(cart->totalLabel()->text(), "￥6");
+}
+
+// On a mobile link two requests run at once; a change made while both are busy waits in the queue.
+// A change of another goods then leaves it waiting, not dropped: both changes reach the service, and
+// the screen, a reload and the service agree.
+TEST_F(ShoppingCartScreenTest, ChangesOfTwoGoodsWaitingInAFullQueueBothReachTheService) {
+    // The service's cart, as it keeps the quantities it is sent.
+    struct Kept {
+        std::mutex mutex;
+        std::map<std::string, long long> quantities{{"1", 1}, {"2", 1}};
+        std::string list() {
+            const std::lock_guard<std::mutex> lock(mutex);
+            return cartReply({group(7, "Dorvinth", {item(1, "A", 9, "2", quantities["1"]), item(2, "B", 9, "3", quantities["2"])})});
+        }
+    };
+    const auto kept = std::make_shared<Kept>();
+    const auto cart = cartWith(kept->list());
+    standIn.on(kListPath, [kept](const StandInRequest&) { return Reply::json(kept->list()); });
+    standIn.on(kUpdatePath, [kept](const StandInRequest& r) {
+        const std::lock_guard<std::mutex> lock(kept->mutex);
+        kept->quantities[r.parameters["goods_id"]] = std::stoll(r.parameters["quantity"]);
+        return Reply::json(R"({"code":200})");
+    });
+    ASSERT_EQ(cart->totalLabel()->text(), "￥5");
+
+    FullRequestQueue queue;
+    for (const NSInteger goods : {1, 2}) {
+        const auto cell = row(cart, 0, goods);
+        ASSERT_TRUE(cell);
+        cell->plusButtonAction(*cell->plusButton());
+    }
+    EXPECT_EQ(cart->totalLabel()->text(), "￥10");
+    queue.open();
+    ASSERT_TRUE(waitUntil([&] { return standIn.requestsTo(kUpdatePath).size() == 2; }));
+    ASSERT_TRUE(driver.runUntilQuiet());
+
+    std::vector<std::string> sent;
+    for (const auto& update : standIn.requestsTo(kUpdatePath)) sent.push_back(update.parameterText);
+    std::sort(sent.begin(), sent.end());   // the two run at once
+    EXPECT_EQ(sent, (std::vector<std::string>{"user_id=42&access_token=t0k&goods_id=1&sku_code=A&quantity=2",
+                                              "user_id=42&access_token=t0k&goods_id=2&sku_code=B&quantity=2"}));
+    EXPECT_EQ(cart->totalLabel()->text(), "￥10");
+    cart->refreshData();
+    ASSERT_TRUE(waitUntil([&] { return standIn.requestsTo(kListPath).size() == 2 && !cart->isLoading(); }));
+    EXPECT_EQ(cart->totalLabel()->text(), "￥10") << "the reload shows what the service kept";
+    EXPECT_EQ(row(cart, 0, 1)->shoppingCartInfo()["quantity"].integerValue(), 2);
+    EXPECT_EQ(row(cart, 0, 2)->shoppingCartInfo()["quantity"].integerValue(), 2);
 }
 
 TEST_F(ShoppingCartScreenTest, DeletingTheLastGoodsRemovesGroupBarAndEdit) {

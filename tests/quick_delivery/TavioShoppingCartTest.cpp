@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "app/LinkedGoodsScreen.h"
 #include "common/AlertView_iPhone.h"
 #include "common/BaseViewController_iPhone.h"
+#include "orders/GoodsSKUView_iPhone.h"
 #include "orders/ShoppingCartNotifications.h"
 #include "orders/ShoppingCartTableViewCell_iPhone.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -327,6 +331,44 @@ TEST_F(TavioCartTest, OnlyTheLatestQuantityChangeIsAnswered) {
     EXPECT_EQ(last.parameterText, "user_id=42&access_token=t0k&goods_id=1&sku_code=A&quantity=3");
 }
 
+// A change of one goods waiting in a full queue (two requests run at once on a mobile link) is not
+// dropped by a change of another goods: both reach the service, and the bar and a reload agree.
+TEST_F(TavioCartTest, ChangesOfTwoGoodsWaitingInAFullQueueBothReachTheService) {
+    struct Kept {
+        std::mutex mutex;
+        std::map<std::string, long long> quantities{{"1", 1}, {"2", 1}};
+        std::string list() {
+            const std::lock_guard<std::mutex> lock(mutex);
+            return cartReply({group("Dorvinth Xuhui", {item(1, "A", 9, "2", quantities["1"]), item(2, "B", 9, "3", quantities["2"])})});
+        }
+    };
+    const auto kept = std::make_shared<Kept>();
+    const auto bar = barWith(kept->list());
+    standIn.on(kListPath, [kept](const StandInRequest&) { return Reply::json(kept->list()); });
+    standIn.on(kUpdatePath, [kept](const StandInRequest& r) {
+        const std::lock_guard<std::mutex> lock(kept->mutex);
+        kept->quantities[r.parameters["goods_id"]] = std::stoll(r.parameters["quantity"]);
+        return Reply::json(R"({"code":200})");
+    });
+    openPanel(bar);
+    ASSERT_EQ(bar->priceLabel()->text(), "￥5");
+
+    FullRequestQueue queue;
+    ASSERT_TRUE(driver.tap(row(bar, 0)->plusButton()));
+    ASSERT_TRUE(driver.tap(row(bar, 1)->plusButton()));
+    queue.open();
+    ASSERT_TRUE(waitUntil([&] { return standIn.requestsTo(kUpdatePath).size() == 2; }));
+    ASSERT_TRUE(driver.runUntilQuiet());
+
+    std::vector<std::string> sent;
+    for (const auto& update : standIn.requestsTo(kUpdatePath)) sent.push_back(update.parameters["goods_id"] + "→" + update.parameters["quantity"]);
+    std::sort(sent.begin(), sent.end());   // the two run at once
+    EXPECT_EQ(sent, (std::vector<std::string>{"1→2", "2→2"}));
+    EXPECT_EQ(bar->priceLabel()->text(), "￥10");
+    reload(bar, kept->list());
+    EXPECT_EQ(bar->priceLabel()->text(), "￥10") << "the reload shows what the service kept";
+}
+
 TEST_F(TavioCartTest, DeleteAsksFirstAndKeepsTheListWhenRefused) {
     const auto bar = barWith(cartReply({group("Dorvinth Xuhui", {item(1, "A", 9, "1", 1), item(2, "B", 9, "1", 1)})}));
     openPanel(bar);
@@ -567,31 +609,39 @@ TEST_F(TavioCartTest, TheCartReloadsWhenItChangesElsewhere) {
 
 // A store chosen on the quick-delivery home: the cart of the store left is neither shown nor settled
 // under the new store's code while the flush of the other stores' goods is on its way, slow (held) or
-// outrun by a load of the old cart; once the flush has answered, whatever its answer, the cart is
-// listed again, and of what it holds only the new store's goods.
-TEST_F(TavioCartTest, AtAStoreChangeTheCartEmptiesUntilTheFlushHasAnsweredWhateverItsAnswer) {
+// outrun by a load of the old cart, nor after a flush refused or failed, which is asked again, spaced,
+// until one has taken the other stores' goods away; only then is the cart listed, with the new
+// store's goods alone, whether or not its groups name their store (the cart reply need not).
+TEST_F(TavioCartTest, AtAStoreChangeTheCartEmptiesUntilAFlushHasTakenTheOtherStoresGoodsAway) {
     const char* const kFlush12 = "/v2.1/plumora/cart/store/flush/12";
     const char* const kFlush13 = "/v2.1/plumora/cart/store/flush/13";
-    const auto of12 = [] { return storeGroup("12", {item(21, "E", 9, "12.80", 1)}); };
-    const auto of13 = [] { return storeGroup("13", {item(31, "M", 9, "9.90", 2)}); };
-    const std::string left = cartReply({of12(), of13()});   // the flush took nothing away
     struct Case {
         const char* what;
-        Reply flush;
-        std::string cartAfter;    // the cart as listed once the flush has answered
+        Reply flush;              // the first flush's answer, held for 30 seconds; later ones clear the cart
+        bool clears;              // that answer is the flush done
+        bool named;               // the cart's groups name their store by "merchant_code"
         bool oldCartOnItsWay;     // a load of the cart asked before the change comes while the flush is held
     };
+    const Reply refused = Reply::json(R"({"code":500,"message":"Busy"})");
     const Case cases[] = {
-        {"the flush clears the other stores' goods", Reply::json(R"({"code":200})"), cartReply({of13()}), false},
-        {"the flush is refused", Reply::json(R"({"code":500,"message":"Busy"})"), left, false},
-        {"the flush fails", Reply::status(502), left, false},
-        {"the flush's connection closes", Reply::closeConnection(), left, false},
-        {"the old cart comes while the flush is slow", Reply::json(R"({"code":200})"), cartReply({of13()}), true},
-        {"the old cart comes, and the flush fails", Reply::status(502), left, true},
+        {"the flush clears the other stores' goods", Reply::json(R"({"code":200})"), true, true, false},
+        {"the flush is refused", refused, false, true, false},
+        {"the flush fails", Reply::status(502), false, true, false},
+        {"the flush's connection closes", Reply::closeConnection(), false, true, false},
+        {"the old cart comes while the flush is slow", Reply::json(R"({"code":200})"), true, true, true},
+        {"the old cart comes, and the flush fails", Reply::status(502), false, true, true},
+        {"the flush fails, the groups name no store", Reply::status(502), false, false, false},
+        {"the flush is refused, the old cart comes, the groups name no store", refused, false, false, true},
+        {"the flush clears, the groups name no store", Reply::json(R"({"code":200})"), true, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TavioShoppingCartOperationView_iPhone::resetForTesting();
+        const auto of = [named = c.named](const std::string& code, std::vector<Value> goods) {
+            return named ? storeGroup(code, std::move(goods)) : group("Store " + code, std::move(goods));
+        };
+        const auto of12 = [&] { return of("12", {item(21, "E", 9, "12.80", 1)}); };
+        const auto of13 = [&] { return of("13", {item(31, "M", 9, "9.90", 2)}); };
         answer(kListPath, cartReply({of12()}));
         answer(kFlush12, R"({"code":200})");
         defaults()->setObject(Value::JSONObjectWithData(R"({"area":"金桥","mall_id":"12"})"),
@@ -604,18 +654,26 @@ TEST_F(TavioCartTest, AtAStoreChangeTheCartEmptiesUntilTheFlushHasAnsweredWhatev
         ASSERT_EQ(panel->merchantName(), "Store 12");
         ASSERT_EQ(badge(bar), "1");
 
-        // Every answer from here on is held: the flush for 30 seconds, a load of the cart asked before
-        // the change for 10; the cart asked after them is as the flush left it.
-        standIn.on(kFlush13, [flush = c.flush](const StandInRequest&) { return flush.delayedOnClock(30); });
-        const auto lists = std::make_shared<std::atomic<int>>(0);
-        standIn.on(kListPath, [lists, old = cartReply({of12()}), after = c.cartAfter](const StandInRequest&) {
-            return lists->fetch_add(1) == 0 ? Reply::json(old).delayedOnClock(10) : Reply::json(after);
+        // The service's cart holds both stores' goods until a flush for 13 has answered 200.
+        const auto cleared = std::make_shared<std::atomic<bool>>(false);
+        const auto flushes = std::make_shared<std::atomic<int>>(0);
+        standIn.on(kFlush13, [cleared, flushes, first = c.flush, clears = c.clears](const StandInRequest&) {
+            if (flushes->fetch_add(1) == 0) {
+                if (clears) cleared->store(true);
+                return first.delayedOnClock(30);
+            }
+            cleared->store(true);
+            return Reply::json(R"({"code":200})");
+        });
+        const auto lists = std::make_shared<std::atomic<int>>(c.oldCartOnItsWay ? 0 : 1);
+        standIn.on(kListPath, [lists, cleared, old = cartReply({of12()}), both = cartReply({of12(), of13()}),
+                               after = cartReply({of13()})](const StandInRequest&) {
+            if (lists->fetch_add(1) == 0) return Reply::json(old).delayedOnClock(10);
+            return Reply::json(cleared->load() ? after : both);
         });
         if (c.oldCartOnItsWay) {
             panel->refreshData();
             ASSERT_TRUE(waitUntil([&] { return standIn.heldReplies() == 1; }));
-        } else {
-            lists->store(1);
         }
         standIn.clearRequests();
         tavio->didSelectCityWithInfo(*tavio, Value::JSONObjectWithData(R"({"area":"张江","mall_id":"13"})"));
@@ -634,6 +692,18 @@ TEST_F(TavioCartTest, AtAStoreChangeTheCartEmptiesUntilTheFlushHasAnsweredWhatev
 
         driver.pump(20);
         ASSERT_TRUE(driver.runUntilQuiet());
+        if (!c.clears) {
+            // Refused or failed: still nothing listed, and the flush asked again two seconds on.
+            EXPECT_EQ(panel->merchantName(), "");
+            EXPECT_EQ(badge(bar), "");
+            EXPECT_TRUE(standIn.requestsTo(kListPath).empty());
+            driver.pump(1.5);
+            ASSERT_TRUE(driver.runUntilQuiet());
+            EXPECT_EQ(standIn.requestsTo(kFlush13).size(), 1u) << "not at once";
+            driver.pump(0.5);
+            ASSERT_TRUE(driver.runUntilQuiet());
+        }
+        EXPECT_EQ(standIn.requestsTo(kFlush13).size(), c.clears ? 1u : 2u);
         EXPECT_EQ(standIn.requestsTo(kListPath).size(), 1u);
         EXPECT_EQ(panel->merchantName(), "Store 13");
         EXPECT_EQ(badge(bar), "2");
@@ -648,6 +718,126 @@ TEST_F(TavioCartTest, AtAStoreChangeTheCartEmptiesUntilTheFlushHasAnsweredWhatev
         navigation->popToViewController(home, false);
         ASSERT_TRUE(driver.runUntilQuiet());
     }
+}
+
+// A flush that keeps failing is asked again at growing spaces (2, 4, 8 seconds ...) while the bar is
+// that store's; a retry that falls due while the bar is hidden waits for the bar to show again, which
+// asks at once; another store makes the first one's flush owed no more.
+TEST_F(TavioCartTest, AFailingFlushIsAskedAgainSpacedWhileTheBarIsThatStoresAndShown) {
+    const char* const kFlush = "/v2.1/plumora/cart/store/flush/13";
+    const auto bar = barWith(cartReply({}));
+    standIn.on(kFlush, [](const StandInRequest&) { return Reply::status(503); });
+    const auto asked = [&] {
+        driver.runUntilQuiet();
+        return standIn.requestsTo(kFlush).size();
+    };
+    bar->showWithAnimationBlock(nullptr);
+    bar->setStoreCode("13");
+    bar->flushCart("13");
+    EXPECT_EQ(asked(), 1u);
+    const struct {
+        double after;
+        size_t flushes;
+    } steps[] = {{1.9, 1}, {0.1, 2}, {3.9, 2}, {0.1, 3}, {7.9, 3}, {0.1, 4}};
+    for (const auto& step : steps) {
+        driver.pump(step.after);
+        EXPECT_EQ(asked(), step.flushes) << "at " << step.after;
+    }
+    bar->hideWithAnimationBlock(nullptr);
+    driver.pump(120);
+    EXPECT_EQ(asked(), 4u) << "none while the bar is hidden";
+    bar->showWithAnimationBlock(nullptr);
+    EXPECT_EQ(asked(), 5u) << "at once when it shows again";
+    EXPECT_TRUE(bar->cartListView()->goodsDataSource().isNil());
+
+    bar->setStoreCode("14");
+    driver.pump(300);
+    EXPECT_EQ(asked(), 5u) << "store 13's flush is owed no more";
+}
+
+// Two tabs at two stores: the quick-delivery home of store 12 left in one tab, store 13 chosen on
+// another's. The bar is the cart of the store of the stack it shows on: goods added on the tab left
+// behind are listed and settled as store 12's, never as store 13's, although the cart's groups name no
+// store; back on the other tab the bar is store 13's again, the other store's goods flushed away.
+TEST_F(TavioCartTest, TheBarIsTheCartOfTheStoreOfTheStackItShowsOn) {
+    // The service's cart: its goods and their stores, listed in one group that names no store.
+    struct Kept {
+        std::mutex mutex;
+        std::vector<std::pair<long long, std::string>> rows{{21, "12"}};
+    };
+    const auto kept = std::make_shared<Kept>();
+    standIn.on(kListPath, [kept](const StandInRequest&) {
+        const std::lock_guard<std::mutex> lock(kept->mutex);
+        std::vector<Value> goods;
+        for (const auto& [id, store] : kept->rows) goods.push_back(item(id, "F", 9, "5", 1));
+        return Reply::json(cartReply({group("Dorvinth", std::move(goods))}));
+    });
+    for (const std::string store : {"12", "13"}) {
+        standIn.on("/v2.1/plumora/cart/store/flush/" + store, [kept, store](const StandInRequest&) {
+            const std::lock_guard<std::mutex> lock(kept->mutex);
+            std::erase_if(kept->rows, [&](const auto& row) { return row.second != store; });
+            return Reply::json(R"({"code":200})");
+        });
+    }
+    standIn.on("/v2.1/plumora/cart/add", [kept](const StandInRequest& r) {
+        const std::lock_guard<std::mutex> lock(kept->mutex);
+        const long long id = std::stoll(r.parameters["goods_id"]);
+        kept->rows.emplace_back(id, id < 30 ? "12" : "13");
+        return Reply::json(R"({"code":200})");
+    });
+    answer(kSplitPath, R"({"code":601,"message":"Store closed"})");
+    const auto listed = [](const std::shared_ptr<TavioShoppingCartOperationView_iPhone>& bar) {
+        std::vector<long long> ids;
+        const Value goods = bar->cartListView()->goodsDataSource();
+        for (const Value& record : goods.isArray() ? goods.allValues() : std::vector<Value>()) ids.push_back(record["goods_id"].longLongValue());
+        return ids;
+    };
+    const auto settled = [this](const std::shared_ptr<TavioShoppingCartOperationView_iPhone>& bar) {
+        standIn.clearRequests();
+        bar->settleButtonAction(*bar->settleButton());
+        driver.runUntilQuiet();
+        const auto splits = standIn.requestsTo(kSplitPath);
+        return splits.empty() ? std::string("nothing") : splits.front().parameters["goods_code"] + " at " + splits.front().parameters["store_code"];
+    };
+
+    defaults()->setObject(Value::JSONObjectWithData(R"({"area":"金桥","mall_id":"12"})"), TavioViewController_iPhone::kLastChooseAddressKey);
+    const auto otherTab = make<UINavigationController>(&UINavigationController::initWithRootViewController, make<UIViewController>());
+    shell->setViewControllers({navigation, otherTab});
+    const auto left = make<TavioViewController_iPhone>();
+    navigation->pushViewController(left, false);
+    ASSERT_TRUE(driver.runUntilQuiet());
+    const auto bar = TavioShoppingCartOperationView_iPhone::shareShoppingCart();
+    ASSERT_EQ(listed(bar), (std::vector<long long>{21}));
+
+    shell->setSelectedIndex(1);
+    const auto chosen = make<TavioViewController_iPhone>();
+    otherTab->pushViewController(chosen, false);
+    ASSERT_TRUE(driver.runUntilQuiet());
+    chosen->didSelectCityWithInfo(*chosen, Value::JSONObjectWithData(R"({"area":"张江","mall_id":"13"})"));
+    ASSERT_TRUE(driver.runUntilQuiet());
+    ASSERT_EQ(bar->storeCode(), "13");
+    ASSERT_TRUE(listed(bar).empty()) << "store 12's goods were flushed away";
+
+    // Back on the tab left at store 12, a goods of one kind is put in the cart from a screen of it.
+    shell->setSelectedIndex(0);
+    ASSERT_TRUE(driver.runUntilQuiet());
+    const auto sheet = make<GoodsSKUView_iPhone>(&GoodsSKUView_iPhone::initWithFrame, navigation->view()->bounds());
+    sheet->setIsAddToShoppingCart(true);
+    sheet->setGoodsInfo(Value::mutableDictionary({{"goods_id", 22}, {"goods_name", "Bread"},
+                                                  {"sku", Value::mutableArray({sku("F", 9, "5")})}}));
+    shell->view()->addSubview(sheet);
+    sheet->show();
+    driver.pump(1);
+    ASSERT_TRUE(driver.runUntilQuiet());
+    EXPECT_EQ(bar->storeCode(), "12");
+    EXPECT_EQ(listed(bar), (std::vector<long long>{22}));
+    EXPECT_EQ(settled(bar), "22_F_1 at 12");
+
+    shell->setSelectedIndex(1);
+    ASSERT_TRUE(driver.runUntilQuiet());
+    EXPECT_EQ(bar->storeCode(), "13");
+    EXPECT_TRUE(listed(bar).empty()) << "store 12's goods are not store 13's";
+    EXPECT_EQ(settled(bar), "nothing");
 }
 
 // The one bar outlives every sign-out: its cart reloads, slowly answered, and a sign-in, a sign-out or

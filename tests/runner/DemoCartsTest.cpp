@@ -211,6 +211,64 @@ TEST_F(DemoCartsTest, EveryChangeOfACartIsAnsweredWithTheCartsCounts) {
                  request("order/add", "delivery_way=0&delivery_address_id=501&is_need_invoice=0&remark=&goods_code=" + code));
 }
 
+// Each person's carts are their own, as the app asks for them: a member's (by "x-http-member") begins
+// as the demo's and keeps what that member does; signed out ("x-http-member" 0), the device's own
+// guest cart (by "x-http-deviceuid") is empty until something is put in it, and what was put in it
+// joins the member's cart at a sign-in on that device. Nobody's cart shows what another did, before a
+// sign-in or after a sign-out on the same phone.
+TEST_F(DemoCartsTest, EachPersonsCartsAreTheirOwn) {
+    struct Person {
+        const char* member;   // "0" signed out
+        const char* device;
+    };
+    // The first member is the one the demo's sign-in answers with.
+    const Person memberA{"880012", "phone-1"}, memberB{"880013", "phone-2"}, outOnPhone1{"0", "phone-1"},
+        outOnPhone2{"0", "phone-2"};
+    const auto ask = [this](const Person& who, const std::string& path, const std::string& parameters) {
+        const std::string member = who.member;
+        const std::string session = member == "0" ? "user_id=0" : "user_id=" + member + "&access_token=t-" + member;
+        return sealedRequest("/v2.1/" + path, session + (parameters.empty() ? "" : "&" + parameters),
+                             {{"x-http-member", member}, {"x-http-deviceuid", who.device}});
+    };
+    struct Step {
+        const char* what;
+        const Person& who;
+        const char* does;         // the request made first, when any: its path and parameters
+        const char* parameters;
+        const Person& then;       // whose carts are then
+        const char* mall;         // units and total of them
+        const char* store;
+    };
+    const char* const addTote = "goods_id=1001&sku_code=1001-NAVY&quantity=1";
+    const char* const addEggs = "goods_id=2101&sku_code=2101-10&quantity=1";
+    const Step steps[] = {
+        {"signed out before anyone signs in", outOnPhone1, nullptr, nullptr, outOnPhone1, "0 ¥0", "0 ¥0"},
+        {"the member signs in", memberA, nullptr, nullptr, memberA, "4 ¥214.3", "3 ¥32.6"},
+        {"the member adds the tote bag", memberA, "plumora/cart/add", addTote, memberA, "5 ¥343.3", "3 ¥32.6"},
+        {"signed out again on the same phone", outOnPhone1, nullptr, nullptr, outOnPhone1, "0 ¥0", "0 ¥0"},
+        {"signed out, the eggs added", outOnPhone1, "plumora/cart/add", addEggs, outOnPhone1, "0 ¥0", "1 ¥12.8"},
+        {"signed out on another phone", outOnPhone2, nullptr, nullptr, outOnPhone2, "0 ¥0", "0 ¥0"},
+        {"another member", memberB, nullptr, nullptr, memberB, "4 ¥214.3", "3 ¥32.6"},
+        {"the first member on the other phone", memberA, nullptr, nullptr, memberA, "5 ¥343.3", "3 ¥32.6"},
+        {"the first phone signs in: the eggs join the member's", outOnPhone1, "member/login", "phone=13800138000&password=x",
+         memberA, "5 ¥343.3", "4 ¥45.4"},
+        {"the first phone signed out again", outOnPhone1, nullptr, nullptr, outOnPhone1, "0 ¥0", "0 ¥0"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.does) {
+            ASSERT_EQ(ask(step.who, step.does, step.parameters)["code"].integerValue(), 200);
+        }
+        const Value mall = ask(step.then, "plumora/cart/list", "cartType=mall");
+        const Value store = ask(step.then, "plumora/cart/list", "cartType=store");
+        EXPECT_EQ(unitsAndTotal(mall["cart"]), step.mall);
+        EXPECT_EQ(unitsAndTotal(store["cart"]), step.store);
+        // The counts the badges show are the person's too.
+        EXPECT_EQ(mall["cart_num_mall"].integerValue(), static_cast<NSInteger>(rows(mall["cart"]).size()));
+        EXPECT_EQ(store["cart_num_store"].integerValue(), static_cast<NSInteger>(rows(store["cart"]).size()));
+    }
+}
+
 // Every store a person can reach with quick delivery, in the demo's own data: the store chooser's
 // stores (the nearest of which quick delivery opens at), the nearby addresses, the cities' delivery
 // ranges and the typed addresses' matches; each store's code once, with the name they give it.

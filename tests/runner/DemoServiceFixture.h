@@ -29,12 +29,17 @@ protected:
     }
     // The same for a path of the service's own, as the online coupons' "/v2.1/coupon/online/...".
     Value requestAt(const std::string& fullPath, const std::string& parameterText) const {
-        const auto sealed =
-            StandInCrypto::seal("user_id=20170518&access_token=demo-member-token&" + parameterText, service.publicKeyHex());
+        return sealedRequest(fullPath, "user_id=20170518&access_token=demo-member-token&" + parameterText, {});
+    }
+    // "/v2.1/plumora/PATH" with these parameters alone and these headers beside the seal's, as the app
+    // sends a request for whoever is signed in, or for nobody.
+    Value sealedRequest(const std::string& fullPath, const std::string& parameterText, httplib::Headers headers) const {
+        const auto sealed = StandInCrypto::seal(parameterText, service.publicKeyHex());
         httplib::Client client("127.0.0.1", service.port());
         client.set_read_timeout(5, 0);   // the service never keeps a request waiting
-        const auto result = client.Post(fullPath, httplib::Headers{{"x-client-pubkey", sealed.key}, {"x-client-nonce", sealed.nonce}},
-                                        sealed.body, "");
+        headers.emplace("x-client-pubkey", sealed.key);
+        headers.emplace("x-client-nonce", sealed.nonce);
+        const auto result = client.Post(fullPath, headers, sealed.body, "");
         return result && result->status == 200 ? KZLibraries::jsonObject(result->body) : Value();
     }
 

@@ -67,11 +67,13 @@ TEST_F(QuickDeliveryTourTest, TheTourFindsTheStoreThatDeliversToATypedAddressAnd
     EXPECT_GT(differing(*goods, *added, CGRectMake(40, 515, 22, 22)), 40) << "the badge";
     EXPECT_GT(differing(*goods, *added, CGRectMake(100, 528, 60, 30)), 200) << "the total";
     EXPECT_GT(differing(*goods, *added, CGRectMake(225, 528, 80, 30)), 40) << "the check-out button's count";
-    // The cart panel holds the store's goods, chosen, with their total in red.
+    // The cart panel holds the store's goods, chosen, with their total in red: before anyone signs in,
+    // only the eggs just put in the cart.
     const auto panel = shot("41-cart-panel");
     ASSERT_NE(panel, nullptr);
-    EXPECT_GT(count(*panel, CGRectMake(114, 325, 100, 16), dark), 60);
-    EXPECT_GT(count(*panel, CGRectMake(16, 350, 16, 16), red), 40);
+    EXPECT_GT(count(*panel, CGRectMake(114, 405, 100, 16), dark), 60);
+    EXPECT_GT(count(*panel, CGRectMake(16, 430, 16, 16), red), 40);
+    EXPECT_LT(count(*panel, CGRectMake(114, 325, 100, 16), dark), 10) << "no row of the demo member's above it";
     EXPECT_GT(count(*panel, CGRectMake(105, 532, 55, 20), red), 60);
     // Settled: the order confirmation lists the store's parcel with its goods' pictures and the submit button.
     const auto eggs = [](const Pixel& p) { return p.red > 180 && p.green > 110 && p.green < 200 && p.blue < 160 && p.red - p.blue > 60; };

@@ -1,3 +1,4 @@
+#include <climits>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -127,6 +128,7 @@ TEST_F(RunnerTest, WithoutArgumentsOrDisplayTheDefaultTourWritesItsScreenshots) 
         Pixel colour;
         int atLeast;
         const char* what;
+        int atMost = INT_MAX;
     };
     const std::vector<Region> regions = {
         {"04-home", CGRectMake(0, 260, 640, 100), {228, 57, 60, 255}, 2000, "the red icon of the navigation module"},
@@ -136,7 +138,10 @@ TEST_F(RunnerTest, WithoutArgumentsOrDisplayTheDefaultTourWritesItsScreenshots) 
         {"09-goods-detail", CGRectMake(200, 200, 240, 500), {141, 110, 99, 255}, 30000, "the goods' brown bag picture"},
         {"10-merchant", CGRectMake(0, 340, 640, 240), {251, 89, 66, 255}, 35000, "the merchant's red coupons"},
         {"11-quick-delivery", CGRectMake(0, 210, 640, 170), {68, 166, 154, 255}, 20000, "the store page's green banner"},
-        {"11-quick-delivery", CGRectMake(440, 1050, 180, 70), {254, 44, 34, 255}, 4000, "the cart bar's check-out button"},
+        {"11-quick-delivery", CGRectMake(540, 60, 90, 50), {254, 44, 34, 255}, 60, "the nearest store's name"},
+        // Nobody has signed in yet: the phone's own cart, nothing in it, and none of the demo member's goods.
+        {"11-quick-delivery", CGRectMake(130, 1060, 200, 50), {50, 50, 50, 255}, 250, "the cart bar's empty-cart text"},
+        {"11-quick-delivery", CGRectMake(440, 1050, 180, 70), {254, 44, 34, 255}, 0, "no check-out button", 400},
         {"12-account", CGRectMake(0, 470, 640, 60), {255, 0, 0, 255}, 1000, "the member's order-count badges"},
         {"13-cart", CGRectMake(0, 150, 80, 750), {254, 44, 34, 255}, 1500, "the cart's ticked shops and goods"},
         {"14-coupons", CGRectMake(60, 440, 580, 140), {254, 44, 34, 255}, 1500, "the store coupon's red amount"},
@@ -151,6 +156,7 @@ TEST_F(RunnerTest, WithoutArgumentsOrDisplayTheDefaultTourWritesItsScreenshots) 
             for (auto x = size_t(region.pixels.origin.x); x < size_t(CGRectGetMaxX(region.pixels)); ++x)
                 matching += near(pixelAt(pixels, picture->pixelWidth(), x, y), region.colour, 12);
         EXPECT_GE(matching, region.atLeast) << region.shot << ": " << region.what;
+        EXPECT_LE(matching, region.atMost) << region.shot << ": " << region.what;
     }
 
     // The home bar's captions ("Scan", "Messages") and its search field over the banner: the banner

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "tools/demo_service/DemoCartRecords.h"
 
@@ -22,42 +23,48 @@ Json* groupWith(Json& groups, const std::string& merchantId) {
 }  // namespace
 
 DemoMallCart::DemoMallCart(const DemoData& data, const DemoStoreCart& storeCart) : data_(data), storeCart_(storeCart) {
+    Json demoGroups = Json::array();
     for (const auto& route : data_.routes()) {
         if (!route.path.ends_with(DemoStoreCart::kListPath)) continue;
         if (route.holds("cartType", "store")) continue;
         const auto cart = route.reply.value("cart", Json());
         for (const auto& group : cart.is_array() ? cart : Json::array())
-            if (group.is_object() && group.value("goods", Json()).is_array()) groups_.push_back(group);
+            if (group.is_object() && group.value("goods", Json()).is_array()) demoGroups.push_back(group);
         break;
     }
+    carts_ = DemoCartsOfPeople(std::move(demoGroups));
 }
 
-void DemoMallCart::requestArrived(const std::string& path, const StandInParameters& parameters) {
+void DemoMallCart::requestArrived(const std::string& person, const std::string& path, const StandInParameters& parameters) {
     const auto quantity = DemoCartRecords::countOf(parameters["quantity"]);
     if (path.ends_with(DemoStoreCart::kAddPath)) {
-        if (quantity && !storeCart_.sells(parameters["goods_id"])) add(parameters["goods_id"], parameters["sku_code"], *quantity);
+        if (quantity && !storeCart_.sells(parameters["goods_id"]))
+            add(person, parameters["goods_id"], parameters["sku_code"], *quantity);
         return;
     }
     if (path.ends_with(DemoStoreCart::kUpdatePath)) {
         if (!quantity) return;
         const std::lock_guard<std::mutex> lock(mutex_);
-        for (auto& group : groups_)
+        for (auto& group : carts_.of(person))
             if (DemoCartRecords::setQuantity(group["goods"], {parameters["goods_id"], parameters["sku_code"], *quantity})) return;
         return;
     }
-    if (path.ends_with(DemoStoreCart::kDeletePath)) remove(DemoCartRecords::rowKeys(parameters["ids"]));
+    if (path.ends_with(DemoStoreCart::kDeletePath)) remove(person, DemoCartRecords::rowKeys(parameters["ids"]));
 }
 
-void DemoMallCart::ordered(const std::string& goodsCode) { remove(DemoCartRecords::goodsCode(goodsCode)); }
+void DemoMallCart::ordered(const std::string& person, const std::string& goodsCode) {
+    remove(person, DemoCartRecords::goodsCode(goodsCode));
+}
 
-void DemoMallCart::remove(const std::vector<DemoCartRecords::Item>& keys) {
+void DemoMallCart::remove(const std::string& person, const std::vector<DemoCartRecords::Item>& keys) {
     const std::lock_guard<std::mutex> lock(mutex_);
+    Json& groups = carts_.of(person);
     Json kept = Json::array();
-    for (auto& group : groups_) {
+    for (auto& group : groups) {
         DemoCartRecords::remove(group["goods"], keys);
         if (!group["goods"].empty()) kept.push_back(std::move(group));
     }
-    groups_ = std::move(kept);
+    groups = std::move(kept);
 }
 
 nlohmann::ordered_json DemoMallCart::groupOf(const nlohmann::ordered_json& goods) {
@@ -71,39 +78,61 @@ nlohmann::ordered_json DemoMallCart::groupOf(const nlohmann::ordered_json& goods
                 {"goods", Json::array()}};
 }
 
-void DemoMallCart::add(const std::string& goodsId, const std::string& skuCode, long long quantity) {
+void DemoMallCart::add(const std::string& person, const std::string& goodsId, const std::string& skuCode, long long quantity) {
     const auto* goods = DemoCartRecords::goodsDetail(data_, goodsId);
     const auto made = goods ? DemoCartRecords::cartRow(*goods, goodsId, skuCode) : std::nullopt;
     const std::lock_guard<std::mutex> lock(mutex_);
-    for (auto& group : groups_)
+    Json& groups = carts_.of(person);
+    for (auto& group : groups)
         if (DemoCartRecords::addQuantity(group["goods"], {goodsId, skuCode, quantity})) return;
     if (!made) return;
-    Json group = groupOf(*goods);
-    Json* into = groupWith(groups_, DemoCartRecords::merchantOf(group));
-    if (!into) {
-        groups_.push_back(std::move(group));
-        into = &groups_.back();
-    }
-    (*into)["goods"].push_back(*made);
-    (*into)["goods"].back()["quantity"] = quantity;
+    Json row = *made;
+    row["quantity"] = quantity;
+    addRow(groups, groupOf(*goods), std::move(row));
 }
 
-void DemoMallCart::applyTo(const std::string& path, const StandInParameters& parameters, nlohmann::ordered_json& reply) const {
+void DemoMallCart::addRow(nlohmann::ordered_json& groups, const nlohmann::ordered_json& group, nlohmann::ordered_json row) {
+    const DemoCartRecords::Item item{DemoData::textOf(row.value("goods_id", Json())),
+                                     DemoData::textOf(row.value("selected_sku_code", Json())), DemoCartRecords::quantityOf(row)};
+    for (auto& kept : groups)
+        if (DemoCartRecords::addQuantity(kept["goods"], item)) return;
+    Json* into = groupWith(groups, DemoCartRecords::merchantOf(group));
+    if (!into) {
+        Json made = group;
+        made["goods"] = Json::array();
+        groups.push_back(std::move(made));
+        into = &groups.back();
+    }
+    (*into)["goods"].push_back(std::move(row));
+}
+
+void DemoMallCart::signedIn(const std::string& guest, const std::string& member) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    Json brought = std::exchange(carts_.of(guest), Json::array());
+    Json& groups = carts_.of(member);
+    for (auto& group : brought) {
+        for (auto& row : group["goods"]) addRow(groups, group, std::move(row));
+    }
+}
+
+void DemoMallCart::applyTo(const std::string& person, const std::string& path, const StandInParameters& parameters,
+                           nlohmann::ordered_json& reply) const {
     if (!reply.is_object()) return;
     if (DemoStoreCart::countsCarts(path)) {
         const std::lock_guard<std::mutex> lock(mutex_);
-        if (path.ends_with(DemoStoreCart::kListPath) && !isStoreList(parameters)) listInto(reply);
+        const Json& groups = carts_.of(person);
+        if (path.ends_with(DemoStoreCart::kListPath) && !isStoreList(parameters)) listInto(groups, reply);
         if (reply.value("code", Json()) == 200) {
             size_t rows = 0;
-            for (const auto& group : groups_) rows += group["goods"].size();
+            for (const auto& group : groups) rows += group["goods"].size();
             reply["cart_num_mall"] = rows;
         }
     }
     if (path.ends_with(DemoStoreCart::kSplitPath) && parameters["store_code"].empty()) splitInto(parameters["goods_code"], reply);
 }
 
-void DemoMallCart::listInto(nlohmann::ordered_json& reply) const {
-    reply["cart"] = groups_;
+void DemoMallCart::listInto(const nlohmann::ordered_json& groups, nlohmann::ordered_json& reply) const {
+    reply["cart"] = groups;
     // A merchant's group offers the coupons its home offers, to be taken in the cart's coupon sheet.
     for (auto& group : reply["cart"]) {
         const auto* home = data_.merchantHome(DemoCartRecords::merchantOf(group));
@@ -115,7 +144,7 @@ void DemoMallCart::listInto(nlohmann::ordered_json& reply) const {
         }
     }
     // The tip about the freight speaks of the goods in the cart: an empty cart has none to ship.
-    if (groups_.empty()) reply.erase("tips");
+    if (groups.empty()) reply.erase("tips");
 }
 
 void DemoMallCart::splitInto(const std::string& goodsCode, nlohmann::ordered_json& reply) const {

@@ -227,20 +227,21 @@ StandInReply DemoService::answer(const StandInRequest& request) const {
     if (path == std::string(kVersionPath) + DemoTrackingPage::kPath) return trackingPage(request);
 
     const StandInParameters& parameters = request.sealed ? request.parameters : request.queryParameters;
+    const std::string person = DemoCartsOfPeople::personOf(request, parameters);
     if (takenCoupons_) takenCoupons_->requestArrived(path, parameters);
-    if (storeCart_) storeCart_->requestArrived(path, parameters);
-    if (mallCart_) mallCart_->requestArrived(path, parameters);
+    if (storeCart_) storeCart_->requestArrived(person, path, parameters);
+    if (mallCart_) mallCart_->requestArrived(person, path, parameters);
     if (const auto refused = orderStates_ ? orderStates_->requestArrived(path, parameters) : std::nullopt)
         return finishedReply(*refused);
     if (auto own = orders_ ? orders_->answer(path, parameters) : std::nullopt) {
         // An order placed takes its goods out of the carts, and its reply counts them; a refused one
         // leaves the carts as they were.
         if (path.ends_with(DemoOrders::kAddPath) && own->value("code", nlohmann::ordered_json()) == 200) {
-            if (storeCart_) storeCart_->ordered(parameters["goods_code"]);
-            if (mallCart_) mallCart_->ordered(parameters["goods_code"]);
+            if (storeCart_) storeCart_->ordered(person, parameters["goods_code"]);
+            if (mallCart_) mallCart_->ordered(person, parameters["goods_code"]);
         }
-        if (storeCart_) storeCart_->applyTo(path, parameters, *own);
-        if (mallCart_) mallCart_->applyTo(path, parameters, *own);
+        if (storeCart_) storeCart_->applyTo(person, path, parameters, *own);
+        if (mallCart_) mallCart_->applyTo(person, path, parameters, *own);
         if (orderStates_) orderStates_->applyTo(path, parameters, *own);
         return finishedReply(std::move(*own));
     }
@@ -261,8 +262,8 @@ StandInReply DemoService::answer(const StandInRequest& request) const {
         if (route->fault == "not-json")
             return StandInReply::text("<html><body>服务器繁忙，请稍后再试</body></html>\n", "text/html; charset=utf-8");
         if (route->fault == "reset") return StandInReply::closeConnection();
-        if (route->fault == "cut-short") return routeReply(*route, parameters).cutShort();
-        return routeReply(*route, parameters);
+        if (route->fault == "cut-short") return routeReply(*route, parameters, person).cutShort();
+        return routeReply(*route, parameters, person);
     }
     noteUnanswered(request.method + " " + request.path);
     if (path.starts_with(std::string(kVersionPath) + "/")) return envelope(404, DemoData::kNoDataMessage, clock_.now());
@@ -283,7 +284,8 @@ std::vector<std::string> DemoService::unanswered() const {
     return unanswered_;
 }
 
-StandInReply DemoService::routeReply(const DemoData::Route& route, const StandInParameters& parameters) const {
+StandInReply DemoService::routeReply(const DemoData::Route& route, const StandInParameters& parameters,
+                                     const std::string& person) const {
     nlohmann::ordered_json reply;
     if (route.completions) {
         const std::string keyword = NSString::lowercaseString(parameters["keyword"]);
@@ -297,9 +299,15 @@ StandInReply DemoService::routeReply(const DemoData::Route& route, const StandIn
         reply = {{"code", 200}, {"matches", std::move(matches)}};
     } else {
         reply = route.reply;
+        // A person signed out who signs in brings the cart filled meanwhile.
+        if (const std::string member = DemoCartsOfPeople::memberSignedInBy(reply);
+            !member.empty() && DemoCartsOfPeople::isGuest(person)) {
+            if (storeCart_) storeCart_->signedIn(person, member);
+            if (mallCart_) mallCart_->signedIn(person, member);
+        }
         if (storePages_) storePages_->applyTo(route.path, parameters, reply);
-        if (storeCart_) storeCart_->applyTo(route.path, parameters, reply);
-        if (mallCart_) mallCart_->applyTo(route.path, parameters, reply);
+        if (storeCart_) storeCart_->applyTo(person, route.path, parameters, reply);
+        if (mallCart_) mallCart_->applyTo(person, route.path, parameters, reply);
         if (goods_) goods_->applyTo(route.path, parameters, reply);
         // After the carts and the goods, whose coupons it reads as taken, and before the orders, which
         // remember the coupons a parcel was settled with.

@@ -97,7 +97,8 @@ public:
     std::vector<std::string> unanswered() const;
 
 private:
-    StandInReply routeReply(const DemoData::Route& route, const StandInParameters& parameters) const;
+    // For the person whose carts the request is for (DemoCartsOfPeople).
+    StandInReply routeReply(const DemoData::Route& route, const StandInParameters& parameters, const std::string& person) const;
     // A reply with the placeholders put in and its time stamp.
     StandInReply finishedReply(nlohmann::ordered_json reply) const;
     // Each placeholder of the demo's replies ("{service}", "{placed}", "{deadline}") and its text.
@@ -130,7 +131,7 @@ private:
     std::unique_ptr<DemoTakenCoupons> takenCoupons_;
     // Each quick-delivery store's page with its own shelves, or as a store that does not deliver there.
     std::unique_ptr<DemoStorePages> storePages_;
-    // The quick-delivery cart and the mall cart as the member changes them.
+    // The quick-delivery carts and the mall carts as each person changes them.
     std::unique_ptr<DemoStoreCart> storeCart_;
     std::unique_ptr<DemoMallCart> mallCart_;
     // Orders submitted while the service runs, priced from what was settled.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tools/demo_service/DemoCartRecords.h"
@@ -22,6 +23,7 @@ Json idOf(const std::string& code) {
 }  // namespace
 
 DemoStoreCart::DemoStoreCart(const DemoData& data) : data_(data) {
+    Json demoGoods = Json::array();
     bool listed = false;
     for (const auto& route : data_.routes()) {
         if (!listed && route.path.ends_with(kListPath) && route.holds("cartType", "store")) {
@@ -31,7 +33,7 @@ DemoStoreCart::DemoStoreCart(const DemoData& data) : data_(data) {
                 if (!group.is_object()) continue;
                 cartGroups_.push_back(group);
                 const auto goods = group.value("goods", Json());
-                for (const auto& row : goods.is_array() ? goods : Json::array()) goods_.push_back(row);
+                for (const auto& row : goods.is_array() ? goods : Json::array()) demoGoods.push_back(row);
             }
         }
         const bool forAStore = std::any_of(route.parameters.begin(), route.parameters.end(),
@@ -39,6 +41,7 @@ DemoStoreCart::DemoStoreCart(const DemoData& data) : data_(data) {
         if (settlement_.is_null() && route.path.ends_with(kSplitPath) && forAStore && route.reply.is_object())
             settlement_ = route.reply;
     }
+    carts_ = DemoCartsOfPeople(std::move(demoGoods));
 }
 
 std::string DemoStoreCart::storeOf(const std::string& goodsId) const {
@@ -67,37 +70,49 @@ nlohmann::ordered_json DemoStoreCart::groupOf(const std::string& storeCode, cons
     return group;
 }
 
-void DemoStoreCart::requestArrived(const std::string& path, const StandInParameters& parameters) {
+void DemoStoreCart::requestArrived(const std::string& person, const std::string& path, const StandInParameters& parameters) {
     const auto quantity = DemoCartRecords::countOf(parameters["quantity"]);
     if (path.ends_with(kAddPath)) {
-        if (quantity) add(parameters["goods_id"], parameters["sku_code"], *quantity);
+        if (quantity) add(person, parameters["goods_id"], parameters["sku_code"], *quantity);
         return;
     }
     if (path.ends_with(kUpdatePath)) {
         const std::lock_guard<std::mutex> lock(mutex_);
-        if (quantity) DemoCartRecords::setQuantity(goods_, {parameters["goods_id"], parameters["sku_code"], *quantity});
+        if (quantity) DemoCartRecords::setQuantity(carts_.of(person), {parameters["goods_id"], parameters["sku_code"], *quantity});
         return;
     }
     if (path.ends_with(kDeletePath)) {
         const auto rows = DemoCartRecords::rowKeys(parameters["ids"]);
         const std::lock_guard<std::mutex> lock(mutex_);
-        DemoCartRecords::remove(goods_, rows);
+        DemoCartRecords::remove(carts_.of(person), rows);
         return;
     }
     const size_t flush = path.find(kFlushPath);
     if (flush == std::string::npos) return;
     const std::string kept = path.substr(flush + std::string_view(kFlushPath).size());
     const std::lock_guard<std::mutex> lock(mutex_);
+    Json& goods = carts_.of(person);
     Json left = Json::array();
-    for (auto& row : goods_)
+    for (auto& row : goods)
         if (row.is_object() && storeOf(DemoData::textOf(row.value("goods_id", Json()))) == kept) left.push_back(std::move(row));
-    goods_ = std::move(left);
+    goods = std::move(left);
 }
 
-void DemoStoreCart::ordered(const std::string& goodsCode) {
+void DemoStoreCart::ordered(const std::string& person, const std::string& goodsCode) {
     const auto rows = DemoCartRecords::goodsCode(goodsCode);
     const std::lock_guard<std::mutex> lock(mutex_);
-    DemoCartRecords::remove(goods_, rows);
+    DemoCartRecords::remove(carts_.of(person), rows);
+}
+
+void DemoStoreCart::signedIn(const std::string& guest, const std::string& member) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    Json brought = std::exchange(carts_.of(guest), Json::array());
+    Json& rows = carts_.of(member);
+    for (auto& row : brought) {
+        const DemoCartRecords::Item item{DemoData::textOf(row.value("goods_id", Json())),
+                                         DemoData::textOf(row.value("selected_sku_code", Json())), DemoCartRecords::quantityOf(row)};
+        if (!DemoCartRecords::addQuantity(rows, item)) rows.push_back(std::move(row));
+    }
 }
 
 bool DemoStoreCart::countsCarts(const std::string& path) {
@@ -106,13 +121,14 @@ bool DemoStoreCart::countsCarts(const std::string& path) {
     return path.find(kFlushPath) != std::string::npos;
 }
 
-void DemoStoreCart::add(const std::string& goodsId, const std::string& skuCode, long long quantity) {
+void DemoStoreCart::add(const std::string& person, const std::string& goodsId, const std::string& skuCode, long long quantity) {
     const auto* goods = sells(goodsId) ? DemoCartRecords::goodsDetail(data_, goodsId) : nullptr;
     const auto made = goods ? DemoCartRecords::cartRow(*goods, goodsId, skuCode) : std::nullopt;
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (DemoCartRecords::addQuantity(goods_, {goodsId, skuCode, quantity}) || !made) return;
-    goods_.push_back(*made);
-    goods_.back()["quantity"] = quantity;
+    Json& rows = carts_.of(person);
+    if (DemoCartRecords::addQuantity(rows, {goodsId, skuCode, quantity}) || !made) return;
+    rows.push_back(*made);
+    rows.back()["quantity"] = quantity;
 }
 
 std::optional<nlohmann::ordered_json> DemoStoreCart::answer(const std::string& path, const StandInParameters& parameters) const {
@@ -153,17 +169,18 @@ std::optional<nlohmann::ordered_json> DemoStoreCart::answer(const std::string& p
     return reply;
 }
 
-void DemoStoreCart::applyTo(const std::string& path, const StandInParameters& parameters, nlohmann::ordered_json& reply) const {
+void DemoStoreCart::applyTo(const std::string& person, const std::string& path, const StandInParameters& parameters,
+                            nlohmann::ordered_json& reply) const {
     if (!reply.is_object() || !countsCarts(path)) return;
-    if (path.ends_with(kListPath) && parameters["cartType"] == "store") listInto(reply);
-    if (reply.value("code", Json()) != 200) return;
     const std::lock_guard<std::mutex> lock(mutex_);
-    reply["cart_num_store"] = goods_.size();
+    if (path.ends_with(kListPath) && parameters["cartType"] == "store") listInto(person, reply);
+    if (reply.value("code", Json()) != 200) return;
+    reply["cart_num_store"] = carts_.of(person).size();
 }
 
-void DemoStoreCart::listInto(nlohmann::ordered_json& reply) const {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    if (goods_.empty()) {
+void DemoStoreCart::listInto(const std::string& person, nlohmann::ordered_json& reply) const {
+    const Json& goods = carts_.of(person);
+    if (goods.empty()) {
         reply["cart"] = Json::array();
         // The tip about delivery speaks of the goods in the cart.
         reply.erase("tips");
@@ -171,7 +188,7 @@ void DemoStoreCart::listInto(nlohmann::ordered_json& reply) const {
     }
     std::vector<std::string> stores;
     Json groups = Json::array();
-    for (const auto& row : goods_) {
+    for (const auto& row : goods) {
         const std::string store = row.is_object() ? storeOf(DemoData::textOf(row.value("goods_id", Json()))) : std::string();
         const size_t at = static_cast<size_t>(std::find(stores.begin(), stores.end(), store) - stores.begin());
         if (at == stores.size()) {
