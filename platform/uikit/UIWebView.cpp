@@ -124,7 +124,6 @@ void UIWebView::initWithFrame(CGRect frame) {
     pageView_->setLinkTapped([weak](const std::string& href) {
         if (auto view = weak.lock()) view->followLink(href);
     });
-    updateContentSize();
 }
 
 void UIWebView::setScalesPageToFit(bool scales) {
