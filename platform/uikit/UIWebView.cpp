@@ -335,6 +335,7 @@ void UIWebView::pageReady(uint64_t load) {
     pageView_->showPage(std::move(arriving_), [weak = std::weak_ptr<UIWebView>(keepAlive)] {
         if (auto view = weak.lock()) view->updateContentSize();
     });
+    // A new page shows fitted, from its top: zoomed first, as zooming moves the offset.
     refit_ = true;
     updateContentSize();
     scrollView_->setContentOffset(CGPointZero);

@@ -255,6 +255,13 @@ TEST_F(WideWebPageTest, APinchZoomsAFittedPageAndAZoomedPageScrolls) {
     d.lift(false);
     SimulatedFinger::deliver({c.touch(), d.touch()});
     EXPECT_EQ(scrollView->contentSize().width, 320);
+
+    // The page shown next shows fitted, from its top, however the last one was zoomed and scrolled.
+    scrollView->setZoomScale(2);
+    scrollView->setContentOffset(CGPointMake(300, 0));
+    show(widePages()[0].html);
+    EXPECT_NEAR(zoom(), fitted, 1e-9);
+    EXPECT_EQ(scrollView->contentOffset(), CGPointZero);
 }
 
 // A page no wider than the view is drawn as it always was, scaled to fit or not: at its own size,
