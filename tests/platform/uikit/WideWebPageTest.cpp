@@ -54,7 +54,7 @@ std::string widePicture() {
 }
 
 // Pages as wide as their authors made them: 750 points, orange with a green link over their last 100
-// points from the top down to 150. Each lays its text out at the view's width beside what is wide.
+// points at least from 50 down to 150, and text over and under them.
 struct WidePage {
     const char* name;
     const char* shot;
@@ -66,12 +66,14 @@ const std::vector<WidePage>& widePages() {
          "<body style='margin: 0'><table width='750' style='border-spacing: 0'><tr>"
          "<td style='height: 150px; padding: 0; background: #ff8800'></td>"
          "<td width='100' style='padding: 0; background: #00aa44'><a href='/end.html' style='display: block; height: 150px'></a></td>"
+         "</tr><tr><td colspan='2' style='padding: 8px'>材质 Cotton 100% · 尺码 S M L XL · 产地 Hangzhou · 重量 350 g · 洗涤 Cold wash</td>"
          "</tr></table><p>Delivered in a day</p></body>"},
         {"a wide picture", "picture",
          "<body style='margin: 0'><a href='/end.html'><img src='/wide.png' width='750' height='150' style='display: block'></a>"
          "<p>Delivered in a day</p></body>"},
         {"a wide campaign page", "campaign",
          "<body style='margin: 0'><div style='width: 750px; margin: 0 auto; background: #ff8800'>"
+         "<h1 style='margin: 0; padding: 8px; font-size: 24px; color: white'>Spring sale 春季特卖</h1>"
          "<a href='/end.html' style='display: block; margin-left: 650px; height: 150px; background: #00aa44'></a></div>"
          "<p>Delivered in a day</p></body>"},
     };
@@ -137,8 +139,7 @@ protected:
 
 // Scaled to fit, the whole width of a wide page shows in the view, drawn smaller, and a finger on its
 // right end follows its link there; not scaled, the page is drawn as laid out, and scrolled sideways
-// to its right end it shows that end and its link. Either way the page is 750 points wide to scripts,
-// and its text wraps at the view's width.
+// to its right end it shows that end and its link. Either way the page is 750 points wide to scripts.
 TEST_F(WideWebPageTest, AWidePageIsScaledToFitOrScrolledToItsRightEnd) {
     for (const bool scales : {true, false}) {
         webView->setScalesPageToFit(scales);
@@ -167,7 +168,7 @@ TEST_F(WideWebPageTest, AWidePageIsScaledToFitOrScrolledToItsRightEnd) {
                 settle();
                 const PagePicture picture = render();
                 EXPECT_TRUE(near(picture.at(210, 30), kOrange, 8)) << picture.at(210, 30);
-                EXPECT_TRUE(near(picture.at(230, 30), kGreen, 8)) << picture.at(230, 30);
+                EXPECT_TRUE(near(picture.at(230, 100), kGreen, 8)) << picture.at(230, 100);
                 EXPECT_TRUE(near(picture.at(318, 140), kGreen, 8)) << picture.at(318, 140);
                 driver.savePNG(std::string("wide-page-scrolled-") + wide.shot);
             }
