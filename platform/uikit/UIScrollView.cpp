@@ -338,6 +338,7 @@ void UIScrollView::applyZoomScale(CGFloat scale) {
     const CGSize size = view->bounds().size;
     view->setCenter({size.width * scale / 2, size.height * scale / 2});
     setContentSize({size.width * scale, size.height * scale});
+    zoomScaleDidChange();
     if (auto d = delegate()) d->scrollViewDidZoom(*this);
 }
 

@@ -83,8 +83,8 @@ public:
     bool isDecelerating() const { return decelerating_; }
     bool isZooming() const { return zooming_; }
 
-    // Zooming scales the delegate's view for zooming (its transform) about its top left, which sits at
-    // the content's origin; the content size becomes its scaled size.
+    // Zooming scales the view for zooming (the delegate's, see viewForZooming; its transform) about
+    // its top left, which sits at the content's origin; the content size becomes its scaled size.
     CGFloat minimumZoomScale() const { return minimumZoomScale_; }
     void setMinimumZoomScale(CGFloat scale) { minimumZoomScale_ = scale; }
     CGFloat maximumZoomScale() const { return maximumZoomScale_; }
@@ -124,6 +124,12 @@ public:
 protected:
     // A drag is about to begin (subclasses tidy up what a drag should close).
     virtual void dragWillBegin() {}
+    // The view zooming scales: the delegate's; a subclass may zoom a view of its own, whatever its
+    // delegate.
+    virtual std::shared_ptr<UIView> viewForZooming();
+    // The zoom scale has changed (the view's transform and the content size with it), before the
+    // delegate hears of it: a subclass may size its content again.
+    virtual void zoomScaleDidChange() {}
     CGPoint minimumContentOffset() const;
     CGPoint maximumContentOffset() const;
     CGPoint clampedContentOffset(CGPoint offset) const;
@@ -152,7 +158,6 @@ private:
     void fingerUp();
     bool scrollToTop();
 
-    std::shared_ptr<UIView> viewForZooming();
     void applyZoomScale(CGFloat scale);
     CGPoint offsetForZoom(CGFloat scale, CGPoint anchorInBounds) const;
     void zoomTo(CGFloat scale, CGPoint offset, bool animated);

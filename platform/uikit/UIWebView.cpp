@@ -7,6 +7,7 @@
 #include "platform/foundation/NSURLConnection.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIDevice.h"
+#include "platform/uikit/UIPinchGestureRecognizer.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/WebPageLayout.h"
 #include "platform/uikit/WebPageView.h"
@@ -27,6 +28,20 @@ bool isWebScheme(const std::optional<NSURL>& url) {
 std::string addressOf(const NSURLRequest& request) {
     return request.URL() ? request.URL()->absoluteString() : kBlankPage;
 }
+
+// The web view's scroll view zooms its page, whoever its delegate is (a screen may take the scroll
+// view's delegate for its own pull to refresh), and has the page sized again at each zoom.
+class PageScrollView : public UIScrollView {
+public:
+    std::weak_ptr<UIView> page;
+    std::function<void()> zoomed;
+
+protected:
+    std::shared_ptr<UIView> viewForZooming() override { return page.lock(); }
+    void zoomScaleDidChange() override {
+        if (zoomed) zoomed();
+    }
+};
 
 }  // namespace
 
@@ -88,15 +103,34 @@ UIWebView::UIWebView() = default;
 
 void UIWebView::initWithFrame(CGRect frame) {
     UIView::initWithFrame(frame);
-    scrollView_ = make<UIScrollView>(&UIScrollView::initWithFrame, bounds());
+    const std::weak_ptr<UIWebView> weak = sharedAs<UIWebView>();
+    auto scrollView = make<PageScrollView>(&UIScrollView::initWithFrame, bounds());
+    scrollView_ = scrollView;
     scrollView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     addSubview(scrollView_);
     pageView_ = make<WebPageView>(&WebPageView::initWithFrame, bounds());
     scrollView_->addSubview(pageView_);
+    scrollView->page = pageView_;
+    scrollView->zoomed = [weak] {
+        if (auto view = weak.lock()) view->updateContentSize();
+    };
+    // Pinched, the page shows its tiles scaled; once the fingers lift it is drawn at its new zoom.
+    scrollView_->pinchGestureRecognizer()->addTarget(pageView_, [page = std::weak_ptr<WebPageView>(pageView_)](UIGestureRecognizer& pinch) {
+        const auto state = pinch.state();
+        if (state != UIGestureRecognizerState::Ended && state != UIGestureRecognizerState::Cancelled) return;
+        if (auto view = page.lock()) view->setNeedsDisplay();
+    });
     pageView_->setCanvasOwner(sharedAs<UIWebView>());
-    pageView_->setLinkTapped([weak = std::weak_ptr<UIWebView>(sharedAs<UIWebView>())](const std::string& href) {
+    pageView_->setLinkTapped([weak](const std::string& href) {
         if (auto view = weak.lock()) view->followLink(href);
     });
+}
+
+void UIWebView::setScalesPageToFit(bool scales) {
+    if (scales == scalesPageToFit_) return;
+    scalesPageToFit_ = scales;
+    refit_ = true;
+    updateContentSize();
 }
 
 UIWebView::~UIWebView() {
@@ -301,6 +335,9 @@ void UIWebView::pageReady(uint64_t load) {
     pageView_->showPage(std::move(arriving_), [weak = std::weak_ptr<UIWebView>(keepAlive)] {
         if (auto view = weak.lock()) view->updateContentSize();
     });
+    // A new page shows fitted, from its top: zoomed first, as zooming moves the offset.
+    refit_ = true;
+    updateContentSize();
     scrollView_->setContentOffset(CGPointZero);
     scripts_.reset();
     ++shownPage_;
@@ -369,9 +406,9 @@ WebScriptContext& UIWebView::scriptContext() {
     if (!scripts_) {
         const WebPageLayout* page = pageView_->layout();
         scripts_ = std::make_unique<WebScriptContext>(WebScriptContext::Page{
-            shownAddress(), page ? page->title() : std::string(), shownUserAgent_.empty() ? userAgent() : shownUserAgent_, [this] {
-                return CGSize{bounds().size.width, pageView_->pageHeight()};
-            }},
+            shownAddress(), page ? page->title() : std::string(), shownUserAgent_.empty() ? userAgent() : shownUserAgent_,
+            [this] { return CGSize{bounds().size.width, pageView_->pageHeight()}; },
+            [this] { return std::max(bounds().size.width, pageView_->pageSize().width); }},
             scriptBudget_);
     }
     return *scripts_;
@@ -401,12 +438,34 @@ std::string UIWebView::runScript(const std::string& script) {
 }
 
 void UIWebView::updateContentSize() {
+    if (sizing_ || !scrollView_) return;
+    sizing_ = true;
     const CGSize size = bounds().size;
     scrollView_->setFrame({CGPointZero, size});
     pageView_->layOutPage(size);
-    const CGSize content{size.width, std::max(pageView_->pageHeight(), size.height)};
-    pageView_->setFrame({CGPointZero, content});
+    const CGSize page = pageView_->pageSize();
+    const CGFloat width = std::max(page.width, size.width);
+    // Scaled to fit, a page wider than the view is drawn as small as fits its width in; a page no
+    // wider is drawn as laid out. A pinch zooms it from there, and a page zoomed stays at its zoom
+    // when it changes (a picture that came widens it) unless it was fitted.
+    const CGFloat fit = scalesPageToFit_ && width > size.width && size.width > 0 ? std::max(size.width / width, kLeastZoom) : 1;
+    const bool fitted = refit_ || scrollView_->zoomScale() <= scrollView_->minimumZoomScale();
+    refit_ = false;
+    scrollView_->setMinimumZoomScale(fit);
+    scrollView_->setMaximumZoomScale(scalesPageToFit_ ? std::max(kMostZoom, fit) : fit);
+    const CGFloat zoom = fitted ? fit : std::clamp(scrollView_->zoomScale(), fit, scrollView_->maximumZoomScale());
+    // The page view is never smaller than the view, at whatever zoom.
+    const CGSize bounds{width, std::max(page.height, size.height / zoom)};
+    pageView_->setBounds({CGPointZero, bounds});
+    if (zoom != scrollView_->zoomScale()) scrollView_->setZoomScale(zoom);
+    pageView_->setTransform(CGAffineTransformMakeScale(zoom, zoom));
+    CGSize content{bounds.width * zoom, bounds.height * zoom};
+    // Fitted, as wide as the view, to the point: a hair more would scroll sideways.
+    if (std::abs(content.width - size.width) < 1e-6) content.width = size.width;
+    if (std::abs(content.height - size.height) < 1e-6) content.height = size.height;
+    pageView_->setCenter({content.width / 2, content.height / 2});
     scrollView_->setContentSize(content);
+    sizing_ = false;
 }
 
 std::string UIWebView::userAgent() const {

@@ -31,9 +31,12 @@ class WebScriptContext;
 // that scripts evaluated later see the page's variables, as in a browser. The page is read, styled
 // and laid out at the view's width in the page process (WebPageLayout, WebContentProcess), scripted
 // here (WebScriptContext) and drawn (WebPageView, inside the scroll view, with its pictures and style
-// sheets as they arrive); its laid-out height is the content size of the view's scroll view and the
-// body's height that scripts read. A new page shows from its top. Scripts read the page but do not
-// change what is drawn.
+// sheets as they arrive); its laid-out size is the content size of the view's scroll view and the
+// body's scroll size that scripts read. A page whose content reaches past the view's width (a wide
+// table, picture or campaign page) is as wide as it reaches: a view that scales pages to fit draws it
+// scaled down until its width fits the view, and its scroll view's pinch zooms it from there; any
+// other scrolls sideways to its right end. A new page shows from its top, scaled to fit. Scripts read
+// the page but do not change what is drawn.
 //
 // A navigation — a load, a followed link, a script's assignment to location, back, forward,
 // reload, and each server redirect on the way (as UIWebViewNavigationType::Other, with the header
@@ -84,11 +87,17 @@ public:
     void goBack();
     void goForward();
 
-    // Kept as set: pages are laid out at the view's width either way.
+    // Pages are laid out at the view's width either way. Scaling to fit, a page wider than the view
+    // is drawn as small as fits its width into the view (no smaller than kLeastZoom), and a pinch on
+    // the scroll view zooms it from there up to kMostZoom; not scaling, it is drawn as laid out and
+    // does not zoom.
     bool scalesPageToFit() const { return scalesPageToFit_; }
-    void setScalesPageToFit(bool scales) { scalesPageToFit_ = scales; }
+    void setScalesPageToFit(bool scales);
+    static constexpr CGFloat kLeastZoom = 0.1;
+    static constexpr CGFloat kMostZoom = 5;
 
-    // Fills the web view and follows its size; after each load its content is the page's size.
+    // Fills the web view and follows its size; after each load its content is the page's size at its
+    // zoom, never smaller than the view.
     const std::shared_ptr<UIScrollView>& scrollView();
 
     // Evaluates the script in the page shown (an empty page before any) and gives the result as text:
@@ -159,6 +168,7 @@ private:
     void pageFailed(uint64_t load, const NSError& error);
     void cancelLoad();
     std::string runScript(const std::string& script);
+    // The content's size, the page's zoom and its limits, for the page shown and the view's size.
     void updateContentSize();
     std::string userAgent() const;
     // The address of the page shown, "about:blank" before any.
@@ -169,6 +179,8 @@ private:
     std::shared_ptr<UIScrollView> scrollView_;
     std::shared_ptr<WebPageView> pageView_;
     bool scalesPageToFit_ = false;
+    bool refit_ = true;      // the next sizing scales the page to fit, however it was zoomed (a new page)
+    bool sizing_ = false;    // updateContentSize is under way: the zoom it sets tells it nothing new
     WebScriptBudget scriptBudget_;
     WebPageLimits pageLimits_;
 

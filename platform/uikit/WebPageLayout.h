@@ -18,7 +18,8 @@ class WebPageResources;
 
 // A shown page as the app holds it: read, styled and laid out in the page process (WebContentProcess)
 // at the width it is shown at, and answered as a list of what to draw (WebPagePainter), in the page's
-// coordinates: points from its top left, one CSS pixel a point, as wide as the view.
+// coordinates: points from its top left, one CSS pixel a point, as wide as the view or as far as its
+// content reaches past it.
 //
 // The page is asked for once it has arrived, and again for another width, for a style sheet that has
 // arrived, and for a picture whose size its layout waited for, one request at a time: what comes
@@ -69,7 +70,8 @@ public:
     // height only sizes what a page may fill, such as percentages of the viewport). A width of zero or
     // less lays nothing out.
     void layOut(CGSize viewport);
-    // The width laid out at and the page's height there, as the last answer has them.
+    // The page's width (laid out at, or as far as its content reaches past that) and its height
+    // there, as the last answer has them.
     CGSize size() const;
     // Whether something of the page was left out: for a limit, or the page stopped.
     bool cut() const;

@@ -11,6 +11,7 @@
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
+#include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
 #include "platform/uikit/WebPageLayout.h"
 #include "platform/uikit/WebViewBudget.h"
@@ -21,18 +22,19 @@ namespace {
 constexpr size_t kMostTiles = 8;
 // Tiles under way this far from what shows go on being drawn; farther ones are dropped.
 constexpr long kTilesAhead = 2;
+// A length in points that a product of zooms makes a hair off the whole number it is.
+constexpr CGFloat kHair = 1e-6;
 
 long distance(long index, long first, long last) { return index < first ? first - index : index > last ? index - last : 0; }
 
-template <class Map>
-void keepNearest(Map& map, size_t most, long first, long last) {
-    while (map.size() > most) {
-        const auto front = map.begin(), back = std::prev(map.end());
-        map.erase(distance(front->first, first, last) >= distance(back->first, first, last) ? front : back);
-    }
-}
+// The pixels a length of points takes at a scale.
+size_t pixels(CGFloat points, CGFloat scale) { return static_cast<size_t>(std::max<CGFloat>(0, std::ceil(points * scale - kHair))); }
 
 }  // namespace
+
+long WebPageView::TileRange::distance(TileIndex index) const {
+    return ::distance(index.row, first.row, last.row) + ::distance(index.column, first.column, last.column);
+}
 
 // Tiles drawn on between frames are work the app has not finished: whoever waits for the app to be
 // quiet (a tour's step, the end of the app) waits for them too.
@@ -83,7 +85,9 @@ void WebPageView::initWithFrame(CGRect frame) {
 void WebPageView::showPage(std::unique_ptr<WebPageLayout> layout, std::function<void()> changed) {
     layout_ = std::move(layout);   // the old page's loads stop as it goes
     // What the old page showed stays until the new page's tiles are whole.
-    useKey({~uint64_t{0}, tileKey_.width, tileKey_.scale});
+    TileKey none = tileKey_;
+    none.drawing = ~uint64_t{0};
+    useKey(none);
     if (layout_) {
         layout_->setChanged([weak = std::weak_ptr<WebPageView>(sharedAs<WebPageView>()), changed = std::move(changed)] {
             if (auto self = weak.lock()) self->setNeedsDisplay();
@@ -94,10 +98,25 @@ void WebPageView::showPage(std::unique_ptr<WebPageLayout> layout, std::function<
 }
 
 void WebPageView::layOutPage(CGSize viewport) {
+    viewportWidth_ = viewport.width;
     if (layout_) layout_->layOut(viewport);
 }
 
-CGFloat WebPageView::pageHeight() const { return layout_ ? layout_->size().height : 0; }
+CGSize WebPageView::pageSize() const { return layout_ ? layout_->size() : CGSizeZero; }
+
+CGFloat WebPageView::zoom() const {
+    const CGFloat zoom = transform().a;
+    return std::isfinite(zoom) && zoom > 0 ? zoom : 1;
+}
+
+CGFloat WebPageView::viewportWidth() const {
+    return viewportWidth_ > 0 && std::isfinite(viewportWidth_) ? viewportWidth_ : bounds().size.width * zoom();
+}
+
+bool WebPageView::isPinched() const {
+    const auto scrollView = std::dynamic_pointer_cast<UIScrollView>(superview());
+    return scrollView && scrollView->isZooming();
+}
 
 void WebPageView::setTileSlice(TileSlice slice) {
     tileSlice_ = std::move(slice);
@@ -129,28 +148,50 @@ WebPagePainter::Slice WebPageView::sliceOf(double seconds) const {
 
 void WebPageView::useKey(const TileKey& key) {
     if (key == tileKey_) return;
-    // The page's bands as they were drawn stay shown until the new ones are whole, where they still
-    // fit: at the same width and scale.
-    if (key.width == tileKey_.width && key.scale == tileKey_.scale) {
-        for (auto& [index, tile] : tiles_) shownBefore_[index] = std::move(tile);
-    } else {
-        shownBefore_.clear();
-    }
+    // The page's tiles as they were drawn stay shown where they were until the new ones are whole.
+    for (auto& [index, tile] : tiles_) shownBefore_.push_back(std::move(tile));
     tiles_.clear();
     underWay_.clear();
     granted_.reset();
     tileKey_ = key;
 }
 
-size_t WebPageView::tileBytes() const {
-    return static_cast<size_t>(std::ceil(tileKey_.width * tileKey_.scale)) * static_cast<size_t>(std::ceil(kTileHeight * tileKey_.scale)) * 4;
+WebPageView::TileKey WebPageView::keyFor(const CGContext& context) const {
+    return {layout_ ? layout_->drawingSerial() : 0, viewportWidth(), context.scale(), zoom(), bounds().size.width};
 }
 
-void WebPageView::waitForRoom(long index) {
+CGRect WebPageView::drawnRect(TileIndex index) const {
+    const CGFloat x = index.column * tileKey_.width;
+    // Where the drawn page ends, to the point where a zoom leaves it a hair off.
+    CGFloat end = tileKey_.pageWidth * tileKey_.zoom;
+    if (std::abs(end - std::round(end)) < kHair) end = std::round(end);
+    return CGRectMake(x, index.row * kTileHeight, std::clamp<CGFloat>(end - x, 0, tileKey_.width), kTileHeight);
+}
+
+CGRect WebPageView::pageRect(TileIndex index) const {
+    const CGRect drawn = drawnRect(index);
+    const CGFloat z = tileKey_.zoom;
+    return CGRectMake(drawn.origin.x / z, drawn.origin.y / z, drawn.size.width / z, drawn.size.height / z);
+}
+
+WebPageView::TileRange WebPageView::tilesOver(CGRect visible) const {
+    const CGFloat z = tileKey_.zoom, width = tileKey_.width;
+    const auto index = [](CGFloat at, CGFloat length) { return static_cast<long>(std::floor(std::max<CGFloat>(0, at) / length)); };
+    const long lastColumn = std::max<long>(0, static_cast<long>(std::ceil(tileKey_.pageWidth * z / width - kHair)) - 1);
+    return {{index(CGRectGetMinY(visible) * z, kTileHeight), std::min(lastColumn, index(CGRectGetMinX(visible) * z, width))},
+            {index(CGRectGetMaxY(visible) * z - kHair, kTileHeight), std::min(lastColumn, index(CGRectGetMaxX(visible) * z - kHair, width))}};
+}
+
+size_t WebPageView::tileBytes(TileIndex index) const {
+    const CGRect drawn = drawnRect(index);
+    return pixels(drawn.size.width, tileKey_.scale) * pixels(drawn.size.height, tileKey_.scale) * 4;
+}
+
+void WebPageView::waitForRoom(TileIndex index) {
     auto& budget = WebViewBudget::shared();
     if (wait_) budget.stopWaiting(wait_);
-    const CGRect band = CGRectMake(0, index * kTileHeight, tileKey_.width, kTileHeight);
-    wait_ = budget.waitForRoom({budgetPage_, WebViewBudget::Use::Tile, tileBytes(), band},
+    const CGRect band = pageRect(index);
+    wait_ = budget.waitForRoom({budgetPage_, WebViewBudget::Use::Tile, tileBytes(index), band},
                                [weak = std::weak_ptr<WebPageView>(sharedAs<WebPageView>()), index](uint64_t share) {
                                    auto self = weak.lock();
                                    if (!self) return WebViewBudget::shared().release(share);
@@ -160,9 +201,8 @@ void WebPageView::waitForRoom(long index) {
                                });
 }
 
-std::shared_ptr<UIImage> WebPageView::drawTile(long index, double seconds) {
-    const CGFloat top = index * kTileHeight;
-    const CGRect band = CGRectMake(0, top, tileKey_.width, kTileHeight);
+std::shared_ptr<UIImage> WebPageView::drawTile(TileIndex index, double seconds) {
+    const CGRect band = pageRect(index);
     auto& budget = WebViewBudget::shared();
     TileUnderWay& tile = underWay_[index];
     std::shared_ptr<CGContext> context = tile.context.lock();
@@ -171,14 +211,16 @@ std::shared_ptr<UIImage> WebPageView::drawTile(long index, double seconds) {
         // room for them.
         Share share;
         if (granted_ && granted_->first == index) share = std::move(std::exchange(granted_, std::nullopt)->second);
-        else share = Share(budget.take({budgetPage_, WebViewBudget::Use::Tile, tileBytes(), band}));
+        else share = Share(budget.take({budgetPage_, WebViewBudget::Use::Tile, tileBytes(index), band}));
         if (!share.id()) {
             underWay_.erase(index);
             waitForRoom(index);
             return nullptr;
         }
-        context = std::make_shared<CGContext>(band.size, false, tileKey_.scale);
-        context->translateCTM(0, -top);
+        // The tile's pixels are those it is drawn at: the page is drawn into them at the zoom.
+        context = std::make_shared<CGContext>(drawnRect(index).size, false, tileKey_.scale);
+        context->scaleCTM(tileKey_.zoom, tileKey_.zoom);
+        context->translateCTM(-band.origin.x, -band.origin.y);
         budget.hold(share.id(), context, WebViewBudget::Use::Tile);
         tile = TileUnderWay{context, {}, std::move(share)};
     }
@@ -191,11 +233,28 @@ std::shared_ptr<UIImage> WebPageView::drawTile(long index, double seconds) {
     auto image = context->takeImage();
     Share share = std::move(tile.share);
     underWay_.erase(index);
-    shownBefore_.erase(index);
+    // What showed here from before is covered for good.
+    std::erase_if(shownBefore_, [&](const Tile& before) { return CGRectContainsRect(band, before.rect); });
     budget.hold(share.id(), image, WebViewBudget::Use::Tile);
-    tiles_[index] = Tile{image, std::move(share)};
+    tiles_[index] = Tile{image, std::move(share), band};
     ++tilesDrawn_;
     return image;
+}
+
+void WebPageView::drawShownBefore(CGContext& context, CGRect rect) {
+    bool clipped = false;
+    for (const Tile& before : shownBefore_) {
+        if (!CGRectIntersectsRect(before.rect, rect)) continue;
+        const auto image = before.image.lock();
+        if (!image) continue;
+        if (!clipped && !CGRectEqualToRect(before.rect, rect)) {
+            context.saveGState();
+            context.clipToRect(rect);
+            clipped = true;
+        }
+        context.drawImage(*image, before.rect);
+    }
+    if (clipped) context.restoreGState();
 }
 
 void WebPageView::goOnLater() {
@@ -208,7 +267,9 @@ void WebPageView::goOnLater() {
 
 void WebPageView::goOn() {
     goingOn_.reset();
-    if (!layout_ || underWay_.empty() || bounds().size.width != tileKey_.width) {
+    // A page drawn at another width or zoom since: the next frame starts its tiles.
+    if (!layout_ || underWay_.empty() || bounds().size.width != tileKey_.pageWidth || zoom() != tileKey_.zoom ||
+        viewportWidth() != tileKey_.width || isPinched()) {
         underWay_.clear();
         return;
     }
@@ -219,15 +280,14 @@ void WebPageView::goOn() {
         return;
     }
     // One slice of the thread's time a turn, for the tiles under way nearest what shows first.
-    std::vector<long> order;
+    std::vector<TileIndex> order;
     for (const auto& [index, tile] : underWay_) order.push_back(index);
-    std::stable_sort(order.begin(), order.end(), [&](long a, long b) {
-        return distance(a, shownFirst_, shownLast_) < distance(b, shownFirst_, shownLast_);
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](TileIndex a, TileIndex b) { return shown_.distance(a) < shown_.distance(b); });
     const auto slice = sliceOf(tileSlice_.seconds);
     const double started = slice.clock();
     bool finished = false;
-    for (const long index : order) {
+    for (const TileIndex index : order) {
         const double left = tileSlice_.seconds - (slice.clock() - started);
         if (left <= 0 && index != order.front()) break;
         finished = drawTile(index, std::max(left, 0.0)) != nullptr || finished;
@@ -236,11 +296,22 @@ void WebPageView::goOn() {
     if (!underWay_.empty()) goOnLater();
 }
 
-void WebPageView::trim(long first, long last) {
-    keepNearest(tiles_, kMostTiles, first, last);
-    keepNearest(shownBefore_, kMostTiles, first, last);
-    std::erase_if(underWay_, [&](const auto& tile) { return distance(tile.first, first, last) > kTilesAhead; });
-    if (granted_ && distance(granted_->first, first, last) > kTilesAhead) granted_.reset();
+void WebPageView::trim(const TileRange& shown, CGRect visible) {
+    while (tiles_.size() > kMostTiles) {
+        const auto farthest = std::max_element(tiles_.begin(), tiles_.end(), [&](const auto& a, const auto& b) {
+            return shown.distance(a.first) < shown.distance(b.first);
+        });
+        tiles_.erase(farthest);
+    }
+    std::erase_if(shownBefore_, [](const Tile& before) { return before.image.expired(); });
+    if (shownBefore_.size() > kMostTiles) {
+        std::stable_sort(shownBefore_.begin(), shownBefore_.end(), [&](const Tile& a, const Tile& b) {
+            return WebViewBudget::distance(visible, a.rect) < WebViewBudget::distance(visible, b.rect);
+        });
+        shownBefore_.resize(kMostTiles);
+    }
+    std::erase_if(underWay_, [&](const auto& tile) { return shown.distance(tile.first) > kTilesAhead; });
+    if (granted_ && shown.distance(granted_->first) > kTilesAhead) granted_.reset();
 }
 
 void WebPageView::drawRect(CGContext& context, CGRect) {
@@ -251,39 +322,49 @@ void WebPageView::drawRect(CGContext& context, CGRect) {
         context.setFillColor(UIColor::whiteColor());
         context.fillRect(visible);
     }
-    if (!layout_ || bounds().size.width <= 0 || !std::isfinite(visible.origin.y)) return;
-    useKey({layout_->drawingSerial(), bounds().size.width, context.scale()});
-    const long first = static_cast<long>(std::floor(std::max<CGFloat>(0, CGRectGetMinY(visible)) / kTileHeight));
-    const long last = static_cast<long>(std::floor(std::max<CGFloat>(0, CGRectGetMaxY(visible) - 1e-6) / kTileHeight));
-    shownFirst_ = first;
-    shownLast_ = last;
+    if (!layout_ || bounds().size.width <= 0 || !std::isfinite(visible.origin.y) || !std::isfinite(visible.origin.x)) return;
+    const TileKey key = keyFor(context);
+    if (key != tileKey_ && isPinched()) {
+        // Under the fingers the tiles there are show scaled; the page is drawn at its zoom once they lift.
+        drawShownBefore(context, visible);
+        for (const auto& [index, tile] : tiles_) {
+            if (!CGRectIntersectsRect(tile.rect, visible)) continue;
+            if (const auto image = tile.image.lock()) context.drawImage(*image, tile.rect);
+        }
+        return;
+    }
+    useKey(key);
+    const TileRange shown = tilesOver(visible);
+    shown_ = shown;
     layout_->setShown(visible);
     WebViewBudget::shared().setShown(budgetPage_, visible);
     // The frame draws its new tiles for one slice between them (at least one operation); what is not
-    // whole by then goes on at the next turns, its band showing what it showed before.
+    // whole by then goes on at the next turns, its place showing what it showed before.
     const auto slice = sliceOf(tileSlice_.seconds);
     const double started = slice.clock();
     bool sliced = false;
-    for (long index = first; index <= last; ++index) {
-        std::shared_ptr<UIImage> image;
-        if (const auto found = tiles_.find(index); found != tiles_.end()) {
-            image = found->second.image.lock();
-            // Let go by the budget: drawn again.
-            if (!image) tiles_.erase(found);
-            else WebViewBudget::shared().drawn(found->second.share.id(), CGRectMake(0, index * kTileHeight, tileKey_.width, kTileHeight));
+    for (long row = shown.first.row; row <= shown.last.row; ++row) {
+        for (long column = shown.first.column; column <= shown.last.column; ++column) {
+            const TileIndex index{row, column};
+            const CGRect rect = pageRect(index);
+            std::shared_ptr<UIImage> image;
+            if (const auto found = tiles_.find(index); found != tiles_.end()) {
+                image = found->second.image.lock();
+                // Let go by the budget: drawn again.
+                if (!image) tiles_.erase(found);
+                else WebViewBudget::shared().drawn(found->second.share.id(), rect);
+            }
+            if (!image) {
+                const double left = tileSlice_.seconds - (slice.clock() - started);
+                if (left > 0 || !sliced) image = drawTile(index, std::max(left, 0.0));
+                else underWay_[index];   // started at the next turn
+                sliced = true;
+            }
+            if (image) context.drawImage(*image, rect);
+            else drawShownBefore(context, rect);
         }
-        if (!image) {
-            const double left = tileSlice_.seconds - (slice.clock() - started);
-            if (left > 0 || !sliced) image = drawTile(index, std::max(left, 0.0));
-            else underWay_[index];   // started at the next turn
-            sliced = true;
-        }
-        if (!image) {
-            if (const auto before = shownBefore_.find(index); before != shownBefore_.end()) image = before->second.image.lock();
-        }
-        if (image) context.drawImage(*image, CGRectMake(0, index * kTileHeight, bounds().size.width, kTileHeight));
     }
-    trim(first, last);
+    trim(shown, visible);
     if (!underWay_.empty()) goOnLater();
 }
 

@@ -35,7 +35,8 @@ constexpr const char* kEnvironment = R"JS(
     var locationProperty = { get: function () { return location; }, set: host.navigate, enumerable: true };
 
     var body = {};
-    ['scrollWidth', 'offsetWidth', 'clientWidth'].forEach(function (name) {
+    Object.defineProperty(body, 'scrollWidth', { get: host.scrollWidth, enumerable: true });
+    ['offsetWidth', 'clientWidth'].forEach(function (name) {
         Object.defineProperty(body, name, { get: host.bodyWidth, enumerable: true });
     });
     ['scrollHeight', 'offsetHeight', 'clientHeight'].forEach(function (name) {
@@ -106,6 +107,11 @@ struct WebScriptHost {
         duk_push_number(ctx, bodySize(ctx).height);
         return 1;
     }
+    static duk_ret_t scrollWidth(duk_context* ctx) {
+        const auto& width = contextOf(ctx).page_.scrollWidth;
+        duk_push_number(ctx, width ? width() : bodySize(ctx).width);
+        return 1;
+    }
 
     static duk_ret_t setUp(duk_context* ctx, void* argument) {
         const auto& page = static_cast<WebScriptContext*>(argument)->page_;
@@ -114,7 +120,7 @@ struct WebScriptHost {
         duk_push_object(ctx);
         const duk_function_list_entry natives[] = {
             {"href", href, 0}, {"navigate", navigate, 1}, {"bodyWidth", bodyWidth, 0}, {"bodyHeight", bodyHeight, 0},
-            {nullptr, nullptr, 0}};
+            {"scrollWidth", scrollWidth, 0}, {nullptr, nullptr, 0}};
         duk_put_function_list(ctx, -1, natives);
         duk_push_lstring(ctx, page.title.data(), page.title.size());
         duk_put_prop_string(ctx, -2, "title");

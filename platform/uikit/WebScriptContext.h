@@ -39,6 +39,7 @@ public:
         std::string title;
         std::string userAgent;
         std::function<CGSize()> bodySize;   // read whenever a script asks, so it follows the view's width
+        std::function<CGFloat()> scrollWidth;   // the page's width: the view's, or as far as its content reaches
     };
 
     explicit WebScriptContext(Page page, WebScriptBudget budget = {});

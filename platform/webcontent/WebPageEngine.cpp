@@ -97,6 +97,17 @@ bool isLink(const litehtml::element& element) {
     return tag && std::strcmp(tag, "a") == 0 && element.get_attr("href");
 }
 
+// The part of a that lies in b; empty (no width or no height) where they do not meet. Edges as far
+// as a layout holds, so that nothing overflows.
+WebDrawingList::Rect within(const litehtml::position& a, const WebDrawingList::Rect& b) {
+    const int64_t left = std::max<int64_t>(a.x, b.x), top = std::max<int64_t>(a.y, b.y);
+    const int64_t right = std::min<int64_t>(int64_t{a.x} + a.width, int64_t{b.x} + b.width);
+    const int64_t bottom = std::min<int64_t>(int64_t{a.y} + a.height, int64_t{b.y} + b.height);
+    if (right <= left || bottom <= top) return {};
+    return {static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right - left),
+            static_cast<int32_t>(bottom - top)};
+}
+
 }  // namespace
 
 // The page as litehtml holds it. Declared in the order they are needed: the document goes first,
@@ -113,7 +124,8 @@ struct WebPageEngine::Page {
     litehtml::document::ptr document;
     WebDocument::LayoutSource source;
     CGSize viewport;
-    CGFloat width = -1;
+    CGFloat width = -1;          // laid out at
+    CGFloat contentWidth = 0;    // as far as the content reaches to the right, from the page's left
     CGFloat height = 0;
     bool recordingCut = false;   // the drawing list was full
 };
@@ -199,6 +211,7 @@ void WebPageEngine::layOut(CGSize viewport) {
     const CGFloat wanted = wholePoints(viewport.width);
     if (wanted == page.width) return;
     page.width = wanted;
+    page.contentWidth = 0;
     page.height = 0;
     if (!page.document || page.width <= 0) return;
     page.container.setViewport(viewport);
@@ -207,9 +220,12 @@ void WebPageEngine::layOut(CGSize viewport) {
     page.container.endLayout();
     ++layoutsMade_;
     page.height = std::clamp<CGFloat>(page.document->height(), 0, WebPageLimits::kMostLength);
+    // What reaches past the width laid out at (a wide table, a picture, a box of a set width) widens
+    // the page; what a box clips away does not.
+    page.contentWidth = std::clamp<CGFloat>(page.document->width(), 0, WebPageLimits::kMostLength);
 }
 
-CGSize WebPageEngine::size() const { return {std::max<CGFloat>(page_->width, 0), page_->height}; }
+CGSize WebPageEngine::size() const { return {std::max<CGFloat>({page_->width, page_->contentWidth, 0}), page_->height}; }
 
 bool WebPageEngine::cut() const {
     return page_->source.cut || page_->container.tableRowsLeftOut() || page_->recordingCut;
@@ -232,19 +248,23 @@ WebPageAnswer WebPageEngine::answer() {
         page.container.endRecording();
         page.recordingCut = page.container.recordingCut();
 
-        // Where the links lie: every box laid out inside a link, a line of words one area.
+        // Where the links lie: every box laid out inside a link, a line of words one area, as far as
+        // a finger can reach it: inside the page, and inside every box around it that clips what it
+        // holds, as the drawing clips it. What is not drawn (hidden, or inside what is) is reached
+        // nowhere.
         std::unordered_map<std::string, uint32_t> linkIndex;
         for (uint32_t i = 0; i < answer.links.size(); ++i) linkIndex.try_emplace(answer.links[i].href, i);
-        const std::function<void(const litehtml::element::ptr&, const litehtml::element*)> visit =
-            [&](const litehtml::element::ptr& element, const litehtml::element* link) {
-                if (element->get_display() == litehtml::display_none) return;
+        const CGSize pageSize = size();
+        const WebDrawingList::Rect wholePage{0, 0, static_cast<int32_t>(pageSize.width), static_cast<int32_t>(pageSize.height)};
+        const std::function<void(const litehtml::element::ptr&, const litehtml::element*, const WebDrawingList::Rect&)> visit =
+            [&](const litehtml::element::ptr& element, const litehtml::element* link, const WebDrawingList::Rect& reach) {
+                if (!element->is_visible()) return;
                 if (isLink(*element)) link = element.get();
                 if (link && element->get_display() != litehtml::display_inline &&
                     answer.linkAreas.size() < WebPageWire::kMostLinkAreas) {
-                    const litehtml::position placed = element->get_placement();
+                    const WebDrawingList::Rect area = within(element->get_placement(), reach);
                     const auto found = linkIndex.find(link->get_attr("href"));
-                    if (found != linkIndex.end() && placed.width > 0 && placed.height > 0) {
-                        const WebDrawingList::Rect area{placed.x, placed.y, placed.width, placed.height};
+                    if (found != linkIndex.end() && area.width > 0 && area.height > 0) {
                         auto& areas = answer.linkAreas;
                         // The next word of a line joins the area of the words before it.
                         if (!areas.empty() && areas.back().link == found->second && areas.back().area.y == area.y &&
@@ -256,9 +276,14 @@ WebPageAnswer WebPageEngine::answer() {
                         }
                     }
                 }
-                for (size_t i = 0; i < element->get_children_count(); ++i) visit(element->get_child(static_cast<int>(i)), link);
+                // A box whose overflow is not visible clips what it holds to its content box.
+                const WebDrawingList::Rect inner =
+                    element->get_overflow() > litehtml::overflow_visible ? within(element->get_placement(), reach) : reach;
+                if (inner.width <= 0 || inner.height <= 0) return;
+                for (size_t i = 0; i < element->get_children_count(); ++i)
+                    visit(element->get_child(static_cast<int>(i)), link, inner);
             };
-        if (page.document->root()) visit(page.document->root(), nullptr);
+        if (page.document->root()) visit(page.document->root(), nullptr, wholePage);
     }
     answer.width = size().width;
     answer.height = size().height;

@@ -14,7 +14,8 @@
 class WebDocument;
 
 // One page in the page process: read (WebDocument), styled and laid out by litehtml at the width the
-// app asked for, and answered as a drawing list with what the web view reads of it. Asked again for
+// app asked for (content that needs more reaches past it and widens the page), and answered as a
+// drawing list with what the web view reads of it. Asked again for
 // the same page, it takes up what changed: a style sheet that arrived styles the page again, a
 // picture's size or another width lays it out again.
 //
@@ -35,7 +36,8 @@ public:
     // The page as laid out now, and its drawing list.
     WebPageAnswer answer();
 
-    // The width laid out at and the page's height there.
+    // The page's size: as wide as laid out at, or as far as its content reaches past that (a wide
+    // table, a wide picture), and its height there.
     CGSize size() const;
     // Whether a limit left some of the page out of the last layout: elements, text, table rows, or
     // what a drawing list holds.

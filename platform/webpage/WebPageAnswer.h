@@ -10,7 +10,7 @@
 // was asked for, as a list of what to draw, and what the web view answers of it.
 struct WebPageAnswer {
     uint64_t page = 0;
-    double width = 0;    // laid out at; points
+    double width = 0;    // points: the width laid out at, or as far as the content reaches past it
     double height = 0;   // the page's height there
     // Something was left out of the page for a limit.
     bool cut = false;
@@ -26,8 +26,9 @@ struct WebPageAnswer {
         bool operator==(const Link&) const = default;
     };
     std::vector<Link> links;
-    // Where the links that were laid out lie: a finger there follows the link. Of two areas that both
-    // hold a point, the later one's link is followed (it lies inside the other, or over it).
+    // Where the links that were laid out lie, as far as a finger can reach them (within the page, not
+    // clipped away, not hidden): a finger there follows the link. Of two areas that both hold a
+    // point, the later one's link is followed (it lies inside the other, or over it).
     struct LinkArea {
         uint32_t link = 0;   // in links
         WebDrawingList::Rect area;

@@ -63,6 +63,15 @@ void addRoundedRect(CGContext& context, CGRect box, const List::Radii& r) {
     context.closePath();
 }
 
+// The pixels a box of the page takes where the context draws it: at the context's scale and at any
+// zoom its transform draws the page at, so that a page drawn smaller wants its pictures smaller.
+CGSize drawnPixels(const CGContext& context, CGSize size) {
+    const CGAffineTransform m = context.getCTM();
+    // A zoom that fits 750 points into 320 makes 640 pixels of them a hair more.
+    const auto whole = [](CGFloat pixels) { return std::ceil(pixels - 1e-6); };
+    return CGSizeMake(whole(size.width * std::hypot(m.a, m.b)), whole(size.height * std::hypot(m.c, m.d)));
+}
+
 bool isDrawn(const List::Side& side) {
     return side.width > 0 && side.style != List::BorderStyle::None && side.style != List::BorderStyle::Hidden &&
            side.color.alpha > 0;
@@ -212,11 +221,7 @@ void WebPagePainter::draw(Painting& p, size_t index) {
             // drawing can afford; a page has no use for one.
             const CGRect tile = rectOf(bg.tile);
             const bool drawn = bg.picture != List::kNoPicture && tile.size.width >= 1 && tile.size.height >= 1;
-            const CGFloat scale = context.scale();
-            const auto shown = drawn ? pictures_(list_->pictures[bg.picture],
-                                                 CGSizeMake(std::ceil(tile.size.width * scale), std::ceil(tile.size.height * scale)),
-                                                 tile)
-                                     : nullptr;
+            const auto shown = drawn ? pictures_(list_->pictures[bg.picture], drawnPixels(context, tile.size), tile) : nullptr;
             if (shown) {
                 CGRect band = area;
                 const CGRect infinite = CGRectInset(area, -1, -1);
@@ -308,10 +313,9 @@ void WebPagePainter::draw(Painting& p, size_t index) {
         case List::Kind::ListMarker: {
             if (op.index != List::kNoPicture) {
                 // The marker's box is its picture's size.
-                const CGFloat scale = context.scale();
-                const CGSize pixels = CGSizeMake(std::ceil(box.size.width * scale), std::ceil(box.size.height * scale));
                 if (box.size.width >= 1 && box.size.height >= 1) {
-                    if (const auto image = pictures_(list_->pictures[op.index], pixels, box)) context.drawImage(*image, box);
+                    if (const auto image = pictures_(list_->pictures[op.index], drawnPixels(context, box.size), box))
+                        context.drawImage(*image, box);
                 }
                 break;
             }

@@ -194,6 +194,10 @@ TEST_F(StartupStepsTest, NoAdvertPageHoldsTheAppUnderIt) {
     const auto page = [](std::string body, int status = 200) {
         return [body = std::move(body), status](const StandInRequest&) { return Reply::text(body, "text/html", status); };
     };
+    // A go and a close link inside what puts them out of a finger's reach.
+    const auto outOfReach = [&](const std::string& open, const std::string& close) {
+        return page("<html><body>Sale " + open + "<a href=\"sale.html\">Go</a> " + closeLink + close + "</body></html>");
+    };
     // A banner and a close button that are pictures of no given size, the close button first at the
     // page's top left: 40 points square once its picture has come.
     const auto pictured = [&](const std::string& pictures) {
@@ -208,6 +212,7 @@ TEST_F(StartupStepsTest, NoAdvertPageHoldsTheAppUnderIt) {
         ItsClosePicture,    // shown; its pictures come, and its close button is tapped where it shows
         ItsPicturesFail,    // shown while its pictures are on their way; they fail, and it goes
         ItsGoLink,          // shown, until its link "Go" is tapped: that page opens in the tab
+        BlankOverAHiddenGo, // shown; a tap where its hidden "Go" lies follows nothing, then "Close" is tapped
     };
     struct Road {
         const char* name;
@@ -238,6 +243,22 @@ TEST_F(StartupStepsTest, NoAdvertPageHoldsTheAppUnderIt) {
          {}, Way::AtOnce},
         {"a go link to an ordinary page",
          page("<html><body>Sale <a href=\"sale.html\">Go</a> " + closeLink + "</body></html>"), {}, Way::ItsGoLink},
+        // Links a finger cannot reach show none, however many the page names.
+        {"its links off the page", outOfReach("<div style=\"position: absolute; left: -9999px; top: 10px\">", "</div>"), {},
+         Way::AtOnce},
+        {"its links below the edge of a 60-point box that hides its overflow",
+         outOfReach("<div style=\"height: 60px; overflow: hidden\"><div style=\"height: 80px\"></div>", "</div>"), {},
+         Way::AtOnce},
+        {"its links hidden", outOfReach("<div style=\"visibility: hidden\">", "</div>"), {}, Way::AtOnce},
+        {"its links past a wide box's edge",
+         outOfReach("<div style=\"position: relative; width: 1200px; height: 60px; overflow: hidden\">"
+                    "<div style=\"position: absolute; left: 1250px; top: 0; width: 200px\">",
+                    "</div></div>"),
+         {}, Way::AtOnce},
+        {"a hidden go link over the card above its close link",
+         page("<html><body style=\"margin: 0\"><a href=\"sale.html\" style=\"display: block; height: 200px; visibility: hidden\">"
+              "Go</a>" + closeLink + "</body></html>"),
+         {}, Way::BlankOverAHiddenGo},
     };
     standIn.on("/pages/advert.css", [](const StandInRequest&) {
         return Reply::text("body { color: #333 }", "text/css").delayedOnClock(1);
@@ -309,6 +330,15 @@ TEST_F(StartupStepsTest, NoAdvertPageHoldsTheAppUnderIt) {
             EXPECT_EQ(delegate->steps, (Steps{1, 2, 3, 4})) << "shown while its way out may yet show";
             clock->advance(1);
             EXPECT_TRUE(loop.runUntil([&] { return delegate->steps.size() > 4u; }));
+            settle();
+            break;
+        case Way::BlankOverAHiddenGo:
+            EXPECT_EQ(webView->linksShown(), std::vector<std::string>{specialLink("type=close")});
+            ASSERT_TRUE(driver.tapAt(webView->convertPointToView(CGPointMake(160, 100), nullptr)));
+            settle();
+            EXPECT_TRUE(standIn.requestsTo("/pages/sale.html").empty()) << "nothing followed";
+            EXPECT_EQ(delegate->steps, (Steps{1, 2, 3, 4})) << "still shown";
+            ASSERT_TRUE(webView->clickLinkWithText("Close"));
             settle();
             break;
         case Way::ItsGoLink: {

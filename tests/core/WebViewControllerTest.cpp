@@ -37,6 +37,7 @@
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITextField.h"
 #include "tests/core/WebScreenFixture.h"
+#include "tests/support/ui/PagePicture.h"
 
 namespace {
 
@@ -285,6 +286,53 @@ TEST_F(WebViewControllerTest, TheTitleComesFromThePageUnlessOneIsFixedAndAFailur
     for (const auto& subview : screen->view()->subviews())
         EXPECT_EQ(std::dynamic_pointer_cast<PointerLoadingView>(subview), nullptr) << "the pointer faded out";
     EXPECT_TRUE(driver.findAll<UIView>(ViewQuery::text("Sharing failed")).empty()) << "no message of its own";
+}
+
+// The screen's web view scales pages to fit: a campaign page made for a wider screen shows whole,
+// drawn smaller, its right end in the view. A pinch zooms it only on a screen that allows zooming; on
+// any other the pinch is gone once the page has loaded, and the page stays fitted.
+TEST_F(WebViewControllerTest, AWidePageShowsWholeAndAPinchZoomsItOnlyWhereZoomingIsAllowed) {
+    serve("/campaign.html", "<html><head><title>Campaign</title></head><body style='margin: 0'>"
+                            "<div style='width: 750px; height: 300px; background: #ff8800'>"
+                            "<div style='margin-left: 650px; height: 300px; background: #00aa44'></div></div></body></html>");
+    for (const bool zooming : {false, true}) {
+        SCOPED_TRACE(zooming ? "zooming allowed" : "no zooming");
+        auto screen = make<WebViewController_iPhone>();
+        screen->setZoomingEnabled(zooming);
+        screen->setLinkUrl(servicePage("/campaign.html"));
+        shell = showAppShell({screen});
+        ASSERT_TRUE(waitForPage(screen));
+        const auto& webView = screen->webView();
+        const auto& scrollView = webView->scrollView();
+        const CGFloat fitted = webView->bounds().size.width / 750;
+        EXPECT_NEAR(scrollView->zoomScale(), fitted, 1e-9);
+        EXPECT_EQ(scrollView->contentSize().width, webView->bounds().size.width);
+        driver.runUntilQuiet();
+        driver.savePNG(zooming ? "web-screen-wide-page-zooming" : "web-screen-wide-page");
+        const PagePicture picture(webView->renderedImage());
+        EXPECT_TRUE(near(picture.at(200 * fitted, 100 * fitted), Pixel{255, 136, 0, 255}, 8)) << picture.at(200 * fitted, 100 * fitted);
+        EXPECT_TRUE(near(picture.at(700 * fitted, 100 * fitted), Pixel{0, 170, 68, 255}, 8)) << "its right end, in the view";
+
+        // Two fingers spread apart on the page.
+        const CGPoint middle = webView->convertPointToView(CGPointMake(160, 60), nullptr);
+        {
+            const auto a = driver.press(CGPointMake(middle.x - 30, middle.y));
+            const auto b = driver.press(CGPointMake(middle.x + 30, middle.y));
+            for (int step = 1; step <= 4; ++step) {
+                a->moveTo(CGPointMake(middle.x - 30 - 10 * step, middle.y));
+                b->moveTo(CGPointMake(middle.x + 30 + 10 * step, middle.y));
+            }
+            a->lift();
+            b->lift();
+        }
+        driver.runUntilIdle();
+        if (zooming) {
+            EXPECT_GT(scrollView->zoomScale(), 1.5 * fitted);
+            EXPECT_GT(scrollView->contentSize().width, webView->bounds().size.width) << "zoomed, it scrolls sideways";
+        } else {
+            EXPECT_NEAR(scrollView->zoomScale(), fitted, 1e-9);
+        }
+    }
 }
 
 TEST_F(WebViewControllerTest, BackGoesBackInThePageOnAPushedScreenAndCloseLeavesIt) {

@@ -526,18 +526,21 @@ TEST_F(WebViewTest, AnHTMLStringWithABaseURLResolvesItsRelativeLinks) {
 }
 
 // The page's height is its laid-out height: the body's default 8-point margins, and what the style
-// sheet gives each element (block margins collapse through the body, as in a browser).
+// sheet gives each element (block margins collapse through the body, as in a browser). Its width is
+// the view's, or as far as a picture wider than the view reaches; the body itself stays as wide as
+// the view.
 TEST_F(WebViewTest, TheBodysHeightIsThePagesLaidOutHeight) {
     struct Case {
         std::string body;
         int height;
+        int scrollWidth = 320;
     } cases[] = {
         {"", 16},
         {"<div style='height: 100px'></div>", 116},
         {"<div style='height: 30px'></div><div style='height: 45px; margin-top: 10px'></div>", 101},
         {"<div style='height: 30px; margin: 20px 0'></div>", 70},
         {"<div style='height: 30px; padding: 5px; border: 2px solid black'></div>", 60},
-        {"<img src='a.png' width='608' height='400' style='display: block'>", 416},
+        {"<img src='a.png' width='608' height='400' style='display: block'>", 416, 616},
         {"<div style='display: none; height: 500px'>hidden</div><p hidden>also</p><script>var x = 1;</script>", 16},
         {"<table style='border-spacing: 0'><tr><td style='height: 50px; padding: 0'>cell</td></tr></table>", 66},
     };
@@ -546,7 +549,8 @@ TEST_F(WebViewTest, TheBodysHeightIsThePagesLaidOutHeight) {
         show("<html><head><title>t</title></head><body>" + c.body + "</body></html>");
         EXPECT_EQ(evaluate("document.body.scrollHeight "), std::to_string(c.height));
         EXPECT_EQ(evaluate("document.body.offsetHeight"), std::to_string(c.height));
-        EXPECT_EQ(evaluate("document.body.scrollWidth "), "320");
+        EXPECT_EQ(evaluate("document.body.scrollWidth "), std::to_string(c.scrollWidth));
+        EXPECT_EQ(evaluate("document.body.offsetWidth"), "320");
     }
 }
 

@@ -155,6 +155,98 @@ TEST_F(WebPageEngineTest, AnAnswerHoldsWhatTheWebViewReadsOfThePageAndWhatThePag
     EXPECT_FALSE(engine->reads(again));
 }
 
+// A page is laid out at the view's width; what its content needs beyond it widens the page, as far
+// as that content reaches, and what a box clips away does not. Text around it still wraps at the view.
+TEST_F(WebPageEngineTest, ContentWiderThanTheViewWidensThePage) {
+    const std::string words = "<p>" + WebDescriptions::repeated("word ", 60) + "</p>";
+    struct Case {
+        const char* name;
+        std::string body;
+        double width;
+        int wordsWithin;   // the right edge the paragraph's words keep to
+    } cases[] = {
+        {"a page made for the phone", words, 320, 312},
+        {"a wide table", "<table width='750' style='border-spacing: 0'><tr><td>a</td><td>b</td></tr></table>" + words, 758, 312},
+        {"a wide picture", "<img src='wide.png' width='750' height='100'>" + words, 758, 312},
+        {"a campaign page made for a wider screen", "<div style='width: 750px; margin: 0 auto'>" + words + "</div>", 758, 758},
+        {"a box reaching past the right edge", "<div style='margin-left: 900px; width: 100px; height: 10px'></div>" + words, 1008, 312},
+        {"a wide box clipped by a narrow one",
+         "<div style='width: 200px; overflow: hidden'><div style='width: 900px'>x</div></div>" + words, 320, 312},
+        {"a box pushed off the left edge", "<div style='position: absolute; left: -9999px; width: 500px'>x</div>" + words, 320, 312},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto engine = layOut("<html><body>" + c.body + "</body></html>");
+        EXPECT_EQ(engine->size().width, c.width);
+        const WebPageAnswer answer = engine->answer();
+        EXPECT_EQ(answer.width, c.width);
+        int words = 0, right = 0;
+        for (const auto& op : answer.drawing.operations) {
+            if (op.kind != WebDrawingList::Kind::Text || answer.drawing.textOf(op).find("word") == std::string_view::npos) continue;
+            ++words;
+            right = std::max(right, op.box.x + op.box.width);
+        }
+        EXPECT_GT(words, 0);
+        EXPECT_LE(right, c.wordsWithin);
+        EXPECT_GT(right, c.wordsWithin - 60) << "the lines fill the width";
+    }
+}
+
+// A link's area is where a finger can reach it: inside the page, not clipped away by a box around it
+// whose overflow is hidden, not hidden, and of some size once clipped. A tap anywhere else follows
+// nothing, and a link reached nowhere is not among those shown.
+TEST_F(WebPageEngineTest, ALinkIsReachedOnlyWhereItCanBeSeen) {
+    struct Case {
+        const char* name;
+        std::string body;
+        std::optional<std::pair<int, int>> reachedAt;   // a point of the link a finger reaches; none for nowhere
+        std::optional<std::pair<int, int>> notAt;       // a point of its box that a finger does not reach
+    } cases[] = {
+        {"in plain sight", "<a href='/go' style='display: block; height: 40px'>Go</a>", std::pair{100, 20}, std::nullopt},
+        {"off the page", "<a href='/go' style='position: absolute; left: -9999px; top: 10px; display: block; width: 200px; height: 40px'>Go</a>",
+         std::nullopt, std::nullopt},
+        {"above the page", "<a href='/go' style='position: absolute; left: 10px; top: -500px; display: block; width: 200px; height: 40px'>Go</a>",
+         std::nullopt, std::nullopt},
+        {"below the edge of a 60-point box that hides its overflow",
+         "<div style='height: 60px; overflow: hidden'><div style='height: 100px'></div><a href='/go' style='display: block; height: 40px'>Go</a></div>",
+         std::nullopt, std::nullopt},
+        {"half inside a box that hides its overflow",
+         "<div style='height: 60px; overflow: hidden'><div style='height: 40px'></div><a href='/go' style='display: block; height: 40px'>Go</a></div>",
+         std::pair{100, 60}, std::pair{100, 75}},
+        {"hidden", "<a href='/go' style='visibility: hidden; display: block; height: 40px'>Go</a>", std::nullopt, std::nullopt},
+        {"inside a hidden box", "<div style='visibility: hidden'><a href='/go' style='display: block; height: 40px'>Go</a></div>",
+         std::nullopt, std::nullopt},
+        {"past a wide box's edge",
+         "<div style='position: relative; width: 1200px; height: 60px; overflow: hidden'>"
+         "<a href='/go' style='position: absolute; left: 1250px; top: 0; display: block; width: 100px; height: 40px'>Go</a></div>",
+         std::nullopt, std::nullopt},
+        {"at x 1,000 of a 1,200-point box", "<div style='position: relative; width: 1200px; height: 60px'>"
+         "<a href='/go' style='position: absolute; left: 1000px; top: 0; display: block; width: 100px; height: 40px'>Go</a></div>",
+         std::pair{1058, 28}, std::nullopt},
+        {"of no size once clipped", "<div style='width: 0; overflow: hidden'><a href='/go'>Go</a></div>", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto engine = layOut("<html><body style='margin: 8px'>" + c.body + "</body></html>");
+        const WebPageAnswer answer = engine->answer();
+        ASSERT_EQ(answer.links.size(), 1u) << "named either way";
+        if (c.reachedAt) {
+            EXPECT_EQ(linkAt(answer, c.reachedAt->first, c.reachedAt->second), "/go");
+        } else {
+            EXPECT_TRUE(answer.linkAreas.empty());
+        }
+        if (c.notAt) EXPECT_EQ(linkAt(answer, c.notAt->first, c.notAt->second), std::nullopt);
+        for (const auto& area : answer.linkAreas) {
+            EXPECT_GE(area.area.x, 0);
+            EXPECT_GE(area.area.y, 0);
+            EXPECT_GT(area.area.width, 0);
+            EXPECT_GT(area.area.height, 0);
+            EXPECT_LE(area.area.x + area.area.width, answer.width);
+            EXPECT_LE(area.area.y + area.area.height, answer.height);
+        }
+    }
+}
+
 TEST_F(WebPageEngineTest, HostilePagesAreLaidOutWithinTheirLimits) {
     std::string rows;
     for (int i = 0; i < 100; ++i) rows += "<div class='row'></div>";
