@@ -17,6 +17,7 @@
 #include <map>
 #include <set>
 #include <mutex>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <stop_token>
@@ -755,13 +756,29 @@ void ServiceStandIn::serve(const httplib::Request& in, httplib::Response& out) {
     auto sent = std::make_shared<std::string>(reply.body().substr(0, reply.bytesSent()));
     const bool whole = !reply.isCutShort();
     const std::string type = reply.contentType().empty() ? "application/octet-stream" : reply.contentType();
+    // A trickle holds each piece as a delay holds an answer, counted among the held ones meanwhile.
+    struct Trickle {
+        double step = 0;
+        size_t piece = 0;
+        double next = 0;
+        std::optional<int> socket;
+    };
+    auto trickle = std::make_shared<Trickle>(Trickle{reply.trickleSeconds(), reply.trickleBytes(), Clock::current()->now()});
     out.set_content_provider(reply.declaredLength(), type,
-                             [sent, whole](size_t offset, size_t length, httplib::DataSink& sink) {
+                             [this, sent, whole, trickle, remote = in.remote_port](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 if (trickle->step > 0) {
+                                     if (!trickle->socket) trickle->socket = connectionSocket(port_, remote);
+                                     trickle->next += trickle->step;
+                                     if (!holdOnClock(trickle->next, *trickle->socket)) return false;
+                                     length = std::min(length, trickle->piece);
+                                 }
+                                 size_t n = 0;
                                  if (offset < sent->size()) {
-                                     const size_t n = std::min(length, sent->size() - offset);
+                                     n = std::min(length, sent->size() - offset);
                                      if (!sink.write(sent->data() + offset, n)) return false;
                                  }
-                                 // false ends the response where it stands and closes the connection
-                                 return whole;
+                                 // false ends the response where it stands and closes the connection: a
+                                 // trickle cut short, a step after its last piece
+                                 return whole || (trickle->step > 0 && n > 0);
                              });
 }

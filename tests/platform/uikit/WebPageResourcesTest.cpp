@@ -16,9 +16,11 @@
 #include "platform/foundation/NSURLCache.h"
 #include "platform/foundation/Settings.h"
 #include "platform/graphics/AreaAveraging.h"
+#include "platform/graphics/BitmapPool.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/WebContentProcess.h"
+#include "platform/uikit/WebHostPlaces.h"
 #include "platform/uikit/WebPageResources.h"
 #include "platform/uikit/WebViewBudget.h"
 #include "tests/support/ServiceStandIn.h"
@@ -88,6 +90,8 @@ protected:
     }
     void TearDown() override {
         pages.clear();
+        // Every load gone with its page, and with it its host's place and connection.
+        EXPECT_EQ(WebHostPlaces::shared().connections("http://127.0.0.1:" + std::to_string(standIn.port())), 0u);
         standIn.stop();
         UIKitTest::TearDown();
     }
@@ -114,8 +118,8 @@ protected:
     // next, for `seconds` at most (a picture that keeps failing for the network is asked for ever).
     void settle(WebPageResources& page, double seconds = 20) {
         for (double spent = 0;; spent += 1) {
-            ASSERT_TRUE(loop.runUntil([&] { return page.loadsPending() == page.retriesWaiting(); }));
-            if (page.loadsPending() == 0 || spent >= seconds) return;
+            ASSERT_TRUE(loop.runUntil([&] { return page.loadsPending() == 0; }));
+            if (page.retriesWaiting() == 0 || spent >= seconds) return;
             clock->advance(1);
         }
     }
@@ -315,9 +319,9 @@ TEST_F(WebPageResourcesTest, PicturesLoadAFewAtATimeNearestFirstAndWaitForRoom) 
     // Named from the bottom up: the twelfth lies on screen, the first farthest below.
     const auto box = [](int i) { return CGRectMake(0, 500.0 * (11 - i), 100, 100); };
     for (int i = 0; i < 12; ++i) page->load(url("/p" + std::to_string(i) + ".jpg"), Kind::Image, box(i));
-    ASSERT_TRUE(loop.runUntil([&] { return standIn.heldReplies() == WebPageResources::kLoadsPerHost; }));
+    ASSERT_TRUE(loop.runUntil([&] { return standIn.heldReplies() == WebHostPlaces::kPlaces; }));
     loop.runUntilIdle();
-    EXPECT_EQ(standIn.requestCount(), WebPageResources::kLoadsPerHost) << "a few at a time";
+    EXPECT_EQ(standIn.requestCount(), WebHostPlaces::kPlaces) << "a few at a time";
     std::vector<std::string> first;
     for (const auto& request : standIn.requests()) first.push_back(request.path);
     std::sort(first.begin(), first.end());
@@ -354,8 +358,8 @@ TEST_F(WebPageResourcesTest, PicturesLoadAFewAtATimeNearestFirstAndWaitForRoom) 
     const auto place = [&](const std::string& path) {
         return std::find_if(arrived.begin(), arrived.end(), [&](const auto& a) { return a.URL == url(path); }) - arrived.begin();
     };
-    EXPECT_LT(place("/q11.jpg"), static_cast<std::ptrdiff_t>(WebPageResources::kLoadsPerHost)) << "the one on screen first";
-    EXPECT_GE(place("/q0.jpg"), static_cast<std::ptrdiff_t>(arrived.size() - WebPageResources::kLoadsPerHost)) << "the farthest last";
+    EXPECT_LT(place("/q11.jpg"), static_cast<std::ptrdiff_t>(WebHostPlaces::kPlaces)) << "the one on screen first";
+    EXPECT_GE(place("/q0.jpg"), static_cast<std::ptrdiff_t>(arrived.size() - WebHostPlaces::kPlaces)) << "the farthest last";
     EXPECT_LE(budget.mostBytesHeld(), room);
     for (int i = 0; i < 12; ++i) EXPECT_EQ(standIn.requestsTo("/q" + std::to_string(i) + ".jpg").size(), 1u) << i;
     EXPECT_EQ(standIn.requestsTo("/p11.jpg").size(), 1u);
@@ -438,7 +442,7 @@ TEST_F(WebPageResourcesTest, ALoadThatFailsForTheNetworkIsAskedAgainSpacedAndOne
     *fail = true;
     const auto due = newPage();
     due->load(url("/again.png"), Kind::Image);
-    ASSERT_TRUE(loop.runUntil([&] { return due->retriesWaiting() == 1 && due->loadsPending() == 1; }));
+    ASSERT_TRUE(loop.runUntil([&] { return due->retriesWaiting() == 1 && due->loadsPending() == 0; }));
     loop.runUntilIdle();
     stepped->t = stepped->t + WebPageResources::kRetrySpacing;
     EXPECT_EQ(due->loadsPending(), 1u) << "due, not yet asked";
@@ -512,7 +516,8 @@ TEST_F(WebPageResourcesTest, PagesOfOnePictureShareItsBitmapForTheSameBytesAndSi
 }
 
 // A bitmap the budget let go is made again when the page draws it again: from the picture's bytes
-// where they stayed, else from the picture loaded once more; the one on screen stays throughout.
+// where they stayed, else from the picture loaded once more; the one on screen stays throughout. Bytes
+// whose every bitmap drawn is made go first, on screen too: their answer is a load away.
 TEST_F(WebPageResourcesTest, ABitmapLetGoIsMadeAgainWhenAskedFromTheBytesKeptOrLoadedAgain) {
     const std::string first = pictureBytes(200, 200, 0xFF0000, 0xFF0000), second = pictureBytes(200, 200, 0x00FF00, 0x00FF00);
     serve("/first.png", first);
@@ -523,16 +528,26 @@ TEST_F(WebPageResourcesTest, ABitmapLetGoIsMadeAgainWhenAskedFromTheBytesKeptOrL
     const CGRect onScreen = CGRectMake(0, 0, 100, 100), farBelow = CGRectMake(0, 600, 100, 100);
     load(*page, "/first.png", onScreen);
     load(*page, "/second.png", farBelow);
-    const CGSize whole = CGSizeMake(200, 200);
+    const CGSize whole = CGSizeMake(200, 200), small = CGSizeMake(50, 50);
     ASSERT_NE(drawn(*page, "/first.png", whole, onScreen), nullptr);
     ASSERT_NE(drawn(*page, "/second.png", whole, farBelow), nullptr);
+    // The room counted exactly: no idle buffer of the drawing pool beside it.
+    ASSERT_TRUE(loop.runUntil([] { return DispatchQueue::backgroundWorkCount() == 0; }));
+    BitmapPool::releaseIdle();
 
-    // Room for the bytes and the bitmap on screen and one more bitmap: the bytes far below go first.
+    // Room for one picture's bytes and two bitmaps: the bytes far below go first.
     budget.setLimit(first.size() + 2 * 200 * 200 * 4);
+
     EXPECT_EQ(budget.bytesHeld(Use::Bytes), first.size());
     EXPECT_NE(page->image(url("/second.png")), nullptr);
-    budget.setLimit(first.size() + 200 * 200 * 4);
+    // Drawn smaller on screen: made from the bytes kept, the bitmap far below giving way.
+    ASSERT_NE(drawn(*page, "/first.png", small, onScreen), nullptr);
+    EXPECT_EQ(standIn.requestsTo("/first.png").size(), 1u) << "made from the bytes kept";
     EXPECT_EQ(page->image(url("/second.png")), nullptr);
+
+    // Room for the two bitmaps on screen alone: the bytes they were made of go, on screen as they are.
+    budget.setLimit(200 * 200 * 4 + 50 * 50 * 4);
+    EXPECT_EQ(budget.bytesHeld(Use::Bytes), 0u);
     EXPECT_NE(page->image(url("/first.png")), nullptr);
 
     budget.setLimit(WebViewBudget::kDefaultLimit);
@@ -540,8 +555,8 @@ TEST_F(WebPageResourcesTest, ABitmapLetGoIsMadeAgainWhenAskedFromTheBytesKeptOrL
     ASSERT_NE(again, nullptr);
     EXPECT_TRUE(near(bitmapPixel(*again, 100, 100), opaquePixelOf(0x00FF00))) << bitmapPixel(*again, 100, 100);
     EXPECT_EQ(standIn.requestsTo("/second.png").size(), 2u) << "loaded again";
-    ASSERT_NE(drawn(*page, "/first.png", CGSizeMake(50, 50), onScreen), nullptr);
-    EXPECT_EQ(standIn.requestsTo("/first.png").size(), 1u) << "made from the bytes kept";
+    ASSERT_NE(drawn(*page, "/first.png", CGSizeMake(100, 100), onScreen), nullptr);
+    EXPECT_EQ(standIn.requestsTo("/first.png").size(), 2u) << "its bytes went: loaded again for another size";
 }
 
 // Goods screens pushed one over another, each with a description of photos drawn on its screen:
@@ -710,8 +725,8 @@ TEST_F(WebPageResourcesTest, PicturesAskedDuringAnOutageAreAllDrawnAfterIt) {
     before->setShown(CGRectMake(0, 0, 320, 480));
     for (int i = 0; i < 6; ++i) EXPECT_EQ(before->drawable(url("/p" + std::to_string(i) + ".png"), CGSizeMake(60, 40), box(i)), nullptr);
     // Each step's loads failed before the clock moves on (a retry falling due on the last step too).
-    const auto settled = [&] { return during->loadsPending() == during->retriesWaiting() && before->loadsPending() == before->retriesWaiting(); };
-    ASSERT_TRUE(loop.runUntil(settled));
+    const auto settled = [&] { return during->loadsPending() == 0 && before->loadsPending() == 0; };
+    ASSERT_TRUE(loop.runUntil(settled)) << during->loadsPending() << " " << before->loadsPending() << " " << during->unendedWait() << before->unendedWait() << " w " << (int)during->waitOf(url("/p6.png")) << (int)before->waitOf(url("/p0.png"));
     while (clock->now() - start < 10) {
         clock->advance(0.5);
         ASSERT_TRUE(loop.runUntil(settled));
@@ -755,12 +770,13 @@ TEST_F(WebPageResourcesTest, AStalledHostHoldsUpNoOtherAndGivesWayToItsOwn) {
     for (int i = 0; i < 8; ++i) page->load(stalled.url("/dot" + std::to_string(i) + ".png"), Kind::Image, CGRectMake(i, 0, 1, 1));
     for (int i = 0; i < 8; ++i) page->load(url("/photo" + std::to_string(i) + ".jpg"), Kind::Image, CGRectMake(0, 100.0 * i, 160, 120));
     ASSERT_TRUE(loop.runUntil([&] { return page->picturesArrived().size() == 8; })) << "the good host's pictures, at once";
-    ASSERT_TRUE(loop.runUntil([&] { return stalled.heldReplies() == WebPageResources::kLoadsPerHost; }));
-    EXPECT_EQ(stalled.requestCount(), WebPageResources::kLoadsPerHost);
+    ASSERT_TRUE(loop.runUntil([&] { return stalled.heldReplies() == WebHostPlaces::kPlaces; }));
+    EXPECT_EQ(stalled.requestCount(), WebHostPlaces::kPlaces);
 
-    clock->advance(WebPageResources::kStallSeconds);
+    clock->advance(WebPageResources::kPaceSeconds);
     ASSERT_TRUE(loop.runUntil([&] { return stalled.requestCount() == 8; })) << "the two waiting took the stalled ones' places";
-    EXPECT_EQ(page->retriesWaiting(), 2u) << "as many stalled ones as were waited for gave way, to be asked again later";
+    ASSERT_TRUE(loop.runUntil([&] { return stalled.heldReplies() == 8; }));
+    EXPECT_EQ(page->retriesWaiting(), 0u) << "those that gave way go on, never asked again for their silence";
     std::erase(pages, page);
     page.reset();
     stalled.stop();
