@@ -1,14 +1,27 @@
 #include "platform/uikit/WebHostPlaces.h"
 
 #include <algorithm>
+#include <cctype>
 #include <utility>
 
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSURL.h"
 
 WebHostPlaces& WebHostPlaces::shared() {
     // Never destroyed: pages may still end their loads while the process exits.
     static auto* places = new WebHostPlaces;
     return *places;
+}
+
+std::string WebHostPlaces::hostOf(const std::string& address) {
+    const auto url = NSURL::URLWithString(address);
+    if (!url || url->host().empty()) return "";
+    std::string scheme = url->scheme(), host = url->host();
+    for (auto* text : {&scheme, &host})
+        std::transform(text->begin(), text->end(), text->begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (scheme != "http" && scheme != "https") return "";
+    const int port = url->port().value_or(scheme == "https" ? 443 : 80);
+    return scheme + "://" + host + ":" + std::to_string(port);
 }
 
 bool WebHostPlaces::hasPlace(const std::string& host) const {

@@ -21,6 +21,9 @@ public:
     static constexpr size_t kConnections = 12;
 
     static WebHostPlaces& shared();
+    // A host as places are counted: scheme, host and port, in lower case, the port the scheme's own
+    // when none is written; empty for an address that is not a web one.
+    static std::string hostOf(const std::string& url);
 
     // Whether a load of the host may start now: a place and a connection free.
     bool hasPlace(const std::string& host) const;

@@ -1,11 +1,9 @@
 #include "platform/uikit/WebPageResources.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "platform/foundation/Clock.h"
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSHTTPURLResponse.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSURL.h"
@@ -16,49 +14,10 @@
 #include "platform/uikit/UIWebView.h"
 #include "platform/uikit/WebContentProcess.h"
 #include "platform/uikit/WebHostPlaces.h"
+#include "platform/uikit/WebNetworkRuns.h"
 #include "platform/uikit/WebViewBudget.h"
 
 namespace {
-
-// Scheme, host and port, in lower case, the port the scheme's own when none is written; empty for
-// an address that is not a web one.
-std::string originOf(const std::optional<NSURL>& url) {
-    if (!url || url->host().empty()) return "";
-    std::string scheme = url->scheme(), host = url->host();
-    for (auto* text : {&scheme, &host})
-        std::transform(text->begin(), text->end(), text->begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (scheme != "http" && scheme != "https") return "";
-    const int port = url->port().value_or(scheme == "https" ? 443 : 80);
-    return scheme + "://" + host + ":" + std::to_string(port);
-}
-
-// A length the page draws in pixels, rounded up: at least one, an unknown one (NaN) as one.
-uint32_t drawnLength(double pixels) {
-    if (!(pixels > 1)) return 1;
-    if (pixels >= double(UINT32_MAX)) return UINT32_MAX;
-    return static_cast<uint32_t>(std::ceil(pixels));
-}
-
-size_t bytesOf(ImageCodec::Size size) { return size_t{size.width} * size.height * 4; }
-
-// The bitmap a picture of `picture` pixels is drawn with at `drawn` pixels: a copy at the drawn size
-// wherever the picture is larger (a tile then lays it down pixel for pixel: shrinking a photo a little
-// as a tile is drawn took a frame 20 ms and more), but in a direction the picture is drawn larger, at
-// the picture's own; and never more than `most` bytes,
-// both ways made smaller alike (a picture drawn larger than that is drawn from fewer pixels).
-ImageCodec::Size bitmapSize(ImageCodec::Size picture, CGSize drawn, size_t most) {
-    const uint64_t width = drawnLength(drawn.width), height = drawnLength(drawn.height);
-    ImageCodec::Size size = picture;
-    if (picture.width > width || picture.height > height)
-        size = {static_cast<uint32_t>(std::min<uint64_t>(width, picture.width)),
-                static_cast<uint32_t>(std::min<uint64_t>(height, picture.height))};
-    if (bytesOf(size) > most) {
-        const double scale = std::sqrt(static_cast<double>(most) / static_cast<double>(bytesOf(size)));
-        size = {std::max<uint32_t>(1, static_cast<uint32_t>(size.width * scale)),
-                std::max<uint32_t>(1, static_cast<uint32_t>(size.height * scale))};
-    }
-    return size;
-}
 
 // The page's rectangle as the budget measures it: nowhere known for one that is not finite.
 CGRect placed(CGRect box) {
@@ -75,37 +34,19 @@ size_t cacheCopy(size_t bytes) { return std::min<size_t>(bytes, NSURLCache::shar
 
 double now() { return Clock::current()->now(); }
 
-// The pages alive, each told when another's load succeeds. Main thread only.
-std::vector<WebPageResources*>& livePages() {
-    static auto* pages = new std::vector<WebPageResources*>;
-    return *pages;
-}
-
-// When the web views' current run of loads failing with no answer began: none once one succeeds.
-std::optional<double>& failuresSince() {
-    static std::optional<double> since;
-    return since;
-}
-
 }  // namespace
 
 WebPageResources::WebPageResources(std::string userAgent, std::string pageURL, const WebPageLimits& limits,
                                    Arrived arrived)
-    : userAgent_(std::move(userAgent)), pageOrigin_(originOf(NSURL::URLWithString(pageURL))), limits_(limits),
-      arrived_(std::move(arrived)), budgetPage_(WebViewBudget::shared().addPage()) {
-    livePages().push_back(this);
-}
-
-void WebPageResources::resetForTesting() { failuresSince().reset(); }
+    : userAgent_(std::move(userAgent)), pageOrigin_(WebHostPlaces::hostOf(pageURL)), limits_(limits),
+      arrived_(std::move(arrived)), budgetPage_(WebViewBudget::shared().addPage()),
+      network_(WebNetworkRuns::shared().listen([this](std::optional<double> runBegan) { networkBack(runBegan); })) {}
 
 WebPageResources::~WebPageResources() {
-    std::erase(livePages(), this);
+    WebNetworkRuns::shared().stopListening(network_);
     WebHostPlaces::shared().stopWaiting(budgetPage_);
-    for (auto& [url, entry] : entries_) {
-        stopLoad(entry);
-        for (const Bitmap& bitmap : entry.bitmaps)
-            if (bitmap.ticket) WebContentProcess::shared().cancel(bitmap.ticket);
-    }
+    // Its decodes are cancelled as its bitmaps go.
+    for (auto& [url, entry] : entries_) stopLoad(entry);
     NSRunLoop::mainRunLoop().cancelPreviousPerformRequestsWithTarget(this);
     // Its shares, the memory the budget holds for it and its waits go with it.
     WebViewBudget::shared().removePage(budgetPage_);
@@ -118,7 +59,7 @@ void WebPageResources::load(const std::string& url, Kind kind, CGRect box) {
         return;
     }
     if (entries_.size() >= limits_.resources || kind == Kind::Drawable || kind == Kind::Quiet) return;
-    const std::string origin = originOf(NSURL::URLWithString(url));
+    const std::string origin = WebHostPlaces::hostOf(url);
     if (origin.empty()) return;
     Entry& entry = entries_[url];
     entry.kind = kind;
@@ -127,11 +68,6 @@ void WebPageResources::load(const std::string& url, Kind kind, CGRect box) {
     entry.box = placed(box);
     // Once the turn that named them is over, so that the nearest of all an answer names comes first.
     pumpLater();
-}
-
-WebPageResources::Entry* WebPageResources::find(const std::string& url, Kind kind) {
-    const auto found = entries_.find(url);
-    return found != entries_.end() && found->second.kind == kind ? &found->second : nullptr;
 }
 
 const WebPageResources::Entry* WebPageResources::find(const std::string& url, Kind kind) const {
@@ -161,7 +97,7 @@ std::shared_ptr<UIImage> WebPageResources::drawable(const std::string& url, CGSi
     Entry* entry = find(url, Kind::Image);
     if (!entry || !entry->arrived || entry->state == State::GivenUp) return nullptr;
     auto& budget = WebViewBudget::shared();
-    const ImageCodec::Size size = bitmapSize(entry->size, drawnPixels, budget.limit() / 4);
+    const ImageCodec::Size size = WebBitmapDecode::sizeFor(entry->size, drawnPixels, budget.limit() / 4);
     const CGRect at = placed(box);
     entry->box = at;
     if (entry->state == State::Kept) budget.drawn(entry->share, at);
@@ -346,36 +282,31 @@ void WebPageResources::loadArrived(const std::string& url, NSData body) {
 void WebPageResources::loadFailed(const std::string& url, bool forGood) {
     const auto found = entries_.find(url);
     if (found == entries_.end()) return;
-    const double t = now();
-    // No answer at all: the network may be gone, and a run of such failures begins.
-    if (move(url, found->second, {forGood ? Event::Type::FailedForGood : Event::Type::Failed}) && !forGood && !failuresSince())
-        failuresSince() = t;
+    // No answer at all: the network may be gone.
+    if (move(url, found->second, {forGood ? Event::Type::FailedForGood : Event::Type::Failed}) && !forGood)
+        WebNetworkRuns::shared().failedUnanswered(now());
 }
 
-void WebPageResources::decoded(const std::string& url, ImageCodec::Size size, uint64_t decode, std::shared_ptr<UIImage> image,
-                               bool stopped) {
+void WebPageResources::decoded(const std::string& url, ImageCodec::Size size, std::shared_ptr<UIImage> image, bool stopped) {
     Entry* entry = find(url, Kind::Image);
     if (!entry) return;
-    move(url, *entry, {.type = stopped ? Event::Type::DecodeStopped : Event::Type::Decoded, .size = size, .decode = decode, .image = std::move(image)});
+    move(url, *entry, {.type = stopped ? Event::Type::DecodeStopped : Event::Type::Decoded, .size = size, .image = std::move(image)});
 }
 
-void WebPageResources::anotherLoadSucceeded(std::optional<double> runBegan) {
+void WebPageResources::networkBack(std::optional<double> runBegan) {
     const double t = now();
-    for (WebPageResources* page : livePages()) {
-        bool moved = false;
-        for (auto& [url, entry] : page->entries_) {
-            // Once for each run of failures: a host that stays down is not asked at every success of
-            // another.
-            if (entry.state == State::NotLoaded && !entry.spacing.hurried && entry.spacing.due > t) {
-                entry.spacing.due = t;
-                entry.spacing.hurried = moved = true;
-            }
-            // Its connection likely died with the network: it is not left to the HTTP client's time-out.
-            if (runBegan && entry.state == State::Loading && !entry.paused && !entry.healed && entry.lastByte < *runBegan)
-                moved = page->move(url, entry, {Event::Type::Healed}) || moved;
+    bool moved = false;
+    for (auto& [url, entry] : entries_) {
+        // Once for each run of failures: a host that stays down is not asked at every success of another.
+        if (entry.state == State::NotLoaded && !entry.spacing.hurried && entry.spacing.due > t) {
+            entry.spacing.due = t;
+            entry.spacing.hurried = moved = true;
         }
-        if (moved) page->pumpLater();
+        // Its connection likely died with the network: it is not left to the HTTP client's time-out.
+        if (runBegan && entry.state == State::Loading && !entry.paused && !entry.healed && entry.lastByte < *runBegan)
+            moved = move(url, entry, {Event::Type::Healed}) || moved;
     }
+    if (moved) pumpLater();
 }
 
 // The machine ------------------------------------------------------------------------------------
@@ -458,19 +389,18 @@ bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
             entry.connection.reset();
             entry.spacing = {};
             entry.wait = Wait::None;
-            const std::optional<double> run = std::exchange(failuresSince(), std::nullopt);
             if (!picture) {
                 entry.arrived = true;
                 entry.styleSheet.assign(event.body.begin(), event.body.end());
                 arrivals_.push_back(url);
                 if (arrived_) arrived_(Kind::StyleSheet, url);
-                anotherLoadSucceeded(run);
+                WebNetworkRuns::shared().succeeded();
                 return true;
             }
             // The header alone says how large the picture is, and whether it may be drawn at all; another
             // picture under the same address would not be the one the page was laid out with.
             const std::optional<ImageCodec::Size> size = ImageCodec::headerSize(event.body);
-            anotherLoadSucceeded(run);
+            WebNetworkRuns::shared().succeeded();
             if (!size || (entry.arrived && *size != entry.size)) {
                 giveUp(entry);
                 return false;
@@ -528,19 +458,22 @@ bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
             bitmap->state = Bitmap::State::Decoding;
             bitmap->wait = Wait::Decode;
             bitmap->share = event.share;
-            bitmap->decode = ++decodes_;
             // The bytes stay until the decode has them no more, whatever else wants room.
             budget.read(entry.share);
-            startDecode(url, entry, *bitmap);
+            bitmap->decoding = WebBitmapDecode::start(
+                url, entry.bytes.lock(), bitmap->size, WebContentProcess::cpuSecondsFor(limits_.pictureCpuSeconds),
+                [weak = weak_from_this(), url, size = bitmap->size](std::shared_ptr<UIImage> image, bool stopped) {
+                    if (auto self = weak.lock()) self->decoded(url, size, std::move(image), stopped);
+                });
             return true;
         }
 
         case Type::Decoded:
         case Type::DecodeStopped: {
             Bitmap* bitmap = bitmapOf(entry, event.size);
-            if (!bitmap || bitmap->state != Bitmap::State::Decoding || bitmap->decode != event.decode) return false;
+            if (!bitmap || bitmap->state != Bitmap::State::Decoding) return false;
             if (entry.state == State::Kept) budget.unread(entry.share);
-            bitmap->ticket = 0;
+            bitmap->decoding.reset();
             if (event.type == Type::DecodeStopped) {
                 // Nothing says the picture was at fault (a phone ends page processes for memory).
                 budget.release(std::exchange(bitmap->share, 0));
@@ -604,10 +537,7 @@ void WebPageResources::stopLoad(Entry& entry) {
 void WebPageResources::giveUp(Entry& entry) {
     auto& budget = WebViewBudget::shared();
     stopLoad(entry);
-    for (Bitmap& bitmap : entry.bitmaps) {
-        if (bitmap.ticket) WebContentProcess::shared().cancel(bitmap.ticket);
-        budget.release(bitmap.share);
-    }
+    for (Bitmap& bitmap : entry.bitmaps) budget.release(bitmap.share);
     entry.bitmaps.clear();
     entry.bytes.reset();
     entry.state = State::GivenUp;
@@ -707,7 +637,7 @@ std::vector<WebPageResources::Candidate> WebPageResources::candidates(double t) 
         if (entry.state != State::Kept || entry.bytes.expired()) continue;
         for (const Bitmap& bitmap : entry.bitmaps) {
             if (bitmap.state == Bitmap::State::Absent && bitmap.spacing.due <= t && near(bitmap.box))
-                list.push_back({WebViewBudget::distance(shown_, bitmap.box), entry.order, url, bitmap.size, bytesOf(bitmap.size)});
+                list.push_back({WebViewBudget::distance(shown_, bitmap.box), entry.order, url, bitmap.size, WebBitmapDecode::bytesOf(bitmap.size)});
         }
     }
     std::sort(list.begin(), list.end(), [](const Candidate& a, const Candidate& b) {
@@ -867,41 +797,4 @@ void WebPageResources::scheduleWake(double t) {
             }
         },
         {NSRunLoopCommonModes});
-}
-
-void WebPageResources::startDecode(const std::string& url, Entry& entry, Bitmap& bitmap) {
-    // Another page may hold this very bitmap already: the same picture opened twice. Its bytes are
-    // weighed off the main thread.
-    DispatchQueue::global()->async([weak = weak_from_this(), url, bytes = entry.bytes.lock(), size = bitmap.size, decode = bitmap.decode] {
-        auto key = std::make_shared<const WebSharedBitmaps::Key>(WebSharedBitmaps::keyFor(url, *bytes, size));
-        auto same = WebSharedBitmaps::shared().find(*key);
-        DispatchQueue::main()->async([weak, url, bytes, size, decode, key, same = std::move(same)]() mutable {
-            auto self = weak.lock();
-            if (!self) return;
-            if (same) return self->decoded(url, size, decode, std::move(same), false);
-            self->decodeInProcess(url, size, decode, std::move(bytes), std::move(key));
-        });
-    });
-}
-
-void WebPageResources::decodeInProcess(const std::string& url, ImageCodec::Size size, uint64_t decode,
-                                       std::shared_ptr<const NSData> bytes, std::shared_ptr<const WebSharedBitmaps::Key> key) {
-    const auto under = [&]() -> Bitmap* {
-        Entry* entry = find(url, Kind::Image);
-        Bitmap* bitmap = entry ? bitmapOf(*entry, size) : nullptr;
-        return bitmap && bitmap->state == Bitmap::State::Decoding && bitmap->decode == decode ? bitmap : nullptr;
-    };
-    if (!under()) return;
-    const uint64_t ticket = WebContentProcess::shared().decode(
-        std::move(bytes), size.width, size.height, WebContentProcess::cpuSecondsFor(limits_.pictureCpuSeconds),
-        [weak = weak_from_this(), url, size, decode, key](WebContentProcess::Outcome outcome) {
-            auto self = weak.lock();
-            if (!self) return;
-            using Failure = WebContentProcess::Failure;
-            if (outcome.picture) WebSharedBitmaps::shared().add(*key, outcome.picture);
-            const bool stopped = outcome.failure == Failure::StoppedFromOutside || outcome.failure == Failure::CannotStart;
-            self->decoded(url, size, decode, std::move(outcome.picture), stopped);
-        });
-    // The answer may have come already (no process could be started): the bitmap is looked for again.
-    if (Bitmap* bitmap = under()) bitmap->ticket = ticket;
 }

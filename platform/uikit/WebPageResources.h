@@ -8,13 +8,14 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/Value.h"
 #include "platform/graphics/CGGeometry.h"
 #include "platform/graphics/ImageCodec.h"
+#include "platform/uikit/WebBitmapDecode.h"
 #include "platform/uikit/WebResourceLoad.h"
-#include "platform/uikit/WebSharedBitmaps.h"
 #include "platform/uikit/WebViewBudget.h"
 #include "platform/webpage/WebPageLimits.h"
 
@@ -142,9 +143,6 @@ public:
     // Pictures with at least one bitmap held now.
     size_t picturesDecoded() const;
 
-    // Between tests: no run of failures goes on from the test before.
-    static void resetForTesting();
-
 private:
     enum class State : uint8_t { NotLoaded, Loading, Kept, GivenUp };
     // Tries that failed for no fault of the resource, in a row, and when the next may be.
@@ -165,8 +163,7 @@ private:
         std::weak_ptr<UIImage> image;   // Made: the budget holds it
         uint64_t share = 0;             // Decoding, Made
         uint64_t roomWait = 0;          // the budget's wait for its room
-        uint64_t decode = 0;            // the decode under way: an answer of another is late
-        uint64_t ticket = 0;            // the page process's, while it decodes there
+        std::shared_ptr<WebBitmapDecode> decoding;   // Decoding: letting it go cancels it
         CGRect box = CGRectNull;        // where it was last drawn
         Spacing spacing;                // decodes stopped from outside
     };
@@ -222,7 +219,6 @@ private:
         std::optional<size_t> told{};
         NSData body{};
         ImageCodec::Size size{};   // which bitmap
-        uint64_t decode = 0;
         std::shared_ptr<UIImage> image{};
     };
     // Something the page could place now: a load, or a bitmap of `size`.
@@ -241,15 +237,12 @@ private:
     };
 
     Tally tally() const;
-    Entry* find(const std::string& url, Kind kind);
     const Entry* find(const std::string& url, Kind kind) const;
+    Entry* find(const std::string& url, Kind kind) { return const_cast<Entry*>(std::as_const(*this).find(url, kind)); }
     // The one function that moves a resource's state; whether a load answered goes on.
     bool move(const std::string& url, Entry& entry, Event event);
     void startLoad(const std::string& url, Entry& entry);
     void stopLoad(Entry& entry);
-    void startDecode(const std::string& url, Entry& entry, Bitmap& bitmap);
-    void decodeInProcess(const std::string& url, ImageCodec::Size size, uint64_t decode, std::shared_ptr<const NSData> bytes,
-                         std::shared_ptr<const WebSharedBitmaps::Key> key);
     void giveUp(Entry& entry);
     Bitmap* bitmapOf(Entry& entry, ImageCodec::Size size);
 
@@ -258,7 +251,7 @@ private:
     void loadCameOn(const std::string& url, size_t bytes) override;
     void loadArrived(const std::string& url, NSData body) override;
     void loadFailed(const std::string& url, bool forGood) override;
-    void decoded(const std::string& url, ImageCodec::Size size, uint64_t decode, std::shared_ptr<UIImage> image, bool stopped);
+    void decoded(const std::string& url, ImageCodec::Size size, std::shared_ptr<UIImage> image, bool stopped);
 
     // What is wanted: a bitmap drawn near where the page shows, a picture's bytes for its size or
     // for such a bitmap.
@@ -287,7 +280,7 @@ private:
     void granted(const Candidate& candidate, uint64_t share);
     // A load of the web views succeeded: the failed are asked at once, and after a run of failures
     // with no answer, the loads silent since before it began are closed and asked again.
-    static void anotherLoadSucceeded(std::optional<double> runBegan);
+    void networkBack(std::optional<double> runBegan);
     void scheduleWake(double now);
 
     std::string userAgent_;
@@ -295,9 +288,9 @@ private:
     WebPageLimits limits_;
     Arrived arrived_;
     uint64_t budgetPage_ = 0;
+    uint64_t network_ = 0;   // told when the network is back (WebNetworkRuns)
     std::optional<CGRect> shown_;
     uint64_t named_ = 0;
-    uint64_t decodes_ = 0;
     bool pumpQueued_ = false;
     std::optional<double> wake_;   // when the page looks again for what is due
     bool quiet_ = true;            // and was told so
