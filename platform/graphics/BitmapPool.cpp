@@ -123,12 +123,15 @@ Buffer takeIdle(size_t size) {
     return {};
 }
 
+// Buffers given back on this thread go to the system while above zero (BitmapPool::Releasing).
+thread_local int releasing = 0;
+
 // Called by Cairo once the surface over the buffer is finished and nothing refers to it.
 void giveBack(void* data) {
     auto* record = static_cast<Buffer*>(data);
     const Buffer buffer = *record;
     delete record;
-    if (buffer.size > BitmapPool::kMostBytesKept) return release(buffer);
+    if (buffer.size > BitmapPool::kMostBytesKept || releasing > 0) return release(buffer);
     Pool& p = pool();
     std::deque<Buffer> evicted;
     size_t kept = 0;
@@ -237,3 +240,7 @@ size_t BitmapPool::trimIdle(size_t bytes) {
 void BitmapPool::setRoomForIdle(size_t bytes) { pool().room = bytes; }
 
 void BitmapPool::setToldPastRoom(void (*told)()) { pool().pastRoom = told; }
+
+BitmapPool::Releasing::Releasing() { ++releasing; }
+
+BitmapPool::Releasing::~Releasing() { --releasing; }

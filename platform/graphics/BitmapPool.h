@@ -49,4 +49,13 @@ public:
     // unbounded until set.
     static void setRoomForIdle(size_t bytes);
     static void setToldPastRoom(void (*told)());
+    // While one lives on a thread, the buffers given back there go to the system, not to the idle
+    // ones: for that bound as it lets pixels go to make room, which the pool would otherwise keep.
+    class Releasing {
+    public:
+        Releasing();
+        ~Releasing();
+        Releasing(const Releasing&) = delete;
+        Releasing& operator=(const Releasing&) = delete;
+    };
 };

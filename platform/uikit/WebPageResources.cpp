@@ -181,9 +181,10 @@ WebPageResources::Tally WebPageResources::tally() const {
                 ++(spacing.due <= t ? tally.pending : tally.spacing);
                 return;
             case Wait::Room:
-                // Served as releases come; what is on screen is never let go, so room comes for it.
+                // Near where a shown page shows, it is served as releases come: only what lies as near
+                // holds the room, and that goes once drawn (spare bytes, bitmaps scrolled away).
                 ++tally.room;
-                tally.pending += onScreen(box);
+                tally.pending += shown_ && near(box);
                 return;
             default:
                 ++tally.pending;
@@ -433,6 +434,7 @@ bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
 
         case Type::Healed:
             if (entry.state != State::Loading) return false;
+            entry.behind = picture && !entry.placeHeld;
             stopLoad(entry);
             entry.state = State::NotLoaded;
             entry.wait = Wait::Weighing;
@@ -555,8 +557,6 @@ bool WebPageResources::near(CGRect box) const {
     if (CGRectIsNull(box)) return false;
     return WebViewBudget::distance(shown_, box) <= std::max<CGFloat>(shown_->size.height, 1);
 }
-
-bool WebPageResources::onScreen(CGRect box) const { return shown_ && !CGRectIsNull(box) && CGRectIntersectsRect(box, *shown_); }
 
 bool WebPageResources::wantsBytes(const Entry& entry) const {
     // A page's layout needs every picture's size, and a sheet styles all of it.
@@ -700,8 +700,11 @@ void WebPageResources::pump() {
         }
         const uint64_t share = budget.take(claimOf(candidate));
         if (!share) return waitForRoom(candidate);
-        // A share grown is the load's own: only a new one that found no use goes back.
-        if (!place(candidate, share) && !candidate.growth) budget.release(share);
+        if (place(candidate, share)) return;
+        // Its bytes went for an earlier claim of this weighing: weighed again as it now is. A share
+        // grown is the load's own: only a new one that found no use goes back.
+        if (!candidate.growth) budget.release(share);
+        pumpLater();
     };
     // Nearest first; a load that gave its place up and failed after those that waited for it.
     const std::vector<Candidate> list = candidates(t);

@@ -57,11 +57,12 @@ class UIImage;
 //
 // A load that brings less than kPaceBytes in kPaceSeconds gives its host's place up, and goes on: its
 // bytes are welcome when they come, and it is asked again only when it fails. One that gave way and
-// failed is placed after those that waited for its place. A load that fails for the network (no answer,
-// a reset, a time-out, a 5xx, 408, 429) is asked again, spaced, and at once (once for each run of
-// failures) when another load of the app's pages succeeds; no network failure is final. A load that
-// succeeds after a run of failures with no answer heals: loads silent since before the run began are
-// closed and asked again at once, their connections being likely dead.
+// then failed (or was closed by a heal) is placed after those that waited for its place. A load that
+// fails for the network (no answer, a reset, a time-out, a 5xx, 408, 429) is asked again, spaced, and
+// at once (once for each run of failures) when another load of the app's pages succeeds; no network
+// failure is final. A load that succeeds after a run of failures with no answer heals (WebNetworkRuns):
+// loads silent since before the run began are closed and asked again at once, their connections being
+// likely dead.
 class WebPageResources : public std::enable_shared_from_this<WebPageResources>, private WebResourceLoad::Owner {
 public:
     // Image: a picture's size is known. Drawable: one of its bitmaps is ready (drawable() gives it).
@@ -129,8 +130,9 @@ public:
     size_t loadsStarted() const { return entries_.size(); }
     // What is on its way and needs nothing but time to come: a weighing to come, loads waiting for
     // their host's place, under way or gone slow, retries fallen due, decodes, and what waits for
-    // room to be drawn on screen. Not what waits for its spacing, nor for room off the screen (it
-    // comes as the page scrolls to it, or another page lets go). Quiet when none is.
+    // room within a screen of where the page shows. Not what waits for its spacing, nor for room
+    // farther or on a page shown nowhere (it comes as the page scrolls to it, or another page lets
+    // go). Quiet when none is.
     size_t loadsPending() const { return tally().pending; }
     // Loads and decodes waiting for their spacing, and loads and bitmaps waiting for room.
     size_t retriesWaiting() const { return tally().spacing; }
@@ -256,7 +258,6 @@ private:
     // What is wanted: a bitmap drawn near where the page shows, a picture's bytes for its size or
     // for such a bitmap.
     bool near(CGRect box) const;
-    bool onScreen(CGRect box) const;
     bool wantsBytes(const Entry& entry) const;
     // Its waits and its bitmaps' at rest: what the next weighing finds, before it places what it can.
     void rewant(Entry& entry, double now);

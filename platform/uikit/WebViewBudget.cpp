@@ -177,7 +177,12 @@ void WebViewBudget::forget(std::map<uint64_t, Held>::iterator held) {
     held_.erase(held);
 }
 
-void WebViewBudget::published() const { BitmapPool::setRoomForIdle(limit_ > bytes_ ? limit_ - bytes_ : 0); }
+void WebViewBudget::published() const {
+    const size_t room = limit_ > bytes_ ? limit_ - bytes_ : 0;
+    BitmapPool::setRoomForIdle(room);
+    // Kept before the room shrank past it: the pool would tell no one.
+    if (BitmapPool::bytesKept() > room) idlePastRoom();
+}
 
 double WebViewBudget::distance(uint64_t page, CGRect box) const {
     const auto found = pages_.find(page);
@@ -256,6 +261,8 @@ bool WebViewBudget::makeRoom(size_t more, const Claim& claim) {
         BitmapPool::trimIdle(limit_ >= bytes_ - yielding + more ? limit_ - (bytes_ - yielding + more) : 0);
         pool = BitmapPool::bytesKept();
     }
+    // What goes for room goes to the system, not to the pool's idle buffers.
+    const BitmapPool::Releasing releasing;
     for (const uint64_t id : order) {
         if (bytes_ + more + pool <= limit_) break;
         forget(held_.find(id));
@@ -283,6 +290,7 @@ void WebViewBudget::keepIdle() {
         const CGFloat screen = pages_.at(held.page)->size.height;
         return distance(held.page, held.box) > std::max<CGFloat>(screen, 1);
     });
+    const BitmapPool::Releasing releasing;
     for (const uint64_t id : order) {
         if (bytes_ + BitmapPool::bytesKept() <= limit_) break;
         forget(held_.find(id));

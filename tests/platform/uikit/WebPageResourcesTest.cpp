@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "UIKitTestFixture.h"
+#include "platform/foundation/CurlMulti.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/foundation/NSURLCache.h"
@@ -121,6 +124,27 @@ protected:
             ASSERT_TRUE(loop.runUntil([&] { return page.loadsPending() == 0; }));
             if (page.retriesWaiting() == 0 || spent >= seconds) return;
             clock->advance(1);
+        }
+    }
+    // Moves the clock on `step` seconds at a time, each step's answers taken up before the next, until
+    // `done` or `seconds` have passed; whether it was done.
+    bool advanceUntil(const std::function<bool()>& done, double seconds, double step = 0.5) {
+        const double until = clock->now() + seconds;
+        // Every transfer has its answer in or is held back by a stand-in or by the page, and nothing is
+        // left to do off the main thread.
+        const auto quiet = [] {
+            const CurlMulti& curl = CurlMulti::main();
+            return curl.transferCount() - curl.transfersHeld() <= ServiceStandIn::awaitedHeldRepliesEverywhere() &&
+                   ServiceStandIn::dueHeldRepliesEverywhere() == 0 && DispatchQueue::backgroundWorkCount() == 0;
+        };
+        for (;;) {
+            do {
+                if (!loop.runUntil(quiet)) return false;
+                loop.runUntilIdle();
+            } while (!quiet());
+            if (done()) return true;
+            if (clock->now() >= until) return false;
+            clock->advance(step);
         }
     }
     // The picture's bitmap for drawing it so large there, once it is made.
@@ -780,6 +804,157 @@ TEST_F(WebPageResourcesTest, AStalledHostHoldsUpNoOtherAndGivesWayToItsOwn) {
     std::erase(pages, page);
     page.reset();
     stalled.stop();
+}
+
+// A host whose every answer starts late, past the five seconds a load may bring nothing and keep its
+// place (a resizing picture server under load, a slow phone network): every picture arrives, each
+// asked at most twice, never more than twelve of its loads open at once.
+TEST_F(WebPageResourcesTest, AHostAnsweringEveryPictureLateGetsEachAskedAtMostTwice) {
+    struct Row {
+        const char* name;
+        double after;
+        int pictures;
+        double within;
+    };
+    const Row rows[] = {
+        {"after 4 s, twenty", 4, 20, 30},
+        {"after 7 s, twelve", 7, 12, 20},
+        {"after 6 s, thirty", 6, 30, 60},
+    };
+    const std::string dot = pictureBytes(2, 2, 0x808080, 0x808080);
+    int road = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto page = newPage();
+        page->setShown(CGRectMake(0, 0, 320, 480));
+        const auto path = [&](int i) { return "/late" + std::to_string(road) + "/" + std::to_string(i) + ".png"; };
+        for (int i = 0; i < row.pictures; ++i) {
+            standIn.on(path(i), [dot, after = row.after](const StandInRequest&) { return Reply::bytes(dot, "image/png").delayedOnClock(after); });
+            page->load(url(path(i)), Kind::Image, CGRectMake(0, 100.0 * i, 100, 80));
+        }
+        size_t mostOpen = 0;
+        const bool all = advanceUntil(
+            [&] {
+                mostOpen = std::max(mostOpen, standIn.heldReplies());
+                return page->picturesArrived().size() == static_cast<size_t>(row.pictures);
+            },
+            row.within);
+        EXPECT_TRUE(all) << page->picturesArrived().size() << " of " << row.pictures << " arrived";
+        for (int i = 0; i < row.pictures; ++i) EXPECT_LE(standIn.requestsTo(path(i)).size(), 2u) << i;
+        EXPECT_LE(mostOpen, 12u);
+        std::erase(pages, page);
+        standIn.dropHeldReplies();
+        ++road;
+    }
+}
+
+// A host's pictures that come slowly or never hold up none of its others: a load that brings less
+// than a kilobyte in five seconds gives its place to the next of its host and goes on, its bytes
+// welcome when they come; it is asked again only when it fails, after those that waited for its
+// place, and never more than twelve of the host's loads are open at once.
+TEST_F(WebPageResourcesTest, PicturesThatComeSlowlyOrNeverHoldUpNoneOfTheirHostsOthers) {
+    const std::string dot = pictureBytes(1, 1, 0x102030, 0x102030), good = pictureBytes(40, 30, 0x20A040, 0x20A040);
+    struct Row {
+        const char* name;
+        int slow;
+        std::function<StandInReply()> reply;
+        std::optional<double> hangsUpAt;   // when the host closes the connections it holds
+        double goodWithin;
+        size_t mostAsks;   // of each slow one, in 100 s
+        bool slowArrive;   // within 100 s (the trickle's 88 bytes come in 88)
+    };
+    const Row rows[] = {
+        {"trickling a byte a second", 6, [dot] { return Reply::bytes(dot, "image/png").trickledOnClock(1, 1); }, {}, 6, 1, true},
+        {"never answering, six", 6, [dot] { return Reply::bytes(dot, "image/png").delayedOnClock(3600); }, {}, 6, 1, false},
+        {"never answering, twelve", 12, [dot] { return Reply::bytes(dot, "image/png").delayedOnClock(3600); }, 30.0, 31, 2, false},
+        // Asked at 0, 21, 43, 67 and 95 s, each closed 20 s after its head.
+        {"its head, then closed 20 s later", 6, [dot] { return Reply::bytes(dot, "image/png").cutShort(0).trickledOnClock(20, 1); }, {}, 6, 5, false},
+    };
+    int road = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const double start = clock->now();
+        const auto page = newPage();
+        page->setShown(CGRectMake(0, 0, 320, 480));
+        const auto path = [&](const char* kind, int i) { return "/" + std::string(kind) + std::to_string(road) + "/" + std::to_string(i) + ".png"; };
+        // The slow ones nearest the screen, named first: they take the host's places first.
+        for (int i = 0; i < row.slow; ++i) {
+            standIn.on(path("slow", i), [reply = row.reply](const StandInRequest&) { return reply(); });
+            page->load(url(path("slow", i)), Kind::Image, CGRectMake(i, 0, 1, 1));
+        }
+        for (int i = 0; i < 6; ++i) {
+            serve(path("good", i), good);
+            page->load(url(path("good", i)), Kind::Image, CGRectMake(0, 100.0 + 50 * i, 40, 30));
+        }
+        const auto goodArrived = [&] {
+            const auto arrived = page->picturesArrived();
+            return std::count_if(arrived.begin(), arrived.end(), [](const auto& a) { return a.URL.find("/good") != std::string::npos; });
+        };
+        size_t mostOpen = 0;
+        bool hungUp = false;
+        std::optional<double> goodAt;
+        advanceUntil(
+            [&] {
+                mostOpen = std::max(mostOpen, standIn.heldReplies());
+                if (!goodAt && goodArrived() == 6) goodAt = clock->now() - start;
+                if (row.hangsUpAt && !hungUp && clock->now() - start >= *row.hangsUpAt) {
+                    hungUp = true;
+                    standIn.dropHeldReplies();
+                }
+                return false;
+            },
+            100);
+        ASSERT_TRUE(goodAt) << goodArrived() << " of the host's good pictures arrived";
+        EXPECT_LE(*goodAt, row.goodWithin);
+        EXPECT_LE(mostOpen, 12u);
+        for (int i = 0; i < row.slow; ++i) {
+            EXPECT_LE(standIn.requestsTo(path("slow", i)).size(), row.mostAsks) << i;
+            EXPECT_EQ(toldOf(Kind::Image, path("slow", i)), row.slowArrive ? 1u : 0u) << i;
+        }
+        std::erase(pages, page);
+        standIn.dropHeldReplies();
+        ++road;
+    }
+}
+
+// A picture asked for before the network went, and left unanswered as its connection died with it,
+// is not left to the HTTP client's minute of silence: once a load succeeds after the failures, it is
+// closed and asked again at once. One asked after the failures began goes on as it was.
+TEST_F(WebPageResourcesTest, ARequestHeldAcrossAnOutageIsAskedAgainAtOnceWhenTheNetworkIsBack) {
+    const std::string bytes = pictureBytes(30, 20, 0x4060A0, 0x4060A0);
+    auto down = std::make_shared<std::atomic<bool>>(false);
+    auto heldAsked = std::make_shared<std::atomic<int>>(0);
+    standIn.on("/held.png", [bytes, heldAsked](const StandInRequest&) {
+        const auto reply = Reply::bytes(bytes, "image/png");
+        return ++*heldAsked == 1 ? reply.delayedOnClock(3600) : reply;
+    });
+    standIn.on("/during.png", [bytes](const StandInRequest&) { return Reply::bytes(bytes, "image/png").delayedOnClock(3600); });
+    standIn.on("/other.png", [bytes, down](const StandInRequest&) { return *down ? Reply::closeConnection() : Reply::bytes(bytes, "image/png"); });
+    const auto page = newPage();
+    page->setShown(CGRectMake(0, 0, 320, 480));
+    page->load(url("/held.png"), Kind::Image, CGRectMake(0, 0, 30, 20));
+    ASSERT_TRUE(loop.runUntil([&] { return standIn.heldReplies() == 1; }));
+
+    clock->advance(1);
+    *down = true;
+    page->load(url("/other.png"), Kind::Image, CGRectMake(0, 50, 30, 20));
+    ASSERT_TRUE(loop.runUntil([&] { return page->retriesWaiting() == 1; })) << "the network gone";
+    clock->advance(1);
+    page->load(url("/during.png"), Kind::Image, CGRectMake(0, 100, 30, 20));
+    ASSERT_TRUE(loop.runUntil([&] { return standIn.heldReplies() == 2; }));
+    // Eight seconds of the outage, the one that failed asked again on its spacing and failing.
+    advanceUntil([] { return false; }, 8);
+    EXPECT_TRUE(page->picturesArrived().empty());
+
+    // Back: the next try of the one that failed succeeds, and the one held from before is asked again
+    // there and then, the clock standing still.
+    *down = false;
+    ASSERT_TRUE(advanceUntil([&] { return toldOf(Kind::Image, "/other.png") == 1; }, 30));
+    ASSERT_TRUE(loop.runUntil([&] { return toldOf(Kind::Image, "/held.png") == 1; }, 10.0)) << "asked again at once";
+    EXPECT_EQ(standIn.requestsTo("/held.png").size(), 2u);
+    EXPECT_EQ(standIn.requestsTo("/during.png").size(), 1u) << "asked after the failures began: left to go on";
+    std::erase(pages, page);
+    standIn.dropHeldReplies();
 }
 
 }  // namespace

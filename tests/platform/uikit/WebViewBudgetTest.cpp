@@ -184,11 +184,74 @@ TEST_F(WebViewBudgetTest, ABitmapsRoomIsNeverMadeOfItsOwnBytes) {
     EXPECT_EQ(letGo, (std::vector<std::string>{"kept bytes just below"}));
 }
 
+// Room that comes goes to the claims waiting for it, nearest first, before a claim farther than them is
+// taken, so that no wait is passed over for what came after it; a wait holds back no claim that fits
+// beside it.
+TEST_F(WebViewBudgetTest, RoomThatComesGoesToTheWaitingBeforeAClaimFarther) {
+    budget.setLimit(300);
+    const uint64_t page = newPage(CGRectMake(0, 0, 320, 480));
+    const uint64_t first = held(page, "on screen", CGRectMake(0, 0, 10, 10));
+    held(page, "on screen too", CGRectMake(0, 100, 10, 10));
+    held(page, "on screen as well", CGRectMake(0, 200, 10, 10));
+    std::vector<uint64_t> granted;
+    ASSERT_NE(budget.waitForRoom({page, Use::Body, 100, CGRectMake(0, 500, 10, 10)}, [&](uint64_t share) { granted.push_back(share); }), 0u);
+    budget.release(first);
+    // Before the waits are weighed on the next turn, a claim farther comes: the room is the wait's.
+    EXPECT_EQ(budget.take({page, Use::Bitmap, 100, CGRectMake(0, 900, 10, 10)}), 0u);
+    loop.runUntilIdle();
+    ASSERT_EQ(granted.size(), 1u);
+    EXPECT_EQ(budget.bytesHeld(), 300u);
+    EXPECT_EQ(budget.waiting(), 0u);
+}
+
+// The drawing pool's idle buffers count whenever they are kept: given back past the room the budget
+// leaves, what no page wants (farther than a screen from where its page shows) goes, for good, not to
+// the pool; past that, the pool keeps less. A claim takes them back to the system only where that
+// makes it fit: one of a page shown nowhere that fits no better without them leaves them.
+TEST_F(WebViewBudgetTest, TheDrawingPoolsIdleBuffersCountWheneverTheyAreKept) {
+    BitmapPool::releaseIdle();
+    const int width = 640, height = 400;   // a buffer of a megabyte
+    const size_t buffer = static_cast<size_t>(width) * height * 4;
+    budget.setLimit(3 * buffer);
+    const uint64_t page = newPage(CGRectMake(0, 0, 320, 480));
+    held(page, "far below", CGRectMake(0, 4000, 10, 10), Use::Bitmap, buffer);
+    held(page, "on screen", CGRectMake(0, 0, 10, 10), Use::Bitmap, buffer);
+    const auto frame = [&] { cairo_surface_destroy(BitmapPool::createSurface(width, height)); };
+    frame();
+    frame();   // the same buffer again: the pool keeps one
+    loop.runUntilIdle();
+    EXPECT_TRUE(letGo.empty()) << "within the room";
+    EXPECT_EQ(BitmapPool::bytesKept(), buffer);
+    cairo_surface_t* both[] = {BitmapPool::createSurface(width, height), BitmapPool::createSurface(width, height)};
+    for (cairo_surface_t* surface : both) cairo_surface_destroy(surface);
+    loop.runUntilIdle();
+    EXPECT_EQ(letGo, (std::vector<std::string>{"far below"}));
+    EXPECT_EQ(BitmapPool::bytesKept(), 2 * buffer);
+    EXPECT_LE(budget.bytesHeld() + BitmapPool::bytesKept(), budget.limit());
+
+    // More than the room past what a screen shows: the pool keeps less.
+    cairo_surface_t* three[] = {BitmapPool::createSurface(width, height), BitmapPool::createSurface(width, height),
+                                BitmapPool::createSurface(width, height)};
+    for (cairo_surface_t* surface : three) cairo_surface_destroy(surface);
+    loop.runUntilIdle();
+    EXPECT_EQ(letGo.size(), 1u) << "what is on screen stays";
+    EXPECT_EQ(BitmapPool::bytesKept(), 2 * buffer);
+
+    // A page shown nowhere takes no room of a shown page's: without the idle buffers it would not fit
+    // either, so they stay.
+    const uint64_t hidden = newPage(std::nullopt);
+    EXPECT_EQ(budget.take({hidden, Use::Bitmap, 2 * buffer + 1, CGRectMake(0, 0, 10, 10)}), 0u);
+    EXPECT_EQ(BitmapPool::bytesKept(), 2 * buffer);
+    EXPECT_NE(budget.take({hidden, Use::Bitmap, buffer, CGRectMake(0, 0, 10, 10)}), 0u) << "fits once the pool gives one back";
+    EXPECT_EQ(BitmapPool::bytesKept(), buffer);
+}
+
 // The drawing pool's idle pixel buffers count in the room. They go back to the system only when
 // nothing farther yields: the next frame would take a screen's buffer again at once, outside the
 // count, faulting every page of it in afresh.
 TEST_F(WebViewBudgetTest, TheDrawingPoolsIdleBuffersCountAndGoOnlyWhenNothingFartherYields) {
     // A frame of the screen drawn and done with leaves its buffer idle in the pool.
+    BitmapPool::releaseIdle();
     cairo_surface_destroy(BitmapPool::createSurface(640, 1136));
     const size_t idle = BitmapPool::bytesKept();
     ASSERT_GT(idle, 0u);
