@@ -240,7 +240,8 @@ std::string WebPageResources::unendedWait() const {
     for (const auto& [url, entry] : entries_) {
         const bool wanted = entry.state == State::Loading || (entry.state == State::NotLoaded && wantsBytes(entry));
         if (wanted && !ended(entry.wait, entry.spacing, entry.roomWait, entry))
-            return url + ": its load waits (" + std::to_string(static_cast<int>(entry.wait)) + ") for nothing that ends it";
+            return url + ": its load (state " + std::to_string(static_cast<int>(entry.state)) + ") waits (" +
+                   std::to_string(static_cast<int>(entry.wait)) + ") for nothing that ends it";
         const bool kept = entry.state == State::Kept && !entry.bytes.expired();
         for (const Bitmap& bitmap : entry.bitmaps) {
             const bool wantedBitmap = bitmap.state == Bitmap::State::Decoding || (kept && bitmap.state == Bitmap::State::Absent && near(bitmap.box));

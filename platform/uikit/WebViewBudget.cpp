@@ -94,12 +94,14 @@ uint64_t WebViewBudget::waitForRoom(const Claim& claim, std::function<void(uint6
 
 void WebViewBudget::stopWaiting(uint64_t wait) {
     waits_.erase(wait);
-    // Granted, not yet told: its room goes back.
+    // Granted, not yet told: its room goes back (what it grew a share by, for a claim that grew one).
     const auto granted = std::find_if(granted_.begin(), granted_.end(), [&](const Granted& g) { return g.wait == wait; });
     if (granted == granted_.end()) return;
-    const uint64_t share = granted->share;
+    const Granted gone = std::move(*granted);
     granted_.erase(granted);
-    release(share);
+    if (!gone.claim.growing) return release(gone.share);
+    if (const auto grown = held_.find(gone.share); grown != held_.end())
+        resize(gone.share, grown->second.bytes - std::min(grown->second.bytes, gone.claim.bytes));
 }
 
 bool WebViewBudget::isWaiting(uint64_t wait) const {
@@ -337,7 +339,8 @@ void WebViewBudget::grantWaits(double upTo) {
             continue;
         }
         if (!makeRoom(found->second.claim.bytes, found->second.claim)) continue;
-        granted_.push_back({next.id, std::move(found->second.granted), add(found->second.claim)});
+        const uint64_t share = add(found->second.claim);
+        granted_.push_back({next.id, std::move(found->second.granted), share, found->second.claim});
         waits_.erase(found);
     }
     if (granted_.empty() || telling_) return;
@@ -347,7 +350,7 @@ void WebViewBudget::grantWaits(double upTo) {
 
 void WebViewBudget::tellGranted() {
     telling_ = false;
-    for (auto& [wait, tell, share] : std::exchange(granted_, {})) {
+    for (auto& [wait, tell, share, claim] : std::exchange(granted_, {})) {
         // A page told before may have let this one's page go.
         if (!holds(share)) continue;
         if (tell) tell(share);

@@ -175,6 +175,7 @@ private:
         uint64_t wait;
         std::function<void(uint64_t)> tell;
         uint64_t share;
+        Claim claim;
     };
     std::vector<Granted> granted_;   // to be told
     bool telling_ = false;

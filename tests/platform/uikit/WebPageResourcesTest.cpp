@@ -750,7 +750,7 @@ TEST_F(WebPageResourcesTest, PicturesAskedDuringAnOutageAreAllDrawnAfterIt) {
     for (int i = 0; i < 6; ++i) EXPECT_EQ(before->drawable(url("/p" + std::to_string(i) + ".png"), CGSizeMake(60, 40), box(i)), nullptr);
     // Each step's loads failed before the clock moves on (a retry falling due on the last step too).
     const auto settled = [&] { return during->loadsPending() == 0 && before->loadsPending() == 0; };
-    ASSERT_TRUE(loop.runUntil(settled)) << during->loadsPending() << " " << before->loadsPending() << " " << during->unendedWait() << before->unendedWait() << " w " << (int)during->waitOf(url("/p6.png")) << (int)before->waitOf(url("/p0.png"));
+    ASSERT_TRUE(loop.runUntil(settled));
     while (clock->now() - start < 10) {
         clock->advance(0.5);
         ASSERT_TRUE(loop.runUntil(settled));

@@ -57,7 +57,7 @@ struct Network {
     std::mutex mutex;
     std::map<std::string, Served> pictures;   // by path
     std::atomic<bool> down{false};            // an outage: every connection closed unanswered
-    std::atomic<bool> good{false};            // every picture answered at once (a missing one is still missing)
+    std::atomic<bool> good{false};            // nothing fails: but for a late or trickling host, each answered at once
 
     StandInReply answer(const std::string& path) {
         std::lock_guard lock(mutex);
@@ -67,8 +67,9 @@ struct Network {
         const int tries = ++served.tries;
         const auto bytes = Reply::bytes(*served.bytes, "image/jpeg");
         if (served.road == Road::Missing) return Reply::status(404);
-        if (good) return bytes;
-        if (down) return Reply::closeConnection();
+        // A good network fails nothing, but a slow host stays slow.
+        if (good && served.road != Road::Late && served.road != Road::Trickle) return bytes;
+        if (down && !good) return Reply::closeConnection();
         switch (served.road) {
             case Road::Late: return bytes.delayedOnClock(served.delay);
             case Road::Trickle: return bytes.trickledOnClock(0.5, std::max<size_t>(1, served.bytes->size() / 40));
@@ -117,18 +118,23 @@ protected:
         UIKitTest::TearDown();
     }
 
-    // The pictures a page may show: a dot, a small and a large photo, and a camera's grain.
+    // The pictures a page may show: a dot, a small and a large photo, a camera's grain, and now and
+    // then a camera's photo of more than a megabyte, a few of which fill the budget.
     static const std::vector<std::string>& variants() {
         static const std::vector<std::string> made = [] {
             std::vector<std::string> all;
             for (const NSData& bytes : {TestPictures::picture(TestPictures::Kind::PlainPNG, 24, 24, 1),
                                         TestPictures::picture(TestPictures::Kind::Sequential, 320, 240, 2),
                                         TestPictures::picture(TestPictures::Kind::Progressive, 480, 360, 3),
-                                        TestPictures::noiseJPEG(400, 300, 4)})
+                                        TestPictures::noiseJPEG(400, 300, 4), TestPictures::noiseJPEG(2400, 1800, 5)})
                 all.emplace_back(bytes.begin(), bytes.end());
             return all;
         }();
         return made;
+    }
+    const std::string* variant() {
+        const auto& all = variants();
+        return pick(10) == 0 ? &all.back() : &all[pick(all.size() - 1)];
     }
 
     size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); }
@@ -159,7 +165,7 @@ protected:
                 picture.url = host.url(picture.path);
                 Served served;
                 served.road = roads[pick(std::size(roads))];
-                served.bytes = &variants()[pick(variants().size())];
+                served.bytes = variant();
                 served.delay = between(0.2, 8);
                 picture.missing = served.road == Road::Missing;
                 std::lock_guard lock(network->mutex);
@@ -253,8 +259,8 @@ protected:
         }
         if (HasFatalFailure()) return;
 
-        // The network good from now on: what the outage and the stalls left hanging ends as their
-        // connections close, and the screens stand still.
+        // The network good from now on (a slow host stays slow): what the outage and the stalls left
+        // hanging ends as their connections close, and the screens stand still.
         network->down = false;
         network->good = true;
         for (auto& host : hosts) host.dropHeldReplies();

@@ -204,6 +204,30 @@ TEST_F(WebViewBudgetTest, RoomThatComesGoesToTheWaitingBeforeAClaimFarther) {
     EXPECT_EQ(budget.waiting(), 0u);
 }
 
+// A wait granted (its room taken for it) and stopped by its page before it was told gives back what
+// it took: all of a new share, and only what it grew a share by, which stays its page's.
+TEST_F(WebViewBudgetTest, AWaitStoppedBeforeItIsToldGivesBackWhatItTook) {
+    budget.setLimit(400);
+    const uint64_t page = newPage(CGRectMake(0, 0, 320, 480));
+    const uint64_t body = budget.take({page, Use::Body, 100, CGRectMake(0, 0, 10, 10)});
+    const uint64_t filler = budget.take({page, Use::Body, 300, CGRectMake(0, 0, 10, 10)});
+    WebViewBudget::Claim more{page, Use::Body, 100, CGRectMake(0, 0, 10, 10)};
+    more.growing = body;
+    std::vector<uint64_t> told;
+    const uint64_t grow = budget.waitForRoom(more, [&](uint64_t share) { told.push_back(share); });
+    const uint64_t fresh = budget.waitForRoom({page, Use::Bitmap, 100, CGRectMake(0, 100, 10, 10)}, [&](uint64_t share) { told.push_back(share); });
+    budget.release(filler);
+    // A claim farther comes before the waits are weighed: they are granted first, and told later.
+    EXPECT_NE(budget.take({page, Use::Bitmap, 100, CGRectMake(0, 900, 10, 10)}), 0u);
+    EXPECT_EQ(budget.bytesHeld(), 400u);
+    budget.stopWaiting(grow);
+    budget.stopWaiting(fresh);
+    loop.runUntilIdle();
+    EXPECT_TRUE(told.empty());
+    EXPECT_TRUE(budget.holds(body)) << "the share it grew stays";
+    EXPECT_EQ(budget.bytesHeld(), 200u);
+}
+
 // The drawing pool's idle buffers count whenever they are kept: given back past the room the budget
 // leaves, what no page wants (farther than a screen from where its page shows) goes, for good, not to
 // the pool; past that, the pool keeps less. A claim takes them back to the system only where that
