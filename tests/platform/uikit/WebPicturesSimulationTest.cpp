@@ -305,9 +305,9 @@ protected:
     std::mt19937 random;
 };
 
-// The seeds in four parts, for the suite's shards.
+// The seeds in parts, spread over the suite's shards.
 class WebPicturesSimulationSeeds : public WebPicturesSimulationTest, public ::testing::WithParamInterface<size_t> {};
-constexpr size_t kParts = 4;
+constexpr size_t kParts = 8;
 
 TEST_P(WebPicturesSimulationSeeds, EveryPictureWaitsForWhatEndsItAndEveryScreenIsDrawnOnceTheNetworkIsGood) {
     const size_t first = fromEnvironment("PLUMORA_PICTURE_FIRST_SEED", 1);
