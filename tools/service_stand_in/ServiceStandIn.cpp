@@ -330,6 +330,7 @@ struct ServiceStandIn::Shared {
     size_t arrivals = 0;
     std::multiset<double> heldOnClockUntil;   // when each answer held on the manual clock is due
     std::multiset<int> heldSockets;           // one a held answer: its connection (-1: not found)
+    std::multiset<size_t> heldSince;          // one a held answer: the drops before it began
 };
 
 ServiceStandIn::ServiceStandIn() : ServiceStandIn(StandInCrypto::makeKeyPair()) {}
@@ -513,6 +514,12 @@ void ServiceStandIn::dropHeldReplies() {
     }
     dropped.request_stop();
     shared_->changed.notify_all();
+    // Until the answers dropped have let their connections go, they still count as held: a test that
+    // went on meanwhile would take them for answers still awaited and move its clock past their close.
+    std::unique_lock lock(shared_->mutex);
+    shared_->changed.wait(lock, [this] {
+        return shared_->stopping || shared_->heldSince.empty() || *shared_->heldSince.begin() >= shared_->drops;
+    });
 }
 
 bool ServiceStandIn::isRunning() const {
@@ -683,11 +690,13 @@ bool ServiceStandIn::holdRealTime(double seconds, int socket) {
     if (shared_->stopping) return false;
     if (seconds <= 0) return true;
     shared_->heldSockets.insert(socket);
-    shared_->changed.notify_all();
     const size_t drops = shared_->drops;
+    shared_->heldSince.insert(drops);
+    shared_->changed.notify_all();
     const bool stopped = shared_->changed.wait_for(lock, std::chrono::duration<double>(seconds),
                                                    [this, drops] { return shared_->stopping || shared_->drops != drops; });
     shared_->heldSockets.erase(shared_->heldSockets.find(socket));
+    shared_->heldSince.erase(shared_->heldSince.find(drops));
     shared_->changed.notify_all();
     return !stopped;
 }
@@ -697,11 +706,14 @@ bool ServiceStandIn::holdOnClock(double until, int socket) {
     const auto manual = std::dynamic_pointer_cast<ManualClock>(clock);
     if (!manual) return holdRealTime(until - clock->now(), socket);
     std::stop_source dropped;
+    size_t drops = 0;
     {
         std::lock_guard lock(shared_->mutex);
         if (shared_->stopping) return false;
         shared_->heldOnClockUntil.insert(until);
         shared_->heldSockets.insert(socket);
+        drops = shared_->drops;
+        shared_->heldSince.insert(drops);
         dropped = shared_->drop;
     }
     shared_->changed.notify_all();
@@ -712,6 +724,7 @@ bool ServiceStandIn::holdOnClock(double until, int socket) {
         std::lock_guard lock(shared_->mutex);
         shared_->heldOnClockUntil.erase(shared_->heldOnClockUntil.find(until));
         shared_->heldSockets.erase(shared_->heldSockets.find(socket));
+        shared_->heldSince.erase(shared_->heldSince.find(drops));
     }
     shared_->changed.notify_all();
     return reached;

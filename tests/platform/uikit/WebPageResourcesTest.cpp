@@ -697,6 +697,10 @@ TEST_F(WebPageResourcesTest, ABitmapWhoseRoomOnlyItsOwnBytesCouldMakeWaitsQuietl
     page->setShown(CGRectMake(0, 0, 320, 480));
     const CGRect below = CGRectMake(0, 600, 200, 150);
     load(*page, "/photo.jpg", below);
+    // The room counted exactly: no idle buffer of the drawing pool beside it (an earlier test's
+    // drawing may have left some), or the filler below would take the photo's bytes for them.
+    ASSERT_TRUE(loop.runUntil([] { return DispatchQueue::backgroundWorkCount() == 0; }));
+    BitmapPool::releaseIdle();
     // Another page on screen holds all the rest but for less than the bitmap.
     const uint64_t other = budget.addPage();
     budget.setShown(other, CGRectMake(0, 0, 320, 480));
