@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/SystemAllocator.h"
 #include "platform/graphics/BitmapPool.h"
 
 WebViewBudget& WebViewBudget::shared() {
@@ -178,9 +179,13 @@ bool WebViewBudget::yields(uint64_t id, const Held& held, const Claim& claim) co
     return d > claimed || (d == claimed && held.use == Use::Bytes);
 }
 
+size_t WebViewBudget::keptForReuse() {
+    return BitmapPool::bytesKept() + SystemAllocator::heapBytesKept();
+}
+
 bool WebViewBudget::makeRoom(size_t more, const Claim& claim) {
-    size_t pool = BitmapPool::bytesKept();
-    if (bytes_ + more + pool <= limit_) return true;
+    size_t kept = keptForReuse();
+    if (bytes_ + more + kept <= limit_) return true;
     struct Victim {
         double distance;
         uint64_t lastDrawn;
@@ -194,21 +199,23 @@ bool WebViewBudget::makeRoom(size_t more, const Claim& claim) {
         yielding += held.bytes;
     }
     // The drawing pool's idle buffers go back to the system last: the next frame would take a
-    // screen's buffer again at once, outside the count, every page of it faulted in afresh.
-    if (bytes_ - yielding + more + pool > limit_) {
+    // screen's buffer again at once, outside the count, every page of it faulted in afresh. So does
+    // what the heap keeps free, whose every page would be faulted in again as bytes come.
+    if (bytes_ - yielding + more + kept > limit_) {
         BitmapPool::releaseIdle();
-        pool = BitmapPool::bytesKept();
+        SystemAllocator::giveBackHeap();
+        kept = keptForReuse();
         // Nothing goes for a claim that would not fit after all; a lower limit lets go what it can.
-        if (bytes_ - yielding + more + pool > limit_ && claim.page != 0) return false;
+        if (bytes_ - yielding + more + kept > limit_ && claim.page != 0) return false;
     }
     std::sort(victims.begin(), victims.end(), [](const Victim& a, const Victim& b) {
         return a.distance > b.distance || (a.distance == b.distance && a.lastDrawn < b.lastDrawn);
     });
     for (const Victim& victim : victims) {
-        if (bytes_ + more + pool <= limit_) break;
+        if (bytes_ + more + kept <= limit_) break;
         forget(held_.find(victim.id));
     }
-    return bytes_ + more + pool <= limit_;
+    return bytes_ + more + kept <= limit_;
 }
 
 void WebViewBudget::roomChanged() {
