@@ -17,7 +17,7 @@
 //                      peak of the launch's floor process
 //
 // Targets (goals, not tests): launch ≤ 100 ms, render ≤ 4 ms, scroll step p99 ≤ 8 ms, sealed request
-// ≤ 1.5 × floor, peak memory ≤ 60 MB. Build and run: scripts/bench (a release build; arguments go to
+// ≤ 1.5 × floor, peak memory ≤ 88 MB (the app's and its page process's together). Build and run: scripts/bench (a release build; arguments go to
 // Google Benchmark).
 #include <stdlib.h>
 #include <time.h>
@@ -603,8 +603,8 @@ void defineFigures() {
     figure("scroll step p99") = {"scroll step p99", std::nan(""), std::nan(""), "ms", "≤ 8 ms", atMost(8), ""};
     figure("sealed request p50") = {"sealed request p50", std::nan(""), std::nan(""), "ms", "≤ 1.5 × floor",
                                     [](double value, double floor) { return value <= 1.5 * floor; }, ""};
-    figure("peak memory, 20 screens") = {"peak memory, 20 screens", std::nan(""), std::nan(""), "MB", "≤ 60 MB",
-                                         atMost(60), ""};
+    figure("peak memory, 20 screens") = {"peak memory, 20 screens", std::nan(""), std::nan(""), "MB", "≤ 88 MB",
+                                         atMost(88), ""};
 }
 
 // Google Benchmark's own results: the render figures come from its timings.
