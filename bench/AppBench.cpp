@@ -411,11 +411,12 @@ void BM_PeakMemoryAfterScreens(benchmark::State& state) {
         peak.value = screens.number("peak_mb") + screens.number("page_process_peak_mb");
         peak.floor = floor.number("peak_mb");
         const std::string visited = screens.values.count("screens") ? screens.values.at("screens") : "";
-        char note[384];
+        char note[448];
         std::snprintf(note, sizeof note,
-                      "the app %.1f MB and the page process %.1f MB (the most of the %.0f started): home shown %.1f MB, all its "
-                      "pictures seen %.1f MB, then %d screens (%s) %.2f MB each",
-                      screens.number("peak_mb"), screens.number("page_process_peak_mb"), screens.number("page_processes"),
+                      "the app %.1f MB (at the end %.1f MB of its own, %.1f MB of files mapped) and the page process %.1f MB (the "
+                      "most of the %.0f started): home shown %.1f MB, all its pictures seen %.1f MB, then %d screens (%s) %.2f MB each",
+                      screens.number("peak_mb"), screens.number("anon_mb"), screens.number("file_mb"),
+                      screens.number("page_process_peak_mb"), screens.number("page_processes"),
                       screens.number("home_mb"),
                       screens.number("home_seen_mb"), kScreens, visited.substr(0, visited.find(',')).c_str(),
                       (screens.number("peak_mb") - screens.number("home_seen_mb")) / kScreens);
