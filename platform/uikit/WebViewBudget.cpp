@@ -203,8 +203,15 @@ bool WebViewBudget::makeRoom(size_t more, const Claim& claim) {
     // what the heap keeps free, whose every page would be faulted in again as bytes come.
     if (bytes_ - yielding + more + kept > limit_) {
         BitmapPool::releaseIdle();
-        SystemAllocator::giveBackHeap();
-        kept = keptForReuse();
+        const size_t pool = BitmapPool::bytesKept(), heap = SystemAllocator::heapBytesKept();
+        kept = pool + heap;
+        // The heap goes back only where that makes the claim fit (a lower limit: wherever it helps):
+        // a claim that would not fit anyway, weighed again at every release, would give it back each time.
+        const bool fitsWithoutHeap = bytes_ - yielding + more + pool <= limit_;
+        if (heap > 0 && bytes_ - yielding + more + kept > limit_ && (fitsWithoutHeap || claim.page == 0)) {
+            SystemAllocator::giveBackHeap();
+            kept = keptForReuse();
+        }
         // Nothing goes for a claim that would not fit after all; a lower limit lets go what it can.
         if (bytes_ - yielding + more + kept > limit_ && claim.page != 0) return false;
     }

@@ -98,7 +98,10 @@ TEST_F(WebViewBudgetTest, WhatTheHeapKeepsFreeCountsAndGoesBackOnlyForAClaimThat
 
     EXPECT_NE(budget.take({page, Use::Bitmap, 250, CGRectMake(0, 100, 10, 10)}), 0u) << "on screen, nothing yields: the heap goes back";
     EXPECT_EQ(SystemAllocator::heapBytesKept(), 0u);
+
+    SystemAllocator::setHeapForTesting(40);
     EXPECT_EQ(budget.take({page, Use::Bitmap, 100, CGRectMake(0, 200, 10, 10)}), 0u) << "550 held";
+    EXPECT_EQ(SystemAllocator::heapBytesKept(), 40u) << "kept for a claim that would not fit without it either";
     EXPECT_EQ(letGo.size(), 1u);
 }
 
