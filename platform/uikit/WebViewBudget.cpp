@@ -9,6 +9,7 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/SystemAllocator.h"
 #include "platform/graphics/BitmapPool.h"
 
 WebViewBudget& WebViewBudget::shared() {
@@ -245,31 +246,44 @@ std::vector<uint64_t> WebViewBudget::victims(const std::function<bool(uint64_t, 
     return ids;
 }
 
+size_t WebViewBudget::keptForReuse() {
+    return BitmapPool::bytesKept() + SystemAllocator::heapBytesKept();
+}
+
 bool WebViewBudget::makeRoom(size_t more, const Claim& claim) {
-    size_t pool = BitmapPool::bytesKept();
-    if (bytes_ + more + pool <= limit_) return true;
+    size_t kept = keptForReuse();
+    if (bytes_ + more + kept <= limit_) return true;
     size_t yielding = 0;
     const std::vector<uint64_t> order = victims([&](uint64_t id, const Held& held) {
         const bool yielded = yields(id, held, claim);
         if (yielded) yielding += held.bytes;
         return yielded;
     });
-    if (bytes_ - yielding + more + pool > limit_) {
+    if (bytes_ - yielding + more + kept > limit_) {
         // Nothing goes for a claim that would not fit after all; a lower limit lets go what it can.
         if (bytes_ - yielding + more > limit_ && claim.page != 0) return false;
-        // The drawing pool's idle buffers go back to the system last, and only where that makes the
-        // claim fit: the next frame would take a screen's buffer again at once, outside the count,
-        // every page of it faulted in afresh.
-        BitmapPool::trimIdle(limit_ >= bytes_ - yielding + more ? limit_ - (bytes_ - yielding + more) : 0);
-        pool = BitmapPool::bytesKept();
+        const size_t shares = bytes_ - yielding + more;
+        // What the process keeps for reuse goes back to the system last, and only as far as that makes
+        // the claim fit: what the heap keeps free where the pool's buffers alone cannot (its every page
+        // would be faulted in again as bytes come), and the drawing pool's idle buffers past what is
+        // left (the next frame would take a screen's buffer again at once, outside the count, every
+        // page of it faulted in afresh).
+        size_t heap = SystemAllocator::heapBytesKept();
+        if (heap > 0 && shares + heap > limit_) {
+            SystemAllocator::giveBackHeap();
+            heap = SystemAllocator::heapBytesKept();
+        }
+        BitmapPool::trimIdle(limit_ >= shares + heap ? limit_ - (shares + heap) : 0);
+        kept = BitmapPool::bytesKept() + heap;
+        if (shares + kept > limit_ && claim.page != 0) return false;
     }
     // What goes for room goes to the system, not to the pool's idle buffers.
     const BitmapPool::Releasing releasing;
     for (const uint64_t id : order) {
-        if (bytes_ + more + pool <= limit_) break;
+        if (bytes_ + more + kept <= limit_) break;
         forget(held_.find(id));
     }
-    return bytes_ + more + pool <= limit_;
+    return bytes_ + more + kept <= limit_;
 }
 
 void WebViewBudget::idlePastRoom() {

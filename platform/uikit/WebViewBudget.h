@@ -16,10 +16,13 @@
 // picture's body as it comes (with the copy the URL cache gathers of it), its bytes kept to decode
 // it again, its bitmaps at the sizes drawn, and the tiles a page is drawn into. A page takes its
 // share for each before the memory is taken, from what is known then (a body's told length, else the
-// start it is given; a bitmap's size from its picture's header). The pixel buffers the drawing pool
-// keeps idle count too, whenever they are kept: what no page wants yields to them (a frame takes a
-// screen's buffer again at once), past that the pool keeps less; and they go back to the system for a
-// claim only where that makes it fit.
+// start it is given; a bitmap's size from its picture's header). What the process keeps for reuse
+// beside the shares counts too, whenever it is kept: the pixel buffers the drawing pool keeps idle,
+// and what the allocator's heap keeps free (a picture's bytes under 128 KB come from the heap, which
+// keeps their memory once they are let go). What no page wants yields to the pool's buffers (a frame
+// takes a screen's buffer again at once), past that the pool keeps less; for a claim, both go back
+// to the system last, and only as far as that makes the claim fit (bytes coming fault the heap's
+// pages in again).
 //
 // The budget answers yes or no and never calls into a page. Once the memory is made, the page hands
 // it over (hold): from then on the budget owns it and the page keeps it weakly, so that letting a
@@ -40,8 +43,8 @@
 // Main thread only.
 class WebViewBudget {
 public:
-    // Past what a page itself takes beside it (its drawing list, its text laid out, the faces and
-    // glyphs it is drawn with), within the 64 MB a page may grow the app.
+    // Past what a page costs beside it (its drawing list and layout, its text laid out, the faces and
+    // glyphs it is drawn with, the frame being drawn), within the 64 MB a page may grow the app.
     static constexpr size_t kDefaultLimit = 48 * 1024 * 1024;
 
     enum class Use : uint8_t { Body, Bytes, Bitmap, Tile };
@@ -144,6 +147,9 @@ private:
     // Room for `more` bytes beside what is held now, made of what yields to the claim, farthest
     // first; whether it was. Nothing is let go when it could not be made anyway.
     bool makeRoom(size_t more, const Claim& claim);
+    // Memory the process keeps for what comes next beside the shares, counted in the limit with
+    // them: the drawing pool's idle buffers, and what the allocator's heap keeps free.
+    static size_t keptForReuse();
     // The claim's share, its room made: a new one, or the one it grows.
     uint64_t add(const Claim& claim);
     bool mayTake(const Claim& claim) const;

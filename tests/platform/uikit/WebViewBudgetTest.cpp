@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "UIKitTestFixture.h"
+#include "platform/foundation/SystemAllocator.h"
 #include "platform/graphics/BitmapPool.h"
 #include "platform/uikit/WebViewBudget.h"
 
@@ -76,6 +77,32 @@ TEST_F(WebViewBudgetTest, PastItsLimitTheFarthestGoesFirstAndWhatIsOnScreenNever
     EXPECT_EQ(budget.bytesHeld(), 100u);
     budget.release(coming);
     EXPECT_EQ(budget.bytesHeld(), 0u);
+}
+
+// What the allocator's heap keeps free (the memory of pictures' bytes let go) counts against the
+// limit as the drawing pool's idle buffers do: a claim lets go what yields to it before the heap goes
+// back to the system, which it does only for a claim that letting go cannot make fit.
+TEST_F(WebViewBudgetTest, WhatTheHeapKeepsFreeCountsAndGoesBackOnlyForAClaimThatNeedsIt) {
+    struct Heap {
+        Heap() { SystemAllocator::setHeapForTesting(200); }
+        ~Heap() { SystemAllocator::setHeapForTesting(std::nullopt); }
+    } heap;
+    budget.setLimit(600);
+    const uint64_t page = newPage(CGRectMake(0, 0, 320, 480));
+    held(page, "on screen", CGRectMake(0, 0, 10, 10), Use::Bitmap, 200);
+    held(page, "far below", CGRectMake(0, 5000, 10, 10), Use::Bitmap, 200);
+
+    EXPECT_NE(budget.take({page, Use::Bitmap, 100, CGRectMake(0, 0, 10, 10)}), 0u);
+    EXPECT_EQ(letGo, std::vector<std::string>{"far below"}) << "400 held and 200 kept left no room for 100 more";
+    EXPECT_EQ(SystemAllocator::heapBytesKept(), 200u) << "letting go made room: the heap is kept";
+
+    EXPECT_NE(budget.take({page, Use::Bitmap, 250, CGRectMake(0, 100, 10, 10)}), 0u) << "on screen, nothing yields: the heap goes back";
+    EXPECT_EQ(SystemAllocator::heapBytesKept(), 0u);
+
+    SystemAllocator::setHeapForTesting(40);
+    EXPECT_EQ(budget.take({page, Use::Bitmap, 100, CGRectMake(0, 200, 10, 10)}), 0u) << "550 held";
+    EXPECT_EQ(SystemAllocator::heapBytesKept(), 40u) << "kept for a claim that would not fit without it either";
+    EXPECT_EQ(letGo.size(), 1u);
 }
 
 // A page shown nowhere takes room only of its own shares and of other pages shown nowhere, whatever
