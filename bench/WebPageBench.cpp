@@ -3,20 +3,23 @@
 // own so that its threads and copies count in none of the app's figures), read, styled and laid out
 // in the page process (WebContentProcess), its pictures loaded, sized, decoded and drawn, its answer
 // drawn into tiles in the app. The URL cache is the app's, installed as the app installs it (20 MiB
-// in memory, 50 MiB on disk, in a home of the bench's own). The bench drives the app's main thread
-// itself, one turn of the run loop at a time, and draws the window as the app does whenever what it
-// shows has changed; each turn and each frame is timed by the thread's own CPU time. A page scrolled
-// through to its end is shown in a fresh process of this program, as the app shows one after its
-// launch, so that what a cold process takes (and the URL cache's copies) counts in its rise.
+// in memory, 50 MiB on disk, in a home of the bench's own), and so is the allocator's setting. The
+// bench drives the app's main thread itself, one turn of the run loop at a time, and the app's own
+// window (tools/window, on an X server of the bench's own) draws a frame as the loop is about to wait
+// whenever what it shows has changed, as it does for a person; each turn and each frame is timed by
+// the thread's own CPU time. A page scrolled through to its end, and a page timed as a person waits
+// for it, is shown in a fresh process of this program, as the app shows one after its launch, so that
+// what a cold process takes (and the URL cache's copies) counts in its rise.
 //
 // For each page: the longest single turn of the main thread (target 50 ms; 16 ms for a page a shop
-// writes while the machine is quiet), the main thread's CPU time in all, how far the app's peak
-// memory rose (target 64 MB) and the most the web views' budget held, the requests made of the page
-// process and that process's CPU time and peak memory, the server's requests for the page's pictures
-// (the most for any one picture, and for all), and for a page a shop writes whether it was cut and
-// whether every tile of its first two screens was whole once the page settled (no tile left under
-// way, no picture its drawing went without); for one whose pictures are counted, also that the server
-// answered every one of them whole.
+// writes while the machine is quiet), the main thread's CPU time in all, how far the app's memory
+// rose (its peak over the warm app before the page, VmHWM; target 64 MB) and the most the web views'
+// budget held, the requests made of the page process and that process's CPU time and peak memory,
+// the server's requests for the page's pictures (for each picture on average, and for the one asked
+// the most), and for a page a shop writes whether it was cut and whether every tile of its first two
+// screens was whole once the page settled (no tile left under way, no picture its drawing went
+// without); for one whose pictures are counted, also that the server answered every one of them
+// whole. PLUMORA_BENCH_VERBOSE=1 tells more of each run, and what the app's memory held at its peak.
 //
 // The pages: goods descriptions as shops write them (Chinese text in tables without a width, one
 // inside the other, up to 90 KB in three, words deep in inline elements, pictures, tables and sheets
@@ -30,7 +33,12 @@
 // requests are all closed unanswered for 10 s from their page's, then answered (scrolled once the
 // network is back: every picture must be drawn); six 1-px pictures of a host that accepts and never
 // answers before ten 1 MB photos of the page's own (target: the photos all served within 2 s of the
-// page); hostile pages (tables nested or spanning without
+// page); pages timed as a person waits for them: thirty pictures of a host whose answers all start
+// 6 s after their request (the first screen drawn within 60 s, no picture asked more than twice),
+// thirty phone photos in 100-point boxes (each screen drawn within 15 s of coming, left still), six
+// pictures a host trickles a byte a second beside ten of its own it serves at once (drawn within
+// 10 s), and six photos loaded in a 20 s outage that leaves every other first request unanswered for
+// good (the first screen drawn within 15 s of the heal); hostile pages (tables nested or spanning without
 // end, a quarter of a million words, thousands of inline elements, line breaks, fonts, floats,
 // ::before words and sibling-walking pseudo-classes, selectors that take a layout engine without
 // end, stacked rounded translucent boxes, text that never breaks, lines of large glyphs no two alike
@@ -47,8 +55,10 @@
 //                                                          which the bench starts and ends itself
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
@@ -74,11 +84,13 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
+#include <httplib.h>
 
 #include "bench/support/ChildRun.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -88,9 +100,9 @@
 #include "platform/foundation/NSURL.h"
 #include "platform/foundation/NSURLRequest.h"
 #include "platform/foundation/SystemAllocator.h"
+#include "platform/graphics/BitmapPool.h"
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/ImageCodec.h"
-#include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIWebView.h"
 #include "platform/uikit/UIWindow.h"
@@ -102,6 +114,7 @@
 #include "tests/support/TestPictures.h"
 #include "tests/support/WebDescriptions.h"
 #include "tools/service_stand_in/ServiceStandIn.h"
+#include "tools/window/PhoneWindow.h"
 
 namespace {
 
@@ -308,17 +321,24 @@ std::map<std::string, std::vector<std::string>> makePictures() {
 // What the server serves: each row's page, at /ROW/RUN/page.html (a new address each run, so that no
 // cache answers it), and the pictures it names relative to it, at /ROW/RUN/KIND/N.EXT. The pictures
 // of a row that spaces them arrive 30-100 ms apart, in the order they are asked for, from the first
-// one asked for in the run. The kind "flaky" serves the photos, each address's second request
-// answered 503, as a phone's network drops one request now and then. A row with an outage has every
-// request for its pictures closed unanswered for that many seconds of real time from its page's
-// request, as a phone in a lift meets it, then answered. A page's "{stalled}" is the address, for
-// its run, of a second host that accepts every request and never answers.
+// one asked for in the run; those of a slow row, each that many seconds after it is asked for. The
+// kind "flaky" serves the photos, each address's second request answered 503, as a phone's network
+// drops one request now and then. A row with an outage has every request for its pictures closed
+// unanswered for that many seconds of real time from its page's request, as a phone in a lift meets
+// it, then answered; where the outage holds requests, the first request of every other picture is
+// instead left unanswered for good, as one in flight when the network went is on a phone.
 //
-// The server counts every request for a run's pictures (on either host), by address, and tells the
+// A page's "{stalled}" is the address, for its run, of a second host that accepts every request and
+// never answers; "{slow}" that of a third, which answers its pictures as the first does, but trickles
+// those of the kind "trickle" a byte a second, for good.
+//
+// The server counts every request for a run's pictures (on any host), by address, and tells the
 // counts at /asked/ROW/RUN.
 struct Serving {
     bool spaced = false;
-    double outage = 0;   // seconds
+    double slow = 0;             // seconds before each answer
+    double outage = 0;           // seconds
+    bool holdsInOutage = false;
 };
 
 struct Content {
@@ -329,6 +349,7 @@ struct Content {
 
 // What the server tells of a run's pictures.
 struct Asked {
+    uint64_t pictures = 0;    // asked for at least once
     uint64_t most = 0;        // the most any one picture was asked for
     uint64_t total = 0;       // requests for all of them
     uint64_t served = 0;      // pictures answered whole at least once
@@ -410,15 +431,46 @@ private:
             const std::lock_guard lock(mutex);
             const auto page = pageAsked.find(run);
             for (auto it = pictures.lower_bound(run); it != pictures.end() && it->first.starts_with(run); ++it) {
+                ++asked.pictures;
                 asked.most = std::max(asked.most, it->second.asked);
                 asked.total += it->second.asked;
                 if (!it->second.served) continue;
                 ++asked.served;
                 if (page != pageAsked.end()) asked.lastServed = std::max(asked.lastServed, *it->second.served - page->second);
             }
-            return std::to_string(asked.most) + " " + std::to_string(asked.total) + " " + std::to_string(asked.served) + " " +
-                   fixed(asked.lastServed, 3);
+            return std::to_string(asked.pictures) + " " + std::to_string(asked.most) + " " + std::to_string(asked.total) + " " +
+                   std::to_string(asked.served) + " " + fixed(asked.lastServed, 3);
         };
+        // The host that trickles, for good: a byte a second of each of its pictures of that kind, its
+        // others answered at once.
+        httplib::Server slow;
+        slow.new_task_queue = [] { return new httplib::ThreadPool(64); };
+        slow.Get(".*", [&](const httplib::Request& request, httplib::Response& response) {
+            const std::vector<std::string> parts = split(request.path);
+            const bool trickled = parts.size() == 4 && parts[2] == "trickle";
+            const auto kind = parts.size() == 4 ? content.pictures.find(trickled ? "thumb" : parts[2]) : content.pictures.end();
+            if (!runOf(parts) || kind == content.pictures.end()) {
+                response.status = 404;
+                return;
+            }
+            const std::string& body = kind->second[std::strtoul(parts[3].c_str(), nullptr, 10) % kind->second.size()];
+            {
+                const std::lock_guard lock(mutex);
+                Picture& picture = pictures[request.path];
+                ++picture.asked;
+                if (!trickled && !picture.served) picture.served = now();
+            }
+            if (!trickled) return response.set_content(body, "image/jpeg");
+            response.set_content_provider(body.size(), "image/jpeg",
+                                          [&body, next = std::chrono::steady_clock::now()](size_t offset, size_t, httplib::DataSink& sink) mutable {
+                                              // Each wait ends at its byte's second.
+                                              next += std::chrono::seconds(1);
+                                              std::this_thread::sleep_until(next);
+                                              return sink.write(body.data() + offset, 1);
+                                          });
+        });
+        const int slowPort = slow.bind_to_any_port("127.0.0.1");
+        std::thread([&slow] { slow.listen_after_bind(); }).detach();
         stalled.setFallback([&](const StandInRequest& request) -> StandInReply {
             if (runOf(split(request.path))) {
                 const std::lock_guard lock(mutex);
@@ -440,15 +492,19 @@ private:
                 }
                 std::string page = content.pages[row];
                 const std::string stalledRun = stalled.baseURL() + *run;
+                const std::string slowRun = "http://127.0.0.1:" + std::to_string(slowPort) + *run;
                 for (size_t at; (at = page.find("{stalled}/")) != std::string::npos;) page.replace(at, 10, stalledRun);
+                for (size_t at; (at = page.find("{slow}/")) != std::string::npos;) page.replace(at, 7, slowRun);
                 return StandInReply::text(page, "text/html; charset=utf-8");
             }
             {
                 const std::lock_guard lock(mutex);
-                ++pictures[request.path].asked;
+                const uint64_t asked = ++pictures[request.path].asked;
                 const auto page = pageAsked.find(*run);
-                if (serving.outage > 0 && page != pageAsked.end() && now() < page->second + serving.outage)
-                    return StandInReply::closeConnection();
+                if (serving.outage > 0 && page != pageAsked.end() && now() < page->second + serving.outage) {
+                    const bool held = serving.holdsInOutage && asked == 1 && parts.size() == 4 && std::strtoul(parts[3].c_str(), nullptr, 10) % 2 == 0;
+                    return held ? StandInReply::status(200).delayedRealTime(24 * 3600) : StandInReply::closeConnection();
+                }
             }
             const bool flaky = parts[2] == "flaky";
             const auto kind = content.pictures.find(flaky ? "photo" : parts[2]);
@@ -460,7 +516,7 @@ private:
             const size_t index = std::strtoul(parts[3].c_str(), nullptr, 10) % kind->second.size();
             const bool png = parts[3].find(".png") != std::string::npos;
             StandInReply reply = StandInReply::bytes(kind->second[index], png ? "image/png" : "image/jpeg");
-            double delay = 0;
+            double delay = serving.slow;
             {
                 const std::lock_guard lock(mutex);
                 if (serving.spaced) {
@@ -512,7 +568,7 @@ Asked askedOf(size_t row, uint64_t run) {
     close(socket);
     const size_t body = answer.find("\r\n\r\n");
     if (body == std::string::npos) return asked;
-    std::istringstream(answer.substr(body + 4)) >> asked.most >> asked.total >> asked.served >> asked.lastServed;
+    std::istringstream(answer.substr(body + 4)) >> asked.pictures >> asked.most >> asked.total >> asked.served >> asked.lastServed;
     return asked;
 }
 
@@ -542,24 +598,183 @@ private:
     std::vector<pid_t> busy_;
 };
 
+// The app's window ---------------------------------------------------------------------------------
+
+// An X server of the bench's own (Xvfb), for the app's window: the bench's rows draw the same frames
+// on any machine, a person's desktop untouched. Forked before the bench has threads, and ended with
+// it, however it ends.
+class Display {
+public:
+    Display() {
+        int channel[2];
+        if (pipe2(channel, O_CLOEXEC) != 0) {
+            error_ = "no pipe for the display's number";
+            return;
+        }
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            // The server writes the number of the display it took on descriptor 3, once it accepts.
+            if (dup2(channel[1], 3) != 3) std::_Exit(1);
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, STDOUT_FILENO);
+            dup2(quiet, STDERR_FILENO);
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "720x1280x24", "-nolisten", "tcp", "-noreset",
+                   static_cast<char*>(nullptr));
+            std::_Exit(127);
+        }
+        close(channel[1]);
+        if (pid_ < 0) {
+            close(channel[0]);
+            error_ = "the display's process could not be started";
+            return;
+        }
+        std::string number;
+        pollfd ready{channel[0], POLLIN, 0};
+        char chunk[16];
+        for (ssize_t got; (number.empty() || number.back() != '\n') && poll(&ready, 1, 20'000) > 0 &&
+                          (got = read(channel[0], chunk, sizeof chunk)) > 0;)
+            number.append(chunk, static_cast<size_t>(got));
+        close(channel[0]);
+        if (number.empty() || number.back() != '\n') {
+            error_ = "Xvfb did not start (scripts/bootstrap installs it)";
+            return;
+        }
+        number.pop_back();
+        name_ = ":" + number;
+    }
+    ~Display() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+
+    // ":N", empty when the server did not start (and why).
+    const std::string& name() const { return name_; }
+    const std::string& error() const { return error_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+    std::string error_;
+};
+
+// The phone's screen in a desktop window, as the app opens one at its launch (tools/window): a frame
+// drawn as the loop is about to wait whenever what the screen shows has changed, the screen rendered
+// and laid into the window's shared image, so that a frame costs here what it costs a person, in time
+// and in memory. Opened once in a process, on the display $DISPLAY names (the
+// bench's own). The bench's own observers on either side of the window's time its frames.
+class AppWindow {
+public:
+    static AppWindow& shared() {
+        static auto* shown = new AppWindow;   // never destroyed: the process ends with its window
+        return *shown;
+    }
+    bool isOpen() const { return window_ != nullptr; }
+    const std::string& error() const { return error_; }
+    uint64_t frames() const { return window_ ? window_->framesDrawn() : 0; }
+    // The thread's CPU time of the frame drawn since the last call, if one was.
+    std::optional<double> takeFrame() { return std::exchange(frame_, std::nullopt); }
+
+private:
+    AppWindow() {
+        NSRunLoop& loop = NSRunLoop::mainRunLoop();
+        loop.addBeforeWaitingObserver([this] {
+            started_ = threadMillis();
+            before_ = frames();
+        });
+        window_ = PhoneWindow::open(2, error_);
+        loop.addBeforeWaitingObserver([this] {
+            if (frames() != before_) frame_ = threadMillis() - started_;
+        });
+    }
+
+    std::unique_ptr<PhoneWindow> window_;
+    std::string error_;
+    double started_ = 0;
+    uint64_t before_ = 0;
+    std::optional<double> frame_;
+};
+
+// What the app's memory held at the most it rose, sampled after every turn where the bench says
+// more (PLUMORA_BENCH_VERBOSE): the budget's shares by use, what the drawing pool and the allocator's
+// heap keep for reuse, and the heap's blocks in use; the rest of the rise lies beside them all (the
+// frame being drawn, faces and glyphs, what a turn held between two samples).
+class MemoryParts {
+public:
+    static MemoryParts& shared() {
+        static MemoryParts parts;
+        return parts;
+    }
+    static bool wanted() {
+        static const bool verbose = std::getenv("PLUMORA_BENCH_VERBOSE") != nullptr;
+        return verbose;
+    }
+    void reset() {
+        base_ = take();
+        peak_ = base_;
+    }
+    void sample() {
+        if (!wanted()) return;
+        const Parts now = take();
+        if (now.rss > peak_.rss) peak_ = now;
+    }
+    // The parts at the peak, over the base where they were there before.
+    std::string said() const {
+        const auto mb = [](double bytes) { return fixed(bytes / (1 << 20)); };
+        return "at the peak sampled, " + fixed(peak_.rss - base_.rss) + " MB over the base: the budget's bodies " + mb(peak_.held[0]) +
+               ", bytes " + mb(peak_.held[1]) + ", bitmaps " + mb(peak_.held[2]) + ", tiles " + mb(peak_.held[3]) + "; the pool's idle " +
+               mb(peak_.pool) + " (" + mb(base_.pool) + " at the base), the heap's free " + mb(peak_.heapFree) + " (" + mb(base_.heapFree) +
+               "), its blocks in use " + mb(peak_.heapInUse) + " (" + mb(base_.heapInUse) + ")";
+    }
+
+private:
+    struct Parts {
+        double rss = 0;   // MB
+        double held[4] = {};
+        double pool = 0;
+        double heapFree = 0;
+        double heapInUse = 0;
+    };
+    static Parts take() {
+        Parts parts;
+        parts.rss = statusMB(0, "VmRSS:");
+        const auto& budget = WebViewBudget::shared();
+        for (size_t use = 0; use < 4; ++use) parts.held[use] = static_cast<double>(budget.bytesHeld(static_cast<WebViewBudget::Use>(use)));
+        parts.pool = static_cast<double>(BitmapPool::bytesKept());
+        const struct mallinfo2 heap = mallinfo2();
+        parts.heapFree = static_cast<double>(heap.fordblks);
+        parts.heapInUse = static_cast<double>(heap.uordblks + heap.hblkhd);
+        return parts;
+    }
+    Parts base_;
+    Parts peak_;
+};
+
 // The app's main thread -----------------------------------------------------------------------------
 
-// Drives the app's main thread as the app's own loop does: a turn of the run loop at a time, and a
-// frame of the window whenever what it shows has changed (a frame is a turn of its own). Each turn
-// is timed by the thread's CPU time, so that a busy machine's waits for a core are not counted.
+// Drives the app's main thread as the app's own loop does, a turn of the run loop at a time, the app's
+// window drawing its frames (a frame is timed as a turn of its own). Each turn is timed by the thread's
+// CPU time, so that a busy machine's waits for a core are not counted.
 class MainThread {
 public:
-    // From the window as last drawn.
-    explicit MainThread(std::shared_ptr<UIWindow> window) : window_(std::move(window)), seen_(CALayer::changeCount()) {}
+    MainThread() : framesBefore_(AppWindow::shared().frames()) {}
 
-    // One turn, waiting up to `wait` real seconds for something to come, then a frame if one is due.
+    // One turn, waiting up to `wait` real seconds for something to come; the window draws a frame if
+    // one is due before the loop waits.
     bool turn(double wait = 0.01) {
         getrusage(RUSAGE_THREAD, &usageStart_);
         const double start = threadMillis();
         const double realStart = monotonicSeconds();
+        AppWindow::shared().takeFrame();
         const bool ran = NSRunLoop::mainRunLoop().runOnce(wait);
-        note(threadMillis() - start, "turn", realStart);
-        frameIfChanged();
+        const double millis = threadMillis() - start;
+        const std::optional<double> frame = AppWindow::shared().takeFrame();
+        note(millis - frame.value_or(0), "turn", realStart);
+        if (frame) note(*frame, "frame", realStart);
+        MemoryParts::shared().sample();
         return ran;
     }
     // What the app does on a turn of its own (a load asked for, a scroll): timed as one.
@@ -569,17 +784,6 @@ public:
         const double realStart = monotonicSeconds();
         work();
         note(threadMillis() - start, what, realStart);
-        frameIfChanged();
-    }
-    void frameIfChanged() {
-        if (!window_->layer()->changedSince(seen_)) return;
-        getrusage(RUSAGE_THREAD, &usageStart_);
-        const double start = threadMillis();
-        const double realStart = monotonicSeconds();
-        window_->renderedImage();
-        note(threadMillis() - start, "frame", realStart);
-        seen_ = CALayer::changeCount();
-        ++frames_;
     }
     // Turns until `done` holds, or `seconds` of real time have passed: whether it held.
     bool until(const std::function<bool()>& done, double seconds) {
@@ -590,7 +794,8 @@ public:
         }
         return true;
     }
-    // Turns until a turn finds nothing to do and `quiet` holds.
+    // Turns until a turn finds nothing to do and `quiet` holds (a turn that finds nothing to do has
+    // drawn the frame that was due).
     bool settle(const std::function<bool()>& quiet, double seconds) {
         const double deadline = realMillis() + seconds * 1000;
         for (;;) {
@@ -604,7 +809,7 @@ public:
     const std::string& longestWhat() const { return longestWhat_; }
     double busy() const { return busy_; }
     size_t turns() const { return turns_; }
-    size_t frames() const { return frames_; }
+    uint64_t frames() const { return AppWindow::shared().frames() - framesBefore_; }
     // The turns past a length, for a sense of how often the longest comes.
     size_t turnsOver(double millis) const {
         return static_cast<size_t>(std::count_if(all_.begin(), all_.end(), [&](double turn) { return turn > millis; }));
@@ -639,13 +844,11 @@ private:
     }
 
     rusage usageStart_{};   // as the turn being timed began
-    std::shared_ptr<UIWindow> window_;
-    uint64_t seen_ = 0;
+    uint64_t framesBefore_ = 0;
     double longest_ = 0;
     std::string longestWhat_;
     double busy_ = 0;
     size_t turns_ = 0;
-    size_t frames_ = 0;
     std::vector<double> all_;
 };
 
@@ -693,6 +896,11 @@ uint64_t nextRun() { return ++lastRun(); }
 
 // One page shown -----------------------------------------------------------------------------------
 
+// How long a person waits for a screen to be drawn whole, every picture on it: from the page's load
+// for its first screen, from the heal of the network for the first screen of a page loaded in an
+// outage, and from each scroll for every screen of a page scrolled a screen at a time and left still.
+enum class Wait { None, FirstScreen, FirstScreenAfterHeal, EveryScreenStill };
+
 struct Row {
     bool whole;          // a page a shop writes: shown whole, ten times
     std::string name;
@@ -701,7 +909,17 @@ struct Row {
     bool scrolled = false;   // scrolled through to its end, every screen of it drawn, in a fresh process
     size_t pictures = 0;     // the pictures of its own host, every one of which must come (0: not counted)
     double outage = 0;       // seconds from its page's request during which its pictures are refused
-    size_t stalled = 0;      // its first pictures, from a host that never answers
+    size_t stalled = 0;      // its first pictures, from a host that never answers or trickles for good
+    // Rows timed as a person waits, each in a fresh process: how, the target in seconds, and the most
+    // requests a picture may take (0: none).
+    Wait wait = Wait::None;
+    double waitTarget = 0;
+    uint64_t askedTarget = 0;
+    Serving serving() const { return {spaced, slow, outage, holdsInOutage}; }
+    double slow = 0;             // seconds before each of its pictures is answered
+    bool holdsInOutage = false;  // its outage leaves requests unanswered
+    int runs() const { return whole && wait == Wait::None ? kRealRuns : 1; }
+    bool freshProcess() const { return scrolled || wait != Wait::None; }
 };
 
 struct Shown {
@@ -725,6 +943,8 @@ struct Shown {
     uint64_t askedMost = 0;      // the server's requests for the page's pictures: the most for one
     uint64_t askedTotal = 0;     // and for all
     double servedS = 0;          // real seconds from the page's request to its last picture first served
+    uint64_t askedPictures = 0;  // the page's pictures the server was asked for
+    double waitedS = 0;          // the longest a screen took to be drawn whole (a timed row), or its cap
     std::string error;           // why its fresh process failed, if it did
 };
 
@@ -751,6 +971,8 @@ void fieldsOf(Shown_& shown, Visit visit) {
     visit("asked_most", shown.askedMost);
     visit("asked_total", shown.askedTotal);
     visit("served_s", shown.servedS);
+    visit("asked_pictures", shown.askedPictures);
+    visit("waited_s", shown.waitedS);
 }
 
 void tell(const Shown& shown, const std::string& prefix = "") {
@@ -774,7 +996,7 @@ Shown toldShown(const ChildRun& child, const std::string& prefix = "") {
     });
     if (!child.ok) {
         shown.failed = true;
-        shown.error = child.error;
+        shown.error = "a fresh process failed: " + child.error;
     }
     return shown;
 }
@@ -786,6 +1008,9 @@ Shown toldShown(const ChildRun& child, const std::string& prefix = "") {
 //
 // A row with an outage is scrolled once it is over: every picture must be drawn after the heal. A
 // row's stalled pictures are never drawn, and are not counted missing.
+//
+// A timed row is shown as a person waits for it instead (Wait), each screen it waits for timed up to
+// twice its target, then left to settle.
 Shown show(size_t index, const Row& row, MainThread& main, std::shared_ptr<UIWebView>& webView, bool everyScreen = false) {
     auto& process = WebContentProcess::shared();
     Shown shown;
@@ -793,6 +1018,7 @@ Shown show(size_t index, const Row& row, MainThread& main, std::shared_ptr<UIWeb
     resetPeak(0);
     WebViewBudget::shared().resetMostBytesHeld();
     const double appBefore = statusMB(0, "VmRSS:");
+    if (MemoryParts::wanted()) MemoryParts::shared().reset();
     const double processBefore = pageProcessesMillis();
     const uint64_t requestsBefore = process.requestsSent();
     const double realStart = realMillis();
@@ -845,7 +1071,46 @@ Shown show(size_t index, const Row& row, MainThread& main, std::shared_ptr<UIWeb
                          mb(budget.bytesHeld(WebViewBudget::Use::Tile)), view->tilesHeld());
         }
     };
-    if (!shown.failed) {
+    // The screen that shows now, drawn whole with every picture on it (its stalled ones apart), timed
+    // from `from` (real milliseconds): once a frame has been drawn since it was asked for and a turn
+    // then finds nothing to do.
+    const auto timeDrawn = [&](double from) {
+        const double cap = std::max(2 * row.waitTarget, 45.0);
+        const uint64_t framesBefore = main.frames();
+        for (;;) {
+            const bool ran = main.turn();
+            view = shownPage(*webView);
+            layout = view ? view->layout() : nullptr;
+            const double waited = (realMillis() - from) / 1000;
+            if (!ran && main.frames() > framesBefore && view && layout && view->tilesUnderWay() == 0 &&
+                layout->picturesMissing() <= row.stalled) {
+                shown.waitedS = std::max(shown.waitedS, waited);
+                return;
+            }
+            if (waited > cap) {
+                shown.waitedS = std::max(shown.waitedS, waited);
+                return;
+            }
+        }
+    };
+    if (!shown.failed && row.wait != Wait::None) {
+        if (row.wait == Wait::FirstScreen) timeDrawn(realStart);
+        if (row.wait == Wait::FirstScreenAfterHeal) {
+            const double heal = realStart + row.outage * 1000;
+            main.until([&] { return realMillis() > heal; }, row.outage + kSettleSeconds);
+            timeDrawn(heal);
+        }
+        if (row.wait == Wait::EveryScreenStill) {
+            timeDrawn(realStart);
+            for (CGFloat y = kScreenHeight; view && y < view->bounds().size.height; y += kScreenHeight) {
+                const double scrolled = realMillis();
+                scrollTo(y);
+                timeDrawn(scrolled);
+            }
+        }
+        settle();
+        check();
+    } else if (!shown.failed) {
         // The first screen whole, then the second shown.
         if (!main.until([&] { return view->tilesUnderWay() == 0; }, kSettleSeconds) && std::getenv("PLUMORA_BENCH_VERBOSE"))
             std::fprintf(stderr, "first screen: underway %zu held %zu drawn %llu slices %llu needsDisplay %d pending %zu background %zu asking %d\n",
@@ -894,6 +1159,7 @@ Shown show(size_t index, const Row& row, MainThread& main, std::shared_ptr<UIWeb
     shown.processPeakMB = processPeak;
     shown.requests = process.requestsSent() - requestsBefore;
     const Asked asked = askedOf(index, run);
+    shown.askedPictures = asked.pictures;
     shown.askedMost = asked.most;
     shown.askedTotal = asked.total;
     shown.servedS = asked.lastServed;
@@ -981,15 +1247,24 @@ std::string stackedBoxes(int count) {
            Descriptions::repeated("<b></b>", count);
 }
 
+// A row that could not be shown as the app shows it.
+Shown noWindow() {
+    Shown shown;
+    shown.failed = true;
+    shown.error = "no window to draw its frames: " + AppWindow::shared().error();
+    return shown;
+}
+
 // Shows the row's page in a fresh web view in the window, as a goods screen does (with `everyScreen`,
 // scrolled through to its end); the view goes, with what it holds, once measured, and what it leaves
 // is done before the next.
 Shown showInFreshView(size_t index, const Row& row) {
+    if (!AppWindow::shared().isOpen()) return noWindow();
     warmUp();
     auto webView = make<UIWebView>(&UIWebView::initWithFrame, CGRectMake(0, 0, kScreenWidth, kScreenHeight));
     window()->addSubview(webView);
-    window()->renderedImage();   // the empty web view: no page's
-    MainThread main(window());
+    MainThread main;
+    main.turn();   // the window draws the empty web view: no page's
     const Shown shown = show(index, row, main, webView, row.scrolled);
     if (std::getenv("PLUMORA_BENCH_VERBOSE"))
         std::fprintf(stderr, "row %zu: longest %.2f ms (%s), main %.1f ms in %zu turns, %zu frames, rise %.1f MB (budget %.1f MB), %llu requests, process %.0f ms, settled %.0f ms%s%s, not whole %zu, loads %zu, height %.0f, missing %zu, asked %llu/%llu, served in %.1f s\n",
@@ -997,6 +1272,7 @@ Shown showInFreshView(size_t index, const Row& row) {
                      static_cast<unsigned long long>(shown.requests), shown.processMs, shown.settledMs, shown.unsettled ? " UNSETTLED" : "",
                      shown.failed ? " FAILED" : "", shown.notWhole, shown.pictures, shown.height, shown.missing,
                      static_cast<unsigned long long>(shown.askedMost), static_cast<unsigned long long>(shown.askedTotal), shown.servedS);
+    if (MemoryParts::wanted()) std::fprintf(stderr, "row %zu: %s\n", index, MemoryParts::shared().said().c_str());
     webView->removeFromSuperview();
     webView.reset();
     NSRunLoop::mainRunLoop().runUntil([] { return DispatchQueue::backgroundWorkCount() == 0; }, kSettleSeconds);
@@ -1008,6 +1284,15 @@ Shown showInFreshView(size_t index, const Row& row) {
 
 const std::string kDescriptionPictures = "desc/#.jpg";
 const std::string kPhotoRow = "photos_8_a_screen_wide";
+
+// `count` pictures `side` points square, as many to a line as the screen's width holds, edge to edge.
+std::string pictureGrid(int count, int side, const std::string& source) {
+    std::string html = "<body style=\"margin:0\"><p>";
+    for (int i = 0; i < count; ++i)
+        html += "<img src=\"" + Descriptions::pictureAddress(source, i) + "\" width=\"" + std::to_string(side) + "\" height=\"" +
+                std::to_string(side) + "\">\n";
+    return html + "</p>";
+}
 
 // A line of text in each of `count` sizes, a pixel apart.
 std::string fontSizes(int count) {
@@ -1157,6 +1442,41 @@ std::vector<Row> rows() {
     Row stalled = {true, "scrolled_stalled_host_6_then_photos_10_of_1mb", stalledPictures + Descriptions::photoDescription(10, "photo1m/#.jpg"), false, true, 10};
     stalled.stalled = 6;
     all.push_back(stalled);
+    // Pages a person waits for, timed as they wait. A host whose every answer starts 6 s after its
+    // request (a resizing server under load, a slow phone network): 30 pictures on the first screen,
+    // all drawn within a minute, none asked more than twice.
+    Row slowHost = {true, "waited_host_answering_after_6s_30_on_the_first_screen", pictureGrid(30, 60, "thumb/#.jpg")};
+    slowHost.slow = 6;
+    slowHost.wait = Wait::FirstScreen;
+    slowHost.waitTarget = 60;
+    slowHost.askedTarget = 2;
+    slowHost.pictures = 30;
+    all.push_back(slowHost);
+    // 30 phone photos in 100-point boxes: every screen drawn within 15 s of coming, left still.
+    Row stillPhotos = {true, "waited_phone_photos_30_in_100pt_boxes_every_screen_still", pictureGrid(30, 100, "photo/#.jpg")};
+    stillPhotos.wait = Wait::EveryScreenStill;
+    stillPhotos.waitTarget = 15;
+    stillPhotos.pictures = 30;
+    all.push_back(stillPhotos);
+    // A host that trickles six pictures a byte a second, for good, and serves ten more of the page's
+    // at once: those ten drawn within 10 s of the page's load.
+    std::string trickling;
+    for (int i = 0; i < 6; ++i) trickling += "<img src=\"{slow}/trickle/" + std::to_string(i) + ".jpg\" width=\"60\" height=\"60\">\n";
+    Row trickle = {true, "waited_trickling_host_6_beside_10_of_its_own_at_once", trickling + pictureGrid(10, 60, "{slow}/thumb/#.jpg")};
+    trickle.stalled = 6;
+    trickle.wait = Wait::FirstScreen;
+    trickle.waitTarget = 10;
+    all.push_back(trickle);
+    // A phone losing the network for 20 s as the page comes: what it asks meanwhile is refused, but
+    // for every other picture's first request, left unanswered for good as a connection dies in a
+    // tunnel. Six photos, no more than a host has places: none waits for a place of another. The
+    // first screen drawn within 15 s of the network's return.
+    Row held = {true, "waited_outage_20s_holding_requests_photos_6_of_1mb", pictureGrid(6, 300, "photo1m/#.jpg")};
+    held.outage = 20;
+    held.holdsInOutage = true;
+    held.wait = Wait::FirstScreenAfterHeal;
+    held.waitTarget = 15;
+    all.push_back(held);
     // Pictures whose decoders take memory of their own, and pictures many and large.
     scrolled(false, "photo_12mp_progressive_444_a_screen_wide", "<p>x</p><img src=\"prog444/0.jpg\" width=\"100%\"><p>x</p>", false);
     all.push_back({false, "photo_12mp_progressive_444_in_100px", "<img src=\"prog444/0.jpg\" width=\"100\" height=\"100\">"});
@@ -1203,6 +1523,8 @@ struct Summary {
     double processPeakMB = 0;
     uint64_t askedMost = 0;    // the server's requests for one picture, the most in any run
     uint64_t askedTotal = 0;   // and for all of a run's, the most in any run
+    uint64_t askedPictures = 0;   // the pictures asked for, in the run that asked for all the most
+    double waitedS = 0;        // the longest a screen was waited for, in any run
     size_t missing = 0;        // over all runs
     double servedS = 0;        // the most of any run
     int cut = 0;
@@ -1210,6 +1532,7 @@ struct Summary {
     int unsettled = 0;
     int failed = 0;
     std::string verdict;
+    double askedPerPicture() const { return askedPictures ? static_cast<double>(askedTotal) / static_cast<double>(askedPictures) : 0; }
 };
 
 std::vector<Summary>& summaries() {
@@ -1222,7 +1545,11 @@ void addAsked(Summary& line, const std::vector<Shown>& runs) {
     for (const Shown& run : runs) {
         line.budgetMostMB = std::max(line.budgetMostMB, run.budgetMostMB);
         line.askedMost = std::max(line.askedMost, run.askedMost);
-        line.askedTotal = std::max(line.askedTotal, run.askedTotal);
+        if (run.askedTotal >= line.askedTotal) {
+            line.askedTotal = run.askedTotal;
+            line.askedPictures = run.askedPictures;
+        }
+        line.waitedS = std::max(line.waitedS, run.waitedS);
         line.missing += run.missing;
         line.servedS = std::max(line.servedS, run.servedS);
     }
@@ -1231,7 +1558,7 @@ void addAsked(Summary& line, const std::vector<Shown>& runs) {
 // Why a fresh process of the runs failed, if one did.
 std::string processError(const std::vector<Shown>& runs) {
     for (const Shown& run : runs)
-        if (!run.error.empty()) return "a fresh process failed: " + run.error;
+        if (!run.error.empty()) return run.error;
     return "";
 }
 
@@ -1278,6 +1605,8 @@ void report(benchmark::State& state, const std::string& name, const std::vector<
     state.counters["process_peak_MB"] = line.processPeakMB;
     state.counters["asked_most"] = static_cast<double>(line.askedMost);
     state.counters["asked_total"] = static_cast<double>(line.askedTotal);
+    state.counters["asked_per_picture"] = line.askedPerPicture();
+    state.counters["waited_s"] = line.waitedS;
     state.counters["missing"] = static_cast<double>(line.missing);
     state.counters["served_s"] = line.servedS;
     state.counters["cut"] = line.cut;
@@ -1290,29 +1619,32 @@ void report(benchmark::State& state, const std::string& name, const std::vector<
     state.counters["KB"] = static_cast<double>(row.page.size()) / 1024;
 
     const double turnTarget = row.whole && !underLoad() ? kQuietLongestTurnTargetMs : kLongestTurnTargetMs;
-    std::string error = processError(runs);
-    if (!error.empty()) {
-    } else if (row.whole && line.failed > 0) {
-        error = "a page a shop writes failed to load in " + std::to_string(line.failed) + " runs";
-    } else if (row.whole && line.cut > 0) {
-        error = "a page a shop writes was cut in " + std::to_string(line.cut) + " of " + std::to_string(runs.size()) + " runs";
-    } else if (row.whole && line.unsettled > 0) {
-        error = "a page a shop writes had not settled after a minute in " + std::to_string(line.unsettled) + " runs";
-    } else if ((row.whole || row.pictures > 0) && line.missing > 0) {
-        error = std::to_string(line.missing) + " pictures missing once settled, over " + std::to_string(runs.size()) + " runs";
-    } else if (row.whole && line.notWhole > 0) {
-        error = "a page a shop writes showed " + std::to_string(line.notWhole) + " tiles or pictures not whole once settled";
-    } else if (row.stalled > 0 && line.servedS > kStalledPhotosTargetSeconds) {
-        error = "its photos came " + fixed(line.servedS) + " s after its page, over the " + fixed(kStalledPhotosTargetSeconds, 0) +
-                " s target";
-    } else if (line.longestMs > turnTarget) {
-        error = "held the main thread " + fixed(line.longestMs) + " ms in one turn (" + line.longestWhat + "), over the " +
-                fixed(turnTarget, 0) + " ms target";
-    } else if (line.riseMB > kMemoryTargetMB) {
-        error = "the app's memory rose " + fixed(line.riseMB) + " MB, over the 64 MB target";
-    }
-    line.verdict = error.empty() ? "meets" : "MISSES: " + error;
-    if (!error.empty()) state.SkipWithError(error.c_str());
+    // Every target the row misses, each said.
+    std::vector<std::string> misses;
+    const auto miss = [&](bool missed, const std::string& why) {
+        if (missed) misses.push_back(why);
+    };
+    const std::string error = processError(runs);
+    miss(!error.empty(), error);
+    miss(row.whole && line.failed > 0, "a page a shop writes failed to load in " + std::to_string(line.failed) + " runs");
+    miss(row.whole && line.cut > 0, "a page a shop writes was cut in " + std::to_string(line.cut) + " of " + std::to_string(runs.size()) + " runs");
+    miss(row.whole && line.unsettled > 0, "a page a shop writes had not settled after a minute in " + std::to_string(line.unsettled) + " runs");
+    miss((row.whole || row.pictures > 0) && line.missing > 0,
+         std::to_string(line.missing) + " pictures missing once settled, over " + std::to_string(runs.size()) + " runs");
+    miss(row.whole && line.notWhole > 0, "a page a shop writes showed " + std::to_string(line.notWhole) + " tiles or pictures not whole once settled");
+    miss(row.stalled > 0 && row.wait == Wait::None && line.servedS > kStalledPhotosTargetSeconds,
+         "its photos came " + fixed(line.servedS) + " s after its page, over the " + fixed(kStalledPhotosTargetSeconds, 0) + " s target");
+    miss(row.wait != Wait::None && line.waitedS > row.waitTarget,
+         "a screen was drawn whole " + fixed(line.waitedS) + " s after it was waited for, over the " + fixed(row.waitTarget, 0) + " s target");
+    miss(row.askedTarget > 0 && line.askedMost > row.askedTarget,
+         "a picture was asked for " + std::to_string(line.askedMost) + " times, over the " + std::to_string(row.askedTarget) + " target");
+    miss(line.longestMs > turnTarget, "held the main thread " + fixed(line.longestMs) + " ms in one turn (" + line.longestWhat + "), over the " +
+                                          fixed(turnTarget, 0) + " ms target");
+    miss(line.riseMB > kMemoryTargetMB, "the app's memory rose " + fixed(line.riseMB) + " MB, over the 64 MB target");
+    std::string said;
+    for (const std::string& why : misses) said += (said.empty() ? "" : "; ") + why;
+    line.verdict = said.empty() ? "meets" : "MISSES: " + said;
+    if (!said.empty()) state.SkipWithError(said.c_str());
     summaries().push_back(line);
 }
 
@@ -1325,8 +1657,7 @@ Shown showInFreshProcess(size_t index) {
 void ShowPage(benchmark::State& state, size_t index, const Row& row) {
     std::vector<Shown> runs;
     for (auto _ : state) {
-        for (int i = 0; i < (row.whole ? kRealRuns : 1); ++i)
-            runs.push_back(row.scrolled ? showInFreshProcess(index) : showInFreshView(index, row));
+        for (int i = 0; i < row.runs(); ++i) runs.push_back(row.freshProcess() ? showInFreshProcess(index) : showInFreshView(index, row));
     }
     report(state, "Show/" + row.name, runs, row);
 }
@@ -1350,7 +1681,7 @@ FiveShown showFive(size_t photoRow, const Row& row) {
     resetPeak(0);
     const double before = statusMB(0, "VmRSS:");
     std::vector<std::shared_ptr<UIWebView>> screens;
-    MainThread main(window());
+    MainThread main;
     for (int i = 0; i < kPhotoPages; ++i) {
         if (!screens.empty()) main.call([&] { screens.back()->removeFromSuperview(); }, "push");
         auto webView = make<UIWebView>(&UIWebView::initWithFrame, CGRectMake(0, 0, kScreenWidth, kScreenHeight));
@@ -1455,16 +1786,18 @@ void LayOutInEngine(benchmark::State& state, const std::string& page) {
 void printSummaries(size_t loadProcesses) {
     if (summaries().empty()) return;
     std::printf("\n%s\n", loadProcesses ? ("beside " + std::to_string(loadProcesses) + " busy processes").c_str() : "quiet");
-    std::printf("%-62s %4s %9s %-6s %9s %8s %9s %10s %14s %6s %12s %7s %8s %5s %9s  %s\n", "row", "runs", "longest", "", "main ms",
-                "rise MB", "budget MB", "requests", "process ms", "peakMB", "asked most/all", "missing", "served s", "cut",
+    // Asked: the server's requests for each of the page's pictures, on average, and for the one asked
+    // the most.
+    std::printf("%-62s %4s %9s %-6s %9s %8s %9s %10s %14s %6s %11s %7s %8s %8s %5s %9s  %s\n", "row", "runs", "longest", "", "main ms",
+                "rise MB", "budget MB", "requests", "process ms", "peakMB", "asked/pic", "missing", "served s", "waited s", "cut",
                 "not whole", "");
     for (const Summary& line : summaries()) {
-        const std::string asked = std::to_string(line.askedMost) + "/" + std::to_string(line.askedTotal);
-        std::printf("%-62s %4zu %9.2f %-6s %9.1f %8.1f %9.1f %4.1f/%-5llu %6.0f/%-7.0f %6.1f %14s %7zu %8.2f %5d %9zu  %s\n",
+        const std::string asked = fixed(line.askedPerPicture(), 2) + "/" + std::to_string(line.askedMost);
+        std::printf("%-62s %4zu %9.2f %-6s %9.1f %8.1f %9.1f %4.1f/%-5llu %6.0f/%-7.0f %6.1f %11s %7zu %8.2f %8.1f %5d %9zu  %s\n",
                     line.name.c_str(), line.runs, line.longestMs, line.longestWhat.c_str(), line.mainMs, line.riseMB,
                     line.budgetMostMB, line.requestsMean, static_cast<unsigned long long>(line.requestsMost), line.processMean,
-                    line.processMost, line.processPeakMB, asked.c_str(), line.missing, line.servedS, line.cut, line.notWhole,
-                    line.verdict.c_str());
+                    line.processMost, line.processPeakMB, asked.c_str(), line.missing, line.servedS, line.waitedS, line.cut,
+                    line.notWhole, line.verdict.c_str());
     }
 }
 
@@ -1493,6 +1826,10 @@ int showInThisProcess(const std::string& kind, size_t index, uint64_t run, int p
     // The other rows' pages go back to the system: the page's rise is measured from a heap that
     // holds nothing free for it.
     malloc_trim(0);
+    if (!AppWindow::shared().isOpen()) {
+        std::printf("error=no window to draw its frames: %s\n", AppWindow::shared().error().c_str());
+        return 1;
+    }
     if (kind == "show") tell(showInFreshView(index, *row));
     else if (kind == "five") tell(showFive(index, *row));
     else return 2;
@@ -1528,7 +1865,7 @@ int main(int argc, char* argv[]) {
         Content content;
         for (const Row& row : all) {
             content.pages.push_back(row.page);
-            content.serving.push_back({row.spaced, row.outage});
+            content.serving.push_back(row.serving());
         }
         content.pictures = makePictures();
         std::printf("pictures:");
@@ -1541,6 +1878,15 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     pagesPort() = pages->port();
+    // The app's window is drawn on the bench's own display, in this process and the fresh ones.
+    std::optional<Display> display;
+    display.emplace();
+    if (display->name().empty()) {
+        std::fprintf(stderr, "no display for the app's window: %s\n", display->error().c_str());
+        unsetenv("DISPLAY");
+    } else {
+        setenv("DISPLAY", display->name().c_str(), 1);
+    }
     std::optional<Load> load;
     if (underLoad()) load.emplace(2 * static_cast<size_t>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN))));
 
@@ -1553,7 +1899,7 @@ int main(int argc, char* argv[]) {
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
     for (const Row& row : all)
-        if (row.whole && !row.spaced && !row.scrolled)
+        if (row.whole && !row.spaced && !row.freshProcess())
             benchmark::RegisterBenchmark(("Engine/" + row.name).c_str(), LayOutInEngine, row.page)->Unit(benchmark::kMillisecond);
 
     benchmark::RunSpecifiedBenchmarks();
@@ -1562,6 +1908,7 @@ int main(int argc, char* argv[]) {
     std::fflush(stdout);
     load.reset();
     pages.reset();
+    display.reset();
     std::error_code removed;
     std::filesystem::remove_all(home, removed);
     // The web views' teardown (the page processes among it) is left to the process's end.

@@ -175,6 +175,12 @@ void CurlMulti::resumeLater() {
     });
 }
 
+size_t CurlMulti::transfersHeld() const {
+    return static_cast<size_t>(std::count_if(running_.begin(), running_.end(), [](const auto& running) {
+        return running.second.transfer && running.second.transfer->isHeld();
+    }));
+}
+
 void CurlMulti::hold(CurlTransfer& transfer, bool held) {
     transfer.setHeld(held);
     if (!held && transfer.isPaused() && running_.count(transfer.handle())) resumeLater();

@@ -32,6 +32,8 @@ public:
     void hold(CurlTransfer& transfer, bool held);
     // Transfers started and not yet ended; and all started since the process began.
     size_t transferCount() const { return running_.size(); }
+    // Of those, the ones their owners hold: they wait for the app, not the network.
+    size_t transfersHeld() const;
     uint64_t transfersStarted() const { return started_; }
 
     CurlMulti(const CurlMulti&) = delete;

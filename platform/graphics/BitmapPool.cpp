@@ -98,6 +98,8 @@ struct Pool {
     std::deque<Buffer> idle;   // the longest idle first
     size_t idleBytes = 0;
     std::atomic<size_t> allocated{0};
+    std::atomic<size_t> room{SIZE_MAX};
+    std::atomic<void (*)()> pastRoom{nullptr};
 };
 
 Pool& pool() {
@@ -121,14 +123,18 @@ Buffer takeIdle(size_t size) {
     return {};
 }
 
+// Buffers given back on this thread go to the system while above zero (BitmapPool::Releasing).
+thread_local int releasing = 0;
+
 // Called by Cairo once the surface over the buffer is finished and nothing refers to it.
 void giveBack(void* data) {
     auto* record = static_cast<Buffer*>(data);
     const Buffer buffer = *record;
     delete record;
-    if (buffer.size > BitmapPool::kMostBytesKept) return release(buffer);
+    if (buffer.size > BitmapPool::kMostBytesKept || releasing > 0) return release(buffer);
     Pool& p = pool();
     std::deque<Buffer> evicted;
+    size_t kept = 0;
     {
         std::lock_guard lock(p.mutex);
         p.idle.push_back(buffer);
@@ -138,8 +144,12 @@ void giveBack(void* data) {
             evicted.push_back(p.idle.front());
             p.idle.pop_front();
         }
+        kept = p.idleBytes;
     }
     for (const Buffer& gone : evicted) release(gone);
+    if (kept > p.room.load()) {
+        if (auto* told = p.pastRoom.load()) told();
+    }
 }
 
 // With `whole`, the memory is made present at once; else only as the rows' writer reaches it.
@@ -207,16 +217,30 @@ size_t BitmapPool::bytesKept() {
     return p.idleBytes;
 }
 
-size_t BitmapPool::releaseIdle() {
+size_t BitmapPool::releaseIdle() { return trimIdle(0); }
+
+size_t BitmapPool::trimIdle(size_t bytes) {
     Pool& p = pool();
     std::deque<Buffer> idle;
-    size_t bytes = 0;
+    size_t given = 0;
     {
         std::lock_guard lock(p.mutex);
-        idle.swap(p.idle);
-        bytes = std::exchange(p.idleBytes, 0);
+        while (p.idleBytes > bytes) {
+            p.idleBytes -= p.idle.front().size;
+            given += p.idle.front().size;
+            idle.push_back(p.idle.front());
+            p.idle.pop_front();
+        }
     }
     // Unmapped outside the lock, as giveBack does: other threads' bitmaps need not wait for it.
     for (const Buffer& buffer : idle) release(buffer);
-    return bytes;
+    return given;
 }
+
+void BitmapPool::setRoomForIdle(size_t bytes) { pool().room = bytes; }
+
+void BitmapPool::setToldPastRoom(void (*told)()) { pool().pastRoom = told; }
+
+BitmapPool::Releasing::Releasing() { ++releasing; }
+
+BitmapPool::Releasing::~Releasing() { --releasing; }

@@ -40,4 +40,22 @@ public:
     // its own bound (the web views' budget) and wants them before anything it holds goes. Returns the
     // bytes given back, as bytesKept() counted them. Callable from any thread.
     static size_t releaseIdle();
+    // The same down to `bytes` kept, the longest idle first.
+    static size_t trimIdle(size_t bytes);
+
+    // For the one bound that counts the idle memory in its own (the web views' budget): the room it
+    // leaves the pool now, and the function told, on the thread that gave a buffer back, once the idle
+    // memory kept has grown past that room, so that it makes room for it or trims it. The room is
+    // unbounded until set.
+    static void setRoomForIdle(size_t bytes);
+    static void setToldPastRoom(void (*told)());
+    // While one lives on a thread, the buffers given back there go to the system, not to the idle
+    // ones: for that bound as it lets pixels go to make room, which the pool would otherwise keep.
+    class Releasing {
+    public:
+        Releasing();
+        ~Releasing();
+        Releasing(const Releasing&) = delete;
+        Releasing& operator=(const Releasing&) = delete;
+    };
 };

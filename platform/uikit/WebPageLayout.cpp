@@ -79,7 +79,7 @@ struct WebPageLayout::State : std::enable_shared_from_this<State> {
         }
         // Arrivals are gathered only while more is on its way: a picture waiting seconds to be asked
         // again is not.
-        if (why == Due::Arrivals && resources->loadsPending() > resources->retriesWaiting() && lastArrivalAsk) {
+        if (why == Due::Arrivals && resources->loadsPending() > 0 && lastArrivalAsk) {
             const double now = Clock::current()->now();
             const double wait = *lastArrivalAsk + arrivalGap() - now;
             if (wait > 0) {
@@ -329,7 +329,7 @@ struct WebPageLayout::State : std::enable_shared_from_this<State> {
 
     bool settled() const {
         const bool asking = step == Step::Sent || step == Step::Preparing || step == Step::Gathering || updateQueued;
-        return ready && !asking && due == Due::Nothing && resources->loadsPending() == resources->retriesWaiting();
+        return ready && !asking && due == Due::Nothing && resources->loadsPending() == 0;
     }
     void tellSettled() {
         if (!settledCall || !settled()) return;
@@ -489,6 +489,8 @@ const std::vector<std::string>& WebPageLayout::inlineScripts() const {
 }
 
 size_t WebPageLayout::resourceLoadsStarted() const { return state_->resources->loadsStarted(); }
-size_t WebPageLayout::resourceLoadsPending() const { return state_->resources->loadsPending(); }
+size_t WebPageLayout::resourceLoadsPending() const {
+    return state_->resources->loadsPending() + state_->resources->retriesWaiting();
+}
 size_t WebPageLayout::picturesDecoded() const { return state_->resources->picturesDecoded(); }
 size_t WebPageLayout::picturesMissing() const { return state_->missed.size(); }

@@ -104,7 +104,8 @@ public:
     const std::string& title() const;
     const std::vector<std::string>& inlineScripts() const;
 
-    // Pictures and style sheets this page has started to load, and those of them still on their way.
+    // Pictures and style sheets this page has started to load, and those of them still on their way,
+    // or waiting to be asked again.
     size_t resourceLoadsStarted() const;
     size_t resourceLoadsPending() const;
     size_t picturesDecoded() const;

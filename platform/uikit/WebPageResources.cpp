@@ -1,13 +1,9 @@
 #include "platform/uikit/WebPageResources.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <unordered_map>
 
 #include "platform/foundation/Clock.h"
-#include "platform/foundation/DispatchQueue.h"
-#include "platform/foundation/NSCachedURLResponse.h"
 #include "platform/foundation/NSHTTPURLResponse.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSURL.h"
@@ -17,49 +13,11 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/UIWebView.h"
 #include "platform/uikit/WebContentProcess.h"
+#include "platform/uikit/WebHostPlaces.h"
+#include "platform/uikit/WebNetworkRuns.h"
 #include "platform/uikit/WebViewBudget.h"
 
 namespace {
-
-// Scheme, host and port, in lower case, the port the scheme's own when none is written; empty for
-// an address that is not a web one.
-std::string originOf(const std::optional<NSURL>& url) {
-    if (!url || url->host().empty()) return "";
-    std::string scheme = url->scheme(), host = url->host();
-    for (auto* text : {&scheme, &host})
-        std::transform(text->begin(), text->end(), text->begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (scheme != "http" && scheme != "https") return "";
-    const int port = url->port().value_or(scheme == "https" ? 443 : 80);
-    return scheme + "://" + host + ":" + std::to_string(port);
-}
-
-// A length the page draws in pixels, rounded up: at least one, an unknown one (NaN) as one.
-uint32_t drawnLength(double pixels) {
-    if (!(pixels > 1)) return 1;
-    if (pixels >= double(UINT32_MAX)) return UINT32_MAX;
-    return static_cast<uint32_t>(std::ceil(pixels));
-}
-
-size_t bytesOf(ImageCodec::Size size) { return size_t{size.width} * size.height * 4; }
-
-// The bitmap a picture of `picture` pixels is drawn with at `drawn` pixels: a copy at the drawn size
-// wherever the picture is larger (a tile then lays it down pixel for pixel: shrinking a photo a little
-// as a tile is drawn took a frame 20 ms and more), but in a direction the picture is drawn larger, at
-// the picture's own; and never more than `most` bytes,
-// both ways made smaller alike (a picture drawn larger than that is drawn from fewer pixels).
-ImageCodec::Size bitmapSize(ImageCodec::Size picture, CGSize drawn, size_t most) {
-    const uint64_t width = drawnLength(drawn.width), height = drawnLength(drawn.height);
-    ImageCodec::Size size = picture;
-    if (picture.width > width || picture.height > height)
-        size = {static_cast<uint32_t>(std::min<uint64_t>(width, picture.width)),
-                static_cast<uint32_t>(std::min<uint64_t>(height, picture.height))};
-    if (bytesOf(size) > most) {
-        const double scale = std::sqrt(static_cast<double>(most) / static_cast<double>(bytesOf(size)));
-        size = {std::max<uint32_t>(1, static_cast<uint32_t>(size.width * scale)),
-                std::max<uint32_t>(1, static_cast<uint32_t>(size.height * scale))};
-    }
-    return size;
-}
 
 // The page's rectangle as the budget measures it: nowhere known for one that is not finite.
 CGRect placed(CGRect box) {
@@ -76,87 +34,21 @@ size_t cacheCopy(size_t bytes) { return std::min<size_t>(bytes, NSURLCache::shar
 
 double now() { return Clock::current()->now(); }
 
-// The pages alive, each told when another's load succeeds. Main thread only.
-std::vector<WebPageResources*>& livePages() {
-    static auto* pages = new std::vector<WebPageResources*>;
-    return *pages;
-}
-
 }  // namespace
-
-// Gathers one resource's answer, up to the most its owner takes.
-class WebPageResources::Load : public NSURLConnectionDataDelegate, public std::enable_shared_from_this<Load> {
-public:
-    Load(std::weak_ptr<WebPageResources> owner, std::string url, size_t most, bool picture)
-        : owner_(std::move(owner)), url_(std::move(url)), most_(most), picture_(picture) {}
-
-    void didReceiveResponse(NSURLConnection& connection, const NSHTTPURLResponse& response) override {
-        body_.clear();
-        auto owner = owner_.lock();
-        if (!owner) return;
-        // Cancelling lets this delegate go: it stays alive until the end of the call.
-        const auto keepAlive = shared_from_this();
-        const std::optional<size_t> most = owner->answered(url_, response);
-        if (!most) {
-            connection.cancel();
-            return;
-        }
-        most_ = *most;
-        // Room for the whole body where its length is told: grown as it came, a phone photo's few
-        // megabytes were copied again at every doubling, on the main thread.
-        const long long expected = response.expectedContentLength();
-        if (expected > 0) body_.reserve(static_cast<size_t>(std::min<long long>(expected, static_cast<long long>(most_))));
-    }
-    void didReceiveData(NSURLConnection& connection, const NSData& data) override {
-        auto owner = owner_.lock();
-        if (!owner) return;
-        // Its owner may cancel the load, which lets this delegate go, while it is told.
-        const auto keepAlive = shared_from_this();
-        if (body_.size() + data.size() > most_) {
-            connection.cancel();
-            owner->loadFailed(url_, Event::Type::FailedForGood);
-            return;
-        }
-        body_.insert(body_.end(), data.begin(), data.end());
-        owner->cameOn(url_);
-    }
-    std::optional<NSCachedURLResponse> willCacheResponse(NSURLConnection&, const NSCachedURLResponse& proposed) override {
-        if (!picture_) return proposed;
-        // The page keeps the bytes itself, within its budget: a copy in the cache's memory would be
-        // the same bytes twice, outside it.
-        return NSCachedURLResponse(proposed.response(), proposed.data(), proposed.userInfo(), NSURLCacheStorageAllowedOnDiskOnly);
-    }
-    void connectionDidFinishLoading(NSURLConnection&) override {
-        if (auto owner = owner_.lock()) owner->arrived(url_, std::move(body_));
-    }
-    void didFailWithError(NSURLConnection&, const NSError&) override {
-        if (auto owner = owner_.lock()) owner->loadFailed(url_, Event::Type::Failed);
-    }
-
-private:
-    std::weak_ptr<WebPageResources> owner_;
-    std::string url_;
-    size_t most_;
-    bool picture_;
-    NSData body_;
-};
 
 WebPageResources::WebPageResources(std::string userAgent, std::string pageURL, const WebPageLimits& limits,
                                    Arrived arrived)
-    : userAgent_(std::move(userAgent)), pageOrigin_(originOf(NSURL::URLWithString(pageURL))), limits_(limits),
-      arrived_(std::move(arrived)), budgetPage_(WebViewBudget::shared().addPage()) {
-    livePages().push_back(this);
-}
+    : userAgent_(std::move(userAgent)), pageOrigin_(WebHostPlaces::hostOf(pageURL)), limits_(limits),
+      arrived_(std::move(arrived)), budgetPage_(WebViewBudget::shared().addPage()),
+      network_(WebNetworkRuns::shared().listen([this](std::optional<double> runBegan) { networkBack(runBegan); })) {}
 
 WebPageResources::~WebPageResources() {
-    std::erase(livePages(), this);
-    for (auto& [url, entry] : entries_) {
-        if (entry.connection) entry.connection->cancel();
-        for (const Bitmap& bitmap : entry.bitmaps)
-            if (bitmap.ticket) WebContentProcess::shared().cancel(bitmap.ticket);
-    }
+    WebNetworkRuns::shared().stopListening(network_);
+    WebHostPlaces::shared().stopWaiting(budgetPage_);
+    // Its decodes are cancelled as its bitmaps go.
+    for (auto& [url, entry] : entries_) stopLoad(entry);
     NSRunLoop::mainRunLoop().cancelPreviousPerformRequestsWithTarget(this);
-    // Its shares, the memory the budget holds for it and its wait go with it.
+    // Its shares, the memory the budget holds for it and its waits go with it.
     WebViewBudget::shared().removePage(budgetPage_);
 }
 
@@ -167,7 +59,7 @@ void WebPageResources::load(const std::string& url, Kind kind, CGRect box) {
         return;
     }
     if (entries_.size() >= limits_.resources || kind == Kind::Drawable || kind == Kind::Quiet) return;
-    const std::string origin = originOf(NSURL::URLWithString(url));
+    const std::string origin = WebHostPlaces::hostOf(url);
     if (origin.empty()) return;
     Entry& entry = entries_[url];
     entry.kind = kind;
@@ -176,11 +68,6 @@ void WebPageResources::load(const std::string& url, Kind kind, CGRect box) {
     entry.box = placed(box);
     // Once the turn that named them is over, so that the nearest of all an answer names comes first.
     pumpLater();
-}
-
-WebPageResources::Entry* WebPageResources::find(const std::string& url, Kind kind) {
-    const auto found = entries_.find(url);
-    return found != entries_.end() && found->second.kind == kind ? &found->second : nullptr;
 }
 
 const WebPageResources::Entry* WebPageResources::find(const std::string& url, Kind kind) const {
@@ -210,7 +97,7 @@ std::shared_ptr<UIImage> WebPageResources::drawable(const std::string& url, CGSi
     Entry* entry = find(url, Kind::Image);
     if (!entry || !entry->arrived || entry->state == State::GivenUp) return nullptr;
     auto& budget = WebViewBudget::shared();
-    const ImageCodec::Size size = bitmapSize(entry->size, drawnPixels, budget.limit() / 4);
+    const ImageCodec::Size size = WebBitmapDecode::sizeFor(entry->size, drawnPixels, budget.limit() / 4);
     const CGRect at = placed(box);
     entry->box = at;
     if (entry->state == State::Kept) budget.drawn(entry->share, at);
@@ -224,17 +111,18 @@ std::shared_ptr<UIImage> WebPageResources::drawable(const std::string& url, CGSi
         move(url, *entry, {.type = Event::Type::BitmapLetGo, .size = size});
         bitmap = nullptr;
     }
+    const bool wanted = bitmap && bitmap->state == Bitmap::State::Absent && near(bitmap->box);
     if (!bitmap) {
-        // Wanted from now on, while it is drawn near where the page shows.
-        Bitmap& wanted = entry->bitmaps.emplace_back();
-        wanted.size = size;
-        wanted.box = at;
-        pumpLater();
-        return nullptr;
+        bitmap = &entry->bitmaps.emplace_back();
+        bitmap->size = size;
     }
-    const bool wasNear = near(bitmap->box);
     bitmap->box = at;
-    if (bitmap->state == Bitmap::State::Absent && !wasNear) pumpLater();
+    if (bitmap->state == Bitmap::State::Absent && !wanted) {
+        // Wanted from now on, while it is drawn near where the page shows: its bytes are no longer spare.
+        if (entry->state == State::Kept) budget.setSpare(entry->share, false);
+        rewant(*entry, now());
+        pumpLater();
+    }
     return nullptr;
 }
 
@@ -245,9 +133,10 @@ void WebPageResources::setShown(std::optional<CGRect> visible) {
     WebViewBudget::shared().setShown(budgetPage_, shown_);
     if (!moved) return;
     // Hidden, the page wants nothing it has not drawn since.
-    if (!shown_) {
-        for (auto& [url, entry] : entries_)
-            std::erase_if(entry.bitmaps, [](const Bitmap& bitmap) { return bitmap.state == Bitmap::State::Absent; });
+    const double t = now();
+    for (auto& [url, entry] : entries_) {
+        if (!shown_) std::erase_if(entry.bitmaps, [](const Bitmap& bitmap) { return bitmap.state == Bitmap::State::Absent; });
+        rewant(entry, t);
     }
     // What is wanted, and what is nearest, may have changed.
     pumpLater();
@@ -278,38 +167,386 @@ std::vector<WebPageResources::PictureSize> WebPageResources::picturesArrived() c
     return pictures;
 }
 
-size_t WebPageResources::loadsPending() const {
-    size_t pending = retriesWaiting();
+// What waits for what --------------------------------------------------------------------------------
+
+WebPageResources::Tally WebPageResources::tally() const {
+    Tally tally;
+    const double t = now();
+    const auto count = [&](Wait wait, const Spacing& spacing, CGRect box) {
+        switch (wait) {
+            case Wait::None:
+                return;
+            case Wait::Spacing:
+                // Fallen due, it is on its way: the wake that asks it again has yet to run.
+                ++(spacing.due <= t ? tally.pending : tally.spacing);
+                return;
+            case Wait::Room:
+                // Near where a shown page shows, it is served as releases come: only what lies as near
+                // holds the room, and that goes once drawn (spare bytes, bitmaps scrolled away).
+                ++tally.room;
+                tally.pending += shown_ && near(box);
+                return;
+            default:
+                ++tally.pending;
+        }
+    };
     for (const auto& [url, entry] : entries_) {
-        pending += entry.state == State::Loading && !entry.paused;
-        for (const Bitmap& bitmap : entry.bitmaps) pending += bitmap.state == Bitmap::State::Decoding;
+        count(entry.wait, entry.spacing, entry.box);
+        for (const Bitmap& bitmap : entry.bitmaps) count(bitmap.wait, bitmap.spacing, bitmap.box);
     }
-    if (!pumpQueued_) return pending + waitingForPlace_;
-    // What the next weighing places is on its way too (a retry fallen due is counted already).
-    for (const Candidate& candidate : candidates(now())) {
-        const Entry& entry = entries_.at(candidate.url);
-        if (candidate.growth) pending += 1;
-        else if (candidate.bitmap)
-            for (const Bitmap& bitmap : entry.bitmaps) pending += bitmap.size == *candidate.bitmap && !unweighed(bitmap.spacing);
-        else pending += !unweighed(entry.spacing);
-    }
-    return pending;
+    return tally;
 }
 
-bool WebPageResources::unweighed(const Spacing& spacing) const {
-    // Due later, or due but not weighed since (the wake that asks it again has not run yet).
-    return spacing.due > std::min(now(), weighed_);
+WebPageResources::Wait WebPageResources::waitOf(const std::string& url) const {
+    const auto found = entries_.find(url);
+    if (found == entries_.end()) return Wait::None;
+    const Entry& entry = found->second;
+    if (entry.wait != Wait::None) return entry.wait;
+    for (const Bitmap& bitmap : entry.bitmaps)
+        if (bitmap.wait != Wait::None) return bitmap.wait;
+    return Wait::None;
 }
 
-size_t WebPageResources::retriesWaiting() const {
-    size_t waiting = 0;
-    for (const auto& [url, entry] : entries_) {
-        waiting += entry.state == State::NotLoaded && unweighed(entry.spacing) && wantsBytes(entry);
-        if (entry.state != State::Kept) continue;
-        for (const Bitmap& bitmap : entry.bitmaps)
-            waiting += bitmap.state == Bitmap::State::Absent && unweighed(bitmap.spacing) && near(bitmap.box);
+void WebPageResources::rewant(Entry& entry, double t) {
+    // At rest: what the next weighing finds. It places what it can, and names what the rest wait for.
+    const auto resting = [&](const Spacing& spacing) { return spacing.due > t ? Wait::Spacing : Wait::Weighing; };
+    if (entry.state == State::NotLoaded) entry.wait = wantsBytes(entry) ? resting(entry.spacing) : Wait::None;
+    else if (entry.state == State::Loading) entry.wait = entry.paused ? Wait::Weighing : entry.placeHeld || entry.kind == Kind::StyleSheet ? Wait::Body : Wait::Slow;
+    else entry.wait = Wait::None;
+    const bool kept = entry.state == State::Kept && !entry.bytes.expired();
+    for (Bitmap& bitmap : entry.bitmaps) {
+        if (bitmap.state == Bitmap::State::Decoding) bitmap.wait = Wait::Decode;
+        else if (bitmap.state == Bitmap::State::Made || !kept || !near(bitmap.box)) bitmap.wait = Wait::None;
+        else bitmap.wait = resting(bitmap.spacing);
     }
-    return waiting;
+}
+
+std::string WebPageResources::unendedWait() const {
+    const auto& budget = WebViewBudget::shared();
+    const double t = now();
+    const auto ended = [&](Wait wait, const Spacing& spacing, uint64_t roomWait, const Entry& entry) {
+        switch (wait) {
+            case Wait::None: return false;
+            case Wait::Weighing: return pumpQueued_;
+            case Wait::Spacing: return pumpQueued_ || (wake_ && *wake_ <= std::max(spacing.due, t));
+            case Wait::Place: return WebHostPlaces::shared().waits(budgetPage_, entry.host);
+            case Wait::Room: return budget.isWaiting(roomWait);
+            case Wait::Body:
+            case Wait::Slow: return entry.connection != nullptr;
+            case Wait::Decode: return true;
+        }
+        return false;
+    };
+    for (const auto& [url, entry] : entries_) {
+        const bool wanted = entry.state == State::Loading || (entry.state == State::NotLoaded && wantsBytes(entry));
+        if (wanted && !ended(entry.wait, entry.spacing, entry.roomWait, entry))
+            return url + ": its load (state " + std::to_string(static_cast<int>(entry.state)) + ") waits (" +
+                   std::to_string(static_cast<int>(entry.wait)) + ") for nothing that ends it";
+        const bool kept = entry.state == State::Kept && !entry.bytes.expired();
+        for (const Bitmap& bitmap : entry.bitmaps) {
+            const bool wantedBitmap = bitmap.state == Bitmap::State::Decoding || (kept && bitmap.state == Bitmap::State::Absent && near(bitmap.box));
+            if (wantedBitmap && !ended(bitmap.wait, bitmap.spacing, bitmap.roomWait, entry))
+                return url + ": a bitmap waits (" + std::to_string(static_cast<int>(bitmap.wait)) + ") for nothing that ends it";
+        }
+    }
+    return "";
+}
+
+// From the loads and decodes ---------------------------------------------------------------------
+
+std::optional<size_t> WebPageResources::loadAnswered(const std::string& url, const NSHTTPURLResponse& response) {
+    const auto found = entries_.find(url);
+    if (found == entries_.end() || found->second.state != State::Loading) return std::nullopt;
+    Entry& entry = found->second;
+    const NSInteger status = response.statusCode();
+    if (status < 200 || status > 299) {
+        move(url, entry, {passes(status) ? Event::Type::Failed : Event::Type::FailedForGood});
+        return std::nullopt;
+    }
+    // A length told of a body sent compressed is not the length it comes to.
+    const auto encoding = response.valueForHTTPHeaderField("Content-Encoding");
+    const bool plain = !encoding || encoding->empty() || *encoding == "identity";
+    const long long told = plain ? response.expectedContentLength() : -1;
+    Event event{Event::Type::Answered};
+    if (told >= 0) event.told = static_cast<size_t>(told);
+    if (!move(url, entry, std::move(event))) return std::nullopt;
+    return mostBody(entry);
+}
+
+void WebPageResources::loadCameOn(const std::string& url, size_t bytes) {
+    if (const auto found = entries_.find(url); found != entries_.end()) move(url, found->second, {.type = Event::Type::CameOn, .room = bytes});
+}
+
+void WebPageResources::loadArrived(const std::string& url, NSData body) {
+    if (const auto found = entries_.find(url); found != entries_.end()) move(url, found->second, {.type = Event::Type::Arrived, .body = std::move(body)});
+}
+
+void WebPageResources::loadFailed(const std::string& url, bool forGood) {
+    const auto found = entries_.find(url);
+    if (found == entries_.end()) return;
+    // No answer at all: the network may be gone.
+    if (move(url, found->second, {forGood ? Event::Type::FailedForGood : Event::Type::Failed}) && !forGood)
+        WebNetworkRuns::shared().failedUnanswered(now());
+}
+
+void WebPageResources::decoded(const std::string& url, ImageCodec::Size size, std::shared_ptr<UIImage> image, bool stopped) {
+    Entry* entry = find(url, Kind::Image);
+    if (!entry) return;
+    move(url, *entry, {.type = stopped ? Event::Type::DecodeStopped : Event::Type::Decoded, .size = size, .image = std::move(image)});
+}
+
+void WebPageResources::networkBack(std::optional<double> runBegan) {
+    const double t = now();
+    bool moved = false;
+    for (auto& [url, entry] : entries_) {
+        // Once for each run of failures: a host that stays down is not asked at every success of another.
+        if (entry.state == State::NotLoaded && !entry.spacing.hurried && entry.spacing.due > t) {
+            entry.spacing.due = t;
+            entry.spacing.hurried = moved = true;
+        }
+        // Its connection likely died with the network: it is not left to the HTTP client's time-out.
+        if (runBegan && entry.state == State::Loading && !entry.paused && !entry.healed && entry.lastByte < *runBegan)
+            moved = move(url, entry, {Event::Type::Healed}) || moved;
+    }
+    if (moved) pumpLater();
+}
+
+// The machine ------------------------------------------------------------------------------------
+
+bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
+    auto& budget = WebViewBudget::shared();
+    using Type = Event::Type;
+    const bool picture = entry.kind == Kind::Image;
+    const double t = now();
+    switch (event.type) {
+        case Type::Placed:
+            if (entry.state != State::NotLoaded) return false;
+            entry.state = State::Loading;
+            entry.wait = Wait::Body;
+            entry.share = event.share;
+            entry.room = event.room;
+            entry.paused = false;
+            entry.lastByte = entry.paceSince = t;
+            entry.paceBytes = 0;
+            if (picture) WebHostPlaces::shared().placed(entry.host);
+            entry.placeHeld = picture;
+            startLoad(url, entry);
+            return true;
+
+        case Type::Answered: {
+            if (entry.state != State::Loading) return false;
+            entry.lastByte = t;
+            entry.healed = false;
+            if (event.told && *event.told > (picture ? limits_.imageBytes : limits_.styleSheetBytes)) {
+                move(url, entry, {Type::FailedForGood});
+                return false;
+            }
+            if (event.told) entry.told = event.told;
+            if (!picture) return true;
+            // The whole body's room, before any of it is read: its length told, or untold, the most it
+            // may be.
+            const size_t most = mostBody(entry);
+            const size_t need = most + cacheCopy(most);
+            if (need > budget.limit()) {
+                move(url, entry, {Type::FailedForGood});
+                return false;
+            }
+            fitRoom(entry, need);
+            return true;
+        }
+
+        case Type::CameOn:
+            if (entry.state != State::Loading) return false;
+            entry.lastByte = t;
+            entry.healed = false;
+            entry.paceBytes += event.room;
+            if (entry.paceBytes >= kPaceBytes) {
+                entry.paceSince = t;
+                entry.paceBytes = 0;
+            }
+            return true;
+
+        case Type::Grown:
+            if (entry.state != State::Loading || !entry.paused) return false;
+            entry.paused = false;
+            entry.wait = entry.placeHeld ? Wait::Body : Wait::Slow;
+            entry.room = entry.need;
+            entry.lastByte = entry.paceSince = t;
+            entry.paceBytes = 0;
+            if (entry.connection) entry.connection->resume();
+            return true;
+
+        case Type::GaveWay:
+            if (entry.state != State::Loading || !entry.placeHeld) return false;
+            entry.placeHeld = false;
+            entry.wait = Wait::Slow;
+            WebHostPlaces::shared().gaveWay(entry.host);
+            return true;
+
+        case Type::Arrived: {
+            if (entry.state != State::Loading) return false;
+            if (picture) WebHostPlaces::shared().ended(entry.host, entry.placeHeld);
+            entry.state = State::Kept;
+            entry.placeHeld = entry.behind = entry.healed = false;
+            entry.connection.reset();
+            entry.spacing = {};
+            entry.wait = Wait::None;
+            if (!picture) {
+                entry.arrived = true;
+                entry.styleSheet.assign(event.body.begin(), event.body.end());
+                arrivals_.push_back(url);
+                if (arrived_) arrived_(Kind::StyleSheet, url);
+                WebNetworkRuns::shared().succeeded();
+                return true;
+            }
+            // The header alone says how large the picture is, and whether it may be drawn at all; another
+            // picture under the same address would not be the one the page was laid out with.
+            const std::optional<ImageCodec::Size> size = ImageCodec::headerSize(event.body);
+            WebNetworkRuns::shared().succeeded();
+            if (!size || (entry.arrived && *size != entry.size)) {
+                giveUp(entry);
+                return false;
+            }
+            entry.room = 0;
+            budget.resize(entry.share, event.body.size());
+            auto bytes = std::make_shared<const NSData>(std::move(event.body));
+            entry.bytes = bytes;
+            budget.hold(entry.share, std::move(bytes), WebViewBudget::Use::Bytes);
+            budget.drawn(entry.share, entry.box);
+            pumpLater();
+            if (entry.arrived) return true;
+            entry.arrived = true;
+            entry.size = *size;
+            arrivals_.push_back(url);
+            if (arrived_) arrived_(Kind::Image, url);
+            return true;
+        }
+
+        case Type::Failed:
+            if (entry.state != State::Loading) return false;
+            // One that gave its place up comes after those that waited for it.
+            entry.behind = picture && !entry.placeHeld;
+            stopLoad(entry);
+            entry.state = State::NotLoaded;
+            entry.wait = Wait::Spacing;
+            entry.spacing.failed(t);
+            pumpLater();
+            return true;
+
+        case Type::Healed:
+            if (entry.state != State::Loading) return false;
+            entry.behind = picture && !entry.placeHeld;
+            stopLoad(entry);
+            entry.state = State::NotLoaded;
+            entry.wait = Wait::Weighing;
+            entry.healed = true;
+            entry.spacing.due = t;
+            pumpLater();
+            return true;
+
+        case Type::FailedForGood:
+            if (entry.state == State::GivenUp) return false;
+            giveUp(entry);
+            return true;
+
+        case Type::LetGo:
+            if (entry.state != State::Kept || !entry.bytes.expired()) return false;
+            entry.state = State::NotLoaded;
+            entry.share = 0;
+            return true;
+
+        case Type::DecodePlaced: {
+            Bitmap* bitmap = bitmapOf(entry, event.size);
+            if (!bitmap || bitmap->state != Bitmap::State::Absent || entry.state != State::Kept || entry.bytes.expired()) return false;
+            bitmap->state = Bitmap::State::Decoding;
+            bitmap->wait = Wait::Decode;
+            bitmap->share = event.share;
+            // The bytes stay until the decode has them no more, whatever else wants room.
+            budget.read(entry.share);
+            bitmap->decoding = WebBitmapDecode::start(
+                url, entry.bytes.lock(), bitmap->size, WebContentProcess::cpuSecondsFor(limits_.pictureCpuSeconds),
+                [weak = weak_from_this(), url, size = bitmap->size](std::shared_ptr<UIImage> image, bool stopped) {
+                    if (auto self = weak.lock()) self->decoded(url, size, std::move(image), stopped);
+                });
+            return true;
+        }
+
+        case Type::Decoded:
+        case Type::DecodeStopped: {
+            Bitmap* bitmap = bitmapOf(entry, event.size);
+            if (!bitmap || bitmap->state != Bitmap::State::Decoding) return false;
+            if (entry.state == State::Kept) budget.unread(entry.share);
+            bitmap->decoding.reset();
+            if (event.type == Type::DecodeStopped) {
+                // Nothing says the picture was at fault (a phone ends page processes for memory).
+                budget.release(std::exchange(bitmap->share, 0));
+                bitmap->state = Bitmap::State::Absent;
+                bitmap->wait = Wait::Spacing;
+                bitmap->spacing.failed(t);
+                pumpLater();
+                return true;
+            }
+            if (!event.image) {
+                // Bytes that do not decode as their header said, or take past what a decode may spend.
+                giveUp(entry);
+                return true;
+            }
+            bitmap->state = Bitmap::State::Made;
+            bitmap->wait = Wait::None;
+            bitmap->spacing = {};
+            bitmap->image = event.image;
+            budget.hold(bitmap->share, event.image, WebViewBudget::Use::Bitmap);
+            budget.drawn(bitmap->share, bitmap->box);
+            markSpare(entry);
+            pumpLater();
+            if (arrived_) arrived_(Kind::Drawable, url);
+            return true;
+        }
+
+        case Type::BitmapLetGo: {
+            // Forgotten: wanted again only when the page draws it again.
+            const auto gone = std::find_if(entry.bitmaps.begin(), entry.bitmaps.end(), [&](const Bitmap& bitmap) {
+                return bitmap.size == event.size && bitmap.state == Bitmap::State::Made && bitmap.image.expired();
+            });
+            if (gone == entry.bitmaps.end()) return false;
+            entry.bitmaps.erase(gone);
+            return true;
+        }
+    }
+    return false;
+}
+
+void WebPageResources::startLoad(const std::string& url, Entry& entry) {
+    const auto address = NSURL::URLWithString(url);
+    NSURLRequest request(address);
+    request.setValue(entry.host == pageOrigin_ ? userAgent_ : UIWebView::defaultUserAgent(), "User-Agent");
+    // The load tells this page as its owner, which it never keeps alive.
+    const std::shared_ptr<WebResourceLoad::Owner> owner(shared_from_this(), static_cast<WebResourceLoad::Owner*>(this));
+    entry.connection = NSURLConnection::connectionWithRequest(
+        request, std::make_shared<WebResourceLoad>(owner, url, mostBody(entry), entry.kind == Kind::Image));
+}
+
+void WebPageResources::stopLoad(Entry& entry) {
+    if (entry.state == State::Loading && entry.kind == Kind::Image) WebHostPlaces::shared().ended(entry.host, entry.placeHeld);
+    entry.placeHeld = false;
+    if (const auto connection = std::move(entry.connection)) connection->cancel();
+    WebViewBudget::shared().release(std::exchange(entry.share, 0));
+    entry.room = 0;
+    entry.paused = false;
+}
+
+// Bytes that are no picture, or do not decode as their header said, or come back as another
+// picture, or a picture past its limits: it draws no more.
+void WebPageResources::giveUp(Entry& entry) {
+    auto& budget = WebViewBudget::shared();
+    stopLoad(entry);
+    for (Bitmap& bitmap : entry.bitmaps) budget.release(bitmap.share);
+    entry.bitmaps.clear();
+    entry.bytes.reset();
+    entry.state = State::GivenUp;
+    entry.wait = Wait::None;
+    // A place of its host may have come free.
+    pumpLater();
 }
 
 // What is wanted ---------------------------------------------------------------------------------
@@ -327,6 +564,14 @@ bool WebPageResources::wantsBytes(const Entry& entry) const {
     if (entry.kind == Kind::StyleSheet || !entry.arrived) return true;
     return std::any_of(entry.bitmaps.begin(), entry.bitmaps.end(),
                        [&](const Bitmap& bitmap) { return bitmap.state == Bitmap::State::Absent && near(bitmap.box); });
+}
+
+void WebPageResources::markSpare(Entry& entry) {
+    if (entry.state != State::Kept || entry.kind != Kind::Image || entry.bytes.expired()) return;
+    const bool spare = !entry.bitmaps.empty() && std::all_of(entry.bitmaps.begin(), entry.bitmaps.end(), [](const Bitmap& bitmap) {
+        return bitmap.state == Bitmap::State::Made && !bitmap.image.expired();
+    });
+    WebViewBudget::shared().setSpare(entry.share, spare);
 }
 
 size_t WebPageResources::mostBody(const Entry& entry) const {
@@ -364,6 +609,7 @@ void WebPageResources::fitRoom(Entry& entry, size_t need) {
     budget.resize(entry.share, 0);
     entry.room = 0;
     entry.paused = true;
+    entry.wait = Wait::Weighing;
     entry.need = need;
     if (entry.connection) entry.connection->suspend();
     pumpLater();
@@ -392,7 +638,7 @@ std::vector<WebPageResources::Candidate> WebPageResources::candidates(double t) 
         if (entry.state != State::Kept || entry.bytes.expired()) continue;
         for (const Bitmap& bitmap : entry.bitmaps) {
             if (bitmap.state == Bitmap::State::Absent && bitmap.spacing.due <= t && near(bitmap.box))
-                list.push_back({WebViewBudget::distance(shown_, bitmap.box), entry.order, url, bitmap.size, bytesOf(bitmap.size)});
+                list.push_back({WebViewBudget::distance(shown_, bitmap.box), entry.order, url, bitmap.size, WebBitmapDecode::bytesOf(bitmap.size)});
         }
     }
     std::sort(list.begin(), list.end(), [](const Candidate& a, const Candidate& b) {
@@ -401,16 +647,25 @@ std::vector<WebPageResources::Candidate> WebPageResources::candidates(double t) 
     return list;
 }
 
+void WebPageResources::stopWaiting() {
+    auto& budget = WebViewBudget::shared();
+    WebHostPlaces::shared().stopWaiting(budgetPage_);
+    for (auto& [url, entry] : entries_) {
+        if (entry.roomWait) budget.stopWaiting(std::exchange(entry.roomWait, 0));
+        for (Bitmap& bitmap : entry.bitmaps)
+            if (bitmap.roomWait) budget.stopWaiting(std::exchange(bitmap.roomWait, 0));
+    }
+}
+
 void WebPageResources::pump() {
     pumpQueued_ = false;
     auto& budget = WebViewBudget::shared();
+    auto& places = WebHostPlaces::shared();
     const double t = now();
-    weighed_ = t;
-    // The page's wait was for what was nearest then: it is weighed again with the rest.
-    if (wait_) budget.stopWaiting(std::exchange(wait_, 0));
-    waitingFor_.reset();
-    // What the budget let go is found here.
+    // The waits of the last weighing are weighed again with the rest.
+    stopWaiting();
     for (auto& [url, entry] : entries_) {
+        // What the budget let go is found here.
         if (entry.state == State::Kept && entry.kind == Kind::Image && entry.bytes.expired()) move(url, entry, {Event::Type::LetGo});
         for (size_t i = entry.bitmaps.size(); i-- > 0;) {
             const Bitmap& bitmap = entry.bitmaps[i];
@@ -418,57 +673,50 @@ void WebPageResources::pump() {
         }
         // Sizes neither held nor wanted are forgotten.
         std::erase_if(entry.bitmaps, [&](const Bitmap& bitmap) { return bitmap.state == Bitmap::State::Absent && !near(bitmap.box); });
+        // A load that brought too little for a while gives its host's place up, and goes on.
+        if (entry.state == State::Loading && entry.placeHeld && !entry.paused && t - entry.paceSince >= kPaceSeconds)
+            move(url, entry, {Event::Type::GaveWay});
+        rewant(entry, t);
     }
-    const std::vector<Candidate> list = candidates(t);
-    std::unordered_map<std::string, size_t> loading, asking;
-    for (const auto& [url, entry] : entries_) loading[entry.host] += entry.state == State::Loading && entry.kind == Kind::Image;
-    for (const Candidate& candidate : list) {
-        const Entry& entry = entries_.at(candidate.url);
-        asking[entry.host] += !candidate.bitmap && !candidate.growth && entry.kind == Kind::Image;
-    }
-    // A load that brings nothing gives its place to one that waits for it.
-    for (auto& [url, entry] : entries_) {
-        if (entry.state != State::Loading || entry.kind != Kind::Image || entry.paused || t - entry.lastByte < kStallSeconds) continue;
-        if (loading[entry.host] + asking[entry.host] <= kLoadsPerHost) continue;
-        move(url, entry, {Event::Type::Stalled});
-        --loading[entry.host];
-    }
-    waitingForPlace_ = 0;
-    waitingForRoom_ = 0;
-    for (const Candidate& candidate : list) {
+    const auto weigh = [&](const Candidate& candidate) {
         Entry& entry = entries_.at(candidate.url);
         if (entry.kind == Kind::StyleSheet) {
             move(candidate.url, entry, {Event::Type::Placed});
-            continue;
+            return;
         }
-        // Behind the nearest that waits for room: those farther would take room from no nearer.
-        if (wait_) {
-            ++waitingForRoom_;
-            continue;
-        }
-        if (!candidate.bitmap && !candidate.growth && loading[entry.host] >= kLoadsPerHost) {
-            ++waitingForPlace_;
-            continue;
+        if (!candidate.bitmap && !candidate.growth && !places.hasPlace(entry.host)) {
+            entry.wait = Wait::Place;
+            places.wait(budgetPage_, entry.host, candidate.distance, [weak = weak_from_this()] {
+                if (auto self = weak.lock()) self->pump();
+            });
+            return;
         }
         if (candidate.bytes > budget.limit()) {
             // Told a length larger than the whole budget: past what a page may hold. (A bitmap is
-            // made for a quarter of the budget at most: larger, the limit was lowered since.)
+            // made for a quarter of the budget at most: larger, the limit was lowered since, and the
+            // page wants another size when it draws it again.)
             if (!candidate.bitmap) move(candidate.url, entry, {Event::Type::FailedForGood});
-            continue;
+            else std::erase_if(entry.bitmaps, [&](const Bitmap& bitmap) { return bitmap.size == *candidate.bitmap; });
+            return;
         }
         const uint64_t share = budget.take(claimOf(candidate));
-        if (!share) {
-            waitForRoom(candidate);
-            ++waitingForRoom_;
-            continue;
-        }
-        // A share grown is the load's own: only a new one that found no use goes back.
-        if (!place(candidate, share) && !candidate.growth) budget.release(share);
-        else if (!candidate.bitmap && !candidate.growth) ++loading[entry.host];
-    }
+        if (!share) return waitForRoom(candidate);
+        if (place(candidate, share)) return;
+        // Its bytes went for an earlier claim of this weighing: weighed again as it now is. A share
+        // grown is the load's own: only a new one that found no use goes back.
+        if (!candidate.growth) budget.release(share);
+        pumpLater();
+    };
+    // Nearest first; a load that gave its place up and failed after those that waited for it.
+    const std::vector<Candidate> list = candidates(t);
+    for (const Candidate& candidate : list)
+        if (!entries_.at(candidate.url).behind || candidate.growth) weigh(candidate);
+    for (const Candidate& candidate : list)
+        if (entries_.at(candidate.url).behind && !candidate.growth) weigh(candidate);
+    for (auto& [url, entry] : entries_) markSpare(entry);
     scheduleWake(t);
     // Fallen quiet: told once, unless the pump found more to weigh on the next turn.
-    const bool quiet = !pumpQueued_ && loadsPending() == retriesWaiting();
+    const bool quiet = !pumpQueued_ && tally().pending == 0;
     if (quiet && !quiet_ && arrived_) {
         quiet_ = true;
         arrived_(Kind::Quiet, "");
@@ -498,46 +746,46 @@ WebViewBudget::Claim WebPageResources::claimOf(const Candidate& candidate) {
 }
 
 void WebPageResources::waitForRoom(const Candidate& candidate) {
-    waitingFor_ = candidate;
-    wait_ = WebViewBudget::shared().waitForRoom(
-        claimOf(candidate),
-        [weak = weak_from_this()](uint64_t share) {
-            if (auto self = weak.lock()) self->granted(share);
-            else WebViewBudget::shared().release(share);
-        });
+    Entry& entry = entries_.at(candidate.url);
+    const uint64_t wait = WebViewBudget::shared().waitForRoom(claimOf(candidate), [weak = weak_from_this(), candidate](uint64_t share) {
+        if (auto self = weak.lock()) self->granted(candidate, share);
+        else WebViewBudget::shared().release(share);
+    });
+    if (Bitmap* bitmap = candidate.bitmap ? bitmapOf(entry, *candidate.bitmap) : nullptr) {
+        bitmap->wait = Wait::Room;
+        bitmap->roomWait = wait;
+        return;
+    }
+    entry.wait = Wait::Room;
+    entry.roomWait = wait;
 }
 
-void WebPageResources::granted(uint64_t share) {
-    wait_ = 0;
-    const std::optional<Candidate> candidate = std::exchange(waitingFor_, std::nullopt);
-    Entry* entry = candidate ? find(candidate->url, Kind::Image) : nullptr;
+void WebPageResources::granted(const Candidate& candidate, uint64_t share) {
+    Entry* entry = find(candidate.url, Kind::Image);
+    Bitmap* bitmap = entry && candidate.bitmap ? bitmapOf(*entry, *candidate.bitmap) : nullptr;
+    if (bitmap) bitmap->roomWait = 0;
+    else if (entry) entry->roomWait = 0;
     bool used = false;
-    if (entry && (candidate->bitmap || candidate->growth)) {
-        used = place(*candidate, share);
-    } else if (entry && wantsBytes(*entry)) {
-        const size_t loading = static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(), [&](const auto& other) {
-            return other.second.state == State::Loading && other.second.kind == Kind::Image && other.second.host == entry->host;
-        }));
-        if (loading < kLoadsPerHost) used = place(*candidate, share);
-    }
+    if (entry && (candidate.bitmap || candidate.growth)) used = place(candidate, share);
+    else if (entry && entry->state == State::NotLoaded && wantsBytes(*entry) && WebHostPlaces::shared().hasPlace(entry->host))
+        used = place(candidate, share);
     // A share grown is the load's own: only a new one that found no use goes back.
-    if (!used && !(candidate && candidate->growth)) WebViewBudget::shared().release(share);
+    if (!used && !candidate.growth) WebViewBudget::shared().release(share);
     pumpLater();
 }
 
 void WebPageResources::scheduleWake(double t) {
-    // The next moment something becomes due: a resource's spacing passed, a load stalled long
-    // enough for another of its host to take its place.
+    // The next moment something becomes due: a resource's spacing passed, a load brought too little
+    // for long enough to give its place up.
     std::optional<double> next;
     const auto consider = [&](double when) {
         if (when > t && (!next || when < *next)) next = when;
     };
     for (const auto& [url, entry] : entries_) {
-        if (entry.state == State::NotLoaded && wantsBytes(entry)) consider(entry.spacing.due);
-        if (entry.state == State::Loading && entry.kind == Kind::Image && waitingForPlace_ && !entry.paused)
-            consider(entry.lastByte + kStallSeconds);
+        if (entry.wait == Wait::Spacing) consider(entry.spacing.due);
+        if (entry.state == State::Loading && entry.placeHeld && !entry.paused) consider(entry.paceSince + kPaceSeconds);
         for (const Bitmap& bitmap : entry.bitmaps)
-            if (bitmap.state == Bitmap::State::Absent && near(bitmap.box)) consider(bitmap.spacing.due);
+            if (bitmap.wait == Wait::Spacing) consider(bitmap.spacing.due);
     }
     if (next == wake_) return;
     NSRunLoop::mainRunLoop().cancelPreviousPerformRequestsWithTarget(this);
@@ -553,290 +801,4 @@ void WebPageResources::scheduleWake(double t) {
             }
         },
         {NSRunLoopCommonModes});
-}
-
-void WebPageResources::anotherLoadSucceeded() {
-    const double t = now();
-    for (WebPageResources* page : livePages()) {
-        bool hurried = false;
-        for (auto& [url, entry] : page->entries_) {
-            Spacing& spacing = entry.spacing;
-            // Once for each run of failures: a host that stays down is not asked at every success of
-            // another.
-            if (entry.state != State::NotLoaded || spacing.hurried || spacing.due <= t) continue;
-            spacing.due = t;
-            spacing.hurried = hurried = true;
-        }
-        if (hurried) page->pumpLater();
-    }
-}
-
-// From the loads and decodes ---------------------------------------------------------------------
-
-std::optional<size_t> WebPageResources::answered(const std::string& url, const NSHTTPURLResponse& response) {
-    const auto found = entries_.find(url);
-    if (found == entries_.end() || found->second.state != State::Loading) return std::nullopt;
-    Entry& entry = found->second;
-    const NSInteger status = response.statusCode();
-    if (status < 200 || status > 299) {
-        move(url, entry, {passes(status) ? Event::Type::Failed : Event::Type::FailedForGood});
-        return std::nullopt;
-    }
-    // A length told of a body sent compressed is not the length it comes to.
-    const auto encoding = response.valueForHTTPHeaderField("Content-Encoding");
-    const bool plain = !encoding || encoding->empty() || *encoding == "identity";
-    const long long told = plain ? response.expectedContentLength() : -1;
-    Event event{Event::Type::Answered};
-    if (told >= 0) event.told = static_cast<size_t>(told);
-    if (!move(url, entry, std::move(event))) return std::nullopt;
-    return mostBody(entry);
-}
-
-void WebPageResources::cameOn(const std::string& url) {
-    if (const auto found = entries_.find(url); found != entries_.end()) move(url, found->second, {Event::Type::CameOn});
-}
-
-void WebPageResources::arrived(const std::string& url, NSData body) {
-    if (const auto found = entries_.find(url); found != entries_.end()) move(url, found->second, {.type = Event::Type::Arrived, .body = std::move(body)});
-}
-
-void WebPageResources::loadFailed(const std::string& url, Event::Type type) {
-    if (const auto found = entries_.find(url); found != entries_.end()) move(url, found->second, {type});
-}
-
-void WebPageResources::decoded(const std::string& url, ImageCodec::Size size, uint64_t decode, std::shared_ptr<UIImage> image,
-                               bool stopped) {
-    Entry* entry = find(url, Kind::Image);
-    if (!entry) return;
-    move(url, *entry, {.type = stopped ? Event::Type::DecodeStopped : Event::Type::Decoded, .size = size, .decode = decode, .image = std::move(image)});
-}
-
-// The machine ------------------------------------------------------------------------------------
-
-bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
-    auto& budget = WebViewBudget::shared();
-    using Type = Event::Type;
-    const bool picture = entry.kind == Kind::Image;
-    switch (event.type) {
-    case Type::Placed:
-        if (entry.state != State::NotLoaded) return false;
-        entry.state = State::Loading;
-        entry.share = event.share;
-        entry.room = event.room;
-        entry.paused = false;
-        entry.lastByte = now();
-        startLoad(url, entry);
-        return true;
-
-    case Type::Answered: {
-        if (entry.state != State::Loading) return false;
-        entry.lastByte = now();
-        if (event.told && *event.told > (picture ? limits_.imageBytes : limits_.styleSheetBytes)) {
-            move(url, entry, {Type::FailedForGood});
-            return false;
-        }
-        if (event.told) entry.told = event.told;
-        if (!picture) return true;
-        // The whole body's room, before any of it is read: its length told, or untold, the most it
-        // may be.
-        const size_t most = mostBody(entry);
-        const size_t need = most + cacheCopy(most);
-        if (need > budget.limit()) {
-            move(url, entry, {Type::FailedForGood});
-            return false;
-        }
-        fitRoom(entry, need);
-        return true;
-    }
-
-    case Type::CameOn:
-        if (entry.state != State::Loading) return false;
-        entry.lastByte = now();
-        return true;
-
-    case Type::Grown:
-        if (entry.state != State::Loading || !entry.paused) return false;
-        entry.paused = false;
-        entry.room = entry.need;
-        entry.lastByte = now();
-        if (entry.connection) entry.connection->resume();
-        return true;
-
-    case Type::Arrived: {
-        if (entry.state != State::Loading) return false;
-        entry.connection.reset();
-        entry.spacing = {};
-        if (!picture) {
-            entry.state = State::Kept;
-            entry.arrived = true;
-            entry.styleSheet.assign(event.body.begin(), event.body.end());
-            arrivals_.push_back(url);
-            if (arrived_) arrived_(Kind::StyleSheet, url);
-            anotherLoadSucceeded();
-            return true;
-        }
-        // The header alone says how large the picture is, and whether it may be drawn at all; another
-        // picture under the same address would not be the one the page was laid out with.
-        const std::optional<ImageCodec::Size> size = ImageCodec::headerSize(event.body);
-        anotherLoadSucceeded();
-        if (!size || (entry.arrived && *size != entry.size)) {
-            giveUp(entry);
-            return false;
-        }
-        entry.state = State::Kept;
-        entry.room = 0;
-        budget.resize(entry.share, event.body.size());
-        auto bytes = std::make_shared<const NSData>(std::move(event.body));
-        entry.bytes = bytes;
-        budget.hold(entry.share, std::move(bytes), WebViewBudget::Use::Bytes);
-        budget.drawn(entry.share, entry.box);
-        pumpLater();
-        if (entry.arrived) return true;
-        entry.arrived = true;
-        entry.size = *size;
-        arrivals_.push_back(url);
-        if (arrived_) arrived_(Kind::Image, url);
-        return true;
-    }
-
-    case Type::Failed:
-    case Type::Stalled:
-        if (entry.state != State::Loading) return false;
-        stopLoad(entry);
-        entry.state = State::NotLoaded;
-        entry.spacing.failed(now());
-        pumpLater();
-        return true;
-
-    case Type::FailedForGood:
-        if (entry.state == State::GivenUp) return false;
-        giveUp(entry);
-        return true;
-
-    case Type::LetGo:
-        if (entry.state != State::Kept || !entry.bytes.expired()) return false;
-        entry.state = State::NotLoaded;
-        entry.share = 0;
-        return true;
-
-    case Type::DecodePlaced: {
-        Bitmap* bitmap = bitmapOf(entry, event.size);
-        if (!bitmap || bitmap->state != Bitmap::State::Absent || entry.state != State::Kept || entry.bytes.expired()) return false;
-        bitmap->state = Bitmap::State::Decoding;
-        bitmap->share = event.share;
-        bitmap->decode = ++decodes_;
-        // The bytes stay until the decode has them no more, whatever else wants room.
-        budget.read(entry.share);
-        startDecode(url, entry, *bitmap);
-        return true;
-    }
-
-    case Type::Decoded:
-    case Type::DecodeStopped: {
-        Bitmap* bitmap = bitmapOf(entry, event.size);
-        if (!bitmap || bitmap->state != Bitmap::State::Decoding || bitmap->decode != event.decode) return false;
-        if (entry.state == State::Kept) budget.unread(entry.share);
-        bitmap->ticket = 0;
-        if (event.type == Type::DecodeStopped) {
-            // Nothing says the picture was at fault (a phone ends page processes for memory).
-            budget.release(std::exchange(bitmap->share, 0));
-            bitmap->state = Bitmap::State::Absent;
-            bitmap->spacing.failed(now());
-            pumpLater();
-            return true;
-        }
-        if (!event.image) {
-            // Bytes that do not decode as their header said, or take past what a decode may spend.
-            giveUp(entry);
-            return true;
-        }
-        bitmap->state = Bitmap::State::Made;
-        bitmap->spacing = {};
-        bitmap->image = event.image;
-        budget.hold(bitmap->share, event.image, WebViewBudget::Use::Bitmap);
-        budget.drawn(bitmap->share, bitmap->box);
-        pumpLater();
-        if (arrived_) arrived_(Kind::Drawable, url);
-        return true;
-    }
-
-    case Type::BitmapLetGo: {
-        // Forgotten: wanted again only when the page draws it again.
-        const auto gone = std::find_if(entry.bitmaps.begin(), entry.bitmaps.end(), [&](const Bitmap& bitmap) {
-            return bitmap.size == event.size && bitmap.state == Bitmap::State::Made && bitmap.image.expired();
-        });
-        if (gone == entry.bitmaps.end()) return false;
-        entry.bitmaps.erase(gone);
-        return true;
-    }
-    }
-    return false;
-}
-
-void WebPageResources::startLoad(const std::string& url, Entry& entry) {
-    const auto address = NSURL::URLWithString(url);
-    NSURLRequest request(address);
-    request.setValue(entry.host == pageOrigin_ ? userAgent_ : UIWebView::defaultUserAgent(), "User-Agent");
-    entry.connection = NSURLConnection::connectionWithRequest(
-        request, std::make_shared<Load>(weak_from_this(), url, mostBody(entry), entry.kind == Kind::Image));
-}
-
-void WebPageResources::stopLoad(Entry& entry) {
-    if (const auto connection = std::move(entry.connection)) connection->cancel();
-    WebViewBudget::shared().release(std::exchange(entry.share, 0));
-    entry.room = 0;
-    entry.paused = false;
-}
-
-// Bytes that are no picture, or do not decode as their header said, or come back as another
-// picture, or a picture past its limits: it draws no more.
-void WebPageResources::giveUp(Entry& entry) {
-    auto& budget = WebViewBudget::shared();
-    stopLoad(entry);
-    for (Bitmap& bitmap : entry.bitmaps) {
-        if (bitmap.ticket) WebContentProcess::shared().cancel(bitmap.ticket);
-        budget.release(bitmap.share);
-    }
-    entry.bitmaps.clear();
-    entry.bytes.reset();
-    entry.state = State::GivenUp;
-    // A place of its host may have come free.
-    pumpLater();
-}
-
-void WebPageResources::startDecode(const std::string& url, Entry& entry, Bitmap& bitmap) {
-    // Another page may hold this very bitmap already: the same picture opened twice. Its bytes are
-    // weighed off the main thread.
-    DispatchQueue::global()->async([weak = weak_from_this(), url, bytes = entry.bytes.lock(), size = bitmap.size, decode = bitmap.decode] {
-        auto key = std::make_shared<const WebSharedBitmaps::Key>(WebSharedBitmaps::keyFor(url, *bytes, size));
-        auto same = WebSharedBitmaps::shared().find(*key);
-        DispatchQueue::main()->async([weak, url, bytes, size, decode, key, same = std::move(same)]() mutable {
-            auto self = weak.lock();
-            if (!self) return;
-            if (same) return self->decoded(url, size, decode, std::move(same), false);
-            self->decodeInProcess(url, size, decode, std::move(bytes), std::move(key));
-        });
-    });
-}
-
-void WebPageResources::decodeInProcess(const std::string& url, ImageCodec::Size size, uint64_t decode,
-                                       std::shared_ptr<const NSData> bytes, std::shared_ptr<const WebSharedBitmaps::Key> key) {
-    const auto under = [&]() -> Bitmap* {
-        Entry* entry = find(url, Kind::Image);
-        Bitmap* bitmap = entry ? bitmapOf(*entry, size) : nullptr;
-        return bitmap && bitmap->state == Bitmap::State::Decoding && bitmap->decode == decode ? bitmap : nullptr;
-    };
-    if (!under()) return;
-    const uint64_t ticket = WebContentProcess::shared().decode(
-        std::move(bytes), size.width, size.height, WebContentProcess::cpuSecondsFor(limits_.pictureCpuSeconds),
-        [weak = weak_from_this(), url, size, decode, key](WebContentProcess::Outcome outcome) {
-            auto self = weak.lock();
-            if (!self) return;
-            using Failure = WebContentProcess::Failure;
-            if (outcome.picture) WebSharedBitmaps::shared().add(*key, outcome.picture);
-            const bool stopped = outcome.failure == Failure::StoppedFromOutside || outcome.failure == Failure::CannotStart;
-            self->decoded(url, size, decode, std::move(outcome.picture), stopped);
-        });
-    // The answer may have come already (no process could be started): the bitmap is looked for again.
-    if (Bitmap* bitmap = under()) bitmap->ticket = ticket;
 }

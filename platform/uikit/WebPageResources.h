@@ -8,12 +8,14 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/Value.h"
 #include "platform/graphics/CGGeometry.h"
 #include "platform/graphics/ImageCodec.h"
-#include "platform/uikit/WebSharedBitmaps.h"
+#include "platform/uikit/WebBitmapDecode.h"
+#include "platform/uikit/WebResourceLoad.h"
 #include "platform/uikit/WebViewBudget.h"
 #include "platform/webpage/WebPageLimits.h"
 
@@ -33,7 +35,7 @@ class UIImage;
 //
 //   NotLoaded --placed--> Loading --arrived--> Kept --the budget let them go--> NotLoaded
 //       ^                    |
-//       +--failed for the network, stalled (spaced: 1, 2, 4 ... 30 s)
+//       +--failed for the network (spaced: 1, 2, 4 ... 30 s), or closed by a heal (at once)
 //   Loading --4xx, no picture, past its limits--> GivenUp      (bytes that do not decode: GivenUp too)
 //
 // and each bitmap of a picture (one for each size the page draws it at):
@@ -41,41 +43,59 @@ class UIImage;
 //   Absent --placed--> Decoding --decoded--> Made --the budget let it go--> forgotten (Absent once drawn again)
 //                         +--stopped from outside (spaced)--> Absent
 //
-// A picture is placed when it is wanted (its size not yet known, or a bitmap of it wanted: drawn,
-// and within a screen of where the page shows), its spacing has passed, its host has a place (a few
-// loads to a host at once), and its room is taken in the web views' budget (WebViewBudget) before
-// its body comes: its told length when an answer before told it, else the most a picture may be, and
-// the copy the URL cache gathers beside it. A bitmap is placed once its bytes are kept and its room
-// taken. The nearest to the screen are placed first; what finds no room waits, with whatever is
-// farther, until the budget grants the page its share. The budget holds what is made (bytes,
-// bitmaps) and lets it go farthest first: the page finds it gone when it next looks.
+// A picture is wanted while its size is not known, or a bitmap of it is (drawn, and within a screen of
+// where the page shows). What a wanted resource waits for is its Wait, named where it changes and read
+// in one place (tally): each names the event that ends it, and none is a clock that stops a load (see
+// docs/web-view.md). A load is placed once its spacing has passed, its host has a place (WebHostPlaces:
+// six loads a host across the web views, twelve connections) and its room is taken in the web views'
+// budget (WebViewBudget) before its body comes: its told length when an answer before told it, else a
+// start, grown at its answer to the length it tells, or to the most a picture may be. A bitmap is
+// placed once its bytes are kept and its room taken. The nearest to the screen are placed first; each
+// that finds no room waits for it on its own, holding back none behind it. The budget holds what is
+// made (bytes, bitmaps) and lets it go: the page finds it gone when it next looks, and tells the budget
+// when a picture's bytes are spare (its every bitmap drawn made).
 //
-// A load that fails for the network (no answer, a reset, a time-out, a 5xx, 408, 429) or brings no
-// byte for a while when others wait for its host's places is asked again, spaced, and at once (once
-// for each run of failures) when another load of the app's pages succeeds; no network failure is
-// final.
-class WebPageResources : public std::enable_shared_from_this<WebPageResources> {
+// A load that brings less than kPaceBytes in kPaceSeconds gives its host's place up, and goes on: its
+// bytes are welcome when they come, and it is asked again only when it fails. One that gave way and
+// then failed (or was closed by a heal) is placed after those that waited for its place. A load that
+// fails for the network (no answer, a reset, a time-out, a 5xx, 408, 429) is asked again, spaced, and
+// at once (once for each run of failures) when another load of the app's pages succeeds; no network
+// failure is final. A load that succeeds after a run of failures with no answer heals (WebNetworkRuns):
+// loads silent since before the run began are closed and asked again at once, their connections being
+// likely dead.
+class WebPageResources : public std::enable_shared_from_this<WebPageResources>, private WebResourceLoad::Owner {
 public:
     // Image: a picture's size is known. Drawable: one of its bitmaps is ready (drawable() gives it).
-    // Quiet: nothing is on its way any more (what waits to be asked again or for room apart).
+    // Quiet: nothing is on its way any more (see loadsPending).
     enum class Kind { Image, StyleSheet, Drawable, Quiet };
     // Told on the main thread: once for each resource that has arrived, for each bitmap made, and each
     // time the page's loads fall quiet (with no address).
     using Arrived = std::function<void(Kind kind, const std::string& url)>;
 
-    // Loads of a page's pictures under way at once to one host, as a browser's.
-    static constexpr size_t kLoadsPerHost = 6;
+    // Why a wanted resource (a load, or a bitmap of a picture kept) is not here yet, and so what ends it.
+    enum class Wait : uint8_t {
+        None,       // not wanted, or here (kept, made, given up)
+        Weighing,   // free to go: the page's next weighing, already on its way, places it
+        Spacing,    // failed: its spacing passing, or another load succeeding (the network back)
+        Place,      // its host's places or connections: a load of its host ending or giving way
+        Room,       // the budget's room: a release that makes it, the nearest waiting served first
+        Body,       // its body coming: it arrives, or fails
+        Slow,       // its load gave its place up: its bytes coming, its failure, or a heal
+        Decode,     // its bitmap made in a page process: the process's answer (its limits end it)
+    };
+
     // The wait before a resource that failed for the network is asked again, doubled after each
     // failure in a row up to the most.
     static constexpr double kRetrySpacing = 1;
     static constexpr double kMostRetrySpacing = 30;
-    // A load that has brought no byte for this long gives its place to one waiting for its host.
-    static constexpr double kStallSeconds = 5;
+    // A load that brings less than this in this long gives its host's place up.
+    static constexpr size_t kPaceBytes = 1024;
+    static constexpr double kPaceSeconds = 5;
     // The room a load takes before its answer says how long its body is.
     static constexpr size_t kRoomAhead = 256 * 1024;
 
     WebPageResources(std::string userAgent, std::string pageURL, const WebPageLimits& limits, Arrived arrived);
-    ~WebPageResources();
+    ~WebPageResources() override;
     WebPageResources(const WebPageResources&) = delete;
     WebPageResources& operator=(const WebPageResources&) = delete;
 
@@ -108,19 +128,24 @@ public:
 
     // Resources the page has named.
     size_t loadsStarted() const { return entries_.size(); }
-    // What is on its way and needs nothing but time to come: loads under way, waiting for their
-    // host's place or to be asked again, and bitmaps being made. What waits for the budget's room is
-    // not counted: it comes as the page scrolls to it, or another page lets go.
-    size_t loadsPending() const;
-    // Of those, the loads and decodes waiting to be asked again.
-    size_t retriesWaiting() const;
-    // Loads and bitmaps waiting for room in the budget.
-    size_t waitingForRoom() const { return waitingForRoom_; }
+    // What is on its way and needs nothing but time to come: a weighing to come, loads waiting for
+    // their host's place, under way or gone slow, retries fallen due, decodes, and what waits for
+    // room within a screen of where the page shows. Not what waits for its spacing, nor for room
+    // farther or on a page shown nowhere (it comes as the page scrolls to it, or another page lets
+    // go). Quiet when none is.
+    size_t loadsPending() const { return tally().pending; }
+    // Loads and decodes waiting for their spacing, and loads and bitmaps waiting for room.
+    size_t retriesWaiting() const { return tally().spacing; }
+    size_t waitingForRoom() const { return tally().room; }
+    // What the resource waits for: its load's wait, or, its bytes kept, the first of its bitmaps'.
+    Wait waitOf(const std::string& url) const;
+    // A wanted resource whose wait has nothing to end it, described; empty when there is none (for
+    // tests: every wait names its end).
+    std::string unendedWait() const;
     // Pictures with at least one bitmap held now.
     size_t picturesDecoded() const;
 
 private:
-    class Load;
     enum class State : uint8_t { NotLoaded, Loading, Kept, GivenUp };
     // Tries that failed for no fault of the resource, in a row, and when the next may be.
     struct Spacing {
@@ -136,10 +161,11 @@ private:
         enum class State : uint8_t { Absent, Decoding, Made };
         ImageCodec::Size size;
         State state = State::Absent;
+        Wait wait = Wait::Weighing;
         std::weak_ptr<UIImage> image;   // Made: the budget holds it
         uint64_t share = 0;             // Decoding, Made
-        uint64_t decode = 0;            // the decode under way: an answer of another is late
-        uint64_t ticket = 0;            // the page process's, while it decodes there
+        uint64_t roomWait = 0;          // the budget's wait for its room
+        std::shared_ptr<WebBitmapDecode> decoding;   // Decoding: letting it go cancels it
         CGRect box = CGRectNull;        // where it was last drawn
         Spacing spacing;                // decodes stopped from outside
     };
@@ -148,15 +174,22 @@ private:
         uint64_t order = 0;   // as the page named it
         std::string host;
         State state = State::NotLoaded;
-        bool arrived = false;   // its size (a sheet: its text) is here
+        Wait wait = Wait::Weighing;             // its load's; its bitmaps have their own once it is kept
+        bool arrived = false;                   // its size (a sheet: its text) is here
         Spacing spacing;
+        bool behind = false;                    // gave its place up and failed: placed after those that waited
         std::shared_ptr<NSURLConnection> connection;
-        double lastByte = 0;                    // when its load last brought something
+        bool placeHeld = false;                 // Loading: one of its host's places (else its connection only)
+        double lastByte = 0;                    // Loading: when it was placed or last brought anything
+        double paceSince = 0;                   // Loading: its pace, the bytes it brought since then
+        size_t paceBytes = 0;
+        bool healed = false;                    // closed by a heal, and silent since
         std::optional<size_t> told;             // the length its server said, once it has
         size_t room = 0;                        // Loading: its share's size
         bool paused = false;                    // Loading: held where it is until its share grows
         size_t need = 0;                        // to that
         uint64_t share = 0;                     // Loading: the body's; Kept: the bytes'
+        uint64_t roomWait = 0;                  // the budget's wait for its room (a body's, or its growth)
         std::weak_ptr<const NSData> bytes;      // Kept: the budget holds them
         std::string styleSheet;
         ImageCodec::Size size;                  // a picture's, from its header
@@ -169,12 +202,13 @@ private:
         enum class Type {
             Placed,         // a load: its room taken (share, room)
             Answered,       // a 2xx, its length told or not
-            CameOn,         // more of the body
+            CameOn,         // more of the body (room: how much)
             Grown,          // a paused load's share grown
+            GaveWay,        // a load that brought too little gives its host's place up
             Arrived,        // the whole body
             Failed,         // for the network (no answer, a reset, a time-out, a 5xx, 408, 429)
             FailedForGood,  // a 4xx, past its limits
-            Stalled,
+            Healed,         // silent since before a run of failures that has ended: asked again at once
             LetGo,          // the budget let the bytes go
             DecodePlaced,   // a bitmap: its room taken (share)
             Decoded,        // a bitmap's decode ended: its picture, or none
@@ -187,7 +221,6 @@ private:
         std::optional<size_t> told{};
         NSData body{};
         ImageCodec::Size size{};   // which bitmap
-        uint64_t decode = 0;
         std::shared_ptr<UIImage> image{};
     };
     // Something the page could place now: a load, or a bitmap of `size`.
@@ -199,36 +232,41 @@ private:
         size_t bytes = 0;      // the room it takes
         bool growth = false;   // more room for a load under way
     };
+    struct Tally {
+        size_t pending = 0;
+        size_t spacing = 0;
+        size_t room = 0;
+    };
 
-    // A retry waiting: due later, or fallen due since the page last weighed what to place.
-    bool unweighed(const Spacing& spacing) const;
-    Entry* find(const std::string& url, Kind kind);
+    Tally tally() const;
     const Entry* find(const std::string& url, Kind kind) const;
+    Entry* find(const std::string& url, Kind kind) { return const_cast<Entry*>(std::as_const(*this).find(url, kind)); }
     // The one function that moves a resource's state; whether a load answered goes on.
     bool move(const std::string& url, Entry& entry, Event event);
     void startLoad(const std::string& url, Entry& entry);
     void stopLoad(Entry& entry);
-    void failed(Entry& entry, bool answered);
-    void startDecode(const std::string& url, Entry& entry, Bitmap& bitmap);
-    void decodeInProcess(const std::string& url, ImageCodec::Size size, uint64_t decode, std::shared_ptr<const NSData> bytes,
-                         std::shared_ptr<const WebSharedBitmaps::Key> key);
     void giveUp(Entry& entry);
     Bitmap* bitmapOf(Entry& entry, ImageCodec::Size size);
 
-    // From a load.
-    std::optional<size_t> answered(const std::string& url, const NSHTTPURLResponse& response);
-    void cameOn(const std::string& url);
-    void arrived(const std::string& url, NSData body);
-    void loadFailed(const std::string& url, Event::Type type);
-    void decoded(const std::string& url, ImageCodec::Size size, uint64_t decode, std::shared_ptr<UIImage> image, bool stopped);
+    // From a load (WebResourceLoad::Owner) and a decode.
+    std::optional<size_t> loadAnswered(const std::string& url, const NSHTTPURLResponse& response) override;
+    void loadCameOn(const std::string& url, size_t bytes) override;
+    void loadArrived(const std::string& url, NSData body) override;
+    void loadFailed(const std::string& url, bool forGood) override;
+    void decoded(const std::string& url, ImageCodec::Size size, std::shared_ptr<UIImage> image, bool stopped);
 
     // What is wanted: a bitmap drawn near where the page shows, a picture's bytes for its size or
     // for such a bitmap.
     bool near(CGRect box) const;
     bool wantsBytes(const Entry& entry) const;
+    // Its waits and its bitmaps' at rest: what the next weighing finds, before it places what it can.
+    void rewant(Entry& entry, double now);
+    // Kept bytes whose every bitmap drawn is made: the budget lets them go first.
+    void markSpare(Entry& entry);
     // Weighs what could be placed, nearest first, and places it as far as hosts and room allow.
     void pump();
     void pumpLater();
+    void stopWaiting();
     std::vector<Candidate> candidates(double now) const;
     // The most of a body its load takes, and the room it starts with (beside the URL cache's copy).
     size_t mostBody(const Entry& entry) const;
@@ -240,9 +278,10 @@ private:
     // Gives the candidate the share taken for it; whether it took it.
     bool place(const Candidate& candidate, uint64_t share);
     void waitForRoom(const Candidate& candidate);
-    void granted(uint64_t share);
-    // Loads of the app that succeeded: a resource that failed with no answer is asked at once.
-    void anotherLoadSucceeded();
+    void granted(const Candidate& candidate, uint64_t share);
+    // A load of the web views succeeded: the failed are asked at once, and after a run of failures
+    // with no answer, the loads silent since before it began are closed and asked again.
+    void networkBack(std::optional<double> runBegan);
     void scheduleWake(double now);
 
     std::string userAgent_;
@@ -250,17 +289,12 @@ private:
     WebPageLimits limits_;
     Arrived arrived_;
     uint64_t budgetPage_ = 0;
+    uint64_t network_ = 0;   // told when the network is back (WebNetworkRuns)
     std::optional<CGRect> shown_;
     uint64_t named_ = 0;
-    uint64_t decodes_ = 0;
     bool pumpQueued_ = false;
-    uint64_t wait_ = 0;                            // the page's wait for room, if any
-    std::optional<Candidate> waitingFor_;          // and what for
-    size_t waitingForRoom_ = 0;                    // candidates behind it, at the last pump
-    size_t waitingForPlace_ = 0;                   // loads waiting for their host's place
-    std::optional<double> wake_;                   // when the page looks again for what is due
-    double weighed_ = 0;                           // when it last weighed what was due
-    bool quiet_ = true;                            // and was told so
+    std::optional<double> wake_;   // when the page looks again for what is due
+    bool quiet_ = true;            // and was told so
     std::unordered_map<std::string, Entry> entries_;
     std::vector<std::string> arrivals_;   // in the order they arrived
 };

@@ -145,6 +145,73 @@ inline NSData png(Kind kind, uint32_t width, uint32_t height, uint32_t seed, boo
     return out;
 }
 
+// A JPEG of grey grain, quickly made at any size: at quality 82 a camera's 4000 × 3000 is some 3.6 MB.
+inline NSData noiseJPEG(uint32_t width, uint32_t height, uint32_t seed, int quality = 82) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = width;
+    info.image_height = height;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(size_t{width} * 3);
+    uint32_t state = seed * 2654435761u + 1;
+    while (info.next_scanline < height) {
+        for (JSAMPLE& sample : row) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            sample = static_cast<JSAMPLE>(96 + (state & 63));
+        }
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    NSData out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+// A PNG of noise stored as it is, uncompressed: three bytes a pixel and a little more, as large as a
+// picture of its size can be (a 2300 × 2300 one is nearly 16 MB).
+inline NSData noisePNG(uint32_t width, uint32_t height, uint32_t seed) {
+    NSData out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &out, pngWrite, pngFlush);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 0);
+    png_set_filter(png, 0, PNG_FILTER_NONE);
+    png_write_info(png, info);
+    std::vector<png_byte> row(size_t{width} * 3);
+    uint32_t state = seed * 2654435761u + 1;
+    for (uint32_t y = 0; y < height; ++y) {
+        for (png_byte& byte : row) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            byte = static_cast<png_byte>(state);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
 // grainy: a photo's grain on the light (a PNG of a photo's grain is many times larger than of a drawing).
 inline NSData picture(Kind kind, uint32_t width, uint32_t height, uint32_t seed = 1, int quality = 90, bool grainy = true) {
     return isJPEG(kind) ? jpeg(kind, width, height, seed, quality) : png(kind, width, height, seed, grainy);

@@ -17,6 +17,7 @@
 #include <map>
 #include <set>
 #include <mutex>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <stop_token>
@@ -329,6 +330,7 @@ struct ServiceStandIn::Shared {
     size_t arrivals = 0;
     std::multiset<double> heldOnClockUntil;   // when each answer held on the manual clock is due
     std::multiset<int> heldSockets;           // one a held answer: its connection (-1: not found)
+    std::multiset<size_t> heldSince;          // one a held answer: the drops before it began
 };
 
 ServiceStandIn::ServiceStandIn() : ServiceStandIn(StandInCrypto::makeKeyPair()) {}
@@ -512,6 +514,12 @@ void ServiceStandIn::dropHeldReplies() {
     }
     dropped.request_stop();
     shared_->changed.notify_all();
+    // Until the answers dropped have let their connections go, they still count as held: a test that
+    // went on meanwhile would take them for answers still awaited and move its clock past their close.
+    std::unique_lock lock(shared_->mutex);
+    shared_->changed.wait(lock, [this] {
+        return shared_->stopping || shared_->heldSince.empty() || *shared_->heldSince.begin() >= shared_->drops;
+    });
 }
 
 bool ServiceStandIn::isRunning() const {
@@ -682,11 +690,13 @@ bool ServiceStandIn::holdRealTime(double seconds, int socket) {
     if (shared_->stopping) return false;
     if (seconds <= 0) return true;
     shared_->heldSockets.insert(socket);
-    shared_->changed.notify_all();
     const size_t drops = shared_->drops;
+    shared_->heldSince.insert(drops);
+    shared_->changed.notify_all();
     const bool stopped = shared_->changed.wait_for(lock, std::chrono::duration<double>(seconds),
                                                    [this, drops] { return shared_->stopping || shared_->drops != drops; });
     shared_->heldSockets.erase(shared_->heldSockets.find(socket));
+    shared_->heldSince.erase(shared_->heldSince.find(drops));
     shared_->changed.notify_all();
     return !stopped;
 }
@@ -696,11 +706,14 @@ bool ServiceStandIn::holdOnClock(double until, int socket) {
     const auto manual = std::dynamic_pointer_cast<ManualClock>(clock);
     if (!manual) return holdRealTime(until - clock->now(), socket);
     std::stop_source dropped;
+    size_t drops = 0;
     {
         std::lock_guard lock(shared_->mutex);
         if (shared_->stopping) return false;
         shared_->heldOnClockUntil.insert(until);
         shared_->heldSockets.insert(socket);
+        drops = shared_->drops;
+        shared_->heldSince.insert(drops);
         dropped = shared_->drop;
     }
     shared_->changed.notify_all();
@@ -711,6 +724,7 @@ bool ServiceStandIn::holdOnClock(double until, int socket) {
         std::lock_guard lock(shared_->mutex);
         shared_->heldOnClockUntil.erase(shared_->heldOnClockUntil.find(until));
         shared_->heldSockets.erase(shared_->heldSockets.find(socket));
+        shared_->heldSince.erase(shared_->heldSince.find(drops));
     }
     shared_->changed.notify_all();
     return reached;
@@ -755,13 +769,29 @@ void ServiceStandIn::serve(const httplib::Request& in, httplib::Response& out) {
     auto sent = std::make_shared<std::string>(reply.body().substr(0, reply.bytesSent()));
     const bool whole = !reply.isCutShort();
     const std::string type = reply.contentType().empty() ? "application/octet-stream" : reply.contentType();
+    // A trickle holds each piece as a delay holds an answer, counted among the held ones meanwhile.
+    struct Trickle {
+        double step = 0;
+        size_t piece = 0;
+        double next = 0;
+        std::optional<int> socket;
+    };
+    auto trickle = std::make_shared<Trickle>(Trickle{reply.trickleSeconds(), reply.trickleBytes(), Clock::current()->now()});
     out.set_content_provider(reply.declaredLength(), type,
-                             [sent, whole](size_t offset, size_t length, httplib::DataSink& sink) {
+                             [this, sent, whole, trickle, remote = in.remote_port](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 if (trickle->step > 0) {
+                                     if (!trickle->socket) trickle->socket = connectionSocket(port_, remote);
+                                     trickle->next += trickle->step;
+                                     if (!holdOnClock(trickle->next, *trickle->socket)) return false;
+                                     length = std::min(length, trickle->piece);
+                                 }
+                                 size_t n = 0;
                                  if (offset < sent->size()) {
-                                     const size_t n = std::min(length, sent->size() - offset);
+                                     n = std::min(length, sent->size() - offset);
                                      if (!sink.write(sent->data() + offset, n)) return false;
                                  }
-                                 // false ends the response where it stands and closes the connection
-                                 return whole;
+                                 // false ends the response where it stands and closes the connection: a
+                                 // trickle cut short, a step after its last piece
+                                 return whole || (trickle->step > 0 && n > 0);
                              });
 }

@@ -80,6 +80,7 @@ public:
     size_t heldReplies() const;
     // Ends every answer being held now as stop() does (its connection closes unanswered); answers
     // held later are held as usual. For a test done with a fault whose answer was never to come.
+    // Returns once the answers dropped have stopped being held.
     void dropHeldReplies();
     // Of those held on the manual clock, the ones whose time has come but whose server thread has not
     // woken to send them yet: the answer is on its way, so a test waiting for quiet waits for it.

@@ -78,6 +78,13 @@ StandInReply StandInReply::cutShort(std::optional<size_t> bytesSent) const {
     return reply;
 }
 
+StandInReply StandInReply::trickledOnClock(double seconds, size_t bytes) const {
+    StandInReply reply = *this;
+    reply.trickleSeconds_ = seconds > 0 ? seconds : 0;
+    reply.trickleBytes_ = std::max<size_t>(bytes, 1);
+    return reply;
+}
+
 size_t StandInReply::bytesSent() const {
     if (!cutShort_) return body_.size();
     return std::min(cutAt_.value_or(body_.size() / 2), body_.size());

@@ -33,6 +33,11 @@ public:
     // Declares the whole body's length but sends only bytesSent bytes of it (half by default), then
     // closes the connection.
     StandInReply cutShort(std::optional<size_t> bytesSent = std::nullopt) const;
+    // Sends the head at once (after any delay), then the body `bytes` at a time, each piece that many
+    // seconds on the installed clock after the one before: a slow host's trickle. A body cut short
+    // closes its connection a step after the last piece it sends (so cutShort(0) sends the head, then
+    // closes a step later).
+    StandInReply trickledOnClock(double seconds, size_t bytes) const;
 
     int statusCode() const { return status_; }
     const std::string& body() const { return body_; }
@@ -40,6 +45,8 @@ public:
     const std::vector<std::pair<std::string, std::string>>& headers() const { return headers_; }
     double clockDelay() const { return clockDelay_; }
     double realTimeDelay() const { return realTimeDelay_; }
+    double trickleSeconds() const { return trickleSeconds_; }
+    size_t trickleBytes() const { return trickleBytes_; }
     bool closesConnection() const { return closesConnection_; }
     bool isCutShort() const { return cutShort_; }
     size_t bytesSent() const;           // what goes on the wire of the body
@@ -52,6 +59,8 @@ private:
     std::vector<std::pair<std::string, std::string>> headers_;
     double clockDelay_ = 0;
     double realTimeDelay_ = 0;
+    double trickleSeconds_ = 0;
+    size_t trickleBytes_ = 0;
     bool closesConnection_ = false;
     bool cutShort_ = false;
     std::optional<size_t> cutAt_;

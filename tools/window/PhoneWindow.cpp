@@ -6,9 +6,11 @@
 #include <string_view>
 
 #include <SDL.h>
+#include <cairo.h>
 
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/graphics/CGContext.h"
+#include "platform/graphics/UIImage.h"
 #include "platform/uikit/UIScreen.h"
 #include "tools/runner/PhoneScreen.h"
 #include "tools/window/DisplayConnection.h"
@@ -194,10 +196,16 @@ void PhoneWindow::drawFrame() {
     // Layout during the render is part of this frame.
     shown_.markDrawn();
     presentNeeded_ = false;
-    NSData pixels = frame->bgraPixels();
-    const int width = static_cast<int>(frame->pixelWidth()), height = static_cast<int>(frame->pixelHeight());
-    SDL_Surface* source =
-        SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width, height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
+    // The frame's own pixels are laid into the window as they are: copied out first, they were a
+    // screen of fresh memory each frame, every page of it faulted in (up to half the main thread of
+    // a page scrolled, and a screen's memory more than the frame needs). Cairo's ARGB32 is SDL's
+    // 32-bit word of alpha, red, green and blue, each stored in the machine's own byte order; the
+    // screen is opaque, so its alpha is left unread and the window's pixels are copied, not blended.
+    const auto image = frame->takeImage();
+    cairo_surface_t* pixels = image->cairoSurface();
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+        cairo_image_surface_get_data(pixels), cairo_image_surface_get_width(pixels), cairo_image_surface_get_height(pixels),
+        32, cairo_image_surface_get_stride(pixels), SDL_PIXELFORMAT_RGB888);
     SDL_Surface* target = SDL_GetWindowSurface(window_);
     if (source && target) {
         SDL_BlitSurface(source, nullptr, target, nullptr);

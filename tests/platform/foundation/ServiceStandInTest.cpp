@@ -10,11 +10,15 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/foundation/Clock.h"
 #include "tests/support/ServiceStandInFixture.h"
@@ -525,6 +529,62 @@ TEST_F(ServiceStandInTest, DelayOnTheClockCountsFromTheRequestsArrival) {
     auto res = answer.get();
     ASSERT_TRUE(res);
     EXPECT_EQ(res->body, "ok");
+}
+
+// A trickle sends its head at once and a piece of its body at each step of the clock, held between
+// them as a delay holds an answer; one cut short closes a step after the last piece it sent.
+TEST_F(ServiceStandInTest, ATrickleSendsItsBodyAPieceAtEachStepOfTheClock) {
+    const std::string body = "abcdefghij";
+    struct Row {
+        const char* path;
+        StandInReply reply;
+        std::vector<size_t> received;   // after the head, then after each step
+        bool complete;
+    };
+    const Row rows[] = {
+        {"/whole", Reply::text(body).trickledOnClock(2, 4), {0, 4, 8, 10}, true},
+        {"/cut", Reply::text(body).cutShort(5).trickledOnClock(2, 4), {0, 4, 5, 5}, false},
+        {"/head-then-closed", Reply::text(body).cutShort(0).trickledOnClock(2, 4), {0, 0}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        standIn.on(row.path, [reply = row.reply](const StandInRequest&) { return reply; });
+        // What the client has had, told as it comes.
+        struct Seen {
+            std::mutex mutex;
+            std::condition_variable changed;
+            bool headed = false;
+            size_t received = 0;
+        };
+        auto seen = std::make_shared<Seen>();
+        auto answer = std::async(std::launch::async, [seen, c = client(), path = std::string(row.path)]() mutable {
+            return c.Get(
+                path,
+                [seen](const httplib::Response&) {
+                    std::lock_guard lock(seen->mutex);
+                    seen->headed = true;
+                    seen->changed.notify_all();
+                    return true;
+                },
+                [seen](const char*, size_t length) {
+                    std::lock_guard lock(seen->mutex);
+                    seen->received += length;
+                    seen->changed.notify_all();
+                    return true;
+                });
+        });
+        ASSERT_TRUE(standIn.waitForHeldReplies(1));
+        for (size_t step = 0; step < row.received.size(); ++step) {
+            if (step > 0) clock->advance(2);
+            std::unique_lock lock(seen->mutex);
+            seen->changed.wait_for(lock, std::chrono::seconds(60), [&] { return seen->headed && seen->received >= row.received[step]; });
+            EXPECT_TRUE(seen->headed);
+            EXPECT_EQ(seen->received, row.received[step]) << "step " << step;
+        }
+        ASSERT_TRUE(isReady(answer, std::chrono::seconds(60)));
+        EXPECT_EQ(static_cast<bool>(answer.get()), row.complete);
+        EXPECT_EQ(standIn.heldReplies(), 0u);
+    }
 }
 
 TEST_F(ServiceStandInTest, DelayInRealTimeHoldsTheAnswer) {

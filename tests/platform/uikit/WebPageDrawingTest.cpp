@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/CurlMulti.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -30,6 +31,7 @@
 #include "platform/uikit/WebViewBudget.h"
 #include "tests/support/ServiceStandIn.h"
 #include "tests/support/TestHome.h"
+#include "tests/support/TestPictures.h"
 #include "tests/support/WebDescriptions.h"
 #include "tests/support/ui/PagePicture.h"
 #include "tests/support/ui/PixelReading.h"
@@ -581,6 +583,76 @@ TEST_F(WebPageDrawingTest, PicturesArrivingOneByOneAskThePageAgainABoundedNumber
     EXPECT_LE(WebContentProcess::shared().requestsSent() - sent, 6u) << "arrivals gathered half a second at a time";
     EXPECT_EQ(pageHeight(), whole);
     EXPECT_FALSE(pageLayoutOf(*webView)->cut());
+}
+
+// A still screen gets every picture it shows, however large its pictures are beside the web views'
+// budget: the bytes of a picture whose bitmaps are made yield, on screen as they are (their answer is a
+// load away), and a bitmap of bytes already kept waits behind no body; the page says it has settled
+// only once every picture its screen draws is there.
+TEST_F(WebPageDrawingTest, AStillScreenGetsEveryPictureItShowsBeforeThePageSettles) {
+    const auto bytesOf = [](const NSData& data) { return std::string(data.begin(), data.end()); };
+    // A phone's photo of 4000 × 3000, some 3.6 MB, and a picture of 2300 × 2300 stored unpressed, some
+    // 16 MB: fifteen of the one or three of the other hold more than the budget.
+    const std::string photo = bytesOf(TestPictures::noiseJPEG(4000, 3000, 7));
+    const std::string heavy = bytesOf(TestPictures::noisePNG(2300, 2300, 3));
+    fprintf(stderr, "made %zu %zu real %ld\n", photo.size(), heavy.size(), (long)time(nullptr));
+    struct Row {
+        const char* name;
+        const std::string* bytes;
+        int pictures;
+        std::string tag;     // a picture's, its address where "#" is
+        std::string after;   // what follows them
+        CGFloat scrolledTo;
+        std::vector<CGPoint> shown;   // a point of each picture on screen, in the view
+    };
+    std::vector<CGPoint> grid;
+    for (int i = 0; i < 15; ++i) grid.push_back(CGPointMake(50 + 100 * (i % 3), 37 + 75 * (i / 3)));
+    const Row rows[] = {
+        {"fifteen phone photos in 100-point boxes", &photo, 15, "<img src='#' width='100' height='75' style='float: left'>", "", 0, grid},
+        // Scrolled past the first: the second and third on screen, the first above it, drawn in the
+        // band at the screen's top.
+        {"two 16 MB pictures on screen, a third above", &heavy, 3, "<img src='#' width='320' height='200' style='display: block'>",
+         "<div style='height: 600px'></div>", 220, {CGPointMake(160, 90), CGPointMake(160, 280)}},
+    };
+    int road = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string html = "<body style='margin: 0'>";
+        for (int i = 0; i < row.pictures; ++i) {
+            const std::string path = "/still" + std::to_string(road) + "/" + std::to_string(i) + ".png";
+            standIn.on(path, [bytes = row.bytes](const StandInRequest&) { return Reply::bytes(*bytes, "image/jpeg"); });
+            std::string tag = row.tag;
+            tag.replace(tag.find('#'), 1, path);
+            html += tag;
+        }
+        serve("/still" + std::to_string(road) + ".html", html + row.after + "</body>");
+        webView = make<UIWebView>(&UIWebView::initWithFrame, CGRectMake(0, 0, 320, 480));
+        // What the page has drawn without, each time it says it has settled once its screen is drawn.
+        std::vector<size_t> missingWhenSettled;
+        bool drawn = false;
+        webView->setPageSettled([&] {
+            if (drawn) missingWhenSettled.push_back(pageLayoutOf(*webView)->picturesMissing());
+        });
+        load("/still" + std::to_string(road) + ".html");
+        if (row.scrolledTo > 0) webView->scrollView()->setContentOffset(CGPointMake(0, row.scrolledTo));
+        render();
+        drawn = true;
+        // Frames go on while the clock moves a tenth of a second at a time.
+        bool whole = false;
+        for (int step = 0; step < 300 && !whole; ++step) {
+            clock->advance(0.1);
+            ASSERT_TRUE(driver.runUntilQuiet(20)) << CurlMulti::main().transferCount() << " transfers, " << ServiceStandIn::awaitedHeldRepliesEverywhere() << " held, " << DispatchQueue::backgroundWorkCount() << " background, budget " << WebViewBudget::shared().bytesHeld() << " waits " << WebViewBudget::shared().waiting() << " step " << step;
+            render();
+            whole = pageLayoutOf(*webView)->picturesMissing() == 0 && !missingWhenSettled.empty();
+        }
+        EXPECT_TRUE(whole) << pageLayoutOf(*webView)->picturesMissing() << " missing, settled " << missingWhenSettled.size() << " times";
+        fprintf(stderr, "%s: clock %.1f real %ld\n", row.name, clock->now(), (long)time(nullptr));
+        for (const size_t missing : missingWhenSettled) EXPECT_EQ(missing, 0u) << "settled with pictures missing";
+        const PagePicture screen = render();
+        for (const CGPoint point : row.shown) EXPECT_FALSE(near(screen.at(point.x, point.y), kPageWhite)) << point.x << ", " << point.y;
+        webView.reset();
+        ++road;
+    }
 }
 
 // However long a run of text a page writes, the page process hands it over in short pieces and a

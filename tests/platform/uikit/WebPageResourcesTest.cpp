@@ -5,20 +5,25 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "UIKitTestFixture.h"
+#include "platform/foundation/CurlMulti.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/foundation/NSURLCache.h"
 #include "platform/foundation/Settings.h"
 #include "platform/graphics/AreaAveraging.h"
+#include "platform/graphics/BitmapPool.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/WebContentProcess.h"
+#include "platform/uikit/WebHostPlaces.h"
 #include "platform/uikit/WebPageResources.h"
 #include "platform/uikit/WebViewBudget.h"
 #include "tests/support/ServiceStandIn.h"
@@ -88,6 +93,8 @@ protected:
     }
     void TearDown() override {
         pages.clear();
+        // Every load gone with its page, and with it its host's place and connection.
+        EXPECT_EQ(WebHostPlaces::shared().connections("http://127.0.0.1:" + std::to_string(standIn.port())), 0u);
         standIn.stop();
         UIKitTest::TearDown();
     }
@@ -114,9 +121,30 @@ protected:
     // next, for `seconds` at most (a picture that keeps failing for the network is asked for ever).
     void settle(WebPageResources& page, double seconds = 20) {
         for (double spent = 0;; spent += 1) {
-            ASSERT_TRUE(loop.runUntil([&] { return page.loadsPending() == page.retriesWaiting(); }));
-            if (page.loadsPending() == 0 || spent >= seconds) return;
+            ASSERT_TRUE(loop.runUntil([&] { return page.loadsPending() == 0; }));
+            if (page.retriesWaiting() == 0 || spent >= seconds) return;
             clock->advance(1);
+        }
+    }
+    // Moves the clock on `step` seconds at a time, each step's answers taken up before the next, until
+    // `done` or `seconds` have passed; whether it was done.
+    bool advanceUntil(const std::function<bool()>& done, double seconds, double step = 0.5) {
+        const double until = clock->now() + seconds;
+        // Every transfer has its answer in or is held back by a stand-in or by the page, and nothing is
+        // left to do off the main thread.
+        const auto quiet = [] {
+            const CurlMulti& curl = CurlMulti::main();
+            return curl.transferCount() - curl.transfersHeld() <= ServiceStandIn::awaitedHeldRepliesEverywhere() &&
+                   ServiceStandIn::dueHeldRepliesEverywhere() == 0 && DispatchQueue::backgroundWorkCount() == 0;
+        };
+        for (;;) {
+            do {
+                if (!loop.runUntil(quiet)) return false;
+                loop.runUntilIdle();
+            } while (!quiet());
+            if (done()) return true;
+            if (clock->now() >= until) return false;
+            clock->advance(step);
         }
     }
     // The picture's bitmap for drawing it so large there, once it is made.
@@ -315,9 +343,9 @@ TEST_F(WebPageResourcesTest, PicturesLoadAFewAtATimeNearestFirstAndWaitForRoom) 
     // Named from the bottom up: the twelfth lies on screen, the first farthest below.
     const auto box = [](int i) { return CGRectMake(0, 500.0 * (11 - i), 100, 100); };
     for (int i = 0; i < 12; ++i) page->load(url("/p" + std::to_string(i) + ".jpg"), Kind::Image, box(i));
-    ASSERT_TRUE(loop.runUntil([&] { return standIn.heldReplies() == WebPageResources::kLoadsPerHost; }));
+    ASSERT_TRUE(loop.runUntil([&] { return standIn.heldReplies() == WebHostPlaces::kPlaces; }));
     loop.runUntilIdle();
-    EXPECT_EQ(standIn.requestCount(), WebPageResources::kLoadsPerHost) << "a few at a time";
+    EXPECT_EQ(standIn.requestCount(), WebHostPlaces::kPlaces) << "a few at a time";
     std::vector<std::string> first;
     for (const auto& request : standIn.requests()) first.push_back(request.path);
     std::sort(first.begin(), first.end());
@@ -354,8 +382,8 @@ TEST_F(WebPageResourcesTest, PicturesLoadAFewAtATimeNearestFirstAndWaitForRoom) 
     const auto place = [&](const std::string& path) {
         return std::find_if(arrived.begin(), arrived.end(), [&](const auto& a) { return a.URL == url(path); }) - arrived.begin();
     };
-    EXPECT_LT(place("/q11.jpg"), static_cast<std::ptrdiff_t>(WebPageResources::kLoadsPerHost)) << "the one on screen first";
-    EXPECT_GE(place("/q0.jpg"), static_cast<std::ptrdiff_t>(arrived.size() - WebPageResources::kLoadsPerHost)) << "the farthest last";
+    EXPECT_LT(place("/q11.jpg"), static_cast<std::ptrdiff_t>(WebHostPlaces::kPlaces)) << "the one on screen first";
+    EXPECT_GE(place("/q0.jpg"), static_cast<std::ptrdiff_t>(arrived.size() - WebHostPlaces::kPlaces)) << "the farthest last";
     EXPECT_LE(budget.mostBytesHeld(), room);
     for (int i = 0; i < 12; ++i) EXPECT_EQ(standIn.requestsTo("/q" + std::to_string(i) + ".jpg").size(), 1u) << i;
     EXPECT_EQ(standIn.requestsTo("/p11.jpg").size(), 1u);
@@ -438,7 +466,7 @@ TEST_F(WebPageResourcesTest, ALoadThatFailsForTheNetworkIsAskedAgainSpacedAndOne
     *fail = true;
     const auto due = newPage();
     due->load(url("/again.png"), Kind::Image);
-    ASSERT_TRUE(loop.runUntil([&] { return due->retriesWaiting() == 1 && due->loadsPending() == 1; }));
+    ASSERT_TRUE(loop.runUntil([&] { return due->retriesWaiting() == 1 && due->loadsPending() == 0; }));
     loop.runUntilIdle();
     stepped->t = stepped->t + WebPageResources::kRetrySpacing;
     EXPECT_EQ(due->loadsPending(), 1u) << "due, not yet asked";
@@ -512,7 +540,8 @@ TEST_F(WebPageResourcesTest, PagesOfOnePictureShareItsBitmapForTheSameBytesAndSi
 }
 
 // A bitmap the budget let go is made again when the page draws it again: from the picture's bytes
-// where they stayed, else from the picture loaded once more; the one on screen stays throughout.
+// where they stayed, else from the picture loaded once more; the one on screen stays throughout. Bytes
+// whose every bitmap drawn is made go first, on screen too: their answer is a load away.
 TEST_F(WebPageResourcesTest, ABitmapLetGoIsMadeAgainWhenAskedFromTheBytesKeptOrLoadedAgain) {
     const std::string first = pictureBytes(200, 200, 0xFF0000, 0xFF0000), second = pictureBytes(200, 200, 0x00FF00, 0x00FF00);
     serve("/first.png", first);
@@ -523,16 +552,26 @@ TEST_F(WebPageResourcesTest, ABitmapLetGoIsMadeAgainWhenAskedFromTheBytesKeptOrL
     const CGRect onScreen = CGRectMake(0, 0, 100, 100), farBelow = CGRectMake(0, 600, 100, 100);
     load(*page, "/first.png", onScreen);
     load(*page, "/second.png", farBelow);
-    const CGSize whole = CGSizeMake(200, 200);
+    const CGSize whole = CGSizeMake(200, 200), small = CGSizeMake(50, 50);
     ASSERT_NE(drawn(*page, "/first.png", whole, onScreen), nullptr);
     ASSERT_NE(drawn(*page, "/second.png", whole, farBelow), nullptr);
+    // The room counted exactly: no idle buffer of the drawing pool beside it.
+    ASSERT_TRUE(loop.runUntil([] { return DispatchQueue::backgroundWorkCount() == 0; }));
+    BitmapPool::releaseIdle();
 
-    // Room for the bytes and the bitmap on screen and one more bitmap: the bytes far below go first.
+    // Room for one picture's bytes and two bitmaps: the bytes far below go first.
     budget.setLimit(first.size() + 2 * 200 * 200 * 4);
+
     EXPECT_EQ(budget.bytesHeld(Use::Bytes), first.size());
     EXPECT_NE(page->image(url("/second.png")), nullptr);
-    budget.setLimit(first.size() + 200 * 200 * 4);
+    // Drawn smaller on screen: made from the bytes kept, the bitmap far below giving way.
+    ASSERT_NE(drawn(*page, "/first.png", small, onScreen), nullptr);
+    EXPECT_EQ(standIn.requestsTo("/first.png").size(), 1u) << "made from the bytes kept";
     EXPECT_EQ(page->image(url("/second.png")), nullptr);
+
+    // Room for the two bitmaps on screen alone: the bytes they were made of go, on screen as they are.
+    budget.setLimit(200 * 200 * 4 + 50 * 50 * 4);
+    EXPECT_EQ(budget.bytesHeld(Use::Bytes), 0u);
     EXPECT_NE(page->image(url("/first.png")), nullptr);
 
     budget.setLimit(WebViewBudget::kDefaultLimit);
@@ -540,8 +579,8 @@ TEST_F(WebPageResourcesTest, ABitmapLetGoIsMadeAgainWhenAskedFromTheBytesKeptOrL
     ASSERT_NE(again, nullptr);
     EXPECT_TRUE(near(bitmapPixel(*again, 100, 100), opaquePixelOf(0x00FF00))) << bitmapPixel(*again, 100, 100);
     EXPECT_EQ(standIn.requestsTo("/second.png").size(), 2u) << "loaded again";
-    ASSERT_NE(drawn(*page, "/first.png", CGSizeMake(50, 50), onScreen), nullptr);
-    EXPECT_EQ(standIn.requestsTo("/first.png").size(), 1u) << "made from the bytes kept";
+    ASSERT_NE(drawn(*page, "/first.png", CGSizeMake(100, 100), onScreen), nullptr);
+    EXPECT_EQ(standIn.requestsTo("/first.png").size(), 2u) << "its bytes went: loaded again for another size";
 }
 
 // Goods screens pushed one over another, each with a description of photos drawn on its screen:
@@ -658,6 +697,10 @@ TEST_F(WebPageResourcesTest, ABitmapWhoseRoomOnlyItsOwnBytesCouldMakeWaitsQuietl
     page->setShown(CGRectMake(0, 0, 320, 480));
     const CGRect below = CGRectMake(0, 600, 200, 150);
     load(*page, "/photo.jpg", below);
+    // The room counted exactly: no idle buffer of the drawing pool beside it (an earlier test's
+    // drawing may have left some), or the filler below would take the photo's bytes for them.
+    ASSERT_TRUE(loop.runUntil([] { return DispatchQueue::backgroundWorkCount() == 0; }));
+    BitmapPool::releaseIdle();
     // Another page on screen holds all the rest but for less than the bitmap.
     const uint64_t other = budget.addPage();
     budget.setShown(other, CGRectMake(0, 0, 320, 480));
@@ -710,7 +753,7 @@ TEST_F(WebPageResourcesTest, PicturesAskedDuringAnOutageAreAllDrawnAfterIt) {
     before->setShown(CGRectMake(0, 0, 320, 480));
     for (int i = 0; i < 6; ++i) EXPECT_EQ(before->drawable(url("/p" + std::to_string(i) + ".png"), CGSizeMake(60, 40), box(i)), nullptr);
     // Each step's loads failed before the clock moves on (a retry falling due on the last step too).
-    const auto settled = [&] { return during->loadsPending() == during->retriesWaiting() && before->loadsPending() == before->retriesWaiting(); };
+    const auto settled = [&] { return during->loadsPending() == 0 && before->loadsPending() == 0; };
     ASSERT_TRUE(loop.runUntil(settled));
     while (clock->now() - start < 10) {
         clock->advance(0.5);
@@ -755,15 +798,167 @@ TEST_F(WebPageResourcesTest, AStalledHostHoldsUpNoOtherAndGivesWayToItsOwn) {
     for (int i = 0; i < 8; ++i) page->load(stalled.url("/dot" + std::to_string(i) + ".png"), Kind::Image, CGRectMake(i, 0, 1, 1));
     for (int i = 0; i < 8; ++i) page->load(url("/photo" + std::to_string(i) + ".jpg"), Kind::Image, CGRectMake(0, 100.0 * i, 160, 120));
     ASSERT_TRUE(loop.runUntil([&] { return page->picturesArrived().size() == 8; })) << "the good host's pictures, at once";
-    ASSERT_TRUE(loop.runUntil([&] { return stalled.heldReplies() == WebPageResources::kLoadsPerHost; }));
-    EXPECT_EQ(stalled.requestCount(), WebPageResources::kLoadsPerHost);
+    ASSERT_TRUE(loop.runUntil([&] { return stalled.heldReplies() == WebHostPlaces::kPlaces; }));
+    EXPECT_EQ(stalled.requestCount(), WebHostPlaces::kPlaces);
 
-    clock->advance(WebPageResources::kStallSeconds);
+    clock->advance(WebPageResources::kPaceSeconds);
     ASSERT_TRUE(loop.runUntil([&] { return stalled.requestCount() == 8; })) << "the two waiting took the stalled ones' places";
-    EXPECT_EQ(page->retriesWaiting(), 2u) << "as many stalled ones as were waited for gave way, to be asked again later";
+    ASSERT_TRUE(loop.runUntil([&] { return stalled.heldReplies() == 8; }));
+    EXPECT_EQ(page->retriesWaiting(), 0u) << "those that gave way go on, never asked again for their silence";
     std::erase(pages, page);
     page.reset();
     stalled.stop();
+}
+
+// A host whose every answer starts late, past the five seconds a load may bring nothing and keep its
+// place (a resizing picture server under load, a slow phone network): every picture arrives, each
+// asked at most twice, never more than twelve of its loads open at once.
+TEST_F(WebPageResourcesTest, AHostAnsweringEveryPictureLateGetsEachAskedAtMostTwice) {
+    struct Row {
+        const char* name;
+        double after;
+        int pictures;
+        double within;
+    };
+    const Row rows[] = {
+        {"after 4 s, twenty", 4, 20, 30},
+        {"after 7 s, twelve", 7, 12, 20},
+        {"after 6 s, thirty", 6, 30, 60},
+    };
+    const std::string dot = pictureBytes(2, 2, 0x808080, 0x808080);
+    int road = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto page = newPage();
+        page->setShown(CGRectMake(0, 0, 320, 480));
+        const auto path = [&](int i) { return "/late" + std::to_string(road) + "/" + std::to_string(i) + ".png"; };
+        for (int i = 0; i < row.pictures; ++i) {
+            standIn.on(path(i), [dot, after = row.after](const StandInRequest&) { return Reply::bytes(dot, "image/png").delayedOnClock(after); });
+            page->load(url(path(i)), Kind::Image, CGRectMake(0, 100.0 * i, 100, 80));
+        }
+        size_t mostOpen = 0;
+        const bool all = advanceUntil(
+            [&] {
+                mostOpen = std::max(mostOpen, standIn.heldReplies());
+                return page->picturesArrived().size() == static_cast<size_t>(row.pictures);
+            },
+            row.within);
+        EXPECT_TRUE(all) << page->picturesArrived().size() << " of " << row.pictures << " arrived";
+        for (int i = 0; i < row.pictures; ++i) EXPECT_LE(standIn.requestsTo(path(i)).size(), 2u) << i;
+        EXPECT_LE(mostOpen, 12u);
+        std::erase(pages, page);
+        standIn.dropHeldReplies();
+        ++road;
+    }
+}
+
+// A host's pictures that come slowly or never hold up none of its others: a load that brings less
+// than a kilobyte in five seconds gives its place to the next of its host and goes on, its bytes
+// welcome when they come; it is asked again only when it fails, after those that waited for its
+// place, and never more than twelve of the host's loads are open at once.
+TEST_F(WebPageResourcesTest, PicturesThatComeSlowlyOrNeverHoldUpNoneOfTheirHostsOthers) {
+    const std::string dot = pictureBytes(1, 1, 0x102030, 0x102030), good = pictureBytes(40, 30, 0x20A040, 0x20A040);
+    struct Row {
+        const char* name;
+        int slow;
+        std::function<StandInReply()> reply;
+        std::optional<double> hangsUpAt;   // when the host closes the connections it holds
+        double goodWithin;
+        size_t mostAsks;   // of each slow one, in 100 s
+        bool slowArrive;   // within 100 s (the trickle's 88 bytes come in 88)
+    };
+    const Row rows[] = {
+        {"trickling a byte a second", 6, [dot] { return Reply::bytes(dot, "image/png").trickledOnClock(1, 1); }, {}, 6, 1, true},
+        {"never answering, six", 6, [dot] { return Reply::bytes(dot, "image/png").delayedOnClock(3600); }, {}, 6, 1, false},
+        {"never answering, twelve", 12, [dot] { return Reply::bytes(dot, "image/png").delayedOnClock(3600); }, 30.0, 31, 2, false},
+        // Asked at 0, 21, 43, 67 and 95 s, each closed 20 s after its head.
+        {"its head, then closed 20 s later", 6, [dot] { return Reply::bytes(dot, "image/png").cutShort(0).trickledOnClock(20, 1); }, {}, 6, 5, false},
+    };
+    int road = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const double start = clock->now();
+        const auto page = newPage();
+        page->setShown(CGRectMake(0, 0, 320, 480));
+        const auto path = [&](const char* kind, int i) { return "/" + std::string(kind) + std::to_string(road) + "/" + std::to_string(i) + ".png"; };
+        // The slow ones nearest the screen, named first: they take the host's places first.
+        for (int i = 0; i < row.slow; ++i) {
+            standIn.on(path("slow", i), [reply = row.reply](const StandInRequest&) { return reply(); });
+            page->load(url(path("slow", i)), Kind::Image, CGRectMake(i, 0, 1, 1));
+        }
+        for (int i = 0; i < 6; ++i) {
+            serve(path("good", i), good);
+            page->load(url(path("good", i)), Kind::Image, CGRectMake(0, 100.0 + 50 * i, 40, 30));
+        }
+        const auto goodArrived = [&] {
+            const auto arrived = page->picturesArrived();
+            return std::count_if(arrived.begin(), arrived.end(), [](const auto& a) { return a.URL.find("/good") != std::string::npos; });
+        };
+        size_t mostOpen = 0;
+        bool hungUp = false;
+        std::optional<double> goodAt;
+        advanceUntil(
+            [&] {
+                mostOpen = std::max(mostOpen, standIn.heldReplies());
+                if (!goodAt && goodArrived() == 6) goodAt = clock->now() - start;
+                if (row.hangsUpAt && !hungUp && clock->now() - start >= *row.hangsUpAt) {
+                    hungUp = true;
+                    standIn.dropHeldReplies();
+                }
+                return false;
+            },
+            100);
+        ASSERT_TRUE(goodAt) << goodArrived() << " of the host's good pictures arrived";
+        EXPECT_LE(*goodAt, row.goodWithin);
+        EXPECT_LE(mostOpen, 12u);
+        for (int i = 0; i < row.slow; ++i) {
+            EXPECT_LE(standIn.requestsTo(path("slow", i)).size(), row.mostAsks) << i;
+            EXPECT_EQ(toldOf(Kind::Image, path("slow", i)), row.slowArrive ? 1u : 0u) << i;
+        }
+        std::erase(pages, page);
+        standIn.dropHeldReplies();
+        ++road;
+    }
+}
+
+// A picture asked for before the network went, and left unanswered as its connection died with it,
+// is not left to the HTTP client's minute of silence: once a load succeeds after the failures, it is
+// closed and asked again at once. One asked after the failures began goes on as it was.
+TEST_F(WebPageResourcesTest, ARequestHeldAcrossAnOutageIsAskedAgainAtOnceWhenTheNetworkIsBack) {
+    const std::string bytes = pictureBytes(30, 20, 0x4060A0, 0x4060A0);
+    auto down = std::make_shared<std::atomic<bool>>(false);
+    auto heldAsked = std::make_shared<std::atomic<int>>(0);
+    standIn.on("/held.png", [bytes, heldAsked](const StandInRequest&) {
+        const auto reply = Reply::bytes(bytes, "image/png");
+        return ++*heldAsked == 1 ? reply.delayedOnClock(3600) : reply;
+    });
+    standIn.on("/during.png", [bytes](const StandInRequest&) { return Reply::bytes(bytes, "image/png").delayedOnClock(3600); });
+    standIn.on("/other.png", [bytes, down](const StandInRequest&) { return *down ? Reply::closeConnection() : Reply::bytes(bytes, "image/png"); });
+    const auto page = newPage();
+    page->setShown(CGRectMake(0, 0, 320, 480));
+    page->load(url("/held.png"), Kind::Image, CGRectMake(0, 0, 30, 20));
+    ASSERT_TRUE(loop.runUntil([&] { return standIn.heldReplies() == 1; }));
+
+    clock->advance(1);
+    *down = true;
+    page->load(url("/other.png"), Kind::Image, CGRectMake(0, 50, 30, 20));
+    ASSERT_TRUE(loop.runUntil([&] { return page->retriesWaiting() == 1; })) << "the network gone";
+    clock->advance(1);
+    page->load(url("/during.png"), Kind::Image, CGRectMake(0, 100, 30, 20));
+    ASSERT_TRUE(loop.runUntil([&] { return standIn.heldReplies() == 2; }));
+    // Eight seconds of the outage, the one that failed asked again on its spacing and failing.
+    advanceUntil([] { return false; }, 8);
+    EXPECT_TRUE(page->picturesArrived().empty());
+
+    // Back: the next try of the one that failed succeeds, and the one held from before is asked again
+    // there and then, the clock standing still.
+    *down = false;
+    ASSERT_TRUE(advanceUntil([&] { return toldOf(Kind::Image, "/other.png") == 1; }, 30));
+    ASSERT_TRUE(loop.runUntil([&] { return toldOf(Kind::Image, "/held.png") == 1; }, 10.0)) << "asked again at once";
+    EXPECT_EQ(standIn.requestsTo("/held.png").size(), 2u);
+    EXPECT_EQ(standIn.requestsTo("/during.png").size(), 1u) << "asked after the failures began: left to go on";
+    std::erase(pages, page);
+    standIn.dropHeldReplies();
 }
 
 }  // namespace

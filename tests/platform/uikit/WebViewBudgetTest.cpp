@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "UIKitTestFixture.h"
+#include "platform/foundation/SystemAllocator.h"
 #include "platform/graphics/BitmapPool.h"
 #include "platform/uikit/WebViewBudget.h"
 
@@ -76,6 +77,32 @@ TEST_F(WebViewBudgetTest, PastItsLimitTheFarthestGoesFirstAndWhatIsOnScreenNever
     EXPECT_EQ(budget.bytesHeld(), 100u);
     budget.release(coming);
     EXPECT_EQ(budget.bytesHeld(), 0u);
+}
+
+// What the allocator's heap keeps free (the memory of pictures' bytes let go) counts against the
+// limit as the drawing pool's idle buffers do: a claim lets go what yields to it before the heap goes
+// back to the system, which it does only for a claim that letting go cannot make fit.
+TEST_F(WebViewBudgetTest, WhatTheHeapKeepsFreeCountsAndGoesBackOnlyForAClaimThatNeedsIt) {
+    struct Heap {
+        Heap() { SystemAllocator::setHeapForTesting(200); }
+        ~Heap() { SystemAllocator::setHeapForTesting(std::nullopt); }
+    } heap;
+    budget.setLimit(600);
+    const uint64_t page = newPage(CGRectMake(0, 0, 320, 480));
+    held(page, "on screen", CGRectMake(0, 0, 10, 10), Use::Bitmap, 200);
+    held(page, "far below", CGRectMake(0, 5000, 10, 10), Use::Bitmap, 200);
+
+    EXPECT_NE(budget.take({page, Use::Bitmap, 100, CGRectMake(0, 0, 10, 10)}), 0u);
+    EXPECT_EQ(letGo, std::vector<std::string>{"far below"}) << "400 held and 200 kept left no room for 100 more";
+    EXPECT_EQ(SystemAllocator::heapBytesKept(), 200u) << "letting go made room: the heap is kept";
+
+    EXPECT_NE(budget.take({page, Use::Bitmap, 250, CGRectMake(0, 100, 10, 10)}), 0u) << "on screen, nothing yields: the heap goes back";
+    EXPECT_EQ(SystemAllocator::heapBytesKept(), 0u);
+
+    SystemAllocator::setHeapForTesting(40);
+    EXPECT_EQ(budget.take({page, Use::Bitmap, 100, CGRectMake(0, 200, 10, 10)}), 0u) << "550 held";
+    EXPECT_EQ(SystemAllocator::heapBytesKept(), 40u) << "kept for a claim that would not fit without it either";
+    EXPECT_EQ(letGo.size(), 1u);
 }
 
 // A page shown nowhere takes room only of its own shares and of other pages shown nowhere, whatever
@@ -184,11 +211,98 @@ TEST_F(WebViewBudgetTest, ABitmapsRoomIsNeverMadeOfItsOwnBytes) {
     EXPECT_EQ(letGo, (std::vector<std::string>{"kept bytes just below"}));
 }
 
+// Room that comes goes to the claims waiting for it, nearest first, before a claim farther than them is
+// taken, so that no wait is passed over for what came after it; a wait holds back no claim that fits
+// beside it.
+TEST_F(WebViewBudgetTest, RoomThatComesGoesToTheWaitingBeforeAClaimFarther) {
+    budget.setLimit(300);
+    const uint64_t page = newPage(CGRectMake(0, 0, 320, 480));
+    const uint64_t first = held(page, "on screen", CGRectMake(0, 0, 10, 10));
+    held(page, "on screen too", CGRectMake(0, 100, 10, 10));
+    held(page, "on screen as well", CGRectMake(0, 200, 10, 10));
+    std::vector<uint64_t> granted;
+    ASSERT_NE(budget.waitForRoom({page, Use::Body, 100, CGRectMake(0, 500, 10, 10)}, [&](uint64_t share) { granted.push_back(share); }), 0u);
+    budget.release(first);
+    // Before the waits are weighed on the next turn, a claim farther comes: the room is the wait's.
+    EXPECT_EQ(budget.take({page, Use::Bitmap, 100, CGRectMake(0, 900, 10, 10)}), 0u);
+    loop.runUntilIdle();
+    ASSERT_EQ(granted.size(), 1u);
+    EXPECT_EQ(budget.bytesHeld(), 300u);
+    EXPECT_EQ(budget.waiting(), 0u);
+}
+
+// A wait granted (its room taken for it) and stopped by its page before it was told gives back what
+// it took: all of a new share, and only what it grew a share by, which stays its page's.
+TEST_F(WebViewBudgetTest, AWaitStoppedBeforeItIsToldGivesBackWhatItTook) {
+    budget.setLimit(400);
+    const uint64_t page = newPage(CGRectMake(0, 0, 320, 480));
+    const uint64_t body = budget.take({page, Use::Body, 100, CGRectMake(0, 0, 10, 10)});
+    const uint64_t filler = budget.take({page, Use::Body, 300, CGRectMake(0, 0, 10, 10)});
+    WebViewBudget::Claim more{page, Use::Body, 100, CGRectMake(0, 0, 10, 10)};
+    more.growing = body;
+    std::vector<uint64_t> told;
+    const uint64_t grow = budget.waitForRoom(more, [&](uint64_t share) { told.push_back(share); });
+    const uint64_t fresh = budget.waitForRoom({page, Use::Bitmap, 100, CGRectMake(0, 100, 10, 10)}, [&](uint64_t share) { told.push_back(share); });
+    budget.release(filler);
+    // A claim farther comes before the waits are weighed: they are granted first, and told later.
+    EXPECT_NE(budget.take({page, Use::Bitmap, 100, CGRectMake(0, 900, 10, 10)}), 0u);
+    EXPECT_EQ(budget.bytesHeld(), 400u);
+    budget.stopWaiting(grow);
+    budget.stopWaiting(fresh);
+    loop.runUntilIdle();
+    EXPECT_TRUE(told.empty());
+    EXPECT_TRUE(budget.holds(body)) << "the share it grew stays";
+    EXPECT_EQ(budget.bytesHeld(), 200u);
+}
+
+// The drawing pool's idle buffers count whenever they are kept: given back past the room the budget
+// leaves, what no page wants (farther than a screen from where its page shows) goes, for good, not to
+// the pool; past that, the pool keeps less. A claim takes them back to the system only where that
+// makes it fit: one of a page shown nowhere that fits no better without them leaves them.
+TEST_F(WebViewBudgetTest, TheDrawingPoolsIdleBuffersCountWheneverTheyAreKept) {
+    BitmapPool::releaseIdle();
+    const int width = 640, height = 400;   // a buffer of a megabyte
+    const size_t buffer = static_cast<size_t>(width) * height * 4;
+    budget.setLimit(3 * buffer);
+    const uint64_t page = newPage(CGRectMake(0, 0, 320, 480));
+    held(page, "far below", CGRectMake(0, 4000, 10, 10), Use::Bitmap, buffer);
+    held(page, "on screen", CGRectMake(0, 0, 10, 10), Use::Bitmap, buffer);
+    const auto frame = [&] { cairo_surface_destroy(BitmapPool::createSurface(width, height)); };
+    frame();
+    frame();   // the same buffer again: the pool keeps one
+    loop.runUntilIdle();
+    EXPECT_TRUE(letGo.empty()) << "within the room";
+    EXPECT_EQ(BitmapPool::bytesKept(), buffer);
+    cairo_surface_t* both[] = {BitmapPool::createSurface(width, height), BitmapPool::createSurface(width, height)};
+    for (cairo_surface_t* surface : both) cairo_surface_destroy(surface);
+    loop.runUntilIdle();
+    EXPECT_EQ(letGo, (std::vector<std::string>{"far below"}));
+    EXPECT_EQ(BitmapPool::bytesKept(), 2 * buffer);
+    EXPECT_LE(budget.bytesHeld() + BitmapPool::bytesKept(), budget.limit());
+
+    // More than the room past what a screen shows: the pool keeps less.
+    cairo_surface_t* three[] = {BitmapPool::createSurface(width, height), BitmapPool::createSurface(width, height),
+                                BitmapPool::createSurface(width, height)};
+    for (cairo_surface_t* surface : three) cairo_surface_destroy(surface);
+    loop.runUntilIdle();
+    EXPECT_EQ(letGo.size(), 1u) << "what is on screen stays";
+    EXPECT_EQ(BitmapPool::bytesKept(), 2 * buffer);
+
+    // A page shown nowhere takes no room of a shown page's: without the idle buffers it would not fit
+    // either, so they stay.
+    const uint64_t hidden = newPage(std::nullopt);
+    EXPECT_EQ(budget.take({hidden, Use::Bitmap, 2 * buffer + 1, CGRectMake(0, 0, 10, 10)}), 0u);
+    EXPECT_EQ(BitmapPool::bytesKept(), 2 * buffer);
+    EXPECT_NE(budget.take({hidden, Use::Bitmap, buffer, CGRectMake(0, 0, 10, 10)}), 0u) << "fits once the pool gives one back";
+    EXPECT_EQ(BitmapPool::bytesKept(), buffer);
+}
+
 // The drawing pool's idle pixel buffers count in the room. They go back to the system only when
 // nothing farther yields: the next frame would take a screen's buffer again at once, outside the
 // count, faulting every page of it in afresh.
 TEST_F(WebViewBudgetTest, TheDrawingPoolsIdleBuffersCountAndGoOnlyWhenNothingFartherYields) {
     // A frame of the screen drawn and done with leaves its buffer idle in the pool.
+    BitmapPool::releaseIdle();
     cairo_surface_destroy(BitmapPool::createSurface(640, 1136));
     const size_t idle = BitmapPool::bytesKept();
     ASSERT_GT(idle, 0u);

@@ -1,6 +1,6 @@
 // The views' process-wide state: the application with its windows, key window, delegate and touch
 // blocking, the screen, the device, the keyboard, shown sheets, touches and open animations, the
-// shared looks, the budget of web pages' pictures and the page processes.
+// shared looks, the budget of web pages' pictures, their hosts' places and the page processes.
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIApplication.h"
@@ -14,6 +14,8 @@
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/WebContentProcess.h"
+#include "platform/uikit/WebHostPlaces.h"
+#include "platform/uikit/WebNetworkRuns.h"
 #include "platform/uikit/WebViewBudget.h"
 #include "tests/support/environment/TestEnvironment.h"
 
@@ -52,6 +54,8 @@ void resetUIKit() {
     UIImagePickerController::reset();
     UIViewController::setViewControllerBasedStatusBarAppearance(false);
     WebViewBudget::shared().resetForTesting();
+    WebHostPlaces::shared().resetForTesting();
+    WebNetworkRuns::shared().resetForTesting();
     WebContentProcess::shared().resetForTesting();
 }
 

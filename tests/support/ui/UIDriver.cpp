@@ -279,7 +279,9 @@ bool answersAtOnce() {
 }
 
 bool quiet() {
-    return CurlMulti::main().transferCount() <= ServiceStandIn::awaitedHeldRepliesEverywhere() &&
+    // A transfer the app holds (a picture's load waiting for room) waits for the app, not an answer.
+    const CurlMulti& curl = CurlMulti::main();
+    return curl.transferCount() - curl.transfersHeld() <= ServiceStandIn::awaitedHeldRepliesEverywhere() &&
            ServiceStandIn::dueHeldRepliesEverywhere() == 0 && DispatchQueue::backgroundWorkCount() == 0;
 }
 

@@ -138,7 +138,7 @@ public:
     // checks never depends on it.
     bool runUntil(const std::function<bool()>& done, double timeout = kSafetyTimeout);
     // Runs the loop until nothing is on its way: every transfer has its answer in or is held back by
-    // a stand-in (on the clock or in real time), no answer held on the clock is due, and no work is
+    // a stand-in (on the clock or in real time) or by the app, no answer held on the clock is due, and no work is
     // left on the background queues. What a test waits for before it looks at what the answers did,
     // or at what did not happen; the clock does not move. False only when the time limit ended it.
     bool runUntilQuiet(double timeout = kSafetyTimeout);

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/NSURLConnection.h"
+
+class NSHTTPURLResponse;
+
+// One load of a page's picture or style sheet: gathers its answer, up to the most its owner takes,
+// and tells its owner what came. Main thread only.
+class WebResourceLoad : public NSURLConnectionDataDelegate, public std::enable_shared_from_this<WebResourceLoad> {
+public:
+    class Owner {
+    public:
+        virtual ~Owner() = default;
+        // Its answer's head: the most of a body to gather, or nothing to stop it there.
+        virtual std::optional<size_t> loadAnswered(const std::string& url, const NSHTTPURLResponse& response) = 0;
+        virtual void loadCameOn(const std::string& url, size_t bytes) = 0;
+        virtual void loadArrived(const std::string& url, NSData body) = 0;
+        // forGood: past the most it takes. Otherwise it failed for the network (no answer, a reset, a
+        // time-out, the connection closed before the body was whole).
+        virtual void loadFailed(const std::string& url, bool forGood) = 0;
+    };
+
+    WebResourceLoad(std::weak_ptr<Owner> owner, std::string url, size_t most, bool picture)
+        : owner_(std::move(owner)), url_(std::move(url)), most_(most), picture_(picture) {}
+
+    void didReceiveResponse(NSURLConnection& connection, const NSHTTPURLResponse& response) override;
+    void didReceiveData(NSURLConnection& connection, const NSData& data) override;
+    std::optional<NSCachedURLResponse> willCacheResponse(NSURLConnection&, const NSCachedURLResponse& proposed) override;
+    void connectionDidFinishLoading(NSURLConnection&) override;
+    void didFailWithError(NSURLConnection&, const NSError&) override;
+
+private:
+    std::weak_ptr<Owner> owner_;
+    std::string url_;
+    size_t most_;
+    bool picture_;
+    NSData body_;
+};
