@@ -16,11 +16,11 @@
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/CALayer.h"
+#include "platform/uikit/FrontViewController.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIKeyboard.h"
-#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
-#include "platform/uikit/UITabBarController.h"
+#include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
 
 namespace {
@@ -43,26 +43,6 @@ std::shared_ptr<UIImage> iconForType(NSInteger type) {
 std::vector<std::weak_ptr<AlertView_iPhone>>& screensAlerts() {
     static std::vector<std::weak_ptr<AlertView_iPhone>> alerts;
     return alerts;
-}
-
-// The screen an alert shown now is over: the window's front screen, through presentations, tabs and
-// navigation stacks.
-std::shared_ptr<UIViewController> screenInFront(const std::shared_ptr<UIWindow>& window) {
-    std::shared_ptr<UIViewController> controller = window ? window->rootViewController() : nullptr;
-    // A chain of presentations and containers is short; the bound only guards against a cycle.
-    for (int depth = 0; controller && depth < 64; ++depth) {
-        std::shared_ptr<UIViewController> next = controller->presentedViewController();
-        if (!next) {
-            if (const auto navigation = std::dynamic_pointer_cast<UINavigationController>(controller)) {
-                next = navigation->topViewController();
-            } else if (const auto tabs = std::dynamic_pointer_cast<UITabBarController>(controller)) {
-                next = tabs->selectedViewController();
-            }
-        }
-        if (!next || next == controller) break;
-        controller = next;
-    }
-    return controller;
 }
 
 void forgetAlert(const AlertView_iPhone* alert) {
@@ -292,7 +272,7 @@ void AlertView_iPhone::show() {
     const bool ofTheApplication = listener && !dynamic_cast<UIView*>(listener.get()) &&
                                   !dynamic_cast<UIViewController*>(listener.get());
     if (!ofTheApplication) {
-        if (const auto screen = screenInFront(window())) {
+        if (const auto screen = frontViewController(window())) {
             screen_ = screen;
             screensAlerts().push_back(sharedAs<AlertView_iPhone>());
         }

@@ -776,7 +776,7 @@ void ServiceStandIn::serve(const httplib::Request& in, httplib::Response& out) {
         double next = 0;
         std::optional<int> socket;
     };
-    auto trickle = std::make_shared<Trickle>(Trickle{reply.trickleSeconds(), reply.trickleBytes(), Clock::current()->now()});
+    auto trickle = std::make_shared<Trickle>(Trickle{reply.trickleSeconds(), reply.trickleBytes(), Clock::current()->now(), std::nullopt});
     out.set_content_provider(reply.declaredLength(), type,
                              [this, sent, whole, trickle, remote = in.remote_port](size_t offset, size_t length, httplib::DataSink& sink) {
                                  if (trickle->step > 0) {

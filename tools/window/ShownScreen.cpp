@@ -7,8 +7,8 @@
 #include "platform/graphics/UIColor.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIControl.h"
-#include "platform/uikit/UINavigationController.h"
-#include "platform/uikit/UITabBarController.h"
+#include "platform/uikit/FrontViewController.h"
+#include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
 
 namespace {
@@ -60,24 +60,7 @@ std::shared_ptr<UIView> overlayOf(const UIWindow& window) {
 
 }  // namespace
 
-std::shared_ptr<UIViewController> ShownScreen::frontController() {
-    const auto window = frontWindow();
-    std::shared_ptr<UIViewController> controller = window ? window->rootViewController() : nullptr;
-    // A chain of presentations and containers is short; the bound only guards against a cycle.
-    for (int depth = 0; controller && depth < 64; ++depth) {
-        std::shared_ptr<UIViewController> next = controller->presentedViewController();
-        if (!next) {
-            if (const auto navigation = std::dynamic_pointer_cast<UINavigationController>(controller)) {
-                next = navigation->topViewController();
-            } else if (const auto tabs = std::dynamic_pointer_cast<UITabBarController>(controller)) {
-                next = tabs->selectedViewController();
-            }
-        }
-        if (!next || next == controller) break;
-        controller = next;
-    }
-    return controller;
-}
+std::shared_ptr<UIViewController> ShownScreen::frontController() { return frontViewController(frontWindow()); }
 
 std::string ShownScreen::frontControllerName() {
     const auto controller = frontController();

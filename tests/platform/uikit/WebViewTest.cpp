@@ -211,7 +211,7 @@ TEST_F(WebViewTest, ScriptResultsReadAsThePhonesWebViewGivesThem) {
 // engine would give, and once something has run there, the engine's.
 TEST_F(WebViewTest, APageOfNoScriptAnswersNamesAsItsEngineWould) {
     show("<title>Plain</title><p>No script here</p>", "http://shop.example/plain/");
-    WebScriptContext fresh(WebScriptContext::Page{"http://shop.example/plain/", "Plain", UIWebView::defaultUserAgent(), nullptr});
+    WebScriptContext fresh(WebScriptContext::Page{"http://shop.example/plain/", "Plain", UIWebView::defaultUserAgent(), nullptr, nullptr});
     for (const char* name : {"shareImageUrl", "shareImageDesc", "NaN", "Infinity", "true", "false", "null", "this",
                              "undefined", "document", "location", "window", "navigator", "toString", "constructor",
                              "$share", "_x1", "1abc", "document.title", "a b", ""}) {
