@@ -231,7 +231,7 @@ size_t CurlTransfer::onBody(char* buffer, size_t size, size_t count, void* self)
             return length;
         }
     }
-    transfer->push(Data{NSData(bytes, bytes + length)});
+    transfer->push(Data{.bytes = NSData(bytes, bytes + length), .stored = nullptr});
     return length;
 }
 

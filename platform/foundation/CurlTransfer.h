@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,7 +25,13 @@
 class CurlTransfer {
 public:
     struct Response { NSHTTPURLResponse response; };
-    struct Data { NSData bytes; };
+    // A body piece as it came; or, for an answer the URL cache gave, its whole body, shared with the
+    // cache rather than copied (megabytes of a photo, on the main thread).
+    struct Data {
+        NSData bytes;
+        std::shared_ptr<const NSData> stored;
+        const NSData& piece() const { return stored ? *stored : bytes; }
+    };
     struct SentBody { long long bytesWritten, totalBytesWritten, totalBytesExpectedToWrite; };
     struct Finished {};
     struct Failed { NSError error; };

@@ -28,9 +28,18 @@ public:
           data_(std::make_shared<const NSData>(std::move(data))),
           userInfo_(std::move(userInfo)),
           storagePolicy_(storagePolicy) {}
+    // Over bytes another answer already holds: the two share them, as two cached responses made over
+    // one data object do on the phone.
+    NSCachedURLResponse(NSHTTPURLResponse response, std::shared_ptr<const NSData> data, Value userInfo = {},
+                        NSURLCacheStoragePolicy storagePolicy = NSURLCacheStorageAllowed)
+        : response_(std::move(response)),
+          data_(data ? std::move(data) : std::make_shared<const NSData>()),
+          userInfo_(std::move(userInfo)),
+          storagePolicy_(storagePolicy) {}
 
     const NSHTTPURLResponse& response() const { return response_; }
     const NSData& data() const { return *data_; }
+    const std::shared_ptr<const NSData>& sharedData() const { return data_; }
     const Value& userInfo() const { return userInfo_; }
     NSURLCacheStoragePolicy storagePolicy() const { return storagePolicy_; }
     // When the cache took it, on the app's clock; how old a stored answer is, for freshness.

@@ -167,7 +167,7 @@ void NSURLConnection::answerFromCache(CacheAnswer fromCache) {
     if (fromCache.cached) {
         answeredFromCache_ = true;
         transfer_->push(CurlTransfer::Response{fromCache.cached->response()});
-        if (!fromCache.cached->data().empty()) transfer_->push(CurlTransfer::Data{fromCache.cached->data()});
+        if (!fromCache.cached->data().empty()) transfer_->push(CurlTransfer::Data{.bytes = {}, .stored = fromCache.cached->sharedData()});
         transfer_->push(CurlTransfer::Finished{});
         deliverEvents();
         return;
@@ -284,13 +284,17 @@ void NSURLConnection::deliverEvents() {
                        },
                        [&](CurlTransfer::Data& e) {
                            if (gathering_) {
-                               body_.insert(body_.end(), e.bytes.begin(), e.bytes.end());
+                               body_.append(e.piece().data(), e.piece().data() + e.piece().size());
                                if (!fitsTheCache(body_.size())) {
                                    gathering_ = false;
-                                   NSData().swap(body_);
+                                   body_.clear();
                                }
                            }
-                           if (delegate_) delegate_->didReceiveData(*this, e.bytes);
+                           if (!delegate_) return;
+                           // Handed over as the piece itself: a delegate that keeps it whole copies nothing.
+                           const std::shared_ptr<const NSData> piece =
+                               e.stored ? e.stored : std::make_shared<const NSData>(std::move(e.bytes));
+                           delegate_->didReceiveData(*this, piece);
                        },
                        [&](CurlTransfer::SentBody& e) {
                            if (delegate_)
@@ -319,7 +323,7 @@ void NSURLConnection::deliverEvents() {
 void NSURLConnection::offerToCache() {
     if (!gathering_ || !response_) return;
     gathering_ = false;
-    NSCachedURLResponse proposed(*response_, std::move(body_));
+    NSCachedURLResponse proposed(*response_, body_.take());
     std::optional<NSCachedURLResponse> chosen = delegate_ ? delegate_->willCacheResponse(*this, proposed) : proposed;
     if (!chosen || cancelled_) return;
     // Written on the cache's queue, off the main thread; the cache installed now is the one kept in.
@@ -385,7 +389,7 @@ std::optional<NSData> NSURLConnection::sendSynchronousRequest(const NSURLRequest
     while (auto event = transfer.takeEvent()) {
         std::visit(Overloaded{
                        [&](CurlTransfer::Response& e) { answer = e.response; },
-                       [&](CurlTransfer::Data& e) { body.insert(body.end(), e.bytes.begin(), e.bytes.end()); },
+                       [&](CurlTransfer::Data& e) { body.insert(body.end(), e.piece().begin(), e.piece().end()); },
                        [&](CurlTransfer::SentBody&) {},
                        [&](CurlTransfer::Finished&) {
                            if (answer && mayBeCached(request, *answer) && fitsTheCache(body.size())) {

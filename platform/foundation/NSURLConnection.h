@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/GatheredData.h"
 #include "platform/foundation/NSCachedURLResponse.h"
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSHTTPURLResponse.h"
@@ -119,5 +120,5 @@ private:
     bool answeredFromCache_ = false;
     bool gathering_ = false;
     std::optional<NSHTTPURLResponse> response_;
-    NSData body_;
+    GatheredData body_;
 };

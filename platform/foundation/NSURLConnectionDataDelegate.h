@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "platform/foundation/NSCachedURLResponse.h"
@@ -28,6 +29,12 @@ public:
     }
     virtual void didReceiveResponse(NSURLConnection& /*connection*/, const NSHTTPURLResponse& /*response*/) {}
     virtual void didReceiveData(NSURLConnection& /*connection*/, const NSData& /*data*/) {}
+    // The same piece as the data object itself, which the delegate may keep as it is instead of
+    // copying it (a body that comes in one piece, as a cached answer does). By default it is told as
+    // the bytes above.
+    virtual void didReceiveData(NSURLConnection& connection, const std::shared_ptr<const NSData>& data) {
+        didReceiveData(connection, *data);
+    }
     // expected: the body's full length.
     virtual void didSendBodyData(NSURLConnection& /*connection*/, long long /*bytesWritten*/,
                                  long long /*totalBytesWritten*/, long long /*totalBytesExpectedToWrite*/) {}

@@ -277,7 +277,8 @@ void WebPageResources::loadCameOn(const std::string& url, size_t bytes) {
     if (const auto found = entries_.find(url); found != entries_.end()) move(url, found->second, {.type = Event::Type::CameOn, .room = bytes});
 }
 
-void WebPageResources::loadArrived(const std::string& url, NSData body) {
+void WebPageResources::loadArrived(const std::string& url, std::shared_ptr<const NSData> body) {
+    if (!body) body = std::make_shared<const NSData>();
     if (const auto found = entries_.find(url); found != entries_.end()) move(url, found->second, {.type = Event::Type::Arrived, .body = std::move(body)});
 }
 
@@ -393,7 +394,7 @@ bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
             entry.wait = Wait::None;
             if (!picture) {
                 entry.arrived = true;
-                entry.styleSheet.assign(event.body.begin(), event.body.end());
+                entry.styleSheet.assign(event.body->begin(), event.body->end());
                 arrivals_.push_back(url);
                 if (arrived_) arrived_(Kind::StyleSheet, url);
                 WebNetworkRuns::shared().succeeded();
@@ -401,15 +402,15 @@ bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
             }
             // The header alone says how large the picture is, and whether it may be drawn at all; another
             // picture under the same address would not be the one the page was laid out with.
-            const std::optional<ImageCodec::Size> size = ImageCodec::headerSize(event.body);
+            const std::optional<ImageCodec::Size> size = ImageCodec::headerSize(*event.body);
             WebNetworkRuns::shared().succeeded();
             if (!size || (entry.arrived && *size != entry.size)) {
                 giveUp(entry);
                 return false;
             }
             entry.room = 0;
-            budget.resize(entry.share, event.body.size());
-            auto bytes = std::make_shared<const NSData>(std::move(event.body));
+            budget.resize(entry.share, event.body->size());
+            auto bytes = std::move(event.body);
             entry.bytes = bytes;
             budget.hold(entry.share, std::move(bytes), WebViewBudget::Use::Bytes);
             budget.drawn(entry.share, entry.box);

@@ -219,7 +219,7 @@ private:
         uint64_t share = 0;
         size_t room = 0;
         std::optional<size_t> told{};
-        NSData body{};
+        std::shared_ptr<const NSData> body{};
         ImageCodec::Size size{};   // which bitmap
         std::shared_ptr<UIImage> image{};
     };
@@ -251,7 +251,7 @@ private:
     // From a load (WebResourceLoad::Owner) and a decode.
     std::optional<size_t> loadAnswered(const std::string& url, const NSHTTPURLResponse& response) override;
     void loadCameOn(const std::string& url, size_t bytes) override;
-    void loadArrived(const std::string& url, NSData body) override;
+    void loadArrived(const std::string& url, std::shared_ptr<const NSData> body) override;
     void loadFailed(const std::string& url, bool forGood) override;
     void decoded(const std::string& url, ImageCodec::Size size, std::shared_ptr<UIImage> image, bool stopped);
 

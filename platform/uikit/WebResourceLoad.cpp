@@ -6,6 +6,7 @@
 #include "platform/foundation/NSHTTPURLResponse.h"
 
 void WebResourceLoad::didReceiveResponse(NSURLConnection& connection, const NSHTTPURLResponse& response) {
+    whole_.reset();
     body_.clear();
     auto owner = owner_.lock();
     if (!owner) return;
@@ -23,29 +24,39 @@ void WebResourceLoad::didReceiveResponse(NSURLConnection& connection, const NSHT
     if (expected > 0) body_.reserve(static_cast<size_t>(std::min<long long>(expected, static_cast<long long>(most_))));
 }
 
-void WebResourceLoad::didReceiveData(NSURLConnection& connection, const NSData& data) {
+void WebResourceLoad::didReceiveData(NSURLConnection& connection, const std::shared_ptr<const NSData>& data) {
     auto owner = owner_.lock();
     if (!owner) return;
     // Its owner may cancel the load, which lets this delegate go, while it is told.
     const auto keepAlive = shared_from_this();
-    if (body_.size() + data.size() > most_) {
+    if (gathered() + data->size() > most_) {
         connection.cancel();
         owner->loadFailed(url_, true);
         return;
     }
-    body_.insert(body_.end(), data.begin(), data.end());
-    owner->loadCameOn(url_, data.size());
+    if (!whole_ && body_.empty()) {
+        whole_ = data;
+    } else {
+        if (whole_) {
+            body_.append(whole_->data(), whole_->data() + whole_->size());
+            whole_.reset();
+        }
+        body_.append(data->data(), data->data() + data->size());
+    }
+    owner->loadCameOn(url_, data->size());
 }
 
 std::optional<NSCachedURLResponse> WebResourceLoad::willCacheResponse(NSURLConnection&, const NSCachedURLResponse& proposed) {
     if (!picture_) return proposed;
     // The page keeps the bytes itself, within its budget: a copy in the cache's memory would be the
     // same bytes twice, outside it.
-    return NSCachedURLResponse(proposed.response(), proposed.data(), proposed.userInfo(), NSURLCacheStorageAllowedOnDiskOnly);
+    return NSCachedURLResponse(proposed.response(), proposed.sharedData(), proposed.userInfo(), NSURLCacheStorageAllowedOnDiskOnly);
 }
 
 void WebResourceLoad::connectionDidFinishLoading(NSURLConnection&) {
-    if (auto owner = owner_.lock()) owner->loadArrived(url_, std::move(body_));
+    auto owner = owner_.lock();
+    if (!owner) return;
+    owner->loadArrived(url_, whole_ ? std::move(whole_) : std::make_shared<const NSData>(body_.take()));
 }
 
 void WebResourceLoad::didFailWithError(NSURLConnection&, const NSError&) {

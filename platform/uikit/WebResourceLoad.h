@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/GatheredData.h"
 #include "platform/foundation/NSURLConnection.h"
 
 class NSHTTPURLResponse;
@@ -19,7 +20,7 @@ public:
         // Its answer's head: the most of a body to gather, or nothing to stop it there.
         virtual std::optional<size_t> loadAnswered(const std::string& url, const NSHTTPURLResponse& response) = 0;
         virtual void loadCameOn(const std::string& url, size_t bytes) = 0;
-        virtual void loadArrived(const std::string& url, NSData body) = 0;
+        virtual void loadArrived(const std::string& url, std::shared_ptr<const NSData> body) = 0;
         // forGood: past the most it takes. Otherwise it failed for the network (no answer, a reset, a
         // time-out, the connection closed before the body was whole).
         virtual void loadFailed(const std::string& url, bool forGood) = 0;
@@ -29,15 +30,20 @@ public:
         : owner_(std::move(owner)), url_(std::move(url)), most_(most), picture_(picture) {}
 
     void didReceiveResponse(NSURLConnection& connection, const NSHTTPURLResponse& response) override;
-    void didReceiveData(NSURLConnection& connection, const NSData& data) override;
+    void didReceiveData(NSURLConnection& connection, const std::shared_ptr<const NSData>& data) override;
     std::optional<NSCachedURLResponse> willCacheResponse(NSURLConnection&, const NSCachedURLResponse& proposed) override;
     void connectionDidFinishLoading(NSURLConnection&) override;
     void didFailWithError(NSURLConnection&, const NSError&) override;
 
 private:
+    size_t gathered() const { return whole_ ? whole_->size() : body_.size(); }
+
     std::weak_ptr<Owner> owner_;
     std::string url_;
     size_t most_;
     bool picture_;
-    NSData body_;
+    // The body while it is a single piece, kept as it came: a cached answer's megabytes come as one,
+    // and copying them cost the main thread a turn of its own. From a second piece on, gathered here.
+    std::shared_ptr<const NSData> whole_;
+    GatheredData body_;
 };

@@ -138,6 +138,30 @@ TEST_F(URLCacheTest, AGetAnswerIsStoredAndServedAgainWithoutTheNetwork) {
     EXPECT_EQ(standIn.requestCount(), 1u);
 }
 
+// An answer the cache gives reaches its delegate as the cache's own bytes, shared rather than copied
+// (a photo's megabytes, on the main thread).
+TEST_F(URLCacheTest, AStoredAnswerReachesItsDelegateAsTheCachesOwnBytes) {
+    class Keeper : public Loader {
+    public:
+        using Loader::didReceiveData;
+        void didReceiveData(NSURLConnection& connection, const std::shared_ptr<const NSData>& data) override {
+            pieces.push_back(data);
+            Loader::didReceiveData(connection, *data);
+        }
+        std::vector<std::shared_ptr<const NSData>> pieces;
+    };
+    auto cache = installCache();
+    load(get("/goods"));
+    const auto stored = cache->cachedResponseForRequest(get("/goods"));
+    ASSERT_TRUE(stored);
+
+    auto again = std::static_pointer_cast<Keeper>(load(get("/goods", NSURLRequestReturnCacheDataElseLoad), std::make_shared<Keeper>()));
+    EXPECT_EQ(again->body, "goods list");
+    ASSERT_EQ(again->pieces.size(), 1u);
+    EXPECT_EQ(again->pieces[0].get(), stored->sharedData().get());
+    EXPECT_EQ(standIn.requestCount(), 1u);
+}
+
 // A body larger than the cache keeps of one answer (a twentieth of its larger capacity) is not
 // gathered for it as it comes, nor offered: its delegate alone holds it.
 TEST_F(URLCacheTest, AnAnswerLargerThanTheCacheKeepsIsNeitherGatheredNorOffered) {

@@ -279,7 +279,9 @@ TEST_F(WideWebPageTest, APageNoWiderThanTheViewIsDrawnAsLaidOut) {
         EXPECT_EQ(webView->scrollView()->contentSize(), CGSizeMake(320, 480));
         EXPECT_EQ(evaluate("document.body.scrollWidth"), "320");
         const PagePicture picture = render();
-        if (asLaidOut) EXPECT_TRUE(picture == *asLaidOut);
+        if (asLaidOut) {
+            EXPECT_TRUE(picture == *asLaidOut);
+        }
         asLaidOut = picture;
     }
 }
