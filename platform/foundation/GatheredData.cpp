@@ -5,23 +5,20 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/foundation/SystemAllocator.h"
+
 namespace {
 
-// Below this the allocator serves room from its heap, whose pages are mostly present already.
-constexpr size_t kSmallestMapped = 128 * 1024;
 // How far ahead of the bytes their room is made present: a call per stretch, not per piece.
 constexpr size_t kPresentAhead = 512 * 1024;
 constexpr uintptr_t kPage = 4096;
 
 }  // namespace
 
-void GatheredData::reserve(size_t bytes) {
-    bytes_.reserve(bytes);
-}
-
 void GatheredData::append(const uint8_t* begin, const uint8_t* end) {
     const size_t length = static_cast<size_t>(end - begin);
-    if (bytes_.capacity() >= kSmallestMapped && bytes_.size() + length <= bytes_.capacity()) {
+    // Smaller room comes from the allocator's heap, whose pages are mostly present already.
+    if (bytes_.capacity() >= SystemAllocator::kSmallestReturned && bytes_.size() + length <= bytes_.capacity()) {
         // Moved room (a body longer than told) came with its bytes written, so present that far.
         if (room_ != bytes_.data()) {
             room_ = bytes_.data();
@@ -32,7 +29,7 @@ void GatheredData::append(const uint8_t* begin, const uint8_t* end) {
             // Only whole pages inside the room: the page holding its start may be the allocator's.
             const auto start = reinterpret_cast<uintptr_t>(room_);
             const uintptr_t roomEnd = (start + bytes_.capacity()) & ~(kPage - 1);
-            const uintptr_t from = std::max((start + present_ + kPage - 1) & ~(kPage - 1), (start + kPage - 1) & ~(kPage - 1));
+            const uintptr_t from = (start + present_ + kPage - 1) & ~(kPage - 1);
             const uintptr_t to = std::min(roomEnd, (start + needed + kPresentAhead + kPage - 1) & ~(kPage - 1));
             // Only advice: where the system cannot populate on request, the pages come as they are written.
             if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);

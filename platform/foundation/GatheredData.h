@@ -12,7 +12,7 @@
 // one call per stretch, which halves that; nothing is made present past the room reserved.
 class GatheredData {
 public:
-    void reserve(size_t bytes);
+    void reserve(size_t bytes) { bytes_.reserve(bytes); }
     void append(const uint8_t* begin, const uint8_t* end);
     void clear();   // the bytes and their room let go
     NSData take();  // the bytes; this is left empty

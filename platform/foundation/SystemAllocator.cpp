@@ -32,7 +32,7 @@ Heap& heap() {
 
 void SystemAllocator::returnLargeBlocks() {
     static std::once_flag once;
-    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 128 * 1024); });
+    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, kSmallestReturned); });
 }
 
 size_t SystemAllocator::heapBytesKept() {

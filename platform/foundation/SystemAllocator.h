@@ -12,6 +12,9 @@ public:
     // later picture's pixels or bytes (a few hundred KB to a few MB each) come from the heap, and the
     // memory stays with the process long after the pictures have gone.
     static void returnLargeBlocks();
+    // From this size on a block is mapped on its own once returnLargeBlocks has run: fresh memory
+    // each time, every page faulted in at its first touch.
+    static constexpr size_t kSmallestReturned = 128 * 1024;
 
     // What the heap keeps free for the blocks to come, resident: smaller blocks freed stay the
     // process's (a picture's bytes of a hundred KB let go leave their memory there), since faulting
