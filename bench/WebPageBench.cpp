@@ -7,9 +7,10 @@
 // bench drives the app's main thread itself, one turn of the run loop at a time, and the app's own
 // window (tools/window, on an X server of the bench's own) draws a frame as the loop is about to wait
 // whenever what it shows has changed, as it does for a person; each turn and each frame is timed by
-// the thread's own CPU time. A page scrolled through to its end, and a page timed as a person waits
-// for it, is shown in a fresh process of this program, as the app shows one after its launch, so that
-// what a cold process takes (and the URL cache's copies) counts in its rise.
+// the thread's own CPU time (which, on a virtual machine whose host reports no stolen time, also counts
+// the host's absences; scripts/turn-gaps finds them). A page scrolled through to its end, and a page
+// timed as a person waits for it, is shown in a fresh process of this program, as the app shows one
+// after its launch, so that what a cold process takes (and the URL cache's copies) counts in its rise.
 //
 // For each page: the longest single turn of the main thread (target 50 ms; 16 ms for a page a shop
 // writes while the machine is quiet), the main thread's CPU time in all, how far the app's memory
@@ -53,6 +54,8 @@
 //   build/rel/bench/WebPageBench --benchmark_filter=Show
 //   PLUMORA_BENCH_LOAD=1 build/rel/bench/WebPageBench     beside twice the cores of busy processes,
 //                                                          which the bench starts and ends itself
+//   PLUMORA_BENCH_LONG_TURN_MS=16 build/rel/bench/WebPageBench    prints each turn longer than that, with
+//                                                          its moments and counts, for scripts/turn-gaps
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
