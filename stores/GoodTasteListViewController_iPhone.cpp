@@ -154,9 +154,13 @@ void GoodTasteListViewController_iPhone::userDefaultsDidChanged(const NSNotifica
     const CLLocationCoordinate2D coordinate = applicationCoordinate();
     if (coordinate.latitude == 0 || coordinate.longitude == 0) return;
     stopObservingDefaults();
+    // A city the member chose before the phone knew where it was stays, with its rows and its point.
+    if (!chosenCity_.empty()) return;
     currentCoordinate_ = coordinate;
     isLoading_ = true;
     updateCityName();
+    // The restaurants near the member from the first, whatever page of those asked without a place is shown.
+    pageIndex_ = 0;
     nearbyQueueRequestWithCity(std::nullopt, coordinate, true);
 }
 
@@ -175,6 +179,8 @@ void GoodTasteListViewController_iPhone::updateCityName() {
         [weakSelf](const std::vector<std::shared_ptr<CLPlacemark>>& placemarks, const std::optional<NSError>&) {
             const auto self = weakSelf.lock();
             if (!self || placemarks.empty() || !placemarks.front()) return;
+            // The member's own choice, made while the lookup was on its way, is not taken back.
+            if (!self->chosenCity_.empty()) return;
             const Value city = placemarks.front()->addressDictionary()["City"];
             self->cityString_ = city.isString() ? std::optional<std::string>(city.stringValue()) : std::nullopt;
             self->setupRightItemWithTitle(self->cityString_);
@@ -278,10 +284,11 @@ std::string GoodTasteListViewController_iPhone::searchText() const {
 void GoodTasteListViewController_iPhone::nearbyQueueRequestWithCity(const std::optional<std::string>& city,
                                                                     CLLocationCoordinate2D coordinate,
                                                                     bool showLoadingView) {
-    const std::optional<std::string> cname = city ? city : cityString_;
     const NSUInteger page = pageIndex_;
-    // The next pages are asked where the rows' first page was, or a list ordered by the distance from
-    // two points would repeat some restaurants and skip others.
+    // The next pages are asked in the city and where the rows' first page was, or they would add
+    // another city's restaurants under these, or, ordered by the distance from two points, repeat
+    // some restaurants and skip others.
+    const std::string cname = page > 0 ? listedCity_ : city ? *city : cityString_.value_or("");
     const CLLocationCoordinate2D at = page > 0 ? listedCoordinate_ : isZero(coordinate) ? currentCoordinate_ : coordinate;
     if (showLoadingView) showLoading();
 
@@ -301,10 +308,9 @@ void GoodTasteListViewController_iPhone::nearbyQueueRequestWithCity(const std::o
 
     const std::weak_ptr<GoodTasteListViewController_iPhone> weakSelf = sharedAs<GoodTasteListViewController_iPhone>();
     requests_.add(std::make_shared<QueueApi>()->nearQueueInfoWithMaster(
-        std::nullopt, at, static_cast<int32_t>(std::min<NSUInteger>(page, INT32_MAX)), kPageSize, cname.value_or(""),
-        text,
-        [weakSelf, request, page, text, at](const Value& reply) {
-            if (auto self = weakSelf.lock()) self->handleReply(request, page, text, at, reply);
+        std::nullopt, at, static_cast<int32_t>(std::min<NSUInteger>(page, INT32_MAX)), kPageSize, cname, text,
+        [weakSelf, request, page, text, cname, at](const Value& reply) {
+            if (auto self = weakSelf.lock()) self->handleReply(request, page, text, cname, at, reply);
         },
         [weakSelf, request, page, text](const NSError&) {
             if (auto self = weakSelf.lock()) self->handleFailure(request, page, text);
@@ -312,7 +318,8 @@ void GoodTasteListViewController_iPhone::nearbyQueueRequestWithCity(const std::o
 }
 
 void GoodTasteListViewController_iPhone::handleReply(uint64_t request, NSUInteger page, const std::string& text,
-                                                     CLLocationCoordinate2D at, const Value& reply) {
+                                                     const std::string& city, CLLocationCoordinate2D at,
+                                                     const Value& reply) {
     if (request != latestRequest_) return;
     // A reply that does not decode is no refusal: the list shown stays, as when nothing came.
     if (!reply.isDictionary()) {
@@ -323,6 +330,7 @@ void GoodTasteListViewController_iPhone::handleReply(uint64_t request, NSUIntege
         hideLoading();
         if (page == 0) {
             dataSource_.removeAllObjects();
+            listedCity_ = city;
             listedCoordinate_ = at;
             listKey_.firstPageLanded();
         }

@@ -30,11 +30,12 @@ class UITextField;
 // page as its end comes near. A restaurant opens its detail; the city button opens the city picker.
 //
 // Until the application has a position the list asks without one, and asks again at the first
-// position. Only the newest request counts: the answer of one that a refresh, a search or a city
-// choice overtook is dropped, so the rows never mix two cities or two searches. A first page asks for
-// the text in the field; the next pages keep the text of the rows shown, whatever the field says
-// meanwhile, and are asked at the point of the rows' first page. The rows of one city go as soon as
-// another is chosen. Made with make(); main thread only.
+// position, unless the member has chosen a city meanwhile: a city he chose stays, and the geocoder's
+// city never replaces it. Only the newest request counts: the answer of one that a refresh, a search
+// or a city choice overtook is dropped, so the rows never mix two cities or two searches. A first page
+// asks for the text in the field and the city of the button; the next pages keep the text, the city
+// and the point of the rows' first page, whatever the field or the button says meanwhile. The rows of
+// one city go as soon as another is chosen. Made with make(); main thread only.
 class GoodTasteListViewController_iPhone : public BaseViewController_iPhone,
                                            public UITableViewDataSource,
                                            public UITableViewDelegate,
@@ -52,8 +53,9 @@ public:
     void loadView() override;
     void viewDidLoad() override;
 
-    // One page of restaurants: the city (the kept one when none), the coordinate (the kept one for
-    // 0,0), page pageIndex; the search text of the field for the first page, else that of the rows.
+    // One page of restaurants, page pageIndex: for the first page, the city (the kept one when none),
+    // the coordinate (the kept one for 0,0) and the search text of the field; for the next ones, the
+    // city, point and text of the rows.
     void nearbyQueueRequestWithCity(const std::optional<std::string>& city, CLLocationCoordinate2D coordinate,
                                     bool showLoadingView);
     // The first page again, at the application's position (the kept one while it has none).
@@ -113,8 +115,8 @@ public:
 private:
     // The field's text without blanks at either end and without "/".
     std::string searchText() const;
-    void handleReply(uint64_t request, NSUInteger page, const std::string& text, CLLocationCoordinate2D at,
-                     const Value& reply);
+    void handleReply(uint64_t request, NSUInteger page, const std::string& text, const std::string& city,
+                     CLLocationCoordinate2D at, const Value& reply);
     // A lost page 0 leaves the rows, and the field shows their search again.
     void handleFailure(uint64_t request, NSUInteger page, const std::string& text);
     // What every answer ends with: the pull animations, the flag, the list shown.
@@ -126,9 +128,11 @@ private:
     CLLocationCoordinate2D currentCoordinate_{};
     Value dataSource_ = Value::mutableArray();
     NSUInteger pageIndex_ = 0;
-    // The search text of the rows, the point their first page was asked at and their last page: a
-    // first page that fails leaves the rows, and their next page, as they were.
+    // The search text of the rows, the city ("cname", none when empty) and point their first page was
+    // asked in and their last page: a first page that fails leaves the rows, and their next page, as
+    // they were.
     std::string listedText_;
+    std::string listedCity_;
     CLLocationCoordinate2D listedCoordinate_{};
     NSUInteger listedPage_ = 0;
     // The city the member chose (none until he chooses one); rows of another go at once.

@@ -240,25 +240,33 @@ TEST_F(GoodTasteListTest, AFailedLaterPageIsAskedAgainAndAnOvertakenAnswerIsDrop
     EXPECT_EQ(standIn.lastRequest().path, "/api/queue/near/");
 }
 
-// "noodle" is searched and listed, in the phone's city or in one chosen; then "rice" is typed and
-// left, or searched and its answer lost (the field then shows noodle again). The next page is
-// noodle's, the one after the rows shown, in the city of the rows and asked where noodle's first page
-// was: at the phone, not at the chosen city's centre.
-TEST_F(GoodTasteListTest, TheNextPageKeepsTheSearchOfTheRowsShown) {
+// "noodle" is searched and listed, in the phone's city (上海, found by the geocoder) or in one chosen
+// (杭州, after the list opened, or before the phone knew its position, which then came); then "rice"
+// is typed and left, or searched and its answer lost (the field then shows noodle again). Or nothing is
+// searched: the rows are those the list opened with, asked before the geocoder found 上海. The next page
+// is that of the rows shown, the one after them, in the city of their first page and asked where it
+// was: at the phone, not at the chosen city's centre. A city chosen stays on the button.
+TEST_F(GoodTasteListTest, TheNextPageKeepsTheSearchAndTheCityOfTheRowsShown) {
+    enum class City { phones, chosen, chosenBeforeTheFirstFix };
     struct Row {
         const char* name;
-        bool cityChosen;
+        City city;
+        bool searched;
         bool riceSearchedAndLost;
     };
     const Row rows[] = {
-        {"rice typed and left", false, false},
-        {"rice searched, its answer lost", false, true},
-        {"a city chosen, then noodle searched and rice typed", true, false},
+        {"rice typed and left", City::phones, true, false},
+        {"rice searched, its answer lost", City::phones, true, true},
+        {"a city chosen, then noodle searched and rice typed", City::chosen, true, false},
+        {"a city chosen before the first fix, then noodle searched and rice typed", City::chosenBeforeTheFirstFix, true, false},
+        {"the opening's rows, the phone's city found after their first page", City::phones, false, false},
     };
     const CLLocationCoordinate2D hangzhou = CLLocationCoordinate2DMake(30.27, 120.15);
+    placeCity(kPeoplesSquare, "上海市");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        storesDelegate->placeAt(kPeoplesSquare);
+        const bool fixFirst = row.city != City::chosenBeforeTheFirstFix;
+        storesDelegate->placeAt(fixFirst ? kPeoplesSquare : CLLocationCoordinate2D{});
         standIn.on("/api/queue/near/", [this](const StandInRequest& r) {
             const auto fields = StandInParameters::parse(r.body);
             const std::string search = fields["search"];
@@ -268,11 +276,21 @@ TEST_F(GoodTasteListTest, TheNextPageKeepsTheSearchOfTheRowsShown) {
         });
         const auto list = openSection();
         ASSERT_TRUE(answered(list));
-        if (row.cityChosen) {
+        if (row.city != City::phones) {
             list->didSelectCity(*make<GoodTasteCityListViewController_iPhone>(), "杭州市", hangzhou);
             ASSERT_TRUE(answered(list));
             EXPECT_EQ(StandInParameters::parse(standIn.requestsTo("/api/queue/near/").back().body)["lat"], "30.270000");
         }
+        if (!fixFirst) {
+            storesDelegate->placeAt(kPeoplesSquare);
+            defaults()->setPersistentDomain(Value::dictionary({{"mall_id", Value("S1")}}), "nearest_store");
+            defaults()->synchronize();
+            driver.runUntilQuiet();
+            ASSERT_TRUE(answered(list));
+        }
+        driver.runUntilQuiet();
+        EXPECT_EQ(list->cityButton()->titleForState(UIControlStateNormal), row.city == City::phones ? "上海" : "杭州");
+
         const auto enter = [&](const std::string& word, bool search) {
             ASSERT_TRUE(driver.tap(list->searchTextField()));
             list->searchTextField()->setText("");
@@ -285,32 +303,38 @@ TEST_F(GoodTasteListTest, TheNextPageKeepsTheSearchOfTheRowsShown) {
             driver.pump(0.5);
             ASSERT_TRUE(answered(list));
         };
-        enter("noodle", true);
-        const auto noodleFirst = StandInParameters::parse(standIn.requestsTo("/api/queue/near/").back().body);
+        const std::string word = row.searched ? "noodle" : "";
+        if (row.searched) enter(word, true);
+        const auto firstPage = StandInParameters::parse(standIn.requestsTo("/api/queue/near/").back().body);
         size_t pages = 1;
         if (row.riceSearchedAndLost) {
             scrollToEnd(list);
             ASSERT_TRUE(answered(list));
             ++pages;
         }
-        enter("rice", row.riceSearchedAndLost);
-        EXPECT_EQ(list->searchTextField()->text(), row.riceSearchedAndLost ? "noodle" : "rice");
+        if (row.searched) {
+            enter("rice", row.riceSearchedAndLost);
+            EXPECT_EQ(list->searchTextField()->text(), row.riceSearchedAndLost ? "noodle" : "rice");
+        }
         scrollToEnd(list);
         ASSERT_TRUE(answered(list));
         const auto asked = standIn.requestsTo("/api/queue/near/").back();
         const auto fields = StandInParameters::parse(asked.body);
-        EXPECT_EQ(fields["search"], "noodle");
+        EXPECT_EQ(fields["search"], word);
         EXPECT_EQ(fields["page"], std::to_string(pages));
-        EXPECT_EQ(fields["cname"], noodleFirst["cname"]);
-        EXPECT_EQ(fields["lat"], noodleFirst["lat"]);
-        EXPECT_EQ(fields["lng"], noodleFirst["lng"]);
-        if (row.cityChosen) {
+        EXPECT_EQ(fields["cname"], firstPage["cname"]);
+        EXPECT_EQ(fields["lat"], firstPage["lat"]);
+        EXPECT_EQ(fields["lng"], firstPage["lng"]);
+        if (row.city != City::phones) {
             EXPECT_EQ(fields["cname"], "杭州");
             EXPECT_EQ(fields["lat"], "31.230400") << "the phone's position, as noodle's first page";
+        } else {
+            EXPECT_EQ(fields.contains("cname"), row.searched) << "上海 once the geocoder found it, before it none";
         }
-        std::vector<std::string> noodles;
-        for (size_t i = 1; i <= (pages + 1) * 20; ++i) noodles.push_back("noodle " + std::to_string(i));
-        EXPECT_EQ(rowNames(list), noodles);
+        std::vector<std::string> names;
+        const std::string prefix = row.searched ? word : "Near";
+        for (size_t i = 1; i <= (pages + 1) * 20; ++i) names.push_back(prefix + " " + std::to_string(i));
+        EXPECT_EQ(rowNames(list), names);
         stack->popToRootViewControllerAnimated(false);
         driver.runUntilIdle();
         standIn.clearRequests();
