@@ -23,12 +23,14 @@ public:
         }
         listed_.reset();
         changing_ = true;
+        keyChosenWithoutRows_ = true;
         return true;
     }
     // The first page asked last is in the list: the rows are of its key.
     void firstPageLanded() {
         listed_ = asked_;
         changing_ = false;
+        keyChosenWithoutRows_ = false;
     }
     // The first page asked last was refused or not answered: the list shows how it failed.
     void firstPageFailed() { changing_ = false; }
@@ -36,12 +38,18 @@ public:
     void forget() {
         listed_.reset();
         changing_ = false;
+        keyChosenWithoutRows_ = false;
     }
 
     bool isChanging() const { return changing_; }
+    // The rows went for a key chosen over theirs, and no first page has landed since: whether that
+    // page is on its way or failed (or another key's after it), the list stands under the controls the
+    // key was chosen by, so that the member can choose again.
+    bool isKeyChosenWithoutRows() const { return keyChosenWithoutRows_; }
 
 private:
     std::optional<std::string> listed_;
     std::string asked_;
     bool changing_ = false;
+    bool keyChosenWithoutRows_ = false;
 };

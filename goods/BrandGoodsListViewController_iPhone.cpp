@@ -545,14 +545,14 @@ std::optional<CGFloat> BrandGoodsListViewController_iPhone::heightForRowAtIndexP
     return (tableView.bounds().size.width - 24) / 2 + 85 + 8;
 }
 
-// The sort bar heads the goods, and stays while another sort is asked; the empty list offline offers
-// to load again once that page has failed.
+// The sort bar heads the goods, and stays while another sort is asked and after its first page failed,
+// to choose by again; the empty list offline offers to load again once that page has failed.
 std::optional<CGFloat> BrandGoodsListViewController_iPhone::heightForHeaderInSection(UITableView&, NSInteger) {
-    return hasGoods() || paging_.isChangingKey() ? kSortBarHeight : 0.01;
+    return hasGoods() || paging_.isKeyChosenWithoutRows() ? kSortBarHeight : 0.01;
 }
 
 std::shared_ptr<UIView> BrandGoodsListViewController_iPhone::viewForHeaderInSection(UITableView&, NSInteger) {
-    return hasGoods() || paging_.isChangingKey() ? sortBar_->view() : emptyView(0.01);
+    return hasGoods() || paging_.isKeyChosenWithoutRows() ? sortBar_->view() : emptyView(0.01);
 }
 
 std::optional<CGFloat> BrandGoodsListViewController_iPhone::heightForFooterInSection(UITableView&, NSInteger) {

@@ -44,6 +44,8 @@ public:
     // The rows of the old key are gone and the new key's first page is on its way: the list waits
     // for it, showing neither an empty list nor the end of one.
     bool isChangingKey() const { return key_.isChanging(); }
+    // The rows went for another key and none of its rows have come yet, on the way or failed.
+    bool isKeyChosenWithoutRows() const { return key_.isKeyChosenWithoutRows(); }
 
     NSInteger pageIndex() const { return pageIndex_; }
     bool isLoading() const { return isLoading_; }

@@ -111,6 +111,7 @@ protected:
     bool hasGoods() const { return goodsList_ && goodsList_.count() > 0; }
     // The rows of the last key went and the chosen key's first page is on its way.
     bool isChangingKey() const { return paging_.isChangingKey(); }
+    bool isKeyChosenWithoutRows() const { return paging_.isKeyChosenWithoutRows(); }
     const std::vector<std::shared_ptr<KZBannerInfo>>& bannerList() const { return bannerList_; }
     const std::shared_ptr<GoodsSortBar>& sortBarControl() const { return sortBar_; }
 

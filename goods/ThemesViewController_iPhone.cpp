@@ -43,12 +43,13 @@ void ThemesViewController_iPhone::didSelectGoodsWithData(ThemesInfoTableViewCell
     GoodsTileActions::openGoodsDetail(*this, goodsData);
 }
 
-// Table: the sort bar heads the goods once there are some, and stays while another sort is asked.
+// Table: the sort bar heads the goods once there are some, and stays while another sort is asked and
+// after its first page failed, to choose by again.
 
 std::optional<CGFloat> ThemesViewController_iPhone::heightForHeaderInSection(UITableView&, NSInteger) {
-    return hasGoods() || isChangingKey() ? kSortBarHeight : 0.01;
+    return hasGoods() || isKeyChosenWithoutRows() ? kSortBarHeight : 0.01;
 }
 
 std::shared_ptr<UIView> ThemesViewController_iPhone::viewForHeaderInSection(UITableView&, NSInteger) {
-    return hasGoods() || isChangingKey() ? sortBar() : emptyView(0.01);
+    return hasGoods() || isKeyChosenWithoutRows() ? sortBar() : emptyView(0.01);
 }

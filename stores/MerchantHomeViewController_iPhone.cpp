@@ -508,7 +508,7 @@ void MerchantHomeViewController_iPhone::handleFailure() {
 }
 
 void MerchantHomeViewController_iPhone::scrollViewDidRefresh(UIScrollView& /*scrollView*/) {
-    keyWord_.clear();
+    // What is listed is asked again: the word searched stays, as the sort does.
     isRefresh_ = true;
     refreshData();
 }
@@ -669,16 +669,16 @@ std::optional<CGFloat> MerchantHomeViewController_iPhone::heightForRowAtIndexPat
     return rowHeightFor(tableView.bounds().size.width);
 }
 
-// The sort bar heads the goods, and stays while another sort or word is asked; the empty list
-// offline offers to load again once that page has failed.
+// The sort bar heads the goods, and stays while another sort or word is asked and after its first page
+// failed, to choose by again; the empty list offline offers to load again once that page has failed.
 std::optional<CGFloat> MerchantHomeViewController_iPhone::heightForHeaderInSection(UITableView& /*tableView*/,
                                                                                   NSInteger /*section*/) {
-    return goodsList_.count() > 0 || listKey_.isChanging() ? kSortBarHeight : kNothing;
+    return goodsList_.count() > 0 || listKey_.isKeyChosenWithoutRows() ? kSortBarHeight : kNothing;
 }
 
 std::shared_ptr<UIView> MerchantHomeViewController_iPhone::viewForHeaderInSection(UITableView& /*tableView*/,
                                                                                  NSInteger /*section*/) {
-    if (goodsList_.count() > 0 || listKey_.isChanging()) return headerContainer_;
+    if (goodsList_.count() > 0 || listKey_.isKeyChosenWithoutRows()) return headerContainer_;
     return make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 0, kNothing));
 }
 

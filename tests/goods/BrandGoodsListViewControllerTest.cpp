@@ -147,20 +147,27 @@ TEST_F(BrandGoodsListTest, ANewSortDropsTheListStillOnItsWay) {
 
 // The goods are by sales, with more pages; the price sort is chosen and its first page refused or
 // lost. The sales goods go as the sort is chosen, the bar stays to choose by while the page is on its
-// way, and no show-more is offered after; the pull-down asks the price sort's first page.
+// way and after it failed, and no show-more is offered after; the pull-down asks the price sort's
+// first page, or Newest is chosen from the bar and its goods come.
 TEST_F(BrandGoodsListTest, ASortWhoseFirstPageFailsLeavesNoGoodsOfTheLastSort) {
     const struct {
         const char* name;
         bool lost;
-    } rows[] = {{"refused", false}, {"lost", true}};
+        bool newestChosen;   // after the failure; else a pull-down
+    } rows[] = {{"refused, pulled down", false, false},
+                {"lost, pulled down", true, false},
+                {"refused, Newest chosen", false, true},
+                {"lost, Newest chosen", true, true}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         bool failing = true;
         const bool lost = row.lost;
         standIn.on(kGoodsList, [&failing, lost](const StandInRequest& request) {
             const int page = std::stoi(request.parameters["page_index"]);
-            if (request.parameters["sort"] != "sort_price_asc") return Reply::json(brandPage(page, 6, true));
-            // The price sort has two goods a page, the sales sort six.
+            const std::string sort = request.parameters["sort"];
+            if (sort == "sort_time_desc") return Reply::json(brandPage(page, 4, true));
+            if (sort != "sort_price_asc") return Reply::json(brandPage(page, 6, true));
+            // The price sort has two goods a page, the sales sort six, the newest four.
             if (!failing) return Reply::json(brandPage(page, 2, true));
             return (lost ? Reply::closeConnection() : Reply::json(R"({"code":500,"message":"busy"})")).delayedOnClock(5);
         });
@@ -182,14 +189,19 @@ TEST_F(BrandGoodsListTest, ASortWhoseFirstPageFailsLeavesNoGoodsOfTheLastSort) {
         EXPECT_FALSE(KZLibraries::pullUpShowMoreEnabled(*screen->tableView()));
         EXPECT_FALSE(driver.findText(localized("NoAnyMore")));
         EXPECT_TRUE(screen->priceButton()->isSelected());
+        EXPECT_GT(screen->tableView()->rectForHeaderInSection(0).size.height, 30) << "the bar to choose again by";
 
         failing = false;
-        screen->scrollViewDidRefresh(*screen->tableView());
-        ASSERT_TRUE(driver.runUntil([&] { return screen->goodsList().count() > 0; })) << "the price goods come";
+        if (row.newestChosen) {
+            ASSERT_TRUE(driver.tap(screen->newestButton())) << "the bar can be touched";
+        } else {
+            screen->scrollViewDidRefresh(*screen->tableView());
+        }
+        ASSERT_TRUE(driver.runUntil([&] { return screen->goodsList().count() > 0; })) << "the chosen sort's goods come";
         settle();
-        EXPECT_EQ(lastParameter("sort"), "sort_price_asc");
+        EXPECT_EQ(lastParameter("sort"), row.newestChosen ? "sort_time_desc" : "sort_price_asc");
         EXPECT_EQ(lastParameter("page_index"), "0");
-        EXPECT_EQ(screen->goodsList().count(), 2u);
+        EXPECT_EQ(screen->goodsList().count(), row.newestChosen ? 4u : 2u);
         EXPECT_TRUE(KZLibraries::pullUpShowMoreEnabled(*screen->tableView()));
         navigation->popToRootViewControllerAnimated(false);
         driver.runUntilIdle();

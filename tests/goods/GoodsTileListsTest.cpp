@@ -288,8 +288,8 @@ std::string keyedPage(const std::string& path, const std::string& key, int page)
 
 // A list's rows are of one key (a sort, the filter's category, a sub-category); another is chosen, and
 // its first page is refused or lost. No row of the last key stays, neither while that page is on its
-// way nor after, and no show-more is offered; the pull-down asks the chosen key's first page, whose
-// goods then come.
+// way nor after, and no show-more is offered; the sort bar stays to choose by. The pull-down asks the
+// chosen key's first page, whose goods then come; or Newest is chosen from the bar, and its goods come.
 TEST_F(GoodsTileListsTest, AKeyChosenWhoseFirstPageFailsLeavesNoRowOfTheLastKey) {
     struct Road {
         const char* name;
@@ -297,8 +297,12 @@ TEST_F(GoodsTileListsTest, AKeyChosenWhoseFirstPageFailsLeavesNoRowOfTheLastKey)
         const char* keyParameter;     // the request's parameter that carries the key
         const char* chosen;           // its value once the new key is chosen
         std::function<void(BaseViewController_iPhone&)> choose;
+        // After the failure, instead of the pull-down: the key it chooses.
+        std::function<void(BaseViewController_iPhone&)> chooseAgain = nullptr;
+        const char* chosenAgain = nullptr;
     };
     const auto tapPrice = [this](auto& screen) { ASSERT_TRUE(driver.tap(screen.priceButton())); };
+    const auto tapNewest = [this](auto& screen) { ASSERT_TRUE(driver.tap(screen.newestButton())) << "the bar can be touched"; };
     const Road roads[] = {
         {"keyword list, price sort", 0, "sort", "sort_price_asc",
          [&](BaseViewController_iPhone& s) { tapPrice(dynamic_cast<GoodsListViewController_iPhone&>(s)); }},
@@ -317,6 +321,9 @@ TEST_F(GoodsTileListsTest, AKeyChosenWhoseFirstPageFailsLeavesNoRowOfTheLastKey)
          }},
         {"theme list, price sort", 2, "sort", "sort_price_asc",
          [&](BaseViewController_iPhone& s) { tapPrice(dynamic_cast<ThemesViewController_iPhone&>(s)); }},
+        {"theme list, price sort, then Newest", 2, "sort", "sort_price_asc",
+         [&](BaseViewController_iPhone& s) { tapPrice(dynamic_cast<ThemesViewController_iPhone&>(s)); },
+         [&](BaseViewController_iPhone& s) { tapNewest(dynamic_cast<ThemesViewController_iPhone&>(s)); }, "sort_time_desc"},
     };
     const auto cases = listCases();
     for (const Road& road : roads) {
@@ -352,16 +359,22 @@ TEST_F(GoodsTileListsTest, AKeyChosenWhoseFirstPageFailsLeavesNoRowOfTheLastKey)
             EXPECT_EQ(table->numberOfRowsInSection(c.goodsSection), 0) << "the last key's rows after the failure";
             EXPECT_FALSE(KZLibraries::pullUpShowMoreEnabled(*table));
             EXPECT_FALSE(driver.findText(NSLocalizedString("NoAnyMore")));
+            EXPECT_GT(table->rectForHeaderInSection(c.goodsSection).size.height, 30) << "the sort bar to choose again by";
 
             failing = false;
-            std::dynamic_pointer_cast<KZScrollViewDelegate>(screen)->scrollViewDidRefresh(*table);
+            if (road.chooseAgain) {
+                road.chooseAgain(*screen);
+            } else {
+                std::dynamic_pointer_cast<KZScrollViewDelegate>(screen)->scrollViewDidRefresh(*table);
+            }
             ASSERT_TRUE(driver.runUntil([&] { return table->numberOfRowsInSection(c.goodsSection) > 0; })) << "the chosen key's goods come";
             driver.pump(1);
             const auto asked = standIn.requestsTo(c.path).back();
-            EXPECT_EQ(asked.parameters[keyParameter], chosen);
+            const std::string listed = road.chosenAgain ? road.chosenAgain : chosen;
+            EXPECT_EQ(asked.parameters[keyParameter], listed);
             EXPECT_EQ(asked.parameters[path.ends_with("search") ? "offset" : "page_index"], "0");
             ASSERT_GT(table->numberOfRowsInSection(c.goodsSection), 0);
-            EXPECT_TRUE(driver.findText(chosen + " 0"));
+            EXPECT_TRUE(driver.findText(listed + " 0"));
             EXPECT_TRUE(KZLibraries::pullUpShowMoreEnabled(*table));
             leave();
             standIn.clearRequests();

@@ -250,8 +250,9 @@ TEST_F(MerchantHomeTest, AFailedLaterPageIsAskedAgainAndTheEndShowsNothingMore) 
 
 // The shop's goods are listed by sales with more pages; another sort is chosen or a word searched, and
 // that first page is refused or lost. No goods of the last sort or word stay, neither while the page
-// is on its way (the sort bar stays to choose by) nor after, and no show-more is offered; asked
-// again, the chosen sort or word brings its goods.
+// is on its way nor after, and no show-more is offered; the sort bar stays all along to choose by.
+// Asked again (a pull-down, the word searched again), the chosen sort or word brings its goods; Newest
+// chosen from the bar brings the newest, under the word searched.
 TEST_F(MerchantHomeTest, ASortOrWordWhoseFirstPageFailsLeavesNoGoodsOfTheLastOne) {
     struct Row {
         const char* name;
@@ -259,13 +260,20 @@ TEST_F(MerchantHomeTest, ASortOrWordWhoseFirstPageFailsLeavesNoGoodsOfTheLastOne
         const char* chosen;
         std::function<void(MerchantHomeViewController_iPhone&)> choose;
         std::function<void(MerchantHomeViewController_iPhone&)> again;
+        bool newestAgain;   // again is Newest from the bar
     };
+    const auto pullDown = [](MerchantHomeViewController_iPhone& home) { home.scrollViewDidRefresh(*home.tableView()); };
+    const auto tapNewest = [this](MerchantHomeViewController_iPhone& home) {
+        ASSERT_TRUE(driver.tap(home.newestButton())) << "the bar can be touched";
+    };
+    const auto searchLinen = [](MerchantHomeViewController_iPhone& home) { home.searchWithKeyword("linen"); };
+    const auto tapPrice = [this](MerchantHomeViewController_iPhone& home) { ASSERT_TRUE(driver.tap(home.priceButton())); };
     const Row rows[] = {
-        {"the price sort", "sort", "sort_price_asc",
-         [this](MerchantHomeViewController_iPhone& home) { ASSERT_TRUE(driver.tap(home.priceButton())); },
-         [](MerchantHomeViewController_iPhone& home) { home.scrollViewDidRefresh(*home.tableView()); }},
-        {"a word", "keyword", "linen", [](MerchantHomeViewController_iPhone& home) { home.searchWithKeyword("linen"); },
-         [](MerchantHomeViewController_iPhone& home) { home.searchWithKeyword("linen"); }},
+        {"the price sort, pulled down", "sort", "sort_price_asc", tapPrice, pullDown, false},
+        {"the price sort, then Newest", "sort", "sort_price_asc", tapPrice, tapNewest, true},
+        {"a word, searched again", "keyword", "linen", searchLinen, searchLinen, false},
+        {"a word, pulled down", "keyword", "linen", searchLinen, pullDown, false},
+        {"a word, then Newest", "keyword", "linen", searchLinen, tapNewest, true},
     };
     for (const Row& row : rows) {
         for (const bool lost : {false, true}) {
@@ -275,7 +283,10 @@ TEST_F(MerchantHomeTest, ASortOrWordWhoseFirstPageFailsLeavesNoGoodsOfTheLastOne
             standIn.on("merchant", [&failing, parameter, chosen, lost](const StandInRequest& r) {
                 const int page = std::stoi(r.parameters["page_index"]);
                 if (r.parameters[parameter] != chosen) return Reply::json(merchantReply(Value::array(), goods(20, page * 20 + 1), page, true));
-                if (!failing) return Reply::json(merchantReply(Value::array(), goods(2, 901), page, true));
+                if (!failing) {
+                    const int first = r.parameters["sort"] == "sort_time_desc" ? 801 : 901;
+                    return Reply::json(merchantReply(Value::array(), goods(2, first), page, true));
+                }
                 return (lost ? Reply::closeConnection() : Reply::json(R"({"code":500})")).delayedOnClock(5);
             });
             const auto home = open();
@@ -297,14 +308,23 @@ TEST_F(MerchantHomeTest, ASortOrWordWhoseFirstPageFailsLeavesNoGoodsOfTheLastOne
             EXPECT_EQ(home->goodsList().count(), 0u) << "the last goods after the failure";
             EXPECT_FALSE(KZLibraries::pullUpShowMoreEnabled(*table));
             EXPECT_EQ(driver.find(ViewQuery::text(localized("NoAnyMore")).includingOffscreen()), nullptr);
+            EXPECT_GT(table->rectForHeaderInSection(0).size.height, 30) << "the sort bar to choose again by";
 
             failing = false;
             row.again(*home);
             ASSERT_TRUE(settled(home));
-            EXPECT_EQ(merchantRequests().back().parameters[parameter], chosen);
-            EXPECT_EQ(merchantRequests().back().parameters["page_index"], "0");
-            ASSERT_EQ(home->goodsList().count(), 2u);
-            EXPECT_EQ(home->goodsList()[0]["goods_id"].integerValue(), 901);
+            const auto asked = merchantRequests().back();
+            EXPECT_EQ(asked.parameters[parameter], row.newestAgain && parameter == "sort" ? "sort_time_desc" : chosen);
+            EXPECT_EQ(asked.parameters["page_index"], "0");
+            if (row.newestAgain) {
+                EXPECT_EQ(asked.parameters["sort"], "sort_time_desc");
+            }
+            if (row.newestAgain && parameter == "sort") {
+                EXPECT_EQ(home->goodsList().count(), 20u) << "the newest goods";
+            } else {
+                ASSERT_EQ(home->goodsList().count(), 2u);
+                EXPECT_EQ(home->goodsList()[0]["goods_id"].integerValue(), row.newestAgain ? 801 : 901);
+            }
             EXPECT_TRUE(KZLibraries::pullUpShowMoreEnabled(*table));
             stack->popToRootViewControllerAnimated(false);
             driver.runUntilIdle();
@@ -503,13 +523,14 @@ TEST_F(MerchantHomeTest, SearchingTheShopKeepsTheWordInTheHistory) {
     ASSERT_TRUE(history);
     ASSERT_EQ(history->size(), 1u);
     EXPECT_EQ(history->front()->content(), "ab");
-    // The word stays in force until a pull-down drops it.
+    // The word stays in force, through a sort and a pull-down, until another is searched.
     ASSERT_TRUE(driver.tap(home->priceButton()));
     ASSERT_TRUE(settled(home));
     EXPECT_EQ(merchantRequests().back().parameters["keyword"], "ab");
     home->scrollViewDidRefresh(*home->tableView());
     ASSERT_TRUE(settled(home));
-    EXPECT_EQ(merchantRequests().back().parameters["keyword"], "");
+    EXPECT_EQ(merchantRequests().back().parameters["keyword"], "ab");
+    EXPECT_EQ(merchantRequests().back().parameters["sort"], "sort_price_asc");
 }
 
 TEST_F(MerchantHomeTest, TheCartButtonShowsTheMallCountOnlyInTheMall) {
