@@ -150,7 +150,8 @@ void BrandGoodsListViewController_iPhone::loadView() {
     headerView_->addSubview(brandNameLabel_);
     webView_ = make<UIWebView>(&UIWebView::initWithFrame, CGRectMake(0, kPictureHeight, b.size.width, 1));
     webView_->setHidden(true);
-    webView_->scrollView()->setScrollEnabled(false);
+    // As tall as its page, it scrolls up and down with the table; a page wider than the phone moves
+    // sideways under the finger, while an upright drag, which it cannot take, goes on to the table.
     webView_->scrollView()->setScrollsToTop(false);
     webView_->setDelegate(std::weak_ptr<UIWebViewDelegate>(self));
     headerView_->addSubview(webView_);

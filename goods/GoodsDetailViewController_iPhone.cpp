@@ -246,8 +246,9 @@ void GoodsDetailViewController_iPhone::buildDetailsLayer(CGRect bounds) {
     graphicsWebView_ = make<UIWebView>(&UIWebView::initWithFrame, CGRectMake(0, 0, width, 1));
     graphicsWebView_->setBackgroundColor(UIColor::clearColor());
     graphicsWebView_->setDelegate(std::weak_ptr<UIWebViewDelegate>(self));
+    // As tall as its page, it scrolls up and down with the table; a page wider than the phone moves
+    // sideways under the finger, while an upright drag, which it cannot take, goes on to the table.
     graphicsWebView_->scrollView()->setScrollsToTop(false);
-    graphicsWebView_->scrollView()->setScrollEnabled(false);
     graphicsWebView_->setHidden(true);
     graphicsHeaderView_->addSubview(graphicsWebView_);
     detailsTableView_->setTableHeaderView(graphicsHeaderView_);

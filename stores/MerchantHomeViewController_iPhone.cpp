@@ -223,7 +223,8 @@ void MerchantHomeViewController_iPhone::loadView() {
     webView_ = make<UIWebView>(&UIWebView::initWithFrame, CGRectMake(0, kLogoBackgroundHeight, width, 1));
     webView_->setHidden(true);
     webView_->setBackgroundColor(UIColor::clearColor());
-    webView_->scrollView()->setScrollEnabled(false);
+    // As tall as its page, it scrolls up and down with the table; a page wider than the phone moves
+    // sideways under the finger, while an upright drag, which it cannot take, goes on to the table.
     webView_->scrollView()->setScrollsToTop(false);
     webView_->setDelegate(std::weak_ptr<UIWebViewDelegate>(self));
     tableHeadView_->addSubview(webView_);

@@ -226,6 +226,33 @@ TEST_F(BrandGoodsListTest, PagesComeThreeAndAHalfScreensBeforeTheEnd) {
     EXPECT_EQ(screen->goodsList().count(), 80u);
 }
 
+// The brand's introduction as wide as the phone, or a 750-point table: a sideways drag over the wider
+// one brings its right end into view; an upright drag over either scrolls the goods around it.
+TEST_F(BrandGoodsListTest, AnIntroductionWiderThanThePhoneMovesSidewaysWhileUprightDragsScrollTheGoods) {
+    for (const CGFloat width : {320, 750}) {
+        SCOPED_TRACE(width);
+        answerGoods(20, false);
+        answerPage("<html><body style=\"margin:0\"><table width=\"" + std::to_string(static_cast<int>(width)) +
+                   "\" style=\"border-spacing:0\"><tr><td style=\"height:150px;padding:0\">Lumen</td></tr></table></body></html>");
+        const auto screen = show();
+        const auto page = screen->webView()->scrollView();
+        ASSERT_TRUE(driver.runUntil([&] { return screen->webView()->isPageSettled(); }));
+        EXPECT_EQ(page->contentSize().width, width);
+        EXPECT_EQ(page->contentSize().height, screen->webView()->bounds().size.height);
+        const CGFloat middle = CGRectGetMidY(driver.visibleRect(screen->webView()));
+        ASSERT_TRUE(driver.dragTouch(CGPointMake(300, middle), CGPointMake(20, middle), 0.3));
+        driver.settle(page);
+        EXPECT_EQ(page->contentOffset().x, width - 320);
+        EXPECT_EQ(screen->tableView()->contentOffset().y, 0);
+        ASSERT_TRUE(driver.dragTouch(CGPointMake(160, middle + 100), CGPointMake(160, middle), 0.3));
+        driver.settle(screen->tableView());
+        EXPECT_GT(screen->tableView()->contentOffset().y, 80);
+        EXPECT_EQ(page->contentOffset(), CGPointMake(width - 320, 0));
+        navigation->popToRootViewControllerAnimated(false);
+        driver.runUntilIdle();
+    }
+}
+
 TEST_F(BrandGoodsListTest, TheIntroductionSetsTheHeaderHeightAndGetsTheSessionOnlyOnTheServicesHosts) {
     struct Case {
         const char* name;

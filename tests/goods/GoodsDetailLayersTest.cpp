@@ -8,6 +8,8 @@
 #include "KZLibraries/Additions/UIScrollView+KZLibraries.h"
 #include "KZLibraries/KZBannerView.h"
 #include "KZLibraries/KZImageCache.h"
+#include "platform/graphics/CGContext.h"
+#include "platform/graphics/UIColor.h"
 #include "goods/GoodsDetailTableViewCell_iPhone.h"
 #include "goods/PreviewImageView_iPhone.h"
 #include "platform/graphics/UIImage.h"
@@ -363,6 +365,93 @@ TEST_F(GoodsDetailLayersTest, TheDetailsLayerShowsThePictureDetailsUnderTheMenu)
     EXPECT_EQ(menu.origin.y, 64) << "the menu right under the navigation bar";
     EXPECT_GT(saved.count(driver.visibleRect(menuButton(500)), [](const Pixel& p) { return isColour(p, 0xFD847C, 30); }), 20);
     EXPECT_TRUE(isNearWhitePixel(saved.at(300, menu.origin.y + 3)));
+}
+
+// The picture details as the goods has them, over a tall text: as wide as the phone, or wider (a
+// 750-point table, a 750-point picture whose width the page does not set), orange but for their last
+// 100 points, green. A sideways drag over a wider page brings its green end into view and back; a drag
+// up over it scrolls the details around it, the page staying where it is sideways; a page as wide as
+// the phone does not move sideways.
+TEST_F(GoodsDetailLayersTest, PictureDetailsWiderThanThePhoneAreReachedSidewaysWhileUprightDragsScrollTheDetails) {
+    // A page's picture is as many points wide as it has pixels.
+    CGContext context(CGSizeMake(750, 150), false, 1);
+    context.setFillColor(UIColor::colorWithHex(0xFF8800));
+    context.fillRect(CGRectMake(0, 0, 650, 150));
+    context.setFillColor(UIColor::colorWithHex(0x00AA44));
+    context.fillRect(CGRectMake(650, 0, 100, 150));
+    const NSData png = UIImagePNGRepresentation(context.makeImage());
+    standIn.on("/wide.png", [bytes = std::string(png.begin(), png.end())](const StandInRequest&) {
+        return Reply::bytes(bytes, "image/png");
+    });
+    const std::string text = "<div style='height: 1200px'>Soft linen. Washable.</div>";
+    const struct {
+        const char* name;
+        std::string band;
+        CGFloat reach;   // how far it moves sideways
+    } rows[] = {
+        {"as wide as the phone", "<div style='height: 150px; background: #ff8800'></div>", 0},
+        {"a 750-point table",
+         "<table width='750' style='border-spacing: 0'><tr><td style='height: 150px; padding: 0; background: #ff8800'></td>"
+         "<td width='100' style='padding: 0; background: #00aa44'></td></tr></table>",
+         430},
+        {"a 750-point picture of no set width", "<img src='" + standIn.url("/wide.png") + "' style='display: block'>", 430},
+    };
+    const auto isGreen = [](const Pixel& p) { return isColour(p, 0x00AA44, 30); };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Value record = goodsRecord().mutableCopy();
+        record.setObject(Value("<html><body style='margin: 0'>" + row.band + text + "</body></html>"), "detail");
+        answerGoods(record);
+        openShown();
+        enterDetails();
+        const auto web = screen->graphicsWebView();
+        const auto page = web->scrollView();
+        const auto details = screen->detailsTableView();
+        ASSERT_TRUE(waitUntil([&] { return !web->isHidden() && web->isPageSettled(); }));
+        driver.pump(1);
+        EXPECT_EQ(page->contentSize().width, 320 + row.reach);
+        EXPECT_EQ(page->contentSize().height, web->bounds().size.height) << "as tall as its page";
+
+        const CGFloat band = driver.visibleRect(web).origin.y + 75;
+        ASSERT_TRUE(driver.dragTouch(CGPointMake(300, band), CGPointMake(20, band), 0.3));
+        driver.settle(page);
+        EXPECT_EQ(page->contentOffset().x, row.reach) << "its right end, and no further";
+        EXPECT_EQ(page->contentOffset().y, 0);
+        EXPECT_EQ(details->contentOffset().y, 0) << "a sideways drag leaves the details where they are";
+        // What came into view is drawn once a drawing wants it: its pictures' bitmaps made, its tiles.
+        ASSERT_TRUE(waitUntil([&] { return web->isPageSettled(); }));
+        for (int round = 0; round < 2; ++round) {
+            driver.savePNG("goods-detail-wide-description");
+            driver.runUntilQuiet();
+        }
+        const std::string shot = driver.savePNG(std::string("goods-detail-wide-description-") + (row.reach > 0 ? "dragged-" : "") +
+                                                std::to_string(static_cast<int>(&row - rows)));
+        const SavedScreen saved(shot);
+        ASSERT_TRUE(saved.loaded());
+        if (row.reach > 0) {
+            EXPECT_GT(saved.count(CGRectMake(230, band - 50, 80, 100), isGreen), 2000) << "the green end shows at the right";
+            EXPECT_TRUE(isColour(saved.at(100, band), 0xFF8800, 30));
+        } else {
+            EXPECT_EQ(saved.count(CGRectMake(0, band - 50, 320, 100), isGreen), 0);
+            EXPECT_TRUE(isColour(saved.at(300, band), 0xFF8800, 30));
+        }
+
+        ASSERT_TRUE(driver.dragTouch(CGPointMake(160, band + 200), CGPointMake(160, band), 0.3));
+        driver.settle(details);
+        EXPECT_GT(details->contentOffset().y, 150) << "an upright drag over the page scrolls the details";
+        EXPECT_EQ(page->contentOffset().y, 0);
+        EXPECT_EQ(page->contentOffset().x, row.reach);
+
+        if (row.reach > 0) {
+            details->setContentOffset(CGPointZero);
+            ASSERT_TRUE(driver.dragTouch(CGPointMake(20, band), CGPointMake(300, band), 0.3));
+            driver.settle(page);
+            EXPECT_EQ(page->contentOffset().x, 0) << "and back to its left edge";
+            EXPECT_EQ(screen->navigationController(), stackOf(shell, 0)) << "not a swipe back";
+        }
+        stackOf(shell, 0)->popToRootViewControllerAnimated(false);
+        driver.pump(1);
+    }
 }
 
 }  // namespace

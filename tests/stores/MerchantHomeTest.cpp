@@ -332,6 +332,34 @@ TEST_F(MerchantHomeTest, ASortOrWordWhoseFirstPageFailsLeavesNoGoodsOfTheLastOne
     }
 }
 
+// The merchant's page as wide as the phone, or a 750-point table: a sideways drag over the wider one
+// brings its right end into view; an upright drag over either scrolls the goods around it.
+TEST_F(MerchantHomeTest, APageWiderThanThePhoneMovesSidewaysWhileUprightDragsScrollTheGoods) {
+    standIn.on("merchant", [](const StandInRequest&) { return Reply::json(merchantReply(Value::array(), goods(20))); });
+    for (const int width : {320, 750}) {
+        SCOPED_TRACE(width);
+        const std::string html = "<html><body style='margin:0'><table width='" + std::to_string(width) +
+                                 "' style='border-spacing:0'><tr><td style='height:150px;padding:0'>Summer linen</td></tr></table></body></html>";
+        standIn.on("/bbc/app.html", [html](const StandInRequest&) { return Reply::text(html, "text/html; charset=utf-8"); });
+        const auto home = open();
+        const auto page = home->webView()->scrollView();
+        ASSERT_TRUE(waitUntil([&] { return !home->webView()->isHidden() && home->webView()->isPageSettled(); }));
+        EXPECT_EQ(page->contentSize().width, width);
+        EXPECT_EQ(page->contentSize().height, home->webView()->bounds().size.height);
+        const CGFloat middle = CGRectGetMidY(driver.visibleRect(home->webView()));
+        ASSERT_TRUE(driver.dragTouch(CGPointMake(300, middle), CGPointMake(20, middle), 0.3));
+        driver.settle(page);
+        EXPECT_EQ(page->contentOffset().x, width - 320);
+        EXPECT_EQ(home->tableView()->contentOffset().y, 0);
+        ASSERT_TRUE(driver.dragTouch(CGPointMake(160, middle + 100), CGPointMake(160, middle), 0.3));
+        driver.settle(home->tableView());
+        EXPECT_GT(home->tableView()->contentOffset().y, 80);
+        EXPECT_EQ(page->contentOffset(), CGPointMake(width - 320, 0));
+        stack->popToRootViewControllerAnimated(false);
+        driver.runUntilIdle();
+    }
+}
+
 TEST_F(MerchantHomeTest, TheHeaderIsWorkedOutFromItsPartsEveryTime) {
     int couponCount = 7;
     bool refuse = false;
