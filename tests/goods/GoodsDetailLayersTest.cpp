@@ -113,6 +113,50 @@ TEST_F(GoodsDetailLayersTest, APullPastTheEndFollowsFrom44AndSwitchesLayersPast1
     release(*screen->goodsTableView());
 }
 
+// The window's wheel, turned down over the goods, scrolls them to their end and, turned on, pulls them
+// past it into the picture details, as a finger does; one turn at the end pulls too little, and the
+// details stay below. Turned up at the top of the details, it pulls them down back to the goods.
+TEST_F(GoodsDetailLayersTest, TheWheelPullsTheGoodsIntoTheirPictureDetailsAndBackAsAFingerDoes) {
+    openShown();
+    const auto table = screen->goodsTableView();
+    const CGPoint over = CGPointMake(160, 300);
+    const CGFloat end = std::max<CGFloat>(table->contentSize().height - table->bounds().size.height, 0);
+    table->setContentOffset(CGPointMake(0, end));
+    driver.runUntilIdle();
+    const CGFloat below = screen->containerView()->frame().origin.y;
+    EXPECT_EQ(driver.wheel(over, CGPointMake(0, -40)), table) << "pulled past its end";
+    EXPECT_EQ(table->contentOffset().y, end + 40);
+    driver.pump(1);
+    EXPECT_EQ(screen->title(), localized("GoodsDetail"));
+    EXPECT_EQ(screen->containerView()->frame().origin.y, below) << "the details stay below";
+
+    table->setContentOffset(CGPointZero);
+    driver.runUntilIdle();
+    const auto pulled = [&] { return table->contentOffset().y + table->bounds().size.height - table->contentSize().height; };
+    CGFloat pulledMost = 0;
+    for (int turns = 0; turns < 100 && screen->containerView()->frame().origin.y > 0; ++turns) {
+        driver.wheel(over, CGPointMake(0, -40));
+        pulledMost = std::max(pulledMost, pulled());
+    }
+    EXPECT_EQ(screen->containerView()->frame().origin.y, 0) << "the details move in";
+    EXPECT_GT(pulledMost, GoodsDetailViewController_iPhone::kDetailsPullDistance) << "as far as a finger pulls them";
+    EXPECT_LT(pulledMost, GoodsDetailViewController_iPhone::kDetailsPullDistance + 40);
+    driver.pump(1);
+    EXPECT_EQ(screen->title(), localized("GraphicDetails"));
+    EXPECT_TRUE(table->isHidden());
+
+    ASSERT_TRUE(waitUntil([this] { return !screen->graphicsWebView()->isHidden(); }));
+    const auto details = screen->detailsTableView();
+    ASSERT_EQ(details->contentOffset().y, 0);
+    driver.wheel(over, CGPointMake(0, 40));
+    EXPECT_EQ(details->contentOffset().y, -40);
+    driver.wheel(over, CGPointMake(0, 40));
+    driver.pump(2);
+    EXPECT_EQ(screen->title(), localized("GoodsDetail")) << "pulled past the details' drag distance, they go";
+    EXPECT_FALSE(table->isHidden());
+    EXPECT_FALSE(UIApplication::sharedApplication()->isIgnoringInteractionEvents());
+}
+
 TEST_F(GoodsDetailLayersTest, APullDownInTheDetailsReturnsLockingFurtherPullsOnlyWhenPulledFar) {
     struct Case {
         CGFloat offset;
@@ -449,6 +493,9 @@ TEST_F(GoodsDetailLayersTest, PictureDetailsWiderThanThePhoneAreReachedSidewaysW
             EXPECT_EQ(page->contentOffset().x, 0) << "and back to its left edge";
             EXPECT_EQ(screen->navigationController(), stackOf(shell, 0)) << "not a swipe back";
         }
+        // The window's wheel turned sideways over the page moves it alike.
+        EXPECT_EQ(driver.wheel(CGPointMake(160, band), CGPointMake(-100, 0)), row.reach > 0 ? page : nullptr);
+        EXPECT_EQ(page->contentOffset().x, std::min<CGFloat>(row.reach, 100));
         stackOf(shell, 0)->popToRootViewControllerAnimated(false);
         driver.pump(1);
     }

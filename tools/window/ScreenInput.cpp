@@ -1,10 +1,8 @@
 #include "tools/window/ScreenInput.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "platform/foundation/NSString.h"
-#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITextView.h"
@@ -25,24 +23,6 @@ bool withTextInput(const std::shared_ptr<UIResponder>& input, Call&& call) {
         return true;
     }
     return false;
-}
-
-// How far the content can travel by the wheel's amount: within the valid offsets, on the axes that
-// scroll (a scroll view's own clamping is not public). Content travel is the negative of the
-// offset's change.
-CGPoint possibleTravel(const UIScrollView& scrollView, CGPoint travel) {
-    if (!scrollView.isScrollEnabled()) return CGPointZero;
-    const UIEdgeInsets inset = scrollView.contentInset();
-    const CGSize size = scrollView.bounds().size;
-    const CGSize content = scrollView.contentSize();
-    const CGPoint offset = scrollView.contentOffset();
-    const CGPoint least{-inset.left, -inset.top};
-    const CGPoint most{std::max(least.x, content.width + inset.right - size.width),
-                       std::max(least.y, content.height + inset.bottom - size.height)};
-    // An offset already outside the range (a pull still springing back) is not pushed further out.
-    const CGFloat x = std::clamp(offset.x - travel.x, std::min(offset.x, least.x), std::max(offset.x, most.x));
-    const CGFloat y = std::clamp(offset.y - travel.y, std::min(offset.y, least.y), std::max(offset.y, most.y));
-    return {offset.x - x, offset.y - y};
 }
 
 }  // namespace
@@ -90,18 +70,8 @@ bool ScreenInput::pointerCancelled() {
 // The wheel ----------------------------------------------------------------------------------------
 
 std::shared_ptr<UIScrollView> ScreenInput::wheel(CGPoint screenPoint, CGPoint travel) {
-    if (isPointerDown() || UIApplication::sharedApplication()->isIgnoringInteractionEvents()) return nullptr;
-    for (auto view = Finger::hitTest(screenPoint).view; view; view = view->superview()) {
-        const auto scrollView = std::dynamic_pointer_cast<UIScrollView>(view);
-        if (!scrollView || scrollView->isDragging()) continue;
-        const CGPoint by = possibleTravel(*scrollView, travel);
-        if (std::abs(by.x) < 0.5 && std::abs(by.y) < 0.5) continue;
-        scrollView->beginDrag();
-        scrollView->dragBy(by.x, by.y);
-        scrollView->endDrag(CGPointZero);
-        return scrollView;
-    }
-    return nullptr;
+    if (isPointerDown()) return nullptr;
+    return wheel_.turn(screenPoint, travel);
 }
 
 // Keys ---------------------------------------------------------------------------------------------

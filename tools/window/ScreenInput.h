@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/graphics/CGGeometry.h"
+#include "tools/runner/Wheel.h"
 
 class Finger;
 class UIScrollView;
@@ -11,7 +12,8 @@ class UIScrollView;
 // What a person does to the phone's screen through a pointer and a keyboard, turned into the events
 // the application takes: a pressed button is one finger (tools/runner/Finger: real hit-testing and
 // UIApplication::sendEvent, so touch blocking and gesture recognizers see it as on the phone), a wheel
-// turn is a short drag of the scroll view under the pointer, and keys type into the first responder.
+// turn is a short drag of the scroll view under the pointer (tools/runner/Wheel), and keys type into
+// the first responder.
 // Points are in screen points; timestamps come from the clock. Main thread only.
 class ScreenInput {
 public:
@@ -30,10 +32,9 @@ public:
     bool isPointerDown() const;
 
     // A wheel turn at the point, in points the content should travel (positive y: toward the content's
-    // top, as a wheel turned away from the person scrolls up). The first scroll view under the point,
-    // from the deepest out, that can still move that way takes it, kept within its valid offsets; it
-    // gets a drag's calls (begin, scroll, end without speed). None while a finger is down or touches
-    // are ignored. Answers the scroll view that moved, or null.
+    // top, as a wheel turned away from the person scrolls up): a short drag of the scroll view under
+    // the point that can move that way, or a pull past the end it rests at (tools/runner/Wheel). None
+    // while a finger is down or touches are ignored. Answers the scroll view that moved, or null.
     std::shared_ptr<UIScrollView> wheel(CGPoint screenPoint, CGPoint travel);
 
     // Keys, to the first responder of the front-most window that has a text field or text view as its
@@ -48,4 +49,5 @@ public:
 private:
     std::unique_ptr<Finger> finger_;
     CGPoint lastPoint_;
+    Wheel wheel_;
 };

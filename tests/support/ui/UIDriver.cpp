@@ -220,6 +220,12 @@ bool UIDriver::dragTouch(CGPoint from, CGPoint to, double duration, int steps) {
     return true;
 }
 
+std::shared_ptr<UIScrollView> UIDriver::wheel(CGPoint screenPoint, CGPoint travel) {
+    auto moved = wheel_.turn(screenPoint, travel);
+    runUntilIdle();
+    return moved;
+}
+
 void UIDriver::settle(const std::shared_ptr<UIScrollView>& scrollView) {
     if (!scrollView) return;
     for (double waited = 0; waited < kLongestSettle && (scrollView->isDecelerating() || scrollView->isDragging());

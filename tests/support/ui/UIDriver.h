@@ -11,6 +11,7 @@
 #include "platform/uikit/UIViewController.h"
 #include "tools/runner/Finger.h"
 #include "tools/runner/ViewQuery.h"
+#include "tools/runner/Wheel.h"
 
 class UIResponder;
 class UIScrollView;
@@ -117,6 +118,10 @@ public:
     // pan recognizers and scroll views see real touch moves (and a release speed). False when the
     // first touch was not taken.
     bool dragTouch(CGPoint from, CGPoint to, double duration = 0.2, int steps = 10);
+    // A turn of the wheel at a screen point, as the window's pointer turns it (tools/runner/Wheel): the
+    // content travels by `travel` (positive y: toward its top), pulled past an end it rests at. The
+    // scroll view that moved, or null.
+    std::shared_ptr<UIScrollView> wheel(CGPoint screenPoint, CGPoint travel);
     // Runs the clock, a frame at a time, until the scroll view is neither decelerating nor dragged (or
     // the longest slow-down has passed).
     void settle(const std::shared_ptr<UIScrollView>& scrollView);
@@ -160,4 +165,5 @@ private:
     bool typeCharacters(const std::shared_ptr<UIResponder>& input, const std::string& text);
 
     std::shared_ptr<UIWindow> window_;
+    Wheel wheel_;
 };

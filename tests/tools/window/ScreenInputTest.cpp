@@ -138,21 +138,79 @@ TEST_F(ScreenInputTest, TheWheelScrollsTheFirstScrollViewUnderThePointerThatCanM
     clock->advance(1);
     EXPECT_EQ(banner->contentOffset().x, 320);
 
-    // Toward the top from the top: nothing can move, nothing is told.
+    // Toward the top from the top of a list that does not bounce: nothing can move, nothing is told.
     listLog->calls.clear();
+    list->setBounces(false);
     EXPECT_EQ(input.wheel({160, 400}, {0, 40}), nullptr);
     EXPECT_TRUE(listLog->calls.empty());
-    // Past the end: the list stops at its last offset, never beyond.
+    list->setBounces(true);
+    // A turn past the end: the list stops at its last offset, not beyond.
     EXPECT_EQ(input.wheel({160, 400}, {0, -5000}), list);
     EXPECT_EQ(list->contentOffset().y, 2000 - 568);
     clock->advance(1);
     EXPECT_EQ(list->contentOffset().y, 2000 - 568);
+
+    // A turn both ways over the banner: the banner takes the sideways part, the list the upright one.
+    list->setContentOffset(CGPointZero);
+    banner->setContentOffset(CGPointZero);
+    EXPECT_EQ(input.wheel({160, 75}, {-100, -30}), list);
+    EXPECT_EQ(list->contentOffset().y, 30);
+    EXPECT_EQ(banner->contentOffset().x, 100);
+    clock->advance(1);
+    EXPECT_EQ(banner->contentOffset().x, 0) << "released without speed, on the nearest page";
 
     // None while a finger is down.
     list->setContentOffset(CGPointZero);
     ASSERT_TRUE(input.pointerDown({160, 400}));
     EXPECT_EQ(input.wheel({160, 400}, {0, -40}), nullptr);
     input.pointerCancelled();
+}
+
+// At an end it rests at, the wheel pulls a list past it as a finger does, and lets go: the list
+// springs back. Turns in a row, each while the list is still out, pull on as far as they travel
+// together, so that a list whose screen moves on past a pull of 130 points (the goods' picture
+// details) moves on under a wheel as under a finger.
+TEST_F(ScreenInputTest, AtAnEndTheWheelPullsPastItAsAFingerAndTurnsInARowPullOn) {
+    const CGFloat last = 2000 - 568;
+    list->setContentOffset(CGPointMake(0, last));
+    runUntilIdle();
+    listLog->calls.clear();
+    EXPECT_EQ(input.wheel({160, 400}, {0, -40}), list);
+    EXPECT_EQ(list->contentOffset().y, last + 40);
+    EXPECT_EQ(listLog->calls, (std::vector<std::string>{"begin", "scroll " + std::to_string(static_cast<int>(last) + 40), "end"}));
+    EXPECT_TRUE(list->isDecelerating()) << "let go, it springs back";
+    for (const CGFloat pulled : {80, 120, 160}) {
+        EXPECT_EQ(input.wheel({160, 400}, {0, -40}), list);
+        EXPECT_EQ(list->contentOffset().y, last + pulled) << "pulled on";
+    }
+    clock->advance(0.1);
+    EXPECT_LT(list->contentOffset().y, last + 160);
+    EXPECT_EQ(input.wheel({160, 400}, {0, -40}), list);
+    EXPECT_EQ(list->contentOffset().y, last + 200) << "still out: pulled on from the pull before";
+    clock->advance(1);
+    EXPECT_EQ(list->contentOffset().y, last) << "back at its end";
+    EXPECT_EQ(input.wheel({160, 400}, {0, -40}), list);
+    EXPECT_EQ(list->contentOffset().y, last + 40) << "a new pull from the end";
+    clock->advance(1);
+
+    // The top alike; turned back meanwhile, the content comes in, and the next turn pulls on from there.
+    list->setContentOffset(CGPointZero);
+    EXPECT_EQ(input.wheel({160, 400}, {0, 40}), list);
+    EXPECT_EQ(input.wheel({160, 400}, {0, 40}), list);
+    EXPECT_EQ(list->contentOffset().y, -80);
+    EXPECT_EQ(input.wheel({160, 400}, {0, -30}), list);
+    EXPECT_EQ(list->contentOffset().y, -50);
+    EXPECT_EQ(input.wheel({160, 400}, {0, 40}), list);
+    EXPECT_EQ(list->contentOffset().y, -90);
+    clock->advance(1);
+    EXPECT_EQ(list->contentOffset().y, 0);
+
+    // The banner at its last page, turned on sideways: pulled past it, it comes back to that page.
+    banner->setContentOffset(CGPointMake(640, 0));
+    EXPECT_EQ(input.wheel({160, 75}, {-40, 0}), banner);
+    EXPECT_EQ(banner->contentOffset().x, 680);
+    clock->advance(1);
+    EXPECT_EQ(banner->contentOffset().x, 640);
 }
 
 TEST_F(ScreenInputTest, KeysTypeIntoTheFirstResponderWithCompositions) {
