@@ -138,8 +138,13 @@ TEST_F(GoodTasteListTest, AKnownPositionAsksAtOnceAndItsCityGoesWithTheNextReque
     EXPECT_TRUE(list->searchTextField()->isFirstResponder());
 }
 
+// Asked without a position, the list has more pages, and a second is shown; then the position comes:
+// the restaurants near it are asked from their first page.
 TEST_F(GoodTasteListTest, WithoutAPositionItAsksWithZerosAndAgainOnceBothCoordinatesArrive) {
-    onQueue("near", shopsPage(2));
+    onQueue("near", [](const QueueRequest& r) {
+        const int page = std::stoi(r.fields["page"]);
+        return shopsPage(20, r.fields["lat"] == "0.000000" ? "Anywhere" : "Near", page * 20 + 1);
+    });
     const auto list = openSection();
     ASSERT_TRUE(answered(list));
     ASSERT_EQ(queueRequestCount("near"), 1u);
@@ -148,6 +153,10 @@ TEST_F(GoodTasteListTest, WithoutAPositionItAsksWithZerosAndAgainOnceBothCoordin
     EXPECT_EQ(first["lng"], "0.000000");
     EXPECT_FALSE(first.contains("cname"));
     EXPECT_TRUE(storesDelegate->locationEnabled());
+    scrollToEnd(list);
+    ASSERT_TRUE(answered(list));
+    ASSERT_EQ(queueRequestCount("near"), 2u);
+    ASSERT_EQ(list->dataSource().count(), 40u);
 
     const auto storeArrives = [this] {
         defaults()->setPersistentDomain(Value::dictionary({{"mall_id", Value("S1")}}), "nearest_store");
@@ -157,16 +166,19 @@ TEST_F(GoodTasteListTest, WithoutAPositionItAsksWithZerosAndAgainOnceBothCoordin
     // Half a position is no position when it arrives.
     storesDelegate->placeAt(CLLocationCoordinate2DMake(31.2, 0));
     storeArrives();
-    EXPECT_EQ(queueRequestCount("near"), 1u);
+    EXPECT_EQ(queueRequestCount("near"), 2u);
 
     storesDelegate->placeAt(kPeoplesSquare);
     storeArrives();
-    ASSERT_TRUE(waitUntil([&] { return queueRequestCount("near") == 2u; }));
+    ASSERT_TRUE(waitUntil([&] { return queueRequestCount("near") == 3u; }));
     ASSERT_TRUE(answered(list));
-    EXPECT_EQ(queueRequests("near")[1].fields["lat"], "31.230400");
+    EXPECT_EQ(queueRequests("near")[2].fields["lat"], "31.230400");
+    EXPECT_EQ(queueRequests("near")[2].fields["page"], "0");
+    ASSERT_EQ(list->dataSource().count(), 20u);
+    EXPECT_EQ(list->dataSource()[0]["name"].stringValue(), "Near 1");
     // Once only.
     storeArrives();
-    EXPECT_EQ(queueRequestCount("near"), 2u);
+    EXPECT_EQ(queueRequestCount("near"), 3u);
 }
 
 TEST_F(GoodTasteListTest, ShowMoreStaysOnOnlyWhileFullPagesArrive) {
