@@ -509,7 +509,9 @@ void MerchantHomeViewController_iPhone::handleFailure() {
 }
 
 void MerchantHomeViewController_iPhone::scrollViewDidRefresh(UIScrollView& /*scrollView*/) {
-    // What is listed is asked again: the word searched stays, as the sort does.
+    // A pull-down over the shop's goods is the way back from a word to the whole shop; over a word whose
+    // first page failed, nothing of it is listed yet, so the pull-down asks that word again.
+    if (!listKey_.isKeyChosenWithoutRows()) keyWord_.clear();
     isRefresh_ = true;
     refreshData();
 }

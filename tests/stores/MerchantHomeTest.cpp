@@ -551,13 +551,13 @@ TEST_F(MerchantHomeTest, SearchingTheShopKeepsTheWordInTheHistory) {
     ASSERT_TRUE(history);
     ASSERT_EQ(history->size(), 1u);
     EXPECT_EQ(history->front()->content(), "ab");
-    // The word stays in force, through a sort and a pull-down, until another is searched.
+    // The word stays in force through a sort; a pull-down over its goods goes back to the whole shop.
     ASSERT_TRUE(driver.tap(home->priceButton()));
     ASSERT_TRUE(settled(home));
     EXPECT_EQ(merchantRequests().back().parameters["keyword"], "ab");
     home->scrollViewDidRefresh(*home->tableView());
     ASSERT_TRUE(settled(home));
-    EXPECT_EQ(merchantRequests().back().parameters["keyword"], "ab");
+    EXPECT_EQ(merchantRequests().back().parameters["keyword"], "");
     EXPECT_EQ(merchantRequests().back().parameters["sort"], "sort_price_asc");
 }
 
