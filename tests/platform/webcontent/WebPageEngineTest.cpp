@@ -811,6 +811,8 @@ TEST_F(WebPageEngineTest, RowsOfEmojiWrapWithinThePageEachKeptWhole) {
              {"ZWJ families", repeated(family + technologist + heart, 12)},
              {"flags", repeated(flags, 10)},
              {"emoji between ideographs", repeated("限时特惠" + repeated(festive, 3) + "新品上市", 4)},
+             {"keycaps", repeated("1\uFE0F\u20E32\uFE0F\u20E3#\uFE0F\u20E3*\uFE0F\u20E3\u0030\u20E3", 6)},
+             {"marked ideographs", repeated("\u845B\U000E0100\u57CE\u4E8C\uFE0F\u4E00\u0301\uFF0C\uFE0F", 12)},
          }) {
         SCOPED_TRACE(name);
         const WebPageAnswer answer = layOut("<body style='font-size: 16px'>" + row + "</body>")->answer();
