@@ -421,6 +421,7 @@ TEST_F(WebPageDrawingTest, AFingerFollowsTheLinkDrawnTopmostWhereItLands) {
          "</td></tr></table></body>");
     driver.showView(webView);
     const PagePicture picture = settledRender();
+    driver.savePNG("web-page-link-buttons");
     const UIView* page = pageViewOf(*webView);
     ASSERT_NE(page, nullptr);
     delegate->allow = false;
