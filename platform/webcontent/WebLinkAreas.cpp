@@ -22,6 +22,13 @@ Rect intersection(const Rect& a, const Rect& b) {
     return {static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(r - left), static_cast<int32_t>(d - top)};
 }
 
+// The least rectangle holding both.
+Rect bounds(const Rect& a, const Rect& b) {
+    const int64_t left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+    return {static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(std::max(right(a), right(b)) - left),
+            static_cast<int32_t>(std::max(bottom(a), bottom(b)) - top)};
+}
+
 bool meet(const Rect& a, const Rect& b) { return !isEmpty(intersection(a, b)); }
 
 bool contains(const Rect& outer, const Rect& inner) {
@@ -77,8 +84,12 @@ void WebLinkAreas::index(uint32_t painted) {
 }
 
 bool WebLinkAreas::coversALink(const WebDrawingList::Rect& area) const {
+    // Only the part of it where links lie is looked at: a page's boxes around its links are painted
+    // before them, over no link yet.
+    const Rect where = intersection(area, linkBounds_);
+    if (isEmpty(where)) return false;
     bool covers = false;
-    forEachCell(area, [&](Cell cell) {
+    forEachCell(where, [&](Cell cell) {
         if (covers) return;
         const auto found = grid_.find(cell);
         if (found == grid_.end()) return;
@@ -106,11 +117,13 @@ void WebLinkAreas::paint(uint32_t link, const WebDrawingList::Rect& area) {
             shown.x <= right(last.area)) {
             last.area.width = static_cast<int32_t>(std::max(right(last.area), right(shown)) - last.area.x);
             index(static_cast<uint32_t>(painted_.size() - 1));
+            if (link != kNoLink) linkBounds_ = bounds(linkBounds_, last.area);
             return;
         }
     }
     painted_.push_back({link, shown});
     index(static_cast<uint32_t>(painted_.size() - 1));
+    if (link != kNoLink) linkBounds_ = isEmpty(linkBounds_) ? shown : bounds(linkBounds_, shown);
 }
 
 std::vector<WebPageAnswer::LinkArea> WebLinkAreas::reached(size_t most) const {

@@ -52,4 +52,5 @@ private:
     // no link changes no tap.
     std::vector<Painted> painted_;
     std::unordered_map<Cell, std::vector<uint32_t>> grid_;   // what is painted over each cell
+    WebDrawingList::Rect linkBounds_;                          // round every link's area so far
 };

@@ -260,6 +260,11 @@ TEST_F(WebPageEngineTest, ALinkIsReachedWhereverItIsDrawnAndOnlyThere) {
          "<a href='/go' style='display: block; height: 40px'>Go</a>"
          "<div style='position: absolute; left: 0; top: 0; width: 400px; height: 100px; background: white'></div>",
          {{{50, 20}, nothing}}, {}},
+        {"under two boxes that are no link but for a corner",
+         "<a href='/go' style='display: block; height: 40px'>Go</a>"
+         "<div style='position: absolute; left: 0; top: 0; width: 200px; height: 100px'></div>"
+         "<div style='position: absolute; left: 150px; top: 20px; width: 300px; height: 80px'></div>",
+         {{{50, 20}, nothing}, {{250, 10}, "/go"}, {{250, 30}, nothing}}, {"/go"}},
         // The table is 100 points wide and hides its overflow; its link is drawn 200 points past it.
         {"a link in a table with hidden overflow drawn past it",
          "<table style='width: 100px; overflow: hidden; border-spacing: 0'><tr><td style='padding: 0'>"
