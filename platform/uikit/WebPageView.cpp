@@ -315,6 +315,15 @@ void WebPageView::trim(const TileRange& shown, CGRect visible) {
 }
 
 void WebPageView::drawRect(CGContext& context, CGRect) {
+    // The page is laid down at whole pixels of what shows it, the nearest to where it stands (a finger
+    // or a zoom leaves it at a fraction of one): each tile then lies on the pixels it was drawn at, a
+    // copy of them, and tiles meet without a seam. The page moves by less than half a pixel.
+    const CGAffineTransform toPixels = context.getCTM();
+    if (toPixels.b == 0 && toPixels.c == 0 && toPixels.a != 0 && toPixels.d != 0 && std::isfinite(toPixels.tx) &&
+        std::isfinite(toPixels.ty)) {
+        context.translateCTM((std::round(toPixels.tx) - toPixels.tx) / toPixels.a,
+                             (std::round(toPixels.ty) - toPixels.ty) / toPixels.d);
+    }
     const CGRect visible = CGRectIntersection(bounds(), context.clipBoundingBox());
     if (CGRectIsEmpty(visible)) return;
     const auto owner = canvasOwner_.lock();
@@ -360,7 +369,9 @@ void WebPageView::drawRect(CGContext& context, CGRect) {
                 else underWay_[index];   // started at the next turn
                 sliced = true;
             }
-            if (image) context.drawImage(*image, rect);
+            // At its own pixels, whatever fraction of one the page's edge leaves in its last.
+            if (image) context.drawImage(*image, CGRectMake(rect.origin.x, rect.origin.y, image->size().width / tileKey_.zoom,
+                                                            image->size().height / tileKey_.zoom));
             else drawShownBefore(context, rect);
         }
     }

@@ -32,7 +32,9 @@ class WebPageLayout;
 // scroll step, copies the tiles that show, and draws only a tile that shows for the first time. A
 // tile is drawn in slices of the main thread's time: one within the frame that first shows it, the
 // rest on the next turns of the run loop, each going on where the last stopped, until the tile is
-// whole; only a whole tile is kept, and it is the same, pixel for pixel, as one drawn in one go. Until
+// whole; only a whole tile is kept, and it is the same, pixel for pixel, as one drawn in one go. Tiles
+// are laid down at whole pixels, the nearest to where the page stands: they meet without a seam, and
+// the page shows as the page drawn in one go there. Until
 // then its place shows what it showed before (the tiles of the page before, or of the zoom before,
 // scaled), or the page's background. While fingers pinch the page, no tile is drawn: those there are
 // show scaled, and the page is drawn at its new zoom once they lift. Nothing is ever left out for

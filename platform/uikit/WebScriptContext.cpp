@@ -168,7 +168,7 @@ bool WebScriptContext::isEmptyInFreshPage(std::string_view script) {
     // The names along the global object's chain whose values give a text (Infinity, NaN, and whatever
     // the environment sets so), one to a line.
     static const std::set<std::string, std::less<>> answering = [] {
-        WebScriptContext fresh(Page{"about:blank", "", "", nullptr});
+        WebScriptContext fresh(Page{"about:blank", "", "", nullptr, nullptr});
         const std::string names = fresh.evaluate(R"JS(
 (function (global) {
     var found = [];

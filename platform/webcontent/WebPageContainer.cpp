@@ -108,6 +108,19 @@ WebDrawingList::Rect rectOf(const litehtml::position& position) {
     return {position.x, position.y, position.width, position.height};
 }
 
+// What nothing clips: far past any page, with room for its width.
+constexpr WebDrawingList::Rect kUnclipped{-(1 << 29), -(1 << 29), 1 << 30, 1 << 30};
+
+// The part of a that lies in b; empty (no width or no height) where they do not meet.
+WebDrawingList::Rect within(const WebDrawingList::Rect& a, const WebDrawingList::Rect& b) {
+    const int64_t left = std::max(a.x, b.x), top = std::max(a.y, b.y);
+    const int64_t right = std::min(int64_t{a.x} + a.width, int64_t{b.x} + b.width);
+    const int64_t bottom = std::min(int64_t{a.y} + a.height, int64_t{b.y} + b.height);
+    if (right <= left || bottom <= top) return {};
+    return {static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right - left),
+            static_cast<int32_t>(bottom - top)};
+}
+
 WebDrawingList::Radii radiiOf(const litehtml::border_radiuses& r) {
     return {r.top_left_x, r.top_left_y, r.top_right_x, r.top_right_y, r.bottom_right_x, r.bottom_right_y,
             r.bottom_left_x, r.bottom_left_y};
@@ -185,6 +198,18 @@ public:
     void init() override {
         if (!this->have_parent()) container_.boundTableGrids(this->shared_from_this());
         Base::init();
+    }
+    // Where a finger meets the page follows the painting: each box where and when it is painted,
+    // each word as the child of the element whose children are being painted.
+    void draw(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip) override {
+        container_.boxPainted(*this, x, y);
+        Base::draw(hdc, x, y, clip);
+    }
+    void draw_children(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip, litehtml::draw_flag flag,
+                       int zindex) override {
+        container_.paintingChildrenOf(*this);
+        Base::draw_children(hdc, x, y, clip, flag, zindex);
+        container_.childrenPainted();
     }
     // A background whose size is given, both across and down, takes its tile's size and place from
     // the page alone: its picture's own size changes nothing of it.
@@ -314,14 +339,77 @@ void WebPageContainer::beginLayout() {
     ++layoutSerial_;
 }
 
-void WebPageContainer::beginRecording(WebDrawingList& list) {
+void WebPageContainer::beginRecording(WebDrawingList& list, WebLinkAreas& areas) {
     list_ = &list;
+    linkAreas_ = &areas;
     recordingCut_ = false;
     fontIndexes_.clear();
     pictureIndexes_.clear();
+    clips_.assign(1, kUnclipped);
+    paintingChildrenOf_.clear();
+    links_.clear();
 }
 
-void WebPageContainer::endRecording() { list_ = nullptr; }
+void WebPageContainer::endRecording() {
+    list_ = nullptr;
+    linkAreas_ = nullptr;
+    clips_.clear();
+    paintingChildrenOf_.clear();
+    links_.clear();
+}
+
+uint32_t WebPageContainer::linkOf(const litehtml::element& element) {
+    // The nearest link around it, the element itself first; what was found for an element on the way
+    // holds for those below it.
+    std::vector<const litehtml::element*> path;
+    uint32_t link = WebLinkAreas::kNoLink;
+    litehtml::element::ptr parent;
+    for (const litehtml::element* at = &element; at; at = parent.get()) {
+        if (const auto found = links_.find(at); found != links_.end()) {
+            link = found->second;
+            break;
+        }
+        path.push_back(at);
+        const char* tag = at->get_tagName();
+        const char* href = at->get_attr("href");
+        if (tag && href && std::strcmp(tag, "a") == 0) {
+            link = linkAreas_->linkNamed(href);
+            break;
+        }
+        parent = at->parent();
+    }
+    for (const litehtml::element* at : path) links_[at] = link;
+    return link;
+}
+
+void WebPageContainer::painted(uint32_t link, const litehtml::position& area) {
+    if (!linkAreas_ || recordingCut_ || clips_.empty()) return;
+    linkAreas_->paint(link, within(rectOf(area), clips_.back()));
+}
+
+void WebPageContainer::boxPainted(litehtml::element& element, int x, int y) {
+    if (!linkAreas_ || recordingCut_) return;
+    const uint32_t link = linkOf(element);
+    // Where litehtml paints its background and borders: an inline element's boxes line by line, any
+    // other's padding box.
+    const litehtml::style_display display = element.get_display();
+    if (display == litehtml::display_inline || display == litehtml::display_table_row) {
+        litehtml::position::vector boxes;
+        element.get_inline_boxes(boxes);
+        for (litehtml::position box : boxes) {
+            box.x += x;
+            box.y += y;
+            painted(link, box);
+        }
+    } else {
+        litehtml::position box = element.get_position();
+        box.x += x;
+        box.y += y;
+        box += element.get_paddings();
+        box += element.get_borders();
+        painted(link, box);
+    }
+}
 
 bool WebPageContainer::recording(size_t text) {
     if (!list_ || recordingCut_) return false;
@@ -675,7 +763,10 @@ std::vector<WebPageContainer::DrawnPiece> WebPageContainer::drawnPieces(Face& fa
 void WebPageContainer::draw_text(litehtml::uint_ptr, const litehtml::tchar_t* text, litehtml::uint_ptr hFont,
                                  litehtml::web_color color, const litehtml::position& pos) {
     Font* font = fontOf(hFont);
-    if (!font || !text || !*text || color.alpha == 0 || !recording()) return;
+    if (!font || !text || !*text) return;
+    // A finger on words follows the link they lie in, wherever they are painted.
+    painted(paintingChildrenOf_.empty() ? WebLinkAreas::kNoLink : linkOf(*paintingChildrenOf_.back()), pos);
+    if (color.alpha == 0 || !recording()) return;
     const std::string_view words = text;
     const WebDrawingList::Rect box = rectOf(pos);
     if (box.width <= WebPageLimits::kMostRunWidth && charactersIn(words) <= WebPageLimits::kMostRunCharacters)
@@ -888,6 +979,12 @@ void WebPageContainer::draw_borders(litehtml::uint_ptr, const litehtml::borders&
 
 void WebPageContainer::set_clip(const litehtml::position& pos, const litehtml::border_radiuses& bdr_radius, bool valid_x,
                                 bool valid_y) {
+    if (list_ && !clips_.empty()) {
+        WebDrawingList::Rect clip = rectOf(pos);
+        if (!valid_x) clip.x = kUnclipped.x, clip.width = kUnclipped.width;
+        if (!valid_y) clip.y = kUnclipped.y, clip.height = kUnclipped.height;
+        clips_.push_back(within(clip, clips_.back()));
+    }
     if (!recording()) return;
     WebDrawingList::Operation op;
     op.kind = WebDrawingList::Kind::Clip;
@@ -899,6 +996,7 @@ void WebPageContainer::set_clip(const litehtml::position& pos, const litehtml::b
 }
 
 void WebPageContainer::del_clip() {
+    if (clips_.size() > 1) clips_.pop_back();
     if (!recording()) return;
     WebDrawingList::Operation op;
     op.kind = WebDrawingList::Kind::EndClip;

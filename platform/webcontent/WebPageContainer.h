@@ -13,6 +13,7 @@
 #include <litehtml/litehtml.h>
 
 #include "platform/graphics/CGGeometry.h"
+#include "platform/webcontent/WebLinkAreas.h"
 #include "platform/webpage/WebDrawingList.h"
 #include "platform/webpage/WebPageAnswer.h"
 #include "platform/webpage/WebPageLimits.h"
@@ -53,9 +54,18 @@ public:
     // Counts the layouts made: what a layout learns about an element holds until the next one.
     uint64_t layoutSerial() const { return layoutSerial_; }
 
-    // Painting is written down into the list until endRecording.
-    void beginRecording(WebDrawingList& list);
+    // Painting is written down into the list until endRecording, and where it paints each link and
+    // what lies over it, into the areas.
+    void beginRecording(WebDrawingList& list, WebLinkAreas& areas);
     void endRecording();
+    // An element's box painted (its background and borders, over its padding box), the element
+    // placed from (x, y) as litehtml draws it; and the elements whose children are being painted,
+    // which the words painted meanwhile are of.
+    void boxPainted(litehtml::element& element, int x, int y);
+    void paintingChildrenOf(const litehtml::element& element) { paintingChildrenOf_.push_back(&element); }
+    void childrenPainted() {
+        if (!paintingChildrenOf_.empty()) paintingChildrenOf_.pop_back();
+    }
     // Whether the last recording stopped where the list was as full as an answer may hold.
     bool recordingCut() const { return recordingCut_; }
 
@@ -183,6 +193,10 @@ private:
     // Whether painting is being written down and the list has room for one more operation, with so
     // much text.
     bool recording(size_t text = 0);
+    // The link an element is, or lies in (WebLinkAreas::kNoLink for none).
+    uint32_t linkOf(const litehtml::element& element);
+    // An area painted of the link, as far as the drawing's clips show it.
+    void painted(uint32_t link, const litehtml::position& area);
     // Whether the text is ideographic alone (ideographs and their punctuation), which the layout
     // measures as its characters' widths together.
     static bool isIdeographicText(std::string_view text);
@@ -212,7 +226,12 @@ private:
     std::unordered_set<std::string> awaitedPictures_;
 
     WebDrawingList* list_ = nullptr;   // while recording
+    WebLinkAreas* linkAreas_ = nullptr;
     bool recordingCut_ = false;
+    // What the drawing clips to now (the page's clips within one another), innermost last.
+    std::vector<WebDrawingList::Rect> clips_;
+    std::vector<const litehtml::element*> paintingChildrenOf_;
+    std::unordered_map<const litehtml::element*, uint32_t> links_;   // linkOf, while recording
     bool lastTextIdeographic_ = false;   // the list's last text operation
     size_t lastTextCharacters_ = 0;      // and its characters
     std::unordered_map<const Font*, uint32_t> fontIndexes_;

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstring>
-#include <unordered_set>
 #include <utility>
 
 #include <litehtml/litehtml.h>
 
 #include "platform/webcontent/WebDocument.h"
+#include "platform/webcontent/WebLinkAreas.h"
 #include "platform/webcontent/WebWhiteSpaceRules.h"
 #include "platform/webpage/WebPageWire.h"
 
@@ -90,22 +89,6 @@ WebPageLimits cutShort(WebPageLimits limits) {
     limits.textBytes /= kCutShort;
     limits.tableCells /= kCutShort;
     return limits;
-}
-
-bool isLink(const litehtml::element& element) {
-    const char* tag = element.get_tagName();
-    return tag && std::strcmp(tag, "a") == 0 && element.get_attr("href");
-}
-
-// The part of a that lies in b; empty (no width or no height) where they do not meet. Edges as far
-// as a layout holds, so that nothing overflows.
-WebDrawingList::Rect within(const litehtml::position& a, const WebDrawingList::Rect& b) {
-    const int64_t left = std::max<int64_t>(a.x, b.x), top = std::max<int64_t>(a.y, b.y);
-    const int64_t right = std::min<int64_t>(int64_t{a.x} + a.width, int64_t{b.x} + b.width);
-    const int64_t bottom = std::min<int64_t>(int64_t{a.y} + a.height, int64_t{b.y} + b.height);
-    if (right <= left || bottom <= top) return {};
-    return {static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right - left),
-            static_cast<int32_t>(bottom - top)};
 }
 
 }  // namespace
@@ -240,50 +223,18 @@ WebPageAnswer WebPageEngine::answer() {
     answer.links = document_->links();
 
     if (page.document && page.width > 0) {
-        // The whole page is written down; the app draws what shows of it.
+        // The whole page is written down; the app draws what shows of it. Where each link is painted,
+        // and what is painted over it, is noted as it is drawn: a link is reached wherever it shows
+        // inside the page, and nowhere else (hidden, clipped away, under what is painted over it).
         WebDrawingList& list = answer.drawing;
-        page.container.beginRecording(list);
+        const CGSize pageSize = size();
+        WebLinkAreas areas(answer.links, {0, 0, static_cast<int32_t>(pageSize.width), static_cast<int32_t>(pageSize.height)});
+        page.container.beginRecording(list, areas);
         const litehtml::position everywhere(-kEverywhere, -kEverywhere, 2 * kEverywhere, 2 * kEverywhere);
         page.document->draw(0, 0, 0, &everywhere);
         page.container.endRecording();
         page.recordingCut = page.container.recordingCut();
-
-        // Where the links lie: every box laid out inside a link, a line of words one area, as far as
-        // a finger can reach it: inside the page, and inside every box around it that clips what it
-        // holds, as the drawing clips it. What is not drawn (hidden, or inside what is) is reached
-        // nowhere.
-        std::unordered_map<std::string, uint32_t> linkIndex;
-        for (uint32_t i = 0; i < answer.links.size(); ++i) linkIndex.try_emplace(answer.links[i].href, i);
-        const CGSize pageSize = size();
-        const WebDrawingList::Rect wholePage{0, 0, static_cast<int32_t>(pageSize.width), static_cast<int32_t>(pageSize.height)};
-        const std::function<void(const litehtml::element::ptr&, const litehtml::element*, const WebDrawingList::Rect&)> visit =
-            [&](const litehtml::element::ptr& element, const litehtml::element* link, const WebDrawingList::Rect& reach) {
-                if (!element->is_visible()) return;
-                if (isLink(*element)) link = element.get();
-                if (link && element->get_display() != litehtml::display_inline &&
-                    answer.linkAreas.size() < WebPageWire::kMostLinkAreas) {
-                    const WebDrawingList::Rect area = within(element->get_placement(), reach);
-                    const auto found = linkIndex.find(link->get_attr("href"));
-                    if (found != linkIndex.end() && area.width > 0 && area.height > 0) {
-                        auto& areas = answer.linkAreas;
-                        // The next word of a line joins the area of the words before it.
-                        if (!areas.empty() && areas.back().link == found->second && areas.back().area.y == area.y &&
-                            areas.back().area.height == area.height && area.x >= areas.back().area.x &&
-                            area.x <= areas.back().area.x + areas.back().area.width) {
-                            areas.back().area.width = std::max(areas.back().area.width, area.x + area.width - areas.back().area.x);
-                        } else {
-                            areas.push_back({found->second, area});
-                        }
-                    }
-                }
-                // A box whose overflow is not visible clips what it holds to its content box.
-                const WebDrawingList::Rect inner =
-                    element->get_overflow() > litehtml::overflow_visible ? within(element->get_placement(), reach) : reach;
-                if (inner.width <= 0 || inner.height <= 0) return;
-                for (size_t i = 0; i < element->get_children_count(); ++i)
-                    visit(element->get_child(static_cast<int>(i)), link, inner);
-            };
-        if (page.document->root()) visit(page.document->root(), nullptr, wholePage);
+        answer.linkAreas = areas.reached(WebPageWire::kMostLinkAreas);
     }
     answer.width = size().width;
     answer.height = size().height;

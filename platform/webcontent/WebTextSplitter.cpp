@@ -39,7 +39,14 @@ bool isOpening(char32_t c) {
 }
 
 constexpr char32_t kVariationSelectorEmoji = 0xFE0F;
+constexpr char32_t kCombiningKeycap = 0x20E3;
 constexpr char32_t kFirstPictograph = 0xA9;   // ©: no pictograph or regional indicator lies below it
+
+// A combining mark, a variation selector or a joiner: part of the character before it.
+bool marksTheOneBefore(char32_t c) {
+    const auto kind = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
+    return kind == U_GCB_EXTEND || kind == U_GCB_SPACING_MARK || kind == U_GCB_ZWJ;
+}
 
 bool isPictograph(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_EXTENDED_PICTOGRAPHIC); }
 bool isRegionalIndicator(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_REGIONAL_INDICATOR); }
@@ -49,9 +56,17 @@ bool isRegionalIndicator(char32_t c) { return u_hasBinaryProperty(static_cast<UC
 size_t WebTextSplitter::emojiEnd(std::string_view text, size_t at) {
     size_t next = at;
     const char32_t first = UTF8::decode(text, next);
-    if (first < kFirstPictograph) return at;
     const auto peek = [&](size_t from) { return from < text.size() ? UTF8::decode(text, from) : U'\0'; };
-    if (isRegionalIndicator(first)) {
+    if (first == '#' || first == '*' || (first >= '0' && first <= '9')) {
+        // A keycap: the key's character, its variation selector if any, and the keycap around it.
+        size_t after = next;
+        if (peek(after) == kVariationSelectorEmoji) UTF8::decode(text, after);
+        if (peek(after) != kCombiningKeycap) return at;
+        UTF8::decode(text, after);
+        next = after;
+    } else if (first < kFirstPictograph) {
+        return at;
+    } else if (isRegionalIndicator(first)) {
         // A flag is a pair of them; a third starts the next flag.
         size_t after = next;
         if (after < text.size() && isRegionalIndicator(UTF8::decode(text, after))) next = after;
@@ -107,7 +122,10 @@ size_t WebTextSplitter::split(std::string_view text, const Piece& piece) {
         const char32_t c = UTF8::decode(text, next);
         size_t length = next - at;
         size_t emoji = at;   // where an emoji starting here ends
-        if (isSpace(c)) {
+        if (at > start && marksTheOneBefore(c)) {
+            // Drawn on the character before it (an ideograph's variant, an accent on a closing mark):
+            // a line never starts with it.
+        } else if (isSpace(c)) {
             // One space between two words goes with the first; any other white space is pieces of its own.
             size_t after = next;
             const bool wordFollows = after < text.size() && !isSpace(UTF8::decode(text, after));

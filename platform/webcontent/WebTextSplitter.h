@@ -10,7 +10,9 @@
 // Japanese text breaks between ideographs, a few of them a piece, a closing mark kept with what it
 // closes and an opening one with what it opens, so no line starts with a comma. An emoji is broken
 // around as an ideograph is, and kept whole: a pictograph with its skin tone, variation selector and
-// what its joiners join, or a flag's two letters.
+// what its joiners join, a flag's two letters, or a keycap (a digit, # or * in its keycap). A
+// combining mark or a variation selector stays with the character it is drawn on, whatever that is
+// (an ideograph's variant, an accented closing mark).
 //
 // litehtml makes an element of every piece, its own way a piece for every word, every space and
 // every ideograph, and an element costs more to make and to place than its text costs to measure:
@@ -31,6 +33,6 @@ public:
     // Where the emoji starting at byte `at` of the text ends; `at` when none starts there. Its
     // pictograph is one drawn as emoji (by default, or by the variation selector after it) or one a
     // line breaks around as around an ideograph (Unicode's line-break classes of ideographs and
-    // emoji bases); a symbol drawn as text is none.
+    // emoji bases), or a keycap; a symbol drawn as text is none.
     static size_t emojiEnd(std::string_view text, size_t at);
 };

@@ -26,9 +26,9 @@ struct WebPageAnswer {
         bool operator==(const Link&) const = default;
     };
     std::vector<Link> links;
-    // Where the links that were laid out lie, as far as a finger can reach them (within the page, not
-    // clipped away, not hidden): a finger there follows the link. Of two areas that both hold a
-    // point, the later one's link is followed (it lies inside the other, or over it).
+    // Where the links are drawn, as far as a finger can reach them (within the page, not clipped away,
+    // not hidden, not under what is painted over them): a finger there follows the link. Areas of
+    // two links never meet; those of one link may.
     struct LinkArea {
         uint32_t link = 0;   // in links
         WebDrawingList::Rect area;

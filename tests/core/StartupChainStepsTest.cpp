@@ -1,4 +1,5 @@
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,13 @@ TEST_F(StartupStepsTest, NoAdvertPageHoldsTheAppUnderIt) {
         return page("<html><body style=\"margin: 0\"><a href=\"" + specialLink("type=close") + "\"><img src=\"" +
                     pictures + "/close.png\"></a><br><img src=\"" + pictures + "/banner.png\"></body></html>");
     };
+    // A 44-point close button at the top right of a banner that is a link, written before it and
+    // laid over it in the given way.
+    const auto closeOverBanner = [&](const std::string& laidOver) {
+        return page("<html><body style=\"margin: 0\"><div style=\"position: relative\"><a href=\"" + specialLink("type=close") +
+                    "\" style=\"" + laidOver + "; width: 44px; height: 44px\">&times;</a><a href=\"sale.html\" "
+                    "style=\"display: block; height: 400px; background: #ff6600\">Sale</a></div></body></html>");
+    };
     // How the advert goes once its page has loaded.
     enum class Way {
         AtOnce,             // as it loads (or fails to): nothing of it is seen
@@ -213,6 +221,7 @@ TEST_F(StartupStepsTest, NoAdvertPageHoldsTheAppUnderIt) {
         ItsPicturesFail,    // shown while its pictures are on their way; they fail, and it goes
         ItsGoLink,          // shown, until its link "Go" is tapped: that page opens in the tab
         BlankOverAHiddenGo, // shown; a tap where its hidden "Go" lies follows nothing, then "Close" is tapped
+        ItsCloseOverItsBanner,   // shown; its close button, written before the banner it lies over, is tapped
     };
     struct Road {
         const char* name;
@@ -259,6 +268,10 @@ TEST_F(StartupStepsTest, NoAdvertPageHoldsTheAppUnderIt) {
          page("<html><body style=\"margin: 0\"><a href=\"sale.html\" style=\"display: block; height: 200px; visibility: hidden\">"
               "Go</a>" + closeLink + "</body></html>"),
          {}, Way::BlankOverAHiddenGo},
+        {"a close button written before its banner, placed over it",
+         closeOverBanner("position: absolute; right: 0; top: 0"), {}, Way::ItsCloseOverItsBanner},
+        {"a close button written before its banner, floated over it", closeOverBanner("float: right; display: block"), {},
+         Way::ItsCloseOverItsBanner},
     };
     standIn.on("/pages/advert.css", [](const StandInRequest&) {
         return Reply::text("body { color: #333 }", "text/css").delayedOnClock(1);
@@ -341,6 +354,17 @@ TEST_F(StartupStepsTest, NoAdvertPageHoldsTheAppUnderIt) {
             ASSERT_TRUE(webView->clickLinkWithText("Close"));
             settle();
             break;
+        case Way::ItsCloseOverItsBanner: {
+            const auto links = webView->linksShown();
+            EXPECT_EQ(std::set<std::string>(links.begin(), links.end()),
+                      (std::set<std::string>{specialLink("type=close"), "sale.html"}));
+            // The close button's middle, 22 points in from the page's top right.
+            const CGPoint middle = CGPointMake(webView->bounds().size.width - 22, 22);
+            ASSERT_TRUE(driver.tapAt(webView->convertPointToView(middle, nullptr))) << "a tap on its close button";
+            settle();
+            EXPECT_TRUE(standIn.requestsTo("/pages/sale.html").empty()) << "its banner's link not followed";
+            break;
+        }
         case Way::ItsGoLink: {
             ASSERT_TRUE(webView->clickLinkWithText("Go"));
             settle();

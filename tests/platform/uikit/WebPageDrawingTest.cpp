@@ -404,6 +404,57 @@ TEST_F(WebPageDrawingTest, TappingALinkAsksTheDelegateWithItsRequestAndARefusalK
     EXPECT_TRUE(webView->canGoBack());
 }
 
+// A finger follows the link drawn where it lands, to the edges of what is drawn of it: a button's
+// padding, a close button written before the banner it lies over, a link drawn past the edge of a
+// table that hides its overflow. Beside them it follows nothing.
+TEST_F(WebPageDrawingTest, AFingerFollowsTheLinkDrawnTopmostWhereItLands) {
+    // The button 20–300 across and 20–68 down; the close button 276–320 and 88–132 over the banner
+    // 0–320 and 88–388; the table 0–100 and 388–418, its link drawn at 200–260.
+    show("<body style='margin: 0'><div style='height: 20px'></div>"
+         "<a href='/buy.html' style='display: block; margin: 0 20px; padding: 14px; height: 20px; background: #ff0000; color: white'>Buy now</a>"
+         "<div style='height: 20px'></div>"
+         "<div style='position: relative'>"
+         "<a href='/close.html' style='position: absolute; right: 0; top: 0; width: 44px; height: 44px; background: #0000ff'></a>"
+         "<a href='/campaign.html' style='display: block; height: 300px; background: #ff8800'>Sale</a></div>"
+         "<table style='width: 100px; overflow: hidden; border-spacing: 0'><tr><td style='padding: 0'>"
+         "<a href='/past.html' style='display: block; position: relative; left: 200px; width: 60px; height: 30px; background: #00aa44'></a>"
+         "</td></tr></table></body>");
+    driver.showView(webView);
+    const PagePicture picture = settledRender();
+    driver.savePNG("web-page-link-buttons");
+    const UIView* page = pageViewOf(*webView);
+    ASSERT_NE(page, nullptr);
+    delegate->allow = false;
+    const auto follows = [&](CGPoint point) -> std::string {
+        delegate->asked.clear();
+        driver.tapAt(page->convertPointToView(point, nullptr));
+        return delegate->asked.empty() ? "" : delegate->asked.front();
+    };
+    const std::string buy = url("/buy.html") + " 0", close = url("/close.html") + " 0";
+    const std::string campaign = url("/campaign.html") + " 0", past = url("/past.html") + " 0";
+    struct Tap {
+        CGPoint at;
+        Pixel drawn;             // what is drawn there
+        const std::string& link;  // what a finger there follows
+    };
+    const std::string nothing;
+    for (const Tap& tap : std::vector<Tap>{
+             {CGPointMake(20.5, 20.5), kPageRed, buy}, {CGPointMake(299.5, 20.5), kPageRed, buy},
+             {CGPointMake(20.5, 67.5), kPageRed, buy}, {CGPointMake(299.5, 67.5), kPageRed, buy},
+             {CGPointMake(19.5, 40), kPageWhite, nothing}, {CGPointMake(160, 68.5), kPageWhite, nothing},
+             {CGPointMake(276.5, 88.5), kPageBlue, close}, {CGPointMake(319.5, 131.5), kPageBlue, close},
+             {CGPointMake(275.5, 100), kOrange, campaign}, {CGPointMake(300, 132.5), kOrange, campaign},
+             {CGPointMake(160, 300), kOrange, campaign},
+             {CGPointMake(200.5, 388.5), kGreen, past}, {CGPointMake(259.5, 417.5), kGreen, past},
+             {CGPointMake(50, 400), kPageWhite, nothing}, {CGPointMake(262, 400), kPageWhite, nothing},
+         }) {
+        SCOPED_TRACE(std::to_string(tap.at.x) + ", " + std::to_string(tap.at.y));
+        EXPECT_TRUE(near(picture.at(tap.at.x, tap.at.y), tap.drawn)) << picture.at(tap.at.x, tap.at.y);
+        EXPECT_EQ(follows(tap.at), tap.link);
+    }
+    EXPECT_EQ(webView->linksShown(), (std::vector<std::string>{"/buy.html", "/close.html", "/campaign.html", "/past.html"}));
+}
+
 // Two 600-point bands, red then blue, and a link at the top of the blue one.
 const char* const kTallPage = R"(<body style="margin: 0">
 <div style="height: 600px; background: #ff0000"></div>

@@ -265,6 +265,75 @@ TEST_F(WideWebPageTest, APinchZoomsAFittedPageAndAZoomedPageScrolls) {
     EXPECT_EQ(scrollView->contentOffset(), CGPointZero);
 }
 
+// A page stands wherever a finger leaves it, at a fraction of a pixel after a drag and at any zoom:
+// it is drawn there as the page drawn in one go at the nearest whole pixels of the window, pixel for
+// pixel, its bands meeting without a seam: a description's green block shows no lighter row where
+// two of them meet.
+TEST_F(WideWebPageTest, APageDrawnWhereverItStandsIsThePageDrawnInOneGo) {
+    const auto description = [](int width) {
+        return "<body style='margin: 0'><div style='width: " + std::to_string(width) +
+               "px'><p style='margin: 0; padding: 8px'>Pure wool coat, 纯羊毛大衣, details below</p>"
+               "<div style='height: 2400px; margin: 0 8px; background: #30a030'></div></div></body>";
+    };
+    const Pixel green{0x30, 0xa0, 0x30, 255};
+    struct Case {
+        const char* name;
+        int width;
+        bool scales;
+        CGFloat zoom;         // of the fitted page
+        CGPoint firstDrag;    // up the page, then back down
+        CGPoint secondDrag;
+    } cases[] = {
+        {"as wide as the phone", 320, true, 1, CGPointMake(0, -700.3), CGPointMake(0, 150.45)},
+        {"750 points, fitted", 750, true, 1, CGPointMake(0, -300.3), CGPointMake(0, 75.7)},
+        {"750 points, zoomed five times", 750, true, 5, CGPointMake(-300.35, -900.3), CGPointMake(100.2, 130.65)},
+        {"750 points, scrolled sideways", 750, false, 1, CGPointMake(-200.3, -700.3), CGPointMake(50.15, 150.45)},
+    };
+    const auto& scrollView = webView->scrollView();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        webView->setScalesPageToFit(c.scales);
+        show(description(c.width));
+        if (c.zoom != 1) {
+            scrollView->setZoomScale(zoom() * c.zoom);
+            settle();
+        }
+        for (const CGPoint drag : {c.firstDrag, c.secondDrag}) {
+            driver.drag(scrollView, drag);
+            driver.settle(scrollView);
+            settle();
+            const CGPoint offset = scrollView->contentOffset();
+            const CGFloat scale = webView->renderedImage()->scale();
+            ASSERT_TRUE(std::fmod(offset.y * scale, 1) != 0) << "left at a fraction of a pixel: " << offset.y;
+
+            // The page drawn in one go, at the nearest whole pixels to where it stands.
+            CGContext context(webView->bounds().size, false, scale);
+            context.setFillColor(UIColor::whiteColor());
+            context.fillRect(webView->bounds());
+            const CGPoint at = CGPointMake(std::round(offset.x * scale) / scale, std::round(offset.y * scale) / scale);
+            context.translateCTM(-at.x, -at.y);
+            context.scaleCTM(zoom(), zoom());
+            const CGRect shown = CGRectMake(at.x / zoom(), at.y / zoom(), webView->bounds().size.width / zoom(),
+                                            webView->bounds().size.height / zoom());
+            const_cast<WebPageLayout*>(page()->layout())->draw(context, shown);
+            const PagePicture inOneGo(context.makeImage());
+
+            const PagePicture picture = render();
+            EXPECT_TRUE(picture == inOneGo) << "at " << offset.x << ", " << offset.y;
+            // Down the middle of the green block, no row lighter than the block.
+            const CGFloat middle = 160;
+            int lighter = 0;
+            for (CGFloat y = 0; y < 480; y += 0.5) {
+                const CGFloat pageY = (y + offset.y) / zoom();
+                if (pageY > 40 && pageY < 2400) lighter += !near(picture.at(middle, y), green, 2);
+            }
+            EXPECT_EQ(lighter, 0) << "rows of the block drawn lighter at " << offset.x << ", " << offset.y;
+        }
+        driver.savePNG(std::string("wide-page-dragged-") + std::to_string(c.width) + (c.zoom != 1 ? "-zoomed" : "") +
+                       (c.scales ? "" : "-sideways"));
+    }
+}
+
 // A page no wider than the view is drawn as it always was, scaled to fit or not: at its own size,
 // pixel for pixel the same, with nothing to scroll sideways.
 TEST_F(WideWebPageTest, APageNoWiderThanTheViewIsDrawnAsLaidOut) {

@@ -192,51 +192,97 @@ TEST_F(WebPageEngineTest, ContentWiderThanTheViewWidensThePage) {
     }
 }
 
-// A link's area is where a finger can reach it: inside the page, not clipped away by a box around it
-// whose overflow is hidden, not hidden, and of some size once clipped. A tap anywhere else follows
-// nothing, and a link reached nowhere is not among those shown.
-TEST_F(WebPageEngineTest, ALinkIsReachedOnlyWhereItCanBeSeen) {
+// A link's area is where a finger can reach it: wherever it is drawn (its boxes' borders, padding
+// and content, as far as its words and pictures reach), inside the page, not clipped away where the
+// drawing clips it (a box around it whose overflow is hidden; a table is not clipped), not hidden,
+// and of some size once clipped. Where two are drawn one over the other, the one painted on top
+// takes the tap, as painted (positioned boxes and floats over what they cover), and a box that is no
+// link painted over one takes it too. A tap anywhere else follows nothing, and a link reached
+// nowhere is not among those shown.
+TEST_F(WebPageEngineTest, ALinkIsReachedWhereverItIsDrawnAndOnlyThere) {
+    using Tap = std::pair<std::pair<int, int>, std::optional<std::string>>;   // a point, the link it follows
+    const std::optional<std::string> nothing;
     struct Case {
         const char* name;
         std::string body;
-        std::optional<std::pair<int, int>> reachedAt;   // a point of the link a finger reaches; none for nowhere
-        std::optional<std::pair<int, int>> notAt;       // a point of its box that a finger does not reach
+        std::vector<Tap> taps;
+        std::vector<std::string> shown;   // the links reached somewhere
     } cases[] = {
-        {"in plain sight", "<a href='/go' style='display: block; height: 40px'>Go</a>", std::pair{100, 20}, std::nullopt},
+        {"in plain sight", "<a href='/go' style='display: block; height: 40px'>Go</a>", {{{100, 20}, "/go"}}, {"/go"}},
         {"off the page", "<a href='/go' style='position: absolute; left: -9999px; top: 10px; display: block; width: 200px; height: 40px'>Go</a>",
-         std::nullopt, std::nullopt},
+         {}, {}},
         {"above the page", "<a href='/go' style='position: absolute; left: 10px; top: -500px; display: block; width: 200px; height: 40px'>Go</a>",
-         std::nullopt, std::nullopt},
+         {}, {}},
         {"below the edge of a 60-point box that hides its overflow",
          "<div style='height: 60px; overflow: hidden'><div style='height: 100px'></div><a href='/go' style='display: block; height: 40px'>Go</a></div>",
-         std::nullopt, std::nullopt},
+         {}, {}},
         {"half inside a box that hides its overflow",
          "<div style='height: 60px; overflow: hidden'><div style='height: 40px'></div><a href='/go' style='display: block; height: 40px'>Go</a></div>",
-         std::pair{100, 60}, std::pair{100, 75}},
-        {"hidden", "<a href='/go' style='visibility: hidden; display: block; height: 40px'>Go</a>", std::nullopt, std::nullopt},
+         {{{100, 60}, "/go"}, {{100, 75}, nothing}}, {"/go"}},
+        {"hidden", "<a href='/go' style='visibility: hidden; display: block; height: 40px'>Go</a>", {{{100, 20}, nothing}}, {}},
         {"inside a hidden box", "<div style='visibility: hidden'><a href='/go' style='display: block; height: 40px'>Go</a></div>",
-         std::nullopt, std::nullopt},
+         {{{100, 20}, nothing}}, {}},
         {"past a wide box's edge",
          "<div style='position: relative; width: 1200px; height: 60px; overflow: hidden'>"
          "<a href='/go' style='position: absolute; left: 1250px; top: 0; display: block; width: 100px; height: 40px'>Go</a></div>",
-         std::nullopt, std::nullopt},
+         {}, {}},
         {"at x 1,000 of a 1,200-point box", "<div style='position: relative; width: 1200px; height: 60px'>"
          "<a href='/go' style='position: absolute; left: 1000px; top: 0; display: block; width: 100px; height: 40px'>Go</a></div>",
-         std::pair{1058, 28}, std::nullopt},
-        {"of no size once clipped", "<div style='width: 0; overflow: hidden'><a href='/go'>Go</a></div>", std::nullopt, std::nullopt},
+         {{{1058, 28}, "/go"}}, {"/go"}},
+        {"of no size once clipped", "<div style='width: 0; overflow: hidden'><a href='/go'>Go</a></div>", {}, {}},
+        // A button: its padding and background reach 8–312 across and 8–56 down, its words far less.
+        {"a padded block link", "<a href='/go' style='display: block; padding: 14px; height: 20px; background: red'>Buy now</a>",
+         {{{8, 8}, "/go"}, {{311, 8}, "/go"}, {{8, 55}, "/go"}, {{311, 55}, "/go"}, {{160, 10}, "/go"},
+          {{7, 30}, nothing}, {{160, 56}, nothing}},
+         {"/go"}},
+        {"a padded block round a picture",
+         "<a href='/go' style='display: block; padding: 10px; border: 2px solid blue'><img src='p.png' width='60' height='40' style='display: block'></a>",
+         {{{8, 8}, "/go"}, {{311, 71}, "/go"}, {{200, 30}, "/go"}, {{200, 72}, nothing}},
+         {"/go"}},
+        // A pop-up's close button over its banner, written before it: 268–312 across, 8–52 down.
+        {"an absolutely positioned link written before a block link it lies over",
+         "<div style='position: relative'><a href='/close' style='position: absolute; right: 0; top: 0; width: 44px; height: 44px'>×</a>"
+         "<a href='/campaign' style='display: block; height: 400px; background: orange'>Sale</a></div>",
+         {{{290, 30}, "/close"}, {{269, 9}, "/close"}, {{311, 51}, "/close"}, {{267, 30}, "/campaign"}, {{290, 53}, "/campaign"},
+          {{100, 200}, "/campaign"}},
+         {"/close", "/campaign"}},
+        {"a floated link written before a block link it lies over",
+         "<a href='/close' style='float: right; display: block; width: 44px; height: 44px'>×</a>"
+         "<a href='/campaign' style='display: block; height: 400px; background: orange'>Sale</a>",
+         {{{290, 30}, "/close"}, {{311, 51}, "/close"}, {{267, 30}, "/campaign"}, {{100, 200}, "/campaign"}},
+         {"/close", "/campaign"}},
+        {"a box that is no link over a link",
+         "<a href='/go' style='display: block; height: 100px'>Go</a>"
+         "<div style='position: absolute; left: 0; top: 0; width: 100px; height: 50px; background: white'></div>",
+         {{{50, 20}, nothing}, {{200, 20}, "/go"}, {{50, 80}, "/go"}},
+         {"/go"}},
+        {"wholly under a box that is no link",
+         "<a href='/go' style='display: block; height: 40px'>Go</a>"
+         "<div style='position: absolute; left: 0; top: 0; width: 400px; height: 100px; background: white'></div>",
+         {{{50, 20}, nothing}}, {}},
+        {"under two boxes that are no link but for a corner",
+         "<a href='/go' style='display: block; height: 40px'>Go</a>"
+         "<div style='position: absolute; left: 0; top: 0; width: 200px; height: 100px'></div>"
+         "<div style='position: absolute; left: 150px; top: 20px; width: 300px; height: 80px'></div>",
+         {{{50, 20}, nothing}, {{250, 10}, "/go"}, {{250, 30}, nothing}}, {"/go"}},
+        // The table is 100 points wide and hides its overflow; its link is drawn 200 points past it.
+        {"a link in a table with hidden overflow drawn past it",
+         "<table style='width: 100px; overflow: hidden; border-spacing: 0'><tr><td style='padding: 0'>"
+         "<a href='/go' style='display: block; position: relative; left: 200px; width: 60px; height: 30px; background: red'>Go</a>"
+         "</td></tr></table>",
+         {{{238, 20}, "/go"}, {{267, 37}, "/go"}, {{200, 20}, nothing}},
+         {"/go"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto engine = layOut("<html><body style='margin: 8px'>" + c.body + "</body></html>");
         const WebPageAnswer answer = engine->answer();
-        ASSERT_EQ(answer.links.size(), 1u) << "named either way";
-        if (c.reachedAt) {
-            EXPECT_EQ(linkAt(answer, c.reachedAt->first, c.reachedAt->second), "/go");
-        } else {
-            EXPECT_TRUE(answer.linkAreas.empty());
-        }
-        if (c.notAt) EXPECT_EQ(linkAt(answer, c.notAt->first, c.notAt->second), std::nullopt);
+        EXPECT_FALSE(answer.links.empty()) << "named either way";
+        for (const auto& [point, link] : c.taps)
+            EXPECT_EQ(linkAt(answer, point.first, point.second), link) << point.first << ", " << point.second;
+        std::set<std::string> shown;
         for (const auto& area : answer.linkAreas) {
+            shown.insert(answer.links[area.link].href);
             EXPECT_GE(area.area.x, 0);
             EXPECT_GE(area.area.y, 0);
             EXPECT_GT(area.area.width, 0);
@@ -244,6 +290,7 @@ TEST_F(WebPageEngineTest, ALinkIsReachedOnlyWhereItCanBeSeen) {
             EXPECT_LE(area.area.x + area.area.width, answer.width);
             EXPECT_LE(area.area.y + area.area.height, answer.height);
         }
+        EXPECT_EQ(shown, std::set<std::string>(c.shown.begin(), c.shown.end()));
     }
 }
 
@@ -811,6 +858,8 @@ TEST_F(WebPageEngineTest, RowsOfEmojiWrapWithinThePageEachKeptWhole) {
              {"ZWJ families", repeated(family + technologist + heart, 12)},
              {"flags", repeated(flags, 10)},
              {"emoji between ideographs", repeated("限时特惠" + repeated(festive, 3) + "新品上市", 4)},
+             {"keycaps", repeated("1\uFE0F\u20E32\uFE0F\u20E3#\uFE0F\u20E3*\uFE0F\u20E3\u0030\u20E3", 6)},
+             {"marked ideographs", repeated("\u845B\U000E0100\u57CE\u4E8C\uFE0F\u4E00\u0301\uFF0C\uFE0F", 12)},
          }) {
         SCOPED_TRACE(name);
         const WebPageAnswer answer = layOut("<body style='font-size: 16px'>" + row + "</body>")->answer();
@@ -936,18 +985,18 @@ TEST_F(WebPageEngineTest, WideRunsAreDrawnInPiecesAsTheyAreInOneGo) {
     };
     const std::string big = "<body style='margin: 0; white-space: nowrap; font-size: ";
     const std::vector<Case> cases = {
-        {"ideographs at 480 points", big + "480px'>\u4e00\u4e8c\u4e09\u56db\u4e94\u516d", {"一二三四五六"}},
-        {"Latin words at 400 points", big + "400px'>minimum<br>summit<br>unison", {"minimum", "summit", "unison"}},
+        {"ideographs at 480 points", big + "480px'>\u4e00\u4e8c\u4e09\u56db\u4e94\u516d", {"一二三四五六"}, {}},
+        {"Latin words at 400 points", big + "400px'>minimum<br>summit<br>unison", {"minimum", "summit", "unison"}, {}},
         // Letters and a mark that joins the one before it, a sign from another face, then ideographs
         // and a word after them on the same line.
         {"a mixed run at 300 points", big + "300px'>cre\xCC\x80me\xE2\x9C\x93\xE2\x84\x96\xE5\xA5\xBD\xE7\x9A\x84minimum",
-         {"cre\xCC\x80me\xE2\x9C\x93\xE2\x84\x96", "\xE5\xA5\xBD\xE7\x9A\x84", "minimum"}},
+         {"cre\xCC\x80me\xE2\x9C\x93\xE2\x84\x96", "\xE5\xA5\xBD\xE7\x9A\x84", "minimum"}, {}},
         // From right to left: Arabic letters joined to those on either side, cut only after the alef,
         // which joins none after it; Hebrew letters side by side, some pairs kerned.
         {"Arabic words at 160 points", big + "160px'>مستشفيات<br>مستشفيات", {"مستشفيات", "مستشفيات"},
          {"مستشفيا", "ت", "مستشفيا", "ت"}},
         {"Hebrew words at 96 and 200 points", big + "96px'>בבית־החולים<br><span style='font-size: 200px'>ירושלים אוניברסיטאות</span>",
-         {"בבית־החולים", "ירושלים ", "אוניברסיטאות"}},
+         {"בבית־החולים", "ירושלים ", "אוניברסיטאות"}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -957,11 +1006,15 @@ TEST_F(WebPageEngineTest, WideRunsAreDrawnInPiecesAsTheyAreInOneGo) {
         std::vector<std::string> texts;
         for (const auto& op : list.operations) {
             if (op.kind != WebDrawingList::Kind::Text) continue;
-            if (c.pieces.empty()) EXPECT_LE(op.box.width, WebPageLimits::kMostRunWidth) << list.textOf(op);
+            if (c.pieces.empty()) {
+                EXPECT_LE(op.box.width, WebPageLimits::kMostRunWidth) << list.textOf(op);
+            }
             right = std::max(right, op.box.x + op.box.width);
             texts.emplace_back(list.textOf(op));
         }
-        if (!c.pieces.empty()) EXPECT_EQ(texts, c.pieces);
+        if (!c.pieces.empty()) {
+            EXPECT_EQ(texts, c.pieces);
+        }
         const auto whole = std::make_shared<const WebDrawingList>(drawnInOneGo(list, c.runs));
         EXPECT_GT(texts.size(), c.runs.size()) << "the runs are drawn in pieces";
 

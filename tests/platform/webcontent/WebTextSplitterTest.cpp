@@ -37,6 +37,13 @@ TEST(WebTextSplitterTest, LinesBreakBetweenWordsAndEveryTwoIdeographsButNeverBef
              {"尺码S/M/L，颜色", {"尺码", "S/M/L，", "颜色"}},
              {"羊毛70%，聚酯", {"羊毛", "70%，", "聚酯"}},
              {"ひらがなカナ", {"ひら", "がな", "カナ"}},
+             // A variation selector or a combining mark stays with the ideograph or closing mark it
+             // is drawn on, however the piece was to end there.
+             {"\u845B\U000E0100\u57CE\u5E02", {"\u845B\U000E0100\u57CE", "\u5E02"}},
+             {"\u4E00\u4E8C\uFE0F\u4E09", {"\u4E00\u4E8C\uFE0F", "\u4E09"}},
+             {"\u4E00\u0301\u4E8C\u4E09", {"\u4E00\u0301\u4E8C", "\u4E09"}},
+             {"\u5927\u8863\uFF0C\u0301\u624B\u611F", {"\u5927\u8863\uFF0C\u0301", "\u624B\u611F"}},
+             {"\u5927\u8863\u0301\u0302\uFF0C\u624B", {"\u5927\u8863\u0301\u0302\uFF0C", "\u624B"}},
              // Bytes that start no character stay with their word.
              {"a\xFF\xFE b\xE5\xA4", {"a\xFF\xFE ", "b\xE5\xA4"}},
          }) {
@@ -58,6 +65,13 @@ TEST(WebTextSplitterTest, EmojiAreBrokenAroundAsIdeographsAreAndKeptWhole) {
              {"Sale🔥！Now", {"Sale", "🔥！", "Now"}},
              // A symbol drawn as text stays with its word; shown as emoji, it is one.
              {"Plumora\u00AE \u00A92024 \u2714\uFE0F\u2714", {"Plumora\u00AE ", "\u00A92024 ", "\u2714\uFE0F", "\u2714"}},
+             // A keycap is an emoji as any other: a digit, # or * in its keycap, with or without the
+             // variation selector between them. A digit alone is a word's.
+             {"1\uFE0F\u20E32\uFE0F\u20E3#\uFE0F\u20E3*\uFE0F\u20E3",
+              {"1\uFE0F\u20E32\uFE0F\u20E3", "#\uFE0F\u20E3*\uFE0F\u20E3"}},
+             {"0\u20E39\u20E3\u20E3", {"0\u20E39\u20E3\u20E3"}},
+             {"Top 3\uFE0F\u20E3 picks 2024", {"Top ", "3\uFE0F\u20E3 ", "picks ", "2024"}},
+             {"\u7B2C1\uFE0F\u20E3\u540D", {"\u7B2C1\uFE0F\u20E3", "\u540D"}},
          }) {
         EXPECT_EQ(piecesOf(text), pieces) << text;
     }
