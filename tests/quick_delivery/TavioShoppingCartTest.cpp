@@ -608,43 +608,54 @@ TEST_F(TavioCartTest, TheCartReloadsWhenItChangesElsewhere) {
     EXPECT_EQ(standIn.requestsTo(kListPath).back().parameterText, "user_id=42&access_token=t0k&cartType=store");
 }
 
-// A store chosen on the quick-delivery home: the cart of the store left is neither shown nor settled
-// under the new store's code while the flush of the other stores' goods is on its way, slow (held) or
-// outrun by a load of the old cart, nor after a flush refused or failed, which is asked again, spaced,
-// until one has taken the other stores' goods away; only then is the cart listed, with the new
-// store's goods alone, whether or not its groups name their store (the cart reply need not).
+// A store chosen on the quick-delivery home, or a member signing in at the store chosen: the cart of
+// the store left, or the member's goods of another store, are neither shown nor settled under the
+// store's code while the flush of the other stores' goods (for the member's session) is on its way,
+// slow (held) or outrun by a load of the old cart, nor after a flush refused or failed, which is asked
+// again, spaced, until one has taken the other stores' goods away; only then is the cart listed, with
+// the store's goods alone, whether or not its groups name their store (the cart reply need not).
 TEST_F(TavioCartTest, AtAStoreChangeTheCartEmptiesUntilAFlushHasTakenTheOtherStoresGoodsAway) {
-    const char* const kFlush12 = "/v2.1/plumora/cart/store/flush/12";
-    const char* const kFlush13 = "/v2.1/plumora/cart/store/flush/13";
     struct Case {
         const char* what;
         Reply flush;              // the first flush's answer, held for 30 seconds; later ones clear the cart
         bool clears;              // that answer is the flush done
         bool named;               // the cart's groups name their store by "merchant_code"
         bool oldCartOnItsWay;     // a load of the cart asked before the change comes while the flush is held
+        bool signsIn;             // the change: member 43 signs in at store 12, else store 13 is chosen
     };
     const Reply refused = Reply::json(R"({"code":500,"message":"Busy"})");
     const Case cases[] = {
-        {"the flush clears the other stores' goods", Reply::json(R"({"code":200})"), true, true, false},
-        {"the flush is refused", refused, false, true, false},
-        {"the flush fails", Reply::status(502), false, true, false},
-        {"the flush's connection closes", Reply::closeConnection(), false, true, false},
-        {"the old cart comes while the flush is slow", Reply::json(R"({"code":200})"), true, true, true},
-        {"the old cart comes, and the flush fails", Reply::status(502), false, true, true},
-        {"the flush fails, the groups name no store", Reply::status(502), false, false, false},
-        {"the flush is refused, the old cart comes, the groups name no store", refused, false, false, true},
-        {"the flush clears, the groups name no store", Reply::json(R"({"code":200})"), true, false, false},
+        {"the flush clears the other stores' goods", Reply::json(R"({"code":200})"), true, true, false, false},
+        {"the flush is refused", refused, false, true, false, false},
+        {"the flush fails", Reply::status(502), false, true, false, false},
+        {"the flush's connection closes", Reply::closeConnection(), false, true, false, false},
+        {"the old cart comes while the flush is slow", Reply::json(R"({"code":200})"), true, true, true, false},
+        {"the old cart comes, and the flush fails", Reply::status(502), false, true, true, false},
+        {"the flush fails, the groups name no store", Reply::status(502), false, false, false, false},
+        {"the flush is refused, the old cart comes, the groups name no store", refused, false, false, true, false},
+        {"the flush clears, the groups name no store", Reply::json(R"({"code":200})"), true, false, false, false},
+        {"a member signs in, his flush clears", Reply::json(R"({"code":200})"), true, true, false, true},
+        {"a member signs in, his flush fails, the groups name no store", Reply::status(502), false, false, false, true},
+        {"a member signs in as the last one's cart comes, his flush is refused, the groups name no store", refused, false,
+         false, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TavioShoppingCartOperationView_iPhone::resetForTesting();
+        signIn(42, "t0k");
+        // The store whose goods the bar lists after the change, and the other one.
+        const std::string mine = c.signsIn ? "12" : "13";
+        const std::string theirs = c.signsIn ? "13" : "12";
+        const std::string kFlush = "/v2.1/plumora/cart/store/flush/" + mine;
         const auto of = [named = c.named](const std::string& code, std::vector<Value> goods) {
             return named ? storeGroup(code, std::move(goods)) : group("Store " + code, std::move(goods));
         };
         const auto of12 = [&] { return of("12", {item(21, "E", 9, "12.80", 1)}); };
         const auto of13 = [&] { return of("13", {item(31, "M", 9, "9.90", 2)}); };
+        const auto ofMine = [&] { return c.signsIn ? of12() : of13(); };
+        const auto ofTheirs = [&] { return c.signsIn ? of13() : of12(); };
         answer(kListPath, cartReply({of12()}));
-        answer(kFlush12, R"({"code":200})");
+        answer("/v2.1/plumora/cart/store/flush/12", R"({"code":200})");
         defaults()->setObject(Value::JSONObjectWithData(R"({"area":"金桥","mall_id":"12"})"),
                               TavioViewController_iPhone::kLastChooseAddressKey);
         const auto tavio = make<TavioViewController_iPhone>();
@@ -655,10 +666,10 @@ TEST_F(TavioCartTest, AtAStoreChangeTheCartEmptiesUntilAFlushHasTakenTheOtherSto
         ASSERT_EQ(panel->merchantName(), "Store 12");
         ASSERT_EQ(badge(bar), "1");
 
-        // The service's cart holds both stores' goods until a flush for 13 has answered 200.
+        // The service's cart holds both stores' goods until a flush for the store has answered 200.
         const auto cleared = std::make_shared<std::atomic<bool>>(false);
         const auto flushes = std::make_shared<std::atomic<int>>(0);
-        standIn.on(kFlush13, [cleared, flushes, first = c.flush, clears = c.clears](const StandInRequest&) {
+        standIn.on(kFlush, [cleared, flushes, first = c.flush, clears = c.clears](const StandInRequest&) {
             if (flushes->fetch_add(1) == 0) {
                 if (clears) cleared->store(true);
                 return first.delayedOnClock(30);
@@ -667,8 +678,8 @@ TEST_F(TavioCartTest, AtAStoreChangeTheCartEmptiesUntilAFlushHasTakenTheOtherSto
             return Reply::json(R"({"code":200})");
         });
         const auto lists = std::make_shared<std::atomic<int>>(c.oldCartOnItsWay ? 0 : 1);
-        standIn.on(kListPath, [lists, cleared, old = cartReply({of12()}), both = cartReply({of12(), of13()}),
-                               after = cartReply({of13()})](const StandInRequest&) {
+        standIn.on(kListPath, [lists, cleared, old = cartReply({of12()}), both = cartReply({ofTheirs(), ofMine()}),
+                               after = cartReply({ofMine()})](const StandInRequest&) {
             if (lists->fetch_add(1) == 0) return Reply::json(old).delayedOnClock(10);
             return Reply::json(cleared->load() ? after : both);
         });
@@ -677,19 +688,24 @@ TEST_F(TavioCartTest, AtAStoreChangeTheCartEmptiesUntilAFlushHasTakenTheOtherSto
             ASSERT_TRUE(waitUntil([&] { return standIn.heldReplies() == 1; }));
         }
         standIn.clearRequests();
-        tavio->didSelectCityWithInfo(*tavio, Value::JSONObjectWithData(R"({"area":"张江","mall_id":"13"})"));
+        if (c.signsIn) {
+            signIn(43, "t43");
+            NSNotificationCenter::defaultCenter().postNotificationName("applicationLoginStateDidChangeNotificationName");
+        } else {
+            tavio->didSelectCityWithInfo(*tavio, Value::JSONObjectWithData(R"({"area":"张江","mall_id":"13"})"));
+        }
         ASSERT_TRUE(waitUntil([&] { return standIn.heldReplies() == (c.oldCartOnItsWay ? 2u : 1u); }));
         driver.pump(10);
         ASSERT_TRUE(driver.runUntilQuiet());
 
-        EXPECT_EQ(panel->merchantName(), "") << "nothing of store 12 while the flush is on its way";
+        EXPECT_EQ(panel->merchantName(), "") << "nothing of store " << theirs << " while the flush is on its way";
         EXPECT_EQ(panel->goodsDataSource().count(), 0u);
         EXPECT_EQ(badge(bar), "");
         EXPECT_TRUE(standIn.requestsTo(kListPath).empty()) << "the cart is not asked for before the flush has answered";
         driver.savePNG("quick_delivery_cart_bar_awaiting_the_flush");
         bar->settleButtonAction(*bar->settleButton());
         ASSERT_TRUE(driver.runUntilQuiet());
-        EXPECT_TRUE(standIn.requestsTo(kSplitPath).empty()) << "nothing is settled under store 13's code";
+        EXPECT_TRUE(standIn.requestsTo(kSplitPath).empty()) << "nothing is settled under store " << mine << "'s code";
 
         driver.pump(20);
         ASSERT_TRUE(driver.runUntilQuiet());
@@ -700,21 +716,22 @@ TEST_F(TavioCartTest, AtAStoreChangeTheCartEmptiesUntilAFlushHasTakenTheOtherSto
             EXPECT_TRUE(standIn.requestsTo(kListPath).empty());
             driver.pump(1.5);
             ASSERT_TRUE(driver.runUntilQuiet());
-            EXPECT_EQ(standIn.requestsTo(kFlush13).size(), 1u) << "not at once";
+            EXPECT_EQ(standIn.requestsTo(kFlush).size(), 1u) << "not at once";
             driver.pump(0.5);
             ASSERT_TRUE(driver.runUntilQuiet());
         }
-        EXPECT_EQ(standIn.requestsTo(kFlush13).size(), c.clears ? 1u : 2u);
+        ASSERT_EQ(standIn.requestsTo(kFlush).size(), c.clears ? 1u : 2u);
+        EXPECT_EQ(standIn.requestsTo(kFlush).back().header("x-http-member"), c.signsIn ? "43" : "42") << "for his session";
         EXPECT_EQ(standIn.requestsTo(kListPath).size(), 1u);
-        EXPECT_EQ(panel->merchantName(), "Store 13");
-        EXPECT_EQ(badge(bar), "2");
+        EXPECT_EQ(panel->merchantName(), "Store " + mine);
+        EXPECT_EQ(badge(bar), c.signsIn ? "1" : "2");
         driver.savePNG("quick_delivery_cart_bar_after_the_flush");
         answer(kSplitPath, R"({"code":601,"message":"Store closed"})");
         bar->settleButtonAction(*bar->settleButton());
         ASSERT_TRUE(waitUntil([&] { return !standIn.requestsTo(kSplitPath).empty(); }));
         const StandInRequest split = standIn.requestsTo(kSplitPath).front();
-        EXPECT_EQ(split.parameters["goods_code"], "31_M_2");
-        EXPECT_EQ(split.parameters["store_code"], "13");
+        EXPECT_EQ(split.parameters["goods_code"], c.signsIn ? "21_E_1" : "31_M_2");
+        EXPECT_EQ(split.parameters["store_code"], mine);
 
         navigation->popToViewController(home, false);
         ASSERT_TRUE(driver.runUntilQuiet());
@@ -1014,6 +1031,51 @@ TEST_F(TavioCartTest, TheBarShowsTheGoodsOfTheStoreOfTheStackItShowsOnAndKeepsTh
             ASSERT_TRUE(driver.runUntilQuiet());
         }
     }
+}
+
+// A guest signs in while the flush asked for the guest's session is slow: its answer says nothing of
+// the member's cart, which is listed once the flush asked for his own session has answered.
+TEST_F(TavioCartTest, AFlushAskedForThePersonWhoLeftListsNothingOfTheNextOnesCart) {
+    const char* const kFlush = "/v2.1/plumora/cart/store/flush/13";
+    const auto loginChanges = [] { NSNotificationCenter::defaultCenter().postNotificationName("applicationLoginStateDidChangeNotificationName"); };
+    const auto bar = barWith(cartReply({}));
+    defaults()->removePersistentDomainForName("user");
+    delegate->signedIn = false;
+    loginChanges();
+    ASSERT_TRUE(driver.runUntilQuiet());
+    // Member 43's cart, in one group naming no store, holds goods 21 of store 12 until his flush.
+    const auto flushed = std::make_shared<std::atomic<bool>>(false);
+    standIn.on(kListPath, [flushed](const StandInRequest&) {
+        std::vector<Value> goods{item(31, "M", 9, "9.90", 2)};
+        if (!flushed->load()) goods.insert(goods.begin(), item(21, "E", 9, "12.80", 1));
+        return Reply::json(cartReply({group("Dorvinth", std::move(goods))}));
+    });
+    standIn.on(kFlush, [](const StandInRequest& r) {
+        return Reply::json(R"({"code":200})").delayedOnClock(r.header("x-http-member") == "0" ? 10 : 30);
+    });
+    bar->setStoreCode("13");
+    bar->flushCart("13");
+    ASSERT_TRUE(waitUntil([&] { return standIn.heldReplies() == 1; }));
+    signIn(43, "t43");
+    loginChanges();
+    ASSERT_TRUE(waitUntil([&] { return standIn.heldReplies() == 2; }));
+    std::vector<std::string> members;
+    for (const auto& request : standIn.requestsTo(kFlush)) members.push_back(request.header("x-http-member"));
+    EXPECT_EQ(members, (std::vector<std::string>{"0", "43"}));
+
+    standIn.clearRequests();
+    driver.pump(10);
+    ASSERT_TRUE(driver.runUntilQuiet());
+    EXPECT_TRUE(bar->cartListView()->goodsDataSource().isNil()) << "the guest's flush says nothing of the member's cart";
+    EXPECT_EQ(badge(bar), "");
+    EXPECT_TRUE(standIn.requestsTo(kListPath).empty());
+
+    flushed->store(true);
+    driver.pump(20);
+    ASSERT_TRUE(driver.runUntilQuiet());
+    ASSERT_EQ(bar->cartListView()->goodsDataSource().count(), 1u);
+    EXPECT_EQ(bar->cartListView()->goodsDataSource()[0]["goods_id"].integerValue(), 31);
+    EXPECT_EQ(badge(bar), "2");
 }
 
 // The one bar outlives every sign-out: its cart reloads, slowly answered, and a sign-in, a sign-out or
