@@ -15,4 +15,6 @@ public:
     virtual void didPressEditAtEditMode(TavioShoppingCartListView_iPhone& /*panel*/, NSInteger /*editMode*/) {}
     // The panel has finished closing; the mode is always 0 then.
     virtual void didDismissAtEditMode(TavioShoppingCartListView_iPhone& /*panel*/, NSInteger /*editMode*/) {}
+    // Somebody signed in or out: the cart is now another person's, flushed for no store yet.
+    virtual void tavioShoppingCartListViewMemberDidChange(TavioShoppingCartListView_iPhone& /*panel*/) {}
 };

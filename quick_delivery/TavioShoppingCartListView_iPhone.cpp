@@ -11,6 +11,7 @@
 #include "common/BaseViewController_iPhone.h"
 #include "common/ProgressHUD_iPhone.h"
 #include "common/ScreenMaker.h"
+#include "common/StoreHomeScreen.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/TipsHUD_iPhone.h"
 #include "common/UIImage+Addition.h"
@@ -168,15 +169,8 @@ void TavioShoppingCartListView_iPhone::initWithFrame(CGRect frame) {
 
     for (const char* name : {userShoppingCartDidChangeNotificationName, kLoginStateDidChange}) {
         NSNotificationCenter::defaultCenter().addObserver(sharedAs<TavioShoppingCartListView_iPhone>(), name, nullptr,
-                                                          [weakSelf](const NSNotification&) {
-                                                              const auto self = weakSelf.lock();
-                                                              if (!self) return;
-                                                              // The cart of whoever has left goes before the
-                                                              // next one is asked: a load that fails (no
-                                                              // network) leaves the bar empty, not his.
-                                                              if (self->load_.showsAnotherMember()) self->showNoCart();
-                                                              self->load_.changed();
-                                                              self->refreshData();
+                                                          [weakSelf, member = name == kLoginStateDidChange](const NSNotification&) {
+                                                              if (const auto self = weakSelf.lock()) self->cartDidChange(member);
                                                           });
     }
     updateEditButton();
@@ -195,9 +189,13 @@ Value TavioShoppingCartListView_iPhone::groupOfStore(const Value& cart) const {
     if (!cart.isArray()) return {};
     for (const Value& group : cart.allValues()) {
         const std::string code = group["merchant_code"].stringValue();
-        if (storeCode_.empty() || code.empty() || code == storeCode_) return group;
+        if (storeCode_.empty() || code == storeCode_ || (code.empty() && flushedStore_ == storeCode_)) return group;
     }
     return {};
+}
+
+bool TavioShoppingCartListView_iPhone::waitsForFlush() const {
+    return !storeCode_.empty() && flushAwaited_ == storeCode_ && flushedStore_ != storeCode_;
 }
 
 Value TavioShoppingCartListView_iPhone::goodsAtRow(NSInteger row) const {
@@ -241,13 +239,13 @@ void TavioShoppingCartListView_iPhone::tellChange() {
 
 void TavioShoppingCartListView_iPhone::refreshData() {
     updateEditButton();
-    // Before the flush the cart still holds the last store's goods; its end lists the cart.
-    if (awaitingFlush_) return;
+    // Before the flush the cart may still hold other stores' goods; its end lists the cart.
+    if (waitsForFlush()) return;
     if (!load_.begin()) return;
     const std::weak_ptr<TavioShoppingCartListView_iPhone> weakSelf = sharedAs<TavioShoppingCartListView_iPhone>();
     std::make_shared<OrderApi>()->shoppingCartList(
         sessionUserId(), sessionToken(), ShoppingCartRecord::kStoreCartType,
-        [weakSelf, storeChange = storeChanges_](const Value& reply) {
+        [weakSelf, listing = listingChanges_](const Value& reply) {
             const auto self = weakSelf.lock();
             if (!self) return;
             // A cart asked for nobody that comes after a sign-in is nobody's to show.
@@ -255,10 +253,10 @@ void TavioShoppingCartListView_iPhone::refreshData() {
                 self->endLoading();
                 return;
             }
-            // Asked before the store changed: the last store's cart, to be asked again once the new
-            // store's flush has ended.
-            if (storeChange != self->storeChanges_) {
-                if (!self->awaitingFlush_) self->load_.changed();
+            // Asked before the store changed, or before a flush or a change elsewhere told more of the
+            // cart: asked again by the rules of now (once the new store's flush has ended).
+            if (listing != self->listingChanges_) {
+                if (!self->waitsForFlush()) self->load_.changed();
                 self->endLoading();
                 return;
             }
@@ -304,20 +302,61 @@ void TavioShoppingCartListView_iPhone::refreshData() {
 void TavioShoppingCartListView_iPhone::setStoreCode(const std::string& storeCode) {
     if (storeCode == storeCode_) return;
     storeCode_ = storeCode;
-    ++storeChanges_;
-    awaitingFlush_ = !storeCode_.empty();
+    ++listingChanges_;
     // The free delivery threshold was the last store's too.
     freeFreightAmount_ = MoneyAmount::fromCents(-100);
     showNoCart();
-    if (awaitingFlush_) return;
+    load_.changed();
+    refreshData();
+}
+
+void TavioShoppingCartListView_iPhone::awaitCartFlush(const std::string& storeCode) {
+    if (storeCode == flushAwaited_) return;
+    const bool waited = waitsForFlush();
+    flushAwaited_ = storeCode;
+    if (waitsForFlush() == waited) return;
+    ++listingChanges_;
+    if (waitsForFlush()) {
+        showNoCart();
+        return;
+    }
     load_.changed();
     refreshData();
 }
 
 void TavioShoppingCartListView_iPhone::cartFlushDidEnd(const std::string& storeCode) {
-    if (!awaitingFlush_ || storeCode != storeCode_) return;
-    awaitingFlush_ = false;
-    // A load of the last store's cart still on its way is followed by this one.
+    if (storeCode.empty() || storeCode != flushAwaited_) return;
+    flushAwaited_.clear();
+    flushedStore_ = storeCode;
+    ++listingChanges_;
+    // A load of the cart still on its way is followed by this one.
+    load_.changed();
+    refreshData();
+}
+
+void TavioShoppingCartListView_iPhone::forgetFlushedStore() {
+    if (flushedStore_.empty()) return;
+    const bool waited = waitsForFlush();
+    flushedStore_.clear();
+    ++listingChanges_;
+    if (!waited && waitsForFlush()) showNoCart();
+}
+
+void TavioShoppingCartListView_iPhone::cartDidChange(bool member) {
+    // The cart of whoever has left goes before the next one is asked: a load that fails (no network)
+    // leaves the bar empty, not his.
+    if (load_.showsAnotherMember()) showNoCart();
+    if (member) {
+        // The new person's cart holds whatever he put in it at any store, and a guest's goods brought
+        // in: the bar asks a flush for his session.
+        forgetFlushedStore();
+        if (const auto listener = delegate()) listener->tavioShoppingCartListViewMemberDidChange(*this);
+    } else if (!flushedStore_.empty()) {
+        // Goods put in the cart on a stack of another store's home may be that store's.
+        const auto navigation = selectedNavigation();
+        const std::string here = navigation ? StoreHomeScreen::storeOfStack(*navigation) : std::string();
+        if (!here.empty() && here != flushedStore_) forgetFlushedStore();
+    }
     load_.changed();
     refreshData();
 }

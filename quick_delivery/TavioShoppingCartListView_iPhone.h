@@ -51,13 +51,17 @@ public:
     // Loads the store cart, unless a load is under way (a sign-in, a sign-out or a cart change
     // meanwhile loads it again once that load has ended) or the store's flush is awaited.
     void refreshData();
-    // The quick-delivery store whose goods are listed and settled. Another store's cart is not this
-    // one's: at a change the panel empties, and lists again only once a flush of the other stores'
-    // goods for the new store has taken them away (cartFlushDidEnd), since a cart's groups need not
-    // name their store; a group that names another store by its "merchant_code" is never listed.
-    // Without a store nothing is flushed, and the cart is listed again at once.
+    // The quick-delivery store whose goods are listed and settled; at a change the panel empties and
+    // lists that store's. A cart's groups need not name their store, so a group that names none is
+    // listed only while the cart is known to hold nothing else: a flush for this store has answered
+    // for the person signed in, and no cart change was made since on a stack of another store's home.
+    // A group that names this store by its "merchant_code" is listed always, one that names another
+    // never. Without a store the first group is listed.
     const std::string& storeCode() const { return storeCode_; }
     void setStoreCode(const std::string& storeCode);
+    // A flush for that store is on its way or owed (none: the empty text): until it has ended, the
+    // cart is not asked for that store, unless it is known to hold that store's goods alone already.
+    void awaitCartFlush(const std::string& storeCode);
     // A flush for that store has taken the other stores' goods out of the cart.
     void cartFlushDidEnd(const std::string& storeCode);
     // Slides the list up over a dimmed background.
@@ -109,8 +113,14 @@ public:
 
 private:
     std::vector<Value> goods() const;
-    // The first group of the cart that is not another store's.
+    // The first group of the cart that is this store's, by its name or by a flush (see storeCode).
     Value groupOfStore(const Value& cart) const;
+    // The cart is not listed for this store before its flush ends.
+    bool waitsForFlush() const;
+    // A sign-in or a sign-out (member), or any other change of the cart.
+    void cartDidChange(bool member);
+    // The cart may hold another store's goods than those of the store it was flushed for.
+    void forgetFlushedStore();
     Value goodsAtRow(NSInteger row) const;
     void selectEveryValidGoods();
     bool isSelected(const std::string& key) const;
@@ -139,9 +149,12 @@ private:
     std::map<NSInteger, bool> couponExpand_;
     MemberLoad load_;
     std::string storeCode_;
-    bool awaitingFlush_ = false;
-    // Counts the store changes, so that a cart asked for before the last one is known as another store's.
-    NSInteger storeChanges_ = 0;
+    // The store whose flush is awaited, and the store whose goods alone the cart is known to hold.
+    std::string flushAwaited_;
+    std::string flushedStore_;
+    // Counts the changes of the store or of what is known of the cart, so that a cart asked for before
+    // the last one is listed by the rules of then.
+    NSInteger listingChanges_ = 0;
     // The quantity changes on their way, one for each row: a later change of the same goods and SKU
     // replaces the one still waiting, a change of another row does not.
     PendingCartChanges quantityOperations_;

@@ -192,7 +192,8 @@ void TavioShoppingCartOperationView_iPhone::initWithFrame(CGRect frame) {
 }
 
 void TavioShoppingCartOperationView_iPhone::setStoreCode(const std::string& storeCode) {
-    storeCode_ = storeCode;
+    const bool chosenAnew = storeCode != chosenStoreCode_;
+    chosenStoreCode_ = storeCode;
     // A flush owed for another store is not asked any more; one on its way is not waited for.
     if (storeCode != flushStoreCode_) {
         flushStoreCode_.clear();
@@ -200,6 +201,14 @@ void TavioShoppingCartOperationView_iPhone::setStoreCode(const std::string& stor
         flushDue_ = false;
         ++flushAttempt_;
     }
+    // The cart holds the last store's goods until the new store's flush has taken them away.
+    if (chosenAnew) cartListView_->awaitCartFlush(storeCode);
+    showStore(storeCode);
+}
+
+void TavioShoppingCartOperationView_iPhone::showStore(const std::string& storeCode) {
+    if (storeCode == storeCode_) return;
+    storeCode_ = storeCode;
     cartListView_->setStoreCode(storeCode);
 }
 
@@ -216,32 +225,53 @@ void TavioShoppingCartOperationView_iPhone::flushCart(const std::string& storeCo
         flushAsked_ = false;
         flushSpacing_ = kFirstFlushSpacing;
     }
+    cartListView_->awaitCartFlush(storeCode);
+    askFlush();
+}
+
+void TavioShoppingCartOperationView_iPhone::tavioShoppingCartListViewMemberDidChange(TavioShoppingCartListView_iPhone& /*panel*/) {
+    if (chosenStoreCode_.empty()) return;
+    // The new person's cart is the chosen store's once a flush for his session has answered: one on
+    // its way, or a retry, was for the person who left.
+    flushStoreCode_ = chosenStoreCode_;
+    flushAsked_ = false;
+    flushDue_ = false;
+    flushSpacing_ = kFirstFlushSpacing;
+    ++flushAttempt_;
+    cartListView_->awaitCartFlush(chosenStoreCode_);
     askFlush();
 }
 
 void TavioShoppingCartOperationView_iPhone::askFlush() {
     // One on its way answers for this one too.
     if (flushStoreCode_.empty() || flushAsked_) return;
+    // On a stack of another store's home the person's goods stay: the flush waits for the bar to be
+    // that store's again.
+    if (storeCode_ != flushStoreCode_) {
+        flushDue_ = true;
+        return;
+    }
     flushAsked_ = true;
     flushDue_ = false;
-    ++flushAttempt_;
+    const NSUInteger attempt = ++flushAttempt_;
     const std::string code = flushStoreCode_;
     const std::weak_ptr<TavioShoppingCartOperationView_iPhone> weakSelf =
         sharedAs<TavioShoppingCartOperationView_iPhone>();
     std::make_shared<HomeApi>()->clearCartGoodsWithoutStoreCode(
         code,
-        [weakSelf, code](const Value& reply) {
+        [weakSelf, code, attempt](const Value& reply) {
             const bool cleared = reply["code"].integerValue() == 200;
             if (cleared) NSNotificationCenter::defaultCenter().postNotificationName(userShoppingCartDidChangeNotificationName, &reply);
-            if (const auto self = weakSelf.lock()) self->flushAnswered(code, cleared);
+            if (const auto self = weakSelf.lock()) self->flushAnswered(code, attempt, cleared);
         },
-        [weakSelf, code](const NSError&) {
-            if (const auto self = weakSelf.lock()) self->flushAnswered(code, false);
+        [weakSelf, code, attempt](const NSError&) {
+            if (const auto self = weakSelf.lock()) self->flushAnswered(code, attempt, false);
         });
 }
 
-void TavioShoppingCartOperationView_iPhone::flushAnswered(const std::string& storeCode, bool cleared) {
-    if (storeCode != flushStoreCode_) return;   // asked for a store left since
+void TavioShoppingCartOperationView_iPhone::flushAnswered(const std::string& storeCode, NSUInteger attempt, bool cleared) {
+    // Asked for a store left since, or for a person who has left.
+    if (storeCode != flushStoreCode_ || attempt != flushAttempt_) return;
     flushAsked_ = false;
     if (cleared) {
         flushStoreCode_.clear();
@@ -251,13 +281,13 @@ void TavioShoppingCartOperationView_iPhone::flushAnswered(const std::string& sto
     }
     // Until one has cleared the cart, it may hold the last store's goods, which a group naming no
     // store would list as this one's: the cart stays unlisted, and the flush is asked again.
-    const NSUInteger attempt = ++flushAttempt_;
+    const NSUInteger retry = ++flushAttempt_;
     const double spacing = flushSpacing_;
     flushSpacing_ = std::min(flushSpacing_ * 2, kMostFlushSpacing);
     const std::weak_ptr<TavioShoppingCartOperationView_iPhone> weakSelf =
         sharedAs<TavioShoppingCartOperationView_iPhone>();
-    DispatchQueue::main()->after(spacing, [weakSelf, attempt] {
-        if (const auto self = weakSelf.lock()) self->flushFellDue(attempt);
+    DispatchQueue::main()->after(spacing, [weakSelf, retry] {
+        if (const auto self = weakSelf.lock()) self->flushFellDue(retry);
     });
 }
 
@@ -278,12 +308,8 @@ void TavioShoppingCartOperationView_iPhone::showWithAnimationBlock(std::function
     const auto shell = tabBarShell();
     const auto stack = shell ? std::dynamic_pointer_cast<UINavigationController>(shell->selectedViewController()) : nullptr;
     const std::string stackStore = stack ? StoreHomeScreen::storeOfStack(*stack) : std::string();
-    if (!stackStore.empty() && stackStore != storeCode_) {
-        setStoreCode(stackStore);
-        flushCart(stackStore);
-    } else if (flushDue_) {
-        askFlush();
-    }
+    showStore(stackStore.empty() ? chosenStoreCode_ : stackStore);
+    if (flushDue_) askFlush();
     const auto target = currentTabView();
     if (target) {
         if (superview() != target) target->addSubview(sharedAs<UIView>());

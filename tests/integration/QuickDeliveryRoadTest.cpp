@@ -1,6 +1,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "quick_delivery/TavioShoppingCartListView_iPhone.h"
 #include "quick_delivery/TavioShoppingCartOperationView_iPhone.h"
 #include "quick_delivery/TavioViewController_iPhone.h"
+#include "tests/integration/FaultingDemoFixture.h"
 #include "tests/integration/PlacesDriving.h"
 #include "tests/orders/CartRecords.h"
 #include "tests/support/StandInReply.h"
@@ -169,6 +171,90 @@ TEST_F(QuickDeliveryRoadTest, AnAddressMatchedInACityLeadsToItsStoreWhoseGoodsAr
     EXPECT_EQ(confirmation->dataSource()[0]["goods"][0]["goods_id"].integerValue(), 2101);
     driver.savePNG("quick-delivery-road-confirmation");
     expectCalm();
+}
+
+
+// Quick delivery against the demo service on two tabs of the app's shell: 金桥店 (2001) left on the
+// first, 张江店 (2002) chosen on the second by member 42 (金桥店's flush took the demo cart's goods away).
+class QuickDeliveryDemoRoadTest : public FaultingDemoFixture {
+protected:
+    void SetUp() override {
+        FaultingDemoFixture::SetUp();
+        TavioShoppingCartOperationView_iPhone::resetForTesting();
+        signIn();
+    }
+    void TearDown() override {
+        FaultingDemoFixture::TearDown();
+        TavioShoppingCartOperationView_iPhone::resetForTesting();
+    }
+    // The bar's goods, each as "ID×QUANTITY".
+    static std::vector<std::string> listed(const std::shared_ptr<TavioShoppingCartOperationView_iPhone>& bar) {
+        std::vector<std::string> rows;
+        const Value goods = bar->cartListView()->goodsDataSource();
+        for (const Value& record : goods.isArray() ? goods.allValues() : std::vector<Value>())
+            rows.push_back(record["goods_id"].stringValue() + "×" + record["quantity"].stringValue());
+        return rows;
+    }
+    std::vector<std::string> flushes() const {
+        std::vector<std::string> asked;
+        for (const auto& r : service.requests())
+            if (r.path.find("/cart/store/flush/") != std::string::npos) asked.push_back(r.path.substr(r.path.rfind('/') + 1));
+        return asked;
+    }
+};
+
+// Cookies put in the cart at 张江店, then a look at the tab left at 金桥店: nothing of 张江店's is listed
+// or settled there, and no flush takes the cart away; back on 张江店's tab the cart is as it was, and is
+// settled there.
+TEST_F(QuickDeliveryDemoRoadTest, ALookAtTheTabLeftAtAnotherStoreKeepsTheCartOfTheStoreChosen) {
+    const auto first = showShell();
+    const auto second = make<UINavigationController>(&UINavigationController::initWithRootViewController,
+                                                     make<BaseViewController_iPhone>());
+    shell->setViewControllers({first, second});
+    NSUserDefaults::standardUserDefaults()->setObject(
+        Value::JSONObjectWithData(R"({"area":"金桥","mall_id":"2001","store_name":"金桥店"})"), TavioViewController_iPhone::kLastChooseAddressKey);
+    // As a link opens them, over the tab bar.
+    const auto left = make<TavioViewController_iPhone>();
+    left->setHidesBottomBarWhenPushed(true);
+    first->pushViewController(left, false);
+    settle();
+    shell->setSelectedIndex(1);
+    const auto chosen = make<TavioViewController_iPhone>();
+    chosen->setHidesBottomBarWhenPushed(true);
+    second->pushViewController(chosen, false);
+    settle();
+    chosen->didSelectCityWithInfo(*chosen, Value::JSONObjectWithData(R"({"area":"张江","mall_id":"2002","store_name":"张江店"})"));
+    settle();
+    const auto bar = TavioShoppingCartOperationView_iPhone::shareShoppingCart();
+    ASSERT_EQ(bar->storeCode(), "2002");
+
+    const auto sheet = make<GoodsSKUView_iPhone>(&GoodsSKUView_iPhone::initWithFrame, second->view()->bounds());
+    sheet->setIsAddToShoppingCart(true);
+    sheet->setGoodsId(2103);
+    shell->view()->addSubview(sheet);
+    sheet->show();
+    settle();
+    const auto cart = listed(bar);
+    ASSERT_EQ(cart, std::vector<std::string>{"2103×1"}) << "the cookies";
+
+    service.clearRequests();
+    shell->setSelectedIndex(0);
+    settle();
+    EXPECT_EQ(bar->storeCode(), "2001");
+    EXPECT_TRUE(listed(bar).empty()) << "nothing of 张江店's at 金桥店";
+    EXPECT_TRUE(flushes().empty());
+
+    shell->setSelectedIndex(1);
+    settle();
+    EXPECT_EQ(listed(bar), cart);
+    EXPECT_TRUE(flushes().empty());
+    service.clearRequests();
+    ASSERT_TRUE(driver.tap(bar->settleButton())) << driver.describe();
+    settle();
+    const auto splits = service.requestsTo("plumora/order/split_parcel");
+    ASSERT_EQ(splits.size(), 1u);
+    EXPECT_EQ(splits[0].parameters["store_code"], "2002");
+    EXPECT_EQ(splits[0].parameters["goods_code"], "2103_2103-01_1");
 }
 
 }  // namespace

@@ -508,9 +508,12 @@ TEST_F(GoodsSKUViewTest, OnlyBuyNowOnAStoresStackSendsItsStore) {
     EXPECT_EQ(split["goods_code"], "77_ONE_1");
     EXPECT_FALSE(pushedConfirmation()) << "an empty result opens nothing";
 
-    makeSheet(Mode::AddToCart, goodsWith({skuRow("ONE", 3, "5", "")}));
-    ASSERT_TRUE(waitUntil([&] { return !standIn.requestsTo(kAddPath).empty(); }));
+    const auto adding = makeSheet(Mode::AddToCart, goodsWith({skuRow("ONE", 3, "5", "")}));
+    ASSERT_TRUE(waitUntil([&] { return cartChangeCount > 0; }));
     EXPECT_FALSE(standIn.requestsTo(kAddPath).front().parameters.contains("store_code"));
+    // The added goods' sheet holds touches until it has gone.
+    driver.pump(1);
+    ASSERT_FALSE(adding.lock());
 
     navigation->popToRootViewControllerAnimated(false);
     EXPECT_FALSE(buy().contains("store_code")) << "a stack of the mall";

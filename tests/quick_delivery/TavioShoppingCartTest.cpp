@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -607,43 +608,54 @@ TEST_F(TavioCartTest, TheCartReloadsWhenItChangesElsewhere) {
     EXPECT_EQ(standIn.requestsTo(kListPath).back().parameterText, "user_id=42&access_token=t0k&cartType=store");
 }
 
-// A store chosen on the quick-delivery home: the cart of the store left is neither shown nor settled
-// under the new store's code while the flush of the other stores' goods is on its way, slow (held) or
-// outrun by a load of the old cart, nor after a flush refused or failed, which is asked again, spaced,
-// until one has taken the other stores' goods away; only then is the cart listed, with the new
-// store's goods alone, whether or not its groups name their store (the cart reply need not).
+// A store chosen on the quick-delivery home, or a member signing in at the store chosen: the cart of
+// the store left, or the member's goods of another store, are neither shown nor settled under the
+// store's code while the flush of the other stores' goods (for the member's session) is on its way,
+// slow (held) or outrun by a load of the old cart, nor after a flush refused or failed, which is asked
+// again, spaced, until one has taken the other stores' goods away; only then is the cart listed, with
+// the store's goods alone, whether or not its groups name their store (the cart reply need not).
 TEST_F(TavioCartTest, AtAStoreChangeTheCartEmptiesUntilAFlushHasTakenTheOtherStoresGoodsAway) {
-    const char* const kFlush12 = "/v2.1/plumora/cart/store/flush/12";
-    const char* const kFlush13 = "/v2.1/plumora/cart/store/flush/13";
     struct Case {
         const char* what;
         Reply flush;              // the first flush's answer, held for 30 seconds; later ones clear the cart
         bool clears;              // that answer is the flush done
         bool named;               // the cart's groups name their store by "merchant_code"
         bool oldCartOnItsWay;     // a load of the cart asked before the change comes while the flush is held
+        bool signsIn;             // the change: member 43 signs in at store 12, else store 13 is chosen
     };
     const Reply refused = Reply::json(R"({"code":500,"message":"Busy"})");
     const Case cases[] = {
-        {"the flush clears the other stores' goods", Reply::json(R"({"code":200})"), true, true, false},
-        {"the flush is refused", refused, false, true, false},
-        {"the flush fails", Reply::status(502), false, true, false},
-        {"the flush's connection closes", Reply::closeConnection(), false, true, false},
-        {"the old cart comes while the flush is slow", Reply::json(R"({"code":200})"), true, true, true},
-        {"the old cart comes, and the flush fails", Reply::status(502), false, true, true},
-        {"the flush fails, the groups name no store", Reply::status(502), false, false, false},
-        {"the flush is refused, the old cart comes, the groups name no store", refused, false, false, true},
-        {"the flush clears, the groups name no store", Reply::json(R"({"code":200})"), true, false, false},
+        {"the flush clears the other stores' goods", Reply::json(R"({"code":200})"), true, true, false, false},
+        {"the flush is refused", refused, false, true, false, false},
+        {"the flush fails", Reply::status(502), false, true, false, false},
+        {"the flush's connection closes", Reply::closeConnection(), false, true, false, false},
+        {"the old cart comes while the flush is slow", Reply::json(R"({"code":200})"), true, true, true, false},
+        {"the old cart comes, and the flush fails", Reply::status(502), false, true, true, false},
+        {"the flush fails, the groups name no store", Reply::status(502), false, false, false, false},
+        {"the flush is refused, the old cart comes, the groups name no store", refused, false, false, true, false},
+        {"the flush clears, the groups name no store", Reply::json(R"({"code":200})"), true, false, false, false},
+        {"a member signs in, his flush clears", Reply::json(R"({"code":200})"), true, true, false, true},
+        {"a member signs in, his flush fails, the groups name no store", Reply::status(502), false, false, false, true},
+        {"a member signs in as the last one's cart comes, his flush is refused, the groups name no store", refused, false,
+         false, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TavioShoppingCartOperationView_iPhone::resetForTesting();
+        signIn(42, "t0k");
+        // The store whose goods the bar lists after the change, and the other one.
+        const std::string mine = c.signsIn ? "12" : "13";
+        const std::string theirs = c.signsIn ? "13" : "12";
+        const std::string kFlush = "/v2.1/plumora/cart/store/flush/" + mine;
         const auto of = [named = c.named](const std::string& code, std::vector<Value> goods) {
             return named ? storeGroup(code, std::move(goods)) : group("Store " + code, std::move(goods));
         };
         const auto of12 = [&] { return of("12", {item(21, "E", 9, "12.80", 1)}); };
         const auto of13 = [&] { return of("13", {item(31, "M", 9, "9.90", 2)}); };
+        const auto ofMine = [&] { return c.signsIn ? of12() : of13(); };
+        const auto ofTheirs = [&] { return c.signsIn ? of13() : of12(); };
         answer(kListPath, cartReply({of12()}));
-        answer(kFlush12, R"({"code":200})");
+        answer("/v2.1/plumora/cart/store/flush/12", R"({"code":200})");
         defaults()->setObject(Value::JSONObjectWithData(R"({"area":"金桥","mall_id":"12"})"),
                               TavioViewController_iPhone::kLastChooseAddressKey);
         const auto tavio = make<TavioViewController_iPhone>();
@@ -654,10 +666,10 @@ TEST_F(TavioCartTest, AtAStoreChangeTheCartEmptiesUntilAFlushHasTakenTheOtherSto
         ASSERT_EQ(panel->merchantName(), "Store 12");
         ASSERT_EQ(badge(bar), "1");
 
-        // The service's cart holds both stores' goods until a flush for 13 has answered 200.
+        // The service's cart holds both stores' goods until a flush for the store has answered 200.
         const auto cleared = std::make_shared<std::atomic<bool>>(false);
         const auto flushes = std::make_shared<std::atomic<int>>(0);
-        standIn.on(kFlush13, [cleared, flushes, first = c.flush, clears = c.clears](const StandInRequest&) {
+        standIn.on(kFlush, [cleared, flushes, first = c.flush, clears = c.clears](const StandInRequest&) {
             if (flushes->fetch_add(1) == 0) {
                 if (clears) cleared->store(true);
                 return first.delayedOnClock(30);
@@ -666,8 +678,8 @@ TEST_F(TavioCartTest, AtAStoreChangeTheCartEmptiesUntilAFlushHasTakenTheOtherSto
             return Reply::json(R"({"code":200})");
         });
         const auto lists = std::make_shared<std::atomic<int>>(c.oldCartOnItsWay ? 0 : 1);
-        standIn.on(kListPath, [lists, cleared, old = cartReply({of12()}), both = cartReply({of12(), of13()}),
-                               after = cartReply({of13()})](const StandInRequest&) {
+        standIn.on(kListPath, [lists, cleared, old = cartReply({of12()}), both = cartReply({ofTheirs(), ofMine()}),
+                               after = cartReply({ofMine()})](const StandInRequest&) {
             if (lists->fetch_add(1) == 0) return Reply::json(old).delayedOnClock(10);
             return Reply::json(cleared->load() ? after : both);
         });
@@ -676,19 +688,24 @@ TEST_F(TavioCartTest, AtAStoreChangeTheCartEmptiesUntilAFlushHasTakenTheOtherSto
             ASSERT_TRUE(waitUntil([&] { return standIn.heldReplies() == 1; }));
         }
         standIn.clearRequests();
-        tavio->didSelectCityWithInfo(*tavio, Value::JSONObjectWithData(R"({"area":"张江","mall_id":"13"})"));
+        if (c.signsIn) {
+            signIn(43, "t43");
+            NSNotificationCenter::defaultCenter().postNotificationName("applicationLoginStateDidChangeNotificationName");
+        } else {
+            tavio->didSelectCityWithInfo(*tavio, Value::JSONObjectWithData(R"({"area":"张江","mall_id":"13"})"));
+        }
         ASSERT_TRUE(waitUntil([&] { return standIn.heldReplies() == (c.oldCartOnItsWay ? 2u : 1u); }));
         driver.pump(10);
         ASSERT_TRUE(driver.runUntilQuiet());
 
-        EXPECT_EQ(panel->merchantName(), "") << "nothing of store 12 while the flush is on its way";
+        EXPECT_EQ(panel->merchantName(), "") << "nothing of store " << theirs << " while the flush is on its way";
         EXPECT_EQ(panel->goodsDataSource().count(), 0u);
         EXPECT_EQ(badge(bar), "");
         EXPECT_TRUE(standIn.requestsTo(kListPath).empty()) << "the cart is not asked for before the flush has answered";
         driver.savePNG("quick_delivery_cart_bar_awaiting_the_flush");
         bar->settleButtonAction(*bar->settleButton());
         ASSERT_TRUE(driver.runUntilQuiet());
-        EXPECT_TRUE(standIn.requestsTo(kSplitPath).empty()) << "nothing is settled under store 13's code";
+        EXPECT_TRUE(standIn.requestsTo(kSplitPath).empty()) << "nothing is settled under store " << mine << "'s code";
 
         driver.pump(20);
         ASSERT_TRUE(driver.runUntilQuiet());
@@ -699,21 +716,22 @@ TEST_F(TavioCartTest, AtAStoreChangeTheCartEmptiesUntilAFlushHasTakenTheOtherSto
             EXPECT_TRUE(standIn.requestsTo(kListPath).empty());
             driver.pump(1.5);
             ASSERT_TRUE(driver.runUntilQuiet());
-            EXPECT_EQ(standIn.requestsTo(kFlush13).size(), 1u) << "not at once";
+            EXPECT_EQ(standIn.requestsTo(kFlush).size(), 1u) << "not at once";
             driver.pump(0.5);
             ASSERT_TRUE(driver.runUntilQuiet());
         }
-        EXPECT_EQ(standIn.requestsTo(kFlush13).size(), c.clears ? 1u : 2u);
+        ASSERT_EQ(standIn.requestsTo(kFlush).size(), c.clears ? 1u : 2u);
+        EXPECT_EQ(standIn.requestsTo(kFlush).back().header("x-http-member"), c.signsIn ? "43" : "42") << "for his session";
         EXPECT_EQ(standIn.requestsTo(kListPath).size(), 1u);
-        EXPECT_EQ(panel->merchantName(), "Store 13");
-        EXPECT_EQ(badge(bar), "2");
+        EXPECT_EQ(panel->merchantName(), "Store " + mine);
+        EXPECT_EQ(badge(bar), c.signsIn ? "1" : "2");
         driver.savePNG("quick_delivery_cart_bar_after_the_flush");
         answer(kSplitPath, R"({"code":601,"message":"Store closed"})");
         bar->settleButtonAction(*bar->settleButton());
         ASSERT_TRUE(waitUntil([&] { return !standIn.requestsTo(kSplitPath).empty(); }));
         const StandInRequest split = standIn.requestsTo(kSplitPath).front();
-        EXPECT_EQ(split.parameters["goods_code"], "31_M_2");
-        EXPECT_EQ(split.parameters["store_code"], "13");
+        EXPECT_EQ(split.parameters["goods_code"], c.signsIn ? "21_E_1" : "31_M_2");
+        EXPECT_EQ(split.parameters["store_code"], mine);
 
         navigation->popToViewController(home, false);
         ASSERT_TRUE(driver.runUntilQuiet());
@@ -755,89 +773,309 @@ TEST_F(TavioCartTest, AFailingFlushIsAskedAgainSpacedWhileTheBarIsThatStoresAndS
     EXPECT_EQ(asked(), 5u) << "store 13's flush is owed no more";
 }
 
-// Two tabs at two stores: the quick-delivery home of store 12 left in one tab, store 13 chosen on
-// another's. The bar is the cart of the store of the stack it shows on: goods added on the tab left
-// behind are listed and settled as store 12's, never as store 13's, although the cart's groups name no
-// store; back on the other tab the bar is store 13's again, the other store's goods flushed away.
-TEST_F(TavioCartTest, TheBarIsTheCartOfTheStoreOfTheStackItShowsOn) {
-    // The service's cart: its goods and their stores, listed in one group that names no store.
-    struct Kept {
-        std::mutex mutex;
-        std::vector<std::pair<long long, std::string>> rows{{21, "12"}};
-    };
-    const auto kept = std::make_shared<Kept>();
-    standIn.on(kListPath, [kept](const StandInRequest&) {
-        const std::lock_guard<std::mutex> lock(kept->mutex);
-        std::vector<Value> goods;
-        for (const auto& [id, store] : kept->rows) goods.push_back(item(id, "F", 9, "5", 1));
-        return Reply::json(cartReply({group("Dorvinth", std::move(goods))}));
-    });
-    for (const std::string store : {"12", "13"}) {
-        standIn.on("/v2.1/plumora/cart/store/flush/" + store, [kept, store](const StandInRequest&) {
-            const std::lock_guard<std::mutex> lock(kept->mutex);
-            std::erase_if(kept->rows, [&](const auto& row) { return row.second != store; });
-            return Reply::json(R"({"code":200})");
-        });
+// The service's quick-delivery carts as a working one keeps them: one for each person (its
+// "x-http-member", 0 for the guest), whose goods are each a store's (ids below 30 store 12's, below 40
+// store 13's, the others store 14's). A flush keeps its store's goods, an add appends one, and a
+// sign-in brings the guest's goods into the member's cart. The list shows them in one group that names
+// no store, or in one group for each store, naming it.
+struct StoreCarts {
+    static std::string storeOf(long long id) { return id < 30 ? "12" : id < 40 ? "13" : "14"; }
+    static std::string ids(const std::vector<long long>& goods) {
+        std::string text;
+        for (const long long id : goods) text += (text.empty() ? "" : ",") + std::to_string(id);
+        return text;
     }
-    standIn.on("/v2.1/plumora/cart/add", [kept](const StandInRequest& r) {
-        const std::lock_guard<std::mutex> lock(kept->mutex);
-        const long long id = std::stoll(r.parameters["goods_id"]);
-        kept->rows.emplace_back(id, id < 30 ? "12" : "13");
-        return Reply::json(R"({"code":200})");
-    });
+    std::string list(const std::string& person) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        std::vector<std::string> stores;
+        std::vector<std::vector<Value>> goods;
+        for (const long long id : carts[person]) {
+            const std::string store = named ? storeOf(id) : "";
+            const auto at = static_cast<size_t>(std::find(stores.begin(), stores.end(), store) - stores.begin());
+            if (at == stores.size()) {
+                stores.push_back(store);
+                goods.emplace_back();
+            }
+            goods[at].push_back(item(id, "F", 9, "5", 1));
+        }
+        std::vector<Value> groups;
+        for (size_t at = 0; at < stores.size(); ++at) {
+            groups.push_back(named ? storeGroup(stores[at], std::move(goods[at])) : group("Dorvinth", std::move(goods[at])));
+        }
+        return cartReply(std::move(groups));
+    }
+
+    std::mutex mutex;
+    bool named = false;
+    std::map<std::string, std::vector<long long>> carts;
+    std::vector<std::string> flushes;   // "STORE@PERSON", as they came
+};
+
+// Two tabs at two stores: the quick-delivery home of store 12 left in the first tab, store 13 chosen on
+// the second's (member 42 signed in, his cart empty). The bar lists and settles only goods of the store
+// of the stack it shows on, and no flush is sent but for a store chosen on a home, or for the session
+// of a person who signs in or out, while the bar is the chosen store's: the person's goods stay in the
+// cart until then, whether the cart's groups name their store or not. A cart whose goods it cannot
+// tell apart by their store is listed at no store. Goods 22 and 23 are store 12's, 31 store 13's, 41
+// store 14's; member 43's cart holds 21 of store 12, the phone's guest cart 22 before anyone signs out.
+TEST_F(TavioCartTest, TheBarShowsTheGoodsOfTheStoreOfTheStackItShowsOnAndKeepsThoseOfAnother) {
+    struct Step {
+        const char* act;       // "tab N", "add ID" or "buy ID" (on the tab shown), "choose STORE" (on its home),
+                               // "sign in MEMBER", "sign out"
+        const char* unnamed;   // then: the bar's goods and what settling them sends ("IDS: GOODS@STORE"), or
+                               // what Buy now sent ("bought GOODS@STORE"), when the groups name no store
+        const char* named;     // when they name their store: nullptr, as without
+    };
+    struct Road {
+        const char* what;
+        std::vector<Step> steps;
+        const char* flushes;    // the flushes sent on the road
+        const char* cart;       // the service's cart of the person signed in at the end
+    };
+    const Road roads[] = {
+        {"goods put in at 13, a look at the tab left at 12, and back",
+         {{"add 31", "31: 31_F_1@13", nullptr}, {"tab 0", ": nothing", nullptr}, {"tab 1", "31: 31_F_1@13", nullptr}},
+         "",
+         "31"},
+        {"goods put in at both stores, each tab shown twice",
+         {{"add 31", "31: 31_F_1@13", nullptr},
+          {"tab 0", ": nothing", nullptr},
+          {"add 22", ": nothing", "22: 22_F_1@12"},
+          {"tab 1", ": nothing", "31: 31_F_1@13"},
+          {"tab 0", ": nothing", "22: 22_F_1@12"},
+          {"tab 1", ": nothing", "31: 31_F_1@13"}},
+         "",
+         "31,22"},
+        {"Buy now on the tab left at 12",
+         {{"add 31", "31: 31_F_1@13", nullptr},
+          {"tab 0", ": nothing", nullptr},
+          {"buy 23", "bought 23_F_1@12", nullptr},
+          {"tab 1", "31: 31_F_1@13", nullptr}},
+         "",
+         "31"},
+        {"store 14 chosen on the tab left at 12",
+         {{"add 31", "31: 31_F_1@13", nullptr},
+          {"tab 0", ": nothing", nullptr},
+          {"choose 14", ": nothing", nullptr},
+          {"add 41", "41: 41_F_1@14", nullptr},
+          {"tab 1", ": nothing", nullptr},
+          {"tab 0", "41: 41_F_1@14", nullptr}},
+         "14@42",
+         "41"},
+        {"store 13 chosen on the tab left at 12",
+         {{"add 31", "31: 31_F_1@13", nullptr},
+          {"tab 0", ": nothing", nullptr},
+          {"add 22", ": nothing", "22: 22_F_1@12"},
+          {"choose 13", "31: 31_F_1@13", nullptr},
+          {"tab 1", "31: 31_F_1@13", nullptr}},
+         "13@42",
+         "31"},
+        {"store 14 chosen on the tab of store 13",
+         {{"add 31", "31: 31_F_1@13", nullptr},
+          {"choose 14", ": nothing", nullptr},
+          {"add 41", "41: 41_F_1@14", nullptr},
+          {"tab 0", ": nothing", nullptr},
+          {"tab 1", "41: 41_F_1@14", nullptr}},
+         "14@42",
+         "41"},
+        {"member 43 signs in at 13",
+         {{"sign out", ": nothing", nullptr},
+          {"sign in 43", ": nothing", nullptr},
+          {"tab 0", ": nothing", nullptr},
+          {"tab 1", ": nothing", nullptr}},
+         "13@0,13@43",
+         ""},
+        {"the guest's goods put in at 13, settled by signing in",
+         {{"sign out", ": nothing", nullptr},
+          {"add 31", "31: nothing", nullptr},
+          {"sign in 43", "31: 31_F_1@13", nullptr},
+          {"tab 0", ": nothing", nullptr},
+          {"tab 1", "31: 31_F_1@13", nullptr}},
+         "13@0,13@43",
+         "31"},
+        {"member 42 signs out at 13",
+         {{"add 31", "31: 31_F_1@13", nullptr}, {"sign out", ": nothing", nullptr}, {"tab 0", ": nothing", nullptr}},
+         "13@0",
+         ""},
+        {"the guest's goods put in on the tab left at 12, signing in there",
+         {{"sign out", ": nothing", nullptr},
+          {"tab 0", ": nothing", nullptr},
+          {"add 22", ": nothing", "22: nothing"},
+          {"sign in 43", ": nothing", "21,22: 21_F_1,22_F_1@12"},
+          {"tab 1", ": nothing", nullptr},
+          {"tab 0", ": nothing", nullptr}},
+         "13@0,13@43",
+         ""},
+    };
     answer(kSplitPath, R"({"code":601,"message":"Store closed"})");
     const auto listed = [](const std::shared_ptr<TavioShoppingCartOperationView_iPhone>& bar) {
         std::vector<long long> ids;
         const Value goods = bar->cartListView()->goodsDataSource();
         for (const Value& record : goods.isArray() ? goods.allValues() : std::vector<Value>()) ids.push_back(record["goods_id"].longLongValue());
-        return ids;
+        return StoreCarts::ids(ids);
     };
-    const auto settled = [this](const std::shared_ptr<TavioShoppingCartOperationView_iPhone>& bar) {
-        standIn.clearRequests();
-        bar->settleButtonAction(*bar->settleButton());
-        driver.runUntilQuiet();
+    const auto sent = [this] {
         const auto splits = standIn.requestsTo(kSplitPath);
-        return splits.empty() ? std::string("nothing") : splits.front().parameters["goods_code"] + " at " + splits.front().parameters["store_code"];
+        return splits.empty() ? std::string("nothing") : splits.front().parameters["goods_code"] + "@" + splits.front().parameters["store_code"];
     };
 
-    defaults()->setObject(Value::JSONObjectWithData(R"({"area":"金桥","mall_id":"12"})"), TavioViewController_iPhone::kLastChooseAddressKey);
-    const auto otherTab = make<UINavigationController>(&UINavigationController::initWithRootViewController, make<UIViewController>());
-    shell->setViewControllers({navigation, otherTab});
-    const auto left = make<TavioViewController_iPhone>();
-    navigation->pushViewController(left, false);
-    ASSERT_TRUE(driver.runUntilQuiet());
-    const auto bar = TavioShoppingCartOperationView_iPhone::shareShoppingCart();
-    ASSERT_EQ(listed(bar), (std::vector<long long>{21}));
+    for (const bool named : {false, true}) {
+        for (const Road& road : roads) {
+            SCOPED_TRACE(std::string(road.what) + (named ? ", groups naming their store" : ", groups naming none"));
+            TavioShoppingCartOperationView_iPhone::resetForTesting();
+            const auto carts = std::make_shared<StoreCarts>();
+            carts->named = named;
+            carts->carts = {{"42", {}}, {"43", {21}}, {"0", {22}}};
+            standIn.on(kListPath, [carts](const StandInRequest& r) { return Reply::json(carts->list(r.header("x-http-member"))); });
+            for (const std::string store : {"12", "13", "14"}) {
+                standIn.on("/v2.1/plumora/cart/store/flush/" + store, [carts, store](const StandInRequest& r) {
+                    const std::lock_guard<std::mutex> lock(carts->mutex);
+                    const std::string person = r.header("x-http-member");
+                    std::erase_if(carts->carts[person], [&](long long id) { return StoreCarts::storeOf(id) != store; });
+                    carts->flushes.push_back(store + "@" + person);
+                    return Reply::json(R"({"code":200})");
+                });
+            }
+            standIn.on("/v2.1/plumora/cart/add", [carts](const StandInRequest& r) {
+                const std::lock_guard<std::mutex> lock(carts->mutex);
+                carts->carts[r.header("x-http-member")].push_back(std::stoll(r.parameters["goods_id"]));
+                return Reply::json(R"({"code":200})");
+            });
+            const auto become = [&](std::optional<long long> member) {
+                if (member) {
+                    const std::lock_guard<std::mutex> lock(carts->mutex);
+                    auto& guest = carts->carts["0"];
+                    auto& own = carts->carts[std::to_string(*member)];
+                    own.insert(own.end(), guest.begin(), guest.end());
+                    guest.clear();
+                }
+                defaults()->removePersistentDomainForName("user");
+                delegate->signedIn = false;
+                if (member) signIn(*member, "t" + std::to_string(*member));
+                NSNotificationCenter::defaultCenter().postNotificationName("applicationLoginStateDidChangeNotificationName");
+            };
 
-    shell->setSelectedIndex(1);
-    const auto chosen = make<TavioViewController_iPhone>();
-    otherTab->pushViewController(chosen, false);
-    ASSERT_TRUE(driver.runUntilQuiet());
-    chosen->didSelectCityWithInfo(*chosen, Value::JSONObjectWithData(R"({"area":"张江","mall_id":"13"})"));
-    ASSERT_TRUE(driver.runUntilQuiet());
-    ASSERT_EQ(bar->storeCode(), "13");
-    ASSERT_TRUE(listed(bar).empty()) << "store 12's goods were flushed away";
+            signIn(42, "t0k");
+            defaults()->setObject(Value::JSONObjectWithData(R"({"area":"金桥","mall_id":"12"})"), TavioViewController_iPhone::kLastChooseAddressKey);
+            std::shared_ptr<UINavigationController> tabs[] = {
+                make<UINavigationController>(&UINavigationController::initWithRootViewController, make<UIViewController>()),
+                make<UINavigationController>(&UINavigationController::initWithRootViewController, make<UIViewController>())};
+            shell->setViewControllers({tabs[0], tabs[1]});
+            shell->setSelectedIndex(0);
+            tabs[0]->pushViewController(make<TavioViewController_iPhone>(), false);
+            ASSERT_TRUE(driver.runUntilQuiet());
+            shell->setSelectedIndex(1);
+            const auto chosen = make<TavioViewController_iPhone>();
+            tabs[1]->pushViewController(chosen, false);
+            ASSERT_TRUE(driver.runUntilQuiet());
+            chosen->didSelectCityWithInfo(*chosen, Value::JSONObjectWithData(R"({"area":"张江","mall_id":"13"})"));
+            ASSERT_TRUE(driver.runUntilQuiet());
+            const auto bar = TavioShoppingCartOperationView_iPhone::shareShoppingCart();
+            ASSERT_EQ(bar->storeCode(), "13");
+            {
+                const std::lock_guard<std::mutex> lock(carts->mutex);
+                carts->flushes.clear();
+            }
 
-    // Back on the tab left at store 12, a goods of one kind is put in the cart from a screen of it.
-    shell->setSelectedIndex(0);
-    ASSERT_TRUE(driver.runUntilQuiet());
-    const auto sheet = make<GoodsSKUView_iPhone>(&GoodsSKUView_iPhone::initWithFrame, navigation->view()->bounds());
-    sheet->setIsAddToShoppingCart(true);
-    sheet->setGoodsInfo(Value::mutableDictionary({{"goods_id", 22}, {"goods_name", "Bread"},
-                                                  {"sku", Value::mutableArray({sku("F", 9, "5")})}}));
-    shell->view()->addSubview(sheet);
-    sheet->show();
-    driver.pump(1);
-    ASSERT_TRUE(driver.runUntilQuiet());
-    EXPECT_EQ(bar->storeCode(), "12");
-    EXPECT_EQ(listed(bar), (std::vector<long long>{22}));
-    EXPECT_EQ(settled(bar), "22_F_1 at 12");
+            for (const Step& step : road.steps) {
+                SCOPED_TRACE(step.act);
+                std::istringstream words(step.act);
+                std::string verb;
+                std::string what;
+                words >> verb >> what;
+                const auto stack = tabs[shell->selectedIndex()];
+                standIn.clearRequests();
+                if (verb == "tab") {
+                    shell->setSelectedIndex(std::stoul(what));
+                } else if (verb == "add" || verb == "buy") {
+                    const auto sheet = make<GoodsSKUView_iPhone>(&GoodsSKUView_iPhone::initWithFrame, stack->view()->bounds());
+                    sheet->setIsAddToShoppingCart(verb == "add");
+                    sheet->setIsPurchaseNow(verb == "buy");
+                    sheet->setGoodsInfo(Value::mutableDictionary({{"goods_id", std::stoll(what)}, {"goods_name", "Bread"},
+                                                                  {"sku", Value::mutableArray({sku("F", 9, "5")})}}));
+                    shell->view()->addSubview(sheet);
+                    sheet->show();
+                    driver.pump(1);
+                    if (verb == "buy") sheet->confirmButtonAction(*sheet->confirmButton());
+                } else if (verb == "choose") {
+                    const auto home = std::dynamic_pointer_cast<TavioViewController_iPhone>(stack->viewControllers().back());
+                    ASSERT_TRUE(home);
+                    home->didSelectCityWithInfo(*home, Value::mutableDictionary({{"area", "张江"}, {"mall_id", what}}));
+                } else if (verb == "sign") {
+                    std::string member;
+                    words >> member;
+                    become(what == "in" ? std::optional<long long>(std::stoll(member)) : std::nullopt);
+                }
+                ASSERT_TRUE(driver.runUntilQuiet());
+                driver.pump(1);
+                ASSERT_TRUE(driver.runUntilQuiet());
+                std::string seen;
+                if (verb == "buy") {
+                    seen = "bought " + sent();
+                } else {
+                    standIn.clearRequests();
+                    bar->settleButtonAction(*bar->settleButton());
+                    ASSERT_TRUE(driver.runUntilQuiet());
+                    seen = listed(bar) + ": " + sent();
+                }
+                EXPECT_EQ(seen, named && step.named ? step.named : step.unnamed);
+            }
 
-    shell->setSelectedIndex(1);
+            const std::lock_guard<std::mutex> lock(carts->mutex);
+            std::string flushes;
+            for (const std::string& flush : carts->flushes) flushes += (flushes.empty() ? "" : ",") + flush;
+            EXPECT_EQ(flushes, road.flushes);
+            EXPECT_EQ(StoreCarts::ids(carts->carts[delegate->signedIn ? defaults()->persistentDomainForName("user")["user_id"].stringValue() : "0"]),
+                      road.cart);
+            shell->setViewControllers({navigation});
+            ASSERT_TRUE(driver.runUntilQuiet());
+        }
+    }
+}
+
+// A guest signs in while the flush asked for the guest's session is slow: its answer says nothing of
+// the member's cart, which is listed once the flush asked for his own session has answered.
+TEST_F(TavioCartTest, AFlushAskedForThePersonWhoLeftListsNothingOfTheNextOnesCart) {
+    const char* const kFlush = "/v2.1/plumora/cart/store/flush/13";
+    const auto loginChanges = [] { NSNotificationCenter::defaultCenter().postNotificationName("applicationLoginStateDidChangeNotificationName"); };
+    const auto bar = barWith(cartReply({}));
+    defaults()->removePersistentDomainForName("user");
+    delegate->signedIn = false;
+    loginChanges();
     ASSERT_TRUE(driver.runUntilQuiet());
-    EXPECT_EQ(bar->storeCode(), "13");
-    EXPECT_TRUE(listed(bar).empty()) << "store 12's goods are not store 13's";
-    EXPECT_EQ(settled(bar), "nothing");
+    // Member 43's cart, in one group naming no store, holds goods 21 of store 12 until his flush.
+    const auto flushed = std::make_shared<std::atomic<bool>>(false);
+    standIn.on(kListPath, [flushed](const StandInRequest&) {
+        std::vector<Value> goods{item(31, "M", 9, "9.90", 2)};
+        if (!flushed->load()) goods.insert(goods.begin(), item(21, "E", 9, "12.80", 1));
+        return Reply::json(cartReply({group("Dorvinth", std::move(goods))}));
+    });
+    standIn.on(kFlush, [](const StandInRequest& r) {
+        return Reply::json(R"({"code":200})").delayedOnClock(r.header("x-http-member") == "0" ? 10 : 30);
+    });
+    bar->setStoreCode("13");
+    bar->flushCart("13");
+    ASSERT_TRUE(waitUntil([&] { return standIn.heldReplies() == 1; }));
+    signIn(43, "t43");
+    loginChanges();
+    ASSERT_TRUE(waitUntil([&] { return standIn.heldReplies() == 2; }));
+    std::vector<std::string> members;
+    for (const auto& request : standIn.requestsTo(kFlush)) members.push_back(request.header("x-http-member"));
+    EXPECT_EQ(members, (std::vector<std::string>{"0", "43"}));
+
+    standIn.clearRequests();
+    driver.pump(10);
+    ASSERT_TRUE(driver.runUntilQuiet());
+    EXPECT_TRUE(bar->cartListView()->goodsDataSource().isNil()) << "the guest's flush says nothing of the member's cart";
+    EXPECT_EQ(badge(bar), "");
+    EXPECT_TRUE(standIn.requestsTo(kListPath).empty());
+
+    flushed->store(true);
+    driver.pump(20);
+    ASSERT_TRUE(driver.runUntilQuiet());
+    ASSERT_EQ(bar->cartListView()->goodsDataSource().count(), 1u);
+    EXPECT_EQ(bar->cartListView()->goodsDataSource()[0]["goods_id"].integerValue(), 31);
+    EXPECT_EQ(badge(bar), "2");
 }
 
 // The one bar outlives every sign-out: its cart reloads, slowly answered, and a sign-in, a sign-out or
