@@ -40,11 +40,14 @@ WebPageResources::WebPageResources(std::string userAgent, std::string pageURL, c
                                    Arrived arrived)
     : userAgent_(std::move(userAgent)), pageOrigin_(WebHostPlaces::hostOf(pageURL)), limits_(limits),
       arrived_(std::move(arrived)), budgetPage_(WebViewBudget::shared().addPage()),
-      network_(WebNetworkRuns::shared().listen([this](std::optional<double> runBegan) { networkBack(runBegan); })) {}
+      network_(WebNetworkRuns::shared().listen([this](std::optional<double> runBegan) { networkBack(runBegan); })) {
+    // Shown nowhere until its view says where it shows.
+    WebHostPlaces::shared().setShown(budgetPage_, false);
+}
 
 WebPageResources::~WebPageResources() {
     WebNetworkRuns::shared().stopListening(network_);
-    WebHostPlaces::shared().stopWaiting(budgetPage_);
+    WebHostPlaces::shared().pageGone(budgetPage_);
     // Its decodes are cancelled as its bitmaps go.
     for (auto& [url, entry] : entries_) stopLoad(entry);
     NSRunLoop::mainRunLoop().cancelPreviousPerformRequestsWithTarget(this);
@@ -129,11 +132,24 @@ std::shared_ptr<UIImage> WebPageResources::drawable(const std::string& url, CGSi
 void WebPageResources::setShown(std::optional<CGRect> visible) {
     const std::optional<CGRect> shown = visible ? std::optional<CGRect>(placed(*visible)) : std::nullopt;
     const bool moved = shown.has_value() != shown_.has_value() || (shown && !CGRectEqualToRect(*shown, *shown_));
+    const bool left = shown_ && !shown;
+    const bool back = !shown_ && shown;
     shown_ = shown;
     WebViewBudget::shared().setShown(budgetPage_, shown_);
     if (!moved) return;
-    // Hidden, the page wants nothing it has not drawn since.
+    auto& places = WebHostPlaces::shared();
     const double t = now();
+    if (left) {
+        // Left: its loads give their places to the pages shown, and those held for room, which wait on
+        // no network, are closed; the rest go on while no shown page uses their host (it leaves one).
+        for (auto& [url, entry] : entries_) {
+            if (entry.state != State::Loading || entry.kind != Kind::Image) continue;
+            if (entry.paused) move(url, entry, {Event::Type::Left});
+            else if (std::exchange(entry.placeHeld, false)) places.gaveWay(entry.hostLoad);
+        }
+    }
+    if (left || back) places.setShown(budgetPage_, shown_.has_value());
+    // Hidden, the page wants nothing it has not drawn since.
     for (auto& [url, entry] : entries_) {
         if (!shown_) std::erase_if(entry.bitmaps, [](const Bitmap& bitmap) { return bitmap.state == Bitmap::State::Absent; });
         rewant(entry, t);
@@ -258,6 +274,9 @@ std::optional<size_t> WebPageResources::loadAnswered(const std::string& url, con
     const auto found = entries_.find(url);
     if (found == entries_.end() || found->second.state != State::Loading) return std::nullopt;
     Entry& entry = found->second;
+    // Any answer shows the host answers what was asked before it.
+    if (entry.hostLoad) WebHostPlaces::shared().answered(entry.hostLoad, now());
+    if (entry.state != State::Loading) return std::nullopt;
     const NSInteger status = response.statusCode();
     if (status < 200 || status > 299) {
         move(url, entry, {passes(status) ? Event::Type::Failed : Event::Type::FailedForGood});
@@ -306,10 +325,28 @@ void WebPageResources::networkBack(std::optional<double> runBegan) {
             entry.spacing.hurried = moved = true;
         }
         // Its connection likely died with the network: it is not left to the HTTP client's time-out.
-        if (runBegan && entry.state == State::Loading && !entry.paused && !entry.healed && entry.lastByte < *runBegan)
+        if (runBegan && entry.state == State::Loading && !entry.paused && !entry.restarted && entry.lastByte < *runBegan)
             moved = move(url, entry, {Event::Type::Healed}) || moved;
     }
     if (moved) pumpLater();
+}
+
+void WebPageResources::judged(const std::string& url, uint64_t load, WebHostPlaces::Verdict verdict) {
+    const auto found = entries_.find(url);
+    if (found == entries_.end() || found->second.state != State::Loading || found->second.hostLoad != load) return;
+    Entry& entry = found->second;
+    switch (verdict) {
+        case WebHostPlaces::Verdict::Dead:
+            // Once until it comes: a second silence is left to the client's own time-out.
+            if (!entry.restarted) move(url, entry, {Event::Type::Dead});
+            return;
+        case WebHostPlaces::Verdict::Yield:
+            move(url, entry, {Event::Type::Yielded});
+            return;
+        case WebHostPlaces::Verdict::Leave:
+            move(url, entry, {Event::Type::Left});
+            return;
+    }
 }
 
 // The machine ------------------------------------------------------------------------------------
@@ -329,15 +366,21 @@ bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
             entry.paused = false;
             entry.lastByte = entry.paceSince = t;
             entry.paceBytes = 0;
-            if (picture) WebHostPlaces::shared().placed(entry.host);
-            entry.placeHeld = picture;
+            entry.slow = false;
+            // One found dead is asked again on the connection it had, its place left to those waiting.
+            entry.placeHeld = picture && !std::exchange(entry.atOnce, false);
+            if (picture)
+                entry.hostLoad = WebHostPlaces::shared().placed(
+                    budgetPage_, entry.host, url, entry.placeHeld, !entry.restarted, t, [weak = weak_from_this(), url](uint64_t load, WebHostPlaces::Verdict verdict) {
+                        if (auto self = weak.lock()) self->judged(url, load, verdict);
+                    });
+            if (picture && !entry.placeHeld) entry.wait = Wait::Slow;
             startLoad(url, entry);
             return true;
 
         case Type::Answered: {
             if (entry.state != State::Loading) return false;
             entry.lastByte = t;
-            entry.healed = false;
             if (event.told && *event.told > (picture ? limits_.imageBytes : limits_.styleSheetBytes)) {
                 move(url, entry, {Type::FailedForGood});
                 return false;
@@ -359,7 +402,6 @@ bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
         case Type::CameOn:
             if (entry.state != State::Loading) return false;
             entry.lastByte = t;
-            entry.healed = false;
             entry.paceBytes += event.room;
             if (entry.paceBytes >= kPaceBytes) {
                 entry.paceSince = t;
@@ -377,18 +419,23 @@ bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
             if (entry.connection) entry.connection->resume();
             return true;
 
-        case Type::GaveWay:
-            if (entry.state != State::Loading || !entry.placeHeld) return false;
+        case Type::Slowed:
+            if (entry.state != State::Loading || entry.slow) return false;
+            entry.slow = true;
             entry.placeHeld = false;
-            entry.wait = Wait::Slow;
-            WebHostPlaces::shared().gaveWay(entry.host);
+            if (!entry.paused) entry.wait = Wait::Slow;
+            WebHostPlaces::shared().slowed(entry.hostLoad, t);
             return true;
 
         case Type::Arrived: {
             if (entry.state != State::Loading) return false;
-            if (picture) WebHostPlaces::shared().ended(entry.host, entry.placeHeld);
+            if (picture && entry.hostLoad) {
+                const uint64_t load = std::exchange(entry.hostLoad, 0);
+                WebHostPlaces::shared().arrived(load, t);
+                WebHostPlaces::shared().ended(load);
+            }
             entry.state = State::Kept;
-            entry.placeHeld = entry.behind = entry.healed = false;
+            entry.placeHeld = entry.behind = entry.restarted = entry.slow = false;
             entry.connection.reset();
             entry.spacing = {};
             entry.wait = Wait::None;
@@ -435,13 +482,27 @@ bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
             return true;
 
         case Type::Healed:
+        case Type::Dead:
             if (entry.state != State::Loading) return false;
-            entry.behind = picture && !entry.placeHeld;
+            entry.behind = event.type == Type::Healed && picture && !entry.placeHeld;
             stopLoad(entry);
             entry.state = State::NotLoaded;
             entry.wait = Wait::Weighing;
-            entry.healed = true;
+            entry.restarted = true;
+            entry.atOnce = event.type == Type::Dead;
             entry.spacing.due = t;
+            pumpLater();
+            return true;
+
+        case Type::Yielded:
+        case Type::Left:
+            if (entry.state != State::Loading) return false;
+            // Behind those that waited for its connection; one that left, when no shown page uses its host.
+            entry.behind = event.type == Type::Yielded;
+            stopLoad(entry);
+            entry.state = State::NotLoaded;
+            entry.wait = Wait::Weighing;
+            entry.spacing.due = std::min(entry.spacing.due, t);
             pumpLater();
             return true;
 
@@ -528,8 +589,8 @@ void WebPageResources::startLoad(const std::string& url, Entry& entry) {
 }
 
 void WebPageResources::stopLoad(Entry& entry) {
-    if (entry.state == State::Loading && entry.kind == Kind::Image) WebHostPlaces::shared().ended(entry.host, entry.placeHeld);
-    entry.placeHeld = false;
+    if (entry.hostLoad) WebHostPlaces::shared().ended(std::exchange(entry.hostLoad, 0));
+    entry.placeHeld = entry.slow = entry.atOnce = false;
     if (const auto connection = std::move(entry.connection)) connection->cancel();
     WebViewBudget::shared().release(std::exchange(entry.share, 0));
     entry.room = 0;
@@ -674,9 +735,9 @@ void WebPageResources::pump() {
         }
         // Sizes neither held nor wanted are forgotten.
         std::erase_if(entry.bitmaps, [&](const Bitmap& bitmap) { return bitmap.state == Bitmap::State::Absent && !near(bitmap.box); });
-        // A load that brought too little for a while gives its host's place up, and goes on.
-        if (entry.state == State::Loading && entry.placeHeld && !entry.paused && t - entry.paceSince >= kPaceSeconds)
-            move(url, entry, {Event::Type::GaveWay});
+        // A load that brought too little for a while is slow: it gives its host's place up, and goes on.
+        if (entry.state == State::Loading && entry.kind == Kind::Image && !entry.slow && !entry.paused && t - entry.paceSince >= kPaceSeconds)
+            move(url, entry, {Event::Type::Slowed});
         rewant(entry, t);
     }
     const auto weigh = [&](const Candidate& candidate) {
@@ -685,7 +746,7 @@ void WebPageResources::pump() {
             move(candidate.url, entry, {Event::Type::Placed});
             return;
         }
-        if (!candidate.bitmap && !candidate.growth && !places.hasPlace(entry.host)) {
+        if (!candidate.bitmap && !candidate.growth && !entry.atOnce && !places.hasPlace(budgetPage_, entry.host, entry.behind)) {
             entry.wait = Wait::Place;
             places.wait(budgetPage_, entry.host, candidate.distance, [weak = weak_from_this()] {
                 if (auto self = weak.lock()) self->pump();
@@ -764,11 +825,13 @@ void WebPageResources::waitForRoom(const Candidate& candidate) {
 void WebPageResources::granted(const Candidate& candidate, uint64_t share) {
     Entry* entry = find(candidate.url, Kind::Image);
     Bitmap* bitmap = entry && candidate.bitmap ? bitmapOf(*entry, *candidate.bitmap) : nullptr;
+    // A bitmap's wait is its own, gone with it: the entry's wait (its body's) is another.
     if (bitmap) bitmap->roomWait = 0;
-    else if (entry) entry->roomWait = 0;
+    else if (entry && !candidate.bitmap) entry->roomWait = 0;
     bool used = false;
     if (entry && (candidate.bitmap || candidate.growth)) used = place(candidate, share);
-    else if (entry && entry->state == State::NotLoaded && wantsBytes(*entry) && WebHostPlaces::shared().hasPlace(entry->host))
+    else if (entry && entry->state == State::NotLoaded && wantsBytes(*entry) &&
+             (entry->atOnce || WebHostPlaces::shared().hasPlace(budgetPage_, entry->host, entry->behind)))
         used = place(candidate, share);
     // A share grown is the load's own: only a new one that found no use goes back.
     if (!used && !candidate.growth) WebViewBudget::shared().release(share);
@@ -784,7 +847,7 @@ void WebPageResources::scheduleWake(double t) {
     };
     for (const auto& [url, entry] : entries_) {
         if (entry.wait == Wait::Spacing) consider(entry.spacing.due);
-        if (entry.state == State::Loading && entry.placeHeld && !entry.paused) consider(entry.paceSince + kPaceSeconds);
+        if (entry.state == State::Loading && entry.kind == Kind::Image && !entry.slow && !entry.paused) consider(entry.paceSince + kPaceSeconds);
         for (const Bitmap& bitmap : entry.bitmaps)
             if (bitmap.wait == Wait::Spacing) consider(bitmap.spacing.due);
     }

@@ -15,6 +15,7 @@
 #include "platform/graphics/CGGeometry.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/uikit/WebBitmapDecode.h"
+#include "platform/uikit/WebHostPlaces.h"
 #include "platform/uikit/WebResourceLoad.h"
 #include "platform/uikit/WebViewBudget.h"
 #include "platform/webpage/WebPageLimits.h"
@@ -55,14 +56,18 @@ class UIImage;
 // made (bytes, bitmaps) and lets it go: the page finds it gone when it next looks, and tells the budget
 // when a picture's bytes are spare (its every bitmap drawn made).
 //
-// A load that brings less than kPaceBytes in kPaceSeconds gives its host's place up, and goes on: its
-// bytes are welcome when they come, and it is asked again only when it fails. One that gave way and
-// then failed (or was closed by a heal) is placed after those that waited for its place. A load that
-// fails for the network (no answer, a reset, a time-out, a 5xx, 408, 429) is asked again, spaced, and
-// at once (once for each run of failures) when another load of the app's pages succeeds; no network
-// failure is final. A load that succeeds after a run of failures with no answer heals (WebNetworkRuns):
-// loads silent since before the run began are closed and asked again at once, their connections being
-// likely dead.
+// A load that brings less than kPaceBytes in kPaceSeconds is slow: it gives its host's place up, and
+// goes on: its bytes are welcome when they come. What its host's other loads show of it judges it
+// (WebHostPlaces): silent while a load asked after it went slow is answered, it is found dead and asked
+// again at once; slow while a load asked after it arrives and a shown page waits for a connection of its
+// host, it gives its connection up and is asked again after those that waited; of a page shown nowhere,
+// it leaves a host a shown page uses. One that gave way and then failed is placed after those that
+// waited for its place. A load that fails for the network (no answer, a reset, a time-out, a 5xx, 408,
+// 429) is asked again, spaced, and at once (once for each run of failures) when another load of the
+// app's pages succeeds; no network failure is final. A load that succeeds after a run of failures with
+// no answer heals (WebNetworkRuns): loads with no answer or none of their bytes since before the run
+// began are closed and asked again at once, their connections being likely dead. Neither a heal nor a
+// load found dead starts a picture over more than once until it comes.
 class WebPageResources : public std::enable_shared_from_this<WebPageResources>, private WebResourceLoad::Owner {
 public:
     // Image: a picture's size is known. Drawable: one of its bitmaps is ready (drawable() gives it).
@@ -80,7 +85,7 @@ public:
         Place,      // its host's places or connections: a load of its host ending or giving way
         Room,       // the budget's room: a release that makes it, the nearest waiting served first
         Body,       // its body coming: it arrives, or fails
-        Slow,       // its load gave its place up: its bytes coming, its failure, or a heal
+        Slow,       // its load gave its place up: its bytes coming, its failure, a heal, or its host's verdict
         Decode,     // its bitmap made in a page process: the process's answer (its limits end it)
     };
 
@@ -88,7 +93,7 @@ public:
     // failure in a row up to the most.
     static constexpr double kRetrySpacing = 1;
     static constexpr double kMostRetrySpacing = 30;
-    // A load that brings less than this in this long gives its host's place up.
+    // A load that brings less than this in this long is slow: it gives its host's place up.
     static constexpr size_t kPaceBytes = 1024;
     static constexpr double kPaceSeconds = 5;
     // The room a load takes before its answer says how long its body is.
@@ -183,7 +188,10 @@ private:
         double lastByte = 0;                    // Loading: when it was placed or last brought anything
         double paceSince = 0;                   // Loading: its pace, the bytes it brought since then
         size_t paceBytes = 0;
-        bool healed = false;                    // closed by a heal, and silent since
+        uint64_t hostLoad = 0;                  // Loading (a picture): its handle among its host's loads
+        bool slow = false;                      // Loading: it brought too little for a pace
+        bool restarted = false;                 // started over by a heal or found dead, and not come since
+        bool atOnce = false;                    // found dead: asked again on the connection it had
         std::optional<size_t> told;             // the length its server said, once it has
         size_t room = 0;                        // Loading: its share's size
         bool paused = false;                    // Loading: held where it is until its share grows
@@ -204,11 +212,14 @@ private:
             Answered,       // a 2xx, its length told or not
             CameOn,         // more of the body (room: how much)
             Grown,          // a paused load's share grown
-            GaveWay,        // a load that brought too little gives its host's place up
+            Slowed,         // a load that brought too little gives its host's place up
             Arrived,        // the whole body
             Failed,         // for the network (no answer, a reset, a time-out, a 5xx, 408, 429)
             FailedForGood,  // a 4xx, past its limits
             Healed,         // silent since before a run of failures that has ended: asked again at once
+            Dead,           // silent while its host answers a load asked after: asked again at once
+            Yielded,        // slow, its connection given to those that wait: asked again after them
+            Left,           // of a page shown nowhere, its host used by a shown page: asked again when free
             LetGo,          // the budget let the bytes go
             DecodePlaced,   // a bitmap: its room taken (share)
             Decoded,        // a bitmap's decode ended: its picture, or none
@@ -282,6 +293,8 @@ private:
     // A load of the web views succeeded: the failed are asked at once, and after a run of failures
     // with no answer, the loads silent since before it began are closed and asked again.
     void networkBack(std::optional<double> runBegan);
+    // Its host's verdict on a load of this page (WebHostPlaces).
+    void judged(const std::string& url, uint64_t load, WebHostPlaces::Verdict verdict);
     void scheduleWake(double now);
 
     std::string userAgent_;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -812,7 +813,8 @@ TEST_F(WebPageResourcesTest, AStalledHostHoldsUpNoOtherAndGivesWayToItsOwn) {
 
 // A host whose every answer starts late, past the five seconds a load may bring nothing and keep its
 // place (a resizing picture server under load, a slow phone network): every picture arrives, each
-// asked at most twice, never more than twelve of its loads open at once.
+// asked at most twice, never more than twelve of its loads open at once but for one more each pace
+// while all are silent, to find the host out.
 TEST_F(WebPageResourcesTest, AHostAnsweringEveryPictureLateGetsEachAskedAtMostTwice) {
     struct Row {
         const char* name;
@@ -824,6 +826,7 @@ TEST_F(WebPageResourcesTest, AHostAnsweringEveryPictureLateGetsEachAskedAtMostTw
         {"after 4 s, twenty", 4, 20, 30},
         {"after 7 s, twelve", 7, 12, 20},
         {"after 6 s, thirty", 6, 30, 60},
+        {"after 30 s, forty", 30, 40, 200},
     };
     const std::string dot = pictureBytes(2, 2, 0x808080, 0x808080);
     int road = 0;
@@ -837,15 +840,17 @@ TEST_F(WebPageResourcesTest, AHostAnsweringEveryPictureLateGetsEachAskedAtMostTw
             page->load(url(path(i)), Kind::Image, CGRectMake(0, 100.0 * i, 100, 80));
         }
         size_t mostOpen = 0;
+        const std::string host = WebHostPlaces::hostOf(url("/"));
         const bool all = advanceUntil(
             [&] {
-                mostOpen = std::max(mostOpen, standIn.heldReplies());
+                mostOpen = std::max(mostOpen, WebHostPlaces::shared().connections(host));
                 return page->picturesArrived().size() == static_cast<size_t>(row.pictures);
             },
             row.within);
         EXPECT_TRUE(all) << page->picturesArrived().size() << " of " << row.pictures << " arrived";
         for (int i = 0; i < row.pictures; ++i) EXPECT_LE(standIn.requestsTo(path(i)).size(), 2u) << i;
-        EXPECT_LE(mostOpen, 12u);
+        // Twelve, and one more every pace while all of them are silent, to find the host out.
+        EXPECT_LE(mostOpen, row.after <= 6 ? WebHostPlaces::kConnections : WebHostPlaces::kConnections + static_cast<size_t>(row.after / WebPageResources::kPaceSeconds));
         std::erase(pages, page);
         standIn.dropHeldReplies();
         ++road;
@@ -854,8 +859,9 @@ TEST_F(WebPageResourcesTest, AHostAnsweringEveryPictureLateGetsEachAskedAtMostTw
 
 // A host's pictures that come slowly or never hold up none of its others: a load that brings less
 // than a kilobyte in five seconds gives its place to the next of its host and goes on, its bytes
-// welcome when they come; it is asked again only when it fails, after those that waited for its
-// place, and never more than twelve of the host's loads are open at once.
+// welcome when they come; one that never answers is asked again once its host answers a later load,
+// and gives its connection to the waiting when a later one arrives; never more than twelve of the
+// host's loads are open at once, and one more to find the host out.
 TEST_F(WebPageResourcesTest, PicturesThatComeSlowlyOrNeverHoldUpNoneOfTheirHostsOthers) {
     const std::string dot = pictureBytes(1, 1, 0x102030, 0x102030), good = pictureBytes(40, 30, 0x20A040, 0x20A040);
     struct Row {
@@ -869,8 +875,9 @@ TEST_F(WebPageResourcesTest, PicturesThatComeSlowlyOrNeverHoldUpNoneOfTheirHosts
     };
     const Row rows[] = {
         {"trickling a byte a second", 6, [dot] { return Reply::bytes(dot, "image/png").trickledOnClock(1, 1); }, {}, 6, 1, true},
-        {"never answering, six", 6, [dot] { return Reply::bytes(dot, "image/png").delayedOnClock(3600); }, {}, 6, 1, false},
-        {"never answering, twelve", 12, [dot] { return Reply::bytes(dot, "image/png").delayedOnClock(3600); }, 30.0, 31, 2, false},
+        {"never answering, six", 6, [dot] { return Reply::bytes(dot, "image/png").delayedOnClock(3600); }, {}, 6, 2, false},
+        // Found dead at 10 s by the first good one, asked again, and giving way to the good ones at 15.
+        {"never answering, twelve", 12, [dot] { return Reply::bytes(dot, "image/png").delayedOnClock(3600); }, 30.0, 16, 4, false},
         // Asked at 0, 21, 43, 67 and 95 s, each closed 20 s after its head.
         {"its head, then closed 20 s later", 6, [dot] { return Reply::bytes(dot, "image/png").cutShort(0).trickledOnClock(20, 1); }, {}, 6, 5, false},
     };
@@ -897,9 +904,10 @@ TEST_F(WebPageResourcesTest, PicturesThatComeSlowlyOrNeverHoldUpNoneOfTheirHosts
         size_t mostOpen = 0;
         bool hungUp = false;
         std::optional<double> goodAt;
+        const std::string host = WebHostPlaces::hostOf(url("/"));
         advanceUntil(
             [&] {
-                mostOpen = std::max(mostOpen, standIn.heldReplies());
+                mostOpen = std::max(mostOpen, WebHostPlaces::shared().connections(host));
                 if (!goodAt && goodArrived() == 6) goodAt = clock->now() - start;
                 if (row.hangsUpAt && !hungUp && clock->now() - start >= *row.hangsUpAt) {
                     hungUp = true;
@@ -910,7 +918,7 @@ TEST_F(WebPageResourcesTest, PicturesThatComeSlowlyOrNeverHoldUpNoneOfTheirHosts
             100);
         ASSERT_TRUE(goodAt) << goodArrived() << " of the host's good pictures arrived";
         EXPECT_LE(*goodAt, row.goodWithin);
-        EXPECT_LE(mostOpen, 12u);
+        EXPECT_LE(mostOpen, WebHostPlaces::kConnections + 1);
         for (int i = 0; i < row.slow; ++i) {
             EXPECT_LE(standIn.requestsTo(path("slow", i)).size(), row.mostAsks) << i;
             EXPECT_EQ(toldOf(Kind::Image, path("slow", i)), row.slowArrive ? 1u : 0u) << i;
@@ -923,14 +931,15 @@ TEST_F(WebPageResourcesTest, PicturesThatComeSlowlyOrNeverHoldUpNoneOfTheirHosts
 
 // A picture asked for before the network went, and left unanswered as its connection died with it,
 // is not left to the HTTP client's minute of silence: once a load succeeds after the failures, it is
-// closed and asked again at once. One asked after the failures began goes on as it was.
+// closed and asked again at once. One asked after the failures began is no heal's to close.
 TEST_F(WebPageResourcesTest, ARequestHeldAcrossAnOutageIsAskedAgainAtOnceWhenTheNetworkIsBack) {
     const std::string bytes = pictureBytes(30, 20, 0x4060A0, 0x4060A0);
     auto down = std::make_shared<std::atomic<bool>>(false);
     auto heldAsked = std::make_shared<std::atomic<int>>(0);
-    standIn.on("/held.png", [bytes, heldAsked](const StandInRequest&) {
+    // Asked again during the outage (to find out whether the host answers), it is held as well.
+    standIn.on("/held.png", [bytes, heldAsked, down](const StandInRequest&) {
         const auto reply = Reply::bytes(bytes, "image/png");
-        return ++*heldAsked == 1 ? reply.delayedOnClock(3600) : reply;
+        return ++*heldAsked == 1 || *down ? reply.delayedOnClock(3600) : reply;
     });
     standIn.on("/during.png", [bytes](const StandInRequest&) { return Reply::bytes(bytes, "image/png").delayedOnClock(3600); });
     standIn.on("/other.png", [bytes, down](const StandInRequest&) { return *down ? Reply::closeConnection() : Reply::bytes(bytes, "image/png"); });
@@ -955,10 +964,214 @@ TEST_F(WebPageResourcesTest, ARequestHeldAcrossAnOutageIsAskedAgainAtOnceWhenThe
     *down = false;
     ASSERT_TRUE(advanceUntil([&] { return toldOf(Kind::Image, "/other.png") == 1; }, 30));
     ASSERT_TRUE(loop.runUntil([&] { return toldOf(Kind::Image, "/held.png") == 1; }, 10.0)) << "asked again at once";
-    EXPECT_EQ(standIn.requestsTo("/held.png").size(), 2u);
-    EXPECT_EQ(standIn.requestsTo("/during.png").size(), 1u) << "asked after the failures began: left to go on";
+    // Its own ask, the one that tried the host during the outage, and the heal's.
+    EXPECT_LE(standIn.requestsTo("/held.png").size(), 3u);
+    // Asked after the failures began, it is no heal's; but the host answered a load asked after it went
+    // silent, which shows it dead: asked again once (beside the ask that tried the host), and, silent
+    // again, left to the client's time-out.
+    EXPECT_LE(standIn.requestsTo("/during.png").size(), 3u);
     std::erase(pages, page);
     standIn.dropHeldReplies();
+}
+
+// A page the person has left (pushed over, covered) never delays the page he sees: its loads under
+// way give their places up, those held for room are closed, and a shown page of the same host places
+// its pictures as if they were not there; the left page's pictures are asked again once the host is
+// free of the shown page's.
+TEST_F(WebPageResourcesTest, APageLeftGivesItsHostToTheShownPage) {
+    const std::string small = pictureBytes(20, 20, 0x30A030, 0x30A030);
+    struct Row {
+        const char* name;
+        bool paused;   // the left page's loads held for room, else trickling
+    };
+    int road = 0;
+    for (const Row row : {Row{"trickling", false}, Row{"paused for room", true}}) {
+        SCOPED_TRACE(row.name);
+        const auto path = [&](const char* page, int i) { return "/" + std::string(page) + std::to_string(road) + "/" + std::to_string(i) + ".png"; };
+        // A body told long, its bytes a byte a second: under way for as long as the test looks.
+        const std::string long_(row.paused ? 3 * 1024 * 1024 : 64 * 1024, 'x');
+        WebPageLimits limits;
+        limits.imageBytes = 4 * 1024 * 1024;
+        // Room for a body or two grown to its length, none for the rest: they pause.
+        if (row.paused) budget.setLimit(7 * 1024 * 1024);
+        const auto left = newPage(limits);
+        left->setShown(CGRectMake(0, 0, 320, 480));
+        for (int i = 0; i < 6; ++i) {
+            standIn.on(path("left", i), [long_](const StandInRequest&) { return Reply::bytes(long_, "image/png").trickledOnClock(1, 1); });
+            left->load(url(path("left", i)), Kind::Image, CGRectMake(0, 100.0 * i, 100, 80));
+        }
+        const auto allAsked = [&] {
+            for (int i = 0; i < 6; ++i)
+                if (standIn.requestsTo(path("left", i)).empty()) return false;
+            return true;
+        };
+        ASSERT_TRUE(advanceUntil(allAsked, 2));
+        // Held where they are, their answers told too long for the room there is.
+        const auto paused = [&] {
+            int held = 0;
+            for (int i = 0; i < 6; ++i) {
+                const auto wait = left->waitOf(url(path("left", i)));
+                held += wait == WebPageResources::Wait::Weighing || wait == WebPageResources::Wait::Room;
+            }
+            return held;
+        };
+        if (row.paused) ASSERT_TRUE(advanceUntil([&] { return paused() >= 2; }, 3)) << paused();
+
+        left->setShown(std::nullopt);
+        WebPageLimits smallLimits;
+        smallLimits.imageBytes = 16 * 1024;
+        const auto shown = newPage(smallLimits);
+        shown->setShown(CGRectMake(0, 0, 320, 480));
+        for (int i = 0; i < 6; ++i) {
+            serve(path("shown", i), small);
+            shown->load(url(path("shown", i)), Kind::Image, CGRectMake(0, 100.0 * i, 20, 20));
+        }
+        const double named = clock->now();
+        EXPECT_TRUE(advanceUntil([&] { return shown->picturesArrived().size() == 6; }, 1, 0.25))
+            << shown->picturesArrived().size() << " of the shown page's pictures, " << clock->now() - named << " s after it named them";
+        // The host free of the shown page's loads, the left page asks its pictures again.
+        EXPECT_TRUE(advanceUntil([&] {
+            for (int i = 0; i < 6; ++i)
+                if (standIn.requestsTo(path("left", i)).size() >= 2) return true;
+            return false;
+        }, 10));
+        std::erase(pages, shown);
+        std::erase(pages, left);
+        standIn.dropHeldReplies();
+        budget.setLimit(WebViewBudget::kDefaultLimit);
+        ++road;
+    }
+}
+
+// A picture whose body pauses a while once begun, beside a network that fails and comes back again and
+// again: a heal starts it over once, and it comes, asked twice at most.
+TEST_F(WebPageResourcesTest, AHealStartsAPictureThatPausesMidBodyOverAtMostOnce) {
+    const std::string bytes = pictureBytes(40, 30, 0x2040A0, 0x2040A0);
+    standIn.on("/paused.png", [bytes](const StandInRequest&) { return Reply::bytes(bytes, "image/png").trickledOnClock(20, bytes.size() / 2 + 1); });
+    auto asked = std::make_shared<std::map<std::string, int>>();
+    const auto page = newPage();
+    page->setShown(CGRectMake(0, 0, 320, 480));
+    page->load(url("/paused.png"), Kind::Image, CGRectMake(0, 0, 40, 30));
+    ASSERT_TRUE(advanceUntil([&] { return standIn.heldReplies() == 1; }, 1));
+    // Every four seconds, a picture whose first ask finds no answer and whose next succeeds.
+    const double start = clock->now();
+    for (int k = 0; clock->now() - start < 60 && toldOf(Kind::Image, "/paused.png") == 0; ++k) {
+        const std::string path = "/flaky" + std::to_string(k) + ".png";
+        standIn.on(path, [bytes, asked, path](const StandInRequest&) { return ++(*asked)[path] == 1 ? Reply::closeConnection() : Reply::bytes(bytes, "image/png"); });
+        page->load(url(path), Kind::Image, CGRectMake(0, 50.0 + k, 40, 30));
+        advanceUntil([] { return false; }, 4);
+    }
+    EXPECT_EQ(toldOf(Kind::Image, "/paused.png"), 1u) << "drawn, though the network failed and came back " << asked->size() << " times";
+    EXPECT_LE(standIn.requestsTo("/paused.png").size(), 2u);
+    std::erase(pages, page);
+    standIn.dropHeldReplies();
+}
+
+// Connections that died without a word, nothing failing: the host answering a load asked after them
+// shows them dead, and they are asked again at once, not left to the HTTP client's minute. Six first
+// asks that hang (no other picture to ask: the host is asked to find out), and requests held across an
+// outage of 10 and 30 s, more pictures than the host has connections: the first screen is back within a
+// pace or two of the host answering again, each picture asked at most twice (the six, three: the ask
+// that found the host out was of the first's address).
+TEST_F(WebPageResourcesTest, ConnectionsThatDiedSilentlyAreFoundByTheHostsNextAnswer) {
+    const std::string bytes = pictureBytes(30, 20, 0x806040, 0x806040);
+    struct Row {
+        const char* name;
+        int pictures;
+        double outage;   // every ask held for ever until then; 0: only each first ask
+        double firstScreenWithin;   // after the network is back
+        size_t mostAsks;
+    };
+    const Row rows[] = {
+        {"six first asks hanging", 6, 0, 7, 3},
+        {"held across a 10 s outage, twenty", 20, 10, 7, 2},
+        {"held across a 30 s outage, forty", 40, 30, 7, 2},
+    };
+    int road = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const double start = clock->now();
+        auto down = std::make_shared<std::atomic<bool>>(row.outage > 0);
+        const auto path = [&](int i) { return "/silent" + std::to_string(road) + "/" + std::to_string(i) + ".png"; };
+        const auto page = newPage();
+        page->setShown(CGRectMake(0, 0, 320, 480));
+        for (int i = 0; i < row.pictures; ++i) {
+            auto asked = std::make_shared<int>(0);
+            standIn.on(path(i), [bytes, down, asked, onlyFirst = row.outage == 0](const StandInRequest&) {
+                const bool first = ++*asked == 1;
+                const bool held = *down || (onlyFirst && first);
+                return held ? Reply::bytes(bytes, "image/png").delayedOnClock(3600) : Reply::bytes(bytes, "image/png");
+            });
+            page->load(url(path(i)), Kind::Image, CGRectMake(0, 100.0 * i, 30, 20));
+        }
+        size_t mostOpen = 0;
+        const std::string host = WebHostPlaces::hostOf(url("/"));
+        advanceUntil([&] {
+            mostOpen = std::max(mostOpen, WebHostPlaces::shared().connections(host));
+            return clock->now() - start >= row.outage;
+        }, row.outage + 1);
+        *down = false;
+        const double back = clock->now();
+        const auto firstScreen = [&] {
+            mostOpen = std::max(mostOpen, WebHostPlaces::shared().connections(host));
+            for (int i = 0; i < std::min(row.pictures, 5); ++i)
+                if (toldOf(Kind::Image, path(i)) == 0) return false;
+            return true;
+        };
+        EXPECT_TRUE(advanceUntil(firstScreen, row.firstScreenWithin)) << "after the network was back " << clock->now() - back << " s";
+        EXPECT_TRUE(advanceUntil([&] { return page->picturesArrived().size() == static_cast<size_t>(row.pictures); }, 60))
+            << page->picturesArrived().size() << " of " << row.pictures;
+        for (int i = 0; i < row.pictures; ++i) EXPECT_LE(standIn.requestsTo(path(i)).size(), row.mostAsks) << i;
+        EXPECT_LE(mostOpen, WebHostPlaces::kMostConnections);
+        std::erase(pages, page);
+        standIn.dropHeldReplies();
+        ++road;
+    }
+}
+
+// A host's hopeless pictures, named first, nearest the screen: twelve that never answer, or twelve that
+// trickle a byte a second, hold its ten good pictures no longer than a pace or two once a later load of
+// the host has come: they give their connections up and are asked again behind the good ones.
+TEST_F(WebPageResourcesTest, AHostsHopelessLoadsGiveTheirConnectionsToItsGoodPictures) {
+    const std::string dot = pictureBytes(1, 1, 0x102030, 0x102030), good = pictureBytes(40, 30, 0x20A040, 0x20A040);
+    struct Row {
+        const char* name;
+        std::function<StandInReply()> reply;
+    };
+    const Row rows[] = {
+        {"never answering", [dot] { return Reply::bytes(dot, "image/png").delayedOnClock(3600); }},
+        {"trickling a byte a second", [dot] { return Reply::bytes(dot + std::string(4096, '\0'), "image/png").trickledOnClock(1, 1); }},
+    };
+    int road = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const double start = clock->now();
+        const auto page = newPage();
+        page->setShown(CGRectMake(0, 0, 320, 480));
+        const auto path = [&](const char* kind, int i) { return "/" + std::string(kind) + std::to_string(road) + "/" + std::to_string(i) + ".png"; };
+        for (int i = 0; i < 12; ++i) {
+            standIn.on(path("hopeless", i), [reply = row.reply](const StandInRequest&) { return reply(); });
+            page->load(url(path("hopeless", i)), Kind::Image, CGRectMake(i, 0, 1, 1));
+        }
+        for (int i = 0; i < 10; ++i) {
+            serve(path("good", i), good);
+            page->load(url(path("good", i)), Kind::Image, CGRectMake(0, 100.0 + 50 * i, 40, 30));
+        }
+        const auto goodArrived = [&] {
+            const auto arrived = page->picturesArrived();
+            return std::count_if(arrived.begin(), arrived.end(), [](const auto& a) { return a.URL.find("/good") != std::string::npos; });
+        };
+        size_t mostOpen = 0;
+        const std::string host = WebHostPlaces::hostOf(url("/"));
+        EXPECT_TRUE(advanceUntil([&] {
+            mostOpen = std::max(mostOpen, WebHostPlaces::shared().connections(host));
+            return goodArrived() == 10;
+        }, 16)) << goodArrived() << " of the good ones after " << clock->now() - start << " s";
+        EXPECT_LE(mostOpen, WebHostPlaces::kMostConnections);
+        std::erase(pages, page);
+        standIn.dropHeldReplies();
+        ++road;
+    }
 }
 
 }  // namespace
