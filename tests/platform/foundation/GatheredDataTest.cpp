@@ -3,7 +3,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,16 @@ NSData pattern(size_t bytes) {
     NSData data(bytes);
     for (size_t i = 0; i < bytes; ++i) data[i] = static_cast<uint8_t>((i * 131 + i / 4093) & 0xff);
     return data;
+}
+
+// The size of the huge pages the kernel may back anonymous memory with, 0 where it uses none.
+size_t hugePageSize() {
+    std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string modes;
+    if (!std::getline(mode, modes) || modes.find("[never]") != std::string::npos) return 0;
+    std::ifstream size("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size");
+    size_t bytes = 0;
+    return size >> bytes ? bytes : 0;
 }
 
 struct Shape {
@@ -67,15 +79,21 @@ TEST(GatheredDataTest, RoomIsMadePresentAheadOfTheBytesWithinWhatWasReserved) {
         munmap(probe, static_cast<size_t>(page));
         if (!populates) GTEST_SKIP() << "this kernel does not populate on request";
     }
-    constexpr size_t kRoom = 4 << 20;
+    // Where the kernel backs anonymous memory with huge pages, the stretch made present brings the
+    // whole huge pages it touches (at most two, at either side of a boundary), so that what is present
+    // is told apart from the whole room only in room of more than four of them.
+    const size_t reserved = std::max<size_t>(4 << 20, 8 * hugePageSize());
+    if (reserved > (size_t{1} << 30)) GTEST_SKIP() << "huge pages of " << hugePageSize() << " bytes leave no stretch to see";
+    // Fresh room of its own mapping, as the app's allocator makes it for a block this large (every
+    // suite's main sets it up so): room of the heap would be present already from its last use.
     GatheredData gathered;
-    gathered.reserve(kRoom);
+    gathered.reserve(reserved);
     const NSData piece = pattern(1000);
     gathered.append(piece.data(), piece.data() + piece.size());
 
     const auto* room = gathered.bytes().data();
     const auto first = reinterpret_cast<uintptr_t>(room + page - 1) & ~static_cast<uintptr_t>(page - 1);
-    const auto last = reinterpret_cast<uintptr_t>(room + kRoom) & ~static_cast<uintptr_t>(page - 1);
+    const auto last = reinterpret_cast<uintptr_t>(room + reserved) & ~static_cast<uintptr_t>(page - 1);
     std::vector<unsigned char> resident((last - first) / static_cast<size_t>(page));
     ASSERT_EQ(mincore(reinterpret_cast<void*>(first), last - first, resident.data()), 0);
     size_t present = 0;
@@ -83,7 +101,7 @@ TEST(GatheredDataTest, RoomIsMadePresentAheadOfTheBytesWithinWhatWasReserved) {
     EXPECT_GE(present * static_cast<size_t>(page), 256u * 1024) << "the next stretch is present before it is written";
     size_t later = 0;
     for (size_t i = present; i < resident.size(); ++i) later += resident[i] & 1;
-    EXPECT_LT((present + later) * static_cast<size_t>(page), kRoom / 2) << "the room is made present a stretch at a time";
+    EXPECT_LT((present + later) * static_cast<size_t>(page), reserved / 2) << "the room is made present a stretch at a time";
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/foundation/NSTimer.h"
 #include "platform/foundation/NSURLCache.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/SystemAllocator.h"
 #include "platform/graphics/AreaAveraging.h"
 #include "platform/graphics/BitmapPool.h"
 #include "platform/graphics/ImageCodec.h"
@@ -556,9 +557,11 @@ TEST_F(WebPageResourcesTest, ABitmapLetGoIsMadeAgainWhenAskedFromTheBytesKeptOrL
     const CGSize whole = CGSizeMake(200, 200), small = CGSizeMake(50, 50);
     ASSERT_NE(drawn(*page, "/first.png", whole, onScreen), nullptr);
     ASSERT_NE(drawn(*page, "/second.png", whole, farBelow), nullptr);
-    // The room counted exactly: no idle buffer of the drawing pool beside it.
+    // The room counted exactly: no idle buffer of the drawing pool beside it, nor free memory of the
+    // heap, whatever the tests before and the loads left there.
     ASSERT_TRUE(loop.runUntil([] { return DispatchQueue::backgroundWorkCount() == 0; }));
     BitmapPool::releaseIdle();
+    SystemAllocator::setHeapForTesting(0);
 
     // Room for one picture's bytes and two bitmaps: the bytes far below go first.
     budget.setLimit(first.size() + 2 * 200 * 200 * 4);

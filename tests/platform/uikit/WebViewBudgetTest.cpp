@@ -17,6 +17,13 @@ using Use = WebViewBudget::Use;
 
 class WebViewBudgetTest : public UIKitTest {
 protected:
+    // The shares and the pool's buffers are weighed against a heap that keeps nothing free, whatever
+    // the tests before left in it (a sanitizer's allocator keeps nothing anyway); the heap's own test
+    // sets what it keeps.
+    void SetUp() override {
+        UIKitTest::SetUp();
+        SystemAllocator::setHeapForTesting(0);
+    }
     void TearDown() override {
         for (const uint64_t page : pages) budget.removePage(page);
         UIKitTest::TearDown();
@@ -83,10 +90,7 @@ TEST_F(WebViewBudgetTest, PastItsLimitTheFarthestGoesFirstAndWhatIsOnScreenNever
 // limit as the drawing pool's idle buffers do: a claim lets go what yields to it before the heap goes
 // back to the system, which it does only for a claim that letting go cannot make fit.
 TEST_F(WebViewBudgetTest, WhatTheHeapKeepsFreeCountsAndGoesBackOnlyForAClaimThatNeedsIt) {
-    struct Heap {
-        Heap() { SystemAllocator::setHeapForTesting(200); }
-        ~Heap() { SystemAllocator::setHeapForTesting(std::nullopt); }
-    } heap;
+    SystemAllocator::setHeapForTesting(200);
     budget.setLimit(600);
     const uint64_t page = newPage(CGRectMake(0, 0, 320, 480));
     held(page, "on screen", CGRectMake(0, 0, 10, 10), Use::Bitmap, 200);

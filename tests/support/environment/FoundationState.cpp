@@ -9,6 +9,7 @@
 #include "platform/foundation/NSURLConnection.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/SystemAllocator.h"
 #include "tests/support/environment/TestEnvironment.h"
 
 namespace {
@@ -28,6 +29,7 @@ void resetFoundation() {
     // Both read their files in the home the test environment has just installed.
     NSUserDefaults::resetStandardUserDefaults();
     KeychainItemStore::resetShared();
+    SystemAllocator::setHeapForTesting(std::nullopt);
 }
 
 [[maybe_unused]] const bool registered = TestEnvironment::add(TestEnvironment::Layer::Foundation, resetFoundation);
