@@ -769,22 +769,35 @@ void ServiceStandIn::serve(const httplib::Request& in, httplib::Response& out) {
     auto sent = std::make_shared<std::string>(reply.body().substr(0, reply.bytesSent()));
     const bool whole = !reply.isCutShort();
     const std::string type = reply.contentType().empty() ? "application/octet-stream" : reply.contentType();
-    // A trickle holds each piece as a delay holds an answer, counted among the held ones meanwhile.
-    struct Trickle {
+    // A trickle holds each piece, and a pause the rest of the body, as a delay holds an answer,
+    // counted among the held ones meanwhile. Each is due a time after the one before it (`due`), not
+    // after whenever the server thread got round to it, so a test moving the clock sees the same steps.
+    struct Flow {
         double step = 0;
         size_t piece = 0;
-        double next = 0;
+        double due = 0;
+        std::optional<size_t> pauseAfter;   // until the pause is over
+        double pause = 0;
         std::optional<int> socket;
     };
-    auto trickle = std::make_shared<Trickle>(Trickle{reply.trickleSeconds(), reply.trickleBytes(), Clock::current()->now(), std::nullopt});
+    auto flow = std::make_shared<Flow>(
+        Flow{reply.trickleSeconds(), reply.trickleBytes(), Clock::current()->now(), reply.pauseAfter(), reply.pauseSeconds(), std::nullopt});
     out.set_content_provider(reply.declaredLength(), type,
-                             [this, sent, whole, trickle, remote = in.remote_port](size_t offset, size_t length, httplib::DataSink& sink) {
-                                 if (trickle->step > 0) {
-                                     if (!trickle->socket) trickle->socket = connectionSocket(port_, remote);
-                                     trickle->next += trickle->step;
-                                     if (!holdOnClock(trickle->next, *trickle->socket)) return false;
-                                     length = std::min(length, trickle->piece);
+                             [this, sent, whole, flow, remote = in.remote_port](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 const auto hold = [&](double seconds) {
+                                     if (!flow->socket) flow->socket = connectionSocket(port_, remote);
+                                     flow->due += seconds;
+                                     return holdOnClock(flow->due, *flow->socket);
+                                 };
+                                 if (flow->pauseAfter && offset >= *flow->pauseAfter) {
+                                     if (!hold(flow->pause)) return false;
+                                     flow->pauseAfter.reset();
                                  }
+                                 if (flow->step > 0) {
+                                     if (!hold(flow->step)) return false;
+                                     length = std::min(length, flow->piece);
+                                 }
+                                 if (flow->pauseAfter) length = std::min(length, *flow->pauseAfter - offset);
                                  size_t n = 0;
                                  if (offset < sent->size()) {
                                      n = std::min(length, sent->size() - offset);
@@ -792,6 +805,6 @@ void ServiceStandIn::serve(const httplib::Request& in, httplib::Response& out) {
                                  }
                                  // false ends the response where it stands and closes the connection: a
                                  // trickle cut short, a step after its last piece
-                                 return whole || (trickle->step > 0 && n > 0);
+                                 return whole || (flow->step > 0 && n > 0);
                              });
 }

@@ -85,6 +85,13 @@ StandInReply StandInReply::trickledOnClock(double seconds, size_t bytes) const {
     return reply;
 }
 
+StandInReply StandInReply::pausedMidwayOnClock(size_t bytesFirst, double seconds) const {
+    StandInReply reply = *this;
+    reply.pauseAfter_ = bytesFirst;
+    reply.pauseSeconds_ = seconds > 0 ? seconds : 0;
+    return reply;
+}
+
 size_t StandInReply::bytesSent() const {
     if (!cutShort_) return body_.size();
     return std::min(cutAt_.value_or(body_.size() / 2), body_.size());

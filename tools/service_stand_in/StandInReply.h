@@ -38,6 +38,11 @@ public:
     // closes its connection a step after the last piece it sends (so cutShort(0) sends the head, then
     // closes a step later).
     StandInReply trickledOnClock(double seconds, size_t bytes) const;
+    // Sends the head and the first `bytesFirst` bytes of the body as it otherwise would, then holds
+    // the rest for that many seconds on the installed clock (counted among the held answers
+    // meanwhile), then goes on: a body that pauses mid-way. In a trickle the pause begins when the
+    // piece that reaches bytesFirst is due, and the trickle's next piece comes a step after it.
+    StandInReply pausedMidwayOnClock(size_t bytesFirst, double seconds) const;
 
     int statusCode() const { return status_; }
     const std::string& body() const { return body_; }
@@ -47,6 +52,8 @@ public:
     double realTimeDelay() const { return realTimeDelay_; }
     double trickleSeconds() const { return trickleSeconds_; }
     size_t trickleBytes() const { return trickleBytes_; }
+    std::optional<size_t> pauseAfter() const { return pauseAfter_; }   // none: no pause
+    double pauseSeconds() const { return pauseSeconds_; }
     bool closesConnection() const { return closesConnection_; }
     bool isCutShort() const { return cutShort_; }
     size_t bytesSent() const;           // what goes on the wire of the body
@@ -61,6 +68,8 @@ private:
     double realTimeDelay_ = 0;
     double trickleSeconds_ = 0;
     size_t trickleBytes_ = 0;
+    std::optional<size_t> pauseAfter_;
+    double pauseSeconds_ = 0;
     bool closesConnection_ = false;
     bool cutShort_ = false;
     std::optional<size_t> cutAt_;

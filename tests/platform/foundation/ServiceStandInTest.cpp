@@ -532,8 +532,10 @@ TEST_F(ServiceStandInTest, DelayOnTheClockCountsFromTheRequestsArrival) {
 }
 
 // A trickle sends its head at once and a piece of its body at each step of the clock, held between
-// them as a delay holds an answer; one cut short closes a step after the last piece it sent.
-TEST_F(ServiceStandInTest, ATrickleSendsItsBodyAPieceAtEachStepOfTheClock) {
+// them as a delay holds an answer; one cut short closes a step after the last piece it sent. A pause
+// holds the rest of a body for its seconds once the bytes before it are sent, and a trickle goes on
+// a step after its pause.
+TEST_F(ServiceStandInTest, ATrickleOrAPauseSendsItsBodyAsTheClockSteps) {
     const std::string body = "abcdefghij";
     struct Row {
         const char* path;
@@ -545,6 +547,9 @@ TEST_F(ServiceStandInTest, ATrickleSendsItsBodyAPieceAtEachStepOfTheClock) {
         {"/whole", Reply::text(body).trickledOnClock(2, 4), {0, 4, 8, 10}, true},
         {"/cut", Reply::text(body).cutShort(5).trickledOnClock(2, 4), {0, 4, 5, 5}, false},
         {"/head-then-closed", Reply::text(body).cutShort(0).trickledOnClock(2, 4), {0, 0}, false},
+        {"/paused", Reply::text(body).pausedMidwayOnClock(4, 4), {4, 4, 10}, true},
+        {"/paused-before-the-body", Reply::text(body).pausedMidwayOnClock(0, 4), {0, 0, 10}, true},
+        {"/trickle-paused", Reply::text(body).trickledOnClock(2, 4).pausedMidwayOnClock(4, 4), {0, 4, 4, 4, 8, 10}, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,11 +27,14 @@
 
 // Seeded runs of the web views' pictures on the test clock: two views of pages of 1 to 200 pictures,
 // scrolled, hidden, dropped and made again at random, over a network of random delays, trickles,
-// stalls, resets, 5xx, 4xx and outages. After every step the
-// budget is within its limit and every wanted picture waits for something that ends it; once the
-// network has been good for a while, every picture on a screen is drawn, each asked a few times at
-// most. PLUMORA_PICTURE_SEEDS runs more seeds (scripts/stress --picture-seeds), from
-// PLUMORA_PICTURE_FIRST_SEED.
+// stalls, bodies pausing mid-way, connections dying silently, resets, 5xx, 4xx, outages and hosts
+// that never answer or bring a byte a second. After every step the budget is within its limit and
+// every wanted picture waits for something that ends it. Then the network comes good, nothing that
+// hangs is let go by the test (the app must find it and close it), and now and then a view leaves
+// the window with its loads under way beside the other: within a minute of the clock every picture
+// on a screen is drawn, but for those no host will ever bring, each asked a few times at most.
+// PLUMORA_PICTURE_SEEDS runs more seeds than the 40 of every run (PLUMORA_PICTURE_SEEDS=200 for the
+// full run, or scripts/stress --picture-seeds 200), from PLUMORA_PICTURE_FIRST_SEED.
 namespace {
 
 using Kind = WebPageResources::Kind;
@@ -43,13 +47,64 @@ size_t fromEnvironment(const char* name, size_t otherwise) {
 }
 
 // How a host answers one picture.
-enum class Road { Good, Late, Trickle, Stalled, Resets, ServerError, Missing, HeadThenClosed };
+enum class Road {
+    Good, Late, Trickle, Stalled, Resets, ServerError, Missing, HeadThenClosed,
+    PausesMidway,   // part of the body, a pause of seconds to a quarter hour, the rest: every ask till the
+                    // network is good, and the first ask after it when none paused before
+    SilentDeath,    // its first ask the network lets through is never answered, nor fails; the later ones are
+    NeverAnswers,   // no ask is ever answered, nor fails
+    ByteASecond,    // every ask trickles a byte a second
+};
+
+const char* nameOf(Road road) {
+    switch (road) {
+        case Road::Good: return "good";
+        case Road::Late: return "late";
+        case Road::Trickle: return "trickle";
+        case Road::Stalled: return "stalled till the network is good";
+        case Road::Resets: return "resets every other ask";
+        case Road::ServerError: return "5xx twice";
+        case Road::Missing: return "missing (404)";
+        case Road::HeadThenClosed: return "head then closed every other ask";
+        case Road::PausesMidway: return "body pausing mid-way";
+        case Road::SilentDeath: return "silent death of its first ask";
+        case Road::NeverAnswers: return "never answered";
+        case Road::ByteASecond: return "a byte a second";
+    }
+    return "?";
+}
+
+// Roads no picture comes by: the screens are whole without them.
+bool neverComes(Road road) {
+    return road == Road::Missing || road == Road::NeverAnswers || road == Road::ByteASecond;
+}
+
+const char* nameOf(WebPageResources::Wait wait) {
+    using Wait = WebPageResources::Wait;
+    switch (wait) {
+        case Wait::None: return "nothing";
+        case Wait::Weighing: return "weighing";
+        case Wait::Spacing: return "its spacing";
+        case Wait::Place: return "a place of its host";
+        case Wait::Room: return "room";
+        case Wait::Body: return "its body";
+        case Wait::Slow: return "its body, gone slow";
+        case Wait::Decode: return "its decode";
+    }
+    return "?";
+}
+
+// Never, on the clock of a run.
+constexpr double kForever = 1e9;
 
 struct Served {
     Road road = Road::Good;
     const std::string* bytes = nullptr;
-    double delay = 0;   // Late: the seconds before it answers
+    double delay = 0;   // Late: the seconds before it answers; PausesMidway: the pause
+    size_t part = 0;    // PausesMidway: the bytes before the pause
     int tries = 0;
+    int answered = 0;   // the asks the network let through
+    int pauses = 0;
 };
 
 // What the hosts answer, shared with their threads.
@@ -67,9 +122,19 @@ struct Network {
         const int tries = ++served.tries;
         const auto bytes = Reply::bytes(*served.bytes, "image/jpeg");
         if (served.road == Road::Missing) return Reply::status(404);
+        if (down && !good) return Reply::closeConnection();
+        ++served.answered;
+        // A hopeless host stays hopeless, and a connection dies without a word however good the
+        // network: what ends them is the app's to find.
+        if (served.road == Road::NeverAnswers) return bytes.delayedOnClock(kForever);
+        if (served.road == Road::ByteASecond) return bytes.trickledOnClock(1, 1);
+        if (served.road == Road::SilentDeath && served.answered == 1) return bytes.delayedOnClock(kForever);
+        if (served.road == Road::PausesMidway && (!good || served.pauses == 0)) {
+            ++served.pauses;
+            return bytes.pausedMidwayOnClock(served.part, served.delay);
+        }
         // A good network fails nothing, but a slow host stays slow.
         if (good && served.road != Road::Late && served.road != Road::Trickle) return bytes;
-        if (down && !good) return Reply::closeConnection();
         switch (served.road) {
             case Road::Late: return bytes.delayedOnClock(served.delay);
             case Road::Trickle: return bytes.trickledOnClock(0.5, std::max<size_t>(1, served.bytes->size() / 40));
@@ -86,7 +151,7 @@ struct Picture {
     std::string url;
     std::string path;
     CGRect box;
-    bool missing = false;   // answered 404 for good
+    Road road = Road::Good;
 };
 
 struct View {
@@ -95,6 +160,7 @@ struct View {
     CGFloat height = 0;
     CGFloat offset = 0;
     bool hidden = false;
+    size_t leftWithLoads = 0;   // it left the window once the network was good, with these loads under way
     std::optional<CGRect> shown() const {
         return hidden ? std::nullopt : std::optional<CGRect>(CGRectMake(0, offset, 320, 480));
     }
@@ -147,7 +213,8 @@ protected:
         const size_t roll = pick(100);
         const size_t count = roll < 60 ? 1 + pick(10) : roll < 90 ? 11 + pick(30) : 41 + pick(160);
         static const Road roads[] = {Road::Good, Road::Good, Road::Good, Road::Good, Road::Late, Road::Late, Road::Trickle,
-                                     Road::Stalled, Road::Resets, Road::ServerError, Road::Missing, Road::HeadThenClosed};
+                                     Road::Stalled, Road::Resets, Road::ServerError, Road::Missing, Road::HeadThenClosed,
+                                     Road::PausesMidway, Road::PausesMidway, Road::SilentDeath, Road::SilentDeath};
         for (size_t i = 0; i < count; ++i) {
             Picture picture;
             const CGFloat height = static_cast<CGFloat>(40 + pick(121));
@@ -158,7 +225,7 @@ protected:
                 const Picture& same = other->pictures[pick(other->pictures.size())];
                 picture.url = same.url;
                 picture.path = same.path;
-                picture.missing = same.missing;
+                picture.road = same.road;
             } else {
                 ServiceStandIn& host = hosts[pick(2)];
                 picture.path = "/s" + std::to_string(seed) + "/v" + std::to_string(serial) + "/" + std::to_string(i) + ".jpg";
@@ -166,8 +233,15 @@ protected:
                 Served served;
                 served.road = roads[pick(std::size(roads))];
                 served.bytes = variant();
-                served.delay = between(0.2, 8);
-                picture.missing = served.road == Road::Missing;
+                // Now and then a picture no host will ever bring: a small one, for the room a load
+                // that never ends holds is the budget's to weigh, not the hosts' places.
+                if (pick(25) == 0) {
+                    served.road = pick(2) ? Road::NeverAnswers : Road::ByteASecond;
+                    served.bytes = &variants()[pick(variants().size() - 1)];
+                }
+                served.delay = served.road == Road::PausesMidway ? (pick(2) ? between(1, 10) : between(30, 900)) : between(0.2, 8);
+                served.part = pick(served.bytes->size());
+                picture.road = served.road;
                 std::lock_guard lock(network->mutex);
                 network->pictures[picture.path] = served;
             }
@@ -209,17 +283,32 @@ protected:
         for (const View& view : views) EXPECT_EQ(view.page->unendedWait(), "") << when;
     }
 
-    // Every picture on a screen drawn, but for those missing for good.
-    bool screensWhole() {
-        for (View& view : views) {
+    // The pictures on a screen not drawn, but for those that never come, each with its road and what
+    // it waits for; empty when the screens are whole.
+    std::string missingFromScreens() {
+        std::ostringstream missing;
+        for (size_t which = 0; which < views.size(); ++which) {
+            View& view = views[which];
             if (view.hidden) continue;
             for (const Picture& picture : view.pictures) {
-                if (picture.missing || !CGRectIntersectsRect(picture.box, *view.shown())) continue;
-                if (!view.page->drawable(picture.url, CGSizeMake(picture.box.size.width * 2, picture.box.size.height * 2), picture.box))
-                    return false;
+                if (neverComes(picture.road) || !CGRectIntersectsRect(picture.box, *view.shown())) continue;
+                if (view.page->drawable(picture.url, CGSizeMake(picture.box.size.width * 2, picture.box.size.height * 2), picture.box))
+                    continue;
+                missing << "\n  view " << which << ": " << picture.url << " (" << nameOf(picture.road) << "), asked "
+                        << asked(picture) << " times in all, waits for " << nameOf(view.page->waitOf(picture.url));
             }
         }
-        return true;
+        if (missing.tellp() > 0) {
+            for (size_t which = 0; which < views.size(); ++which) {
+                const View& view = views[which];
+                missing << "\n  view " << which << (view.hidden ? " (in no window" : " (shown")
+                        << (view.leftWithLoads ? ", left the window with " + std::to_string(view.leftWithLoads) + " loads under way)" : ")")
+                        << ": " << view.page->loadsPending() << " loads pending, " << view.page->waitingForRoom()
+                        << " waiting for room";
+            }
+            missing << "\n  the budget: " << budget.bytesHeld() << " of " << budget.limit() << " bytes held";
+        }
+        return missing.str();
     }
 
     void runSeed(uint64_t seed) {
@@ -259,26 +348,45 @@ protected:
         }
         if (HasFatalFailure()) return;
 
-        // The network good from now on (a slow host stays slow): what the outage and the stalls left
-        // hanging ends as their connections close, and the screens stand still.
+        // The network good from now on (a slow host stays slow, a hopeless one hopeless, and a
+        // connection may still die without a word): what the outage and the stalls left hanging is
+        // the app's to find, and the screens stand still. Now and then the view with loads under way
+        // leaves the window beside the other.
         network->down = false;
         network->good = true;
-        for (auto& host : hosts) host.dropHeldReplies();
         std::map<std::string, size_t> askedBefore;
-        for (const View& view : views)
-            for (const Picture& picture : view.pictures) askedBefore[picture.url] = asked(picture);
-        bool whole = false;
-        for (int second = 0; second < 90 && !whole && !HasFatalFailure(); ++second) {
+        std::map<std::string, size_t> namedBy;   // views naming the picture: each page asks on its own
+        for (const View& view : views) {
+            for (const Picture& picture : view.pictures) {
+                askedBefore[picture.url] = asked(picture);
+                ++namedBy[picture.url];
+            }
+        }
+        if (!views[0].hidden && !views[1].hidden && pick(2) == 0) {
+            View& leaving = views[views[0].page->loadsPending() >= views[1].page->loadsPending() ? 0 : 1];
+            leaving.leftWithLoads = leaving.page->loadsPending();
+            leaving.hidden = leaving.leftWithLoads > 0;
+        }
+        std::string missing;
+        int second = 0;
+        do {
             drawFrames();
             clock->advance(1);
             runUntilQuiet();
-            whole = screensWhole();
+            missing = missingFromScreens();
             checkEveryStep("the network good");
-        }
-        EXPECT_TRUE(whole) << "a screen still missing pictures 90 s after the network came good";
+        } while (++second < kGoodSeconds && !missing.empty() && !HasFatalFailure());
+        EXPECT_TRUE(missing.empty()) << "pictures on a screen not drawn " << kGoodSeconds << " s after the network came good:" << missing;
+        // Each asked a few times at most; one that never comes may be asked again as its host's other
+        // loads show its connection dead, but not more than once a pace.
         for (const View& view : views) {
-            for (const Picture& picture : view.pictures)
-                EXPECT_LE(asked(picture) - askedBefore[picture.url], 3u) << picture.url << " asked again and again";
+            for (const Picture& picture : view.pictures) {
+                const size_t most = namedBy[picture.url] *
+                                    (neverComes(picture.road) ? 4 + static_cast<size_t>(second / WebPageResources::kPaceSeconds) : 4);
+                EXPECT_LE(asked(picture) - askedBefore[picture.url], most)
+                    << picture.url << " (" << nameOf(picture.road) << ") asked again and again in the " << second
+                    << " s after the network came good";
+            }
         }
         views.clear();
         EXPECT_EQ(budget.itemsHeld(), 0u) << "nothing held once the views are gone";
@@ -298,6 +406,10 @@ protected:
         return 0;
     }
 
+    // The clock's bound for the screens once the network is good: a stalled load is found within a
+    // few paces, the slowest host (a trickle) brings a picture in 20 s.
+    static constexpr int kGoodSeconds = 60;
+
     std::shared_ptr<Network> network = std::make_shared<Network>();
     ServiceStandIn hosts[2];
     WebViewBudget& budget = WebViewBudget::shared();
@@ -311,7 +423,8 @@ constexpr size_t kParts = 8;
 
 TEST_P(WebPicturesSimulationSeeds, EveryPictureWaitsForWhatEndsItAndEveryScreenIsDrawnOnceTheNetworkIsGood) {
     const size_t first = fromEnvironment("PLUMORA_PICTURE_FIRST_SEED", 1);
-    const size_t seeds = fromEnvironment("PLUMORA_PICTURE_SEEDS", 200);
+    // Forty by default, a minute of a sanitized build on a busy machine; the full run is 200.
+    const size_t seeds = fromEnvironment("PLUMORA_PICTURE_SEEDS", 40);
     for (size_t seed = first + GetParam(); seed < first + seeds && !HasFailure(); seed += kParts) {
         SCOPED_TRACE("seed " + std::to_string(seed) + ": PLUMORA_PICTURE_FIRST_SEED=" + std::to_string(seed) + " PLUMORA_PICTURE_SEEDS=1");
         runSeed(seed);
