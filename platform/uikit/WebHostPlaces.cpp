@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <utility>
 
 #include "platform/foundation/Clock.h"
@@ -16,6 +17,7 @@ namespace {
 // As long as a load may bring nothing before it is slow: an ask to find a host out that has had no
 // answer by then is as silent as the loads it asked about, and the next one is asked.
 constexpr double kPace = 5;
+constexpr double kLongestProbe = 30;
 
 }  // namespace
 
@@ -131,15 +133,13 @@ bool WebHostPlaces::hasPlace(uint64_t page, const std::string& host, bool behind
     return shown(page) && unheard(host) && connections(host) < kMostConnections;
 }
 
-uint64_t WebHostPlaces::placed(uint64_t page, const std::string& host, const std::string& url, bool holdsPlace, bool mayBeDead,
-                              double now, Told told) {
+uint64_t WebHostPlaces::placed(uint64_t page, const std::string& host, const std::string& url, bool holdsPlace, double now, Told told) {
     const uint64_t id = ++lastLoad_;
     Load& load = loads_[id];
     load.page = page;
     load.host = host;
     load.url = url;
     load.holdsPlace = holdsPlace;
-    load.mayBeDead = mayBeDead;
     load.probe = holdsPlace && !freeNormally(host);
     load.placedAt = now;
     load.told = std::move(told);
@@ -158,10 +158,11 @@ void WebHostPlaces::answered(uint64_t id, double) {
 }
 
 void WebHostPlaces::heard(const std::string& host, double askedAt) {
+    silentProbes_.erase(host);
     // Silent for a pace before that ask, and still: its connection is likely dead, as the host answers.
     std::vector<uint64_t> dead;
     for (const auto& [id, load] : loads_)
-        if (load.host == host && load.mayBeDead && !load.answered && load.slow && load.slowAt <= askedAt) dead.push_back(id);
+        if (load.host == host && !load.answered && load.slow && load.slowAt <= askedAt) dead.push_back(id);
     tell(dead, Verdict::Dead);
 }
 
@@ -215,7 +216,10 @@ void WebHostPlaces::ended(uint64_t id) {
         Host& counts = counted->second;
         if (heldPlace && counts.places > 0) --counts.places;
         if (counts.connections > 0) --counts.connections;
-        if (counts.connections == 0) hosts_.erase(counted);
+        if (counts.connections == 0) {
+            hosts_.erase(counted);
+            silentProbes_.erase(host);
+        }
     }
     freed(host);
 }
@@ -244,14 +248,14 @@ size_t WebHostPlaces::connections(const std::string& host) const {
 void WebHostPlaces::findOut(const std::string& host) {
     // A shown page waiting for the host finds it out with a load of its own (hasPlace).
     if (!unheard(host) || shownWaits(host)) return;
-    const Load* oldest = nullptr;
-    for (const auto& [id, load] : loads_)
-        if (load.host == host && load.mayBeDead && !load.answered && !load.probed) {
-            oldest = &load;
-            break;   // in the order they were placed
-        }
+    // The oldest silent load asked about the fewest times.
+    Load* oldest = nullptr;
+    for (auto& [id, load] : loads_)
+        if (load.host == host && !load.answered && (!oldest || load.probes < oldest->probes)) oldest = &load;
     if (!oldest) return;
-    const_cast<Load*>(oldest)->probed = true;
+    ++oldest->probes;
+    const int silent = silentProbes_[host];
+    const double patience = std::min(kPace * std::pow(2.0, std::min(silent, 8)), kLongestProbe);
     const double askedAt = Clock::current()->now();
     NSURLRequest request(NSURL::URLWithString(oldest->url), NSURLRequestReloadIgnoringLocalCacheData);
     request.setValue(UIWebView::defaultUserAgent(), "User-Agent");
@@ -261,7 +265,7 @@ void WebHostPlaces::findOut(const std::string& host) {
     ++probesAsked_;
     const void* target = probe.connection.get();
     NSRunLoop::mainRunLoop().performAfterDelay(
-        target, kPace, [host, askedAt] { WebHostPlaces::shared().probeAnswered(host, askedAt, false); }, {NSRunLoopCommonModes});
+        target, patience, [host, askedAt] { WebHostPlaces::shared().probeAnswered(host, askedAt, false); }, {NSRunLoopCommonModes});
 }
 
 // By value: the ask that tells it goes with its connection.
@@ -274,9 +278,13 @@ void WebHostPlaces::probeAnswered(std::string host, double askedAt, bool answere
     connection->cancel();
     // Told from within its own connection's report: let go on a later turn.
     NSRunLoop::mainRunLoop().enqueue([connection] {});
-    if (answered) heard(host, askedAt);
-    // Silent or failed: the next silent load's address is asked, each once.
-    else findOut(host);
+    if (answered) {
+        heard(host, askedAt);
+        return;
+    }
+    // Silent or failed: the next silent load's address is asked, each waited for longer.
+    ++silentProbes_[host];
+    findOut(host);
 }
 
 // Waiting ----------------------------------------------------------------------------------------
@@ -339,4 +347,5 @@ void WebHostPlaces::resetForTesting() {
         probe.connection->cancel();
     }
     probes_.clear();
+    silentProbes_.clear();
 }

@@ -21,7 +21,9 @@ class NSURLConnection;
 // alone. Each judgement goes to the load's page as a verdict, which it carries out:
 //   Dead   a slow load with no answer yet, when a load of its host asked after it went slow is
 //          answered: its connection is likely dead (a lift, a hand-over from Wi-Fi, a silent drop).
-//          It is asked again at once.
+//          It is asked again at once, or, found dead before since it last came, after those waiting:
+//          each finding needs a load asked after it went slow, so a host's silent loads are asked again
+//          no oftener than a pace, and never while the host answers nothing.
 //   Yield  a slow load (no answer, or a trickle) when a load of its host asked after it went slow has
 //          arrived while a shown page waits for a connection of the host: it gives its connection up,
 //          and is asked again behind those that waited.
@@ -61,10 +63,8 @@ public:
     // asked again behind others (`behind`) while a shown page other than its own waits for the host.
     bool hasPlace(uint64_t page, const std::string& host, bool behind = false) const;
     // A load starts, holding a place (or, asked again at once after a verdict, its connection only);
-    // its verdicts are told to `told`. One started over already (`mayBeDead` false) is not found dead
-    // again, nor asked about. Its handle for what follows.
-    uint64_t placed(uint64_t page, const std::string& host, const std::string& url, bool holdsPlace, bool mayBeDead,
-                    double now, Told told);
+    // its verdicts are told to `told`. Its handle for what follows.
+    uint64_t placed(uint64_t page, const std::string& host, const std::string& url, bool holdsPlace, double now, Told told);
     // Its head or first bytes came: the host answers on this connection.
     void answered(uint64_t load, double now);
     // It brought too little for a pace: it gives its place up and keeps its connection.
@@ -100,8 +100,7 @@ private:
         bool answered = false;
         bool slow = false;
         bool probe = false;      // placed past the connections to find the host out
-        bool probed = false;     // its address was asked to find the host out
-        bool mayBeDead = true;
+        int probes = 0;          // asks of its address to find the host out
         double placedAt = 0;
         double slowAt = 0;
         Told told;
@@ -147,6 +146,9 @@ private:
     std::unordered_map<std::string, Host> hosts_;
     std::unordered_map<uint64_t, bool> shown_;   // pages that said
     std::unordered_map<std::string, Probe> probes_;
+    // Asks to find a host out that found it silent, in a row: each waits twice as long for its answer,
+    // up to the most a failed load waits before it is asked again.
+    std::unordered_map<std::string, int> silentProbes_;
     uint64_t probesAsked_ = 0;
     std::vector<Waiter> waiting_;
     std::vector<std::string> freed_;   // hosts with a place come free since the waiting were last told

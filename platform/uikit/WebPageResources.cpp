@@ -337,8 +337,10 @@ void WebPageResources::judged(const std::string& url, uint64_t load, WebHostPlac
     Entry& entry = found->second;
     switch (verdict) {
         case WebHostPlaces::Verdict::Dead:
-            // Once until it comes: a second silence is left to the client's own time-out.
-            if (!entry.restarted) move(url, entry, {Event::Type::Dead});
+            // At once only the first time until it comes: found dead again (its connection died too, on
+            // a network that drops them), it is asked again after the loads that wait, as a hopeless
+            // one is, rather than left to the client's minute.
+            move(url, entry, {entry.restarted ? Event::Type::Yielded : Event::Type::Dead});
             return;
         case WebHostPlaces::Verdict::Yield:
             move(url, entry, {Event::Type::Yielded});
@@ -371,7 +373,7 @@ bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
             entry.placeHeld = picture && !std::exchange(entry.atOnce, false);
             if (picture)
                 entry.hostLoad = WebHostPlaces::shared().placed(
-                    budgetPage_, entry.host, url, entry.placeHeld, !entry.restarted, t, [weak = weak_from_this(), url](uint64_t load, WebHostPlaces::Verdict verdict) {
+                    budgetPage_, entry.host, url, entry.placeHeld, t, [weak = weak_from_this(), url](uint64_t load, WebHostPlaces::Verdict verdict) {
                         if (auto self = weak.lock()) self->judged(url, load, verdict);
                     });
             if (picture && !entry.placeHeld) entry.wait = Wait::Slow;

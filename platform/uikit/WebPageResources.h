@@ -67,7 +67,8 @@ class UIImage;
 // app's pages succeeds; no network failure is final. A load that succeeds after a run of failures with
 // no answer heals (WebNetworkRuns): loads with no answer or none of their bytes since before the run
 // began are closed and asked again at once, their connections being likely dead. Neither a heal nor a
-// load found dead starts a picture over more than once until it comes.
+// load found dead starts a picture over at once more than once until it comes (a load found dead
+// again is asked again behind those waiting, and a heal leaves it alone).
 class WebPageResources : public std::enable_shared_from_this<WebPageResources>, private WebResourceLoad::Owner {
 public:
     // Image: a picture's size is known. Drawable: one of its bitmaps is ready (drawable() gives it).

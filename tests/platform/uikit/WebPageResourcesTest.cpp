@@ -878,9 +878,11 @@ TEST_F(WebPageResourcesTest, PicturesThatComeSlowlyOrNeverHoldUpNoneOfTheirHosts
     };
     const Row rows[] = {
         {"trickling a byte a second", 6, [dot] { return Reply::bytes(dot, "image/png").trickledOnClock(1, 1); }, {}, 6, 1, true},
-        {"never answering, six", 6, [dot] { return Reply::bytes(dot, "image/png").delayedOnClock(3600); }, {}, 6, 2, false},
-        // Found dead at 10 s by the first good one, asked again, and giving way to the good ones at 15.
-        {"never answering, twelve", 12, [dot] { return Reply::bytes(dot, "image/png").delayedOnClock(3600); }, 30.0, 16, 4, false},
+        // Found dead by the good ones' answers and asked again, then asked about to find the host out.
+        {"never answering, six", 6, [dot] { return Reply::bytes(dot, "image/png").delayedOnClock(3600); }, {}, 6, 3, false},
+        // Found dead at 10 s by the first good one, asked again, and giving way to the good ones at 15;
+        // then asked about, and again after the host hangs up, spaced.
+        {"never answering, twelve", 12, [dot] { return Reply::bytes(dot, "image/png").delayedOnClock(3600); }, 30.0, 16, 6, false},
         // Asked at 0, 21, 43, 67 and 95 s, each closed 20 s after its head.
         {"its head, then closed 20 s later", 6, [dot] { return Reply::bytes(dot, "image/png").cutShort(0).trickledOnClock(20, 1); }, {}, 6, 5, false},
     };
@@ -1018,7 +1020,9 @@ TEST_F(WebPageResourcesTest, APageLeftGivesItsHostToTheShownPage) {
             }
             return held;
         };
-        if (row.paused) ASSERT_TRUE(advanceUntil([&] { return paused() >= 2; }, 3)) << paused();
+        if (row.paused) {
+            ASSERT_TRUE(advanceUntil([&] { return paused() >= 2; }, 3)) << paused();
+        }
 
         left->setShown(std::nullopt);
         WebPageLimits smallLimits;

@@ -49,7 +49,7 @@ size_t fromEnvironment(const char* name, size_t otherwise) {
 // How a host answers one picture.
 enum class Road {
     Good, Late, Trickle, Stalled, Resets, ServerError, Missing, HeadThenClosed,
-    PausesMidway,   // part of the body, a pause of seconds to a quarter hour, the rest: every ask till the
+    PausesMidway,   // part of the body, a pause of up to 20 s (the app waits for it), the rest: every ask till the
                     // network is good, and the first ask after it when none paused before
     SilentDeath,    // its first ask the network lets through is never answered, nor fails; the later ones are
     NeverAnswers,   // no ask is ever answered, nor fails
@@ -239,7 +239,7 @@ protected:
                     served.road = pick(2) ? Road::NeverAnswers : Road::ByteASecond;
                     served.bytes = &variants()[pick(variants().size() - 1)];
                 }
-                served.delay = served.road == Road::PausesMidway ? (pick(2) ? between(1, 10) : between(30, 900)) : between(0.2, 8);
+                served.delay = served.road == Road::PausesMidway ? (pick(2) ? between(1, 10) : between(10, 20)) : between(0.2, 8);
                 served.part = pick(served.bytes->size());
                 picture.road = served.road;
                 std::lock_guard lock(network->mutex);
