@@ -39,8 +39,17 @@
 // thirty phone photos in 100-point boxes (each screen drawn within 15 s of coming, left still), six
 // pictures a host trickles a byte a second beside ten of its own it serves at once (drawn within
 // 10 s), and six photos loaded in a 20 s outage that leaves every other first request unanswered for
-// good (the first screen drawn within 15 s of the heal); hostile pages (tables nested or spanning without
-// end, a quarter of a million words, thousands of inline elements, line breaks, fonts, floats,
+// good (the first screen drawn within 15 s of the heal); loads beside each other, each timed against
+// its target (the rows Show/loads_): a goods page of six 3.6 MB photos on a 2.4 Mbit/s host pushed
+// over at 2 s (covered, taken out of the window, and its loads paused for room in a 16 MB budget) by
+// the next goods page of twelve pictures of the same host (those drawn within 10 s), a photo whose
+// body stops half-way for 20 s beside pictures whose first requests fail (all drawn within 30 s, none
+// asked more than twice), outages of 10 s and 30 s that take every request and never answer it (18
+// photos: the first screen drawn within 15 s of the heal), twelve pictures a host never answers, and
+// twelve it trickles, before ten good ones of the same host (drawn within 20 s), and hosts answering
+// every picture after 6 s (60 pictures) and after 30 s (20): every one drawn within twice the least
+// the host's twelve connections allow, none asked more than twice; hostile pages (tables nested or
+// spanning without end, a quarter of a million words, thousands of inline elements, line breaks, fonts, floats,
 // ::before words and sibling-walking pseudo-classes, selectors that take a layout engine without
 // end, stacked rounded translucent boxes, text that never breaks, lines of large glyphs no two alike
 // scrolled through to their end, pictures stretched far past their size, pictures whose decoders take
@@ -52,6 +61,7 @@
 //
 //   scripts/bench    (a release build; or: cmake --build build/rel --target WebPageBench plumora-web-content)
 //   build/rel/bench/WebPageBench --benchmark_filter=Show
+//   build/rel/bench/WebPageBench --benchmark_filter=Show/loads_      the loads beside each other alone
 //   PLUMORA_BENCH_LOAD=1 build/rel/bench/WebPageBench     beside twice the cores of busy processes,
 //                                                          which the bench starts and ends itself
 //   PLUMORA_BENCH_LONG_TURN_MS=16 build/rel/bench/WebPageBench    prints each turn longer than that, with
@@ -333,7 +343,15 @@ std::map<std::string, std::vector<std::string>> makePictures() {
 //
 // A page's "{stalled}" is the address, for its run, of a second host that accepts every request and
 // never answers; "{slow}" that of a third, which answers its pictures as the first does, but trickles
-// those of the kind "trickle" a byte a second, for good.
+// those of the kind "trickle" a byte a second, for good; sends half of each photo of the kind "pause",
+// then nothing for 20 s, then the rest; and sends those of a kind "throttled_KIND" (pictures of KIND)
+// through a line of 2.4 Mbit/s that all of a row's runs share, in the order their pieces come to it.
+//
+// On the first host, a picture of the kind "hang" is taken and never answered; the first request of
+// one of the kind "dropfirst" (thumbnails) is left unanswered for 8 s then closed for an even number,
+// closed at once for an odd one, and its later ones answered. A row's outage may instead take every
+// request of it and never answer them (a network that swallows what is sent: no refusal to retry on).
+// A row with a page left before its own serves that one at /ROW/RUN/left.html.
 //
 // The server counts every request for a run's pictures (on any host), by address, and tells the
 // counts at /asked/ROW/RUN.
@@ -342,10 +360,19 @@ struct Serving {
     double slow = 0;             // seconds before each answer
     double outage = 0;           // seconds
     bool holdsInOutage = false;
+    bool hangsInOutage = false;  // every request of the outage taken and never answered
 };
+
+// A picture of the kind "pause" stops half-way through its body for this long, every time it is sent.
+constexpr double kPausedBodySeconds = 20;
+// The first request of a picture of the kind "dropfirst" is left this long unanswered, then closed.
+constexpr double kUnansweredSeconds = 8;
+// A thin line to a shop's host: 2.4 Mbit/s for all of its connections at once.
+constexpr double kThinLineBytesPerSecond = 2.4e6 / 8;
 
 struct Content {
     std::vector<std::string> pages;
+    std::vector<std::string> leftPages;   // a page left before the row's own, or nothing
     std::vector<Serving> serving;
     std::map<std::string, std::vector<std::string>> pictures;
 };
@@ -447,23 +474,80 @@ private:
         // The host that trickles, for good: a byte a second of each of its pictures of that kind, its
         // others answered at once.
         httplib::Server slow;
-        slow.new_task_queue = [] { return new httplib::ThreadPool(64); };
+        // Its connections held, trickled, paused and throttled each keep a thread.
+        slow.new_task_queue = [] { return new httplib::ThreadPool(256); };
+        struct Line {
+            std::mutex mutex;
+            std::chrono::steady_clock::time_point next{};   // when the line is free again
+        };
+        std::map<std::string, std::shared_ptr<Line>> lines;   // by row
         slow.Get(".*", [&](const httplib::Request& request, httplib::Response& response) {
             const std::vector<std::string> parts = split(request.path);
-            const bool trickled = parts.size() == 4 && parts[2] == "trickle";
-            const auto kind = parts.size() == 4 ? content.pictures.find(trickled ? "thumb" : parts[2]) : content.pictures.end();
+            const std::string kindName = parts.size() == 4 ? parts[2] : "";
+            const bool trickled = kindName == "trickle";
+            const bool paused = kindName == "pause";
+            const bool throttled = kindName.starts_with("throttled_");
+            const std::string served = trickled ? "thumb" : paused ? "photo1m" : throttled ? kindName.substr(10) : kindName;
+            const auto kind = parts.size() == 4 ? content.pictures.find(served) : content.pictures.end();
             if (!runOf(parts) || kind == content.pictures.end()) {
                 response.status = 404;
                 return;
             }
             const std::string& body = kind->second[std::strtoul(parts[3].c_str(), nullptr, 10) % kind->second.size()];
+            const bool atOnce = !trickled && !paused && !throttled;
             {
                 const std::lock_guard lock(mutex);
                 Picture& picture = pictures[request.path];
                 ++picture.asked;
-                if (!trickled && !picture.served) picture.served = now();
+                if (atOnce && !picture.served) picture.served = now();
             }
-            if (!trickled) return response.set_content(body, "image/jpeg");
+            if (atOnce) return response.set_content(body, "image/jpeg");
+            // Paused and throttled pictures count as served once their last byte is sent.
+            const auto sentWhole = [&, path = request.path] {
+                const std::lock_guard lock(mutex);
+                Picture& picture = pictures[path];
+                if (!picture.served) picture.served = now();
+            };
+            if (paused) {
+                const auto resume = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                                           std::chrono::duration<double>(kPausedBodySeconds));
+                return response.set_content_provider(body.size(), "image/jpeg",
+                                                     [&body, resume, sentWhole](size_t offset, size_t length, httplib::DataSink& sink) {
+                                                         const size_t half = body.size() / 2;
+                                                         if (offset >= half) std::this_thread::sleep_until(resume);
+                                                         const size_t n = offset < half ? std::min(length, half - offset) : length;
+                                                         if (!sink.write(body.data() + offset, n)) return false;
+                                                         if (offset + n == body.size()) sentWhole();
+                                                         return true;
+                                                     });
+            }
+            if (throttled) {
+                std::shared_ptr<Line> line;
+                {
+                    const std::lock_guard lock(mutex);
+                    std::shared_ptr<Line>& found = lines[parts[0]];
+                    if (!found) found = std::make_shared<Line>();
+                    line = found;
+                }
+                return response.set_content_provider(
+                    body.size(), "image/jpeg", [&body, line, sentWhole](size_t offset, size_t length, httplib::DataSink& sink) {
+                        // A piece at a time, each taking its share of the line's time: a client that
+                        // stops reading stops taking any.
+                        const size_t n = std::min<size_t>(length, 16 * 1024);
+                        std::chrono::steady_clock::time_point at;
+                        {
+                            const std::lock_guard lock(line->mutex);
+                            line->next = std::max(line->next, std::chrono::steady_clock::now()) +
+                                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                             std::chrono::duration<double>(static_cast<double>(n) / kThinLineBytesPerSecond));
+                            at = line->next;
+                        }
+                        std::this_thread::sleep_until(at);
+                        if (!sink.write(body.data() + offset, n)) return false;
+                        if (offset + n == body.size()) sentWhole();
+                        return true;
+                    });
+            }
             response.set_content_provider(body.size(), "image/jpeg",
                                           [&body, next = std::chrono::steady_clock::now()](size_t offset, size_t, httplib::DataSink& sink) mutable {
                                               // Each wait ends at its byte's second.
@@ -488,29 +572,36 @@ private:
             if (!run) return StandInReply::status(404);
             const size_t row = std::strtoul(parts[0].c_str(), nullptr, 10);
             const Serving& serving = content.serving[row];
-            if (parts.size() == 3 && parts[2] == "page.html") {
+            if (parts.size() == 3 && (parts[2] == "page.html" || parts[2] == "left.html")) {
                 {
                     const std::lock_guard lock(mutex);
                     pageAsked.try_emplace(*run, now());
                 }
-                std::string page = content.pages[row];
+                std::string page = parts[2] == "left.html" ? content.leftPages[row] : content.pages[row];
                 const std::string stalledRun = stalled.baseURL() + *run;
                 const std::string slowRun = "http://127.0.0.1:" + std::to_string(slowPort) + *run;
                 for (size_t at; (at = page.find("{stalled}/")) != std::string::npos;) page.replace(at, 10, stalledRun);
                 for (size_t at; (at = page.find("{slow}/")) != std::string::npos;) page.replace(at, 7, slowRun);
                 return StandInReply::text(page, "text/html; charset=utf-8");
             }
+            uint64_t asked = 0;
             {
                 const std::lock_guard lock(mutex);
-                const uint64_t asked = ++pictures[request.path].asked;
+                asked = ++pictures[request.path].asked;
                 const auto page = pageAsked.find(*run);
                 if (serving.outage > 0 && page != pageAsked.end() && now() < page->second + serving.outage) {
+                    if (serving.hangsInOutage) return StandInReply::status(200).delayedRealTime(24 * 3600);
                     const bool held = serving.holdsInOutage && asked == 1 && parts.size() == 4 && std::strtoul(parts[3].c_str(), nullptr, 10) % 2 == 0;
                     return held ? StandInReply::status(200).delayedRealTime(24 * 3600) : StandInReply::closeConnection();
                 }
             }
+            if (parts.size() == 4 && parts[2] == "hang") return StandInReply::status(200).delayedRealTime(24 * 3600);
+            const bool dropsFirst = parts[2] == "dropfirst";
+            if (dropsFirst && asked == 1 && parts.size() == 4)
+                return std::strtoul(parts[3].c_str(), nullptr, 10) % 2 == 0 ? StandInReply::closeConnection().delayedRealTime(kUnansweredSeconds)
+                                                                              : StandInReply::closeConnection();
             const bool flaky = parts[2] == "flaky";
-            const auto kind = content.pictures.find(flaky ? "photo" : parts[2]);
+            const auto kind = content.pictures.find(flaky ? "photo" : dropsFirst ? "thumb" : parts[2]);
             if (parts.size() != 4 || kind == content.pictures.end()) return StandInReply::status(404);
             if (flaky) {
                 const std::lock_guard lock(mutex);
@@ -918,12 +1009,23 @@ struct Row {
     Wait wait = Wait::None;
     double waitTarget = 0;
     uint64_t askedTarget = 0;
-    Serving serving() const { return {spaced, slow, outage, holdsInOutage}; }
+    Serving serving() const { return {spaced, slow, outage, holdsInOutage, hangsInOutage}; }
     double slow = 0;             // seconds before each of its pictures is answered
     bool holdsInOutage = false;  // its outage leaves requests unanswered
+    bool hangsInOutage = false;  // its outage takes every request and never answers one
+    // A goods page shown first and pushed over by the row's own after `pushAt` seconds (covered, or
+    // taken out of the window), its loads going on beside the row's page's; the web views' budget
+    // lowered to `budgetMB` for the row (0: as the app has it).
+    std::string leftPage = {};
+    double pushAt = 0;
+    bool removesLeft = false;
+    size_t budgetMB = 0;
     int runs() const { return whole && wait == Wait::None ? kRealRuns : 1; }
     bool freshProcess() const { return scrolled || wait != Wait::None; }
 };
+
+// How long a timed row's screen is waited for before it is told as not drawn.
+double waitCap(const Row& row) { return std::max(2 * row.waitTarget, 45.0); }
 
 struct Shown {
     double longestMs = 0;        // the longest single turn of the main thread
@@ -1014,7 +1116,10 @@ Shown toldShown(const ChildRun& child, const std::string& prefix = "") {
 //
 // A timed row is shown as a person waits for it instead (Wait), each screen it waits for timed up to
 // twice its target, then left to settle.
-Shown show(size_t index, const Row& row, MainThread& main, std::shared_ptr<UIWebView>& webView, bool everyScreen = false) {
+//
+// `timed` is called once a timed row's screens have been timed, before the page is left to settle.
+Shown show(size_t index, const Row& row, MainThread& main, std::shared_ptr<UIWebView>& webView, bool everyScreen = false,
+           const std::function<void()>& timed = {}) {
     auto& process = WebContentProcess::shared();
     Shown shown;
     for (const pid_t pid : pageProcesses()) resetPeak(pid);
@@ -1078,7 +1183,7 @@ Shown show(size_t index, const Row& row, MainThread& main, std::shared_ptr<UIWeb
     // from `from` (real milliseconds): once a frame has been drawn since it was asked for and a turn
     // then finds nothing to do.
     const auto timeDrawn = [&](double from) {
-        const double cap = std::max(2 * row.waitTarget, 45.0);
+        const double cap = waitCap(row);
         const uint64_t framesBefore = main.frames();
         for (;;) {
             const bool ran = main.turn();
@@ -1111,6 +1216,7 @@ Shown show(size_t index, const Row& row, MainThread& main, std::shared_ptr<UIWeb
                 timeDrawn(scrolled);
             }
         }
+        if (timed) timed();
         settle();
         check();
     } else if (!shown.failed) {
@@ -1261,7 +1367,10 @@ Shown noWindow() {
 // Shows the row's page in a fresh web view in the window, as a goods screen does (with `everyScreen`,
 // scrolled through to its end); the view goes, with what it holds, once measured, and what it leaves
 // is done before the next.
+Shown showBesideLeftPage(size_t index, const Row& row);
+
 Shown showInFreshView(size_t index, const Row& row) {
+    if (!row.leftPage.empty()) return showBesideLeftPage(index, row);
     if (!AppWindow::shared().isOpen()) return noWindow();
     warmUp();
     auto webView = make<UIWebView>(&UIWebView::initWithFrame, CGRectMake(0, 0, kScreenWidth, kScreenHeight));
@@ -1280,6 +1389,52 @@ Shown showInFreshView(size_t index, const Row& row) {
     webView.reset();
     NSRunLoop::mainRunLoop().runUntil([] { return DispatchQueue::backgroundWorkCount() == 0; }, kSettleSeconds);
     NSRunLoop::mainRunLoop().runUntilIdle();
+    return shown;
+}
+
+// A goods page whose loads go on once a person has gone on to the next: the row's left page shown in
+// a fresh web view, pushed over after the row's seconds by the next goods screen (covering it, or
+// taken out of the window), and that one shown and timed as show() times it. The left page goes, as
+// its screen is popped, once the next page is timed, so that what is timed settles. The figures are
+// the shown page's, with the left page's pictures the server was asked for told beside them.
+Shown showBesideLeftPage(size_t index, const Row& row) {
+    if (!AppWindow::shared().isOpen()) return noWindow();
+    warmUp();
+    if (row.budgetMB > 0) WebViewBudget::shared().setLimit(row.budgetMB << 20);
+    MainThread main;
+    auto left = make<UIWebView>(&UIWebView::initWithFrame, CGRectMake(0, 0, kScreenWidth, kScreenHeight));
+    window()->addSubview(left);
+    main.turn();
+    const uint64_t leftRun = nextRun();
+    std::string leftAddress = pageAddress(index, leftRun);
+    leftAddress.replace(leftAddress.size() - std::strlen("page.html"), std::string::npos, "left.html");
+    const double leftStart = realMillis();
+    main.call([&] { left->loadRequest(NSURLRequest(NSURL::URLWithString(leftAddress))); }, "load");
+    main.until([&] { return realMillis() > leftStart + row.pushAt * 1000; }, row.pushAt + 1);
+    auto next = make<UIWebView>(&UIWebView::initWithFrame, CGRectMake(0, 0, kScreenWidth, kScreenHeight));
+    main.call(
+        [&] {
+            if (row.removesLeft) left->removeFromSuperview();
+            window()->addSubview(next);
+        },
+        "push");
+    if (std::getenv("PLUMORA_BENCH_VERBOSE"))
+        std::fprintf(stderr, "row %zu: pushed over at %.1f s, the budget holding %.1f MB of %.0f MB, %zu claims waiting for room\n", index,
+                     (realMillis() - leftStart) / 1000, static_cast<double>(WebViewBudget::shared().bytesHeld()) / (1 << 20),
+                     static_cast<double>(WebViewBudget::shared().limit()) / (1 << 20), WebViewBudget::shared().waiting());
+    const Shown shown = show(index, row, main, next, false, [&] {
+        main.call([&] { left->removeFromSuperview(); }, "pop");
+        left.reset();
+    });
+    const Asked leftAsked = askedOf(index, leftRun);
+    if (std::getenv("PLUMORA_BENCH_VERBOSE"))
+        std::fprintf(stderr, "row %zu: shown page drawn after %.1f s, asked %llu/%llu, missing %zu; the left page's pictures: %llu asked, %llu served whole, asked %llu in all\n",
+                     index, shown.waitedS, static_cast<unsigned long long>(shown.askedMost), static_cast<unsigned long long>(shown.askedTotal),
+                     shown.missing, static_cast<unsigned long long>(leftAsked.pictures), static_cast<unsigned long long>(leftAsked.served),
+                     static_cast<unsigned long long>(leftAsked.total));
+    next->removeFromSuperview();
+    next.reset();
+    NSRunLoop::mainRunLoop().runUntil([] { return DispatchQueue::backgroundWorkCount() == 0; }, kSettleSeconds);
     return shown;
 }
 
@@ -1480,6 +1635,85 @@ std::vector<Row> rows() {
     held.wait = Wait::FirstScreenAfterHeal;
     held.waitTarget = 15;
     all.push_back(held);
+    // Loads beside each other, as a person meets them: the figure each is timed by, and its target.
+    // A goods page of six 3.6 MB description photos from a shop's host on a 2.4 Mbit/s line, pushed
+    // over at 2 s by the next goods page, whose twelve pictures come from the same host: those all
+    // drawn within 10 s of the next page's load. Its photos would take the line 72 s: the next page
+    // is drawn in time only if the left page's loads give the line and the host's places up.
+    const std::string leftPhotos = Descriptions::photoDescription(6, "{slow}/throttled_photo/#.jpg");
+    const std::string nextGoods = pictureGrid(12, 100, "{slow}/throttled_desc/#.jpg");
+    const auto besideLeft = [&](const std::string& name, bool removes, size_t budgetMB) {
+        Row row = {true, name, nextGoods};
+        row.leftPage = leftPhotos;
+        row.pushAt = 2;
+        row.removesLeft = removes;
+        row.budgetMB = budgetMB;
+        row.wait = Wait::FirstScreen;
+        row.waitTarget = 10;
+        row.pictures = 12;
+        all.push_back(row);
+    };
+    besideLeft("loads_left_page_covered_photos_6_of_3600kb_on_2400kbps_then_12_of_the_same_host", false, 0);
+    besideLeft("loads_left_page_removed_photos_6_of_3600kb_on_2400kbps_then_12_of_the_same_host", true, 0);
+    // The same with the web views' budget at 16 MB: the left page's photos' bodies fill it, most of
+    // them waiting for room as it is pushed over, and the next page's pictures and tiles find it full.
+    besideLeft("loads_left_page_paused_for_room_in_16mb_photos_6_of_3600kb_on_2400kbps_then_12", true, 16);
+    // A photo whose body stops half-way for 20 s, then comes, beside six pictures of the page's
+    // other host whose first requests fail (left unanswered 8 s then closed, or closed at once) and
+    // whose second ones are answered: every picture drawn within 30 s of the page, none asked more
+    // than twice (a flaky network is no reason to ask a paused body again).
+    Row pausedBody = {true, "loads_paused_body_20s_beside_6_whose_first_requests_fail",
+                      pictureGrid(1, 100, "{slow}/pause/#.jpg") + pictureGrid(6, 100, "dropfirst/#.jpg")};
+    pausedBody.wait = Wait::FirstScreen;
+    pausedBody.waitTarget = 30;
+    pausedBody.askedTarget = 2;
+    pausedBody.pictures = 7;
+    all.push_back(pausedBody);
+    // A network that swallows every request for 10 s, and for 30 s, from the page's: taken, held
+    // silent (twelve connections of the host), never answered and never refused; 18 photos on the
+    // first screen, more than the host's twelve connections. The first screen drawn within 15 s of
+    // the network's return.
+    for (const double seconds : {10.0, 30.0}) {
+        Row hang = {true, "loads_hang_outage_" + fixed(seconds, 0) + "s_photos_18_of_1mb", pictureGrid(18, 60, "photo1m/#.jpg")};
+        hang.outage = seconds;
+        hang.hangsInOutage = true;
+        hang.wait = Wait::FirstScreenAfterHeal;
+        hang.waitTarget = 15;
+        hang.pictures = 18;
+        all.push_back(hang);
+    }
+    // Twelve pictures a host never answers, and twelve it trickles a byte a second, named before ten
+    // good ones of the same host: the ten drawn within 20 s of the page.
+    std::string hanging, trickled;
+    for (int i = 0; i < 12; ++i) {
+        hanging += "<img src=\"hang/" + std::to_string(i) + ".png\" width=\"60\" height=\"60\">\n";
+        trickled += "<img src=\"{slow}/trickle/" + std::to_string(i) + ".jpg\" width=\"60\" height=\"60\">\n";
+    }
+    Row neverAnswered = {true, "loads_never_answering_12_before_10_good_of_the_same_host", hanging + pictureGrid(10, 60, "thumb/#.jpg")};
+    Row trickledFirst = {true, "loads_trickling_12_before_10_good_of_the_same_host", trickled + pictureGrid(10, 60, "{slow}/thumb/#.jpg")};
+    for (Row* row : {&neverAnswered, &trickledFirst}) {
+        row->stalled = 12;
+        row->wait = Wait::FirstScreen;
+        row->waitTarget = 20;
+        row->pictures = 10;
+        all.push_back(*row);
+    }
+    // Hosts whose every answer starts 6 s, and 30 s, after its request: every picture (all on the
+    // first screen) drawn within twice the least the host's twelve connections allow, none asked
+    // more than twice (a slow answer is no failed one).
+    Row after6 = {true, "loads_host_answering_after_6s_60_pictures", pictureGrid(60, 40, "thumb/#.jpg")};
+    after6.slow = 6;
+    after6.waitTarget = 60;   // five rounds of twelve: 30 s
+    after6.pictures = 60;
+    Row after30 = {true, "loads_host_answering_after_30s_20_pictures", pictureGrid(20, 60, "thumb/#.jpg")};
+    after30.slow = 30;
+    after30.waitTarget = 120;   // two rounds: 60 s
+    after30.pictures = 20;
+    for (Row* row : {&after6, &after30}) {
+        row->wait = Wait::FirstScreen;
+        row->askedTarget = 2;
+        all.push_back(*row);
+    }
     // Pictures whose decoders take memory of their own, and pictures many and large.
     scrolled(false, "photo_12mp_progressive_444_a_screen_wide", "<p>x</p><img src=\"prog444/0.jpg\" width=\"100%\"><p>x</p>", false);
     all.push_back({false, "photo_12mp_progressive_444_in_100px", "<img src=\"prog444/0.jpg\" width=\"100\" height=\"100\">"});
@@ -1638,7 +1872,9 @@ void report(benchmark::State& state, const std::string& name, const std::vector<
     miss(row.stalled > 0 && row.wait == Wait::None && line.servedS > kStalledPhotosTargetSeconds,
          "its photos came " + fixed(line.servedS) + " s after its page, over the " + fixed(kStalledPhotosTargetSeconds, 0) + " s target");
     miss(row.wait != Wait::None && line.waitedS > row.waitTarget,
-         "a screen was drawn whole " + fixed(line.waitedS) + " s after it was waited for, over the " + fixed(row.waitTarget, 0) + " s target");
+         (line.waitedS >= waitCap(row) ? "a screen was not drawn whole " + fixed(waitCap(row), 0) + " s after it was waited for"
+                                       : "a screen was drawn whole " + fixed(line.waitedS) + " s after it was waited for") +
+             ", over the " + fixed(row.waitTarget, 0) + " s target");
     miss(row.askedTarget > 0 && line.askedMost > row.askedTarget,
          "a picture was asked for " + std::to_string(line.askedMost) + " times, over the " + std::to_string(row.askedTarget) + " target");
     miss(line.longestMs > turnTarget, "held the main thread " + fixed(line.longestMs) + " ms in one turn (" + line.longestWhat + "), over the " +
@@ -1647,6 +1883,16 @@ void report(benchmark::State& state, const std::string& name, const std::vector<
     std::string said;
     for (const std::string& why : misses) said += (said.empty() ? "" : "; ") + why;
     line.verdict = said.empty() ? "meets" : "MISSES: " + said;
+    // A timed row tells its figures beside their targets, met or not.
+    if (row.wait != Wait::None) {
+        const bool capped = line.waitedS >= waitCap(row);
+        line.verdict += " [waited " + std::string(capped ? "over " : "") + fixed(line.waitedS) + " s" + (capped ? " (not drawn whole by then)" : "") +
+                        ", target " + fixed(row.waitTarget, 0) + " s";
+        if (row.askedTarget > 0) line.verdict += "; asked at most " + std::to_string(line.askedMost) + ", target " + std::to_string(row.askedTarget);
+        line.verdict += "]";
+        state.counters["waited_target_s"] = row.waitTarget;
+        if (row.askedTarget > 0) state.counters["asked_target"] = static_cast<double>(row.askedTarget);
+    }
     if (!said.empty()) state.SkipWithError(said.c_str());
     summaries().push_back(line);
 }
@@ -1868,6 +2114,7 @@ int main(int argc, char* argv[]) {
         Content content;
         for (const Row& row : all) {
             content.pages.push_back(row.page);
+            content.leftPages.push_back(row.leftPage);
             content.serving.push_back(row.serving());
         }
         content.pictures = makePictures();
