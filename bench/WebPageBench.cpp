@@ -41,7 +41,7 @@
 // 10 s), and six photos loaded in a 20 s outage that leaves every other first request unanswered for
 // good (the first screen drawn within 15 s of the heal); loads beside each other, each timed against
 // its target (the rows Show/loads_): a goods page of six 3.6 MB photos on a 2.4 Mbit/s host pushed
-// over at 2 s (covered, taken out of the window, and its loads paused for room in a 16 MB budget) by
+// over at 2 s (pushed in a navigation stack, taken out of the window, and its loads paused for room in a 16 MB budget) by
 // the next goods page of twelve pictures of the same host (those drawn within 10 s), a photo whose
 // body stops half-way for 20 s beside pictures whose first requests fail (all drawn within 30 s, none
 // asked more than twice), outages of 10 s and 30 s that take every request and never answer it (18
@@ -116,6 +116,7 @@
 #include "platform/graphics/BitmapPool.h"
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/ImageCodec.h"
+#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIWebView.h"
 #include "platform/uikit/UIWindow.h"
@@ -1013,7 +1014,7 @@ struct Row {
     double slow = 0;             // seconds before each of its pictures is answered
     bool holdsInOutage = false;  // its outage leaves requests unanswered
     bool hangsInOutage = false;  // its outage takes every request and never answers one
-    // A goods page shown first and pushed over by the row's own after `pushAt` seconds (covered, or
+    // A goods page shown first and pushed over by the row's own after `pushAt` seconds (in a navigation stack, or
     // taken out of the window), its loads going on beside the row's page's; the web views' budget
     // lowered to `budgetMB` for the row (0: as the app has it).
     std::string leftPage = {};
@@ -1393,7 +1394,7 @@ Shown showInFreshView(size_t index, const Row& row) {
 }
 
 // A goods page whose loads go on once a person has gone on to the next: the row's left page shown in
-// a fresh web view, pushed over after the row's seconds by the next goods screen (covering it, or
+// a fresh web view, pushed over after the row's seconds by the next goods screen (pushed in a navigation stack, or
 // taken out of the window), and that one shown and timed as show() times it. The left page goes, as
 // its screen is popped, once the next page is timed, so that what is timed settles. The figures are
 // the shown page's, with the left page's pictures the server was asked for told beside them.
@@ -1403,7 +1404,17 @@ Shown showBesideLeftPage(size_t index, const Row& row) {
     if (row.budgetMB > 0) WebViewBudget::shared().setLimit(row.budgetMB << 20);
     MainThread main;
     auto left = make<UIWebView>(&UIWebView::initWithFrame, CGRectMake(0, 0, kScreenWidth, kScreenHeight));
-    window()->addSubview(left);
+    // Pushed over as the app's goods pages are, in a navigation stack, or taken out of the window.
+    std::shared_ptr<UINavigationController> stack;
+    if (row.removesLeft) {
+        window()->addSubview(left);
+    } else {
+        auto leftScreen = make<UIViewController>();
+        leftScreen->setView(left);
+        stack = make<UINavigationController>(&UINavigationController::initWithRootViewController, leftScreen);
+        stack->view()->setFrame(CGRectMake(0, 0, kScreenWidth, kScreenHeight));
+        window()->addSubview(stack->view());
+    }
     main.turn();
     const uint64_t leftRun = nextRun();
     std::string leftAddress = pageAddress(index, leftRun);
@@ -1414,8 +1425,14 @@ Shown showBesideLeftPage(size_t index, const Row& row) {
     auto next = make<UIWebView>(&UIWebView::initWithFrame, CGRectMake(0, 0, kScreenWidth, kScreenHeight));
     main.call(
         [&] {
-            if (row.removesLeft) left->removeFromSuperview();
-            window()->addSubview(next);
+            if (row.removesLeft) {
+                left->removeFromSuperview();
+                window()->addSubview(next);
+                return;
+            }
+            auto nextScreen = make<UIViewController>();
+            nextScreen->setView(next);
+            stack->pushViewController(nextScreen, false);
         },
         "push");
     if (std::getenv("PLUMORA_BENCH_VERBOSE"))
@@ -1423,7 +1440,8 @@ Shown showBesideLeftPage(size_t index, const Row& row) {
                      (realMillis() - leftStart) / 1000, static_cast<double>(WebViewBudget::shared().bytesHeld()) / (1 << 20),
                      static_cast<double>(WebViewBudget::shared().limit()) / (1 << 20), WebViewBudget::shared().waiting());
     const Shown shown = show(index, row, main, next, false, [&] {
-        main.call([&] { left->removeFromSuperview(); }, "pop");
+        main.call([&] { (stack ? stack->view() : std::shared_ptr<UIView>(left))->removeFromSuperview(); }, "pop");
+        stack.reset();
         left.reset();
     });
     const Asked leftAsked = askedOf(index, leftRun);
@@ -1653,7 +1671,7 @@ std::vector<Row> rows() {
         row.pictures = 12;
         all.push_back(row);
     };
-    besideLeft("loads_left_page_covered_photos_6_of_3600kb_on_2400kbps_then_12_of_the_same_host", false, 0);
+    besideLeft("loads_left_page_pushed_photos_6_of_3600kb_on_2400kbps_then_12_of_the_same_host", false, 0);
     besideLeft("loads_left_page_removed_photos_6_of_3600kb_on_2400kbps_then_12_of_the_same_host", true, 0);
     // The same with the web views' budget at 16 MB: the left page's photos' bodies fill it, most of
     // them waiting for room as it is pushed over, and the next page's pictures and tiles find it full.
