@@ -73,7 +73,7 @@ void WebHostPlaces::setShown(uint64_t page, bool shown) {
     for (const auto& [id, load] : loads_)
         if (load.page == page && std::find(hosts.begin(), hosts.end(), load.host) == hosts.end()) hosts.push_back(load.host);
     for (const Waiter& waiter : waiting_)
-        if (std::find(hosts.begin(), hosts.end(), waiter.host) == hosts.end()) hosts.push_back(waiter.host);
+        if (waiter.page == page && std::find(hosts.begin(), hosts.end(), waiter.host) == hosts.end()) hosts.push_back(waiter.host);
     for (const std::string& host : hosts) {
         if (!shown) leaveFor(host);
         freed(host);
