@@ -11,15 +11,7 @@
 #include "platform/foundation/NSURLConnection.h"
 #include "platform/foundation/NSURLRequest.h"
 #include "platform/uikit/UIWebView.h"
-
-namespace {
-
-// As long as a load may bring nothing before it is slow: an ask to find a host out that has had no
-// answer by then is as silent as the loads it asked about, and the next one is asked.
-constexpr double kPace = 5;
-constexpr double kLongestProbe = 30;
-
-}  // namespace
+#include "platform/uikit/WebPageResources.h"
 
 // Tells the places the first answer of an ask made to find a host out, or its failure; reads nothing
 // of its body.
@@ -140,7 +132,6 @@ uint64_t WebHostPlaces::placed(uint64_t page, const std::string& host, const std
     load.host = host;
     load.url = url;
     load.holdsPlace = holdsPlace;
-    load.probe = holdsPlace && !freeNormally(host);
     load.placedAt = now;
     load.told = std::move(told);
     Host& counts = hosts_[host];
@@ -150,7 +141,7 @@ uint64_t WebHostPlaces::placed(uint64_t page, const std::string& host, const std
     return id;
 }
 
-void WebHostPlaces::answered(uint64_t id, double) {
+void WebHostPlaces::answered(uint64_t id) {
     const auto found = loads_.find(id);
     if (found == loads_.end() || found->second.answered) return;
     found->second.answered = true;
@@ -172,26 +163,23 @@ void WebHostPlaces::slowed(uint64_t id, double now) {
     Load& load = found->second;
     load.slow = true;
     load.slowAt = now;
-    const std::string host = load.host;
-    if (std::exchange(load.holdsPlace, false)) {
-        Host& counts = hosts_[host];
-        if (counts.places > 0) --counts.places;
-    }
-    // A place, or the host's finding out, may have come free.
-    freed(host);
+    // A place, or else the host's finding out, may have come free.
+    if (!givePlaceUp(load)) freed(load.host);
 }
 
 void WebHostPlaces::gaveWay(uint64_t id) {
-    const auto found = loads_.find(id);
-    if (found == loads_.end() || !found->second.holdsPlace) return;
-    found->second.holdsPlace = false;
-    Host& counts = hosts_[found->second.host];
-    if (counts.places > 0) --counts.places;
-    freed(found->second.host);
+    if (const auto found = loads_.find(id); found != loads_.end()) givePlaceUp(found->second);
 }
 
-void WebHostPlaces::arrived(uint64_t id, double now) {
-    answered(id, now);
+bool WebHostPlaces::givePlaceUp(Load& load) {
+    if (!std::exchange(load.holdsPlace, false)) return false;
+    if (const auto counted = hosts_.find(load.host); counted != hosts_.end() && counted->second.places > 0) --counted->second.places;
+    freed(load.host);
+    return true;
+}
+
+void WebHostPlaces::arrived(uint64_t id) {
+    answered(id);
     const auto found = loads_.find(id);
     if (found == loads_.end()) return;
     const Load& load = found->second;
@@ -255,14 +243,16 @@ void WebHostPlaces::findOut(const std::string& host) {
     if (!oldest) return;
     ++oldest->probes;
     const int silent = silentProbes_[host];
-    const double patience = std::min(kPace * std::pow(2.0, std::min(silent, 8)), kLongestProbe);
+    // As long as a load may bring nothing before it is slow, doubled for each ask in a row that found
+    // the host as silent, up to the most a failed load waits before it is asked again.
+    const double patience = std::min(WebPageResources::kPaceSeconds * std::pow(2.0, std::min(silent, 8)),
+                                     WebPageResources::kMostRetrySpacing);
     const double askedAt = Clock::current()->now();
     NSURLRequest request(NSURL::URLWithString(oldest->url), NSURLRequestReloadIgnoringLocalCacheData);
     request.setValue(UIWebView::defaultUserAgent(), "User-Agent");
     Probe& probe = probes_[host];
     probe.askedAt = askedAt;
     probe.connection = NSURLConnection::connectionWithRequest(request, std::make_shared<ProbeLoad>(host, askedAt));
-    ++probesAsked_;
     const void* target = probe.connection.get();
     NSRunLoop::mainRunLoop().performAfterDelay(
         target, patience, [host, askedAt] { WebHostPlaces::shared().probeAnswered(host, askedAt, false); }, {NSRunLoopCommonModes});

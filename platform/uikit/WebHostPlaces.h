@@ -66,20 +66,18 @@ public:
     // its verdicts are told to `told`. Its handle for what follows.
     uint64_t placed(uint64_t page, const std::string& host, const std::string& url, bool holdsPlace, double now, Told told);
     // Its head or first bytes came: the host answers on this connection.
-    void answered(uint64_t load, double now);
+    void answered(uint64_t load);
     // It brought too little for a pace: it gives its place up and keeps its connection.
     void slowed(uint64_t load, double now);
     // It gives its place up without being slow (its page left the window).
     void gaveWay(uint64_t load);
     // Its whole body came (then it ends).
-    void arrived(uint64_t load, double now);
+    void arrived(uint64_t load);
     // It ends (arrived, failed, closed, stopped): its connection goes, and its place where it held one.
     void ended(uint64_t load);
 
     size_t placesTaken(const std::string& host) const;
     size_t connections(const std::string& host) const;
-    // Asks made to find a host out (none of them a load of a page), for tests and the bench.
-    uint64_t probesAsked() const { return probesAsked_; }
 
     // The page waits for a place of the host for a picture `distance` from where it shows; `told` on a
     // later turn once one may have come free. A page waits once a host, its nearest picture's distance.
@@ -99,7 +97,6 @@ private:
         bool holdsPlace = false;
         bool answered = false;
         bool slow = false;
-        bool probe = false;      // placed past the connections to find the host out
         int probes = 0;          // asks of its address to find the host out
         double placedAt = 0;
         double slowAt = 0;
@@ -131,6 +128,8 @@ private:
     // waiting for its first pace.
     bool unheard(const std::string& host) const;
     bool freeNormally(const std::string& host) const;
+    // Its place, if it held one, goes to those waiting; whether it held one.
+    bool givePlaceUp(Load& load);
     void leaveFor(const std::string& host);
     // Tells each load chosen its verdict, each looked up again as an earlier one may have ended it.
     void tell(const std::vector<uint64_t>& loads, Verdict verdict);
@@ -149,7 +148,6 @@ private:
     // Asks to find a host out that found it silent, in a row: each waits twice as long for its answer,
     // up to the most a failed load waits before it is asked again.
     std::unordered_map<std::string, int> silentProbes_;
-    uint64_t probesAsked_ = 0;
     std::vector<Waiter> waiting_;
     std::vector<std::string> freed_;   // hosts with a place come free since the waiting were last told
     bool telling_ = false;

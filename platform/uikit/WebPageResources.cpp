@@ -275,8 +275,7 @@ std::optional<size_t> WebPageResources::loadAnswered(const std::string& url, con
     if (found == entries_.end() || found->second.state != State::Loading) return std::nullopt;
     Entry& entry = found->second;
     // Any answer shows the host answers what was asked before it.
-    if (entry.hostLoad) WebHostPlaces::shared().answered(entry.hostLoad, now());
-    if (entry.state != State::Loading) return std::nullopt;
+    if (entry.hostLoad) WebHostPlaces::shared().answered(entry.hostLoad);
     const NSInteger status = response.statusCode();
     if (status < 200 || status > 299) {
         move(url, entry, {passes(status) ? Event::Type::Failed : Event::Type::FailedForGood});
@@ -433,7 +432,7 @@ bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
             if (entry.state != State::Loading) return false;
             if (picture && entry.hostLoad) {
                 const uint64_t load = std::exchange(entry.hostLoad, 0);
-                WebHostPlaces::shared().arrived(load, t);
+                WebHostPlaces::shared().arrived(load);
                 WebHostPlaces::shared().ended(load);
             }
             entry.state = State::Kept;

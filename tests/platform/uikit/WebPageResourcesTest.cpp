@@ -96,7 +96,7 @@ protected:
     void TearDown() override {
         pages.clear();
         // Every load gone with its page, and with it its host's place and connection.
-        EXPECT_EQ(WebHostPlaces::shared().connections("http://127.0.0.1:" + std::to_string(standIn.port())), 0u);
+        EXPECT_EQ(connectionsOpen(), 0u);
         standIn.stop();
         UIKitTest::TearDown();
     }
@@ -111,6 +111,9 @@ protected:
         standIn.on(path, [bytes = std::move(bytes), type](const StandInRequest&) { return Reply::bytes(bytes, type); });
     }
     std::string url(const std::string& path) const { return standIn.url(path); }
+    // The stand-in's connections the app holds open (the stand-in holds a reply the app closed until its
+    // hold ends, so its own count runs ahead).
+    size_t connectionsOpen() const { return WebHostPlaces::shared().connections(WebHostPlaces::hostOf(url("/"))); }
     size_t toldOf(Kind kind, const std::string& path) const {
         return static_cast<size_t>(std::count(told.begin(), told.end(), std::make_pair(kind, url(path))));
     }
@@ -843,10 +846,9 @@ TEST_F(WebPageResourcesTest, AHostAnsweringEveryPictureLateGetsEachAskedAtMostTw
             page->load(url(path(i)), Kind::Image, CGRectMake(0, 100.0 * i, 100, 80));
         }
         size_t mostOpen = 0;
-        const std::string host = WebHostPlaces::hostOf(url("/"));
         const bool all = advanceUntil(
             [&] {
-                mostOpen = std::max(mostOpen, WebHostPlaces::shared().connections(host));
+                mostOpen = std::max(mostOpen, connectionsOpen());
                 return page->picturesArrived().size() == static_cast<size_t>(row.pictures);
             },
             row.within);
@@ -909,10 +911,9 @@ TEST_F(WebPageResourcesTest, PicturesThatComeSlowlyOrNeverHoldUpNoneOfTheirHosts
         size_t mostOpen = 0;
         bool hungUp = false;
         std::optional<double> goodAt;
-        const std::string host = WebHostPlaces::hostOf(url("/"));
         advanceUntil(
             [&] {
-                mostOpen = std::max(mostOpen, WebHostPlaces::shared().connections(host));
+                mostOpen = std::max(mostOpen, connectionsOpen());
                 if (!goodAt && goodArrived() == 6) goodAt = clock->now() - start;
                 if (row.hangsUpAt && !hungUp && clock->now() - start >= *row.hangsUpAt) {
                     hungUp = true;
@@ -979,7 +980,7 @@ TEST_F(WebPageResourcesTest, ARequestHeldAcrossAnOutageIsAskedAgainAtOnceWhenThe
     standIn.dropHeldReplies();
 }
 
-// A page the person has left (pushed over, covered) never delays the page he sees: its loads under
+// A page the person has left (pushed or presented over, taken away) never delays the page he sees: its loads under
 // way give their places up, those held for room are closed, and a shown page of the same host places
 // its pictures as if they were not there; the left page's pictures are asked again once the host is
 // free of the shown page's.
@@ -1054,7 +1055,7 @@ TEST_F(WebPageResourcesTest, APageLeftGivesItsHostToTheShownPage) {
 // again: a heal starts it over once, and it comes, asked twice at most.
 TEST_F(WebPageResourcesTest, AHealStartsAPictureThatPausesMidBodyOverAtMostOnce) {
     const std::string bytes = pictureBytes(40, 30, 0x2040A0, 0x2040A0);
-    standIn.on("/paused.png", [bytes](const StandInRequest&) { return Reply::bytes(bytes, "image/png").trickledOnClock(20, bytes.size() / 2 + 1); });
+    standIn.on("/paused.png", [bytes](const StandInRequest&) { return Reply::bytes(bytes, "image/png").pausedMidwayOnClock(bytes.size() / 2, 20); });
     auto asked = std::make_shared<std::map<std::string, int>>();
     const auto page = newPage();
     page->setShown(CGRectMake(0, 0, 320, 480));
@@ -1112,15 +1113,14 @@ TEST_F(WebPageResourcesTest, ConnectionsThatDiedSilentlyAreFoundByTheHostsNextAn
             page->load(url(path(i)), Kind::Image, CGRectMake(0, 100.0 * i, 30, 20));
         }
         size_t mostOpen = 0;
-        const std::string host = WebHostPlaces::hostOf(url("/"));
         advanceUntil([&] {
-            mostOpen = std::max(mostOpen, WebHostPlaces::shared().connections(host));
+            mostOpen = std::max(mostOpen, connectionsOpen());
             return clock->now() - start >= row.outage;
         }, row.outage + 1);
         *down = false;
         const double back = clock->now();
         const auto firstScreen = [&] {
-            mostOpen = std::max(mostOpen, WebHostPlaces::shared().connections(host));
+            mostOpen = std::max(mostOpen, connectionsOpen());
             for (int i = 0; i < std::min(row.pictures, 5); ++i)
                 if (toldOf(Kind::Image, path(i)) == 0) return false;
             return true;
@@ -1169,9 +1169,8 @@ TEST_F(WebPageResourcesTest, AHostsHopelessLoadsGiveTheirConnectionsToItsGoodPic
             return std::count_if(arrived.begin(), arrived.end(), [](const auto& a) { return a.URL.find("/good") != std::string::npos; });
         };
         size_t mostOpen = 0;
-        const std::string host = WebHostPlaces::hostOf(url("/"));
         EXPECT_TRUE(advanceUntil([&] {
-            mostOpen = std::max(mostOpen, WebHostPlaces::shared().connections(host));
+            mostOpen = std::max(mostOpen, connectionsOpen());
             return goodArrived() == 10;
         }, 16)) << goodArrived() << " of the good ones after " << clock->now() - start << " s";
         EXPECT_LE(mostOpen, WebHostPlaces::kMostConnections);
