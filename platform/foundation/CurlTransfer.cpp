@@ -71,6 +71,7 @@ std::optional<NSError> CurlTransfer::open(const std::string& defaultUserAgent) {
     curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
+    if (request_.usesFreshConnection()) curl_easy_setopt(handle_, CURLOPT_FRESH_CONNECT, 1L);
     // A proxy could never reach this machine's own services.
     curl_easy_setopt(handle_, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
     curl_easy_setopt(handle_, CURLOPT_ACCEPT_ENCODING, "");

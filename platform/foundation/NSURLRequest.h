@@ -78,6 +78,11 @@ public:
     bool HTTPShouldUsePipelining() const { return HTTPShouldUsePipelining_; }
     void setHTTPShouldUsePipelining(bool pipelining) { HTTPShouldUsePipelining_ = pipelining; }
 
+    // Ours: the request goes on a connection of its own, opened for it, never on one a loader keeps
+    // from an earlier exchange (which may have died without a word, as an ask on it has).
+    bool usesFreshConnection() const { return usesFreshConnection_; }
+    void setUsesFreshConnection(bool fresh) { usesFreshConnection_ = fresh; }
+
 private:
     std::optional<NSURL> URL_;
     std::string HTTPMethod_ = "GET";
@@ -89,6 +94,7 @@ private:
     NSUInteger networkServiceType_ = 0;
     bool allowsCellularAccess_ = true;
     bool HTTPShouldUsePipelining_ = false;
+    bool usesFreshConnection_ = false;
 };
 
 // The app's code names the mutable kind where it changes a request; both are the one class here.

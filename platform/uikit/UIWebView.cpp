@@ -308,6 +308,9 @@ void UIWebView::pageArrived(uint64_t load, std::shared_ptr<const std::string> bo
             if (auto view = weak.lock()) view->layoutFailed(load, address, reason);
         });
     });
+    // A page in a window is shown from its first load: it shows from its top once laid out, and its
+    // pictures are a shown page's before its first frame is drawn.
+    if (window()) arriving_->setShown(CGRectMake(0, 0, bounds().size.width, bounds().size.height));
     arriving_->layOut(bounds().size);   // before the scripts, which may read its height
 }
 

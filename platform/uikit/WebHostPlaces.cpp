@@ -2,37 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <utility>
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSURL.h"
-#include "platform/foundation/NSURLConnection.h"
-#include "platform/foundation/NSURLRequest.h"
-#include "platform/uikit/UIWebView.h"
-#include "platform/uikit/WebPageResources.h"
-
-// Tells the places the first answer of an ask made to find a host out, or its failure; reads nothing
-// of its body.
-class WebHostPlaces::ProbeLoad : public NSURLConnectionDataDelegate {
-public:
-    ProbeLoad(std::string host, double askedAt) : host_(std::move(host)), askedAt_(askedAt) {}
-    void didReceiveResponse(NSURLConnection&, const NSHTTPURLResponse&) override {
-        WebHostPlaces::shared().probeAnswered(host_, askedAt_, true);
-    }
-    std::optional<NSCachedURLResponse> willCacheResponse(NSURLConnection&, const NSCachedURLResponse&) override {
-        return std::nullopt;
-    }
-    void didFailWithError(NSURLConnection&, const NSError&) override { WebHostPlaces::shared().probeAnswered(host_, askedAt_, false); }
-
-private:
-    std::string host_;
-    double askedAt_;
-};
 
 WebHostPlaces& WebHostPlaces::shared() {
-    // Never destroyed: pages may still end their loads while the process exits.
+    // Never destroyed: pages may still end their asks while the process exits.
     static auto* places = new WebHostPlaces;
     return *places;
 }
@@ -50,175 +27,265 @@ std::string WebHostPlaces::hostOf(const std::string& address) {
 
 // Pages ------------------------------------------------------------------------------------------
 
-bool WebHostPlaces::shown(uint64_t page) const {
-    const auto found = shown_.find(page);
-    return found == shown_.end() || found->second;
-}
-
-void WebHostPlaces::setShown(uint64_t page, bool shown) {
-    const bool was = this->shown(page);
-    shown_[page] = shown;
-    if (shown == was) return;
-    // What it used of a host the shown pages use goes to them; what it waited for may be free now for
-    // a page shown nowhere, or taken by it now it shows.
-    std::vector<std::string> hosts;
-    for (const auto& [id, load] : loads_)
-        if (load.page == page && std::find(hosts.begin(), hosts.end(), load.host) == hosts.end()) hosts.push_back(load.host);
-    for (const Waiter& waiter : waiting_)
-        if (waiter.page == page && std::find(hosts.begin(), hosts.end(), waiter.host) == hosts.end()) hosts.push_back(waiter.host);
-    for (const std::string& host : hosts) {
-        if (!shown) leaveFor(host);
-        freed(host);
-    }
-}
+void WebHostPlaces::addPage(uint64_t page, std::function<void()> wake) { pages_[page].wake = std::move(wake); }
 
 void WebHostPlaces::pageGone(uint64_t page) {
     stopWaiting(page);
-    shown_.erase(page);
+    setNeeds(page, false);
+    pages_.erase(page);
 }
 
-bool WebHostPlaces::shownUses(const std::string& host) const {
-    for (const auto& [id, load] : loads_)
-        if (load.host == host && shown(load.page)) return true;
-    return shownWaits(host);
+void WebHostPlaces::setShown(uint64_t page, bool shown) {
+    const auto found = pages_.find(page);
+    if (found == pages_.end() || found->second.shown == shown) return;
+    found->second.shown = shown;
+    if (!shown) setNeeds(page, false);
 }
 
-bool WebHostPlaces::shownWaits(const std::string& host) const {
-    return std::any_of(waiting_.begin(), waiting_.end(), [&](const Waiter& waiter) { return waiter.host == host && shown(waiter.page); });
+void WebHostPlaces::setNeeds(uint64_t page, bool needs) {
+    const auto found = pages_.find(page);
+    if (found != pages_.end()) found->second.needs = needs && found->second.shown;
+    const bool now = shownPageNeeds();
+    if (now == shownNeeded_) return;
+    shownNeeded_ = now;
+    // Pages shown nowhere give their loads up, or may place again.
+    for (const auto& [id, record] : pages_)
+        if (!record.shown) wake(id);
 }
 
-void WebHostPlaces::leaveFor(const std::string& host) {
-    if (!shownUses(host)) return;
-    std::vector<uint64_t> leaving;
-    for (const auto& [id, load] : loads_)
-        if (load.host == host && !shown(load.page)) leaving.push_back(id);
-    tell(leaving, Verdict::Leave);
+bool WebHostPlaces::shownPageNeeds() const {
+    return std::any_of(pages_.begin(), pages_.end(), [](const auto& page) { return page.second.shown && page.second.needs; });
 }
 
-// Places -----------------------------------------------------------------------------------------
+// Asks -------------------------------------------------------------------------------------------
 
-bool WebHostPlaces::freeNormally(const std::string& host) const {
+bool WebHostPlaces::hasPlace(const std::string& host) const {
     const auto found = hosts_.find(host);
     return found == hosts_.end() || (found->second.places < kPlaces && found->second.connections < kConnections);
 }
 
-bool WebHostPlaces::unheard(const std::string& host) const {
-    if (probes_.count(host)) return false;
-    bool any = false;
-    for (const auto& [id, load] : loads_) {
-        if (load.host != host) continue;
-        if (!load.slow) return false;
-        any = true;
+uint64_t WebHostPlaces::placed(uint64_t page, const std::string& host, const std::string& url, double now) {
+    const uint64_t id = ++lastAsk_;
+    Ask& ask = asks_[id];
+    ask.page = page;
+    ask.host = host;
+    ask.url = url;
+    ask.placedAt = now;
+    Host& record = hosts_[host];
+    ++record.places;
+    ++record.connections;
+    Picture& picture = pictures_[{page, url}];
+    if (picture.round != record.round) {
+        picture.round = record.round;
+        picture.asked = 0;
     }
-    return any;
-}
-
-bool WebHostPlaces::hasPlace(uint64_t page, const std::string& host, bool behind) const {
-    if (!shown(page) && shownUses(host)) return false;
-    if (behind && std::any_of(waiting_.begin(), waiting_.end(), [&](const Waiter& waiter) {
-            return waiter.host == host && waiter.page != page && shown(waiter.page);
-        }))
-        return false;
-    if (freeNormally(host)) return true;
-    // Past the connections only to find out a host whose every load is silent or slow: one at a time,
-    // as the one placed so is itself slow before the next may go.
-    return shown(page) && unheard(host) && connections(host) < kMostConnections;
-}
-
-uint64_t WebHostPlaces::placed(uint64_t page, const std::string& host, const std::string& url, bool holdsPlace, double now, Told told) {
-    const uint64_t id = ++lastLoad_;
-    Load& load = loads_[id];
-    load.page = page;
-    load.host = host;
-    load.url = url;
-    load.holdsPlace = holdsPlace;
-    load.placedAt = now;
-    load.told = std::move(told);
-    Host& counts = hosts_[host];
-    counts.places += holdsPlace;
-    ++counts.connections;
-    if (shown(page)) leaveFor(host);
+    ++picture.asked;
+    ++picture.open;
+    picture.newest = id;
+    // The host's turn asks this picture again: it has had its ask.
+    if (record.chosen) {
+        const auto chosen = asks_.find(record.chosen);
+        if (chosen != asks_.end() && chosen->second.page == page && chosen->second.url == url) {
+            record.chosen = 0;
+            record.turnTaken = true;
+        }
+    }
+    armReview(host, now);
+    if (observer_) observer_({Observed::What::Placed, page, url, now});
     return id;
 }
 
-void WebHostPlaces::answered(uint64_t id) {
-    const auto found = loads_.find(id);
-    if (found == loads_.end() || found->second.answered) return;
-    found->second.answered = true;
-    heard(found->second.host, found->second.placedAt);
+void WebHostPlaces::heard(uint64_t id, double now) {
+    const auto found = asks_.find(id);
+    if (found == asks_.end()) return;
+    Ask& ask = found->second;
+    ask.heardAt = now;
+    Host& record = hosts_[ask.host];
+    record.heardAt = now;
+    if (ask.placedAt <= record.answeredUpTo) return;
+    record.answeredUpTo = ask.placedAt;
+    record.chosen = 0;
+    // The host carries asks placed since: those quiet from before may ask again.
+    for (const auto& [other, quiet] : asks_)
+        if (quiet.host == ask.host && !quiet.held && quiet.quietSince() < ask.placedAt && now - quiet.quietSince() >= kQuietSeconds)
+            wake(quiet.page);
 }
 
-void WebHostPlaces::heard(const std::string& host, double askedAt) {
-    silentProbes_.erase(host);
-    // Silent for a pace before that ask, and still: its connection is likely dead, as the host answers.
-    std::vector<uint64_t> dead;
-    for (const auto& [id, load] : loads_)
-        if (load.host == host && !load.answered && load.slow && load.slowAt <= askedAt) dead.push_back(id);
-    tell(dead, Verdict::Dead);
+void WebHostPlaces::slowed(uint64_t id) {
+    const auto found = asks_.find(id);
+    if (found == asks_.end() || !found->second.holdsPlace) return;
+    found->second.holdsPlace = false;
+    Host& record = hosts_[found->second.host];
+    if (record.places > 0) --record.places;
+    freed(found->second.host);
 }
 
-void WebHostPlaces::slowed(uint64_t id, double now) {
-    const auto found = loads_.find(id);
-    if (found == loads_.end() || found->second.slow) return;
-    Load& load = found->second;
-    load.slow = true;
-    load.slowAt = now;
-    // A place, or else the host's finding out, may have come free.
-    if (!givePlaceUp(load)) freed(load.host);
+void WebHostPlaces::held(uint64_t id, bool held, double now) {
+    const auto found = asks_.find(id);
+    if (found == asks_.end()) return;
+    found->second.held = held;
+    // Its quiet counts from when it is read again.
+    if (!held) found->second.heardAt = now;
 }
 
-void WebHostPlaces::gaveWay(uint64_t id) {
-    if (const auto found = loads_.find(id); found != loads_.end()) givePlaceUp(found->second);
+void WebHostPlaces::ended(uint64_t id, bool failed) {
+    const auto found = asks_.find(id);
+    if (found == asks_.end()) return;
+    const Ask ask = found->second;
+    asks_.erase(found);
+    if (observer_) observer_({failed ? Observed::What::Failed : Observed::What::Ended, ask.page, ask.url, Clock::current()->now()});
+    const auto picture = pictures_.find({ask.page, ask.url});
+    const auto counted = hosts_.find(ask.host);
+    // A failure is no silence: it counts for nothing in its round (its page spaces the next ask).
+    if (failed && picture != pictures_.end() && counted != hosts_.end() && picture->second.round == counted->second.round &&
+        picture->second.asked > 0)
+        --picture->second.asked;
+    if (picture != pictures_.end() && --picture->second.open <= 0) {
+        pictures_.erase(picture);
+    } else if (picture != pictures_.end() && picture->second.newest == id) {
+        for (const auto& [other, open] : asks_)
+            if (open.page == ask.page && open.url == ask.url) picture->second.newest = other;
+    }
+    if (counted == hosts_.end()) return;
+    Host& record = counted->second;
+    if (ask.holdsPlace && record.places > 0) --record.places;
+    if (record.connections > 0) --record.connections;
+    if (record.chosen == id) record.chosen = 0;
+    const double now = Clock::current()->now();
+    if (record.connections == 0) {
+        NSRunLoop::mainRunLoop().cancelPreviousPerformRequestsWithTarget(&record);
+        hosts_.erase(counted);
+    } else {
+        armReview(ask.host, now);
+    }
+    freed(ask.host);
 }
 
-bool WebHostPlaces::givePlaceUp(Load& load) {
-    if (!std::exchange(load.holdsPlace, false)) return false;
-    if (const auto counted = hosts_.find(load.host); counted != hosts_.end() && counted->second.places > 0) --counted->second.places;
-    freed(load.host);
-    return true;
+bool WebHostPlaces::answeredSince(const Host& record, double quietSince) {
+    // An answer to an ask placed before the round began tells nothing of the network since its silence.
+    return record.answeredUpTo > quietSince && record.answeredUpTo >= record.roundAt;
 }
 
-void WebHostPlaces::arrived(uint64_t id) {
-    answered(id);
-    const auto found = loads_.find(id);
-    if (found == loads_.end()) return;
-    const Load& load = found->second;
-    // A shown page waits for a connection the host's hopeless loads hold: the slow asked before this
-    // one went its way give theirs up. A host that is only slow answers in the order it was asked,
-    // its slow ones before this one, and is never touched.
-    if (!shownWaits(load.host) || connections(load.host) <= kConnections) return;
-    std::vector<uint64_t> yielding;
-    for (const auto& [other, candidate] : loads_)
-        if (other != id && candidate.host == load.host && candidate.slow && candidate.slowAt <= load.placedAt) yielding.push_back(other);
-    tell(yielding, Verdict::Yield);
+bool WebHostPlaces::unanswered(const Ask& ask, const Host& record, double now) {
+    return !ask.held && now - ask.quietSince() >= kQuietSeconds && !answeredSince(record, ask.quietSince());
 }
 
-void WebHostPlaces::ended(uint64_t id) {
-    const auto found = loads_.find(id);
-    if (found == loads_.end()) return;
-    const std::string host = found->second.host;
-    const bool heldPlace = found->second.holdsPlace;
-    loads_.erase(found);
-    const auto counted = hosts_.find(host);
-    if (counted != hosts_.end()) {
-        Host& counts = counted->second;
-        if (heldPlace && counts.places > 0) --counts.places;
-        if (counts.connections > 0) --counts.connections;
-        if (counts.connections == 0) {
-            hosts_.erase(counted);
-            silentProbes_.erase(host);
+bool WebHostPlaces::unansweredAny(const std::string& host, const Host& record, double now) const {
+    return std::any_of(asks_.begin(), asks_.end(),
+                       [&](const auto& entry) { return entry.second.host == host && unanswered(entry.second, record, now); });
+}
+
+bool WebHostPlaces::silent(const std::string& host, const Host& record, double now) const {
+    if (now - record.heardAt < kQuietSeconds) return false;
+    return std::any_of(asks_.begin(), asks_.end(), [&](const auto& entry) {
+        const Ask& ask = entry.second;
+        return ask.host == host && !ask.held && now - ask.quietSince() >= kQuietSeconds;
+    });
+}
+
+bool WebHostPlaces::asksAgain(uint64_t id, double now) {
+    const auto found = asks_.find(id);
+    if (found == asks_.end()) return false;
+    const Ask& ask = found->second;
+    if (ask.held || now - ask.quietSince() < kQuietSeconds) return false;
+    const auto counted = hosts_.find(ask.host);
+    if (counted == hosts_.end()) return false;
+    review(ask.host, now);
+    const Host& record = counted->second;
+    if (record.chosen == id) return true;
+    const auto picture = pictures_.find({ask.page, ask.url});
+    if (picture == pictures_.end() || picture->second.open >= kMostAsksOpen) return false;
+    const int asked = picture->second.round != record.round ? 0 : picture->second.asked;
+    return asked < 2 && answeredSince(record, ask.quietSince());
+}
+
+void WebHostPlaces::review(const std::string& host, double now) {
+    const auto found = hosts_.find(host);
+    if (found == hosts_.end()) return;
+    Host& record = found->second;
+    // The host heard of nothing for a round while an ask of it was quiet: a new round, every picture's
+    // asks counted anew.
+    if (!silent(host, record, now)) {
+        record.silentSince.reset();
+    } else if (!record.silentSince || now - *record.silentSince >= kQuietSeconds) {
+        ++record.round;
+        record.silentSince = record.roundAt = now;
+    }
+    // A quiet ask no answer of its host has followed: one ask of the host a turn finds out.
+    if (!unansweredAny(host, record, now)) {
+        record.turnAt.reset();
+        record.chosen = 0;
+    } else if (!record.turnAt || now - *record.turnAt >= kQuietSeconds) {
+        record.turnAt = now;
+        record.chosen = 0;
+        record.turnTaken = false;
+    }
+    // One ask a turn, whatever came of the last: a host that refuses asks is asked no oftener.
+    if (record.turnAt && !record.turnTaken && !record.chosen) {
+        // The picture quiet the longest of those with the fewest asks open, not asked twice in this
+        // round; one with two open only once they have brought nothing for three turns, so that a
+        // host that is only slow (each answer 30 s after its ask) gets it asked twice.
+        const Ask* chosen = nullptr;
+        uint64_t chosenId = 0;
+        int chosenOpen = 0;
+        for (const auto& [id, ask] : asks_) {
+            if (ask.host != host || !unanswered(ask, record, now)) continue;
+            const auto picture = pictures_.find({ask.page, ask.url});
+            if (picture == pictures_.end() || picture->second.newest != id || picture->second.open >= kMostAsksOpen) continue;
+            if (picture->second.round == record.round && picture->second.asked >= 2) continue;
+            const int open = picture->second.open;
+            if (open >= 2 && now - ask.quietSince() < 3 * kQuietSeconds) continue;
+            if (!chosen || open < chosenOpen || (open == chosenOpen && ask.quietSince() < chosen->quietSince())) {
+                chosen = &ask;
+                chosenId = id;
+                chosenOpen = open;
+            }
+        }
+        if (chosen) {
+            record.chosen = chosenId;
+            wake(chosen->page);
         }
     }
-    freed(host);
+    armReview(host, now);
 }
 
-void WebHostPlaces::tell(const std::vector<uint64_t>& chosen, Verdict verdict) {
-    for (const uint64_t id : chosen) {
-        const auto found = loads_.find(id);
-        if (found == loads_.end() || !found->second.told) continue;
-        const Told told = found->second.told;
-        told(id, verdict);
+void WebHostPlaces::armReview(const std::string& host, double now) {
+    const auto found = hosts_.find(host);
+    if (found == hosts_.end()) return;
+    Host& record = found->second;
+    // The next moment the host's turn or round may move: their ends, an ask going quiet with no answer
+    // of its host after it, the host heard of nothing.
+    std::optional<double> next;
+    const auto consider = [&](double when) {
+        if (when > now && (!next || when < *next)) next = when;
+    };
+    if (record.silentSince) consider(*record.silentSince + kQuietSeconds);
+    if (record.turnAt) consider(*record.turnAt + kQuietSeconds);
+    bool open = false;
+    for (const auto& [id, ask] : asks_) {
+        if (ask.host != host || ask.held) continue;
+        open = true;
+        consider(ask.quietSince() + kQuietSeconds);
+        // One with two asks open is chosen from its third quiet turn.
+        consider(ask.quietSince() + 3 * kQuietSeconds);
     }
+    if (open) consider(record.heardAt + kQuietSeconds);
+    if (next == record.reviewAt) return;
+    auto& loop = NSRunLoop::mainRunLoop();
+    loop.cancelPreviousPerformRequestsWithTarget(&record);
+    record.reviewAt = next;
+    if (!next) return;
+    // In the common modes: a page scrolled meanwhile still gets its pictures.
+    loop.performAfterDelay(
+        &record, *next - now,
+        [host] {
+            auto& places = WebHostPlaces::shared();
+            const auto again = places.hosts_.find(host);
+            if (again == places.hosts_.end()) return;
+            again->second.reviewAt.reset();
+            places.review(host, Clock::current()->now());
+        },
+        {NSRunLoopCommonModes});
 }
 
 size_t WebHostPlaces::placesTaken(const std::string& host) const {
@@ -231,58 +298,10 @@ size_t WebHostPlaces::connections(const std::string& host) const {
     return found == hosts_.end() ? 0 : found->second.connections;
 }
 
-// Finding a host out ----------------------------------------------------------------------------
+// Waiting and waking -----------------------------------------------------------------------------
 
-void WebHostPlaces::findOut(const std::string& host) {
-    // A shown page waiting for the host finds it out with a load of its own (hasPlace).
-    if (!unheard(host) || shownWaits(host)) return;
-    // The oldest silent load asked about the fewest times.
-    Load* oldest = nullptr;
-    for (auto& [id, load] : loads_)
-        if (load.host == host && !load.answered && (!oldest || load.probes < oldest->probes)) oldest = &load;
-    if (!oldest) return;
-    ++oldest->probes;
-    const int silent = silentProbes_[host];
-    // As long as a load may bring nothing before it is slow, doubled for each ask in a row that found
-    // the host as silent, up to the most a failed load waits before it is asked again.
-    const double patience = std::min(WebPageResources::kPaceSeconds * std::pow(2.0, std::min(silent, 8)),
-                                     WebPageResources::kMostRetrySpacing);
-    const double askedAt = Clock::current()->now();
-    NSURLRequest request(NSURL::URLWithString(oldest->url), NSURLRequestReloadIgnoringLocalCacheData);
-    request.setValue(UIWebView::defaultUserAgent(), "User-Agent");
-    Probe& probe = probes_[host];
-    probe.askedAt = askedAt;
-    probe.connection = NSURLConnection::connectionWithRequest(request, std::make_shared<ProbeLoad>(host, askedAt));
-    const void* target = probe.connection.get();
-    NSRunLoop::mainRunLoop().performAfterDelay(
-        target, patience, [host, askedAt] { WebHostPlaces::shared().probeAnswered(host, askedAt, false); }, {NSRunLoopCommonModes});
-}
-
-// By value: the ask that tells it goes with its connection.
-void WebHostPlaces::probeAnswered(std::string host, double askedAt, bool answered) {
-    const auto found = probes_.find(host);
-    if (found == probes_.end() || found->second.askedAt != askedAt) return;
-    const std::shared_ptr<NSURLConnection> connection = std::move(found->second.connection);
-    probes_.erase(found);
-    NSRunLoop::mainRunLoop().cancelPreviousPerformRequestsWithTarget(connection.get());
-    connection->cancel();
-    // Told from within its own connection's report: let go on a later turn.
-    NSRunLoop::mainRunLoop().enqueue([connection] {});
-    if (answered) {
-        heard(host, askedAt);
-        return;
-    }
-    // Silent or failed: the next silent load's address is asked, each waited for longer.
-    ++silentProbes_[host];
-    findOut(host);
-}
-
-// Waiting ----------------------------------------------------------------------------------------
-
-void WebHostPlaces::wait(uint64_t page, const std::string& host, double distance, std::function<void()> told) {
-    if (waits(page, host)) return;
-    waiting_.push_back({page, host, distance, std::move(told)});
-    if (shown(page)) leaveFor(host);
+void WebHostPlaces::wait(uint64_t page, const std::string& host, double distance) {
+    if (!waits(page, host)) waiting_.push_back({page, host, distance});
 }
 
 void WebHostPlaces::stopWaiting(uint64_t page) {
@@ -295,47 +314,65 @@ bool WebHostPlaces::waits(uint64_t page, const std::string& host) const {
 
 void WebHostPlaces::freed(const std::string& host) {
     if (std::find(freed_.begin(), freed_.end(), host) == freed_.end()) freed_.push_back(host);
-    if (telling_) return;
-    telling_ = true;
-    // On a later turn: a place freed while a page weighs its own is not taken back in the same weighing.
-    NSRunLoop::mainRunLoop().enqueue([] { WebHostPlaces::shared().tellWaiting(); });
+    wakeQueued();
 }
 
-void WebHostPlaces::tellWaiting() {
-    telling_ = false;
-    const std::vector<std::string> freed = std::exchange(freed_, {});
-    std::vector<Waiter> told;
-    std::erase_if(waiting_, [&](Waiter& waiter) {
-        if (std::find(freed.begin(), freed.end(), waiter.host) == freed.end()) return false;
-        told.push_back(std::move(waiter));
-        return true;
-    });
-    // Each weighs at once, shown pages first and the nearest first, and takes what it finds free: a
-    // page told later finds the place taken and waits again.
-    std::stable_sort(told.begin(), told.end(), [&](const Waiter& a, const Waiter& b) {
-        const bool aShown = shown(a.page), bShown = shown(b.page);
-        return aShown != bShown ? aShown : a.distance < b.distance;
-    });
-    std::vector<uint64_t> pages;
-    for (const Waiter& waiter : told) {
-        if (std::find(pages.begin(), pages.end(), waiter.page) != pages.end()) continue;
-        pages.push_back(waiter.page);
-        if (waiter.told) waiter.told();
-    }
-    // Once the pages told have placed what they could and wait again: a host they wait for they find
-    // out with a load of their own.
-    for (const std::string& host : freed) findOut(host);
+void WebHostPlaces::wake(uint64_t page) {
+    if (std::find(toWake_.begin(), toWake_.end(), page) == toWake_.end()) toWake_.push_back(page);
+    wakeQueued();
 }
+
+void WebHostPlaces::wakeQueued() {
+    if (wakeQueued_) return;
+    wakeQueued_ = true;
+    // On a later turn: a place freed while a page weighs its own is not taken back in the same weighing.
+    NSRunLoop::mainRunLoop().enqueue([] {
+        auto& places = WebHostPlaces::shared();
+        places.wakeQueued_ = false;
+        const std::vector<std::string> freed = std::exchange(places.freed_, {});
+        std::vector<uint64_t> pages = std::exchange(places.toWake_, {});
+        // Those waiting for a place of a host freed weigh first, shown pages and the nearest first, and
+        // take what they find free: a page woken later finds the place taken and waits again.
+        std::vector<Waiter> told;
+        std::erase_if(places.waiting_, [&](Waiter& waiter) {
+            if (std::find(freed.begin(), freed.end(), waiter.host) == freed.end()) return false;
+            told.push_back(std::move(waiter));
+            return true;
+        });
+        const auto shown = [&](uint64_t page) {
+            const auto found = places.pages_.find(page);
+            return found != places.pages_.end() && found->second.shown;
+        };
+        std::stable_sort(told.begin(), told.end(), [&](const Waiter& a, const Waiter& b) {
+            const bool aShown = shown(a.page), bShown = shown(b.page);
+            return aShown != bShown ? aShown : a.distance < b.distance;
+        });
+        std::vector<uint64_t> order;
+        for (const Waiter& waiter : told)
+            if (std::find(order.begin(), order.end(), waiter.page) == order.end()) order.push_back(waiter.page);
+        for (const uint64_t page : pages)
+            if (std::find(order.begin(), order.end(), page) == order.end()) order.push_back(page);
+        // Each looked up again: a page woken may make or let go another.
+        for (const uint64_t page : order) {
+            const auto found = places.pages_.find(page);
+            if (found == places.pages_.end() || !found->second.wake) continue;
+            const auto wake = found->second.wake;
+            wake();
+        }
+    });
+}
+
+void WebHostPlaces::setObserver(std::function<void(const Observed&)> observer) { observer_ = std::move(observer); }
 
 void WebHostPlaces::resetForTesting() {
-    telling_ = false;
-    freed_.clear();
+    for (auto& [host, record] : hosts_) NSRunLoop::mainRunLoop().cancelPreviousPerformRequestsWithTarget(&record);
+    hosts_.clear();
+    asks_.clear();
+    pictures_.clear();
+    pages_.clear();
     waiting_.clear();
-    shown_.clear();
-    for (auto& [host, probe] : probes_) {
-        NSRunLoop::mainRunLoop().cancelPreviousPerformRequestsWithTarget(probe.connection.get());
-        probe.connection->cancel();
-    }
-    probes_.clear();
-    silentProbes_.clear();
+    freed_.clear();
+    toWake_.clear();
+    wakeQueued_ = false;
+    shownNeeded_ = false;
 }

@@ -4,151 +4,163 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
-class NSURLConnection;
-
-// The picture loads the app's web views have under way to each host, whichever page they are of: six
-// places a host for loads bringing their bytes, as a browser has, and twelve connections a host in
-// all. A load that brings too little for a pace (WebPageResources::kPaceSeconds) is slow: it gives its
-// place up for another of its host and keeps its connection, so that a slow host's pictures go on
-// beside each other.
+// The picture asks the app's web views have out to each host, whichever page they are of, and what
+// each host has shown of itself. Main thread only.
 //
-// What the loads of a host show of each other is the evidence this judges them by, never a clock
-// alone. Each judgement goes to the load's page as a verdict, which it carries out:
-//   Dead   a slow load with no answer yet, when a load of its host asked after it went slow is
-//          answered: its connection is likely dead (a lift, a hand-over from Wi-Fi, a silent drop).
-//          It is asked again at once, or, found dead before since it last came, after those waiting:
-//          each finding needs a load asked after it went slow, so a host's silent loads are asked again
-//          no oftener than a pace, and never while the host answers nothing.
-//   Yield  a slow load (no answer, or a trickle) when a load of its host asked after it went slow has
-//          arrived while a shown page waits for a connection of the host: it gives its connection up,
-//          and is asked again behind those that waited.
-//   Leave  a load of a page shown nowhere, when a shown page places or waits for a load of its host:
-//          a page the person has left never delays one he sees.
-// A host whose every load is slow, and so shows nothing of itself, is asked to find out, one ask at a
-// time: a shown page waiting for it places one load past the connections, or, where none waits, the
-// host is asked for the oldest silent load's address, the answer read no further than its head. A host
-// that is only slow answers in the order it was asked and is never judged.
+// Places: six asks a host that expect bytes, as a browser has. An ask that brings too little for a
+// pace (WebPageResources::kPaceSeconds) is slow: it gives its place up and keeps its connection, its
+// bytes welcome when they come, so that a slow host's pictures go on beside each other. Forty-eight
+// connections a host in all, every ask counted.
 //
-// A page that finds no place for a host waits for one: when a load of the host ends, gives its place
-// up or leaves, the pages waiting for it are told, on a later turn, those whose nearest picture waiting
-// lies nearest first. Main thread only.
+// Nothing here closes an ask. An ask that has brought nothing (no answer, or no byte of its body) for
+// kQuietSeconds is quiet, and its picture's address may be asked again, on a fresh connection: the
+// first of the asks to answer goes on, the others are closed (its own address's answer shows which
+// connection lives). A quiet ask is asked again
+//   - when its host has answered an ask placed after it went quiet: the network carries new asks;
+//   - else by its host's turn: while a quiet ask has no answer of its host after it, the host asks one
+//     address again each kQuietSeconds, whatever came of the last, of the picture quiet the longest
+//     among those with the fewest asks open (one with two open only once they have brought nothing
+//     for three turns). A picture's next ask after a failure of its own waits for its spacing.
+// Asks are counted in rounds: a round ends when the host has been heard of nothing for kQuietSeconds
+// while an ask is quiet, and each kQuietSeconds that lasts. A picture is asked at most twice in a
+// round, that is while its host answers anything, and has kMostAsksOpen asks open at most.
+//
+// Pages: one shown in a window that has pictures on their way needs the line; then a page shown
+// nowhere places nothing and gives up what it has under way (WebPageResources). A page is woken (its
+// next weighing, on a later turn) when something it may wait for comes: a place of its host, an answer
+// of its host that may call for a second ask, the host's silent turn, the shown pages' needs changing.
+// Those waiting for a place are woken shown pages first, the nearest waiting picture first.
 class WebHostPlaces {
 public:
     static constexpr size_t kPlaces = 6;
-    static constexpr size_t kConnections = 12;
-    // What a host's loads may reach with the loads placed to find out past the twelve: the silent ones
-    // they find are closed, and the client's own time-out ends the rest.
-    static constexpr size_t kMostConnections = 2 * kConnections;
-
-    enum class Verdict : uint8_t { Dead, Yield, Leave };
-    using Told = std::function<void(uint64_t load, Verdict verdict)>;
+    static constexpr size_t kConnections = 48;
+    static constexpr double kQuietSeconds = 10;
+    // A picture's asks open at once: its first, and those of rounds its host was silent in.
+    static constexpr int kMostAsksOpen = 3;
 
     static WebHostPlaces& shared();
     // A host as places are counted: scheme, host and port, in lower case, the port the scheme's own
     // when none is written; empty for an address that is not a web one.
     static std::string hostOf(const std::string& url);
 
-    // Whether the page is shown in a window (pages are shown until they say otherwise). A page shown
-    // nowhere gives way to the shown ones: its loads of a host a shown page uses are told to leave.
-    void setShown(uint64_t page, bool shown);
+    // A page, and how it is woken (called on a turn of its own).
+    void addPage(uint64_t page, std::function<void()> wake);
     void pageGone(uint64_t page);
+    // Whether the page is shown in a window, and, shown, whether it has pictures on their way.
+    void setShown(uint64_t page, bool shown);
+    void setNeeds(uint64_t page, bool needs);
+    bool shownPageNeeds() const;
 
-    // Whether the page may start a load of the host now: a place and a connection free, or the host
-    // being found out; never for a page shown nowhere while a shown page uses the host, nor for a load
-    // asked again behind others (`behind`) while a shown page other than its own waits for the host.
-    bool hasPlace(uint64_t page, const std::string& host, bool behind = false) const;
-    // A load starts, holding a place (or, asked again at once after a verdict, its connection only);
-    // its verdicts are told to `told`. Its handle for what follows.
-    uint64_t placed(uint64_t page, const std::string& host, const std::string& url, bool holdsPlace, double now, Told told);
-    // Its head or first bytes came: the host answers on this connection.
-    void answered(uint64_t load);
+    // Whether an ask of the host may start now: a place and a connection free.
+    bool hasPlace(const std::string& host) const;
+    // An ask of the page's picture starts, holding a place; its handle for what follows.
+    uint64_t placed(uint64_t page, const std::string& host, const std::string& url, double now);
+    // Its head (whatever its status) or bytes of its body came.
+    void heard(uint64_t ask, double now);
     // It brought too little for a pace: it gives its place up and keeps its connection.
-    void slowed(uint64_t load, double now);
-    // It gives its place up without being slow (its page left the window).
-    void gaveWay(uint64_t load);
-    // Its whole body came (then it ends).
-    void arrived(uint64_t load);
-    // It ends (arrived, failed, closed, stopped): its connection goes, and its place where it held one.
-    void ended(uint64_t load);
+    void slowed(uint64_t ask);
+    // Read no further by its page for now (waiting for room): it is not quiet meanwhile.
+    void held(uint64_t ask, bool held, double now);
+    // It ends: closed, arrived, or failed (for the network, a failure of its host).
+    void ended(uint64_t ask, bool failed = false);
+    // Whether the quiet ask's address is to be asked a second time now (see above).
+    bool asksAgain(uint64_t ask, double now);
 
     size_t placesTaken(const std::string& host) const;
     size_t connections(const std::string& host) const;
 
-    // The page waits for a place of the host for a picture `distance` from where it shows; `told` on a
-    // later turn once one may have come free. A page waits once a host, its nearest picture's distance.
-    void wait(uint64_t page, const std::string& host, double distance, std::function<void()> told);
+    // The page waits for a place of the host for a picture `distance` from where it shows: it is woken
+    // once one may have come free. A page waits once a host, its nearest picture's distance.
+    void wait(uint64_t page, const std::string& host, double distance);
     // Its waits go (it weighs again, or goes).
     void stopWaiting(uint64_t page);
     bool waits(uint64_t page, const std::string& host) const;
 
-    // Between tests: the main queue, where the waiting are told, is emptied after each.
+    // For tests that hold the machine to its bound from outside: each ask as it starts and ends.
+    struct Observed {
+        enum class What : uint8_t { Placed, Ended, Failed };
+        What what;
+        uint64_t page;
+        std::string url;
+        double at;
+    };
+    static void setObserver(std::function<void(const Observed&)> observer);
+
+    // Between tests: nothing of the test before.
     void resetForTesting();
 
 private:
-    struct Load {
+    struct Ask {
         uint64_t page = 0;
         std::string host;
         std::string url;
-        bool holdsPlace = false;
-        bool answered = false;
-        bool slow = false;
-        int probes = 0;          // asks of its address to find the host out
+        bool holdsPlace = true;
+        bool held = false;
         double placedAt = 0;
-        double slowAt = 0;
-        Told told;
+        double heardAt = 0;   // 0 before anything came
+        double quietSince() const { return heardAt > 0 ? heardAt : placedAt; }
     };
     struct Host {
         size_t places = 0;
         size_t connections = 0;
+        double answeredUpTo = -1;    // the latest placing of an ask of the host that was heard
+        double heardAt = 0;                  // when any ask of the host last brought anything
+        uint64_t round = 0;
+        double roundAt = 0;                  // when it began
+        std::optional<double> silentSince;   // the round's start, while the host is heard of nothing
+        std::optional<double> turnAt;        // the turn's start, while a quiet ask has no answer after it
+        uint64_t chosen = 0;                 // the quiet ask whose address the turn asks again
+        bool turnTaken = false;              // the turn's ask has gone
+        std::optional<double> reviewAt;
+    };
+    // A picture of a page: how often it was asked in its host's round.
+    struct Picture {
+        uint64_t round = 0;
+        int asked = 0;
+        int open = 0;
+        uint64_t newest = 0;
+    };
+    struct Page {
+        std::function<void()> wake;
+        bool shown = false;
+        bool needs = false;
     };
     struct Waiter {
         uint64_t page = 0;
         std::string host;
         double distance = 0;
-        std::function<void()> told;
     };
-    // An ask of a host whose every load is silent, read no further than its head.
-    struct Probe {
-        std::shared_ptr<NSURLConnection> connection;
-        double askedAt = 0;
-    };
-    class ProbeLoad;
 
     WebHostPlaces() = default;
-    bool shown(uint64_t page) const;
-    // Whether a shown page has a load of the host under way or waits for one.
-    bool shownUses(const std::string& host) const;
-    bool shownWaits(const std::string& host) const;
-    // Every load of the host under way is slow, and none placed or asked to find it out is still
-    // waiting for its first pace.
-    bool unheard(const std::string& host) const;
-    bool freeNormally(const std::string& host) const;
-    // Its place, if it held one, goes to those waiting; whether it held one.
-    bool givePlaceUp(Load& load);
-    void leaveFor(const std::string& host);
-    // Tells each load chosen its verdict, each looked up again as an earlier one may have ended it.
-    void tell(const std::vector<uint64_t>& loads, Verdict verdict);
-    // Evidence that the host answers loads asked at `askedAt`: the silent before it are dead.
-    void heard(const std::string& host, double askedAt);
-    void findOut(const std::string& host);
-    void probeAnswered(std::string host, double askedAt, bool answered);
+    // The host has answered an ask placed after the quiet one went quiet, in this round.
+    static bool answeredSince(const Host& record, double quietSince);
+    // Quiet, with no such answer.
+    static bool unanswered(const Ask& ask, const Host& record, double now);
+    bool unansweredAny(const std::string& host, const Host& record, double now) const;
+    // Heard of nothing for kQuietSeconds while an ask of it is quiet.
+    bool silent(const std::string& host, const Host& record, double now) const;
+    // The host's silent turn: the outcome of the ask out, and the next quiet ask chosen.
+    void review(const std::string& host, double now);
+    void armReview(const std::string& host, double now);
     void freed(const std::string& host);
-    void tellWaiting();
+    void wake(uint64_t page);
+    void wakeQueued();
 
-    std::map<uint64_t, Load> loads_;
-    uint64_t lastLoad_ = 0;
+    std::map<uint64_t, Ask> asks_;
+    uint64_t lastAsk_ = 0;
     std::unordered_map<std::string, Host> hosts_;
-    std::unordered_map<uint64_t, bool> shown_;   // pages that said
-    std::unordered_map<std::string, Probe> probes_;
-    // Asks to find a host out that found it silent, in a row: each waits twice as long for its answer,
-    // up to the most a failed load waits before it is asked again.
-    std::unordered_map<std::string, int> silentProbes_;
+    std::map<std::pair<uint64_t, std::string>, Picture> pictures_;
+    std::unordered_map<uint64_t, Page> pages_;
     std::vector<Waiter> waiting_;
-    std::vector<std::string> freed_;   // hosts with a place come free since the waiting were last told
-    bool telling_ = false;
+    std::vector<std::string> freed_;   // hosts with a place come free since the waiting were last woken
+    std::vector<uint64_t> toWake_;
+    bool wakeQueued_ = false;
+    bool shownNeeded_ = false;
+    static inline std::function<void(const Observed&)> observer_;
 };

@@ -16,12 +16,7 @@ uint64_t WebNetworkRuns::listen(Back back) {
 
 void WebNetworkRuns::stopListening(uint64_t listener) { listeners_.erase(listener); }
 
-void WebNetworkRuns::failedUnanswered(double at) {
-    if (!since_) since_ = at;
-}
-
 void WebNetworkRuns::succeeded() {
-    const std::optional<double> run = std::exchange(since_, std::nullopt);
     // A page told may make or let go another: each told is looked for again.
     std::vector<uint64_t> told;
     for (const auto& [listener, back] : listeners_) told.push_back(listener);
@@ -29,6 +24,6 @@ void WebNetworkRuns::succeeded() {
         const auto found = listeners_.find(listener);
         if (found == listeners_.end()) continue;
         const Back back = found->second;
-        back(run);
+        back();
     }
 }

@@ -3,30 +3,23 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <optional>
 
-// The web views' loads as one network: a run of failures with no answer at all (the network gone, a
-// host unreachable) begins at the first of them and ends at the next load of any page that succeeds,
-// which tells every page, at once, that the network is back. Main thread only.
+// The web views' loads as one network: a load of any page that succeeds tells every page, at once,
+// that the network is there, so that what failed for it is asked again without waiting for its
+// spacing. Main thread only.
 class WebNetworkRuns {
 public:
-    // runBegan: when the run of failures with no answer that has just ended began, if one had.
-    using Back = std::function<void(std::optional<double> runBegan)>;
+    using Back = std::function<void()>;
 
     static WebNetworkRuns& shared();
 
     uint64_t listen(Back back);
     void stopListening(uint64_t listener);
-    void failedUnanswered(double at);
     void succeeded();
-
-    // Between tests: no run of failures goes on from the test before.
-    void resetForTesting() { since_.reset(); }
 
 private:
     WebNetworkRuns() = default;
 
-    std::optional<double> since_;
     std::map<uint64_t, Back> listeners_;
     uint64_t last_ = 0;
 };

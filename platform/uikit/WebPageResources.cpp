@@ -40,9 +40,9 @@ WebPageResources::WebPageResources(std::string userAgent, std::string pageURL, c
                                    Arrived arrived)
     : userAgent_(std::move(userAgent)), pageOrigin_(WebHostPlaces::hostOf(pageURL)), limits_(limits),
       arrived_(std::move(arrived)), budgetPage_(WebViewBudget::shared().addPage()),
-      network_(WebNetworkRuns::shared().listen([this](std::optional<double> runBegan) { networkBack(runBegan); })) {
+      network_(WebNetworkRuns::shared().listen([this] { networkBack(); })) {
     // Shown nowhere until its view says where it shows.
-    WebHostPlaces::shared().setShown(budgetPage_, false);
+    WebHostPlaces::shared().addPage(budgetPage_, [this] { pump(); });
 }
 
 WebPageResources::~WebPageResources() {
@@ -132,25 +132,16 @@ std::shared_ptr<UIImage> WebPageResources::drawable(const std::string& url, CGSi
 void WebPageResources::setShown(std::optional<CGRect> visible) {
     const std::optional<CGRect> shown = visible ? std::optional<CGRect>(placed(*visible)) : std::nullopt;
     const bool moved = shown.has_value() != shown_.has_value() || (shown && !CGRectEqualToRect(*shown, *shown_));
-    const bool left = shown_ && !shown;
     const bool back = !shown_ && shown;
     shown_ = shown;
     WebViewBudget::shared().setShown(budgetPage_, shown_);
     if (!moved) return;
-    auto& places = WebHostPlaces::shared();
+    WebHostPlaces::shared().setShown(budgetPage_, shown_.has_value());
     const double t = now();
-    if (left) {
-        // Left: its loads give their places to the pages shown, and those held for room, which wait on
-        // no network, are closed; the rest go on while no shown page uses their host (it leaves one).
-        for (auto& [url, entry] : entries_) {
-            if (entry.state != State::Loading || entry.kind != Kind::Image) continue;
-            if (entry.paused) move(url, entry, {Event::Type::Left});
-            else if (std::exchange(entry.placeHeld, false)) places.gaveWay(entry.hostLoad);
-        }
-    }
-    if (left || back) places.setShown(budgetPage_, shown_.has_value());
-    // Hidden, the page wants nothing it has not drawn since.
     for (auto& [url, entry] : entries_) {
+        // Shown again, it asks what it gave up as if it had just been opened.
+        if (back) entry.gaveWay = false;
+        // Hidden, the page wants nothing it has not drawn since.
         if (!shown_) std::erase_if(entry.bitmaps, [](const Bitmap& bitmap) { return bitmap.state == Bitmap::State::Absent; });
         rewant(entry, t);
     }
@@ -191,6 +182,8 @@ WebPageResources::Tally WebPageResources::tally() const {
     const auto count = [&](Wait wait, const Spacing& spacing, CGRect box) {
         switch (wait) {
             case Wait::None:
+            case Wait::Shown:
+                // A page shown nowhere gets it as it is shown again, or as the shown pages are done.
                 return;
             case Wait::Spacing:
                 // Fallen due, it is on its way: the wake that asks it again has yet to run.
@@ -226,8 +219,11 @@ WebPageResources::Wait WebPageResources::waitOf(const std::string& url) const {
 void WebPageResources::rewant(Entry& entry, double t) {
     // At rest: what the next weighing finds. It places what it can, and names what the rest wait for.
     const auto resting = [&](const Spacing& spacing) { return spacing.due > t ? Wait::Spacing : Wait::Weighing; };
-    if (entry.state == State::NotLoaded) entry.wait = wantsBytes(entry) ? resting(entry.spacing) : Wait::None;
-    else if (entry.state == State::Loading) entry.wait = entry.paused ? Wait::Weighing : entry.placeHeld || entry.kind == Kind::StyleSheet ? Wait::Body : Wait::Slow;
+    const bool placing = entry.kind == Kind::StyleSheet || (!entry.gaveWay && !givesWay());
+    const bool bodyComing = entry.kind == Kind::StyleSheet ||
+                            std::any_of(entry.asks.begin(), entry.asks.end(), [](const Ask& ask) { return ask.holdsPlace; });
+    if (entry.state == State::NotLoaded) entry.wait = !wantsBytes(entry) ? Wait::None : placing ? resting(entry.spacing) : Wait::Shown;
+    else if (entry.state == State::Loading) entry.wait = entry.paused ? Wait::Weighing : bodyComing ? Wait::Body : Wait::Slow;
     else entry.wait = Wait::None;
     const bool kept = entry.state == State::Kept && !entry.bytes.expired();
     for (Bitmap& bitmap : entry.bitmaps) {
@@ -248,8 +244,10 @@ std::string WebPageResources::unendedWait() const {
             case Wait::Place: return WebHostPlaces::shared().waits(budgetPage_, entry.host);
             case Wait::Room: return budget.isWaiting(roomWait);
             case Wait::Body:
-            case Wait::Slow: return entry.connection != nullptr;
+            case Wait::Slow:
+                return !entry.asks.empty() && std::all_of(entry.asks.begin(), entry.asks.end(), [](const Ask& ask) { return ask.connection != nullptr; });
             case Wait::Decode: return true;
+            case Wait::Shown: return !shown_;
         }
         return false;
     };
@@ -270,42 +268,41 @@ std::string WebPageResources::unendedWait() const {
 
 // From the loads and decodes ---------------------------------------------------------------------
 
-std::optional<size_t> WebPageResources::loadAnswered(const std::string& url, const NSHTTPURLResponse& response) {
+std::optional<size_t> WebPageResources::loadAnswered(const std::string& url, uint64_t ask, const NSHTTPURLResponse& response) {
     const auto found = entries_.find(url);
-    if (found == entries_.end() || found->second.state != State::Loading) return std::nullopt;
+    if (found == entries_.end() || found->second.state != State::Loading || !askOf(found->second, ask)) return std::nullopt;
     Entry& entry = found->second;
-    // Any answer shows the host answers what was asked before it.
-    if (entry.hostLoad) WebHostPlaces::shared().answered(entry.hostLoad);
+    // Any answer shows the host answers.
+    if (ask) WebHostPlaces::shared().heard(ask, now());
     const NSInteger status = response.statusCode();
     if (status < 200 || status > 299) {
-        move(url, entry, {passes(status) ? Event::Type::Failed : Event::Type::FailedForGood});
+        move(url, entry, {.type = passes(status) ? Event::Type::Failed : Event::Type::FailedForGood, .ask = ask});
         return std::nullopt;
     }
     // A length told of a body sent compressed is not the length it comes to.
     const auto encoding = response.valueForHTTPHeaderField("Content-Encoding");
     const bool plain = !encoding || encoding->empty() || *encoding == "identity";
     const long long told = plain ? response.expectedContentLength() : -1;
-    Event event{Event::Type::Answered};
+    Event event{.type = Event::Type::Answered, .ask = ask};
     if (told >= 0) event.told = static_cast<size_t>(told);
     if (!move(url, entry, std::move(event))) return std::nullopt;
     return mostBody(entry);
 }
 
-void WebPageResources::loadCameOn(const std::string& url, size_t bytes) {
-    if (const auto found = entries_.find(url); found != entries_.end()) move(url, found->second, {.type = Event::Type::CameOn, .room = bytes});
+void WebPageResources::loadCameOn(const std::string& url, uint64_t ask, size_t bytes) {
+    if (const auto found = entries_.find(url); found != entries_.end())
+        move(url, found->second, {.type = Event::Type::CameOn, .ask = ask, .room = bytes});
 }
 
-void WebPageResources::loadArrived(const std::string& url, std::shared_ptr<const NSData> body) {
+void WebPageResources::loadArrived(const std::string& url, uint64_t ask, std::shared_ptr<const NSData> body) {
     if (!body) body = std::make_shared<const NSData>();
-    if (const auto found = entries_.find(url); found != entries_.end()) move(url, found->second, {.type = Event::Type::Arrived, .body = std::move(body)});
+    if (const auto found = entries_.find(url); found != entries_.end())
+        move(url, found->second, {.type = Event::Type::Arrived, .ask = ask, .body = std::move(body)});
 }
 
-void WebPageResources::loadFailed(const std::string& url, bool forGood) {
-    const auto found = entries_.find(url);
-    if (found == entries_.end()) return;
-    // No answer at all: the network may be gone.
-    if (move(url, found->second, {forGood ? Event::Type::FailedForGood : Event::Type::Failed}) && !forGood)
-        WebNetworkRuns::shared().failedUnanswered(now());
+void WebPageResources::loadFailed(const std::string& url, uint64_t ask, bool forGood) {
+    if (const auto found = entries_.find(url); found != entries_.end())
+        move(url, found->second, {.type = forGood ? Event::Type::FailedForGood : Event::Type::Failed, .ask = ask});
 }
 
 void WebPageResources::decoded(const std::string& url, ImageCodec::Size size, std::shared_ptr<UIImage> image, bool stopped) {
@@ -314,49 +311,30 @@ void WebPageResources::decoded(const std::string& url, ImageCodec::Size size, st
     move(url, *entry, {.type = stopped ? Event::Type::DecodeStopped : Event::Type::Decoded, .size = size, .image = std::move(image)});
 }
 
-void WebPageResources::networkBack(std::optional<double> runBegan) {
+void WebPageResources::networkBack() {
     const double t = now();
     bool moved = false;
     for (auto& [url, entry] : entries_) {
-        // Once for each run of failures: a host that stays down is not asked at every success of another.
+        // Once until it next comes: a host that stays down is not asked at every success of another.
         if (entry.state == State::NotLoaded && !entry.spacing.hurried && entry.spacing.due > t) {
             entry.spacing.due = t;
             entry.spacing.hurried = moved = true;
         }
-        // Its connection likely died with the network: it is not left to the HTTP client's time-out.
-        if (runBegan && entry.state == State::Loading && !entry.paused && !entry.restarted && entry.lastByte < *runBegan)
-            moved = move(url, entry, {Event::Type::Healed}) || moved;
     }
     if (moved) pumpLater();
 }
 
-void WebPageResources::judged(const std::string& url, uint64_t load, WebHostPlaces::Verdict verdict) {
-    const auto found = entries_.find(url);
-    if (found == entries_.end() || found->second.state != State::Loading || found->second.hostLoad != load) return;
-    Entry& entry = found->second;
-    switch (verdict) {
-        case WebHostPlaces::Verdict::Dead:
-            // At once only the first time until it comes: found dead again (its connection died too, on
-            // a network that drops them), it is asked again after the loads that wait, as a hopeless
-            // one is, rather than left to the client's minute.
-            move(url, entry, {entry.restarted ? Event::Type::Yielded : Event::Type::Dead});
-            return;
-        case WebHostPlaces::Verdict::Yield:
-            move(url, entry, {Event::Type::Yielded});
-            return;
-        case WebHostPlaces::Verdict::Leave:
-            move(url, entry, {Event::Type::Left});
-            return;
-    }
-}
+bool WebPageResources::givesWay() const { return !shown_ && WebHostPlaces::shared().shownPageNeeds(); }
 
 // The machine ------------------------------------------------------------------------------------
 
 bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
     auto& budget = WebViewBudget::shared();
+    auto& places = WebHostPlaces::shared();
     using Type = Event::Type;
     const bool picture = entry.kind == Kind::Image;
     const double t = now();
+    Ask* ask = event.ask || !picture ? askOf(entry, event.ask) : nullptr;
     switch (event.type) {
         case Type::Placed:
             if (entry.state != State::NotLoaded) return false;
@@ -365,23 +343,36 @@ bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
             entry.share = event.share;
             entry.room = event.room;
             entry.paused = false;
-            entry.lastByte = entry.paceSince = t;
-            entry.paceBytes = 0;
-            entry.slow = false;
-            // One found dead is asked again on the connection it had, its place left to those waiting.
-            entry.placeHeld = picture && !std::exchange(entry.atOnce, false);
-            if (picture)
-                entry.hostLoad = WebHostPlaces::shared().placed(
-                    budgetPage_, entry.host, url, entry.placeHeld, t, [weak = weak_from_this(), url](uint64_t load, WebHostPlaces::Verdict verdict) {
-                        if (auto self = weak.lock()) self->judged(url, load, verdict);
-                    });
-            if (picture && !entry.placeHeld) entry.wait = Wait::Slow;
-            startLoad(url, entry);
+            entry.askAgain = false;
+            startAsk(url, entry, false);
             return true;
 
+        case Type::AskedAgain: {
+            if (entry.state != State::Loading || !picture || entry.paused) return false;
+            entry.askAgain = false;
+            startAsk(url, entry, true);
+            entry.wait = Wait::Body;
+            return true;
+        }
+
         case Type::Answered: {
-            if (entry.state != State::Loading) return false;
-            entry.lastByte = t;
+            if (entry.state != State::Loading || !ask) return false;
+            // The first of two asks to answer goes on. A body stalled mid-way gives way to the other's
+            // answer, unless it brought bytes since that was asked.
+            const double askedAt = ask->placedAt;
+            std::vector<uint64_t> losers;
+            for (const Ask& other : entry.asks) {
+                if (other.id == event.ask) continue;
+                if (other.head && other.lastByte > askedAt) {
+                    closeAsk(entry, event.ask);
+                    return false;
+                }
+                losers.push_back(other.id);
+            }
+            for (const uint64_t loser : losers) closeAsk(entry, loser);
+            ask = askOf(entry, event.ask);
+            ask->head = true;
+            ask->lastByte = t;
             if (event.told && *event.told > (picture ? limits_.imageBytes : limits_.styleSheetBytes)) {
                 move(url, entry, {Type::FailedForGood});
                 return false;
@@ -401,43 +392,51 @@ bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
         }
 
         case Type::CameOn:
-            if (entry.state != State::Loading) return false;
-            entry.lastByte = t;
-            entry.paceBytes += event.room;
-            if (entry.paceBytes >= kPaceBytes) {
-                entry.paceSince = t;
-                entry.paceBytes = 0;
+            if (entry.state != State::Loading || !ask) return false;
+            ask->lastByte = t;
+            ask->paceBytes += event.room;
+            if (ask->paceBytes >= kPaceBytes) {
+                ask->paceSince = t;
+                ask->paceBytes = 0;
             }
+            if (ask->id) places.heard(ask->id, t);
             return true;
 
-        case Type::Grown:
+        case Type::Grown: {
             if (entry.state != State::Loading || !entry.paused) return false;
             entry.paused = false;
-            entry.wait = entry.placeHeld ? Wait::Body : Wait::Slow;
             entry.room = entry.need;
-            entry.lastByte = entry.paceSince = t;
-            entry.paceBytes = 0;
-            if (entry.connection) entry.connection->resume();
+            for (Ask& held : entry.asks) {
+                held.lastByte = held.paceSince = t;
+                held.paceBytes = 0;
+                if (held.id) places.held(held.id, false, t);
+                if (held.connection) held.connection->resume();
+            }
+            rewant(entry, t);
             return true;
+        }
 
         case Type::Slowed:
-            if (entry.state != State::Loading || entry.slow) return false;
-            entry.slow = true;
-            entry.placeHeld = false;
-            if (!entry.paused) entry.wait = Wait::Slow;
-            WebHostPlaces::shared().slowed(entry.hostLoad, t);
+            if (entry.state != State::Loading || !ask || ask->slow) return false;
+            ask->slow = true;
+            ask->holdsPlace = false;
+            if (ask->id) places.slowed(ask->id);
+            rewant(entry, t);
             return true;
 
         case Type::Arrived: {
-            if (entry.state != State::Loading) return false;
-            if (picture && entry.hostLoad) {
-                const uint64_t load = std::exchange(entry.hostLoad, 0);
-                WebHostPlaces::shared().arrived(load);
-                WebHostPlaces::shared().ended(load);
+            if (entry.state != State::Loading || !ask) return false;
+            // The other ask, if any, brought nothing this one did not.
+            std::vector<uint64_t> others;
+            for (const Ask& other : entry.asks)
+                if (other.id != event.ask || !picture) others.push_back(other.id);
+            if (picture) {
+                for (const uint64_t other : others) closeAsk(entry, other);
+                if (event.ask) places.ended(event.ask);
             }
+            entry.asks.clear();
             entry.state = State::Kept;
-            entry.placeHeld = entry.behind = entry.restarted = entry.slow = false;
-            entry.connection.reset();
+            entry.askAgain = entry.paused = false;
             entry.spacing = {};
             entry.wait = Wait::None;
             if (!picture) {
@@ -472,9 +471,16 @@ bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
         }
 
         case Type::Failed:
-            if (entry.state != State::Loading) return false;
-            // One that gave its place up comes after those that waited for it.
-            entry.behind = picture && !entry.placeHeld;
+            if (entry.state != State::Loading || !ask) return false;
+            closeAsk(entry, event.ask, true);
+            // The other ask goes on: the load fails with the last of them. Its address is not asked
+            // again before the failure's spacing.
+            if (!entry.asks.empty()) {
+                entry.spacing.failed(t);
+                rewant(entry, t);
+                pumpLater();
+                return true;
+            }
             stopLoad(entry);
             entry.state = State::NotLoaded;
             entry.wait = Wait::Spacing;
@@ -482,28 +488,14 @@ bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
             pumpLater();
             return true;
 
-        case Type::Healed:
-        case Type::Dead:
-            if (entry.state != State::Loading) return false;
-            entry.behind = event.type == Type::Healed && picture && !entry.placeHeld;
+        case Type::GaveWay:
+            if (entry.state != State::Loading || !picture) return false;
+            // Its bytes so far go with its line, places and room: it is asked again once its page is
+            // shown again, as if it had just been opened.
             stopLoad(entry);
             entry.state = State::NotLoaded;
-            entry.wait = Wait::Weighing;
-            entry.restarted = true;
-            entry.atOnce = event.type == Type::Dead;
-            entry.spacing.due = t;
-            pumpLater();
-            return true;
-
-        case Type::Yielded:
-        case Type::Left:
-            if (entry.state != State::Loading) return false;
-            // Behind those that waited for its connection; one that left, when no shown page uses its host.
-            entry.behind = event.type == Type::Yielded;
-            stopLoad(entry);
-            entry.state = State::NotLoaded;
-            entry.wait = Wait::Weighing;
-            entry.spacing.due = std::min(entry.spacing.due, t);
+            entry.gaveWay = true;
+            rewant(entry, t);
             pumpLater();
             return true;
 
@@ -579,20 +571,45 @@ bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
     return false;
 }
 
-void WebPageResources::startLoad(const std::string& url, Entry& entry) {
-    const auto address = NSURL::URLWithString(url);
-    NSURLRequest request(address);
+void WebPageResources::startAsk(const std::string& url, Entry& entry, bool fresh) {
+    const double t = now();
+    Ask& ask = entry.asks.emplace_back();
+    ask.placedAt = ask.lastByte = ask.paceSince = t;
+    if (entry.kind == Kind::Image) {
+        ask.id = WebHostPlaces::shared().placed(budgetPage_, entry.host, url, t);
+        ask.holdsPlace = true;
+    }
+    // The minute an ask may bring nothing is the page's to count (kGiveUpSeconds); the client's own
+    // is behind it.
+    NSURLRequest request(NSURL::URLWithString(url), NSURLRequestUseProtocolCachePolicy,
+                         entry.kind == Kind::Image ? 2 * kGiveUpSeconds : kGiveUpSeconds);
     request.setValue(entry.host == pageOrigin_ ? userAgent_ : UIWebView::defaultUserAgent(), "User-Agent");
+    // Asked again because the first brought nothing: not on a connection kept from before, which may
+    // be as dead as the first.
+    request.setUsesFreshConnection(fresh);
     // The load tells this page as its owner, which it never keeps alive.
     const std::shared_ptr<WebResourceLoad::Owner> owner(shared_from_this(), static_cast<WebResourceLoad::Owner*>(this));
-    entry.connection = NSURLConnection::connectionWithRequest(
-        request, std::make_shared<WebResourceLoad>(owner, url, mostBody(entry), entry.kind == Kind::Image));
+    ask.connection = NSURLConnection::connectionWithRequest(
+        request, std::make_shared<WebResourceLoad>(owner, url, ask.id, mostBody(entry), entry.kind == Kind::Image));
+}
+
+WebPageResources::Ask* WebPageResources::askOf(Entry& entry, uint64_t id) {
+    const auto found = std::find_if(entry.asks.begin(), entry.asks.end(), [&](const Ask& ask) { return ask.id == id; });
+    return found == entry.asks.end() ? nullptr : &*found;
+}
+
+void WebPageResources::closeAsk(Entry& entry, uint64_t id, bool failed) {
+    const auto found = std::find_if(entry.asks.begin(), entry.asks.end(), [&](const Ask& ask) { return ask.id == id; });
+    if (found == entry.asks.end()) return;
+    const std::shared_ptr<NSURLConnection> connection = std::move(found->connection);
+    entry.asks.erase(found);
+    if (id) WebHostPlaces::shared().ended(id, failed);
+    if (connection) connection->cancel();
 }
 
 void WebPageResources::stopLoad(Entry& entry) {
-    if (entry.hostLoad) WebHostPlaces::shared().ended(std::exchange(entry.hostLoad, 0));
-    entry.placeHeld = entry.slow = entry.atOnce = false;
-    if (const auto connection = std::move(entry.connection)) connection->cancel();
+    while (!entry.asks.empty()) closeAsk(entry, entry.asks.back().id);
+    entry.askAgain = false;
     WebViewBudget::shared().release(std::exchange(entry.share, 0));
     entry.room = 0;
     entry.paused = false;
@@ -674,7 +691,10 @@ void WebPageResources::fitRoom(Entry& entry, size_t need) {
     entry.paused = true;
     entry.wait = Wait::Weighing;
     entry.need = need;
-    if (entry.connection) entry.connection->suspend();
+    for (Ask& held : entry.asks) {
+        if (held.id) WebHostPlaces::shared().held(held.id, true, now());
+        if (held.connection) held.connection->suspend();
+    }
     pumpLater();
 }
 
@@ -691,20 +711,28 @@ void WebPageResources::pumpLater() {
 std::vector<WebPageResources::Candidate> WebPageResources::candidates(double t) const {
     std::vector<Candidate> list;
     for (const auto& [url, entry] : entries_) {
-        if (entry.state == State::NotLoaded && entry.spacing.due <= t && wantsBytes(entry)) {
+        if (entry.state == State::NotLoaded && entry.spacing.due <= t && wantsBytes(entry) && entry.wait != Wait::Shown) {
             // Sheets are few, small and style all of the page: they come first, beside the pictures.
             const double distance = entry.kind == Kind::StyleSheet ? -1 : WebViewBudget::distance(shown_, entry.box);
             list.push_back({distance, entry.order, url, std::nullopt, entry.kind == Kind::StyleSheet ? 0 : firstRoom(entry)});
         }
         if (entry.state == State::Loading && entry.paused)
             list.push_back({WebViewBudget::distance(shown_, entry.box), entry.order, url, std::nullopt, entry.need - entry.room, true});
+        if (entry.state == State::Loading && entry.askAgain) {
+            Candidate again{WebViewBudget::distance(shown_, entry.box), entry.order, url, std::nullopt};
+            again.again = true;
+            list.push_back(again);
+        }
         if (entry.state != State::Kept || entry.bytes.expired()) continue;
         for (const Bitmap& bitmap : entry.bitmaps) {
             if (bitmap.state == Bitmap::State::Absent && bitmap.spacing.due <= t && near(bitmap.box))
                 list.push_back({WebViewBudget::distance(shown_, bitmap.box), entry.order, url, bitmap.size, WebBitmapDecode::bytesOf(bitmap.size)});
         }
     }
+    // Nearest first; an address asked a second time after every first ask: an ask not made yet has
+    // better odds than one whose first brought nothing.
     std::sort(list.begin(), list.end(), [](const Candidate& a, const Candidate& b) {
+        if (a.again != b.again) return b.again;
         return a.distance < b.distance || (a.distance == b.distance && a.order < b.order);
     });
     return list;
@@ -727,7 +755,10 @@ void WebPageResources::pump() {
     const double t = now();
     // The waits of the last weighing are weighed again with the rest.
     stopWaiting();
+    const bool givingWay = givesWay();
     for (auto& [url, entry] : entries_) {
+        // Shown nowhere while a shown page has pictures on their way: its line, places and room are theirs.
+        if (givingWay && entry.state == State::Loading) move(url, entry, {Event::Type::GaveWay});
         // What the budget let go is found here.
         if (entry.state == State::Kept && entry.kind == Kind::Image && entry.bytes.expired()) move(url, entry, {Event::Type::LetGo});
         for (size_t i = entry.bitmaps.size(); i-- > 0;) {
@@ -736,9 +767,33 @@ void WebPageResources::pump() {
         }
         // Sizes neither held nor wanted are forgotten.
         std::erase_if(entry.bitmaps, [&](const Bitmap& bitmap) { return bitmap.state == Bitmap::State::Absent && !near(bitmap.box); });
-        // A load that brought too little for a while is slow: it gives its host's place up, and goes on.
-        if (entry.state == State::Loading && entry.kind == Kind::Image && !entry.slow && !entry.paused && t - entry.paceSince >= kPaceSeconds)
-            move(url, entry, {Event::Type::Slowed});
+        if (entry.state == State::Loading && entry.kind == Kind::Image && !entry.paused) {
+            // An ask that brought too little for a while is slow: it gives its host's place up, and goes on.
+            std::vector<uint64_t> slowed;
+            for (const Ask& ask : entry.asks)
+                if (!ask.slow && t - ask.paceSince >= kPaceSeconds) slowed.push_back(ask.id);
+            for (const uint64_t ask : slowed) move(url, entry, {.type = Event::Type::Slowed, .ask = ask});
+            // Nothing for the client's minute: it failed for the network.
+            std::vector<uint64_t> givenUp;
+            for (const Ask& ask : entry.asks)
+                if (t - ask.lastByte >= kGiveUpSeconds) givenUp.push_back(ask.id);
+            for (const uint64_t ask : givenUp) move(url, entry, {.type = Event::Type::Failed, .ask = ask});
+            if (entry.state != State::Loading) {
+                rewant(entry, t);
+                continue;
+            }
+            // Nothing come of any ask for a while: its room goes back until an answer comes (which takes
+            // it again before a byte of the body is read), so that loads that may never answer hold none.
+            const bool headless = std::none_of(entry.asks.begin(), entry.asks.end(), [](const Ask& ask) { return ask.head; });
+            if (headless && entry.room > 0 && std::all_of(entry.asks.begin(), entry.asks.end(), [&](const Ask& ask) {
+                    return t - ask.lastByte >= WebHostPlaces::kQuietSeconds;
+                })) {
+                budget.resize(entry.share, 0);
+                entry.room = 0;
+            }
+            // The newest ask quiet: its host's places say whether its address is asked again now.
+            entry.askAgain = !entry.asks.empty() && entry.spacing.due <= t && places.asksAgain(entry.asks.back().id, t);
+        }
         rewant(entry, t);
     }
     const auto weigh = [&](const Candidate& candidate) {
@@ -747,11 +802,13 @@ void WebPageResources::pump() {
             move(candidate.url, entry, {Event::Type::Placed});
             return;
         }
-        if (!candidate.bitmap && !candidate.growth && !entry.atOnce && !places.hasPlace(budgetPage_, entry.host, entry.behind)) {
-            entry.wait = Wait::Place;
-            places.wait(budgetPage_, entry.host, candidate.distance, [weak = weak_from_this()] {
-                if (auto self = weak.lock()) self->pump();
-            });
+        if (!candidate.bitmap && !candidate.growth && !places.hasPlace(entry.host)) {
+            if (!candidate.again) entry.wait = Wait::Place;
+            places.wait(budgetPage_, entry.host, candidate.distance);
+            return;
+        }
+        if (candidate.again) {
+            move(candidate.url, entry, {Event::Type::AskedAgain});
             return;
         }
         if (candidate.bytes > budget.limit()) {
@@ -770,16 +827,15 @@ void WebPageResources::pump() {
         if (!candidate.growth) budget.release(share);
         pumpLater();
     };
-    // Nearest first; a load that gave its place up and failed after those that waited for it.
-    const std::vector<Candidate> list = candidates(t);
-    for (const Candidate& candidate : list)
-        if (!entries_.at(candidate.url).behind || candidate.growth) weigh(candidate);
-    for (const Candidate& candidate : list)
-        if (entries_.at(candidate.url).behind && !candidate.growth) weigh(candidate);
+    // Nearest first.
+    for (const Candidate& candidate : candidates(t)) weigh(candidate);
     for (auto& [url, entry] : entries_) markSpare(entry);
     scheduleWake(t);
+    const size_t pending = tally().pending;
+    // Shown with pictures on their way, the page needs the line: the pages shown nowhere give way.
+    places.setNeeds(budgetPage_, shown_.has_value() && (pending > 0 || pumpQueued_));
     // Fallen quiet: told once, unless the pump found more to weigh on the next turn.
-    const bool quiet = !pumpQueued_ && tally().pending == 0;
+    const bool quiet = !pumpQueued_ && pending == 0;
     if (quiet && !quiet_ && arrived_) {
         quiet_ = true;
         arrived_(Kind::Quiet, "");
@@ -831,8 +887,8 @@ void WebPageResources::granted(const Candidate& candidate, uint64_t share) {
     else if (entry && !candidate.bitmap) entry->roomWait = 0;
     bool used = false;
     if (entry && (candidate.bitmap || candidate.growth)) used = place(candidate, share);
-    else if (entry && entry->state == State::NotLoaded && wantsBytes(*entry) &&
-             (entry->atOnce || WebHostPlaces::shared().hasPlace(budgetPage_, entry->host, entry->behind)))
+    else if (entry && entry->state == State::NotLoaded && wantsBytes(*entry) && entry->wait != Wait::Shown &&
+             WebHostPlaces::shared().hasPlace(entry->host))
         used = place(candidate, share);
     // A share grown is the load's own: only a new one that found no use goes back.
     if (!used && !candidate.growth) WebViewBudget::shared().release(share);
@@ -840,15 +896,22 @@ void WebPageResources::granted(const Candidate& candidate, uint64_t share) {
 }
 
 void WebPageResources::scheduleWake(double t) {
-    // The next moment something becomes due: a resource's spacing passed, a load brought too little
-    // for long enough to give its place up.
+    // The next moment something becomes due: a resource's spacing passed, an ask brought too little
+    // for long enough to give its place up, or nothing for long enough to be quiet.
     std::optional<double> next;
     const auto consider = [&](double when) {
         if (when > t && (!next || when < *next)) next = when;
     };
     for (const auto& [url, entry] : entries_) {
         if (entry.wait == Wait::Spacing) consider(entry.spacing.due);
-        if (entry.state == State::Loading && entry.kind == Kind::Image && !entry.slow && !entry.paused) consider(entry.paceSince + kPaceSeconds);
+        if (entry.state == State::Loading && entry.kind == Kind::Image && !entry.paused) {
+            consider(entry.spacing.due);
+            for (const Ask& ask : entry.asks) {
+                if (!ask.slow) consider(ask.paceSince + kPaceSeconds);
+                consider(ask.lastByte + WebHostPlaces::kQuietSeconds);
+                consider(ask.lastByte + kGiveUpSeconds);
+            }
+        }
         for (const Bitmap& bitmap : entry.bitmaps)
             if (bitmap.wait == Wait::Spacing) consider(bitmap.spacing.due);
     }

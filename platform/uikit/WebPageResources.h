@@ -36,7 +36,7 @@ class UIImage;
 //
 //   NotLoaded --placed--> Loading --arrived--> Kept --the budget let them go--> NotLoaded
 //       ^                    |
-//       +--failed for the network (spaced: 1, 2, 4 ... 30 s), or closed by a heal (at once)
+//       +--failed for the network (spaced: 1, 2, 4 ... 30 s), or given up by a page shown nowhere
 //   Loading --4xx, no picture, past its limits--> GivenUp      (bytes that do not decode: GivenUp too)
 //
 // and each bitmap of a picture (one for each size the page draws it at):
@@ -47,28 +47,27 @@ class UIImage;
 // A picture is wanted while its size is not known, or a bitmap of it is (drawn, and within a screen of
 // where the page shows). What a wanted resource waits for is its Wait, named where it changes and read
 // in one place (tally): each names the event that ends it, and none is a clock that stops a load (see
-// docs/web-view.md). A load is placed once its spacing has passed, its host has a place (WebHostPlaces:
-// six loads a host across the web views, twelve connections) and its room is taken in the web views'
-// budget (WebViewBudget) before its body comes: its told length when an answer before told it, else a
-// start, grown at its answer to the length it tells, or to the most a picture may be. A bitmap is
-// placed once its bytes are kept and its room taken. The nearest to the screen are placed first; each
-// that finds no room waits for it on its own, holding back none behind it. The budget holds what is
-// made (bytes, bitmaps) and lets it go: the page finds it gone when it next looks, and tells the budget
-// when a picture's bytes are spare (its every bitmap drawn made).
+// docs/web-view.md). A load is placed once its spacing has passed, its host has a place (WebHostPlaces)
+// and its room is taken in the web views' budget (WebViewBudget) before its body comes: its told length
+// when an answer before told it, else a start, grown at its answer to the length it tells, or to the
+// most a picture may be. A bitmap is placed once its bytes are kept and its room taken. The nearest to
+// the screen are placed first; each that finds no room waits for it on its own, holding back none
+// behind it. The budget holds what is made (bytes, bitmaps) and lets it go: the page finds it gone when
+// it next looks, and tells the budget when a picture's bytes are spare (its every bitmap drawn made).
 //
-// A load that brings less than kPaceBytes in kPaceSeconds is slow: it gives its host's place up, and
-// goes on: its bytes are welcome when they come. What its host's other loads show of it judges it
-// (WebHostPlaces): silent while a load asked after it went slow is answered, it is found dead and asked
-// again at once; slow while a load asked after it arrives and a shown page waits for a connection of its
-// host, it gives its connection up and is asked again after those that waited; of a page shown nowhere,
-// it leaves a host a shown page uses. One that gave way and then failed is placed after those that
-// waited for its place. A load that fails for the network (no answer, a reset, a time-out, a 5xx, 408,
-// 429) is asked again, spaced, and at once (once for each run of failures) when another load of the
-// app's pages succeeds; no network failure is final. A load that succeeds after a run of failures with
-// no answer heals (WebNetworkRuns): loads with no answer or none of their bytes since before the run
-// began are closed and asked again at once, their connections being likely dead. Neither a heal nor a
-// load found dead starts a picture over at once more than once until it comes (a load found dead
-// again is asked again behind those waiting, and a heal leaves it alone).
+// A picture's load is one ask of its address, or more (WebHostPlaces::kMostAsksOpen), each on a
+// connection of its own: no ask is closed on a guess. One that brings less than kPaceBytes in
+// kPaceSeconds is slow and gives its host's place up, its bytes welcome when they come; one that brings
+// nothing for WebHostPlaces::kQuietSeconds is quiet, and its host's places say when its address is
+// asked again, on a fresh connection. The first ask to answer goes on and the others are closed; a body
+// stalled mid-way gives way to another's answer unless it brought bytes since that was asked. An ask
+// that brings nothing for kGiveUpSeconds fails, as the HTTP client's time-out would end it. A load fails
+// once all its asks have failed; one that fails for the network (no answer, a reset, a time-out, a 5xx,
+// 408, 429) is asked again, spaced, and at once (once until it next comes) when another load of the
+// app's pages succeeds; no network failure is final. A load that has brought nothing holds no room
+// until an answer comes. A page shown nowhere places no picture while a shown page has pictures on
+// their way, and gives up those it has under way then: each is asked again once the page is shown
+// again, and not before.
 class WebPageResources : public std::enable_shared_from_this<WebPageResources>, private WebResourceLoad::Owner {
 public:
     // Image: a picture's size is known. Drawable: one of its bitmaps is ready (drawable() gives it).
@@ -86,8 +85,9 @@ public:
         Place,      // its host's places or connections: a load of its host ending or giving way
         Room,       // the budget's room: a release that makes it, the nearest waiting served first
         Body,       // its body coming: it arrives, or fails
-        Slow,       // its load gave its place up: its bytes coming, its failure, a heal, or its host's verdict
+        Slow,       // its asks gave their places up: their bytes coming, their failure, or a second ask's answer
         Decode,     // its bitmap made in a page process: the process's answer (its limits end it)
+        Shown,      // on a page shown nowhere: the page shown again, or the shown pages' pictures all come
     };
 
     // The wait before a resource that failed for the network is asked again, doubled after each
@@ -97,6 +97,9 @@ public:
     // A load that brings less than this in this long is slow: it gives its host's place up.
     static constexpr size_t kPaceBytes = 1024;
     static constexpr double kPaceSeconds = 5;
+    // An ask that brings nothing for this long fails for the network, as the HTTP client's time-out
+    // ends a request: counted here, on the app's clock, with the client's own (twice as long) behind it.
+    static constexpr double kGiveUpSeconds = 60;
     // The room a load takes before its answer says how long its body is.
     static constexpr size_t kRoomAhead = 256 * 1024;
 
@@ -175,6 +178,18 @@ private:
         CGRect box = CGRectNull;        // where it was last drawn
         Spacing spacing;                // decodes stopped from outside
     };
+    // One ask of a picture's address (or of a style sheet's), on a connection of its own.
+    struct Ask {
+        uint64_t id = 0;                        // its handle among its host's asks (WebHostPlaces); 0 for a sheet
+        std::shared_ptr<NSURLConnection> connection;
+        bool holdsPlace = false;                // one of its host's places (else its connection only)
+        bool head = false;                      // its answer's head came
+        double placedAt = 0;
+        double lastByte = 0;                    // when it was placed or last brought anything
+        double paceSince = 0;                   // its pace, the bytes it brought since then
+        size_t paceBytes = 0;
+        bool slow = false;                      // it brought too little for a pace
+    };
     struct Entry {
         Kind kind = Kind::Image;
         uint64_t order = 0;   // as the page named it
@@ -183,16 +198,9 @@ private:
         Wait wait = Wait::Weighing;             // its load's; its bitmaps have their own once it is kept
         bool arrived = false;                   // its size (a sheet: its text) is here
         Spacing spacing;
-        bool behind = false;                    // gave its place up and failed: placed after those that waited
-        std::shared_ptr<NSURLConnection> connection;
-        bool placeHeld = false;                 // Loading: one of its host's places (else its connection only)
-        double lastByte = 0;                    // Loading: when it was placed or last brought anything
-        double paceSince = 0;                   // Loading: its pace, the bytes it brought since then
-        size_t paceBytes = 0;
-        uint64_t hostLoad = 0;                  // Loading (a picture): its handle among its host's loads
-        bool slow = false;                      // Loading: it brought too little for a pace
-        bool restarted = false;                 // started over by a heal or found dead, and not come since
-        bool atOnce = false;                    // found dead: asked again on the connection it had
+        bool gaveWay = false;                   // given up by its page shown nowhere: asked once it is shown again
+        std::vector<Ask> asks;                  // Loading: one, or a few of a picture's address, the newest last
+        bool askAgain = false;                  // Loading: its host's places ask its address a second time
         std::optional<size_t> told;             // the length its server said, once it has
         size_t room = 0;                        // Loading: its share's size
         bool paused = false;                    // Loading: held where it is until its share grows
@@ -209,18 +217,16 @@ private:
     // budget did.
     struct Event {
         enum class Type {
-            Placed,         // a load: its room taken (share, room)
-            Answered,       // a 2xx, its length told or not
-            CameOn,         // more of the body (room: how much)
+            Placed,         // a load: its room taken (share, room), its first ask
+            AskedAgain,     // its address asked a second time, on a fresh connection
+            Answered,       // an ask's 2xx, its length told or not
+            CameOn,         // more of an ask's body (room: how much)
             Grown,          // a paused load's share grown
-            Slowed,         // a load that brought too little gives its host's place up
-            Arrived,        // the whole body
-            Failed,         // for the network (no answer, a reset, a time-out, a 5xx, 408, 429)
+            Slowed,         // an ask that brought too little gives its host's place up
+            Arrived,        // an ask's whole body
+            Failed,         // an ask, for the network (no answer, a reset, a time-out, a 5xx, 408, 429)
             FailedForGood,  // a 4xx, past its limits
-            Healed,         // silent since before a run of failures that has ended: asked again at once
-            Dead,           // silent while its host answers a load asked after: asked again at once
-            Yielded,        // slow, its connection given to those that wait: asked again after them
-            Left,           // of a page shown nowhere, its host used by a shown page: asked again when free
+            GaveWay,        // a page shown nowhere gives its load up while a shown page needs the line
             LetGo,          // the budget let the bytes go
             DecodePlaced,   // a bitmap: its room taken (share)
             Decoded,        // a bitmap's decode ended: its picture, or none
@@ -228,6 +234,7 @@ private:
             BitmapLetGo,
         };
         Type type;
+        uint64_t ask = 0;
         uint64_t share = 0;
         size_t room = 0;
         std::optional<size_t> told{};
@@ -243,6 +250,7 @@ private:
         std::optional<ImageCodec::Size> bitmap;
         size_t bytes = 0;      // the room it takes
         bool growth = false;   // more room for a load under way
+        bool again = false;    // a second ask of a load under way (no room of its own)
     };
     struct Tally {
         size_t pending = 0;
@@ -255,16 +263,19 @@ private:
     Entry* find(const std::string& url, Kind kind) { return const_cast<Entry*>(std::as_const(*this).find(url, kind)); }
     // The one function that moves a resource's state; whether a load answered goes on.
     bool move(const std::string& url, Entry& entry, Event event);
-    void startLoad(const std::string& url, Entry& entry);
+    void startAsk(const std::string& url, Entry& entry, bool fresh);
+    Ask* askOf(Entry& entry, uint64_t ask);
+    // The ask's connection closed and its host told; gone from the entry.
+    void closeAsk(Entry& entry, uint64_t ask, bool failed = false);
     void stopLoad(Entry& entry);
     void giveUp(Entry& entry);
     Bitmap* bitmapOf(Entry& entry, ImageCodec::Size size);
 
     // From a load (WebResourceLoad::Owner) and a decode.
-    std::optional<size_t> loadAnswered(const std::string& url, const NSHTTPURLResponse& response) override;
-    void loadCameOn(const std::string& url, size_t bytes) override;
-    void loadArrived(const std::string& url, std::shared_ptr<const NSData> body) override;
-    void loadFailed(const std::string& url, bool forGood) override;
+    std::optional<size_t> loadAnswered(const std::string& url, uint64_t ask, const NSHTTPURLResponse& response) override;
+    void loadCameOn(const std::string& url, uint64_t ask, size_t bytes) override;
+    void loadArrived(const std::string& url, uint64_t ask, std::shared_ptr<const NSData> body) override;
+    void loadFailed(const std::string& url, uint64_t ask, bool forGood) override;
     void decoded(const std::string& url, ImageCodec::Size size, std::shared_ptr<UIImage> image, bool stopped);
 
     // What is wanted: a bitmap drawn near where the page shows, a picture's bytes for its size or
@@ -291,11 +302,11 @@ private:
     bool place(const Candidate& candidate, uint64_t share);
     void waitForRoom(const Candidate& candidate);
     void granted(const Candidate& candidate, uint64_t share);
-    // A load of the web views succeeded: the failed are asked at once, and after a run of failures
-    // with no answer, the loads silent since before it began are closed and asked again.
-    void networkBack(std::optional<double> runBegan);
-    // Its host's verdict on a load of this page (WebHostPlaces).
-    void judged(const std::string& url, uint64_t load, WebHostPlaces::Verdict verdict);
+    // A load of the web views succeeded: the failed are asked at once.
+    void networkBack();
+    // Whether a shown page has pictures on their way while this one is shown nowhere: then it places
+    // no picture, and gives up those under way.
+    bool givesWay() const;
     void scheduleWake(double now);
 
     std::string userAgent_;

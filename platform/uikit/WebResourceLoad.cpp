@@ -12,7 +12,7 @@ void WebResourceLoad::didReceiveResponse(NSURLConnection& connection, const NSHT
     if (!owner) return;
     // Cancelling lets this delegate go: it stays alive until the end of the call.
     const auto keepAlive = shared_from_this();
-    const std::optional<size_t> most = owner->loadAnswered(url_, response);
+    const std::optional<size_t> most = owner->loadAnswered(url_, ask_, response);
     if (!most) {
         connection.cancel();
         return;
@@ -31,7 +31,7 @@ void WebResourceLoad::didReceiveData(NSURLConnection& connection, const std::sha
     const auto keepAlive = shared_from_this();
     if (gathered() + data->size() > most_) {
         connection.cancel();
-        owner->loadFailed(url_, true);
+        owner->loadFailed(url_, ask_, true);
         return;
     }
     if (!whole_ && body_.empty()) {
@@ -43,7 +43,7 @@ void WebResourceLoad::didReceiveData(NSURLConnection& connection, const std::sha
         }
         body_.append(data->data(), data->data() + data->size());
     }
-    owner->loadCameOn(url_, data->size());
+    owner->loadCameOn(url_, ask_, data->size());
 }
 
 std::optional<NSCachedURLResponse> WebResourceLoad::willCacheResponse(NSURLConnection&, const NSCachedURLResponse& proposed) {
@@ -56,9 +56,9 @@ std::optional<NSCachedURLResponse> WebResourceLoad::willCacheResponse(NSURLConne
 void WebResourceLoad::connectionDidFinishLoading(NSURLConnection&) {
     auto owner = owner_.lock();
     if (!owner) return;
-    owner->loadArrived(url_, whole_ ? std::move(whole_) : std::make_shared<const NSData>(body_.take()));
+    owner->loadArrived(url_, ask_, whole_ ? std::move(whole_) : std::make_shared<const NSData>(body_.take()));
 }
 
 void WebResourceLoad::didFailWithError(NSURLConnection&, const NSError&) {
-    if (auto owner = owner_.lock()) owner->loadFailed(url_, false);
+    if (auto owner = owner_.lock()) owner->loadFailed(url_, ask_, false);
 }

@@ -101,6 +101,9 @@ int connectionSocket(int localPort, int remotePort) {
     return -1;
 }
 
+// Far enough on any clock for an answer that never comes.
+constexpr double kForever = 1e9;
+
 // Shutting it down (rather than closing it) leaves the descriptor to httplib, whose own write then
 // fails and which closes it as usual.
 void shutDownConnection(int localPort, int remotePort) {
@@ -328,6 +331,8 @@ struct ServiceStandIn::Shared {
     bool keepsRequests = true;
     std::vector<StandInRequest> requests;
     size_t arrivals = 0;
+    std::map<int, size_t> byConnection;   // requests so far, by the client's port
+    size_t freezes = 0;                    // freezeRepliesUnderWay calls so far
     std::multiset<double> heldOnClockUntil;   // when each answer held on the manual clock is due
     std::multiset<int> heldSockets;           // one a held answer: its connection (-1: not found)
     std::multiset<size_t> heldSince;          // one a held answer: the drops before it began
@@ -505,6 +510,14 @@ void ServiceStandIn::stop() {
     if (listenThread_.joinable()) listenThread_.join();
 }
 
+void ServiceStandIn::freezeRepliesUnderWay() {
+    {
+        std::lock_guard lock(shared_->mutex);
+        ++shared_->freezes;
+    }
+    shared_->changed.notify_all();
+}
+
 void ServiceStandIn::dropHeldReplies() {
     std::stop_source dropped;
     {
@@ -679,6 +692,8 @@ StandInRequest ServiceStandIn::record(const httplib::Request& in) {
     {
         std::lock_guard lock(shared_->mutex);
         request.index = shared_->arrivals++;
+        request.remotePort = in.remote_port;
+        request.onConnection = shared_->byConnection[in.remote_port]++;
         if (shared_->keepsRequests) shared_->requests.push_back(request);
     }
     shared_->changed.notify_all();
@@ -731,7 +746,18 @@ bool ServiceStandIn::holdOnClock(double until, int socket) {
 }
 
 void ServiceStandIn::serve(const httplib::Request& in, httplib::Response& out) {
+    size_t freezes = 0;
+    {
+        std::lock_guard lock(shared_->mutex);
+        freezes = shared_->freezes;
+    }
     const StandInRequest request = record(in);
+    // Frozen since it came: it sends nothing more, held until the stand-in stops or drops what it holds.
+    const auto frozen = [this, freezes] {
+        std::lock_guard lock(shared_->mutex);
+        return shared_->freezes != freezes;
+    };
+    const auto hang = [this, &in] { holdOnClock(Clock::current()->now() + kForever, connectionSocket(port_, in.remote_port)); };
 
     StandInReply reply = StandInReply::json(errorBody(404, "no handler for " + request.path), 404);
     if (Handler handler = handlerFor(request.path)) {
@@ -751,6 +777,10 @@ void ServiceStandIn::serve(const httplib::Request& in, httplib::Response& out) {
         std::unique_lock lock(shared_->mutex);
         answer = !shared_->changed.wait_for(lock, std::chrono::duration<double>(lateness()),
                                             [this] { return shared_->stopping; });
+    }
+    if (answer && frozen()) {
+        hang();
+        answer = false;
     }
     if (!answer || reply.closesConnection()) {
         shutDownConnection(port_, in.remote_port);
@@ -783,7 +813,12 @@ void ServiceStandIn::serve(const httplib::Request& in, httplib::Response& out) {
     auto flow = std::make_shared<Flow>(
         Flow{reply.trickleSeconds(), reply.trickleBytes(), Clock::current()->now(), reply.pauseAfter(), reply.pauseSeconds(), std::nullopt});
     out.set_content_provider(reply.declaredLength(), type,
-                             [this, sent, whole, flow, remote = in.remote_port](size_t offset, size_t length, httplib::DataSink& sink) {
+                             [this, sent, whole, flow, frozen, remote = in.remote_port](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 if (frozen()) {
+                                     if (!flow->socket) flow->socket = connectionSocket(port_, remote);
+                                     holdOnClock(Clock::current()->now() + kForever, *flow->socket);
+                                     return false;
+                                 }
                                  const auto hold = [&](double seconds) {
                                      if (!flow->socket) flow->socket = connectionSocket(port_, remote);
                                      flow->due += seconds;
@@ -796,6 +831,10 @@ void ServiceStandIn::serve(const httplib::Request& in, httplib::Response& out) {
                                  if (flow->step > 0) {
                                      if (!hold(flow->step)) return false;
                                      length = std::min(length, flow->piece);
+                                 }
+                                 if (frozen()) {
+                                     holdOnClock(Clock::current()->now() + kForever, *flow->socket);
+                                     return false;
                                  }
                                  if (flow->pauseAfter) length = std::min(length, *flow->pauseAfter - offset);
                                  size_t n = 0;

@@ -82,6 +82,10 @@ public:
     // held later are held as usual. For a test done with a fault whose answer was never to come.
     // Returns once the answers dropped have stopped being held.
     void dropHeldReplies();
+    // Every answer under way now (held, or its body being sent) sends nothing more, its connection
+    // left open, as over a network that died under it; it is held until the stand-in stops or drops
+    // what it holds. Requests that come later are answered as usual.
+    void freezeRepliesUnderWay();
     // Of those held on the manual clock, the ones whose time has come but whose server thread has not
     // woken to send them yet: the answer is on its way, so a test waiting for quiet waits for it.
     size_t dueHeldReplies() const;

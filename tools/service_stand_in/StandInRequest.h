@@ -12,6 +12,8 @@
 struct StandInRequest {
     size_t index = 0;              // order of arrival, from 0
     double arrivedAt = 0;          // the installed clock's time when the request was read
+    int remotePort = 0;            // the client's end of its connection
+    size_t onConnection = 0;       // the requests that came on its connection before it (0: a fresh one)
     std::string method;
     std::string target;            // path and query exactly as sent
     std::string path;              // the target before '?'

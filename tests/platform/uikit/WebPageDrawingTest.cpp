@@ -27,6 +27,7 @@
 #include "platform/uikit/UIWebView.h"
 #include "platform/uikit/WebContentProcess.h"
 #include "platform/uikit/WebPageLayout.h"
+#include "platform/uikit/WebPageResources.h"
 #include "platform/uikit/WebPageView.h"
 #include "platform/uikit/WebViewBudget.h"
 #include "tests/support/ServiceStandIn.h"
@@ -240,6 +241,41 @@ TEST_F(WebPageDrawingTest, APageOutOfTheWindowKeepsItsPicturesDecodedAndLetsItsT
     EXPECT_EQ(layout->picturesDecoded(), 1u);
     EXPECT_EQ(standIn.requestsTo("/pictures/green.png").size(), 1u);
     EXPECT_EQ(WebContentProcess::shared().requestsSent(), requests);
+}
+
+// A page in a window is shown from its first load, before it has drawn anything: a page shown nowhere
+// whose photos of the same host trickle in gives them up as the window's page names its pictures,
+// which come at once; the page shown nowhere asks its own again only once it is shown.
+TEST_F(WebPageDrawingTest, APageInAWindowIsShownFromItsFirstLoadAndAPageShownNowhereGivesWay) {
+    const std::string trickled(64 * 1024, 'x');
+    for (int i = 0; i < 6; ++i)
+        standIn.on("/left/" + std::to_string(i) + ".png", [trickled](const StandInRequest&) { return Reply::bytes(trickled, "image/png").trickledOnClock(1, 1); });
+    auto left = std::make_shared<WebPageResources>("agent", url("/left.html"), WebPageLimits{}, nullptr);
+    for (int i = 0; i < 6; ++i) left->load(url("/left/" + std::to_string(i) + ".png"), WebPageResources::Kind::Image, CGRectMake(0, 100.0 * i, 80, 60));
+    // With no shown page wanting the line, the page shown nowhere loads.
+    ASSERT_TRUE(settle([&] { return standIn.requestsTo("/left/5.png").size() == 1; }));
+
+    std::string html = "<body style=\"margin:0\">";
+    for (int i = 0; i < 6; ++i) {
+        servePicture("/next/" + std::to_string(i) + ".png", CGSizeMake(20, 20), UIColor::colorWithHex(0x00AA44));
+        html += "<img src=\"/next/" + std::to_string(i) + ".png\">";
+    }
+    serve("/next.html", html);
+    driver.showView(webView);
+    load("/next.html");
+    const auto* page = dynamic_cast<const WebPageView*>(pageViewOf(*webView));
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->tilesHeld(), 0u) << "nothing drawn yet";
+    EXPECT_TRUE(settle([&] {
+        for (int i = 0; i < 6; ++i)
+            if (standIn.requestsTo("/next/" + std::to_string(i) + ".png").empty()) return false;
+        return pageLayoutOf(*webView)->resourceLoadsPending() == 0;
+    })) << "the window's page's pictures, before its first frame";
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(left->waitOf(url("/left/" + std::to_string(i) + ".png")), WebPageResources::Wait::Shown) << i << ": given up, asked once it is shown";
+    EXPECT_EQ(page->tilesHeld(), 0u);
+    left.reset();
+    standIn.dropHeldReplies();
 }
 
 TEST_F(WebPageDrawingTest, BordersBackgroundsAndMarkersArePaintedAsStyled) {

@@ -819,8 +819,7 @@ TEST_F(WebPageResourcesTest, AStalledHostHoldsUpNoOtherAndGivesWayToItsOwn) {
 
 // A host whose every answer starts late, past the five seconds a load may bring nothing and keep its
 // place (a resizing picture server under load, a slow phone network): every picture arrives, each
-// asked at most twice, never more than twelve of its loads open at once but for one more each pace
-// while all are silent, to find the host out.
+// asked at most twice, the host's connections never past their bound.
 TEST_F(WebPageResourcesTest, AHostAnsweringEveryPictureLateGetsEachAskedAtMostTwice) {
     struct Row {
         const char* name;
@@ -831,8 +830,9 @@ TEST_F(WebPageResourcesTest, AHostAnsweringEveryPictureLateGetsEachAskedAtMostTw
     const Row rows[] = {
         {"after 4 s, twenty", 4, 20, 30},
         {"after 7 s, twelve", 7, 12, 20},
-        {"after 6 s, thirty", 6, 30, 60},
-        {"after 30 s, forty", 30, 40, 200},
+        {"after 6 s, thirty", 6, 30, 40},
+        {"after 12 s, six", 12, 6, 30},
+        {"after 30 s, forty", 30, 40, 80},
     };
     const std::string dot = pictureBytes(2, 2, 0x808080, 0x808080);
     int road = 0;
@@ -854,19 +854,214 @@ TEST_F(WebPageResourcesTest, AHostAnsweringEveryPictureLateGetsEachAskedAtMostTw
             row.within);
         EXPECT_TRUE(all) << page->picturesArrived().size() << " of " << row.pictures << " arrived";
         for (int i = 0; i < row.pictures; ++i) EXPECT_LE(standIn.requestsTo(path(i)).size(), 2u) << i;
-        // Twelve, and one more every pace while all of them are silent, to find the host out.
-        EXPECT_LE(mostOpen, row.after <= 6 ? WebHostPlaces::kConnections : WebHostPlaces::kConnections + static_cast<size_t>(row.after / WebPageResources::kPaceSeconds));
+        EXPECT_LE(mostOpen, WebHostPlaces::kConnections);
         std::erase(pages, page);
         standIn.dropHeldReplies();
         ++road;
     }
 }
 
-// A host's pictures that come slowly or never hold up none of its others: a load that brings less
-// than a kilobyte in five seconds gives its place to the next of its host and goes on, its bytes
-// welcome when they come; one that never answers is asked again once its host answers a later load,
-// and gives its connection to the waiting when a later one arrives; never more than twelve of the
-// host's loads are open at once, and one more to find the host out.
+// No live load is closed on a guess: a picture its host sends D seconds after each ask comes at about
+// D seconds, asked at most twice, whatever other pictures of the host answer meanwhile (a small one
+// named every second or two, one answered 503 again and again). A body that stops 20 s mid-way on
+// every ask, beside pictures whose first asks fail, looks dead from its tenth second: its address
+// asked again answers, and that ask goes on (pausing too); it comes, asked twice at most.
+TEST_F(WebPageResourcesTest, ALiveSlowPictureComesWhateverItsHostsOtherPicturesAnswer) {
+    const std::string big = photoBytes(400, 300, 7) + std::string(180 * 1024, '\0');
+    const std::string small = pictureBytes(8, 8, 0x30A030, 0x30A030);
+    struct Row {
+        const char* name;
+        double after;          // the big picture's every ask is answered this long after it
+        double pause;          // or its body pauses this long after half of it
+        double every;          // a new small picture of the host named this often
+        const char* beside;    // "good", "503", "fails first"
+    };
+    const Row rows[] = {
+        {"sent after 12 s, a small picture every second", 12, 0, 1, "good"},
+        {"sent after 20 s, a small picture every 2 s", 20, 0, 2, "good"},
+        {"sent after 30 s, a small picture every second", 30, 0, 1, "good"},
+        {"sent after 12 s, beside a picture answered 503", 12, 0, 1, "503"},
+        {"pausing 20 s mid-way, beside pictures whose first asks fail", 0, 20, 4, "fails first"},
+    };
+    int road = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string prefix = "/live" + std::to_string(road);
+        standIn.on(prefix + "/big.jpg", [big, row](const StandInRequest&) {
+            const auto reply = Reply::bytes(big, "image/jpeg");
+            return row.pause > 0 ? reply.pausedMidwayOnClock(big.size() / 2, row.pause) : reply.delayedOnClock(row.after);
+        });
+        auto asked = std::make_shared<std::map<std::string, int>>();
+        standIn.on("small/" + std::to_string(road), [small, asked, beside = std::string(row.beside)](const StandInRequest& request) {
+            const int tries = ++(*asked)[request.path];
+            if (beside == "503" && request.path.find("/s0/") != std::string::npos) return Reply::status(503);
+            if (beside == "fails first" && tries == 1) return Reply::closeConnection();
+            return Reply::bytes(small, "image/png");
+        });
+        const auto page = newPage();
+        page->setShown(CGRectMake(0, 0, 320, 480));
+        const double start = clock->now();
+        page->load(url(prefix + "/big.jpg"), Kind::Image, CGRectMake(0, 0, 300, 200));
+        const auto bigCame = [&] { return toldOf(Kind::Image, prefix + "/big.jpg") == 1; };
+        int named = 0;
+        double nextName = start;
+        const double bound = row.pause > 0 ? WebHostPlaces::kQuietSeconds + row.pause + 3 : row.after + 3;
+        advanceUntil(
+            [&] {
+                if (clock->now() >= nextName) {
+                    page->load(url(prefix + "/s" + std::to_string(named++) + "/small/" + std::to_string(road)), Kind::Image, CGRectMake(0, 220.0 + named, 8, 8));
+                    nextName += row.every;
+                }
+                return bigCame();
+            },
+            bound + 1, 0.25);
+        EXPECT_TRUE(bigCame()) << "not come " << clock->now() - start << " s after it was named";
+        EXPECT_LE(clock->now() - start, bound);
+        EXPECT_LE(standIn.requestsTo(prefix + "/big.jpg").size(), 2u);
+        std::erase(pages, page);
+        standIn.dropHeldReplies();
+        ++road;
+    }
+}
+
+// Twenty pictures a host answers after 6 s and one it answers at once, named last: the fast one's
+// answer closes none of the slow ones, each asked once, and the first six (the host's places' worth)
+// come by 7.5 s.
+TEST_F(WebPageResourcesTest, AFastPictureOfASlowHostClosesNoneOfItsSlowOnes) {
+    const std::string dot = pictureBytes(2, 2, 0x808080, 0x808080);
+    const auto page = newPage();
+    page->setShown(CGRectMake(0, 0, 320, 480));
+    const double start = clock->now();
+    for (int i = 0; i < 20; ++i) {
+        standIn.on("/slow/" + std::to_string(i) + ".png", [dot](const StandInRequest&) { return Reply::bytes(dot, "image/png").delayedOnClock(6); });
+        page->load(url("/slow/" + std::to_string(i) + ".png"), Kind::Image, CGRectMake(0, 60.0 * i, 50, 50));
+    }
+    serve("/fast.png", dot);
+    page->load(url("/fast.png"), Kind::Image, CGRectMake(0, 1300, 50, 50));
+    const auto firstScreen = [&] {
+        for (int i = 0; i < 6; ++i)
+            if (toldOf(Kind::Image, "/slow/" + std::to_string(i) + ".png") == 0) return false;
+        return true;
+    };
+    EXPECT_TRUE(advanceUntil(firstScreen, 7.5, 0.25)) << clock->now() - start << " s";
+    EXPECT_TRUE(advanceUntil([&] { return page->picturesArrived().size() == 21; }, 30));
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(standIn.requestsTo("/slow/" + std::to_string(i) + ".png").size(), 1u) << i;
+    std::erase(pages, page);
+}
+
+// A connection that died without a word, before its answer or after it began, is found within 15 s
+// of the network being good, by its own address asked again on a fresh connection: first asks that
+// hang (the network good), every ask held across an outage of 10 s and of 30 s (more pictures than
+// places), bodies under way as a 10 s outage begins stopping half-way (what is asked during it held
+// before its answer), and the host's pooled connections dead while new ones answer. Each picture is
+// asked at most twice once the network is good.
+TEST_F(WebPageResourcesTest, ADeadConnectionIsFoundWithinFifteenSecondsOfTheNetwork) {
+    const std::string bytes = pictureBytes(30, 20, 0x806040, 0x806040) + std::string(8 * 1024, '\0');
+    struct Row {
+        const char* name;
+        int pictures;
+        double outage;        // every ask held for ever until then (0: none)
+        bool onlyFirst;       // each picture's first ask held for ever
+        bool midBody;         // what is under way as the outage begins held after half its body
+        bool pooledDead;      // every ask on a connection that answered before is held for ever
+    };
+    const Row rows[] = {
+        {"six first asks hanging", 6, 0, true, false, false},
+        {"held across a 10 s outage, twenty", 20, 10, false, false, false},
+        {"held across a 30 s outage, forty", 40, 30, false, false, false},
+        {"half the body, then held across a 10 s outage", 12, 10, false, true, false},
+        {"the host's pooled connections dead", 6, 0, false, false, true},
+    };
+    int road = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto down = std::make_shared<std::atomic<bool>>(row.outage > 0);
+        const std::string prefix = "/dead" + std::to_string(road);
+        auto asked = std::make_shared<std::map<std::string, int>>();
+        const auto path = [&](int i) { return prefix + "/p" + std::to_string(i) + ".png"; };
+        auto began = std::make_shared<std::atomic<double>>(clock->now());
+        for (int i = 0; i < row.pictures; ++i) {
+            standIn.on(path(i), [bytes, down, asked, began, row](const StandInRequest& request) {
+                const bool first = ++(*asked)[request.path] == 1;
+                const auto reply = Reply::bytes(bytes, "image/png");
+                const bool dead = *down || (row.onlyFirst && first) || (row.pooledDead && request.onConnection > 0);
+                if (!dead) return reply;
+                const bool underWay = request.arrivedAt < *began + 1;
+                return row.midBody && underWay ? reply.pausedMidwayOnClock(bytes.size() / 2, 3600) : reply.delayedOnClock(3600);
+            });
+        }
+        if (row.pooledDead) {
+            // Another page's pictures first, answered: their connections are kept for the next asks.
+            const auto before = newPage();
+            for (int i = 0; i < 6; ++i) {
+                serve(prefix + "/b" + std::to_string(i) + ".png", bytes);
+                before->load(url(prefix + "/b" + std::to_string(i) + ".png"), Kind::Image, CGRectMake(0, 30.0 * i, 30, 20));
+            }
+            ASSERT_TRUE(advanceUntil([&] { return before->picturesArrived().size() == 6; }, 5));
+            std::erase(pages, before);
+        }
+        const double start = clock->now();
+        *began = start;
+        const auto page = newPage();
+        page->setShown(CGRectMake(0, 0, 320, 480));
+        for (int i = 0; i < row.pictures; ++i) page->load(url(path(i)), Kind::Image, CGRectMake(0, 100.0 * i, 30, 20));
+        size_t mostOpen = 0;
+        advanceUntil([&] {
+            mostOpen = std::max(mostOpen, connectionsOpen());
+            return clock->now() - start >= row.outage;
+        }, row.outage + 1);
+        *down = false;
+        const double good = clock->now();
+        std::map<int, size_t> askedBefore;
+        for (int i = 0; i < row.pictures; ++i) askedBefore[i] = standIn.requestsTo(path(i)).size();
+        const auto firstScreen = [&] {
+            mostOpen = std::max(mostOpen, connectionsOpen());
+            for (int i = 0; i < std::min(row.pictures, 5); ++i)
+                if (toldOf(Kind::Image, path(i)) == 0) return false;
+            return true;
+        };
+        EXPECT_TRUE(advanceUntil(firstScreen, 15)) << "the first screen " << clock->now() - good << " s after the network was good";
+        EXPECT_TRUE(advanceUntil([&] { return page->picturesArrived().size() == static_cast<size_t>(row.pictures); }, 30))
+            << page->picturesArrived().size() << " of " << row.pictures;
+        for (int i = 0; i < row.pictures; ++i) {
+            const auto requests = standIn.requestsTo(path(i));
+            EXPECT_LE(requests.size() - askedBefore[i], 2u) << i << ": asked again and again once the network was good";
+            // Asked again, it went on a connection of its own.
+            if (row.pooledDead && requests.size() >= 2) EXPECT_EQ(requests[1].onConnection, 0u) << i;
+        }
+        EXPECT_LE(mostOpen, WebHostPlaces::kConnections);
+        std::erase(pages, page);
+        standIn.dropHeldReplies();
+        ++road;
+    }
+}
+
+// Six first asks that hang, then the host closing every new ask as it comes (a phone whose network
+// went while the page loads, a host restarting): asked again spaced, never at once after a failure,
+// and never in a loop: a few dozen asks in 40 s at most, not one after another.
+TEST_F(WebPageResourcesTest, AHostClosingEveryNewAskIsAskedAgainSpaced) {
+    const std::string dot = pictureBytes(2, 2, 0x808080, 0x808080);
+    auto closing = std::make_shared<std::atomic<bool>>(false);
+    for (int i = 0; i < 6; ++i) {
+        standIn.on("/gone/" + std::to_string(i) + ".png", [dot, closing](const StandInRequest&) {
+            return *closing ? Reply::closeConnection() : Reply::bytes(dot, "image/png").delayedOnClock(3600);
+        });
+    }
+    const auto page = newPage();
+    page->setShown(CGRectMake(0, 0, 320, 480));
+    for (int i = 0; i < 6; ++i) page->load(url("/gone/" + std::to_string(i) + ".png"), Kind::Image, CGRectMake(0, 30.0 * i, 2, 2));
+    ASSERT_TRUE(advanceUntil([&] { return standIn.heldReplies() == 6; }, 1));
+    *closing = true;
+    advanceUntil([] { return false; }, 40, 0.25);
+    EXPECT_LE(standIn.requestCount(), 30u);
+    std::erase(pages, page);
+    standIn.dropHeldReplies();
+}
+
+// A host's pictures that come slowly or never hold up none of its others: an ask that brings less than
+// a kilobyte in five seconds gives its place to the next of its host and goes on, its bytes welcome
+// when they come; one that never answers is asked again once its host answers a later one, and about
+// once a round of its host's silence after; its host's connections stay within their bound.
 TEST_F(WebPageResourcesTest, PicturesThatComeSlowlyOrNeverHoldUpNoneOfTheirHostsOthers) {
     const std::string dot = pictureBytes(1, 1, 0x102030, 0x102030), good = pictureBytes(40, 30, 0x20A040, 0x20A040);
     struct Row {
@@ -880,13 +1075,14 @@ TEST_F(WebPageResourcesTest, PicturesThatComeSlowlyOrNeverHoldUpNoneOfTheirHosts
     };
     const Row rows[] = {
         {"trickling a byte a second", 6, [dot] { return Reply::bytes(dot, "image/png").trickledOnClock(1, 1); }, {}, 6, 1, true},
-        // Found dead by the good ones' answers and asked again, then asked about to find the host out.
-        {"never answering, six", 6, [dot] { return Reply::bytes(dot, "image/png").delayedOnClock(3600); }, {}, 6, 3, false},
-        // Found dead at 10 s by the first good one, asked again, and giving way to the good ones at 15;
-        // then asked about, and again after the host hangs up, spaced.
-        {"never answering, twelve", 12, [dot] { return Reply::bytes(dot, "image/png").delayedOnClock(3600); }, 30.0, 16, 6, false},
-        // Asked at 0, 21, 43, 67 and 95 s, each closed 20 s after its head.
-        {"its head, then closed 20 s later", 6, [dot] { return Reply::bytes(dot, "image/png").cutShort(0).trickledOnClock(20, 1); }, {}, 6, 5, false},
+        {"never answering, six", 6, [dot] { return Reply::bytes(dot, "image/png").delayedOnClock(3600); }, {}, 6, 4, false},
+        // Asked a second time once the good ones answered, again after the host hung up, and now and
+        // then in a round of its host's silence (one ask of the host each round, over twelve pictures).
+        {"never answering, twelve", 12, [dot] { return Reply::bytes(dot, "image/png").delayedOnClock(3600); }, 30.0, 11, 6, false},
+        // Each ask closed 20 s after its head: asked a second time at its tenth quiet second, and again
+        // after each close, spaced.
+        {"its head, then closed 20 s later", 6, [dot] { return Reply::bytes(dot, "image/png").cutShort(0).trickledOnClock(20, 1); }, {}, 6, 12, false},
+        {"twelve trickling, before ten good", 12, [dot] { return Reply::bytes(dot + std::string(4096, '\0'), "image/png").trickledOnClock(1, 1); }, {}, 11, 1, false},
     };
     int road = 0;
     for (const Row& row : rows) {
@@ -900,7 +1096,8 @@ TEST_F(WebPageResourcesTest, PicturesThatComeSlowlyOrNeverHoldUpNoneOfTheirHosts
             standIn.on(path("slow", i), [reply = row.reply](const StandInRequest&) { return reply(); });
             page->load(url(path("slow", i)), Kind::Image, CGRectMake(i, 0, 1, 1));
         }
-        for (int i = 0; i < 6; ++i) {
+        const int goods = row.slow == 12 ? 10 : 6;
+        for (int i = 0; i < goods; ++i) {
             serve(path("good", i), good);
             page->load(url(path("good", i)), Kind::Image, CGRectMake(0, 100.0 + 50 * i, 40, 30));
         }
@@ -914,7 +1111,7 @@ TEST_F(WebPageResourcesTest, PicturesThatComeSlowlyOrNeverHoldUpNoneOfTheirHosts
         advanceUntil(
             [&] {
                 mostOpen = std::max(mostOpen, connectionsOpen());
-                if (!goodAt && goodArrived() == 6) goodAt = clock->now() - start;
+                if (!goodAt && goodArrived() == goods) goodAt = clock->now() - start;
                 if (row.hangsUpAt && !hungUp && clock->now() - start >= *row.hangsUpAt) {
                     hungUp = true;
                     standIn.dropHeldReplies();
@@ -924,7 +1121,7 @@ TEST_F(WebPageResourcesTest, PicturesThatComeSlowlyOrNeverHoldUpNoneOfTheirHosts
             100);
         ASSERT_TRUE(goodAt) << goodArrived() << " of the host's good pictures arrived";
         EXPECT_LE(*goodAt, row.goodWithin);
-        EXPECT_LE(mostOpen, WebHostPlaces::kConnections + 1);
+        EXPECT_LE(mostOpen, WebHostPlaces::kConnections);
         for (int i = 0; i < row.slow; ++i) {
             EXPECT_LE(standIn.requestsTo(path("slow", i)).size(), row.mostAsks) << i;
             EXPECT_EQ(toldOf(Kind::Image, path("slow", i)), row.slowArrive ? 1u : 0u) << i;
@@ -935,247 +1132,103 @@ TEST_F(WebPageResourcesTest, PicturesThatComeSlowlyOrNeverHoldUpNoneOfTheirHosts
     }
 }
 
-// A picture asked for before the network went, and left unanswered as its connection died with it,
-// is not left to the HTTP client's minute of silence: once a load succeeds after the failures, it is
-// closed and asked again at once. One asked after the failures began is no heal's to close.
-TEST_F(WebPageResourcesTest, ARequestHeldAcrossAnOutageIsAskedAgainAtOnceWhenTheNetworkIsBack) {
-    const std::string bytes = pictureBytes(30, 20, 0x4060A0, 0x4060A0);
-    auto down = std::make_shared<std::atomic<bool>>(false);
-    auto heldAsked = std::make_shared<std::atomic<int>>(0);
-    // Asked again during the outage (to find out whether the host answers), it is held as well.
-    standIn.on("/held.png", [bytes, heldAsked, down](const StandInRequest&) {
-        const auto reply = Reply::bytes(bytes, "image/png");
-        return ++*heldAsked == 1 || *down ? reply.delayedOnClock(3600) : reply;
-    });
-    standIn.on("/during.png", [bytes](const StandInRequest&) { return Reply::bytes(bytes, "image/png").delayedOnClock(3600); });
-    standIn.on("/other.png", [bytes, down](const StandInRequest&) { return *down ? Reply::closeConnection() : Reply::bytes(bytes, "image/png"); });
-    const auto page = newPage();
-    page->setShown(CGRectMake(0, 0, 320, 480));
-    page->load(url("/held.png"), Kind::Image, CGRectMake(0, 0, 30, 20));
-    ASSERT_TRUE(loop.runUntil([&] { return standIn.heldReplies() == 1; }));
-
-    clock->advance(1);
-    *down = true;
-    page->load(url("/other.png"), Kind::Image, CGRectMake(0, 50, 30, 20));
-    ASSERT_TRUE(loop.runUntil([&] { return page->retriesWaiting() == 1; })) << "the network gone";
-    clock->advance(1);
-    page->load(url("/during.png"), Kind::Image, CGRectMake(0, 100, 30, 20));
-    ASSERT_TRUE(loop.runUntil([&] { return standIn.heldReplies() == 2; }));
-    // Eight seconds of the outage, the one that failed asked again on its spacing and failing.
-    advanceUntil([] { return false; }, 8);
-    EXPECT_TRUE(page->picturesArrived().empty());
-
-    // Back: the next try of the one that failed succeeds, and the one held from before is asked again
-    // there and then, the clock standing still.
-    *down = false;
-    ASSERT_TRUE(advanceUntil([&] { return toldOf(Kind::Image, "/other.png") == 1; }, 30));
-    ASSERT_TRUE(loop.runUntil([&] { return toldOf(Kind::Image, "/held.png") == 1; }, 10.0)) << "asked again at once";
-    // Its own ask, the one that tried the host during the outage, and the heal's.
-    EXPECT_LE(standIn.requestsTo("/held.png").size(), 3u);
-    // Asked after the failures began, it is no heal's; but the host answered a load asked after it went
-    // silent, which shows it dead: asked again once (beside the ask that tried the host), and, silent
-    // again, left to the client's time-out.
-    EXPECT_LE(standIn.requestsTo("/during.png").size(), 3u);
-    std::erase(pages, page);
-    standIn.dropHeldReplies();
-}
-
-// A page the person has left (pushed or presented over, taken away) never delays the page he sees: its loads under
-// way give their places up, those held for room are closed, and a shown page of the same host places
-// its pictures as if they were not there; the left page's pictures are asked again once the host is
-// free of the shown page's.
-TEST_F(WebPageResourcesTest, APageLeftGivesItsHostToTheShownPage) {
+// A page the person has left (pushed or presented over, taken away) costs the page he sees nothing:
+// once a shown page has pictures on their way, the left page's loads under way are given up (their
+// line, places and room), and it asks nothing more while it is shown nowhere, whatever the shown page
+// does: a next page of six pictures of the same host, of six after it first placed them before
+// drawing, or one naming a small picture every 2 s for a minute. Each left picture is asked at most
+// twice for the time away, and comes once its page is shown again.
+TEST_F(WebPageResourcesTest, APageLeftCostsTheShownPageNothing) {
     const std::string small = pictureBytes(20, 20, 0x30A030, 0x30A030);
+    const std::string photo = photoBytes(200, 150, 3);
     struct Row {
         const char* name;
-        bool paused;   // the left page's loads held for room, else trickling
+        bool paused;       // the left page's loads held for room, else trickling
+        double naming;     // the shown page names a new small picture this often for a minute (0: six at once)
+    };
+    const Row rows[] = {
+        {"trickling, a next page of six", false, 0},
+        {"paused for room, a next page of six", true, 0},
+        {"trickling, a next page naming a picture every 2 s", false, 2},
     };
     int road = 0;
-    for (const Row row : {Row{"trickling", false}, Row{"paused for room", true}}) {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const auto path = [&](const char* page, int i) { return "/" + std::string(page) + std::to_string(road) + "/" + std::to_string(i) + ".png"; };
-        // A body told long, its bytes a byte a second: under way for as long as the test looks.
+        // While the left page is away its photos trickle (a body told long, a byte a second); asked
+        // once it is back, they come whole.
         const std::string long_(row.paused ? 3 * 1024 * 1024 : 64 * 1024, 'x');
+        auto away = std::make_shared<std::atomic<bool>>(true);
         WebPageLimits limits;
         limits.imageBytes = 4 * 1024 * 1024;
-        // Room for a body or two grown to its length, none for the rest: they pause.
         if (row.paused) budget.setLimit(7 * 1024 * 1024);
         const auto left = newPage(limits);
         left->setShown(CGRectMake(0, 0, 320, 480));
         for (int i = 0; i < 6; ++i) {
-            standIn.on(path("left", i), [long_](const StandInRequest&) { return Reply::bytes(long_, "image/png").trickledOnClock(1, 1); });
+            standIn.on(path("left", i), [long_, photo, away](const StandInRequest&) {
+                return *away ? Reply::bytes(long_, "image/png").trickledOnClock(1, 1) : Reply::bytes(photo, "image/jpeg");
+            });
             left->load(url(path("left", i)), Kind::Image, CGRectMake(0, 100.0 * i, 100, 80));
         }
-        const auto allAsked = [&] {
+        ASSERT_TRUE(advanceUntil([&] {
             for (int i = 0; i < 6; ++i)
                 if (standIn.requestsTo(path("left", i)).empty()) return false;
             return true;
-        };
-        ASSERT_TRUE(advanceUntil(allAsked, 2));
-        // Held where they are, their answers told too long for the room there is.
-        const auto paused = [&] {
-            int held = 0;
-            for (int i = 0; i < 6; ++i) {
-                const auto wait = left->waitOf(url(path("left", i)));
-                held += wait == WebPageResources::Wait::Weighing || wait == WebPageResources::Wait::Room;
-            }
-            return held;
-        };
+        }, 2));
         if (row.paused) {
-            ASSERT_TRUE(advanceUntil([&] { return paused() >= 2; }, 3)) << paused();
+            ASSERT_TRUE(advanceUntil([&] {
+                int held = 0;
+                for (int i = 0; i < 6; ++i) {
+                    const auto wait = left->waitOf(url(path("left", i)));
+                    held += wait == WebPageResources::Wait::Weighing || wait == WebPageResources::Wait::Room;
+                }
+                return held >= 2;
+            }, 3));
         }
+        std::map<int, size_t> askedBefore;
+        for (int i = 0; i < 6; ++i) askedBefore[i] = standIn.requestsTo(path("left", i)).size();
 
         left->setShown(std::nullopt);
         WebPageLimits smallLimits;
         smallLimits.imageBytes = 16 * 1024;
         const auto shown = newPage(smallLimits);
+        // Shown from its first load, as a page in a window is, before it has drawn anything.
         shown->setShown(CGRectMake(0, 0, 320, 480));
-        for (int i = 0; i < 6; ++i) {
-            serve(path("shown", i), small);
-            shown->load(url(path("shown", i)), Kind::Image, CGRectMake(0, 100.0 * i, 20, 20));
-        }
         const double named = clock->now();
-        EXPECT_TRUE(advanceUntil([&] { return shown->picturesArrived().size() == 6; }, 1, 0.25))
-            << shown->picturesArrived().size() << " of the shown page's pictures, " << clock->now() - named << " s after it named them";
-        // The host free of the shown page's loads, the left page asks its pictures again.
-        EXPECT_TRUE(advanceUntil([&] {
-            for (int i = 0; i < 6; ++i)
-                if (standIn.requestsTo(path("left", i)).size() >= 2) return true;
-            return false;
-        }, 10));
+        int count = 0;
+        const auto name = [&] {
+            serve(path("shown", count), small);
+            shown->load(url(path("shown", count)), Kind::Image, CGRectMake(0, 30.0 * count, 20, 20));
+            ++count;
+        };
+        if (row.naming == 0) {
+            for (int i = 0; i < 6; ++i) name();
+            EXPECT_TRUE(advanceUntil([&] { return shown->picturesArrived().size() == 6; }, 1, 0.25))
+                << shown->picturesArrived().size() << " of the shown page's pictures, " << clock->now() - named << " s after it named them";
+            advanceUntil([] { return false; }, 30);
+        } else {
+            double next = clock->now();
+            advanceUntil([&] {
+                if (clock->now() >= next) {
+                    name();
+                    next += row.naming;
+                }
+                return false;
+            }, 60, 0.5);
+            EXPECT_TRUE(advanceUntil([&] { return shown->picturesArrived().size() == static_cast<size_t>(count); }, 1, 0.25))
+                << shown->picturesArrived().size() << " of " << count;
+        }
+        EXPECT_EQ(connectionsOpen(), 0u) << "nothing of the left page under way";
+        for (int i = 0; i < 6; ++i) EXPECT_LE(standIn.requestsTo(path("left", i)).size() - askedBefore[i], 2u) << i;
+
+        // Back: the shown page goes, the left page is shown again and gets its pictures.
         std::erase(pages, shown);
+        *away = false;
+        left->setShown(CGRectMake(0, 0, 320, 480));
+        EXPECT_TRUE(advanceUntil([&] { return left->picturesArrived().size() == 6; }, 5)) << left->picturesArrived().size();
         std::erase(pages, left);
         standIn.dropHeldReplies();
         budget.setLimit(WebViewBudget::kDefaultLimit);
-        ++road;
-    }
-}
-
-// A picture whose body pauses a while once begun, beside a network that fails and comes back again and
-// again: a heal starts it over once, and it comes, asked twice at most.
-TEST_F(WebPageResourcesTest, AHealStartsAPictureThatPausesMidBodyOverAtMostOnce) {
-    const std::string bytes = pictureBytes(40, 30, 0x2040A0, 0x2040A0);
-    standIn.on("/paused.png", [bytes](const StandInRequest&) { return Reply::bytes(bytes, "image/png").pausedMidwayOnClock(bytes.size() / 2, 20); });
-    auto asked = std::make_shared<std::map<std::string, int>>();
-    const auto page = newPage();
-    page->setShown(CGRectMake(0, 0, 320, 480));
-    page->load(url("/paused.png"), Kind::Image, CGRectMake(0, 0, 40, 30));
-    ASSERT_TRUE(advanceUntil([&] { return standIn.heldReplies() == 1; }, 1));
-    // Every four seconds, a picture whose first ask finds no answer and whose next succeeds.
-    const double start = clock->now();
-    for (int k = 0; clock->now() - start < 60 && toldOf(Kind::Image, "/paused.png") == 0; ++k) {
-        const std::string path = "/flaky" + std::to_string(k) + ".png";
-        standIn.on(path, [bytes, asked, path](const StandInRequest&) { return ++(*asked)[path] == 1 ? Reply::closeConnection() : Reply::bytes(bytes, "image/png"); });
-        page->load(url(path), Kind::Image, CGRectMake(0, 50.0 + k, 40, 30));
-        advanceUntil([] { return false; }, 4);
-    }
-    EXPECT_EQ(toldOf(Kind::Image, "/paused.png"), 1u) << "drawn, though the network failed and came back " << asked->size() << " times";
-    EXPECT_LE(standIn.requestsTo("/paused.png").size(), 2u);
-    std::erase(pages, page);
-    standIn.dropHeldReplies();
-}
-
-// Connections that died without a word, nothing failing: the host answering a load asked after them
-// shows them dead, and they are asked again at once, not left to the HTTP client's minute. Six first
-// asks that hang (no other picture to ask: the host is asked to find out), and requests held across an
-// outage of 10 and 30 s, more pictures than the host has connections: the first screen is back within a
-// pace or two of the host answering again, each picture asked at most twice (the six, three: the ask
-// that found the host out was of the first's address).
-TEST_F(WebPageResourcesTest, ConnectionsThatDiedSilentlyAreFoundByTheHostsNextAnswer) {
-    const std::string bytes = pictureBytes(30, 20, 0x806040, 0x806040);
-    struct Row {
-        const char* name;
-        int pictures;
-        double outage;   // every ask held for ever until then; 0: only each first ask
-        double firstScreenWithin;   // after the network is back
-        size_t mostAsks;
-    };
-    const Row rows[] = {
-        {"six first asks hanging", 6, 0, 7, 3},
-        {"held across a 10 s outage, twenty", 20, 10, 7, 2},
-        {"held across a 30 s outage, forty", 40, 30, 7, 2},
-    };
-    int road = 0;
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        const double start = clock->now();
-        auto down = std::make_shared<std::atomic<bool>>(row.outage > 0);
-        const auto path = [&](int i) { return "/silent" + std::to_string(road) + "/" + std::to_string(i) + ".png"; };
-        const auto page = newPage();
-        page->setShown(CGRectMake(0, 0, 320, 480));
-        for (int i = 0; i < row.pictures; ++i) {
-            auto asked = std::make_shared<int>(0);
-            standIn.on(path(i), [bytes, down, asked, onlyFirst = row.outage == 0](const StandInRequest&) {
-                const bool first = ++*asked == 1;
-                const bool held = *down || (onlyFirst && first);
-                return held ? Reply::bytes(bytes, "image/png").delayedOnClock(3600) : Reply::bytes(bytes, "image/png");
-            });
-            page->load(url(path(i)), Kind::Image, CGRectMake(0, 100.0 * i, 30, 20));
-        }
-        size_t mostOpen = 0;
-        advanceUntil([&] {
-            mostOpen = std::max(mostOpen, connectionsOpen());
-            return clock->now() - start >= row.outage;
-        }, row.outage + 1);
-        *down = false;
-        const double back = clock->now();
-        const auto firstScreen = [&] {
-            mostOpen = std::max(mostOpen, connectionsOpen());
-            for (int i = 0; i < std::min(row.pictures, 5); ++i)
-                if (toldOf(Kind::Image, path(i)) == 0) return false;
-            return true;
-        };
-        EXPECT_TRUE(advanceUntil(firstScreen, row.firstScreenWithin)) << "after the network was back " << clock->now() - back << " s";
-        EXPECT_TRUE(advanceUntil([&] { return page->picturesArrived().size() == static_cast<size_t>(row.pictures); }, 60))
-            << page->picturesArrived().size() << " of " << row.pictures;
-        for (int i = 0; i < row.pictures; ++i) EXPECT_LE(standIn.requestsTo(path(i)).size(), row.mostAsks) << i;
-        EXPECT_LE(mostOpen, WebHostPlaces::kMostConnections);
-        std::erase(pages, page);
-        standIn.dropHeldReplies();
-        ++road;
-    }
-}
-
-// A host's hopeless pictures, named first, nearest the screen: twelve that never answer, or twelve that
-// trickle a byte a second, hold its ten good pictures no longer than a pace or two once a later load of
-// the host has come: they give their connections up and are asked again behind the good ones.
-TEST_F(WebPageResourcesTest, AHostsHopelessLoadsGiveTheirConnectionsToItsGoodPictures) {
-    const std::string dot = pictureBytes(1, 1, 0x102030, 0x102030), good = pictureBytes(40, 30, 0x20A040, 0x20A040);
-    struct Row {
-        const char* name;
-        std::function<StandInReply()> reply;
-    };
-    const Row rows[] = {
-        {"never answering", [dot] { return Reply::bytes(dot, "image/png").delayedOnClock(3600); }},
-        {"trickling a byte a second", [dot] { return Reply::bytes(dot + std::string(4096, '\0'), "image/png").trickledOnClock(1, 1); }},
-    };
-    int road = 0;
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        const double start = clock->now();
-        const auto page = newPage();
-        page->setShown(CGRectMake(0, 0, 320, 480));
-        const auto path = [&](const char* kind, int i) { return "/" + std::string(kind) + std::to_string(road) + "/" + std::to_string(i) + ".png"; };
-        for (int i = 0; i < 12; ++i) {
-            standIn.on(path("hopeless", i), [reply = row.reply](const StandInRequest&) { return reply(); });
-            page->load(url(path("hopeless", i)), Kind::Image, CGRectMake(i, 0, 1, 1));
-        }
-        for (int i = 0; i < 10; ++i) {
-            serve(path("good", i), good);
-            page->load(url(path("good", i)), Kind::Image, CGRectMake(0, 100.0 + 50 * i, 40, 30));
-        }
-        const auto goodArrived = [&] {
-            const auto arrived = page->picturesArrived();
-            return std::count_if(arrived.begin(), arrived.end(), [](const auto& a) { return a.URL.find("/good") != std::string::npos; });
-        };
-        size_t mostOpen = 0;
-        EXPECT_TRUE(advanceUntil([&] {
-            mostOpen = std::max(mostOpen, connectionsOpen());
-            return goodArrived() == 10;
-        }, 16)) << goodArrived() << " of the good ones after " << clock->now() - start << " s";
-        EXPECT_LE(mostOpen, WebHostPlaces::kMostConnections);
-        std::erase(pages, page);
-        standIn.dropHeldReplies();
         ++road;
     }
 }

@@ -22,17 +22,24 @@
 #include "platform/uikit/WebHostPlaces.h"
 #include "platform/uikit/WebPageResources.h"
 #include "platform/uikit/WebViewBudget.h"
+#include "tests/support/PictureAsksBound.h"
 #include "tests/support/ServiceStandIn.h"
 #include "tests/support/TestPictures.h"
 
 // Seeded runs of the web views' pictures on the test clock: two views of pages of 1 to 200 pictures,
-// scrolled, hidden, dropped and made again at random, over a network of random delays, trickles,
-// stalls, bodies pausing mid-way, connections dying silently, resets, 5xx, 4xx, outages and hosts
-// that never answer or bring a byte a second. After every step the budget is within its limit and
-// every wanted picture waits for something that ends it. Then the network comes good, nothing that
-// hangs is let go by the test (the app must find it and close it), and now and then a view leaves
-// the window with its loads under way beside the other: within a minute of the clock every picture
-// on a screen is drawn, but for those no host will ever bring, each asked a few times at most.
+// scrolled, hidden, dropped and made again (shown before they name their pictures, as a page in a
+// window is, or after), naming more pictures as they are shown, at random, over a network of random
+// delays, pictures a host sends 12 to 30 s after each ask beside its fast ones, trickles, bodies
+// pausing mid-way, connections dying silently before their answer or in the middle of its body,
+// resets, 5xx, 4xx, outages that refuse every new ask or swallow every ask for good (and the one
+// after the other: old asks hanging, new ones refused), and hosts that never answer or bring a byte a
+// second. After every step the budget is within its limit, every wanted picture waits for something
+// that ends it, no picture is asked again at once after a failure of its ask (but as another load
+// succeeds: the network is there), and none is asked in a loop. Then the network comes good, nothing
+// that hangs is let go by the test (the app must find it), and now and then a view leaves the window
+// with its loads under way beside the other: within a minute of the clock every picture on a screen
+// is drawn, but for those no host will ever bring, each asked at most twice once the network is good
+// while its host answers, and a hopeless one about once a round of its host's silence.
 // PLUMORA_PICTURE_SEEDS runs more seeds than the 40 of every run (PLUMORA_PICTURE_SEEDS=200 for the
 // full run, or scripts/stress --picture-seeds 200), from PLUMORA_PICTURE_FIRST_SEED.
 namespace {
@@ -48,10 +55,12 @@ size_t fromEnvironment(const char* name, size_t otherwise) {
 
 // How a host answers one picture.
 enum class Road {
-    Good, Late, Trickle, Stalled, Resets, ServerError, Missing, HeadThenClosed,
+    Good, Late, Trickle, Resets, ServerError, Missing, HeadThenClosed,
+    VeryLate,       // every ask answered 12 to 30 s after it: a host making a large picture, beside its fast ones
     PausesMidway,   // part of the body, a pause of up to 20 s (the app waits for it), the rest: every ask till the
                     // network is good, and the first ask after it when none paused before
     SilentDeath,    // its first ask the network lets through is never answered, nor fails; the later ones are
+    DiesMidBody,    // its first ask the network lets through sends part of the body, then nothing for good
     NeverAnswers,   // no ask is ever answered, nor fails
     ByteASecond,    // every ask trickles a byte a second
 };
@@ -61,13 +70,14 @@ const char* nameOf(Road road) {
         case Road::Good: return "good";
         case Road::Late: return "late";
         case Road::Trickle: return "trickle";
-        case Road::Stalled: return "stalled till the network is good";
+        case Road::VeryLate: return "sent 12-30 s after each ask";
         case Road::Resets: return "resets every other ask";
         case Road::ServerError: return "5xx twice";
         case Road::Missing: return "missing (404)";
         case Road::HeadThenClosed: return "head then closed every other ask";
         case Road::PausesMidway: return "body pausing mid-way";
         case Road::SilentDeath: return "silent death of its first ask";
+        case Road::DiesMidBody: return "its first ask dying mid-body";
         case Road::NeverAnswers: return "never answered";
         case Road::ByteASecond: return "a byte a second";
     }
@@ -90,6 +100,7 @@ const char* nameOf(WebPageResources::Wait wait) {
         case Wait::Body: return "its body";
         case Wait::Slow: return "its body, gone slow";
         case Wait::Decode: return "its decode";
+        case Wait::Shown: return "its page shown";
     }
     return "?";
 }
@@ -100,35 +111,54 @@ constexpr double kForever = 1e9;
 struct Served {
     Road road = Road::Good;
     const std::string* bytes = nullptr;
-    double delay = 0;   // Late: the seconds before it answers; PausesMidway: the pause
-    size_t part = 0;    // PausesMidway: the bytes before the pause
+    double delay = 0;   // Late, VeryLate: the seconds before it answers; PausesMidway: the pause
+    size_t part = 0;    // PausesMidway, DiesMidBody: the bytes before the pause
     int tries = 0;
     int answered = 0;   // the asks the network let through
     int pauses = 0;
+    // Each ask as the host met it: when it came, and whether it failed there and then (closed, reset,
+    // refused, 5xx).
+    struct Ask {
+        double at = 0;
+        bool failed = false;
+    };
+    std::vector<Ask> asks;
 };
+
+// An outage: every new ask closed unanswered (a host refusing), or taken and never answered (a
+// network swallowing asks; what it swallowed stays swallowed).
+enum class Outage { None, Refusing, Swallowing };
 
 // What the hosts answer, shared with their threads.
 struct Network {
     std::mutex mutex;
     std::map<std::string, Served> pictures;   // by path
-    std::atomic<bool> down{false};            // an outage: every connection closed unanswered
+    std::atomic<Outage> outage{Outage::None};
     std::atomic<bool> good{false};            // nothing fails: but for a late or trickling host, each answered at once
 
-    StandInReply answer(const std::string& path) {
+    StandInReply answer(const StandInRequest& request) {
         std::lock_guard lock(mutex);
-        const auto found = pictures.find(path);
+        const auto found = pictures.find(request.path);
         if (found == pictures.end()) return Reply::status(404);
         Served& served = found->second;
         const int tries = ++served.tries;
+        Served::Ask& ask = served.asks.emplace_back();
+        ask.at = request.arrivedAt;
         const auto bytes = Reply::bytes(*served.bytes, "image/jpeg");
         if (served.road == Road::Missing) return Reply::status(404);
-        if (down && !good) return Reply::closeConnection();
+        if (!good && outage == Outage::Refusing) {
+            ask.failed = true;
+            return Reply::closeConnection();
+        }
+        if (!good && outage == Outage::Swallowing) return bytes.delayedOnClock(kForever);
         ++served.answered;
         // A hopeless host stays hopeless, and a connection dies without a word however good the
         // network: what ends them is the app's to find.
         if (served.road == Road::NeverAnswers) return bytes.delayedOnClock(kForever);
         if (served.road == Road::ByteASecond) return bytes.trickledOnClock(1, 1);
         if (served.road == Road::SilentDeath && served.answered == 1) return bytes.delayedOnClock(kForever);
+        if (served.road == Road::DiesMidBody && served.answered == 1) return bytes.pausedMidwayOnClock(served.part, kForever);
+        if (served.road == Road::VeryLate) return bytes.delayedOnClock(served.delay);
         if (served.road == Road::PausesMidway && (!good || served.pauses == 0)) {
             ++served.pauses;
             return bytes.pausedMidwayOnClock(served.part, served.delay);
@@ -138,9 +168,14 @@ struct Network {
         switch (served.road) {
             case Road::Late: return bytes.delayedOnClock(served.delay);
             case Road::Trickle: return bytes.trickledOnClock(0.5, std::max<size_t>(1, served.bytes->size() / 40));
-            case Road::Stalled: return bytes.delayedOnClock(3600);
-            case Road::Resets: return tries % 2 ? Reply::closeConnection() : bytes;
-            case Road::ServerError: return tries <= 2 ? Reply::status(503) : bytes;
+            case Road::Resets:
+                if (tries % 2 == 0) return bytes;
+                ask.failed = true;
+                return Reply::closeConnection();
+            case Road::ServerError:
+                if (tries > 2) return bytes;
+                ask.failed = true;
+                return Reply::status(503);
             case Road::HeadThenClosed: return tries % 2 ? bytes.cutShort(0).trickledOnClock(3, 1) : bytes;
             default: return bytes;
         }
@@ -160,6 +195,7 @@ struct View {
     CGFloat height = 0;
     CGFloat offset = 0;
     bool hidden = false;
+    int shownAgain = 0;          // times it came back into the window
     size_t leftWithLoads = 0;   // it left the window once the network was good, with these loads under way
     std::optional<CGRect> shown() const {
         return hidden ? std::nullopt : std::optional<CGRect>(CGRectMake(0, offset, 320, 480));
@@ -173,9 +209,10 @@ protected:
         // Two page processes decode, as ever, and no spare is started beside them: a process started
         // costs a sanitized build more than the pictures it decodes.
         WebContentProcess::shared().setMostProcesses(2);
+        bound_.setClock([clock = clock] { return clock->now(); });
         for (auto& host : hosts) {
             host.setKeepsRequests(true);
-            host.setFallback([network = network](const StandInRequest& request) { return network->answer(request.path); });
+            host.setFallback([network = network](const StandInRequest& request) { return network->answer(request); });
             host.start();
         }
     }
@@ -206,47 +243,58 @@ protected:
     size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); }
     double between(double low, double high) { return std::uniform_real_distribution<double>(low, high)(random); }
 
+    // A picture the page names, below what it names already; now and then the other page's.
+    Picture makePicture(uint64_t seed, int serial, View& view, const View* other) {
+        Picture picture;
+        const size_t i = view.pictures.size();
+        const CGFloat height = static_cast<CGFloat>(40 + pick(121));
+        picture.box = CGRectMake(0, view.height, static_cast<CGFloat>(60 + pick(141)), height);
+        view.height += height + 10;
+        if (other && !other->pictures.empty() && pick(10) == 0) {
+            // The same picture on both pages.
+            const Picture& same = other->pictures[pick(other->pictures.size())];
+            picture.url = same.url;
+            picture.path = same.path;
+            picture.road = same.road;
+            return picture;
+        }
+        ServiceStandIn& host = hosts[pick(2)];
+        picture.path = "/s" + std::to_string(seed) + "/v" + std::to_string(serial) + "/" + std::to_string(i) + ".jpg";
+        picture.url = host.url(picture.path);
+        static const Road roads[] = {Road::Good,     Road::Good,         Road::Good,         Road::Good,        Road::Late,
+                                     Road::Late,     Road::Trickle,      Road::VeryLate,     Road::Resets,      Road::ServerError,
+                                     Road::Missing,  Road::HeadThenClosed, Road::PausesMidway, Road::PausesMidway, Road::SilentDeath,
+                                     Road::SilentDeath, Road::DiesMidBody};
+        Served served;
+        served.road = roads[pick(std::size(roads))];
+        served.bytes = variant();
+        // Now and then a picture no host will ever bring: a small one, for the room a load that
+        // never ends holds is the budget's to weigh, not the hosts' places.
+        if (pick(25) == 0) {
+            served.road = pick(2) ? Road::NeverAnswers : Road::ByteASecond;
+            served.bytes = &variants()[pick(variants().size() - 1)];
+        }
+        served.delay = served.road == Road::PausesMidway ? (pick(2) ? between(1, 10) : between(10, 20))
+                       : served.road == Road::VeryLate   ? between(12, 30)
+                                                         : between(0.2, 8);
+        served.part = pick(served.bytes->size());
+        picture.road = served.road;
+        std::lock_guard lock(network->mutex);
+        network->pictures[picture.path] = served;
+        return picture;
+    }
+
     View makeView(uint64_t seed, int serial, const View* other) {
         View view;
         view.page = std::make_shared<WebPageResources>("agent", hosts[0].url("/page.html"), WebPageLimits{}, nullptr);
+        // Half the pages are in a window from their first load, and shown before they draw.
+        if (pick(2)) view.page->setShown(view.shown());
         // Most pages have a few pictures, some many.
         const size_t roll = pick(100);
         const size_t count = roll < 60 ? 1 + pick(10) : roll < 90 ? 11 + pick(30) : 41 + pick(160);
-        static const Road roads[] = {Road::Good, Road::Good, Road::Good, Road::Good, Road::Late, Road::Late, Road::Trickle,
-                                     Road::Stalled, Road::Resets, Road::ServerError, Road::Missing, Road::HeadThenClosed,
-                                     Road::PausesMidway, Road::PausesMidway, Road::SilentDeath, Road::SilentDeath};
         for (size_t i = 0; i < count; ++i) {
-            Picture picture;
-            const CGFloat height = static_cast<CGFloat>(40 + pick(121));
-            picture.box = CGRectMake(0, view.height, static_cast<CGFloat>(60 + pick(141)), height);
-            view.height += height + 10;
-            if (other && !other->pictures.empty() && pick(10) == 0) {
-                // The same picture on both pages.
-                const Picture& same = other->pictures[pick(other->pictures.size())];
-                picture.url = same.url;
-                picture.path = same.path;
-                picture.road = same.road;
-            } else {
-                ServiceStandIn& host = hosts[pick(2)];
-                picture.path = "/s" + std::to_string(seed) + "/v" + std::to_string(serial) + "/" + std::to_string(i) + ".jpg";
-                picture.url = host.url(picture.path);
-                Served served;
-                served.road = roads[pick(std::size(roads))];
-                served.bytes = variant();
-                // Now and then a picture no host will ever bring: a small one, for the room a load
-                // that never ends holds is the budget's to weigh, not the hosts' places.
-                if (pick(25) == 0) {
-                    served.road = pick(2) ? Road::NeverAnswers : Road::ByteASecond;
-                    served.bytes = &variants()[pick(variants().size() - 1)];
-                }
-                served.delay = served.road == Road::PausesMidway ? (pick(2) ? between(1, 10) : between(10, 20)) : between(0.2, 8);
-                served.part = pick(served.bytes->size());
-                picture.road = served.road;
-                std::lock_guard lock(network->mutex);
-                network->pictures[picture.path] = served;
-            }
-            view.page->load(picture.url, Kind::Image, picture.box);
-            view.pictures.push_back(picture);
+            view.pictures.push_back(makePicture(seed, serial, view, other));
+            view.page->load(view.pictures.back().url, Kind::Image, view.pictures.back().box);
         }
         view.offset = static_cast<CGFloat>(pick(static_cast<size_t>(std::max<CGFloat>(1, view.height - 480))));
         return view;
@@ -281,6 +329,27 @@ protected:
         EXPECT_LE(budget.mostBytesHeld(), budget.limit()) << when;
         EXPECT_LE(budget.bytesHeld() + BitmapPool::bytesKept(), budget.limit()) << when << ": the drawing pool's idle buffers beside";
         for (const View& view : views) EXPECT_EQ(view.page->unendedWait(), "") << when;
+        checkAsks(when);
+    }
+
+    static std::string asksOf(const Served& served) {
+        std::ostringstream told;
+        for (const Served::Ask& ask : served.asks)
+            told << "\n    at " << std::fixed << ask.at << (ask.failed ? " failed" : "");
+        return told.str();
+    }
+
+    // The asks as the app made them keep the bound (a picture's page shown again may ask it again,
+    // and each step may have let its bytes go).
+    void checkAsks(const char* when) {
+        std::map<std::string, size_t> allowance;
+        for (const View& view : views)
+            for (const Picture& picture : view.pictures) allowance[picture.url] += 2 * static_cast<size_t>(view.shownAgain) + steps_;
+        const std::string broken = bound_.broken(clock->now(), [&](const std::string& url) {
+            const auto found = allowance.find(url);
+            return found == allowance.end() ? steps_ : found->second;
+        });
+        EXPECT_EQ(broken, "") << when;
     }
 
     // The pictures on a screen not drawn, but for those that never come, each with its road and what
@@ -296,6 +365,9 @@ protected:
                     continue;
                 missing << "\n  view " << which << ": " << picture.url << " (" << nameOf(picture.road) << "), asked "
                         << asked(picture) << " times in all, waits for " << nameOf(view.page->waitOf(picture.url));
+                std::lock_guard lock(network->mutex);
+                if (const auto served = network->pictures.find(picture.path); served != network->pictures.end())
+                    missing << asksOf(served->second);
             }
         }
         if (missing.tellp() > 0) {
@@ -317,28 +389,51 @@ protected:
         budget.setLimit(static_cast<size_t>(between(5, 7) * 1024 * 1024));
         budget.resetMostBytesHeld();
         int serial = 0;
+        steps_ = 0;
+        outages_.str("");
+        bound_.clear();
         views.clear();
         views.push_back(makeView(seed, serial++, nullptr));
         views.push_back(makeView(seed, serial++, &views[0]));
         for (int step = 0; step < 12 && !HasFatalFailure(); ++step) {
-            View& view = views[pick(2)];
-            switch (pick(10)) {
+            ++steps_;
+            const size_t which = pick(2);
+            View& view = views[which];
+            switch (pick(12)) {
                 case 0: case 1: case 2: case 3:
                     view.offset = static_cast<CGFloat>(pick(static_cast<size_t>(std::max<CGFloat>(1, view.height - 240))));
                     break;
                 case 4: case 5:
                     view.hidden = !view.hidden;
+                    if (!view.hidden) ++view.shownAgain;
                     break;
-                case 6: {
-                    const size_t which = static_cast<size_t>(&view - views.data());
+                case 6:
                     views[which] = makeView(seed, serial++, &views[1 - which]);
+                    break;
+                case 7: case 8: {
+                    // The page names more pictures as it shows, where it is scrolled to.
+                    for (size_t more = 1 + pick(3); more > 0; --more) {
+                        Picture picture = makePicture(seed, 1000 + serial++, view, &views[1 - which]);
+                        picture.box.origin.y = view.offset + static_cast<CGFloat>(pick(400));
+                        view.pictures.push_back(picture);
+                        view.page->load(picture.url, Kind::Image, picture.box);
+                    }
                     break;
                 }
                 default:
                     break;
             }
-            // An outage now and then, of a few steps.
-            if (network->down ? pick(3) == 0 : pick(12) == 0) network->down = !network->down;
+            // An outage now and then, of a few steps: refusing every new ask, or swallowing it; one kind
+            // may follow the other (old asks hanging, new ones refused).
+            if (network->outage != Outage::None ? pick(3) == 0 : pick(12) == 0) {
+                const Outage before = network->outage;
+                network->outage = before != Outage::None && pick(2) ? Outage::None : pick(2) ? Outage::Refusing : Outage::Swallowing;
+                // The network going dies under what is under way: it hangs for good.
+                if (before == Outage::None && network->outage != Outage::None)
+                    for (auto& host : hosts) host.freezeRepliesUnderWay();
+                outages_ << "\n    at " << std::fixed << clock->now() << ": "
+                         << (network->outage == Outage::None ? "over" : network->outage == Outage::Refusing ? "refusing" : "swallowing");
+            }
             drawFrames();
             clock->advance(between(0.1, 3));
             runUntilQuiet();
@@ -349,11 +444,12 @@ protected:
         if (HasFatalFailure()) return;
 
         // The network good from now on (a slow host stays slow, a hopeless one hopeless, and a
-        // connection may still die without a word): what the outage and the stalls left hanging is
-        // the app's to find, and the screens stand still. Now and then the view with loads under way
-        // leaves the window beside the other.
-        network->down = false;
+        // connection may still die without a word): what the outages left hanging is the app's to
+        // find, and the screens stand still. Now and then the view with loads under way leaves the
+        // window beside the other.
+        network->outage = Outage::None;
         network->good = true;
+        const double good = clock->now();
         std::map<std::string, size_t> askedBefore;
         std::map<std::string, size_t> namedBy;   // views naming the picture: each page asks on its own
         for (const View& view : views) {
@@ -376,13 +472,16 @@ protected:
             missing = missingFromScreens();
             checkEveryStep("the network good");
         } while (++second < kGoodSeconds && !missing.empty() && !HasFatalFailure());
-        EXPECT_TRUE(missing.empty()) << "pictures on a screen not drawn " << kGoodSeconds << " s after the network came good:" << missing;
-        // Each asked a few times at most; one that never comes may be asked again as its host's other
-        // loads show its connection dead, but not more than once a pace.
+        EXPECT_TRUE(missing.empty()) << "pictures on a screen not drawn " << kGoodSeconds << " s after the network came good at "
+                                     << std::fixed << good << ":" << missing << "\n  the outages:" << outages_.str();
+        // While its host answers, a picture is asked at most twice (a page asks on its own), and a
+        // third time only after a round of its host's silence (the host answered nothing for a while,
+        // then answered again: its asks may have died with the network); one that never comes about
+        // once more a round of its host's silence, and once the client's minute has passed.
         for (const View& view : views) {
             for (const Picture& picture : view.pictures) {
-                const size_t most = namedBy[picture.url] *
-                                    (neverComes(picture.road) ? 4 + static_cast<size_t>(second / WebPageResources::kPaceSeconds) : 4);
+                const size_t rounds = static_cast<size_t>(second / WebHostPlaces::kQuietSeconds);
+                const size_t most = namedBy[picture.url] * (neverComes(picture.road) ? 3 + rounds : WebHostPlaces::kMostAsksOpen);
                 EXPECT_LE(asked(picture) - askedBefore[picture.url], most)
                     << picture.url << " (" << nameOf(picture.road) << ") asked again and again in the " << second
                     << " s after the network came good";
@@ -406,9 +505,13 @@ protected:
         return 0;
     }
 
-    // The clock's bound for the screens once the network is good: a stalled load is found within a
-    // few paces, the slowest host (a trickle) brings a picture in 20 s.
-    static constexpr int kGoodSeconds = 60;
+    // The clock's bound for the screens once the network is good: a dead connection is found within
+    // 15 s, the slowest host sends a picture 30 s after it is asked, and a picture whose two asks died
+    // while its host answered others waits the client's minute, then its spacing.
+    static constexpr int kGoodSeconds = 100;
+    size_t steps_ = 0;
+    std::ostringstream outages_;          // when each outage began and ended, for a failure's message
+    PictureAsksBound bound_;
 
     std::shared_ptr<Network> network = std::make_shared<Network>();
     ServiceStandIn hosts[2];

@@ -16,10 +16,10 @@ constexpr const char* kURL = "http://127.0.0.1:9/p.jpg";
 
 class Owner : public WebResourceLoad::Owner {
 public:
-    std::optional<size_t> loadAnswered(const std::string&, const NSHTTPURLResponse&) override { return most; }
-    void loadCameOn(const std::string&, size_t bytes) override { cameOn += bytes; }
-    void loadArrived(const std::string&, std::shared_ptr<const NSData> body) override { arrived = std::move(body); }
-    void loadFailed(const std::string&, bool forGood) override { failed = forGood; }
+    std::optional<size_t> loadAnswered(const std::string&, uint64_t, const NSHTTPURLResponse&) override { return most; }
+    void loadCameOn(const std::string&, uint64_t, size_t bytes) override { cameOn += bytes; }
+    void loadArrived(const std::string&, uint64_t, std::shared_ptr<const NSData> body) override { arrived = std::move(body); }
+    void loadFailed(const std::string&, uint64_t, bool forGood) override { failed = forGood; }
 
     size_t most = 1 << 20;
     size_t cameOn = 0;
@@ -48,7 +48,7 @@ TEST_P(WebResourceLoadPiecesTest, HandsTheBodyOverAsItCame) {
     const Pieces& shape = GetParam();
     auto owner = std::make_shared<Owner>();
     owner->most = 100'000;
-    auto load = std::make_shared<WebResourceLoad>(owner, kURL, owner->most, true);
+    auto load = std::make_shared<WebResourceLoad>(owner, kURL, 1, owner->most, true);
     auto connection = std::make_shared<NSURLConnection>(NSURLRequest(NSURL::URLWithString(kURL)), nullptr);
     std::vector<std::pair<std::string, std::string>> fields{{"Content-Type", "image/jpeg"}};
     if (shape.told >= 0) fields.emplace_back("Content-Length", std::to_string(shape.told));
@@ -92,7 +92,7 @@ TEST(WebResourceLoadTest, APictureIsKeptOnDiskOnlyOverTheSameBytes) {
     const NSHTTPURLResponse response(*NSURL::URLWithString(kURL), 200, {{"Content-Type", "image/jpeg"}});
     const NSCachedURLResponse proposed(response, bytes(5000, 1));
     for (const bool picture : {true, false}) {
-        WebResourceLoad load(owner, kURL, 1 << 20, picture);
+        WebResourceLoad load(owner, kURL, 1, 1 << 20, picture);
         const auto kept = load.willCacheResponse(*connection, proposed);
         ASSERT_TRUE(kept);
         EXPECT_EQ(kept->sharedData().get(), proposed.sharedData().get());

@@ -15,7 +15,6 @@
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/WebContentProcess.h"
 #include "platform/uikit/WebHostPlaces.h"
-#include "platform/uikit/WebNetworkRuns.h"
 #include "platform/uikit/WebViewBudget.h"
 #include "tests/support/environment/TestEnvironment.h"
 
@@ -55,7 +54,6 @@ void resetUIKit() {
     UIViewController::setViewControllerBasedStatusBarAppearance(false);
     WebViewBudget::shared().resetForTesting();
     WebHostPlaces::shared().resetForTesting();
-    WebNetworkRuns::shared().resetForTesting();
     WebContentProcess::shared().resetForTesting();
 }
 

@@ -1,0 +1,241 @@
+// A page's picture loads against a hostile server whose every answer the input scripts: each picture
+// of one or two hosts answers its asks in turn as the script says (at once, late, never, closed, 503,
+// 404, its head then closed, a byte a second, its body stopping mid-way for a while or for good, cut
+// short), and the steps move the clock, take the page out of the window and back, let the network die
+// under what is under way (then refuse or swallow new asks, or come back), and name more pictures.
+// After every step the machine keeps its bound (tests/support/PictureAsksBound.h): no picture has more
+// asks open than its bound, none is asked again at once after a failure of its ask (but as another
+// load succeeds), none in a loop (a few asks, one more for each failure, each time its page came back
+// and each round of its host's silence); no host holds more connections than its bound, and every
+// wanted picture waits for something that ends it.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/CurlMulti.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSURLConnection.h"
+#include "platform/graphics/ImageCodec.h"
+#include "platform/uikit/WebHostPlaces.h"
+#include "platform/uikit/WebPageResources.h"
+#include "platform/uikit/WebViewBudget.h"
+#include "tests/support/PictureAsksBound.h"
+#include "tests/support/ServiceStandIn.h"
+#include "tests/support/TestHome.h"
+#include "tests/support/TestPictures.h"
+
+namespace {
+
+using Kind = WebPageResources::Kind;
+
+// How a host answers one ask.
+enum class Answer : uint8_t { Whole, Late, Never, Closed, ServerError, Missing, HeadThenClosed, ByteASecond, Pauses, Dies, CutShort, Count };
+
+constexpr double kForever = 1e9;
+
+struct Picture {
+    std::string path;
+    int host = 0;
+    std::vector<Answer> answers;   // one an ask, the last for every later ask
+    double delay = 1;
+    size_t asked = 0;
+};
+
+enum class Outage : uint8_t { None, Refusing, Swallowing };
+
+// What the hosts answer, shared with their threads.
+struct Script {
+    std::mutex mutex;
+    std::map<std::string, Picture> pictures;
+    Outage outage = Outage::None;
+    std::string bytes;   // every picture's
+
+    StandInReply answer(const StandInRequest& request) {
+        std::lock_guard lock(mutex);
+        const auto found = pictures.find(request.path);
+        if (found == pictures.end()) return Reply::status(404);
+        Picture& picture = found->second;
+        ++picture.asked;
+        const auto reply = Reply::bytes(bytes, "image/png");
+        if (outage == Outage::Refusing) return Reply::closeConnection();
+        if (outage == Outage::Swallowing) return reply.delayedOnClock(kForever);
+        const size_t turn = std::min(picture.asked, picture.answers.size()) - 1;
+        switch (picture.answers[turn]) {
+            case Answer::Whole: return reply;
+            case Answer::Late: return reply.delayedOnClock(picture.delay);
+            case Answer::Never: return reply.delayedOnClock(kForever);
+            case Answer::Closed: return Reply::closeConnection();
+            case Answer::ServerError: return Reply::status(503);
+            case Answer::Missing: return Reply::status(404);
+            case Answer::HeadThenClosed: return reply.cutShort(0).trickledOnClock(3, 1);
+            case Answer::ByteASecond: return reply.trickledOnClock(1, 1);
+            case Answer::Pauses: return reply.pausedMidwayOnClock(bytes.size() / 2, picture.delay);
+            case Answer::Dies: return reply.pausedMidwayOnClock(bytes.size() / 2, kForever);
+            case Answer::CutShort: return reply.cutShort();
+            case Answer::Count: break;
+        }
+        return reply;
+    }
+};
+
+// The input, read a byte at a time; zeros once it is spent.
+class Input {
+public:
+    Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    uint8_t next() { return at_ < size_ ? data_[at_++] : 0; }
+    bool spent() const { return at_ >= size_; }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t at_ = 0;
+};
+
+struct World {
+    World() {
+        setenv("http_proxy", "http://127.0.0.1:9", 1);
+        NSURLConnection::setLoadsOnlyLocalHosts(true);
+        const NSData png = TestPictures::picture(TestPictures::Kind::PlainPNG, 16, 16, 1);
+        script->bytes.assign(png.begin(), png.end());
+        for (auto& host : hosts) {
+            host.setKeepsRequests(true);
+            host.setFallback([script = script](const StandInRequest& request) { return script->answer(request); });
+            host.start();
+        }
+        bound.setClock([clock = clock] { return clock->now(); });
+    }
+    TestHome home;
+    std::shared_ptr<ManualClock> clock = ManualClock::installNew();
+    std::shared_ptr<Script> script = std::make_shared<Script>();
+    ServiceStandIn hosts[2];
+    PictureAsksBound bound;
+};
+
+World& world() {
+    static World* made = new World;
+    return *made;
+}
+
+void fail(const std::string& why) {
+    std::fprintf(stderr, "fuzz_picture_asks: %s\n", why.c_str());
+    std::abort();
+}
+
+// Until every transfer has its answer in or is held back, and nothing is left to do off the main thread.
+void runUntilQuiet() {
+    auto& loop = NSRunLoop::mainRunLoop();
+    const auto quiet = [] {
+        const CurlMulti& curl = CurlMulti::main();
+        return curl.transferCount() - curl.transfersHeld() <= ServiceStandIn::awaitedHeldRepliesEverywhere() &&
+               ServiceStandIn::dueHeldRepliesEverywhere() == 0 && DispatchQueue::backgroundWorkCount() == 0;
+    };
+    do {
+        if (!loop.runUntil(quiet)) fail("the network never fell quiet");
+        loop.runUntilIdle();
+    } while (!quiet());
+}
+
+void check(const WebPageResources& page, int shownAgain) {
+    World& w = world();
+    if (const std::string unended = page.unendedWait(); !unended.empty()) fail(unended);
+    for (auto& host : w.hosts)
+        if (WebHostPlaces::shared().connections(WebHostPlaces::hostOf(host.url("/"))) > WebHostPlaces::kConnections)
+            fail("a host holds more connections than its bound");
+    if (const std::string broken = w.bound.broken(w.clock->now(), [&](const std::string&) { return 2 * static_cast<size_t>(shownAgain); });
+        !broken.empty())
+        fail("the bound broken:" + broken);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    World& w = world();
+    Input input(data, size);
+    w.bound.clear();
+    {
+        std::lock_guard lock(w.script->mutex);
+        w.script->pictures.clear();
+        w.script->outage = Outage::None;
+    }
+    auto page = std::make_shared<WebPageResources>("agent", w.hosts[0].url("/page.html"), WebPageLimits{}, nullptr);
+    bool shown = input.next() % 2 == 0;
+    int shownAgain = 0;
+    page->setShown(shown ? std::optional<CGRect>(CGRectMake(0, 0, 320, 480)) : std::nullopt);
+    int named = 0;
+    const auto name = [&] {
+        Picture picture;
+        picture.path = "/p" + std::to_string(named) + ".png";
+        picture.host = input.next() % 2;
+        const int answers = 1 + input.next() % 4;
+        for (int i = 0; i < answers; ++i) picture.answers.push_back(static_cast<Answer>(input.next() % static_cast<int>(Answer::Count)));
+        picture.delay = 1 + input.next() % 40;
+        const std::string url = w.hosts[picture.host].url(picture.path);
+        {
+            std::lock_guard lock(w.script->mutex);
+            w.script->pictures[picture.path] = picture;
+        }
+        page->load(url, Kind::Image, CGRectMake(0, 40.0 * named, 16, 16));
+        ++named;
+    };
+    for (int count = 1 + input.next() % 12; count > 0; --count) name();
+    runUntilQuiet();
+    // The steps, at most a hundred; then a minute of a good network.
+    for (int step = 0; step < 100 && !input.spent(); ++step) {
+        const uint8_t move = input.next();
+        switch (move % 8) {
+            case 0: case 1: case 2: case 3:
+                w.clock->advance(0.25 + (move >> 3) % 16);
+                break;
+            case 4:
+                shown = !shown;
+                if (shown) ++shownAgain;
+                page->setShown(shown ? std::optional<CGRect>(CGRectMake(0, 0, 320, 480)) : std::nullopt);
+                break;
+            case 5: {
+                // The network dies under what is under way, then refuses or swallows new asks, or is back.
+                std::lock_guard lock(w.script->mutex);
+                const Outage next = static_cast<Outage>((move >> 3) % 3);
+                if (w.script->outage == Outage::None && next != Outage::None)
+                    for (auto& host : w.hosts) host.freezeRepliesUnderWay();
+                w.script->outage = next;
+                break;
+            }
+            case 6:
+                if (named < 24) name();
+                break;
+            default:
+                w.clock->advance(WebHostPlaces::kQuietSeconds);
+                break;
+        }
+        runUntilQuiet();
+        check(*page, shownAgain);
+    }
+    {
+        std::lock_guard lock(w.script->mutex);
+        w.script->outage = Outage::None;
+    }
+    for (int second = 0; second < 60; ++second) {
+        w.clock->advance(1);
+        runUntilQuiet();
+        check(*page, shownAgain);
+    }
+    page.reset();
+    runUntilQuiet();
+    for (auto& host : w.hosts) {
+        host.dropHeldReplies();
+        host.clearRequests();
+    }
+    runUntilQuiet();
+    return 0;
+}
