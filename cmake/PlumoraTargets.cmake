@@ -102,8 +102,9 @@ function(plumora_test_suite name dir label)
       target_link_libraries(${name} PRIVATE ${target}_test_state)
     endif()
   endforeach()
-  # A whole suite takes under a minute even on a busy machine; a hung test is named and stopped by
-  # the environment's watchdog well before this.
+  # Each entry (a suite, or a shard of a long one) takes under a minute and a half alone on an idle
+  # machine, so that one four or five times as busy keeps it well inside this limit; a hung test is
+  # named and stopped by the environment's watchdog well before it.
   if(NOT suite_SHARDS OR suite_SHARDS LESS 2)
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
     set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT 600)

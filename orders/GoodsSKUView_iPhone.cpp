@@ -16,6 +16,7 @@
 #include "common/ProgressHUD_iPhone.h"
 #include "common/ScreenMaker.h"
 #include "common/ShownPanels.h"
+#include "common/QuickDeliveryCartBar.h"
 #include "common/StoreHomeScreen.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/TipsHUD_iPhone.h"
@@ -50,6 +51,8 @@ namespace {
 
 [[maybe_unused]] const bool registered = Class::registerClass<GoodsSKUView_iPhone>("GoodsSKUView_iPhone");
 
+// The application's shopping mode in which Buy now is made in the quick-delivery store.
+constexpr NSInteger kQuickDeliveryMode = 2;
 constexpr double kInitialContainerHeight = 158;
 constexpr double kMargin = 15;
 constexpr double kImageSize = 70;
@@ -836,11 +839,18 @@ void GoodsSKUView_iPhone::confirmButtonAction(UIControl& /*sender*/) {
 }
 
 void GoodsSKUView_iPhone::purchase(const std::string& skuCode, NSInteger count) {
-    // Bought in the store of the stack the goods page is shown on: the shopping mode is the whole
-    // app's, and a store home seen in another tab leaves it set over the mall's pages.
+    // In the quick-delivery mode, or above a store's home (whatever mode another tab left the app in),
+    // bought in the mode's one store, the bar's.
+    std::string storeCode;
+    const auto app = AppDelegate::sharedAppDelegate();
     const auto shown = tabBarShell();
     const auto stack = shown ? std::dynamic_pointer_cast<UINavigationController>(shown->selectedViewController()) : nullptr;
-    const std::string storeCode = stack ? StoreHomeScreen::storeOfStack(*stack) : std::string();
+    const auto screens = stack ? stack->viewControllers() : std::vector<std::shared_ptr<UIViewController>>();
+    const bool aboveStoreHome = std::any_of(screens.begin(), screens.end(), [](const auto& screen) {
+        return dynamic_cast<const StoreHomeScreen*>(screen.get()) != nullptr;
+    });
+    if ((app && app->goodsSourceType() == kQuickDeliveryMode) || aboveStoreHome)
+        if (const auto bar = QuickDeliveryCartBar::shareShoppingCart()) storeCode = bar->storeCode();
     const std::string goodsCode =
         NSString::stringWithFormat("%ld_%@_%ld", static_cast<NSInteger>(goodsId_), skuCode, count);
     ProgressHUD_iPhone::showWithTips(NSLocalizedString("SubmittingDataPleaseWait"));

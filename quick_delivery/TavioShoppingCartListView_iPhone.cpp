@@ -11,7 +11,6 @@
 #include "common/BaseViewController_iPhone.h"
 #include "common/ProgressHUD_iPhone.h"
 #include "common/ScreenMaker.h"
-#include "common/StoreHomeScreen.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/TipsHUD_iPhone.h"
 #include "common/UIImage+Addition.h"
@@ -351,11 +350,6 @@ void TavioShoppingCartListView_iPhone::cartDidChange(bool member) {
         // in: the bar asks a flush for his session.
         forgetFlushedStore();
         if (const auto listener = delegate()) listener->tavioShoppingCartListViewMemberDidChange(*this);
-    } else if (!flushedStore_.empty()) {
-        // Goods put in the cart on a stack of another store's home may be that store's.
-        const auto navigation = selectedNavigation();
-        const std::string here = navigation ? StoreHomeScreen::storeOfStack(*navigation) : std::string();
-        if (!here.empty() && here != flushedStore_) forgetFlushedStore();
     }
     load_.changed();
     refreshData();

@@ -54,7 +54,7 @@ public:
     // The quick-delivery store whose goods are listed and settled; at a change the panel empties and
     // lists that store's. A cart's groups need not name their store, so a group that names none is
     // listed only while the cart is known to hold nothing else: a flush for this store has answered
-    // for the person signed in, and no cart change was made since on a stack of another store's home.
+    // for the person signed in.
     // A group that names this store by its "merchant_code" is listed always, one that names another
     // never. Without a store the first group is listed.
     const std::string& storeCode() const { return storeCode_; }

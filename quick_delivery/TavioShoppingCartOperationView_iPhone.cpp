@@ -12,7 +12,6 @@
 #include "common/OrderConfirmScreen.h"
 #include "common/ProgressHUD_iPhone.h"
 #include "common/ScreenMaker.h"
-#include "common/StoreHomeScreen.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/TipsHUD_iPhone.h"
 #include "common/UIImage+Addition.h"
@@ -192,23 +191,16 @@ void TavioShoppingCartOperationView_iPhone::initWithFrame(CGRect frame) {
 }
 
 void TavioShoppingCartOperationView_iPhone::setStoreCode(const std::string& storeCode) {
-    const bool chosenAnew = storeCode != chosenStoreCode_;
-    chosenStoreCode_ = storeCode;
+    if (storeCode == storeCode_) return;
+    storeCode_ = storeCode;
     // A flush owed for another store is not asked any more; one on its way is not waited for.
     if (storeCode != flushStoreCode_) {
         flushStoreCode_.clear();
         flushAsked_ = false;
-        flushDue_ = false;
         ++flushAttempt_;
     }
     // The cart holds the last store's goods until the new store's flush has taken them away.
-    if (chosenAnew) cartListView_->awaitCartFlush(storeCode);
-    showStore(storeCode);
-}
-
-void TavioShoppingCartOperationView_iPhone::showStore(const std::string& storeCode) {
-    if (storeCode == storeCode_) return;
-    storeCode_ = storeCode;
+    cartListView_->awaitCartFlush(storeCode);
     cartListView_->setStoreCode(storeCode);
 }
 
@@ -230,29 +222,21 @@ void TavioShoppingCartOperationView_iPhone::flushCart(const std::string& storeCo
 }
 
 void TavioShoppingCartOperationView_iPhone::tavioShoppingCartListViewMemberDidChange(TavioShoppingCartListView_iPhone& /*panel*/) {
-    if (chosenStoreCode_.empty()) return;
+    if (storeCode_.empty()) return;
     // The new person's cart is the chosen store's once a flush for his session has answered: one on
     // its way, or a retry, was for the person who left.
-    flushStoreCode_ = chosenStoreCode_;
+    flushStoreCode_ = storeCode_;
     flushAsked_ = false;
-    flushDue_ = false;
     flushSpacing_ = kFirstFlushSpacing;
     ++flushAttempt_;
-    cartListView_->awaitCartFlush(chosenStoreCode_);
+    cartListView_->awaitCartFlush(storeCode_);
     askFlush();
 }
 
 void TavioShoppingCartOperationView_iPhone::askFlush() {
     // One on its way answers for this one too.
     if (flushStoreCode_.empty() || flushAsked_) return;
-    // On a stack of another store's home the person's goods stay: the flush waits for the bar to be
-    // that store's again.
-    if (storeCode_ != flushStoreCode_) {
-        flushDue_ = true;
-        return;
-    }
     flushAsked_ = true;
-    flushDue_ = false;
     const NSUInteger attempt = ++flushAttempt_;
     const std::string code = flushStoreCode_;
     const std::weak_ptr<TavioShoppingCartOperationView_iPhone> weakSelf =
@@ -294,10 +278,6 @@ void TavioShoppingCartOperationView_iPhone::flushAnswered(const std::string& sto
 void TavioShoppingCartOperationView_iPhone::flushFellDue(NSUInteger attempt) {
     // Another attempt, a cleared cart or another store since: nothing is owed by this one.
     if (attempt != flushAttempt_ || flushStoreCode_.empty()) return;
-    if (!showing_) {
-        flushDue_ = true;
-        return;
-    }
     askFlush();
 }
 
@@ -305,11 +285,6 @@ void TavioShoppingCartOperationView_iPhone::flushFellDue(NSUInteger attempt) {
 
 void TavioShoppingCartOperationView_iPhone::showWithAnimationBlock(std::function<void()> block) {
     showing_ = true;
-    const auto shell = tabBarShell();
-    const auto stack = shell ? std::dynamic_pointer_cast<UINavigationController>(shell->selectedViewController()) : nullptr;
-    const std::string stackStore = stack ? StoreHomeScreen::storeOfStack(*stack) : std::string();
-    showStore(stackStore.empty() ? chosenStoreCode_ : stackStore);
-    if (flushDue_) askFlush();
     const auto target = currentTabView();
     if (target) {
         if (superview() != target) target->addSubview(sharedAs<UIView>());

@@ -38,27 +38,23 @@ public:
 
     void initWithFrame(CGRect frame) override;
 
-    // The quick-delivery store whose cart the bar shows, whose code a settlement sends: the store of
-    // the quick-delivery home on the stack the bar was last shown on, else the store chosen.
-    const std::string& storeCode() const { return storeCode_; }
+    // The quick-delivery store whose cart the bar shows, whose code a settlement sends: the one store of
+    // the mode in the whole app, as the quick-delivery homes choose it (every home follows the choice).
+    std::string storeCode() const override { return storeCode_; }
     // The store chosen on a quick-delivery home, whose cart the bar then shows. At a change the cart
     // empties until a flush of the other stores' goods for the new store has taken them away.
     void setStoreCode(const std::string& storeCode);
     // Asks the service to take every other store's goods out of the cart, as a store is chosen (the
-    // cart flush), and again for the new person's session at a sign-in or a sign-out. Sent only while
-    // the bar is that store's: on a stack of another store's home it waits for the bar to be that
-    // store's again, so that nothing put in the cart there goes. An answer of 200 tells every cart
-    // (userShoppingCartDidChangeNotificationName, with the reply) and lists this one. A flush refused
-    // or failed is asked again, spaced (2 s, doubling to a minute), while the bar is that store's; a
-    // retry that falls due while the bar is hidden waits for the bar to be shown again.
+    // cart flush), and again for the new person's session at a sign-in or a sign-out, for the store
+    // chosen. An answer of 200 tells every cart (userShoppingCartDidChangeNotificationName, with the
+    // reply) and lists this one. A flush refused or failed is asked again, spaced (2 s, doubling to a
+    // minute), until one answers, or another store or person makes it owed no more.
     void flushCart(const std::string& storeCode);
     // A flush for that store has taken the other stores' goods away: the cart is listed.
     void cartFlushDidEnd(const std::string& storeCode);
 
     // Onto the current tab, rising 50 points in 0.23 s; the caller's block (shortening its content)
-    // runs inside the same animation. On a stack of a quick-delivery home of another store (a tab left
-    // at a store since chosen elsewhere) the bar shows that store's goods alone, and what is settled
-    // there is its own; no flush is sent for it, and the chosen store's goods stay in the cart.
+    // runs inside the same animation.
     void showWithAnimationBlock(std::function<void()> block) override;
     // Down and away, the panel closing; nothing at all (not even the block) when the bar is not showing.
     void hideWithAnimationBlock(std::function<void()> block) override;
@@ -89,23 +85,17 @@ private:
     void showEmptyCart();
     void sizeTotalLabel();
     void submitGoodsCode(const std::string& goodsCode);
-    // The bar shows the cart of that store.
-    void showStore(const std::string& storeCode);
     void askFlush();
     void flushAnswered(const std::string& storeCode, NSUInteger attempt, bool cleared);
     void flushFellDue(NSUInteger attempt);
 
     std::string storeCode_;
-    std::string chosenStoreCode_;
     // The store whose flush is owed (none once one has cleared the cart), whether one is on its way,
-    // the spacing before the next after a failure, and whether that next one fell due while the bar was
-    // hidden or another store's.
-    // The flush on its way, or a failure's retry, counts as attempt flushAttempt_; any other attempt
-    // (another store, another member) makes it void.
+    // and the spacing before the next after a failure. The flush on its way, or a failure's retry,
+    // counts as attempt flushAttempt_; any other attempt (another store, another member) makes it void.
     std::string flushStoreCode_;
     bool flushAsked_ = false;
     double flushSpacing_ = 0;
-    bool flushDue_ = false;
     NSUInteger flushAttempt_ = 0;
     std::shared_ptr<TavioShoppingCartListView_iPhone> cartListView_;
     std::vector<std::string> selectedList_;

@@ -49,6 +49,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UITabBarController.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UITextField.h"
@@ -108,6 +109,14 @@ TavioViewController_iPhone::~TavioViewController_iPhone() {
 void TavioViewController_iPhone::init() {
     BaseViewController_iPhone::init();
     if (const auto delegate = AppDelegate::sharedAppDelegate()) delegate->setGoodsSourceType(kQuickDeliveryMode);
+    auto& all = homes();
+    std::erase_if(all, [](const std::weak_ptr<TavioViewController_iPhone>& home) { return home.expired(); });
+    all.push_back(sharedAs<TavioViewController_iPhone>());
+}
+
+std::vector<std::weak_ptr<TavioViewController_iPhone>>& TavioViewController_iPhone::homes() {
+    static std::vector<std::weak_ptr<TavioViewController_iPhone>> all;
+    return all;
 }
 
 // Building the view.
@@ -245,9 +254,11 @@ void TavioViewController_iPhone::useNearestStore(const Value& nearest) {
     auto geocoder = std::make_shared<CLGeocoder>();
     geocoder->reverseGeocodeLocation(
         CLLocation(position),
-        [weakSelf, fallback](const std::vector<std::shared_ptr<CLPlacemark>>& placemarks, const std::optional<NSError>&) {
+        [weakSelf, fallback, used = storeInfo_](const std::vector<std::shared_ptr<CLPlacemark>>& placemarks, const std::optional<NSError>&) {
             auto self = weakSelf.lock();
             if (!self || placemarks.empty() || !placemarks.front()) return;
+            // An address chosen meanwhile keeps its name: the street is the nearest store's.
+            if (self->storeInfo_ != used) return;
             const Value address = placemarks.front()->addressDictionary();
             std::string title = fallback;
             for (const char* key : {"Street", "Thoroughfare", "Name"}) {
@@ -337,7 +348,21 @@ void TavioViewController_iPhone::setAddressTitle(const std::string& title) {
     addressButton_->setTitle(title, UIControlStateNormal);
 }
 
-void TavioViewController_iPhone::setStoreInfo(const Value& storeInfo) {
+void TavioViewController_iPhone::setStoreInfo(const Value& storeInfo) { takeStoreInfo(storeInfo, true); }
+
+void TavioViewController_iPhone::followChosenStore(const Value& storeInfo) {
+    if (!storeInfo.isDictionary() || storeInfo_ == storeInfo) return;
+    const auto navigation = navigationController();
+    const auto delegate = AppDelegate::sharedAppDelegate();
+    const auto window = delegate ? delegate->window() : nullptr;
+    const auto shell = window ? std::dynamic_pointer_cast<UITabBarController>(window->rootViewController()) : nullptr;
+    if (navigation && shell && shell->selectedViewController() != navigation && navigation->topViewController().get() != this)
+        navigation->popToViewController(sharedAs<UIViewController>(), false);
+    setAddressTitle(addressTitleForInfo(storeInfo));
+    takeStoreInfo(storeInfo, false);
+}
+
+void TavioViewController_iPhone::takeStoreInfo(const Value& storeInfo, bool flush) {
     if (storeInfo_ == storeInfo) return;
     storeInfo_ = storeInfo.isDictionary() ? storeInfo.copy() : Value();
     const std::string previousCode = std::exchange(storeCode_, storeCodeForInfo(storeInfo_));
@@ -356,7 +381,7 @@ void TavioViewController_iPhone::setStoreInfo(const Value& storeInfo) {
     // left it: the flush is asked until the service has taken them away.
     if (const auto bar = TavioShoppingCartOperationView_iPhone::shareShoppingCart()) {
         bar->setStoreCode(storeCode_);
-        bar->flushCart(storeCode_);
+        if (flush) bar->flushCart(storeCode_);
     }
     showStoreName();
     refreshData();
@@ -573,6 +598,10 @@ void TavioViewController_iPhone::didSelectCityWithInfo(UIViewController& /*addre
     const auto defaults = NSUserDefaults::standardUserDefaults();
     defaults->setObject(info, kLastChooseAddressKey);
     defaults->synchronize();
+    // One quick-delivery store at a time: the homes left on other tabs, or below on this one, follow.
+    const auto all = homes();
+    for (const auto& weak : all)
+        if (const auto home = weak.lock(); home && home.get() != this) home->followChosenStore(info);
 }
 
 void TavioViewController_iPhone::addressSearchViewControllerDidCancel(UIViewController& /*addressSearch*/) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "KZLibraries/KZScrollViewDelegate.h"
 #include "common/BaseViewController_iPhone.h"
@@ -70,6 +71,11 @@ public:
     // The current store-and-address record; an equal record changes nothing.
     const Value& storeInfo() const { return storeInfo_; }
     void setStoreInfo(const Value& storeInfo);
+    // Another home's choice: the app shops from one quick-delivery store at a time, as its one cart bar
+    // has one store. The home takes the record and its title (no flush: the choosing home sent it), and
+    // a stack it lies on that is not the tab shown goes back to it, so that no screen of the store left
+    // is seen again.
+    void followChosenStore(const Value& storeInfo);
     std::string storeCode() const override { return storeCode_; }
     // Asks for the store page, unless a request runs.
     void refreshData();
@@ -157,6 +163,10 @@ private:
     Value moduleAt(NSInteger section) const;
     NSInteger selectedTabAt(NSInteger section) const;
     void useNearestStore(const Value& nearest);
+    // setStoreInfo, flushing the cart for the store when it is chosen here.
+    void takeStoreInfo(const Value& storeInfo, bool flush);
+    // The live homes, for a choice made on one to reach the others.
+    static std::vector<std::weak_ptr<TavioViewController_iPhone>>& homes();
 
     Value storeInfo_;
     std::string storeCode_;

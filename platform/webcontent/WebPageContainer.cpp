@@ -396,10 +396,29 @@ void WebPageContainer::boxPainted(litehtml::element& element, int x, int y) {
     if (display == litehtml::display_inline || display == litehtml::display_table_row) {
         litehtml::position::vector boxes;
         element.get_inline_boxes(boxes);
+        // What is hidden inside it (a picture, an inline-block, in the same lines) is drawn nowhere: its
+        // stretch of each line is no part of the element's area.
+        litehtml::position::vector hidden;
+        if (display == litehtml::display_inline) hiddenInline(element, hidden);
         for (litehtml::position box : boxes) {
-            box.x += x;
-            box.y += y;
-            painted(link, box);
+            std::vector<litehtml::position> parts{box};
+            for (const litehtml::position& cut : hidden) {
+                std::vector<litehtml::position> kept;
+                for (const litehtml::position& part : parts) {
+                    if (cut.right() <= part.left() || cut.left() >= part.right() || cut.bottom() <= part.top() || cut.top() >= part.bottom()) {
+                        kept.push_back(part);
+                        continue;
+                    }
+                    if (cut.left() > part.left()) kept.push_back({part.x, part.y, cut.left() - part.left(), part.height});
+                    if (cut.right() < part.right()) kept.push_back({cut.right(), part.y, part.right() - cut.right(), part.height});
+                }
+                parts = std::move(kept);
+            }
+            for (litehtml::position part : parts) {
+                part.x += x;
+                part.y += y;
+                painted(link, part);
+            }
         }
     } else {
         litehtml::position box = element.get_position();
@@ -408,6 +427,23 @@ void WebPageContainer::boxPainted(litehtml::element& element, int x, int y) {
         box += element.get_paddings();
         box += element.get_borders();
         painted(link, box);
+    }
+}
+
+void WebPageContainer::hiddenInline(const litehtml::element& element, litehtml::position::vector& hidden) {
+    // Its children lie in its lines, placed as its own boxes are: an inline one's children too, an
+    // inline-block or a picture as a box of its own.
+    for (size_t i = 0, count = element.get_children_count(); i < count; ++i) {
+        const litehtml::element::ptr child = element.get_child(static_cast<int>(i));
+        if (!child || child->get_display() == litehtml::display_none) continue;
+        if (!child->is_visible()) {
+            litehtml::position box = child->get_position();
+            box += child->get_paddings();
+            box += child->get_borders();
+            hidden.push_back(box);
+        } else if (child->get_display() == litehtml::display_inline) {
+            hiddenInline(*child, hidden);
+        }
     }
 }
 

@@ -62,6 +62,8 @@ public:
     // placed from (x, y) as litehtml draws it; and the elements whose children are being painted,
     // which the words painted meanwhile are of.
     void boxPainted(litehtml::element& element, int x, int y);
+    // The boxes of what is hidden among an inline element's children, in its lines (its coordinates).
+    static void hiddenInline(const litehtml::element& element, litehtml::position::vector& hidden);
     void paintingChildrenOf(const litehtml::element& element) { paintingChildrenOf_.push_back(&element); }
     void childrenPainted() {
         if (!paintingChildrenOf_.empty()) paintingChildrenOf_.pop_back();

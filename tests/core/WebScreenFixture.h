@@ -59,7 +59,9 @@ public:
         shown = false;
         if (animations) animations();
     }
+    std::string storeCode() const override { return store; }
     bool shown = false;
+    std::string store;
 };
 
 // Screens of the web view shown against the service stand-in: pages of the service's own host

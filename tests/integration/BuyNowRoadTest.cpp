@@ -48,11 +48,10 @@ protected:
     }
 };
 
-// Buy now on a goods page is made in the store of the stack the page is shown on, the quick-delivery
-// home's below it, and in none on a stack of the mall: the shopping mode is the whole app's, set by
-// the store home and the mall home wherever they last appeared, and another tab's says nothing of
-// this one's.
-TEST_F(BuyNowRoadTest, BuyNowSendsTheStoreOfTheStackTheGoodsPageIsOn) {
+// Buy now on a goods page is made in the quick-delivery store (the bar's: one store at a time in the
+// whole app) in the quick-delivery mode, whichever stack the page is on, and above the store's home
+// whatever mode the mall home seen in another tab left; in none in the mall mode on a mall stack.
+TEST_F(BuyNowRoadTest, BuyNowSendsTheQuickDeliveryStoreInItsModeOrAboveItsHome) {
     const NSInteger home = appShell()->tabbarIndexHome(), coupons = appShell()->tabbarIndexCoupon(), me = appShell()->tabbarIndexMy();
     const struct {
         const char* road;
@@ -60,13 +59,13 @@ TEST_F(BuyNowRoadTest, BuyNowSendsTheStoreOfTheStackTheGoodsPageIsOn) {
         const char* storeCode;   // empty: none sent
     } roads[] = {
         {"a mall goods page", [&] { follow("good"); }, ""},
-        {"a mall goods page, a store home open in another tab",
+        {"a goods page on a mall stack, the store home opened in another tab (the quick-delivery mode)",
          [&] {
              follow("store");
              selectTab(me);
              follow("good");
          },
-         ""},
+         "88"},
         {"a goods page above the store home",
          [&] {
              follow("store");

@@ -203,10 +203,10 @@ protected:
     }
 };
 
-// Cookies put in the cart at 张江店, then a look at the tab left at 金桥店: nothing of 张江店's is listed
-// or settled there, and no flush takes the cart away; back on 张江店's tab the cart is as it was, and is
-// settled there.
-TEST_F(QuickDeliveryDemoRoadTest, ALookAtTheTabLeftAtAnotherStoreKeepsTheCartOfTheStoreChosen) {
+// Cookies put in the cart at 张江店, then a look at the tab left at 金桥店: its home has followed the
+// store chosen (one quick-delivery store at a time), its bar lists the cookies, and no flush takes them
+// away; they are settled there, at 张江店.
+TEST_F(QuickDeliveryDemoRoadTest, TheTabLeftAtAnotherStoreFollowsTheStoreChosenWithItsCart) {
     const auto first = showShell();
     const auto second = make<UINavigationController>(&UINavigationController::initWithRootViewController,
                                                      make<BaseViewController_iPhone>());
@@ -240,12 +240,9 @@ TEST_F(QuickDeliveryDemoRoadTest, ALookAtTheTabLeftAtAnotherStoreKeepsTheCartOfT
     service.clearRequests();
     shell->setSelectedIndex(0);
     settle();
-    EXPECT_EQ(bar->storeCode(), "2001");
-    EXPECT_TRUE(listed(bar).empty()) << "nothing of 张江店's at 金桥店";
-    EXPECT_TRUE(flushes().empty());
-
-    shell->setSelectedIndex(1);
-    settle();
+    EXPECT_EQ(left->storeCode(), "2002");
+    EXPECT_EQ(left->addressTitle(), "张江");
+    EXPECT_EQ(bar->storeCode(), "2002");
     EXPECT_EQ(listed(bar), cart);
     EXPECT_TRUE(flushes().empty());
     service.clearRequests();

@@ -482,9 +482,10 @@ public:
     std::string code;
 };
 
-// Buy now is made in the store of the stack shown, never in the one the shopping mode or the bar
-// were last set to in another tab; add to cart never sends a store.
-TEST_F(GoodsSKUViewTest, OnlyBuyNowOnAStoresStackSendsItsStore) {
+// In the quick-delivery mode Buy now is made in the mode's one store, the bar's, on whatever stack it
+// is tapped (above a store's home, or on a mall screen a goods link opened), and above a store's home
+// in any mode; on a mall stack in the mall mode in none. Add to cart never sends a store.
+TEST_F(GoodsSKUViewTest, BuyNowInTheQuickDeliveryModeSendsTheBarsStoreWhereverItIsTapped) {
     signIn(42, "t0k");
     delegate->setGoodsSourceType(2);
     TavioShoppingCartOperationView_iPhone::shareShoppingCart()->setStoreCode("S-099");
@@ -504,7 +505,7 @@ TEST_F(GoodsSKUViewTest, OnlyBuyNowOnAStoresStackSendsItsStore) {
     navigation->pushViewController(home, false);
     navigation->pushViewController(make<UIViewController>(), false);
     const auto split = buy();
-    EXPECT_EQ(split["store_code"], "S-017");
+    EXPECT_EQ(split["store_code"], "S-099");
     EXPECT_EQ(split["goods_code"], "77_ONE_1");
     EXPECT_FALSE(pushedConfirmation()) << "an empty result opens nothing";
 
@@ -515,8 +516,12 @@ TEST_F(GoodsSKUViewTest, OnlyBuyNowOnAStoresStackSendsItsStore) {
     driver.pump(1);
     ASSERT_FALSE(adding.lock());
 
+    delegate->setGoodsSourceType(1);
+    EXPECT_EQ(buy()["store_code"], "S-099") << "above the store's home, the mall mode left by another tab";
     navigation->popToRootViewControllerAnimated(false);
-    EXPECT_FALSE(buy().contains("store_code")) << "a stack of the mall";
+    EXPECT_FALSE(buy().contains("store_code")) << "a stack of the mall, in the mall mode";
+    delegate->setGoodsSourceType(2);
+    EXPECT_EQ(buy()["store_code"], "S-099") << "a stack of the mall, in the quick-delivery mode";
 }
 
 TEST_F(GoodsSKUViewTest, ARefusedPurchaseShowsTheMessageAndStays) {

@@ -346,6 +346,25 @@ TEST_F(TavioHomeTest, NearestStoreTitleComesFromTheGeocoderStreetThoroughfareOrN
     }
 }
 
+// The nearest store's street comes late: an address chosen before it keeps its own name (and store).
+TEST_F(TavioHomeTest, AnAddressChosenBeforeTheGeocoderAnswersKeepsItsName) {
+    const CLLocationCoordinate2D device{31.2397, 121.4998};
+    CLGeocoder::addPlace(CLPlacemark(Value::JSONObjectWithData(R"({"Street":"碧波路"})"), CLLocation(Addition::transformBD09ToWGS84(device))));
+    delegate->placeAt(device);
+    NSUserDefaults::standardUserDefaults()->removeObjectForKey(TavioViewController_iPhone::kLastChooseAddressKey);
+    NSUserDefaults::standardUserDefaults()->setPersistentDomain(
+        Value::JSONObjectWithData(R"({"city_name":"上海市","city_code":"310100","mall_id":"12"})"), TavioViewController_iPhone::kNearestStoreDomain);
+    screen = make<TavioViewController_iPhone>();
+    stack = make<UINavigationController>(&UINavigationController::initWithRootViewController, screen);
+    // The view loads, asking the geocoder; the address is chosen before its answer has run.
+    screen->view();
+    screen->didSelectCityWithInfo(*screen, Value::JSONObjectWithData(R"({"area":"金桥","mall_id":"13"})"));
+    driver.showController(stack);
+    settle();
+    EXPECT_EQ(screen->addressTitle(), "金桥");
+    EXPECT_EQ(screen->storeCode(), "13");
+}
+
 TEST_F(TavioHomeTest, UnsupportedStoreAlertFollowsTheServerAndLeavesTouchesFree) {
     NSUserDefaults::standardUserDefaults()->setObject(Value::JSONObjectWithData(R"({"area":"金桥","mall_id":"12"})"),
                                                       TavioViewController_iPhone::kLastChooseAddressKey);

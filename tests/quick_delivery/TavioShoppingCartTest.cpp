@@ -738,10 +738,9 @@ TEST_F(TavioCartTest, AtAStoreChangeTheCartEmptiesUntilAFlushHasTakenTheOtherSto
     }
 }
 
-// A flush that keeps failing is asked again at growing spaces (2, 4, 8 seconds ...) while the bar is
-// that store's; a retry that falls due while the bar is hidden waits for the bar to show again, which
-// asks at once; another store makes the first one's flush owed no more.
-TEST_F(TavioCartTest, AFailingFlushIsAskedAgainSpacedWhileTheBarIsThatStoresAndShown) {
+// A flush that keeps failing is asked again at growing spaces (2, 4, 8 seconds ...), whether the bar
+// shows or not, until one answers; another store makes the first one's flush owed no more.
+TEST_F(TavioCartTest, AFailingFlushIsAskedAgainSpacedUntilOneAnswers) {
     const char* const kFlush = "/v2.1/plumora/cart/store/flush/13";
     const auto bar = barWith(cartReply({}));
     standIn.on(kFlush, [](const StandInRequest&) { return Reply::status(503); });
@@ -762,15 +761,21 @@ TEST_F(TavioCartTest, AFailingFlushIsAskedAgainSpacedWhileTheBarIsThatStoresAndS
         EXPECT_EQ(asked(), step.flushes) << "at " << step.after;
     }
     bar->hideWithAnimationBlock(nullptr);
-    driver.pump(120);
-    EXPECT_EQ(asked(), 4u) << "none while the bar is hidden";
-    bar->showWithAnimationBlock(nullptr);
-    EXPECT_EQ(asked(), 5u) << "at once when it shows again";
+    driver.pump(16);
+    EXPECT_EQ(asked(), 5u) << "hidden too";
     EXPECT_TRUE(bar->cartListView()->goodsDataSource().isNil());
+    standIn.on(kFlush, [](const StandInRequest&) { return Reply::json(R"({"code":200})"); });
+    driver.pump(32);
+    EXPECT_EQ(asked(), 6u);
+    driver.pump(300);
+    EXPECT_EQ(asked(), 6u) << "answered: owed no more";
 
+    standIn.on(kFlush, [](const StandInRequest&) { return Reply::status(503); });
+    bar->flushCart("13");
+    EXPECT_EQ(asked(), 7u);
     bar->setStoreCode("14");
     driver.pump(300);
-    EXPECT_EQ(asked(), 5u) << "store 13's flush is owed no more";
+    EXPECT_EQ(asked(), 7u) << "store 13's flush is owed no more";
 }
 
 // The service's quick-delivery carts as a working one keeps them: one for each person (its
@@ -811,101 +816,68 @@ struct StoreCarts {
     std::vector<std::string> flushes;   // "STORE@PERSON", as they came
 };
 
-// Two tabs at two stores: the quick-delivery home of store 12 left in the first tab, store 13 chosen on
-// the second's (member 42 signed in, his cart empty). The bar lists and settles only goods of the store
-// of the stack it shows on, and no flush is sent but for a store chosen on a home, or for the session
-// of a person who signs in or out, while the bar is the chosen store's: the person's goods stay in the
-// cart until then, whether the cart's groups name their store or not. A cart whose goods it cannot
-// tell apart by their store is listed at no store. Goods 22 and 23 are store 12's, 31 store 13's, 41
-// store 14's; member 43's cart holds 21 of store 12, the phone's guest cart 22 before anyone signs out.
-TEST_F(TavioCartTest, TheBarShowsTheGoodsOfTheStoreOfTheStackItShowsOnAndKeepsThoseOfAnother) {
+// Two tabs, one quick-delivery store at a time: the home of store 12 left in the first tab, store 13
+// chosen on the second's (member 42 signed in, his cart empty). The home left follows the choice, its
+// tab going back to it (a screen pushed there before is gone), and sends no flush of its own: the bar
+// lists and settles the chosen store's goods on every tab, Buy now sends its store on any stack (a mall
+// screen's too, in the quick-delivery mode), and a flush is sent only for a store chosen, or for the
+// session of a person who signs in or out. Nothing put in the cart is lost but by a store chosen after
+// it, whether a flush is refused, cut or answers late, and whether the cart's groups name their store
+// or not. Goods 2x are store 12's, 3x store 13's, 4x store 14's; member 43's cart holds 21 of store 12.
+TEST_F(TavioCartTest, OneQuickDeliveryStoreAtATimeOnEveryTab) {
     struct Step {
-        const char* act;       // "tab N", "add ID" or "buy ID" (on the tab shown), "choose STORE" (on its home),
-                               // "sign in MEMBER", "sign out"
-        const char* unnamed;   // then: the bar's goods and what settling them sends ("IDS: GOODS@STORE"), or
-                               // what Buy now sent ("bought GOODS@STORE"), when the groups name no store
-        const char* named;     // when they name their store: nullptr, as without
+        const char* act;       // "tab N" (2: a stack of the mall), "add ID" or "buy ID" on the tab shown,
+                               // "choose STORE" on its home, "sign in MEMBER", "sign out", "wait SECONDS",
+                               // "top" (the screen on top of the tab shown)
+        const char* seen;      // then: the bar's goods and what settling them sends ("IDS: GOODS@STORE"),
+                               // what Buy now sent ("bought GOODS@STORE"), or the top ("home STORE", "other")
     };
     struct Road {
         const char* what;
         std::vector<Step> steps;
-        const char* flushes;    // the flushes sent on the road
-        const char* cart;       // the service's cart of the person signed in at the end
+        const char* flushes;      // asked on the road, "STORE@PERSON" and "!" for one refused or cut
+        const char* cart;         // the service's cart of the person signed in at the end
+        const char* flush14 = "";  // store 14's first flush: "refused", "cut", "late" (answered after 10 s)
+        bool pushedFirst = false;  // a screen pushed over the first tab's home before store 13 is chosen
     };
     const Road roads[] = {
         {"goods put in at 13, a look at the tab left at 12, and back",
-         {{"add 31", "31: 31_F_1@13", nullptr}, {"tab 0", ": nothing", nullptr}, {"tab 1", "31: 31_F_1@13", nullptr}},
-         "",
-         "31"},
-        {"goods put in at both stores, each tab shown twice",
-         {{"add 31", "31: 31_F_1@13", nullptr},
-          {"tab 0", ": nothing", nullptr},
-          {"add 22", ": nothing", "22: 22_F_1@12"},
-          {"tab 1", ": nothing", "31: 31_F_1@13"},
-          {"tab 0", ": nothing", "22: 22_F_1@12"},
-          {"tab 1", ": nothing", "31: 31_F_1@13"}},
-         "",
-         "31,22"},
-        {"Buy now on the tab left at 12",
-         {{"add 31", "31: 31_F_1@13", nullptr},
-          {"tab 0", ": nothing", nullptr},
-          {"buy 23", "bought 23_F_1@12", nullptr},
-          {"tab 1", "31: 31_F_1@13", nullptr}},
-         "",
-         "31"},
+         {{"add 31", "31: 31_F_1@13"}, {"tab 0", "31: 31_F_1@13"}, {"top", "home 13"}, {"tab 1", "31: 31_F_1@13"}}, "", "31"},
+        {"a screen of store 12 pushed on the tab left at it",
+         {{"tab 0", ": nothing"}, {"top", "home 13"}, {"add 32", "32: 32_F_1@13"}}, "", "32", "", true},
+        {"goods put in on both tabs",
+         {{"add 31", "31: 31_F_1@13"}, {"tab 0", "31: 31_F_1@13"}, {"add 32", "31,32: 31_F_1,32_F_1@13"},
+          {"tab 1", "31,32: 31_F_1,32_F_1@13"}},
+         "", "31,32"},
+        {"Buy now on the tab left at 12, and on a mall stack",
+         {{"add 31", "31: 31_F_1@13"}, {"tab 0", "31: 31_F_1@13"}, {"buy 32", "bought 32_F_1@13"}, {"tab 2", "31: 31_F_1@13"},
+          {"buy 33", "bought 33_F_1@13"}, {"tab 1", "31: 31_F_1@13"}},
+         "", "31"},
         {"store 14 chosen on the tab left at 12",
-         {{"add 31", "31: 31_F_1@13", nullptr},
-          {"tab 0", ": nothing", nullptr},
-          {"choose 14", ": nothing", nullptr},
-          {"add 41", "41: 41_F_1@14", nullptr},
-          {"tab 1", ": nothing", nullptr},
-          {"tab 0", "41: 41_F_1@14", nullptr}},
-         "14@42",
-         "41"},
-        {"store 13 chosen on the tab left at 12",
-         {{"add 31", "31: 31_F_1@13", nullptr},
-          {"tab 0", ": nothing", nullptr},
-          {"add 22", ": nothing", "22: 22_F_1@12"},
-          {"choose 13", "31: 31_F_1@13", nullptr},
-          {"tab 1", "31: 31_F_1@13", nullptr}},
-         "13@42",
-         "31"},
-        {"store 14 chosen on the tab of store 13",
-         {{"add 31", "31: 31_F_1@13", nullptr},
-          {"choose 14", ": nothing", nullptr},
-          {"add 41", "41: 41_F_1@14", nullptr},
-          {"tab 0", ": nothing", nullptr},
-          {"tab 1", "41: 41_F_1@14", nullptr}},
-         "14@42",
-         "41"},
+         {{"add 31", "31: 31_F_1@13"}, {"tab 0", "31: 31_F_1@13"}, {"choose 14", ": nothing"}, {"add 41", "41: 41_F_1@14"},
+          {"tab 1", "41: 41_F_1@14"}, {"top", "home 14"}},
+         "14@42", "41"},
+        // Asked again 2 s on, while the goods are put in.
+        {"store 14's flush refused, goods put in meanwhile",
+         {{"tab 0", ": nothing"}, {"choose 14", ": nothing"}, {"add 41", "41: 41_F_1@14"}, {"tab 1", "41: 41_F_1@14"}},
+         "!,14@42", "41", "refused"},
+        {"store 14's flush cut, goods put in meanwhile",
+         {{"tab 0", ": nothing"}, {"choose 14", ": nothing"}, {"add 41", "41: 41_F_1@14"}, {"tab 1", "41: 41_F_1@14"}},
+         "!,14@42", "41", "cut"},
+        {"store 14 chosen with its flush slow, goods put in on the other tab meanwhile",
+         {{"add 31", "31: 31_F_1@13"}, {"choose 14", ": nothing"}, {"tab 0", ": nothing"}, {"add 41", ": nothing"},
+          {"wait 10", "41: 41_F_1@14"}, {"tab 1", "41: 41_F_1@14"}},
+         "14@42", "41", "late"},
         {"member 43 signs in at 13",
-         {{"sign out", ": nothing", nullptr},
-          {"sign in 43", ": nothing", nullptr},
-          {"tab 0", ": nothing", nullptr},
-          {"tab 1", ": nothing", nullptr}},
-         "13@0,13@43",
-         ""},
-        {"the guest's goods put in at 13, settled by signing in",
-         {{"sign out", ": nothing", nullptr},
-          {"add 31", "31: nothing", nullptr},
-          {"sign in 43", "31: 31_F_1@13", nullptr},
-          {"tab 0", ": nothing", nullptr},
-          {"tab 1", "31: 31_F_1@13", nullptr}},
-         "13@0,13@43",
-         "31"},
-        {"member 42 signs out at 13",
-         {{"add 31", "31: 31_F_1@13", nullptr}, {"sign out", ": nothing", nullptr}, {"tab 0", ": nothing", nullptr}},
-         "13@0",
-         ""},
+         {{"sign out", ": nothing"}, {"sign in 43", ": nothing"}, {"tab 0", ": nothing"}, {"tab 1", ": nothing"}}, "13@0,13@43", ""},
         {"the guest's goods put in on the tab left at 12, signing in there",
-         {{"sign out", ": nothing", nullptr},
-          {"tab 0", ": nothing", nullptr},
-          {"add 22", ": nothing", "22: nothing"},
-          {"sign in 43", ": nothing", "21,22: 21_F_1,22_F_1@12"},
-          {"tab 1", ": nothing", nullptr},
-          {"tab 0", ": nothing", nullptr}},
-         "13@0,13@43",
-         ""},
+         {{"sign out", ": nothing"}, {"tab 0", ": nothing"}, {"add 32", "32: nothing"}, {"sign in 43", "32: 32_F_1@13"},
+          {"tab 1", "32: 32_F_1@13"}, {"tab 0", "32: 32_F_1@13"}},
+         "13@0,13@43", "32"},
+        {"member 42 signs out on the tab left at 12, and in again",
+         {{"add 31", "31: 31_F_1@13"}, {"tab 0", "31: 31_F_1@13"}, {"sign out", ": nothing"}, {"sign in 42", "31: 31_F_1@13"},
+          {"tab 1", "31: 31_F_1@13"}},
+         "13@0,13@42", "31"},
     };
     answer(kSplitPath, R"({"code":601,"message":"Store closed"})");
     const auto listed = [](const std::shared_ptr<TavioShoppingCartOperationView_iPhone>& bar) {
@@ -925,15 +897,22 @@ TEST_F(TavioCartTest, TheBarShowsTheGoodsOfTheStoreOfTheStackItShowsOnAndKeepsTh
             TavioShoppingCartOperationView_iPhone::resetForTesting();
             const auto carts = std::make_shared<StoreCarts>();
             carts->named = named;
-            carts->carts = {{"42", {}}, {"43", {21}}, {"0", {22}}};
+            carts->carts = {{"42", {}}, {"43", {21}}, {"0", {}}};
             standIn.on(kListPath, [carts](const StandInRequest& r) { return Reply::json(carts->list(r.header("x-http-member"))); });
             for (const std::string store : {"12", "13", "14"}) {
-                standIn.on("/v2.1/plumora/cart/store/flush/" + store, [carts, store](const StandInRequest& r) {
+                auto asked = std::make_shared<int>(0);
+                standIn.on("/v2.1/plumora/cart/store/flush/" + store, [carts, store, asked, fault = std::string(road.flush14)](const StandInRequest& r) {
                     const std::lock_guard<std::mutex> lock(carts->mutex);
+                    const bool first = store == "14" && ++*asked == 1;
+                    if (first && (fault == "refused" || fault == "cut")) {
+                        carts->flushes.push_back("!");
+                        return fault == "cut" ? Reply::closeConnection() : Reply::json(R"({"code":500,"message":"Busy"})");
+                    }
                     const std::string person = r.header("x-http-member");
                     std::erase_if(carts->carts[person], [&](long long id) { return StoreCarts::storeOf(id) != store; });
                     carts->flushes.push_back(store + "@" + person);
-                    return Reply::json(R"({"code":200})");
+                    const auto done = Reply::json(R"({"code":200})");
+                    return first && fault == "late" ? done.delayedOnClock(10) : done;
                 });
             }
             standIn.on("/v2.1/plumora/cart/add", [carts](const StandInRequest& r) {
@@ -959,10 +938,12 @@ TEST_F(TavioCartTest, TheBarShowsTheGoodsOfTheStoreOfTheStackItShowsOnAndKeepsTh
             defaults()->setObject(Value::JSONObjectWithData(R"({"area":"金桥","mall_id":"12"})"), TavioViewController_iPhone::kLastChooseAddressKey);
             std::shared_ptr<UINavigationController> tabs[] = {
                 make<UINavigationController>(&UINavigationController::initWithRootViewController, make<UIViewController>()),
+                make<UINavigationController>(&UINavigationController::initWithRootViewController, make<UIViewController>()),
                 make<UINavigationController>(&UINavigationController::initWithRootViewController, make<UIViewController>())};
-            shell->setViewControllers({tabs[0], tabs[1]});
+            shell->setViewControllers({tabs[0], tabs[1], tabs[2]});
             shell->setSelectedIndex(0);
             tabs[0]->pushViewController(make<TavioViewController_iPhone>(), false);
+            if (road.pushedFirst) tabs[0]->pushViewController(make<UIViewController>(), false);
             ASSERT_TRUE(driver.runUntilQuiet());
             shell->setSelectedIndex(1);
             const auto chosen = make<TavioViewController_iPhone>();
@@ -1005,6 +986,8 @@ TEST_F(TavioCartTest, TheBarShowsTheGoodsOfTheStoreOfTheStackItShowsOnAndKeepsTh
                     std::string member;
                     words >> member;
                     become(what == "in" ? std::optional<long long>(std::stoll(member)) : std::nullopt);
+                } else if (verb == "wait") {
+                    driver.pump(std::stod(what));
                 }
                 ASSERT_TRUE(driver.runUntilQuiet());
                 driver.pump(1);
@@ -1012,13 +995,16 @@ TEST_F(TavioCartTest, TheBarShowsTheGoodsOfTheStoreOfTheStackItShowsOnAndKeepsTh
                 std::string seen;
                 if (verb == "buy") {
                     seen = "bought " + sent();
+                } else if (verb == "top") {
+                    const auto home = std::dynamic_pointer_cast<TavioViewController_iPhone>(stack->topViewController());
+                    seen = home ? "home " + home->storeCode() : "other";
                 } else {
                     standIn.clearRequests();
                     bar->settleButtonAction(*bar->settleButton());
                     ASSERT_TRUE(driver.runUntilQuiet());
                     seen = listed(bar) + ": " + sent();
                 }
-                EXPECT_EQ(seen, named && step.named ? step.named : step.unnamed);
+                EXPECT_EQ(seen, step.seen);
             }
 
             const std::lock_guard<std::mutex> lock(carts->mutex);

@@ -222,6 +222,18 @@ TEST_F(WebPageEngineTest, ALinkIsReachedWhereverItIsDrawnAndOnlyThere) {
         {"hidden", "<a href='/go' style='visibility: hidden; display: block; height: 40px'>Go</a>", {{{100, 20}, nothing}}, {}},
         {"inside a hidden box", "<div style='visibility: hidden'><a href='/go' style='display: block; height: 40px'>Go</a></div>",
          {{{100, 20}, nothing}}, {}},
+        // An inline link of words round a hidden box 80 points wide (from x 8, 8 down to 48), and one
+        // round a hidden picture: where they are hidden, nothing is drawn, and nothing is reached.
+        {"a hidden inline-block inside an inline link",
+         "<a href='/go'><span style='display: inline-block; visibility: hidden; width: 80px; height: 40px'></span>Go</a>",
+         {{{40, 30}, nothing}, {{92, 44}, "/go"}},
+         {"/go"}},
+        {"a hidden picture inside an inline link",
+         "<a href='/go'><img src='p.png' width='80' height='40' style='visibility: hidden'>Go</a>",
+         {{{40, 30}, nothing}, {{92, 44}, "/go"}},
+         {"/go"}},
+        {"an inline link of nothing but a hidden picture",
+         "<a href='/go'><img src='p.png' width='80' height='40' style='visibility: hidden'></a>", {{{40, 30}, nothing}}, {}},
         {"past a wide box's edge",
          "<div style='position: relative; width: 1200px; height: 60px; overflow: hidden'>"
          "<a href='/go' style='position: absolute; left: 1250px; top: 0; display: block; width: 100px; height: 40px'>Go</a></div>",
