@@ -310,6 +310,7 @@ std::map<std::string, std::vector<std::string>> makePictures() {
     // Photos as a shop's server shrinks them, each within the most the app's URL cache keeps in memory.
     for (uint32_t i = 0; i < 8; ++i) pictures["photo1m"].push_back(jpegPicture(1500, 2000, 420 + i, 10, 92));
     for (uint32_t i = 0; i < 8; ++i) pictures["photo555k"].push_back(jpegPicture(1125, 1500, 440 + i, 10, 92));
+    for (uint32_t i = 0; i < 4; ++i) pictures["photo180k"].push_back(jpegPicture(640, 480, 460 + i, 10, 92));
     pictures["square"].push_back(pngPicture(1000, 1000, 500));
     pictures["wide"].push_back(pngPicture(16384, 1024, 501));
     pictures["large"].push_back(pngPicture(2000, 2000, 502));
@@ -350,7 +351,10 @@ std::map<std::string, std::vector<std::string>> makePictures() {
 //
 // On the first host, a picture of the kind "hang" is taken and never answered; the first request of
 // one of the kind "dropfirst" (thumbnails) is left unanswered for 8 s then closed for an even number,
-// closed at once for an odd one, and its later ones answered. A row's outage may instead take every
+// closed at once for an odd one, and its later ones answered; the first of "hangrefuse" is never
+// answered and every later one closed unanswered; each request of "lateN" (a 180 KB photo) is answered
+// N seconds after it; "tick" pictures (thumbnails) are answered a second apart, in the order asked;
+// "fast" ones (thumbnails) at once, even in a slow row. A row's outage may instead take every
 // request of it and never answer them (a network that swallows what is sent: no refusal to retry on).
 // A row with a page left before its own serves that one at /ROW/RUN/left.html.
 //
@@ -362,6 +366,7 @@ struct Serving {
     double outage = 0;           // seconds
     bool holdsInOutage = false;
     bool hangsInOutage = false;  // every request of the outage taken and never answered
+    bool halvesInOutage = false; // what is asked as the outage begins sends its head and half its body, then nothing
 };
 
 // A picture of the kind "pause" stops half-way through its body for this long, every time it is sent.
@@ -442,6 +447,7 @@ private:
         stalled.setKeepsRequests(false);
         std::mutex mutex;
         std::map<std::string, Arrivals> arrivals;   // by row and run
+        std::map<std::string, double> ticks;        // by row and run: when its last "tick" picture is answered
         std::map<std::string, double> pageAsked;    // by "/ROW/RUN/"
         std::map<std::string, Picture> pictures;    // by address
         const auto now = [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
@@ -592,11 +598,39 @@ private:
                 const auto page = pageAsked.find(*run);
                 if (serving.outage > 0 && page != pageAsked.end() && now() < page->second + serving.outage) {
                     if (serving.hangsInOutage) return StandInReply::status(200).delayedRealTime(24 * 3600);
+                    if (serving.halvesInOutage) {
+                        const auto halved = content.pictures.find(parts.size() == 4 ? parts[2] : "");
+                        if (halved == content.pictures.end()) return StandInReply::status(200).delayedRealTime(24 * 3600);
+                        const std::string& body = halved->second[std::strtoul(parts[3].c_str(), nullptr, 10) % halved->second.size()];
+                        // Under way as the network goes: its head and half its body came, then nothing more.
+                        if (now() < page->second + 1) return StandInReply::bytes(body, "image/jpeg").pausedMidwayOnClock(body.size() / 2, 24 * 3600);
+                        return StandInReply::status(200).delayedRealTime(24 * 3600);
+                    }
                     const bool held = serving.holdsInOutage && asked == 1 && parts.size() == 4 && std::strtoul(parts[3].c_str(), nullptr, 10) % 2 == 0;
                     return held ? StandInReply::status(200).delayedRealTime(24 * 3600) : StandInReply::closeConnection();
                 }
             }
             if (parts.size() == 4 && parts[2] == "hang") return StandInReply::status(200).delayedRealTime(24 * 3600);
+            if (parts.size() == 4 && parts[2] == "hangrefuse")
+                return asked == 1 ? StandInReply::status(200).delayedRealTime(24 * 3600) : StandInReply::closeConnection();
+            if (parts.size() == 4 && parts[2].starts_with("late")) {
+                const auto& photos = content.pictures.at("photo180k");
+                const double after = std::strtod(parts[2].c_str() + 4, nullptr);
+                return StandInReply::bytes(photos[std::strtoul(parts[3].c_str(), nullptr, 10) % photos.size()], "image/jpeg").delayedRealTime(after);
+            }
+            if (parts.size() == 4 && (parts[2] == "tick" || parts[2] == "fast")) {
+                const auto& thumbs = content.pictures.at("thumb");
+                StandInReply reply = StandInReply::bytes(thumbs[std::strtoul(parts[3].c_str(), nullptr, 10) % thumbs.size()], "image/jpeg");
+                if (parts[2] == "fast") return reply;
+                double delay = 0;
+                {
+                    const std::lock_guard lock(mutex);
+                    double& last = ticks[*run];
+                    last = std::max(last + 1, now());
+                    delay = last - now();
+                }
+                return delay > 0 ? reply.delayedRealTime(delay) : reply;
+            }
             const bool dropsFirst = parts[2] == "dropfirst";
             if (dropsFirst && asked == 1 && parts.size() == 4)
                 return std::strtoul(parts[3].c_str(), nullptr, 10) % 2 == 0 ? StandInReply::closeConnection().delayedRealTime(kUnansweredSeconds)
@@ -1010,10 +1044,11 @@ struct Row {
     Wait wait = Wait::None;
     double waitTarget = 0;
     uint64_t askedTarget = 0;
-    Serving serving() const { return {spaced, slow, outage, holdsInOutage, hangsInOutage}; }
+    Serving serving() const { return {spaced, slow, outage, holdsInOutage, hangsInOutage, halvesInOutage}; }
     double slow = 0;             // seconds before each of its pictures is answered
     bool holdsInOutage = false;  // its outage leaves requests unanswered
     bool hangsInOutage = false;  // its outage takes every request and never answers one
+    bool halvesInOutage = false; // what its outage meets under way stops half-way through its body, for good
     // A goods page shown first and pushed over by the row's own after `pushAt` seconds (in a navigation stack, or
     // taken out of the window), its loads going on beside the row's page's; the web views' budget
     // lowered to `budgetMB` for the row (0: as the app has it).
@@ -1021,6 +1056,16 @@ struct Row {
     double pushAt = 0;
     bool removesLeft = false;
     size_t budgetMB = 0;
+    // Once its own page is timed: scrolled down a screen and back, over and over, for `scrollFor`
+    // seconds, or loaded again every `namesEvery` seconds for a minute with one picture more each time;
+    // then, with `back`, popped, and the left page timed until its pictures have all come (its targets:
+    // `backTarget` seconds, and at most `leftAskedTarget` requests for one of its pictures).
+    double scrollFor = 0;
+    double namesEvery = 0;
+    double lasts = 0;   // a timed row is shown at least this long from its load
+    bool back = false;
+    double backTarget = 0;
+    uint64_t leftAskedTarget = 0;
     int runs() const { return whole && wait == Wait::None ? kRealRuns : 1; }
     bool freshProcess() const { return scrolled || wait != Wait::None; }
 };
@@ -1051,6 +1096,9 @@ struct Shown {
     double servedS = 0;          // real seconds from the page's request to its last picture first served
     uint64_t askedPictures = 0;  // the page's pictures the server was asked for
     double waitedS = 0;          // the longest a screen took to be drawn whole (a timed row), or its cap
+    uint64_t leftAskedMost = 0;  // a left page's pictures: the most requests for one, and for all
+    uint64_t leftAskedTotal = 0;
+    double backS = 0;            // real seconds from going back to the left page to its pictures all come
     std::string error;           // why its fresh process failed, if it did
 };
 
@@ -1079,6 +1127,9 @@ void fieldsOf(Shown_& shown, Visit visit) {
     visit("served_s", shown.servedS);
     visit("asked_pictures", shown.askedPictures);
     visit("waited_s", shown.waitedS);
+    visit("left_asked_most", shown.leftAskedMost);
+    visit("left_asked_total", shown.leftAskedTotal);
+    visit("back_s", shown.backS);
 }
 
 void tell(const Shown& shown, const std::string& prefix = "") {
@@ -1217,6 +1268,7 @@ Shown show(size_t index, const Row& row, MainThread& main, std::shared_ptr<UIWeb
                 timeDrawn(scrolled);
             }
         }
+        if (row.lasts > 0) main.until([&] { return false; }, std::max(0.0, row.lasts - (realMillis() - realStart) / 1000));
         if (timed) timed();
         settle();
         check();
@@ -1439,12 +1491,43 @@ Shown showBesideLeftPage(size_t index, const Row& row) {
         std::fprintf(stderr, "row %zu: pushed over at %.1f s, the budget holding %.1f MB of %.0f MB, %zu claims waiting for room\n", index,
                      (realMillis() - leftStart) / 1000, static_cast<double>(WebViewBudget::shared().bytesHeld()) / (1 << 20),
                      static_cast<double>(WebViewBudget::shared().limit()) / (1 << 20), WebViewBudget::shared().waiting());
-    const Shown shown = show(index, row, main, next, false, [&] {
+    double backS = 0;
+    Shown shown = show(index, row, main, next, false, [&] {
+        // A person going on on the next page: scrolling it down and back, or a page naming more
+        // pictures as it goes (loaded again with one more each time).
+        const double began = realMillis();
+        for (bool down = true; row.scrollFor > 0 && realMillis() < began + row.scrollFor * 1000; down = !down) {
+            main.call([&] { next->scrollView()->setContentOffset(CGPointMake(0, down ? kScreenHeight : 0)); }, "scroll");
+            main.until([&] { return false; }, 1);
+        }
+        const std::string nextAddress = pageAddress(index, 0);
+        for (int named = 1; row.namesEvery > 0 && realMillis() < began + 60'000; ++named) {
+            std::string html = "<body style=\"margin:0\">";
+            for (int i = 0; i < named; ++i) html += "<img src=\"thumb/" + std::to_string(1000 * named + i) + ".jpg\" width=\"20\" height=\"20\">";
+            main.call([&] { next->loadHTMLString(html, NSURL::URLWithString(nextAddress)); }, "load");
+            main.until([&] { return false; }, row.namesEvery);
+        }
+        if (row.back) {
+            // Back: the next screen popped, the left page shown again, timed until its pictures have all come.
+            const double back = realMillis();
+            main.call([&] { stack->popViewControllerAnimated(false); }, "pop");
+            const Asked before = askedOf(index, leftRun);
+            const uint64_t pictures = before.pictures;
+            main.until([&] { return askedOf(index, leftRun).served >= pictures && pictures > 0; }, waitCap(row) + row.backTarget);
+            backS = (realMillis() - back) / 1000;
+            return;
+        }
         main.call([&] { (stack ? stack->view() : std::shared_ptr<UIView>(left))->removeFromSuperview(); }, "pop");
         stack.reset();
         left.reset();
     });
     const Asked leftAsked = askedOf(index, leftRun);
+    shown.leftAskedMost = leftAsked.most;
+    shown.leftAskedTotal = leftAsked.total;
+    shown.backS = backS;
+    if (stack) main.call([&] { stack->view()->removeFromSuperview(); }, "pop");
+    stack.reset();
+    left.reset();
     if (std::getenv("PLUMORA_BENCH_VERBOSE"))
         std::fprintf(stderr, "row %zu: shown page drawn after %.1f s, asked %llu/%llu, missing %zu; the left page's pictures: %llu asked, %llu served whole, asked %llu in all\n",
                      index, shown.waitedS, static_cast<unsigned long long>(shown.askedMost), static_cast<unsigned long long>(shown.askedTotal),
@@ -1676,6 +1759,82 @@ std::vector<Row> rows() {
     // The same with the web views' budget at 16 MB: the left page's photos' bodies fill it, most of
     // them waiting for room as it is pushed over, and the next page's pictures and tiles find it full.
     besideLeft("loads_left_page_paused_for_room_in_16mb_photos_6_of_3600kb_on_2400kbps_then_12", true, 16);
+    // A page left costs the one shown nothing. The next goods page of six such photos of the host, alone
+    // and pushed over the left one at 2 s: its photos served within 1.25 times alone and 5 s (the
+    // verdict tells when they were). The next page of twelve scrolled down and back for a minute, then
+    // back: the left photos asked 3 times at most each, and all come within 1.25 times alone and 10 s;
+    // a next page naming one more small picture every 2 s for a minute: each left photo asked twice at
+    // most.
+    const std::string nextPhotos = Descriptions::photoDescription(6, "{slow}/throttled_photo/#.jpg");
+    for (const bool left : {false, true}) {
+        Row row = {true, left ? "loads_left_page_photos_6_of_3600kb_on_2400kbps_then_6_of_the_same_host"
+                              : "loads_photos_6_of_3600kb_on_2400kbps_alone", nextPhotos};
+        if (left) {
+            row.leftPage = leftPhotos;
+            row.pushAt = 2;
+        }
+        row.wait = Wait::FirstScreen;
+        row.waitTarget = 20;
+        row.pictures = 6;
+        all.push_back(row);
+    }
+    Row scrolledBack = {true, "loads_left_page_photos_6_then_12_scrolled_60s_then_back", nextGoods};
+    scrolledBack.leftPage = leftPhotos;
+    scrolledBack.pushAt = 2;
+    scrolledBack.wait = Wait::FirstScreen;
+    scrolledBack.waitTarget = 10;
+    scrolledBack.pictures = 12;
+    scrolledBack.scrollFor = 60;
+    scrolledBack.back = true;
+    scrolledBack.backTarget = 1.25 * 72 + 10;
+    scrolledBack.leftAskedTarget = 3;
+    all.push_back(scrolledBack);
+    Row naming = {true, "loads_left_page_photos_6_then_a_page_naming_a_picture_every_2s", pictureGrid(1, 20, "thumb/#.jpg")};
+    naming.leftPage = leftPhotos;
+    naming.pushAt = 2;
+    naming.wait = Wait::FirstScreen;
+    naming.waitTarget = 10;
+    naming.namesEvery = 2;
+    naming.leftAskedTarget = 2;
+    all.push_back(naming);
+    // Six pictures whose first requests hang, then the host closing every new one: asked again spaced,
+    // never in a loop (the verdict tells the requests and the main thread's time over the row's 45 s).
+    Row refused = {true, "loads_six_first_asks_hanging_then_the_host_closing_every_new_one", pictureGrid(6, 60, "hangrefuse/#.png")};
+    refused.wait = Wait::FirstScreen;
+    refused.waitTarget = 20;
+    refused.stalled = 6;
+    refused.lasts = 40;
+    all.push_back(refused);
+    // A 180 KB picture its host sends 12, 20 and 30 s after each request, beside a small picture of
+    // the host answered each second: it comes in D + 3 s, asked twice at most.
+    for (const int after : {12, 20, 30}) {
+        std::string ticks;
+        for (int i = 0; i < 60; ++i) ticks += "<img src=\"tick/" + std::to_string(i) + ".jpg\">";
+        Row late = {true, "loads_180kb_sent_after_" + std::to_string(after) + "s_beside_a_small_picture_each_second",
+                    "<body style=\"margin:0\"><img src=\"late" + std::to_string(after) + "/0.jpg\" width=\"300\" height=\"225\">"
+                    "<div style=\"height:2000px\"></div>" + ticks};
+        late.wait = Wait::FirstScreen;
+        late.waitTarget = after + 3;
+        late.askedTarget = 2;
+        all.push_back(late);
+    }
+    // Twenty pictures a host answers 6 s after each request, and one it answers at once named last:
+    // the first screen (six) within 7.5 s, each asked once.
+    Row fastLast = {true, "loads_twenty_after_6s_one_fast_picture_of_the_host_last", pictureGrid(20, 150, "thumb/#.jpg") + pictureGrid(1, 150, "fast/#.jpg")};
+    fastLast.slow = 6;
+    fastLast.wait = Wait::FirstScreen;
+    fastLast.waitTarget = 7.5;
+    fastLast.askedTarget = 1;
+    all.push_back(fastLast);
+    // Requests under way as a 10 s outage begins send their heads and half their bodies, then nothing
+    // for good; what is asked during it is held: the first screen within 15 s of the network's return.
+    Row halves = {true, "loads_head_and_half_the_body_then_held_10s_photos_18_of_1mb", pictureGrid(18, 60, "photo1m/#.jpg")};
+    halves.outage = 10;
+    halves.halvesInOutage = true;
+    halves.wait = Wait::FirstScreenAfterHeal;
+    halves.waitTarget = 15;
+    halves.pictures = 18;
+    all.push_back(halves);
     // A photo whose body stops half-way for 20 s, then comes, beside six pictures of the page's
     // other host whose first requests fail (left unanswered 8 s then closed, or closed at once) and
     // whose second ones are answered: every picture drawn within 30 s of the page, none asked more
@@ -1895,6 +2054,18 @@ void report(benchmark::State& state, const std::string& name, const std::vector<
              ", over the " + fixed(row.waitTarget, 0) + " s target");
     miss(row.askedTarget > 0 && line.askedMost > row.askedTarget,
          "a picture was asked for " + std::to_string(line.askedMost) + " times, over the " + std::to_string(row.askedTarget) + " target");
+    uint64_t leftAskedMost = 0, leftAskedTotal = 0;
+    double backS = 0;
+    for (const Shown& run : runs) {
+        leftAskedMost = std::max(leftAskedMost, run.leftAskedMost);
+        leftAskedTotal = std::max(leftAskedTotal, run.leftAskedTotal);
+        backS = std::max(backS, run.backS);
+    }
+    miss(row.leftAskedTarget > 0 && leftAskedMost > row.leftAskedTarget,
+         "a left page's picture was asked for " + std::to_string(leftAskedMost) + " times, over the " + std::to_string(row.leftAskedTarget) + " target");
+    miss(row.back && backS > row.backTarget, "back, the left page's pictures came " + fixed(backS) + " s later, over the " + fixed(row.backTarget, 0) + " s target");
+    state.counters["left_asked_most"] = static_cast<double>(leftAskedMost);
+    state.counters["back_s"] = backS;
     miss(line.longestMs > turnTarget, "held the main thread " + fixed(line.longestMs) + " ms in one turn (" + line.longestWhat + "), over the " +
                                           fixed(turnTarget, 0) + " ms target");
     miss(line.riseMB > kMemoryTargetMB, "the app's memory rose " + fixed(line.riseMB) + " MB, over the 64 MB target");
@@ -1907,6 +2078,12 @@ void report(benchmark::State& state, const std::string& name, const std::vector<
         line.verdict += " [waited " + std::string(capped ? "over " : "") + fixed(line.waitedS) + " s" + (capped ? " (not drawn whole by then)" : "") +
                         ", target " + fixed(row.waitTarget, 0) + " s";
         if (row.askedTarget > 0) line.verdict += "; asked at most " + std::to_string(line.askedMost) + ", target " + std::to_string(row.askedTarget);
+        if (!row.leftPage.empty()) {
+            line.verdict += "; the left page's pictures asked at most " + std::to_string(leftAskedMost) + " (" + std::to_string(leftAskedTotal) +
+                            " in all)" + (row.leftAskedTarget > 0 ? ", target " + std::to_string(row.leftAskedTarget) : "");
+            if (row.back) line.verdict += "; back, its pictures all come in " + fixed(backS) + " s, target " + fixed(row.backTarget, 0) + " s";
+        }
+        line.verdict += "; photos served in " + fixed(line.servedS) + " s";
         line.verdict += "]";
         state.counters["waited_target_s"] = row.waitTarget;
         if (row.askedTarget > 0) state.counters["asked_target"] = static_cast<double>(row.askedTarget);

@@ -495,9 +495,12 @@ TEST_F(GoodsSKUViewTest, BuyNowInTheQuickDeliveryModeSendsTheBarsStoreWhereverIt
         standIn.clearRequests();
         const auto buying = open(Mode::BuyNow, goodsWith({skuRow("ONE", 3, "5", "")}));
         EXPECT_TRUE(driver.tap(buying->confirmButton()));
+        // Its answer taken, then the sheet gone, before the next is opened.
         EXPECT_TRUE(waitUntil([&] { return !standIn.requestsTo(kSplitPath).empty(); }));
+        EXPECT_TRUE(driver.runUntilQuiet());
         driver.pump(0.5);
-        return standIn.requestsTo(kSplitPath).front().parameters;
+        const auto splits = standIn.requestsTo(kSplitPath);
+        return splits.empty() ? StandInParameters() : splits.front().parameters;
     };
 
     const auto home = make<StoreHome>();
