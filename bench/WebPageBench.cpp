@@ -1063,6 +1063,8 @@ struct Row {
     double scrollFor = 0;
     double namesEvery = 0;
     double lasts = 0;   // a timed row is shown at least this long from its load
+    double settleSeconds = kSettleSeconds;   // a page whose pictures take the line longer settles later
+    double servedTarget = 0;                 // seconds from its load by which its pictures are all served (0: none)
     bool back = false;
     double backTarget = 0;
     uint64_t leftAskedTarget = 0;
@@ -1201,7 +1203,7 @@ Shown show(size_t index, const Row& row, MainThread& main, std::shared_ptr<UIWeb
         main.call([&] { webView->scrollView()->setContentOffset(CGPointMake(0, y)); }, "scroll");
     };
     const auto settle = [&] {
-        const bool settled = main.settle([&] { return pageQuiet(*webView, row.stalled); }, kSettleSeconds);
+        const bool settled = main.settle([&] { return pageQuiet(*webView, row.stalled); }, row.settleSeconds);
         shown.unsettled = shown.unsettled || !settled;
         if (!settled && std::getenv("PLUMORA_BENCH_VERBOSE")) {
             const WebPageView* v = shownPage(*webView);
@@ -1545,13 +1547,15 @@ const std::string kDescriptionPictures = "desc/#.jpg";
 const std::string kPhotoRow = "photos_8_a_screen_wide";
 
 // `count` pictures `side` points square, as many to a line as the screen's width holds, edge to edge.
-std::string pictureGrid(int count, int side, const std::string& source) {
+std::string pictureGrid(int count, int width, int height, const std::string& source) {
     std::string html = "<body style=\"margin:0\"><p>";
     for (int i = 0; i < count; ++i)
-        html += "<img src=\"" + Descriptions::pictureAddress(source, i) + "\" width=\"" + std::to_string(side) + "\" height=\"" +
-                std::to_string(side) + "\">\n";
+        html += "<img src=\"" + Descriptions::pictureAddress(source, i) + "\" width=\"" + std::to_string(width) + "\" height=\"" +
+                std::to_string(height) + "\">\n";
     return html + "</p>";
 }
+
+std::string pictureGrid(int count, int side, const std::string& source) { return pictureGrid(count, side, side, source); }
 
 // A line of text in each of `count` sizes, a pixel apart.
 std::string fontSizes(int count) {
@@ -1776,6 +1780,9 @@ std::vector<Row> rows() {
         row.wait = Wait::FirstScreen;
         row.waitTarget = 20;
         row.pictures = 6;
+        // Alone its photos take the line 72 s; beside the left page they may take 1.25 times that and 5 s.
+        if (left) row.servedTarget = 1.25 * 72 + 5;
+        row.settleSeconds = 1.25 * 72 + 5 + 30;
         all.push_back(row);
     }
     Row scrolledBack = {true, "loads_left_page_photos_6_then_12_scrolled_60s_then_back", nextGoods};
@@ -1819,13 +1826,19 @@ std::vector<Row> rows() {
         all.push_back(late);
     }
     // Twenty pictures a host answers 6 s after each request, and one it answers at once named last:
-    // the first screen (six) within 7.5 s, each asked once.
-    Row fastLast = {true, "loads_twenty_after_6s_one_fast_picture_of_the_host_last", pictureGrid(20, 150, "thumb/#.jpg") + pictureGrid(1, 150, "fast/#.jpg")};
+    // the first screen's tiles (six pictures, two in each of three lines: the host's places' worth)
+    // drawn whole within 7.5 s, each asked once; and the same without the fast one.
+    Row fastLast = {true, "loads_twenty_after_6s_one_fast_picture_of_the_host_last",
+                    pictureGrid(20, 150, 260, "thumb/#.jpg") + pictureGrid(1, 150, 260, "fast/#.jpg")};
     fastLast.slow = 6;
     fastLast.wait = Wait::FirstScreen;
     fastLast.waitTarget = 7.5;
     fastLast.askedTarget = 1;
     all.push_back(fastLast);
+    Row slowAlone = fastLast;
+    slowAlone.name = "loads_twenty_after_6s_alone";
+    slowAlone.page = pictureGrid(20, 150, 260, "thumb/#.jpg");
+    all.push_back(slowAlone);
     // Requests under way as a 10 s outage begins send their heads and half their bodies, then nothing
     // for good; what is asked during it is held: the first screen within 15 s of the network's return.
     Row halves = {true, "loads_head_and_half_the_body_then_held_10s_photos_18_of_1mb", pictureGrid(18, 60, "photo1m/#.jpg")};
@@ -2042,7 +2055,7 @@ void report(benchmark::State& state, const std::string& name, const std::vector<
     miss(!error.empty(), error);
     miss(row.whole && line.failed > 0, "a page a shop writes failed to load in " + std::to_string(line.failed) + " runs");
     miss(row.whole && line.cut > 0, "a page a shop writes was cut in " + std::to_string(line.cut) + " of " + std::to_string(runs.size()) + " runs");
-    miss(row.whole && line.unsettled > 0, "a page a shop writes had not settled after a minute in " + std::to_string(line.unsettled) + " runs");
+    miss(row.whole && line.unsettled > 0, "a page a shop writes had not settled after " + fixed(row.settleSeconds, 0) + " s in " + std::to_string(line.unsettled) + " runs");
     miss((row.whole || row.pictures > 0) && line.missing > 0,
          std::to_string(line.missing) + " pictures missing once settled, over " + std::to_string(runs.size()) + " runs");
     miss(row.whole && line.notWhole > 0, "a page a shop writes showed " + std::to_string(line.notWhole) + " tiles or pictures not whole once settled");
@@ -2054,6 +2067,8 @@ void report(benchmark::State& state, const std::string& name, const std::vector<
              ", over the " + fixed(row.waitTarget, 0) + " s target");
     miss(row.askedTarget > 0 && line.askedMost > row.askedTarget,
          "a picture was asked for " + std::to_string(line.askedMost) + " times, over the " + std::to_string(row.askedTarget) + " target");
+    miss(row.servedTarget > 0 && line.servedS > row.servedTarget,
+         "its pictures were served " + fixed(line.servedS) + " s after its load, over the " + fixed(row.servedTarget, 0) + " s target");
     uint64_t leftAskedMost = 0, leftAskedTotal = 0;
     double backS = 0;
     for (const Shown& run : runs) {

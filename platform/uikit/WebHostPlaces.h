@@ -19,9 +19,9 @@
 // connections a host in all, every ask counted.
 //
 // Nothing here closes an ask. An ask that has brought nothing (no answer, or no byte of its body) for
-// kQuietSeconds is quiet, and its picture's address may be asked again, on a fresh connection: the
-// first of the asks to answer goes on, the others are closed (its own address's answer shows which
-// connection lives). A quiet ask is asked again
+// kQuietSeconds is quiet, and its picture's address may be asked again, on a fresh connection: its
+// own address's answers show which connection lives (WebPageResources keeps the first to answer, or a
+// stalled body beside it, until one is whole). A quiet ask is asked again
 //   - when its host has answered an ask placed after it went quiet: the network carries new asks;
 //   - else by its host's turn: while a quiet ask has no answer of its host after it, the host asks one
 //     address again each kQuietSeconds, whatever came of the last, of the picture quiet the longest

@@ -357,9 +357,14 @@ bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
 
         case Type::Answered: {
             if (entry.state != State::Loading || !ask) return false;
-            // The first of two asks to answer goes on. A body stalled mid-way gives way to the other's
-            // answer, unless it brought bytes since that was asked.
+            // The first of a picture's asks to answer goes on, and a later answer is closed while an
+            // earlier one still brings bytes. A body that stalled before this ask was placed may be a
+            // dead connection or a server pausing: nothing tells them apart but the bytes, so both
+            // bodies are read, each with room of its own, and the first whole goes on. Two bodies at
+            // most: of stalled ones, the one heard last is kept; the budget short of a second body's
+            // room, the stalled one gives way to the answer.
             const double askedAt = ask->placedAt;
+            const Ask* stalled = nullptr;
             std::vector<uint64_t> losers;
             for (const Ask& other : entry.asks) {
                 if (other.id == event.ask) continue;
@@ -367,8 +372,11 @@ bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
                     closeAsk(entry, event.ask);
                     return false;
                 }
-                losers.push_back(other.id);
+                if (other.head && (!stalled || other.lastByte > stalled->lastByte)) stalled = &other;
             }
+            const uint64_t kept = stalled ? stalled->id : 0;
+            for (const Ask& other : entry.asks)
+                if (other.id != event.ask && other.id != kept) losers.push_back(other.id);
             for (const uint64_t loser : losers) closeAsk(entry, loser);
             ask = askOf(entry, event.ask);
             ask->head = true;
@@ -386,6 +394,15 @@ bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
             if (need > budget.limit()) {
                 move(url, entry, {Type::FailedForGood});
                 return false;
+            }
+            if (kept) {
+                WebViewBudget::Claim second{budgetPage_, WebViewBudget::Use::Body, need, entry.box, 0, !entry.arrived};
+                second.growing = entry.share;
+                if (!entry.paused && budget.take(second)) {
+                    entry.room += need;
+                    return true;
+                }
+                closeAsk(entry, kept);
             }
             fitRoom(entry, need);
             return true;
@@ -476,6 +493,10 @@ bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
             // The other ask goes on: the load fails with the last of them. Its address is not asked
             // again before the failure's spacing.
             if (!entry.asks.empty()) {
+                // One body read where two were: the room of one.
+                const size_t most = mostBody(entry);
+                const bool oneBody = std::count_if(entry.asks.begin(), entry.asks.end(), [](const Ask& other) { return other.head; }) == 1;
+                if (oneBody && !entry.paused && most + cacheCopy(most) < entry.room) fitRoom(entry, most + cacheCopy(most));
                 entry.spacing.failed(t);
                 rewant(entry, t);
                 pumpLater();

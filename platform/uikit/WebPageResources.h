@@ -59,8 +59,8 @@ class UIImage;
 // connection of its own: no ask is closed on a guess. One that brings less than kPaceBytes in
 // kPaceSeconds is slow and gives its host's place up, its bytes welcome when they come; one that brings
 // nothing for WebHostPlaces::kQuietSeconds is quiet, and its host's places say when its address is
-// asked again, on a fresh connection. The first ask to answer goes on and the others are closed; a body
-// stalled mid-way gives way to another's answer unless it brought bytes since that was asked. An ask
+// asked again, on a fresh connection. The first ask to answer goes on and the headless others are
+// closed; a body stalled mid-way is read beside the later answer's, and the first whole goes on. An ask
 // that brings nothing for kGiveUpSeconds fails, as the HTTP client's time-out would end it. A load fails
 // once all its asks have failed; one that fails for the network (no answer, a reset, a time-out, a 5xx,
 // 408, 429) is asked again, spaced, and at once (once until it next comes) when another load of the

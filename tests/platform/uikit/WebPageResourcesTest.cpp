@@ -873,7 +873,7 @@ TEST_F(WebPageResourcesTest, ALiveSlowPictureComesWhateverItsHostsOtherPicturesA
         const char* name;
         double after;          // the big picture's every ask is answered this long after it
         double pause;          // or its body pauses this long after half of it
-        double every;          // a new small picture of the host named this often
+        double every;          // a new small picture of the host named this often (0: none)
         const char* beside;    // "good", "503", "fails first"
     };
     const Row rows[] = {
@@ -882,6 +882,7 @@ TEST_F(WebPageResourcesTest, ALiveSlowPictureComesWhateverItsHostsOtherPicturesA
         {"sent after 30 s, a small picture every second", 30, 0, 1, "good"},
         {"sent after 12 s, beside a picture answered 503", 12, 0, 1, "503"},
         {"pausing 20 s mid-way, beside pictures whose first asks fail", 0, 20, 4, "fails first"},
+        {"pausing 20 s mid-way, alone on its host", 0, 20, 0, "none"},
     };
     int road = 0;
     for (const Row& row : rows) {
@@ -905,11 +906,13 @@ TEST_F(WebPageResourcesTest, ALiveSlowPictureComesWhateverItsHostsOtherPicturesA
         const auto bigCame = [&] { return toldOf(Kind::Image, prefix + "/big.jpg") == 1; };
         int named = 0;
         double nextName = start;
-        const double bound = row.pause > 0 ? WebHostPlaces::kQuietSeconds + row.pause + 3 : row.after + 3;
+        // A paused body is no dead one: its own bytes come on when its server goes on.
+        const double bound = (row.pause > 0 ? row.pause : row.after) + 3;
         advanceUntil(
             [&] {
-                if (clock->now() >= nextName) {
-                    page->load(url(prefix + "/s" + std::to_string(named++) + "/small/" + std::to_string(road)), Kind::Image, CGRectMake(0, 220.0 + named, 8, 8));
+                if (row.every > 0 && clock->now() >= nextName) {
+                    page->load(url(prefix + "/s" + std::to_string(named) + "/small/" + std::to_string(road)), Kind::Image, CGRectMake(0, 221.0 + named, 8, 8));
+                    ++named;
                     nextName += row.every;
                 }
                 return bigCame();
@@ -1027,11 +1030,62 @@ TEST_F(WebPageResourcesTest, ADeadConnectionIsFoundWithinFifteenSecondsOfTheNetw
             const auto requests = standIn.requestsTo(path(i));
             EXPECT_LE(requests.size() - askedBefore[i], 2u) << i << ": asked again and again once the network was good";
             // Asked again, it went on a connection of its own.
-            if (row.pooledDead && requests.size() >= 2) EXPECT_EQ(requests[1].onConnection, 0u) << i;
+            if (row.pooledDead && requests.size() >= 2) {
+                EXPECT_EQ(requests[1].onConnection, 0u) << i;
+            }
         }
         EXPECT_LE(mostOpen, WebHostPlaces::kConnections);
         std::erase(pages, page);
         standIn.dropHeldReplies();
+        ++road;
+    }
+}
+
+// A body stopped mid-way may be a dead connection or a server pausing: it is read beside its
+// address's second answer and the first whole goes on, each asked at most twice. A server that pauses
+// every ask 20 s after half the body (alone on its host: the host's turn asks it again) brings it at
+// about 20 s; a dead first ask's picture comes by the second. Short of room for a second body, the
+// stopped one gives way to the answer, and the budget is never passed.
+TEST_F(WebPageResourcesTest, ABodyStoppedMidwayIsReadBesideItsSecondAnswer) {
+    const std::string bytes = photoBytes(200, 150, 5) + std::string(256 * 1024, '\0');
+    struct Row {
+        const char* name;
+        bool dies;      // the first ask's body stops for good (else every ask's pauses 20 s)
+        bool tight;     // the budget holds one body's room, not two
+        double by;      // seconds from its naming
+    };
+    const Row rows[] = {
+        {"paused 20 s at every ask", false, false, 23},
+        {"the first ask dead mid-body", true, false, WebHostPlaces::kQuietSeconds + 5},
+        {"the first ask dead mid-body, room for one body", true, true, WebHostPlaces::kQuietSeconds + 5},
+    };
+    int road = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = "/stopped" + std::to_string(road) + "/p.jpg";
+        auto asked = std::make_shared<std::atomic<int>>(0);
+        standIn.on(path, [bytes, asked, row](const StandInRequest&) {
+            const bool first = ++*asked == 1;
+            const auto reply = Reply::bytes(bytes, "image/jpeg");
+            if (row.dies) return first ? reply.pausedMidwayOnClock(bytes.size() / 2, 3600) : reply;
+            return reply.pausedMidwayOnClock(bytes.size() / 2, 20);
+        });
+        const size_t limit = budget.limit();
+        const auto page = newPage();
+        page->setShown(CGRectMake(0, 0, 320, 480));
+        const double start = clock->now();
+        page->load(url(path), Kind::Image, CGRectMake(0, 0, 200, 150));
+        ASSERT_TRUE(advanceUntil([&] { return budget.bytesHeld(Use::Body) > 0; }, 2));
+        if (row.tight) budget.setLimit(budget.bytesHeld() + budget.bytesHeld(Use::Body) / 2);
+        budget.resetMostBytesHeld();
+        EXPECT_TRUE(advanceUntil([&] { return toldOf(Kind::Image, path) == 1; }, row.by + 1))
+            << "not come " << clock->now() - start << " s after it was named";
+        EXPECT_LE(clock->now() - start, row.by);
+        EXPECT_EQ(standIn.requestsTo(path).size(), 2u);
+        EXPECT_LE(budget.mostBytesHeld(), budget.limit());
+        std::erase(pages, page);
+        standIn.dropHeldReplies();
+        budget.setLimit(limit);
         ++road;
     }
 }
