@@ -389,8 +389,7 @@ bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
             if (!picture) return true;
             // The whole body's room, before any of it is read: its length told, or untold, the most it
             // may be.
-            const size_t most = mostBody(entry);
-            const size_t need = most + cacheCopy(most);
+            const size_t need = bodyRoom(entry);
             if (need > budget.limit()) {
                 move(url, entry, {Type::FailedForGood});
                 return false;
@@ -443,13 +442,13 @@ bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
 
         case Type::Arrived: {
             if (entry.state != State::Loading || !ask) return false;
-            // The other ask, if any, brought nothing this one did not.
-            std::vector<uint64_t> others;
-            for (const Ask& other : entry.asks)
-                if (other.id != event.ask || !picture) others.push_back(other.id);
+            // The other asks, if any, brought nothing this one did not.
             if (picture) {
+                std::vector<uint64_t> others;
+                for (const Ask& other : entry.asks)
+                    if (other.id != event.ask) others.push_back(other.id);
                 for (const uint64_t other : others) closeAsk(entry, other);
-                if (event.ask) places.ended(event.ask);
+                places.ended(event.ask);
             }
             entry.asks.clear();
             entry.state = State::Kept;
@@ -494,9 +493,8 @@ bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
             // again before the failure's spacing.
             if (!entry.asks.empty()) {
                 // One body read where two were: the room of one.
-                const size_t most = mostBody(entry);
                 const bool oneBody = std::count_if(entry.asks.begin(), entry.asks.end(), [](const Ask& other) { return other.head; }) == 1;
-                if (oneBody && !entry.paused && most + cacheCopy(most) < entry.room) fitRoom(entry, most + cacheCopy(most));
+                if (oneBody && !entry.paused && bodyRoom(entry) < entry.room) fitRoom(entry, bodyRoom(entry));
                 entry.spacing.failed(t);
                 rewant(entry, t);
                 pumpLater();
@@ -683,6 +681,11 @@ size_t WebPageResources::mostBody(const Entry& entry) const {
     size_t most = limits_.imageBytes;
     if (most + cacheCopy(most) > limit) most = limit - std::min(limit / 2, cacheCopy(limit));
     return most;
+}
+
+size_t WebPageResources::bodyRoom(const Entry& entry) const {
+    const size_t most = mostBody(entry);
+    return most + cacheCopy(most);
 }
 
 size_t WebPageResources::firstRoom(const Entry& entry) const {

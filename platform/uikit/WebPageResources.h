@@ -291,8 +291,10 @@ private:
     void pumpLater();
     void stopWaiting();
     std::vector<Candidate> candidates(double now) const;
-    // The most of a body its load takes, and the room it starts with (beside the URL cache's copy).
+    // The most of a body its load takes; the room a whole body of it takes beside the URL cache's copy;
+    // the room it starts with.
     size_t mostBody(const Entry& entry) const;
+    size_t bodyRoom(const Entry& entry) const;
     size_t firstRoom(const Entry& entry) const;
     // Grows or shrinks a load's share to `need`; a load it cannot grow is paused, holding no room,
     // until it can.
