@@ -17,12 +17,12 @@
 #include "common/ScreenMaker.h"
 #include "common/ShownPanels.h"
 #include "common/QuickDeliveryCartBar.h"
-#include "common/StoreHomeScreen.h"
 #include "common/StyleGuide_iPhone.h"
 #include "common/TipsHUD_iPhone.h"
 #include "common/UIButton+Addition.h"
 #include "common/UIImage+Addition.h"
 #include "goods/GoodsApi.h"
+#include "goods/GoodsDetailModuleView_iPhone.h"
 #include "orders/GoodsSKUView_iPhoneDelegate.h"
 #include "orders/MoneyText.h"
 #include "orders/OrderApi.h"
@@ -51,8 +51,8 @@ namespace {
 
 [[maybe_unused]] const bool registered = Class::registerClass<GoodsSKUView_iPhone>("GoodsSKUView_iPhone");
 
-// The application's shopping mode in which Buy now is made in the quick-delivery store.
-constexpr NSInteger kQuickDeliveryMode = 2;
+// The goods source code of a store's own goods.
+constexpr NSInteger kStoreGoodsSource = 3;
 constexpr double kInitialContainerHeight = 158;
 constexpr double kMargin = 15;
 constexpr double kImageSize = 70;
@@ -838,19 +838,19 @@ void GoodsSKUView_iPhone::confirmButtonAction(UIControl& /*sender*/) {
     }
 }
 
+std::optional<std::string> GoodsSKUView_iPhone::storeOfGoods() const {
+    // Only a store's own goods are a store's to sell: a goods of the mall is bought and carted with no
+    // store, whatever mode or stack it was opened in. A store's goods whose record names no store is
+    // taken for the one store of the mode, the cart bar's.
+    if (GoodsDetailModuleView_iPhone::goodsSource(goodsInfo_["source"]) != kStoreGoodsSource) return std::nullopt;
+    const std::string named = goodsInfo_["store_code"].isNull() ? std::string() : goodsInfo_["store_code"].stringValue();
+    if (!named.empty()) return named;
+    const auto bar = QuickDeliveryCartBar::shareShoppingCart();
+    return bar ? bar->storeCode() : std::string();
+}
+
 void GoodsSKUView_iPhone::purchase(const std::string& skuCode, NSInteger count) {
-    // In the quick-delivery mode, or above a store's home (whatever mode another tab left the app in),
-    // bought in the mode's one store, the bar's.
-    std::string storeCode;
-    const auto app = AppDelegate::sharedAppDelegate();
-    const auto shown = tabBarShell();
-    const auto stack = shown ? std::dynamic_pointer_cast<UINavigationController>(shown->selectedViewController()) : nullptr;
-    const auto screens = stack ? stack->viewControllers() : std::vector<std::shared_ptr<UIViewController>>();
-    const bool aboveStoreHome = std::any_of(screens.begin(), screens.end(), [](const auto& screen) {
-        return dynamic_cast<const StoreHomeScreen*>(screen.get()) != nullptr;
-    });
-    if ((app && app->goodsSourceType() == kQuickDeliveryMode) || aboveStoreHome)
-        if (const auto bar = QuickDeliveryCartBar::shareShoppingCart()) storeCode = bar->storeCode();
+    const std::string storeCode = storeOfGoods().value_or(std::string());
     const std::string goodsCode =
         NSString::stringWithFormat("%ld_%@_%ld", static_cast<NSInteger>(goodsId_), skuCode, count);
     ProgressHUD_iPhone::showWithTips(NSLocalizedString("SubmittingDataPleaseWait"));
@@ -889,6 +889,18 @@ void GoodsSKUView_iPhone::purchase(const std::string& skuCode, NSInteger count) 
 }
 
 void GoodsSKUView_iPhone::addToShoppingCart(const std::string& skuCode, NSInteger count) {
+    // The quick-delivery cart is the chosen store's alone: a store's goods of another store (reached
+    // from favourites, an order or a link) would be listed nowhere, or settled under the chosen store,
+    // and the next flush would take it away. It is not put in, and the person is told why.
+    if (const auto store = storeOfGoods()) {
+        const auto bar = QuickDeliveryCartBar::shareShoppingCart();
+        const std::string chosen = bar ? bar->storeCode() : std::string();
+        if (chosen.empty() || *store != chosen) {
+            TipsHUD_iPhone::showWithTips(NSLocalizedString("GoodsOfAnotherQuickDeliveryStore"), TipsHUD_iPhone::kTipsTypeNotice);
+            if (!isPresented_) dismiss();
+            return;
+        }
+    }
     const auto [userId, token] = sessionUser();
     ProgressHUD_iPhone::showWithTips(NSLocalizedString("AddingToShoppingCart"));
     const std::weak_ptr<GoodsSKUView_iPhone> weakSelf = sharedAs<GoodsSKUView_iPhone>();

@@ -111,6 +111,9 @@ private:
     void present();
     void purchase(const std::string& skuCode, NSInteger quantity);
     void addToShoppingCart(const std::string& skuCode, NSInteger quantity);
+    // The store that sells the goods: none for a goods of the mall, else the one its record names (the
+    // cart bar's when it names none).
+    std::optional<std::string> storeOfGoods() const;
     void showHeaderForWholeGoods();
     void showHeaderForSku(const Value& sku);
     void showStock(int64_t stock);

@@ -188,6 +188,14 @@ void TavioShoppingCartOperationView_iPhone::initWithFrame(CGRect frame) {
     if (tab) tab->addSubview(sharedAs<UIView>());
     checkOperationStatus();
     setHidden(true);
+
+    // Every cart change told is a request of the carts the service answered: the network is there, and
+    // a flush owed since a failure is asked at once rather than at its next spacing, so that goods put
+    // in meanwhile are listed as soon as the service can take the other stores' away.
+    NSNotificationCenter::defaultCenter().addObserver(sharedAs<TavioShoppingCartOperationView_iPhone>(),
+                                                      userShoppingCartDidChangeNotificationName, nullptr, [weakSelf](const NSNotification&) {
+                                                          if (const auto self = weakSelf.lock()) self->askFlush();
+                                                      });
 }
 
 void TavioShoppingCartOperationView_iPhone::setStoreCode(const std::string& storeCode) {

@@ -48,7 +48,9 @@ public:
     // cart flush), and again for the new person's session at a sign-in or a sign-out, for the store
     // chosen. An answer of 200 tells every cart (userShoppingCartDidChangeNotificationName, with the
     // reply) and lists this one. A flush refused or failed is asked again, spaced (2 s, doubling to a
-    // minute), until one answers, or another store or person makes it owed no more.
+    // minute), and at once when another request of the carts is answered (a cart change told: the
+    // service is there), until one answers, or another store or person makes it owed no more; never
+    // while one is on its way.
     void flushCart(const std::string& storeCode);
     // A flush for that store has taken the other stores' goods away: the cart is listed.
     void cartFlushDidEnd(const std::string& storeCode);

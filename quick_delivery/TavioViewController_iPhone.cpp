@@ -94,10 +94,14 @@ TavioViewController_iPhone::~TavioViewController_iPhone() {
     }
     if (searchTextField_) searchTextField_->setDelegate({});
     if (searchPromptView_) searchPromptView_->setDelegate({});
-    if (const auto bar = TavioShoppingCartOperationView_iPhone::shareShoppingCart()) {
-        UIView::setAnimationsEnabled(false);
-        bar->hideWithAnimationBlock(nullptr);
-        UIView::setAnimationsEnabled(true);
+    // Freed while it showed the bar (its stack let go without its disappearing): the bar goes with it.
+    // A home that disappeared first hid it then, and the screen come since may show it again.
+    if (showsBar_) {
+        if (const auto bar = TavioShoppingCartOperationView_iPhone::shareShoppingCart()) {
+            UIView::setAnimationsEnabled(false);
+            bar->hideWithAnimationBlock(nullptr);
+            UIView::setAnimationsEnabled(true);
+        }
     }
     if (alertView_) {
         alertView_->setDelegate({});
@@ -279,8 +283,11 @@ void TavioViewController_iPhone::viewWillAppear(bool animated) {
 
 void TavioViewController_iPhone::viewDidAppear(bool animated) {
     BaseViewController_iPhone::viewDidAppear(animated);
+    // The alert of the chosen store's page, come while the home was not seen and still its store's.
+    if (alertView_ && std::exchange(alertOwed_, false)) alertView_->show();
     const auto bar = TavioShoppingCartOperationView_iPhone::shareShoppingCart();
     if (!bar) return;
+    showsBar_ = true;
     const std::weak_ptr<TavioViewController_iPhone> weakSelf = sharedAs<TavioViewController_iPhone>();
     bar->showWithAnimationBlock([weakSelf] {
         auto self = weakSelf.lock();
@@ -291,6 +298,7 @@ void TavioViewController_iPhone::viewDidAppear(bool animated) {
 
 void TavioViewController_iPhone::viewWillDisappear(bool animated) {
     BaseViewController_iPhone::viewWillDisappear(animated);
+    showsBar_ = false;
     if (searchTextField_->isFirstResponder()) searchTextField_->resignFirstResponder();
     const auto bar = TavioShoppingCartOperationView_iPhone::shareShoppingCart();
     const std::weak_ptr<TavioViewController_iPhone> weakSelf = sharedAs<TavioViewController_iPhone>();
@@ -366,6 +374,8 @@ void TavioViewController_iPhone::takeStoreInfo(const Value& storeInfo, bool flus
     if (storeInfo_ == storeInfo) return;
     storeInfo_ = storeInfo.isDictionary() ? storeInfo.copy() : Value();
     const std::string previousCode = std::exchange(storeCode_, storeCodeForInfo(storeInfo_));
+    // What the last store's page said of it (an alert shown, or owed to a home not seen) is no more.
+    if (storeCode_ != previousCode) dropAlert();
     // Another store's shelves are not this store's: nothing of them is shown, nor bought under this
     // store's code, while its own page comes.
     if (storeCode_ != previousCode && dataSource_ && dataSource_.count() > 0) {
@@ -495,8 +505,11 @@ void TavioViewController_iPhone::refreshData() {
                         alert->addButtonWithTitle(textOf(texts["unsuportTavioTipsGoShopBtn"]));
                         alert->addButtonWithTitle(textOf(texts["unsuportTavioTipsChangeAddBtn"]));
                         alert->setCancelButtonIndex(0);
-                        alert->show();
                         self->alertView_ = alert;
+                        // A home the person does not see (on a tab not shown, under a screen pushed
+                        // over it) says nothing over the screen in use: it says it when it appears.
+                        self->alertOwed_ = !self->isShown();
+                        if (!self->alertOwed_) alert->show();
                     }
                 }
                 self->tableView_->reloadData();
@@ -511,7 +524,14 @@ void TavioViewController_iPhone::refreshData() {
     loadSearchPhaceholder();
 }
 
+bool TavioViewController_iPhone::isShown() const {
+    const auto navigation = navigationController();
+    const auto loaded = viewIfLoaded();
+    return loaded && loaded->window() && (!navigation || navigation->topViewController().get() == this);
+}
+
 void TavioViewController_iPhone::dropAlert() {
+    alertOwed_ = false;
     if (!alertView_) return;
     alertView_->setDelegate({});
     if (alertView_->isVisible()) alertView_->dismiss();

@@ -159,6 +159,8 @@ private:
     void handHotListsToPrompt();
     void matchCity();
     void dropAlert();
+    // In the window and on top of its stack: what the person sees.
+    bool isShown() const;
     void showStoreName();
     Value moduleAt(NSInteger section) const;
     NSInteger selectedTabAt(NSInteger section) const;
@@ -181,6 +183,10 @@ private:
     // shown, and the chosen store's page is asked when that load ends.
     std::string pageStoreCode_;
     std::shared_ptr<AlertView_iPhone> alertView_;
+    // The alert came while the home was not seen: it shows when the home appears.
+    bool alertOwed_ = false;
+    // The home showed the cart bar at its last appearance and has not hidden it since.
+    bool showsBar_ = false;
 
     std::shared_ptr<UIButton> addressButton_;
     std::shared_ptr<UILabel> storeNameLabel_;

@@ -48,39 +48,48 @@ protected:
     }
 };
 
-// Buy now on a goods page is made in the quick-delivery store (the bar's: one store at a time in the
-// whole app) in the quick-delivery mode, whichever stack the page is on, and above the store's home
-// whatever mode the mall home seen in another tab left; in none in the mall mode on a mall stack.
-TEST_F(BuyNowRoadTest, BuyNowSendsTheQuickDeliveryStoreInItsModeOrAboveItsHome) {
+// Buy now of a goods of the mall names no store, wherever its page was opened: on a mall stack, with a
+// store home (and the quick-delivery mode it sets) left on another tab, above a store's home, or above a
+// campaign page reached from the store's banner. A store's own goods have no Buy now: the cart bar takes
+// the bottom bar's place.
+TEST_F(BuyNowRoadTest, BuyNowOfAMallGoodsNamesNoStoreWhereverItWasOpened) {
     const NSInteger home = appShell()->tabbarIndexHome(), coupons = appShell()->tabbarIndexCoupon(), me = appShell()->tabbarIndexMy();
+    const auto campaign = [&] {
+        PageManager::sharedManager()->processSpecialLinkWithInfo(
+            Value::dictionary({{"type", Value("link")}, {"content", Value(service.url("/campaign.html"))}}));
+        driver.pump(UIViewController::kTransitionDuration);
+        settle();
+    };
     const struct {
         const char* road;
         std::function<void()> open;
-        const char* storeCode;   // empty: none sent
     } roads[] = {
-        {"a mall goods page", [&] { follow("good"); }, ""},
-        {"a goods page on a mall stack, the store home opened in another tab (the quick-delivery mode)",
+        {"a mall goods page", [&] { follow("good"); }},
+        {"a mall goods page, the store home opened in another tab (the quick-delivery mode)",
          [&] {
              follow("store");
              selectTab(me);
              follow("good");
-         },
-         "88"},
-        {"a goods page above the store home",
+         }},
+        {"a mall goods page above the store home",
          [&] {
              follow("store");
              follow("good");
-         },
-         "88"},
-        {"a goods page above the store home, the mall home seen in another tab since",
+         }},
+        {"a mall goods page above the store home, the mall home seen in another tab since",
          [&] {
              selectTab(coupons);
              follow("store");
              follow("good");
              selectTab(home);
              selectTab(coupons);
-         },
-         "88"},
+         }},
+        {"a mall goods page above a campaign page reached from the store home's banner",
+         [&] {
+             follow("store");
+             campaign();
+             follow("good");
+         }},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.road);
@@ -97,7 +106,7 @@ TEST_F(BuyNowRoadTest, BuyNowSendsTheQuickDeliveryStoreInItsModeOrAboveItsHome) 
         const auto splits = service.requestsTo("order/split_parcel");
         ASSERT_EQ(splits.size(), 1u);
         EXPECT_EQ(splits[0].parameters["goods_code"], "12_L_1");
-        EXPECT_EQ(splits[0].parameters["store_code"], road.storeCode);
+        EXPECT_FALSE(splits[0].parameters.contains("store_code")) << splits[0].parameters["store_code"];
         EXPECT_TRUE(topScreen()->isMemberOfClass("OrderConfirmViewController_iPhone")) << topScreen()->className();
         backHome();
     }

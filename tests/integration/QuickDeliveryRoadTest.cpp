@@ -8,7 +8,9 @@
 #include "app/PageManager.h"
 #include "goods/GoodsBlockInfoView_iPhone.h"
 #include "orders/GoodsSKUView_iPhone.h"
+#include "common/TipsHUD_iPhone.h"
 #include "orders/OrderConfirmViewController_iPhone.h"
+#include "platform/foundation/NSBundle.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITableView.h"
@@ -203,55 +205,116 @@ protected:
     }
 };
 
-// Cookies put in the cart at 张江店, then a look at the tab left at 金桥店: its home has followed the
-// store chosen (one quick-delivery store at a time), its bar lists the cookies, and no flush takes them
-// away; they are settled there, at 张江店.
-TEST_F(QuickDeliveryDemoRoadTest, TheTabLeftAtAnotherStoreFollowsTheStoreChosenWithItsCart) {
-    const auto first = showShell();
-    const auto second = make<UINavigationController>(&UINavigationController::initWithRootViewController,
-                                                     make<BaseViewController_iPhone>());
-    shell->setViewControllers({first, second});
-    NSUserDefaults::standardUserDefaults()->setObject(
-        Value::JSONObjectWithData(R"({"area":"金桥","mall_id":"2001","store_name":"金桥店"})"), TavioViewController_iPhone::kLastChooseAddressKey);
-    // As a link opens them, over the tab bar.
-    const auto left = make<TavioViewController_iPhone>();
-    left->setHidesBottomBarWhenPushed(true);
-    first->pushViewController(left, false);
-    settle();
-    shell->setSelectedIndex(1);
-    const auto chosen = make<TavioViewController_iPhone>();
-    chosen->setHidesBottomBarWhenPushed(true);
-    second->pushViewController(chosen, false);
-    settle();
-    chosen->didSelectCityWithInfo(*chosen, Value::JSONObjectWithData(R"({"area":"张江","mall_id":"2002","store_name":"张江店"})"));
-    settle();
-    const auto bar = TavioShoppingCartOperationView_iPhone::shareShoppingCart();
-    ASSERT_EQ(bar->storeCode(), "2002");
+// Roads of the two tabs against the demo, each for a member of his own (the demo's cart of a new
+// member begins with the demo's goods, which 张江店's flush takes away): cookies (2103, 张江店's) put in
+// at 张江店, then on the tab left at 金桥店
+//   - a look: its home has followed the store chosen (one quick-delivery store at a time), its bar lists
+//     the cookies, no flush takes them away, and they are settled at 张江店;
+//   - 金桥店's coffee (2201) reached as from favourites: it is not put in the chosen store's cart, the
+//     person is told why, and a sign-out and sign-in again (a flush for each session) keeps the cookies;
+//   - Buy now of a goods of the mall (1002) above the store home: it names no store, and the mall's
+//     settlement opens.
+TEST_F(QuickDeliveryDemoRoadTest, TheTabLeftAtAnotherStoreFollowsTheStoreChosenAndNothingPutInIsLost) {
+    enum class Then { Look, AnotherStoresGoods, BuyAMallGoods };
+    const struct {
+        const char* road;
+        Then then;
+        long long member;
+    } roads[] = {
+        {"a look at the tab left at 金桥店", Then::Look, 42},
+        {"金桥店's coffee put in from the tab left at it, then a sign-out and in again", Then::AnotherStoresGoods, 43},
+        {"Buy now of a mall goods above the store home left at 金桥店", Then::BuyAMallGoods, 44},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        TavioShoppingCartOperationView_iPhone::resetForTesting();
+        signIn(road.member);
+        const auto first = showShell();
+        const auto second = make<UINavigationController>(&UINavigationController::initWithRootViewController,
+                                                         make<BaseViewController_iPhone>());
+        shell->setViewControllers({first, second});
+        NSUserDefaults::standardUserDefaults()->setObject(
+            Value::JSONObjectWithData(R"({"area":"金桥","mall_id":"2001","store_name":"金桥店"})"), TavioViewController_iPhone::kLastChooseAddressKey);
+        // As a link opens them, over the tab bar.
+        const auto left = make<TavioViewController_iPhone>();
+        left->setHidesBottomBarWhenPushed(true);
+        first->pushViewController(left, false);
+        settle();
+        shell->setSelectedIndex(1);
+        const auto chosen = make<TavioViewController_iPhone>();
+        chosen->setHidesBottomBarWhenPushed(true);
+        second->pushViewController(chosen, false);
+        settle();
+        chosen->didSelectCityWithInfo(*chosen, Value::JSONObjectWithData(R"({"area":"张江","mall_id":"2002","store_name":"张江店"})"));
+        settle();
+        const auto bar = TavioShoppingCartOperationView_iPhone::shareShoppingCart();
+        ASSERT_EQ(bar->storeCode(), "2002");
 
-    const auto sheet = make<GoodsSKUView_iPhone>(&GoodsSKUView_iPhone::initWithFrame, second->view()->bounds());
-    sheet->setIsAddToShoppingCart(true);
-    sheet->setGoodsId(2103);
-    shell->view()->addSubview(sheet);
-    sheet->show();
-    settle();
-    const auto cart = listed(bar);
-    ASSERT_EQ(cart, std::vector<std::string>{"2103×1"}) << "the cookies";
+        const auto put = [&](const std::shared_ptr<UINavigationController>& stack, int64_t goods, bool now) {
+            const auto sheet = make<GoodsSKUView_iPhone>(&GoodsSKUView_iPhone::initWithFrame, stack->view()->bounds());
+            sheet->setIsAddToShoppingCart(!now);
+            sheet->setIsPurchaseNow(now);
+            sheet->setGoodsId(goods);
+            shell->view()->addSubview(sheet);
+            sheet->show();
+            settle();
+            return std::weak_ptr<GoodsSKUView_iPhone>(sheet);
+        };
+        put(second, 2103, false);
+        const auto cart = listed(bar);
+        ASSERT_EQ(cart, std::vector<std::string>{"2103×1"}) << "the cookies";
 
-    service.clearRequests();
-    shell->setSelectedIndex(0);
-    settle();
-    EXPECT_EQ(left->storeCode(), "2002");
-    EXPECT_EQ(left->addressTitle(), "张江");
-    EXPECT_EQ(bar->storeCode(), "2002");
-    EXPECT_EQ(listed(bar), cart);
-    EXPECT_TRUE(flushes().empty());
-    service.clearRequests();
-    ASSERT_TRUE(driver.tap(bar->settleButton())) << driver.describe();
-    settle();
-    const auto splits = service.requestsTo("plumora/order/split_parcel");
-    ASSERT_EQ(splits.size(), 1u);
-    EXPECT_EQ(splits[0].parameters["store_code"], "2002");
-    EXPECT_EQ(splits[0].parameters["goods_code"], "2103_2103-01_1");
+        service.clearRequests();
+        shell->setSelectedIndex(0);
+        settle();
+        EXPECT_EQ(left->storeCode(), "2002");
+        EXPECT_EQ(left->addressTitle(), "张江");
+        EXPECT_EQ(bar->storeCode(), "2002");
+        EXPECT_EQ(listed(bar), cart);
+        EXPECT_TRUE(flushes().empty());
+
+        if (road.then == Then::AnotherStoresGoods) {
+            TipsHUD_iPhone::resetForTesting();
+            EXPECT_FALSE(put(first, 2201, false).lock()) << "the sheet of a goods of one kind, never shown, goes";
+            EXPECT_TRUE(service.requestsTo("plumora/cart/add").empty());
+            const auto tip = TipsHUD_iPhone::sharedHUD()->tipsLabel();
+            EXPECT_EQ(tip ? tip->text() : "", NSBundle::mainBundle()->localizedStringForKey("GoodsOfAnotherQuickDeliveryStore", ""));
+            EXPECT_EQ(listed(bar), cart);
+            // A flush for each session: the guest's, then the member's again.
+            for (const bool in : {false, true}) {
+                if (in) signIn(road.member);
+                else NSUserDefaults::standardUserDefaults()->removePersistentDomainForName("user");
+                NSNotificationCenter::defaultCenter().postNotificationName("applicationLoginStateDidChangeNotificationName");
+                settle();
+            }
+            EXPECT_EQ(flushes(), (std::vector<std::string>{"2002", "2002"}));
+            EXPECT_EQ(listed(bar), cart) << "the cookies stay, and nothing of 金桥店 was lost with a flush";
+        }
+        if (road.then == Then::BuyAMallGoods) {
+            service.clearRequests();
+            put(first, 1002, true);
+            const auto sheet = driver.find<GoodsSKUView_iPhone>();
+            ASSERT_TRUE(sheet) << "a goods of kinds: the sheet shows";
+            for (NSInteger group = 0; group < static_cast<NSInteger>(sheet->skuKeyList().size()); ++group)
+                ASSERT_TRUE(driver.tap(sheet->valueButton(group, 0)));
+            ASSERT_TRUE(driver.tap(sheet->confirmButton()));
+            settle();
+            const auto splits = service.requestsTo("plumora/order/split_parcel");
+            ASSERT_EQ(splits.size(), 1u);
+            EXPECT_FALSE(splits[0].parameters.contains("store_code")) << splits[0].parameters["store_code"];
+            EXPECT_TRUE(first->topViewController()->isMemberOfClass("OrderConfirmViewController_iPhone"))
+                << first->topViewController()->className() << ": the mall's settlement";
+            EXPECT_EQ(listed(bar), cart);
+            continue;
+        }
+        service.clearRequests();
+        ASSERT_TRUE(driver.tap(bar->settleButton())) << driver.describe();
+        settle();
+        const auto splits = service.requestsTo("plumora/order/split_parcel");
+        ASSERT_EQ(splits.size(), 1u);
+        EXPECT_EQ(splits[0].parameters["store_code"], "2002");
+        EXPECT_EQ(splits[0].parameters["goods_code"], "2103_2103-01_1");
+    }
 }
 
 }  // namespace

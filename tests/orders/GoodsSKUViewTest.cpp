@@ -482,18 +482,26 @@ public:
     std::string code;
 };
 
-// In the quick-delivery mode Buy now is made in the mode's one store, the bar's, on whatever stack it
-// is tapped (above a store's home, or on a mall screen a goods link opened), and above a store's home
-// in any mode; on a mall stack in the mall mode in none. Add to cart never sends a store.
-TEST_F(GoodsSKUViewTest, BuyNowInTheQuickDeliveryModeSendsTheBarsStoreWhereverItIsTapped) {
+// A goods of the mall, or a store's own goods naming its store (or none).
+Value goodsSoldBy(std::optional<std::string> store) {
+    Value record = goodsWith({skuRow("ONE", 3, "5", "")});
+    if (!store) return record;
+    record.setObject(Value("store"), "source");
+    if (!store->empty()) record.setObject(Value(*store), "store_code");
+    return record;
+}
+
+// Buy now names a store only for that store's goods: a goods of the mall goes with none on any stack
+// and in either mode (above a store's home too), a store's goods with the store its record names, or,
+// naming none, the quick-delivery store of the bar. Add to cart never sends a store.
+TEST_F(GoodsSKUViewTest, BuyNowNamesAStoreOnlyForThatStoresGoods) {
     signIn(42, "t0k");
-    delegate->setGoodsSourceType(2);
     TavioShoppingCartOperationView_iPhone::shareShoppingCart()->setStoreCode("S-099");
     answer(kSplitPath, R"({"code":200,"result":[]})");
     answer(kAddPath, R"({"code":200})");
-    const auto buy = [&] {
+    const auto buy = [&](const Value& record) {
         standIn.clearRequests();
-        const auto buying = open(Mode::BuyNow, goodsWith({skuRow("ONE", 3, "5", "")}));
+        const auto buying = open(Mode::BuyNow, record);
         EXPECT_TRUE(driver.tap(buying->confirmButton()));
         // Its answer taken, then the sheet gone, before the next is opened.
         EXPECT_TRUE(waitUntil([&] { return !standIn.requestsTo(kSplitPath).empty(); }));
@@ -502,29 +510,103 @@ TEST_F(GoodsSKUViewTest, BuyNowInTheQuickDeliveryModeSendsTheBarsStoreWhereverIt
         const auto splits = standIn.requestsTo(kSplitPath);
         return splits.empty() ? StandInParameters() : splits.front().parameters;
     };
-
     const auto home = make<StoreHome>();
     home->code = "S-017";
-    navigation->pushViewController(home, false);
-    navigation->pushViewController(make<UIViewController>(), false);
-    const auto split = buy();
-    EXPECT_EQ(split["store_code"], "S-099");
-    EXPECT_EQ(split["goods_code"], "77_ONE_1");
-    EXPECT_FALSE(pushedConfirmation()) << "an empty result opens nothing";
+    const struct {
+        const char* road;
+        NSInteger mode;
+        bool aboveStoreHome;
+        std::optional<std::string> soldBy;   // none: a goods of the mall
+        const char* storeCode;               // empty: none sent
+    } roads[] = {
+        {"a mall goods above a store's home, in the quick-delivery mode", 2, true, std::nullopt, ""},
+        {"a mall goods above a store's home, the mall mode left by another tab", 1, true, std::nullopt, ""},
+        {"a mall goods on a mall stack, in the quick-delivery mode a store home left", 2, false, std::nullopt, ""},
+        {"a mall goods on a mall stack, in the mall mode", 1, false, std::nullopt, ""},
+        {"a store's goods naming its store, above another store's home", 2, true, "S-017", "S-017"},
+        {"a store's goods naming its store, on a mall stack in the mall mode", 1, false, "S-017", "S-017"},
+        {"a store's goods naming none, on a mall stack", 1, false, "", "S-099"},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        delegate->setGoodsSourceType(road.mode);
+        navigation->popToRootViewControllerAnimated(false);
+        if (road.aboveStoreHome) {
+            navigation->pushViewController(home, false);
+            navigation->pushViewController(make<UIViewController>(), false);
+        }
+        const auto split = buy(goodsSoldBy(road.soldBy));
+        EXPECT_EQ(split["goods_code"], "77_ONE_1");
+        EXPECT_EQ(split.contains("store_code"), *road.storeCode != '\0');
+        EXPECT_EQ(split["store_code"], road.storeCode);
+        EXPECT_FALSE(pushedConfirmation()) << "an empty result opens nothing";
+    }
 
-    const auto adding = makeSheet(Mode::AddToCart, goodsWith({skuRow("ONE", 3, "5", "")}));
+    standIn.clearRequests();
+    const auto adding = makeSheet(Mode::AddToCart, goodsSoldBy(std::nullopt));
     ASSERT_TRUE(waitUntil([&] { return cartChangeCount > 0; }));
     EXPECT_FALSE(standIn.requestsTo(kAddPath).front().parameters.contains("store_code"));
     // The added goods' sheet holds touches until it has gone.
     driver.pump(1);
     ASSERT_FALSE(adding.lock());
+}
 
-    delegate->setGoodsSourceType(1);
-    EXPECT_EQ(buy()["store_code"], "S-099") << "above the store's home, the mall mode left by another tab";
-    navigation->popToRootViewControllerAnimated(false);
-    EXPECT_FALSE(buy().contains("store_code")) << "a stack of the mall, in the mall mode";
-    delegate->setGoodsSourceType(2);
-    EXPECT_EQ(buy()["store_code"], "S-099") << "a stack of the mall, in the quick-delivery mode";
+// The quick-delivery cart is the chosen store's alone: a store's goods goes in only at that store.
+// Of another store (reached from favourites, an order, a link), or with no store chosen, nothing is
+// sent and the person is told why; the sheet that was never shown goes, one shown stays. A goods of
+// the mall goes in whatever store is chosen.
+TEST_F(GoodsSKUViewTest, AStoresGoodsGoesInTheCartOnlyAtTheChosenStore) {
+    signIn(42, "t0k");
+    answer(kAddPath, R"({"code":200})");
+    const auto bar = TavioShoppingCartOperationView_iPhone::shareShoppingCart();
+    const struct {
+        const char* road;
+        const char* chosen;
+        std::optional<std::string> soldBy;
+        bool presented;   // a goods with specifications: the sheet is shown, and Confirm tapped
+        bool added;
+    } roads[] = {
+        {"its own store chosen", "S-099", "S-099", false, true},
+        {"naming no store, the bar's chosen", "S-099", "", false, true},
+        {"another store chosen", "S-099", "S-017", false, false},
+        {"another store chosen, from the shown sheet", "S-099", "S-017", true, false},
+        {"no store chosen", "", "S-017", false, false},
+        {"a goods of the mall, a store chosen", "S-099", std::nullopt, false, true},
+        {"a goods of the mall, none chosen", "", std::nullopt, false, true},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        bar->setStoreCode(road.chosen);
+        standIn.clearRequests();
+        cartChangeCount = 0;
+        TipsHUD_iPhone::resetForTesting();
+        Value record = road.presented ? shirt() : goodsSoldBy(road.soldBy);
+        if (road.presented) {
+            record.setObject(Value("store"), "source");
+            record.setObject(Value(*road.soldBy), "store_code");
+        }
+        const auto sheet = makeSheet(Mode::AddToCart, record);
+        if (road.presented) {
+            const auto shown = sheet.lock();
+            ASSERT_TRUE(shown);
+            ASSERT_TRUE(tapValue(shown, 0, 0));
+            ASSERT_TRUE(tapValue(shown, 1, 0));
+            ASSERT_TRUE(driver.tap(shown->confirmButton()));
+        }
+        ASSERT_TRUE(driver.runUntilQuiet());
+        driver.pump(1);
+        ASSERT_TRUE(driver.runUntilQuiet());
+        EXPECT_EQ(standIn.requestsTo(kAddPath).size(), road.added ? 1u : 0u);
+        EXPECT_EQ(cartChangeCount, road.added ? 1 : 0);
+        if (!road.added) {
+            EXPECT_EQ(tipText(), localized("GoodsOfAnotherQuickDeliveryStore"));
+            EXPECT_EQ(static_cast<bool>(sheet.lock()), road.presented) << "a shown sheet stays; one never shown goes";
+            if (const auto left = sheet.lock()) left->dismiss();
+            driver.pump(1);
+        }
+        EXPECT_FALSE(sheet.lock());
+        EXPECT_FALSE(ignoring());
+    }
 }
 
 TEST_F(GoodsSKUViewTest, ARefusedPurchaseShowsTheMessageAndStays) {

@@ -405,6 +405,93 @@ TEST_F(TavioHomeTest, UnsupportedStoreAlertFollowsTheServerAndLeavesTouchesFree)
     EXPECT_FALSE(UIApplication::sharedApplication()->isIgnoringInteractionEvents());
 }
 
+// Two homes on two tabs, one store at a time: a store that does not deliver, chosen on the second tab,
+// says so there once. The home left on the first tab follows the choice, and says it only when its tab
+// is shown, its "New address" then acting on its own tab; while the choice no longer holds (a store that
+// delivers chosen meanwhile), it says nothing.
+TEST_F(TavioHomeTest, AHomeOnATabNotShownSaysNothingUntilItAppears) {
+    const auto visibleAlerts = [&] {
+        std::vector<std::shared_ptr<AlertView_iPhone>> shown;
+        for (const auto& alert : driver.findAll<AlertView_iPhone>())
+            if (alert->isVisible() && alert->window()) shown.push_back(alert);
+        return shown;
+    };
+    for (const bool choiceHolds : {true, false}) {
+        SCOPED_TRACE(choiceHolds ? "the store chosen still does not deliver" : "a store that delivers chosen meanwhile");
+        NSUserDefaults::standardUserDefaults()->setObject(Value::JSONObjectWithData(R"({"area":"金桥","mall_id":"12"})"),
+                                                          TavioViewController_iPhone::kLastChooseAddressKey);
+        answerJSON(kPage, kSupported);
+        const auto left = make<TavioViewController_iPhone>();
+        const auto chosen = make<TavioViewController_iPhone>();
+        std::shared_ptr<UINavigationController> tabs[] = {
+            make<UINavigationController>(&UINavigationController::initWithRootViewController, left),
+            make<UINavigationController>(&UINavigationController::initWithRootViewController, chosen)};
+        const auto shell = make<UITabBarController>();
+        shell->setViewControllers({tabs[0], tabs[1]});
+        driver.showController(shell);
+        settle();
+        shell->setSelectedIndex(1);
+        settle();
+
+        standIn.on(kPage, [](const StandInRequest& r) {
+            const bool delivers = r.parameters["mall_id"] != "13";
+            return Reply::json(delivers ? kSupported : R"({"code":200,"pageinfo":{"modules":[],"tavio":{"status":0,"markedwords":"不在配送范围"}}})");
+        });
+        chosen->didSelectCityWithInfo(*chosen, Value::JSONObjectWithData(R"({"area":"张江","mall_id":"13"})"));
+        settle();
+        ASSERT_EQ(left->storeCode(), "13") << "the home left follows the store chosen";
+        auto shown = visibleAlerts();
+        ASSERT_EQ(shown.size(), 1u) << "one alert, over the tab in use";
+        EXPECT_EQ(shown[0], chosen->unsupportedAlert());
+        driver.savePNG("quick_delivery_home_alert_of_the_tab_shown");
+
+        if (!choiceHolds) {
+            chosen->didSelectCityWithInfo(*chosen, Value::JSONObjectWithData(R"({"area":"陆家嘴","mall_id":"14"})"));
+            settle();
+            EXPECT_TRUE(visibleAlerts().empty());
+        }
+        shell->setSelectedIndex(0);
+        settle();
+        shown = visibleAlerts();
+        if (!choiceHolds) {
+            EXPECT_TRUE(shown.empty()) << "the page of the store chosen now delivers";
+            EXPECT_FALSE(left->unsupportedAlert());
+        } else {
+            ASSERT_EQ(shown.size(), 1u) << "the home left says it as it appears";
+            EXPECT_EQ(shown[0], left->unsupportedAlert());
+            shown[0]->dismissWithButtonIndex(1);
+            driver.runUntilIdle();
+            driver.pump(TavioViewController_iPhone::kAfterAlertDelay);
+            driver.pump(1.0);
+            EXPECT_TRUE(std::dynamic_pointer_cast<RecordingAddressSearch>(tabs[0]->topViewController()))
+                << "New address opens the search on the tab shown";
+            EXPECT_EQ(tabs[1]->topViewController(), chosen);
+        }
+        shell->setViewControllers({});
+        driver.showController(make<UIViewController>());
+        settle();
+    }
+}
+
+// A second store home pushed over the first, then popped: the first, appearing again, shows the bar,
+// and the second one going leaves it showing.
+TEST_F(TavioHomeTest, ASecondHomePoppedLeavesTheBarToThePageUnderIt) {
+    openInStore();
+    const auto bar = TavioShoppingCartOperationView_iPhone::shareShoppingCart();
+    ASSERT_TRUE(bar->isShowing());
+    {
+        const auto second = make<TavioViewController_iPhone>();
+        stack->pushViewController(second, false);
+        settle();
+        stack->popViewControllerAnimated(false);
+        settle();
+    }
+    driver.runUntilIdle();
+    driver.pump(1.0);
+    EXPECT_TRUE(bar->isShowing()) << "the popped home, freed after the first appeared, hides nothing";
+    EXPECT_FALSE(bar->isHidden());
+}
+
 TEST_F(TavioHomeTest, TheWaitsAfterTheAlertEndOnlyTheirOwnBlocks) {
     NSUserDefaults::standardUserDefaults()->setObject(Value::JSONObjectWithData(R"({"area":"金桥","mall_id":"12"})"),
                                                       TavioViewController_iPhone::kLastChooseAddressKey);

@@ -819,25 +819,29 @@ struct StoreCarts {
 // Two tabs, one quick-delivery store at a time: the home of store 12 left in the first tab, store 13
 // chosen on the second's (member 42 signed in, his cart empty). The home left follows the choice, its
 // tab going back to it (a screen pushed there before is gone), and sends no flush of its own: the bar
-// lists and settles the chosen store's goods on every tab, Buy now sends its store on any stack (a mall
-// screen's too, in the quick-delivery mode), and a flush is sent only for a store chosen, or for the
-// session of a person who signs in or out. Nothing put in the cart is lost but by a store chosen after
-// it, whether a flush is refused, cut or answers late, and whether the cart's groups name their store
-// or not. Goods 2x are store 12's, 3x store 13's, 4x store 14's; member 43's cart holds 21 of store 12.
+// lists and settles the chosen store's goods on every tab, Buy now of a store's goods sends the store
+// it names on any stack, a store's goods of another store is not put in, and a flush is sent only for a
+// store chosen, or for the session of a person who signs in or out. Nothing put in the cart is lost but
+// by a store chosen after it, whether a flush is refused, cut or answers late, and whether the cart's
+// groups name their store or not; goods put in after a failed flush are listed as soon as the service
+// answers again. Goods 2x are store 12's, 3x store 13's, 4x store 14's (each record naming its store);
+// member 43's cart holds 21 of store 12.
 TEST_F(TavioCartTest, OneQuickDeliveryStoreAtATimeOnEveryTab) {
     struct Step {
         const char* act;       // "tab N" (2: a stack of the mall), "add ID" or "buy ID" on the tab shown,
                                // "choose STORE" on its home, "sign in MEMBER", "sign out", "wait SECONDS",
-                               // "top" (the screen on top of the tab shown)
+                               // "top" (the screen on top of the tab shown), "cart" (the service's cart)
         const char* seen;      // then: the bar's goods and what settling them sends ("IDS: GOODS@STORE"),
-                               // what Buy now sent ("bought GOODS@STORE"), or the top ("home STORE", "other")
+                               // what Buy now sent ("bought GOODS@STORE"), the top ("home STORE", "other"), or
+                               // the goods of the person's cart at the service ("IDS")
     };
     struct Road {
         const char* what;
         std::vector<Step> steps;
         const char* flushes;      // asked on the road, "STORE@PERSON" and "!" for one refused or cut
         const char* cart;         // the service's cart of the person signed in at the end
-        const char* flush14 = "";  // store 14's first flush: "refused", "cut", "late" (answered after 10 s)
+        const char* flush14 = "";  // store 14's first flush: "refused", "cut", "late" (answered after 10 s); "down":
+                                   // its first five refused (the service down for a while)
         bool pushedFirst = false;  // a screen pushed over the first tab's home before store 13 is chosen
     };
     const Road roads[] = {
@@ -868,6 +872,20 @@ TEST_F(TavioCartTest, OneQuickDeliveryStoreAtATimeOnEveryTab) {
          {{"add 31", "31: 31_F_1@13"}, {"choose 14", ": nothing"}, {"tab 0", ": nothing"}, {"add 41", ": nothing"},
           {"wait 10", "41: 41_F_1@14"}, {"tab 1", "41: 41_F_1@14"}},
          "14@42", "41", "late"},
+        // A store's goods of another store than the chosen one (reached from favourites, an order, a
+        // link) is not put in, and the person is told why: nothing is lost or settled under 13.
+        {"store 12's goods put in while 13 is chosen, then a sign-out and in again",
+         {{"add 31", "31: 31_F_1@13"}, {"add 21", "31: 31_F_1@13"}, {"cart", "31"}, {"sign out", ": nothing"}, {"sign in 42", "31: 31_F_1@13"},
+          {"tab 0", "31: 31_F_1@13"}},
+         "13@0,13@42", "31"},
+        {"store 12's goods put in on the tab left at 12",
+         {{"tab 0", ": nothing"}, {"add 22", ": nothing"}, {"cart", ""}, {"add 32", "32: 32_F_1@13"}, {"tab 1", "32: 32_F_1@13"}}, "", "32"},
+        // Store 14's flush refused for half a minute (asked at 0, 2, 6, 14 and 30 s): goods put in at
+        // 40 s are listed at once, their answer showing the service there, not at the next spacing (62 s).
+        {"store 14's flush refused for a while, goods put in once the service is back",
+         {{"tab 0", ": nothing"}, {"choose 14", ": nothing"}, {"wait 40", ": nothing"}, {"add 41", "41: 41_F_1@14"},
+          {"tab 1", "41: 41_F_1@14"}},
+         "!,!,!,!,!,14@42", "41", "down"},
         {"member 43 signs in at 13",
          {{"sign out", ": nothing"}, {"sign in 43", ": nothing"}, {"tab 0", ": nothing"}, {"tab 1", ": nothing"}}, "13@0,13@43", ""},
         {"the guest's goods put in on the tab left at 12, signing in there",
@@ -903,8 +921,9 @@ TEST_F(TavioCartTest, OneQuickDeliveryStoreAtATimeOnEveryTab) {
                 auto asked = std::make_shared<int>(0);
                 standIn.on("/v2.1/plumora/cart/store/flush/" + store, [carts, store, asked, fault = std::string(road.flush14)](const StandInRequest& r) {
                     const std::lock_guard<std::mutex> lock(carts->mutex);
-                    const bool first = store == "14" && ++*asked == 1;
-                    if (first && (fault == "refused" || fault == "cut")) {
+                    const int count = store == "14" ? ++*asked : 0;
+                    const bool first = count == 1;
+                    if ((first && (fault == "refused" || fault == "cut")) || (fault == "down" && count >= 1 && count <= 5)) {
                         carts->flushes.push_back("!");
                         return fault == "cut" ? Reply::closeConnection() : Reply::json(R"({"code":500,"message":"Busy"})");
                     }
@@ -972,7 +991,9 @@ TEST_F(TavioCartTest, OneQuickDeliveryStoreAtATimeOnEveryTab) {
                     const auto sheet = make<GoodsSKUView_iPhone>(&GoodsSKUView_iPhone::initWithFrame, stack->view()->bounds());
                     sheet->setIsAddToShoppingCart(verb == "add");
                     sheet->setIsPurchaseNow(verb == "buy");
+                    // A store's own goods, naming its store, as the service's goods detail has it.
                     sheet->setGoodsInfo(Value::mutableDictionary({{"goods_id", std::stoll(what)}, {"goods_name", "Bread"},
+                                                                  {"source", "store"}, {"store_code", StoreCarts::storeOf(std::stoll(what))},
                                                                   {"sku", Value::mutableArray({sku("F", 9, "5")})}}));
                     shell->view()->addSubview(sheet);
                     sheet->show();
@@ -987,7 +1008,11 @@ TEST_F(TavioCartTest, OneQuickDeliveryStoreAtATimeOnEveryTab) {
                     words >> member;
                     become(what == "in" ? std::optional<long long>(std::stoll(member)) : std::nullopt);
                 } else if (verb == "wait") {
-                    driver.pump(std::stod(what));
+                    // A second at a time: what each retry is answered moves the next.
+                    for (double waited = 0; waited < std::stod(what); waited += 1) {
+                        driver.pump(1);
+                        ASSERT_TRUE(driver.runUntilQuiet());
+                    }
                 }
                 ASSERT_TRUE(driver.runUntilQuiet());
                 driver.pump(1);
@@ -995,6 +1020,9 @@ TEST_F(TavioCartTest, OneQuickDeliveryStoreAtATimeOnEveryTab) {
                 std::string seen;
                 if (verb == "buy") {
                     seen = "bought " + sent();
+                } else if (verb == "cart") {
+                    const std::lock_guard<std::mutex> lock(carts->mutex);
+                    seen = StoreCarts::ids(carts->carts[delegate->signedIn ? defaults()->persistentDomainForName("user")["user_id"].stringValue() : "0"]);
                 } else if (verb == "top") {
                     const auto home = std::dynamic_pointer_cast<TavioViewController_iPhone>(stack->topViewController());
                     seen = home ? "home " + home->storeCode() : "other";
