@@ -67,8 +67,14 @@ endfunction()
 
 # Test code runs once and straight through, and its time goes in the code under test: unoptimised,
 # it builds in half the time and runs as fast. The sanitizers stay on.
+# In the sanitized build the code under test carries both sanitizers; the test code itself keeps the
+# address checks (a test's own stack and heap are still watched) but not the undefined-behaviour ones,
+# which cost a quarter of a test file's compile time and check nothing of the app.
 function(plumora_test_code target)
   target_compile_options(${target} PRIVATE -O0)
+  if(PLUMORA_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined,float-cast-overflow)
+  endif()
 endfunction()
 
 # One GoogleTest binary per folder, labelled after it in CTest. CTest runs each binary whole, one
@@ -78,20 +84,43 @@ endfunction()
 function(plumora_test_suite name dir label)
   # SHARDS n splits a long suite into n CTest entries of the same label, each running every n-th test
   # (GoogleTest's sharding), so that ctest -j spreads it over the cores; each is still one process.
-  cmake_parse_arguments(PARSE_ARGV 3 suite "" "SHARDS" "")
+  # ONE_FILE_AT_A_TIME compiles each file on its own (headers that cannot share a unit).
+  cmake_parse_arguments(PARSE_ARGV 3 suite "ONE_FILE_AT_A_TIME" "SHARDS" "")
   set(libraries ${suite_UNPARSED_ARGUMENTS})
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   list(GET libraries 0 first)
   if(NOT sources OR NOT TARGET ${first})
     return()   # a folder whose first sources have not landed yet
   endif()
-  add_executable(${name} ${sources})
-  plumora_test_code(${name})
   # A suite's files are compiled eight to a unit: each file instantiates the same templates and inline
   # code of the app's headers, GoogleTest's and the sanitizers' checks around them, which took two
   # thirds of a test file's compile time. So a name a test file keeps to itself (in its anonymous
-  # namespace) must differ from those of the other files of its suite.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # namespace) must differ from those of the other files of its suite. The units name their files from
+  # the tree's root (found through its include path), not by where this clone lies: a clone elsewhere
+  # compiles the same text, which the compiler cache then finds (scripts/test sets its base folder).
+  if(NOT suite_ONE_FILE_AT_A_TIME)
+    set(units "")
+    set(text "")
+    set(count 0)
+    list(LENGTH sources total)
+    foreach(source ${sources})
+      file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
+      string(APPEND text "#include \"${relative}\"\n")
+      math(EXPR count "${count} + 1")
+      math(EXPR batch "(${count} - 1) / 8")
+      math(EXPR filled "${count} % 8")
+      if(filled EQUAL 0 OR count EQUAL total)
+        set(unit ${CMAKE_CURRENT_BINARY_DIR}/${name}_units/unit_${batch}.cpp)
+        # Written only when it changes, so that a configure rebuilds nothing that did not.
+        file(CONFIGURE OUTPUT ${unit} CONTENT "${text}" @ONLY)
+        list(APPEND units ${unit})
+        set(text "")
+      endif()
+    endforeach()
+    set(sources ${units})
+  endif()
+  add_executable(${name} ${sources})
+  plumora_test_code(${name})
   # Each test file's fixtures live in its anonymous namespace; included into the batch's file, GCC takes
   # them for a header's and warns about every test derived from them, which buries real warnings.
   target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)

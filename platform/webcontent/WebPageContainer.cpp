@@ -396,10 +396,12 @@ void WebPageContainer::boxPainted(litehtml::element& element, int x, int y) {
     if (display == litehtml::display_inline || display == litehtml::display_table_row) {
         litehtml::position::vector boxes;
         element.get_inline_boxes(boxes);
-        // What is hidden inside it (a picture, an inline-block, in the same lines) is drawn nowhere: its
-        // stretch of each line is no part of the element's area.
+        // A hidden picture or inline-block inside it keeps its place in the lines, and draws nothing
+        // there: where the element draws nothing either (no background, no border), that place is no
+        // part of its area, and a finger there follows what is drawn beneath. Only that place: the
+        // element's padding and border around it, and its words, stay its own.
         litehtml::position::vector hidden;
-        if (display == litehtml::display_inline) hiddenInline(element, hidden);
+        if (display == litehtml::display_inline && !drawsItsBox(element)) hiddenInline(element, hidden);
         for (litehtml::position box : boxes) {
             std::vector<litehtml::position> parts{box};
             for (const litehtml::position& cut : hidden) {
@@ -409,8 +411,12 @@ void WebPageContainer::boxPainted(litehtml::element& element, int x, int y) {
                         kept.push_back(part);
                         continue;
                     }
+                    // What lies beside the cut, then above and below it within its width.
+                    const int left = std::max(cut.left(), part.left()), right = std::min(cut.right(), part.right());
                     if (cut.left() > part.left()) kept.push_back({part.x, part.y, cut.left() - part.left(), part.height});
                     if (cut.right() < part.right()) kept.push_back({cut.right(), part.y, part.right() - cut.right(), part.height});
+                    if (cut.top() > part.top()) kept.push_back({left, part.y, right - left, cut.top() - part.top()});
+                    if (cut.bottom() < part.bottom()) kept.push_back({left, cut.bottom(), right - left, part.bottom() - cut.bottom()});
                 }
                 parts = std::move(kept);
             }
@@ -430,12 +436,24 @@ void WebPageContainer::boxPainted(litehtml::element& element, int x, int y) {
     }
 }
 
+bool WebPageContainer::drawsItsBox(litehtml::element& element) {
+    const litehtml::background* background = element.get_background(true);
+    if (background && (background->m_color.alpha > 0 || !background->m_image.empty())) return true;
+    const litehtml::margins borders = element.get_borders();
+    return borders.left > 0 || borders.right > 0 || borders.top > 0 || borders.bottom > 0;
+}
+
 void WebPageContainer::hiddenInline(const litehtml::element& element, litehtml::position::vector& hidden) {
-    // Its children lie in its lines, placed as its own boxes are: an inline one's children too, an
-    // inline-block or a picture as a box of its own.
+    // Its children in its lines, placed as its own boxes are: an inline one's children too, an
+    // inline-block or a picture as a box of its own. One positioned or floated lies out of the lines,
+    // over or beside them, taking no place of the element's.
     for (size_t i = 0, count = element.get_children_count(); i < count; ++i) {
         const litehtml::element::ptr child = element.get_child(static_cast<int>(i));
         if (!child || child->get_display() == litehtml::display_none) continue;
+        const litehtml::element_position position = child->get_element_position();
+        if (position == litehtml::element_position_absolute || position == litehtml::element_position_fixed ||
+            child->get_float() != litehtml::float_none)
+            continue;
         if (!child->is_visible()) {
             litehtml::position box = child->get_position();
             box += child->get_paddings();

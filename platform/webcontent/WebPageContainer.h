@@ -64,6 +64,8 @@ public:
     void boxPainted(litehtml::element& element, int x, int y);
     // The boxes of what is hidden among an inline element's children, in its lines (its coordinates).
     static void hiddenInline(const litehtml::element& element, litehtml::position::vector& hidden);
+    // Whether the element paints its box: a background (a colour not wholly clear, or a picture) or a border.
+    static bool drawsItsBox(litehtml::element& element);
     void paintingChildrenOf(const litehtml::element& element) { paintingChildrenOf_.push_back(&element); }
     void childrenPainted() {
         if (!paintingChildrenOf_.empty()) paintingChildrenOf_.pop_back();

@@ -234,6 +234,24 @@ TEST_F(WebPageEngineTest, ALinkIsReachedWhereverItIsDrawnAndOnlyThere) {
          {"/go"}},
         {"an inline link of nothing but a hidden picture",
          "<a href='/go'><img src='p.png' width='80' height='40' style='visibility: hidden'></a>", {{{40, 30}, nothing}}, {}},
+        // A link is reached exactly where it is drawn, whatever hidden children it holds: its background
+        // over a hidden icon, its padding above and below a hidden box in its lines, its padding under a
+        // hidden tooltip positioned over it; and the link on top of a banner link takes the tap there.
+        {"a red button link round a hidden icon",
+         "<a href='/buy' style='background: red; padding: 6px'><img src='p.png' width='40' height='10' style='visibility: hidden'>Buy now</a>",
+         {{{34, 20}, "/buy"}, {{9, 8}, "/buy"}, {{100, 30}, "/buy"}, {{130, 20}, nothing}}, {"/buy"}},
+        {"padding above and below a hidden box in a link's line",
+         "<a href='/go' style='padding: 10px'><span style='display: inline-block; visibility: hidden; width: 80px; height: 6px'></span>Go</a>",
+         {{{50, 10}, "/go"}, {{50, 30}, "/go"}, {{50, 20}, nothing}, {{110, 20}, "/go"}, {{12, 20}, "/go"}}, {"/go"}},
+        {"a padded link round a hidden tooltip positioned over it",
+         "<a href='/go' style='padding: 10px'>Go<span style='position: absolute; left: 0; top: 0; width: 300px; height: 100px; "
+         "visibility: hidden'>tip</span></a>",
+         {{{10, 2}, "/go"}, {{45, 32}, "/go"}, {{30, 18}, "/go"}, {{100, 50}, nothing}}, {"/go"}},
+        {"a red link with a hidden icon over a banner link",
+         "<div style='position: relative'><a href='/banner' style='display: block; height: 200px; background: orange'>Sale</a>"
+         "<div style='position: absolute; left: 20px; top: 20px'><a href='/buy' style='background: red; padding: 6px'>"
+         "<img src='p.png' width='40' height='10' style='visibility: hidden'>Buy</a></div></div>",
+         {{{50, 35}, "/buy"}, {{40, 60}, "/buy"}, {{200, 100}, "/banner"}, {{20, 40}, "/banner"}}, {"/banner", "/buy"}},
         {"past a wide box's edge",
          "<div style='position: relative; width: 1200px; height: 60px; overflow: hidden'>"
          "<a href='/go' style='position: absolute; left: 1250px; top: 0; display: block; width: 100px; height: 40px'>Go</a></div>",
