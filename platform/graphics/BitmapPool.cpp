@@ -137,8 +137,14 @@ void giveBack(void* data) {
     size_t kept = 0;
     {
         std::lock_guard lock(p.mutex);
-        p.idle.push_back(buffer);
-        p.idleBytes += buffer.size;
+        // Never past the room the bound that counts it leaves it, on whatever thread it comes back: the
+        // memory would be taken before it was counted.
+        if (p.idleBytes + buffer.size > p.room.load()) {
+            evicted.push_back(buffer);
+        } else {
+            p.idle.push_back(buffer);
+            p.idleBytes += buffer.size;
+        }
         while (p.idleBytes > BitmapPool::kMostBytesKept) {
             p.idleBytes -= p.idle.front().size;
             evicted.push_back(p.idle.front());

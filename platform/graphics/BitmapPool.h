@@ -44,9 +44,9 @@ public:
     static size_t trimIdle(size_t bytes);
 
     // For the one bound that counts the idle memory in its own (the web views' budget): the room it
-    // leaves the pool now, and the function told, on the thread that gave a buffer back, once the idle
-    // memory kept has grown past that room, so that it makes room for it or trims it. The room is
-    // unbounded until set.
+    // leaves the pool now, which a buffer given back never takes the idle memory past (it goes to the
+    // system instead), and the function told once the idle memory kept is past that room (the room
+    // shrank), so that it makes room for it or trims it. The room is unbounded until set.
     static void setRoomForIdle(size_t bytes);
     static void setToldPastRoom(void (*told)());
     // While one lives on a thread, the buffers given back there go to the system, not to the idle

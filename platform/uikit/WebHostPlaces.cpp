@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <utility>
 
 #include "platform/foundation/Clock.h"
@@ -25,6 +26,10 @@ std::string WebHostPlaces::hostOf(const std::string& address) {
     return scheme + "://" + host + ":" + std::to_string(port);
 }
 
+void WebHostPlaces::observe(Observed observed) const {
+    if (observer_) observer_(observed);
+}
+
 // Pages ------------------------------------------------------------------------------------------
 
 void WebHostPlaces::addPage(uint64_t page, std::function<void()> wake) { pages_[page].wake = std::move(wake); }
@@ -33,6 +38,7 @@ void WebHostPlaces::pageGone(uint64_t page) {
     stopWaiting(page);
     setNeeds(page, false);
     pages_.erase(page);
+    std::erase_if(pictures_, [&](const auto& entry) { return entry.first.first == page; });
 }
 
 void WebHostPlaces::setShown(uint64_t page, bool shown) {
@@ -48,13 +54,93 @@ void WebHostPlaces::setNeeds(uint64_t page, bool needs) {
     const bool now = shownPageNeeds();
     if (now == shownNeeded_) return;
     shownNeeded_ = now;
-    // Pages shown nowhere give their loads up, or may place again.
+    // Pages shown nowhere hold what they have, or go on.
     for (const auto& [id, record] : pages_)
         if (!record.shown) wake(id);
 }
 
 bool WebHostPlaces::shownPageNeeds() const {
     return std::any_of(pages_.begin(), pages_.end(), [](const auto& page) { return page.second.shown && page.second.needs; });
+}
+
+// Whether a picture may be asked -----------------------------------------------------------------
+
+std::optional<double> WebHostPlaces::waitingSince(const Picture& picture, double now) const {
+    if (picture.open == 0) {
+        if (picture.retryAt && *picture.retryAt <= now) return picture.retryAt;
+        return std::nullopt;
+    }
+    const auto newest = asks_.find(picture.newest);
+    if (newest == asks_.end()) return std::nullopt;
+    const Ask& ask = newest->second;
+    // Two answers begun and stopped, the newest beside one before it: a server pausing them more
+    // likely than two connections dead, and the next ask waits a second quiet spell.
+    const double quiet = ask.heardAt > 0 && picture.open >= 2 ? 2 * kQuietSeconds : kQuietSeconds;
+    if (ask.held || now - ask.quietSince() < quiet) return std::nullopt;
+    return ask.quietSince();
+}
+
+bool WebHostPlaces::eligible(const Picture& picture, const Host& record, double now) const {
+    if (!waitingSince(picture, now) || picture.open >= kMostAsksOpen) return false;
+    return picture.round != record.round || picture.asked < kMostAsksInRound;
+}
+
+bool WebHostPlaces::hasNews(const Host& record, double since) {
+    // Of an ask placed since the wait began; and one placed before the round began tells nothing of the
+    // network since the host's silence.
+    return record.newsUpTo >= since && record.newsUpTo >= record.roundAt;
+}
+
+WebHostPlaces::Host& WebHostPlaces::hostRecord(const std::string& host, double now) {
+    const auto [found, made] = hosts_.try_emplace(host);
+    if (!made) return found->second;
+    found->second.since = now;
+    // A host's news outlives its asks (a silence goes on across pages), so records stay; past
+    // kHostsKept, those of no ask and no picture go, the longest without news first.
+    if (hosts_.size() > kHostsKept) {
+        std::vector<std::pair<double, std::string>> idle;
+        for (const auto& [name, record] : hosts_) {
+            const bool pictures = std::any_of(pictures_.begin(), pictures_.end(), [&](const auto& entry) { return entry.second.host == name; });
+            if (name != host && record.connections == 0 && !pictures) idle.emplace_back(record.newsAt.value_or(record.since), name);
+        }
+        std::sort(idle.begin(), idle.end());
+        for (size_t i = 0; i < idle.size() && hosts_.size() > kHostsKept; ++i) {
+            const auto gone = hosts_.find(idle[i].second);
+            NSRunLoop::mainRunLoop().cancelPreviousPerformRequestsWithTarget(&gone->second);
+            hosts_.erase(gone);
+        }
+    }
+    return hosts_.at(host);
+}
+
+bool WebHostPlaces::silent(const std::string& host, const Host& record, double now) const {
+    // A host just asked has had no time to be silent.
+    if (now - record.newsAt.value_or(record.since) < kQuietSeconds) return false;
+    return std::any_of(pictures_.begin(), pictures_.end(),
+                       [&](const auto& entry) { return entry.second.host == host && waitingSince(entry.second, now); });
+}
+
+bool WebHostPlaces::mayAsk(uint64_t page, const std::string& host, const std::string& url, double now) {
+    const PictureKey key{page, url};
+    const auto found = pictures_.find(key);
+    // Its first ask.
+    if (found == pictures_.end()) return true;
+    Picture& picture = found->second;
+    const auto counted = hosts_.find(host);
+    if (counted == hosts_.end()) return picture.open == 0;
+    review(host, now);
+    const Host& record = counted->second;
+    if (picture.open == 0) {
+        // Its page would ask it now (its spacing passed, or cut short by another load's success): it
+        // waits from now, if it did not before.
+        if (!picture.retryAt || *picture.retryAt > now) picture.retryAt = now;
+        if (!silent(host, record, now) || chosen(record, key)) return true;
+        // Asked once its host's turn comes.
+        review(host, now);
+        return chosen(record, key);
+    }
+    if (!eligible(picture, record, now)) return false;
+    return chosen(record, key) || hasNews(record, *waitingSince(picture, now));
 }
 
 // Asks -------------------------------------------------------------------------------------------
@@ -64,17 +150,27 @@ bool WebHostPlaces::hasPlace(const std::string& host) const {
     return found == hosts_.end() || (found->second.places < kPlaces && found->second.connections < kConnections);
 }
 
-uint64_t WebHostPlaces::placed(uint64_t page, const std::string& host, const std::string& url, double now) {
+bool WebHostPlaces::hasConnection(const std::string& host) const {
+    const auto found = hosts_.find(host);
+    return found == hosts_.end() || found->second.connections < kConnections;
+}
+
+uint64_t WebHostPlaces::placed(uint64_t page, const std::string& host, const std::string& url, double now, bool again) {
     const uint64_t id = ++lastAsk_;
     Ask& ask = asks_[id];
     ask.page = page;
     ask.host = host;
     ask.url = url;
     ask.placedAt = now;
-    Host& record = hosts_[host];
-    ++record.places;
+    ask.holdsPlace = !again;
+    Host& record = hostRecord(host, now);
+    if (!again) ++record.places;
     ++record.connections;
-    Picture& picture = pictures_[{page, url}];
+    ask.round = record.round;
+    const PictureKey key{page, url};
+    Picture& picture = pictures_[key];
+    picture.host = host;
+    const bool beside = picture.open > 0;
     if (picture.round != record.round) {
         picture.round = record.round;
         picture.asked = 0;
@@ -82,33 +178,38 @@ uint64_t WebHostPlaces::placed(uint64_t page, const std::string& host, const std
     ++picture.asked;
     ++picture.open;
     picture.newest = id;
-    // The host's turn asks this picture again: it has had its ask.
-    if (record.chosen) {
-        const auto chosen = asks_.find(record.chosen);
-        if (chosen != asks_.end() && chosen->second.page == page && chosen->second.url == url) {
-            record.chosen = 0;
-            record.turnTaken = true;
-        }
-    }
+    picture.retryAt.reset();
+    // The turn had this picture asked: it is over.
+    if (chosen(record, key)) record.chosen.reset();
     armReview(host, now);
-    if (observer_) observer_({Observed::What::Placed, page, url, now});
+    if (observer_) {
+        const auto shown = pages_.find(page);
+        observe({Observed::What::Placed, id, page, url, now, host, beside, record.round, record.roundAt,
+                 shown != pages_.end() && shown->second.shown, shownPageNeeds()});
+    }
     return id;
 }
 
 void WebHostPlaces::heard(uint64_t id, double now) {
+    if (const auto found = asks_.find(id); found != asks_.end()) found->second.heardAt = now;
+}
+
+void WebHostPlaces::delivered(uint64_t id, double now) {
     const auto found = asks_.find(id);
     if (found == asks_.end()) return;
     Ask& ask = found->second;
     ask.heardAt = now;
-    Host& record = hosts_[ask.host];
-    record.heardAt = now;
-    if (ask.placedAt <= record.answeredUpTo) return;
-    record.answeredUpTo = ask.placedAt;
-    record.chosen = 0;
-    // The host carries asks placed since: those quiet from before may ask again.
-    for (const auto& [other, quiet] : asks_)
-        if (quiet.host == ask.host && !quiet.held && quiet.quietSince() < ask.placedAt && now - quiet.quietSince() >= kQuietSeconds)
-            wake(quiet.page);
+    Host& record = hostRecord(ask.host, now);
+    record.newsAt = now;
+    record.silentSince.reset();
+    observe({Observed::What::News, id, ask.page, ask.url, now, ask.host});
+    if (ask.placedAt <= record.newsUpTo) return;
+    record.newsUpTo = ask.placedAt;
+    // The network carries what was asked since: pictures waiting from before may be asked again.
+    for (const auto& [key, picture] : pictures_) {
+        if (picture.host != ask.host || !eligible(picture, record, now)) continue;
+        if (hasNews(record, *waitingSince(picture, now))) wake(key.first);
+    }
 }
 
 void WebHostPlaces::slowed(uint64_t id) {
@@ -128,122 +229,109 @@ void WebHostPlaces::held(uint64_t id, bool held, double now) {
     if (!held) found->second.heardAt = now;
 }
 
-void WebHostPlaces::ended(uint64_t id, bool failed) {
+void WebHostPlaces::ended(uint64_t id, End end) {
     const auto found = asks_.find(id);
     if (found == asks_.end()) return;
     const Ask ask = found->second;
     asks_.erase(found);
-    if (observer_) observer_({failed ? Observed::What::Failed : Observed::What::Ended, ask.page, ask.url, Clock::current()->now()});
-    const auto picture = pictures_.find({ask.page, ask.url});
+    const double now = Clock::current()->now();
+    const bool failed = end != End::Closed;
+    static constexpr Observed::What kObserved[] = {Observed::What::Ended, Observed::What::Refused, Observed::What::TimedOut,
+                                                   Observed::What::LetGo};
+    observe({kObserved[static_cast<size_t>(end)], id, ask.page, ask.url, now, ask.host});
     const auto counted = hosts_.find(ask.host);
-    // A failure is no silence: it counts for nothing in its round (its page spaces the next ask).
-    if (failed && picture != pictures_.end() && counted != hosts_.end() && picture->second.round == counted->second.round &&
-        picture->second.asked > 0)
-        --picture->second.asked;
-    if (picture != pictures_.end() && --picture->second.open <= 0) {
-        pictures_.erase(picture);
-    } else if (picture != pictures_.end() && picture->second.newest == id) {
-        for (const auto& [other, open] : asks_)
-            if (open.page == ask.page && open.url == ask.url) picture->second.newest = other;
+    const auto picture = pictures_.find({ask.page, ask.url});
+    if (picture != pictures_.end()) {
+        Picture& record = picture->second;
+        // A failure, or an ask let go with its load, counts for nothing in its round (its page spaces the
+        // next ask after a refusal).
+        if (failed && record.round == ask.round && record.asked > 0) --record.asked;
+        if (record.open > 0) --record.open;
+        if (record.newest == id) {
+            record.newest = 0;
+            for (const auto& [other, open] : asks_)
+                if (open.page == ask.page && open.url == ask.url) record.newest = other;
+        }
     }
     if (counted == hosts_.end()) return;
     Host& record = counted->second;
     if (ask.holdsPlace && record.places > 0) --record.places;
     if (record.connections > 0) --record.connections;
-    if (record.chosen == id) record.chosen = 0;
-    const double now = Clock::current()->now();
-    if (record.connections == 0) {
-        NSRunLoop::mainRunLoop().cancelPreviousPerformRequestsWithTarget(&record);
-        hosts_.erase(counted);
-    } else {
-        armReview(ask.host, now);
-    }
+    armReview(ask.host, now);
     freed(ask.host);
 }
 
-bool WebHostPlaces::answeredSince(const Host& record, double quietSince) {
-    // An answer to an ask placed before the round began tells nothing of the network since its silence.
-    return record.answeredUpTo > quietSince && record.answeredUpTo >= record.roundAt;
+void WebHostPlaces::retryDue(uint64_t page, const std::string& host, const std::string& url, std::optional<double> due) {
+    const auto found = pictures_.find({page, url});
+    if (found == pictures_.end() || found->second.open > 0 || found->second.retryAt == due) return;
+    found->second.retryAt = due;
+    const double now = Clock::current()->now();
+    hostRecord(host, now);
+    armReview(host, now);
 }
 
-bool WebHostPlaces::unanswered(const Ask& ask, const Host& record, double now) {
-    return !ask.held && now - ask.quietSince() >= kQuietSeconds && !answeredSince(record, ask.quietSince());
+void WebHostPlaces::forget(uint64_t page, const std::string& url) {
+    const auto found = pictures_.find({page, url});
+    if (found == pictures_.end() || found->second.open > 0) return;
+    const std::string host = found->second.host;
+    pictures_.erase(found);
+    const auto counted = hosts_.find(host);
+    if (counted == hosts_.end()) return;
+    if (chosen(counted->second, {page, url})) counted->second.chosen.reset();
 }
 
-bool WebHostPlaces::unansweredAny(const std::string& host, const Host& record, double now) const {
-    return std::any_of(asks_.begin(), asks_.end(),
-                       [&](const auto& entry) { return entry.second.host == host && unanswered(entry.second, record, now); });
-}
-
-bool WebHostPlaces::silent(const std::string& host, const Host& record, double now) const {
-    if (now - record.heardAt < kQuietSeconds) return false;
-    return std::any_of(asks_.begin(), asks_.end(), [&](const auto& entry) {
-        const Ask& ask = entry.second;
-        return ask.host == host && !ask.held && now - ask.quietSince() >= kQuietSeconds;
-    });
-}
-
-bool WebHostPlaces::asksAgain(uint64_t id, double now) {
-    const auto found = asks_.find(id);
-    if (found == asks_.end()) return false;
-    const Ask& ask = found->second;
-    if (ask.held || now - ask.quietSince() < kQuietSeconds) return false;
-    const auto counted = hosts_.find(ask.host);
-    if (counted == hosts_.end()) return false;
-    review(ask.host, now);
-    const Host& record = counted->second;
-    if (record.chosen == id) return true;
-    const auto picture = pictures_.find({ask.page, ask.url});
-    if (picture == pictures_.end() || picture->second.open >= kMostAsksOpen) return false;
-    const int asked = picture->second.round != record.round ? 0 : picture->second.asked;
-    return asked < 2 && answeredSince(record, ask.quietSince());
-}
+// The host's rounds and turn -----------------------------------------------------------------------
 
 void WebHostPlaces::review(const std::string& host, double now) {
     const auto found = hosts_.find(host);
     if (found == hosts_.end()) return;
     Host& record = found->second;
-    // The host heard of nothing for a round while an ask of it was quiet: a new round, every picture's
-    // asks counted anew.
-    if (!silent(host, record, now)) {
-        record.silentSince.reset();
-    } else if (!record.silentSince || now - *record.silentSince >= kQuietSeconds) {
+    // No news for a round: a new one, every picture's asks counted anew, and each round after while
+    // none comes (news ends the silence: delivered()).
+    if (now - record.newsAt.value_or(record.since) >= kQuietSeconds &&
+        (!record.silentSince || now - *record.silentSince >= kQuietSeconds)) {
         ++record.round;
         record.silentSince = record.roundAt = now;
-    }
-    // A quiet ask no answer of its host has followed: one ask of the host a turn finds out.
-    if (!unansweredAny(host, record, now)) {
+        // The host's turns keep to its silent rounds: one a round.
         record.turnAt.reset();
-        record.chosen = 0;
+        record.chosen.reset();
+    }
+    const bool quiet = silent(host, record, now);
+    // A picture that may be asked again but has no news (one whose last ask failed: while its host is
+    // silent): one of the host's a turn.
+    const auto turnsFor = [&](const Picture& picture) {
+        if (picture.host != host || !eligible(picture, record, now)) return false;
+        return picture.open == 0 ? quiet : !hasNews(record, *waitingSince(picture, now));
+    };
+    const bool waiting = std::any_of(pictures_.begin(), pictures_.end(), [&](const auto& entry) { return turnsFor(entry.second); });
+    // A turn lasts its quiet spell, whatever waits meanwhile: one ask of the host a turn.
+    if (!waiting) {
+        record.chosen.reset();
     } else if (!record.turnAt || now - *record.turnAt >= kQuietSeconds) {
         record.turnAt = now;
-        record.chosen = 0;
-        record.turnTaken = false;
-    }
-    // One ask a turn, whatever came of the last: a host that refuses asks is asked no oftener.
-    if (record.turnAt && !record.turnTaken && !record.chosen) {
-        // The picture quiet the longest of those with the fewest asks open, not asked twice in this
-        // round; one with two open only once they have brought nothing for three turns, so that a
-        // host that is only slow (each answer 30 s after its ask) gets it asked twice.
-        const Ask* chosen = nullptr;
-        uint64_t chosenId = 0;
-        int chosenOpen = 0;
-        for (const auto& [id, ask] : asks_) {
-            if (ask.host != host || !unanswered(ask, record, now)) continue;
-            const auto picture = pictures_.find({ask.page, ask.url});
-            if (picture == pictures_.end() || picture->second.newest != id || picture->second.open >= kMostAsksOpen) continue;
-            if (picture->second.round == record.round && picture->second.asked >= 2) continue;
-            const int open = picture->second.open;
-            if (open >= 2 && now - ask.quietSince() < 3 * kQuietSeconds) continue;
-            if (!chosen || open < chosenOpen || (open == chosenOpen && ask.quietSince() < chosen->quietSince())) {
-                chosen = &ask;
-                chosenId = id;
-                chosenOpen = open;
+        record.chosen.reset();
+        // The fewest asks open first (a picture not yet asked again before one asked twice), then the
+        // one the turn passed over the longest, then the one waiting the longest.
+        const PictureKey* best = nullptr;
+        const Picture* bestPicture = nullptr;
+        for (const auto& entry : pictures_) {
+            const PictureKey& key = entry.first;
+            const Picture& picture = entry.second;
+            if (!turnsFor(picture)) continue;
+            const auto better = [&] {
+                if (picture.open != bestPicture->open) return picture.open < bestPicture->open;
+                if (picture.lastTurn != bestPicture->lastTurn) return picture.lastTurn < bestPicture->lastTurn;
+                return *waitingSince(picture, now) < *waitingSince(*bestPicture, now);
+            };
+            if (!best || better()) {
+                best = &key;
+                bestPicture = &picture;
             }
         }
-        if (chosen) {
-            record.chosen = chosenId;
-            wake(chosen->page);
+        if (best) {
+            record.chosen = *best;
+            pictures_[*best].lastTurn = now;
+            wake(best->first);
         }
     }
     armReview(host, now);
@@ -253,23 +341,34 @@ void WebHostPlaces::armReview(const std::string& host, double now) {
     const auto found = hosts_.find(host);
     if (found == hosts_.end()) return;
     Host& record = found->second;
-    // The next moment the host's turn or round may move: their ends, an ask going quiet with no answer
-    // of its host after it, the host heard of nothing.
+    // The next moment the host's round or turn may move: their ends, a picture's wait beginning (its
+    // newest ask going quiet, its retry falling due), the host falling silent.
     std::optional<double> next;
     const auto consider = [&](double when) {
         if (when > now && (!next || when < *next)) next = when;
     };
-    if (record.silentSince) consider(*record.silentSince + kQuietSeconds);
-    if (record.turnAt) consider(*record.turnAt + kQuietSeconds);
-    bool open = false;
-    for (const auto& [id, ask] : asks_) {
-        if (ask.host != host || ask.held) continue;
-        open = true;
-        consider(ask.quietSince() + kQuietSeconds);
-        // One with two asks open is chosen from its third quiet turn.
-        consider(ask.quietSince() + 3 * kQuietSeconds);
+    bool waits = false;
+    for (const auto& [key, picture] : pictures_) {
+        if (picture.host != host) continue;
+        if (picture.open == 0) {
+            if (picture.retryAt) {
+                waits = true;
+                consider(*picture.retryAt);
+            }
+            continue;
+        }
+        const auto newest = asks_.find(picture.newest);
+        if (newest == asks_.end() || newest->second.held) continue;
+        waits = true;
+        consider(newest->second.quietSince() + kQuietSeconds);
+        consider(newest->second.quietSince() + 2 * kQuietSeconds);
     }
-    if (open) consider(record.heardAt + kQuietSeconds);
+    // While nothing waits, the host's rounds and turns have nothing to move.
+    if (waits) {
+        consider(record.newsAt.value_or(record.since) + kQuietSeconds);
+        if (record.silentSince) consider(*record.silentSince + kQuietSeconds);
+        if (record.turnAt) consider(*record.turnAt + kQuietSeconds);
+    }
     if (next == record.reviewAt) return;
     auto& loop = NSRunLoop::mainRunLoop();
     loop.cancelPreviousPerformRequestsWithTarget(&record);
@@ -286,6 +385,11 @@ void WebHostPlaces::armReview(const std::string& host, double now) {
             places.review(host, Clock::current()->now());
         },
         {NSRunLoopCommonModes});
+}
+
+bool WebHostPlaces::turnComing(const std::string& host) const {
+    const auto found = hosts_.find(host);
+    return found != hosts_.end() && (found->second.reviewAt || found->second.chosen || wakeQueued_);
 }
 
 size_t WebHostPlaces::placesTaken(const std::string& host) const {

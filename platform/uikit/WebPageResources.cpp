@@ -29,8 +29,13 @@ CGRect placed(CGRect box) {
 // A status another try may mend: the server's trouble, not the picture's.
 bool passes(NSInteger status) { return status >= 500 || status == 408 || status == 429; }
 
-// The copy the connection gathers of a body of `bytes` for the URL cache, as far as it keeps one.
-size_t cacheCopy(size_t bytes) { return std::min<size_t>(bytes, NSURLCache::sharedURLCache()->largestKept()); }
+// The copy a connection gathers of a body for the URL cache: the whole of a length told that the cache
+// keeps (none of one it does not), else as far as the cache keeps one.
+size_t cacheCopy(std::optional<size_t> told, size_t most) {
+    const size_t largest = NSURLCache::sharedURLCache()->largestKept();
+    if (told) return *told <= largest ? *told : 0;
+    return std::min(most, largest);
+}
 
 double now() { return Clock::current()->now(); }
 
@@ -53,6 +58,14 @@ WebPageResources::~WebPageResources() {
     NSRunLoop::mainRunLoop().cancelPreviousPerformRequestsWithTarget(this);
     // Its shares, the memory the budget holds for it and its waits go with it.
     WebViewBudget::shared().removePage(budgetPage_);
+}
+
+WebPageResources::Away::~Away() {
+    // Let go by the budget (or the page gone): what was under way ends, its host told.
+    for (auto& [id, connection] : connections) {
+        if (id) WebHostPlaces::shared().ended(id, WebHostPlaces::End::LetGo);
+        if (connection) connection->cancel();
+    }
 }
 
 void WebPageResources::load(const std::string& url, Kind kind, CGRect box) {
@@ -132,15 +145,12 @@ std::shared_ptr<UIImage> WebPageResources::drawable(const std::string& url, CGSi
 void WebPageResources::setShown(std::optional<CGRect> visible) {
     const std::optional<CGRect> shown = visible ? std::optional<CGRect>(placed(*visible)) : std::nullopt;
     const bool moved = shown.has_value() != shown_.has_value() || (shown && !CGRectEqualToRect(*shown, *shown_));
-    const bool back = !shown_ && shown;
     shown_ = shown;
     WebViewBudget::shared().setShown(budgetPage_, shown_);
     if (!moved) return;
     WebHostPlaces::shared().setShown(budgetPage_, shown_.has_value());
     const double t = now();
     for (auto& [url, entry] : entries_) {
-        // Shown again, it asks what it gave up as if it had just been opened.
-        if (back) entry.gaveWay = false;
         // Hidden, the page wants nothing it has not drawn since.
         if (!shown_) std::erase_if(entry.bitmaps, [](const Bitmap& bitmap) { return bitmap.state == Bitmap::State::Absent; });
         rewant(entry, t);
@@ -189,6 +199,10 @@ WebPageResources::Tally WebPageResources::tally() const {
                 // Fallen due, it is on its way: the wake that asks it again has yet to run.
                 ++(spacing.due <= t ? tally.pending : tally.spacing);
                 return;
+            case Wait::Turn:
+                // Its host's turn comes, but its host may stay silent: as a failure's spacing.
+                ++tally.spacing;
+                return;
             case Wait::Room:
                 // Near where a shown page shows, it is served as releases come: only what lies as near
                 // holds the room, and that goes once drawn (spare bytes, bitmaps scrolled away).
@@ -219,10 +233,11 @@ WebPageResources::Wait WebPageResources::waitOf(const std::string& url) const {
 void WebPageResources::rewant(Entry& entry, double t) {
     // At rest: what the next weighing finds. It places what it can, and names what the rest wait for.
     const auto resting = [&](const Spacing& spacing) { return spacing.due > t ? Wait::Spacing : Wait::Weighing; };
-    const bool placing = entry.kind == Kind::StyleSheet || (!entry.gaveWay && !givesWay());
+    const bool placing = entry.kind == Kind::StyleSheet || !givesWay();
     const bool bodyComing = entry.kind == Kind::StyleSheet ||
                             std::any_of(entry.asks.begin(), entry.asks.end(), [](const Ask& ask) { return ask.holdsPlace; });
     if (entry.state == State::NotLoaded) entry.wait = !wantsBytes(entry) ? Wait::None : placing ? resting(entry.spacing) : Wait::Shown;
+    else if (entry.state == State::Loading && entry.heldAway) entry.wait = placing ? Wait::Weighing : Wait::Shown;
     else if (entry.state == State::Loading) entry.wait = entry.paused ? Wait::Weighing : bodyComing ? Wait::Body : Wait::Slow;
     else entry.wait = Wait::None;
     const bool kept = entry.state == State::Kept && !entry.bytes.expired();
@@ -245,9 +260,11 @@ std::string WebPageResources::unendedWait() const {
             case Wait::Room: return budget.isWaiting(roomWait);
             case Wait::Body:
             case Wait::Slow:
-                return !entry.asks.empty() && std::all_of(entry.asks.begin(), entry.asks.end(), [](const Ask& ask) { return ask.connection != nullptr; });
+                return !entry.asks.empty() && !entry.heldAway &&
+                       std::all_of(entry.asks.begin(), entry.asks.end(), [](const Ask& ask) { return ask.connection != nullptr; });
             case Wait::Decode: return true;
             case Wait::Shown: return !shown_;
+            case Wait::Turn: return WebHostPlaces::shared().turnComing(entry.host);
         }
         return false;
     };
@@ -272,10 +289,12 @@ std::optional<size_t> WebPageResources::loadAnswered(const std::string& url, uin
     const auto found = entries_.find(url);
     if (found == entries_.end() || found->second.state != State::Loading || !askOf(found->second, ask)) return std::nullopt;
     Entry& entry = found->second;
-    // Any answer shows the host answers.
-    if (ask) WebHostPlaces::shared().heard(ask, now());
+    auto& places = WebHostPlaces::shared();
+    if (ask) places.heard(ask, now());
     const NSInteger status = response.statusCode();
     if (status < 200 || status > 299) {
+        // An answer that ends at its head: its host answers.
+        if (ask) places.delivered(ask, now());
         move(url, entry, {.type = passes(status) ? Event::Type::Failed : Event::Type::FailedForGood, .ask = ask});
         return std::nullopt;
     }
@@ -289,15 +308,14 @@ std::optional<size_t> WebPageResources::loadAnswered(const std::string& url, uin
     return mostBody(entry);
 }
 
-void WebPageResources::loadCameOn(const std::string& url, uint64_t ask, size_t bytes) {
+void WebPageResources::loadCameOn(const std::string& url, uint64_t ask, size_t from, const std::shared_ptr<const NSData>& data) {
     if (const auto found = entries_.find(url); found != entries_.end())
-        move(url, found->second, {.type = Event::Type::CameOn, .ask = ask, .room = bytes});
+        move(url, found->second, {.type = Event::Type::CameOn, .ask = ask, .room = from, .body = data});
 }
 
-void WebPageResources::loadArrived(const std::string& url, uint64_t ask, std::shared_ptr<const NSData> body) {
-    if (!body) body = std::make_shared<const NSData>();
+void WebPageResources::loadArrived(const std::string& url, uint64_t ask, size_t length) {
     if (const auto found = entries_.find(url); found != entries_.end())
-        move(url, found->second, {.type = Event::Type::Arrived, .ask = ask, .body = std::move(body)});
+        move(url, found->second, {.type = Event::Type::Arrived, .ask = ask, .room = length});
 }
 
 void WebPageResources::loadFailed(const std::string& url, uint64_t ask, bool forGood) {
@@ -344,11 +362,12 @@ bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
             entry.room = event.room;
             entry.paused = false;
             entry.askAgain = false;
+            entry.body = std::make_shared<WebLoadBody>();
             startAsk(url, entry, false);
             return true;
 
         case Type::AskedAgain: {
-            if (entry.state != State::Loading || !picture || entry.paused) return false;
+            if (entry.state != State::Loading || !picture || entry.paused || entry.heldAway) return false;
             entry.askAgain = false;
             startAsk(url, entry, true);
             entry.wait = Wait::Body;
@@ -356,28 +375,23 @@ bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
         }
 
         case Type::Answered: {
-            if (entry.state != State::Loading || !ask) return false;
+            if (entry.state != State::Loading || !ask || entry.heldAway) return false;
             // The first of a picture's asks to answer goes on, and a later answer is closed while an
-            // earlier one still brings bytes. A body that stalled before this ask was placed may be a
-            // dead connection or a server pausing: nothing tells them apart but the bytes, so both
-            // bodies are read, each with room of its own, and the first whole goes on. Two bodies at
-            // most: of stalled ones, the one heard last is kept; the budget short of a second body's
-            // room, the stalled one gives way to the answer.
+            // earlier one still brings bytes. One that stopped before this ask was placed may be a dead
+            // connection or a server pausing: nothing tells them apart but the bytes, so both are read on
+            // into the one body, and the first to bring its last byte completes it. Asks that brought
+            // nothing yet are closed.
             const double askedAt = ask->placedAt;
-            const Ask* stalled = nullptr;
-            std::vector<uint64_t> losers;
+            std::vector<uint64_t> headless;
             for (const Ask& other : entry.asks) {
                 if (other.id == event.ask) continue;
                 if (other.head && other.lastByte > askedAt) {
                     closeAsk(entry, event.ask);
                     return false;
                 }
-                if (other.head && (!stalled || other.lastByte > stalled->lastByte)) stalled = &other;
+                if (!other.head) headless.push_back(other.id);
             }
-            const uint64_t kept = stalled ? stalled->id : 0;
-            for (const Ask& other : entry.asks)
-                if (other.id != event.ask && other.id != kept) losers.push_back(other.id);
-            for (const uint64_t loser : losers) closeAsk(entry, loser);
+            for (const uint64_t other : headless) closeAsk(entry, other);
             ask = askOf(entry, event.ask);
             ask->head = true;
             ask->lastByte = t;
@@ -385,41 +399,62 @@ bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
                 move(url, entry, {Type::FailedForGood});
                 return false;
             }
+            // Another length told than the body held is another picture at the address: the newest
+            // answer's is the picture now, and what the others brought goes.
+            if (entry.told && event.told && *entry.told != *event.told) {
+                std::vector<uint64_t> others;
+                for (const Ask& other : entry.asks)
+                    if (other.id != event.ask) others.push_back(other.id);
+                for (const uint64_t other : others) closeAsk(entry, other);
+                if (entry.body) entry.body->truncate(0);
+            }
             if (event.told) entry.told = event.told;
+            if (!entry.body) entry.body = std::make_shared<WebLoadBody>();
+            if (event.told && entry.body->size() == 0) entry.body->reserve(std::min(*event.told, mostBody(entry)));
             if (!picture) return true;
             // The whole body's room, before any of it is read: its length told, or untold, the most it
-            // may be.
+            // may be; and the URL cache's copy each answered ask gathers.
             const size_t need = bodyRoom(entry);
             if (need > budget.limit()) {
                 move(url, entry, {Type::FailedForGood});
                 return false;
             }
-            if (kept) {
-                WebViewBudget::Claim second{budgetPage_, WebViewBudget::Use::Body, need, entry.box, 0, !entry.arrived};
-                second.growing = entry.share;
-                if (!entry.paused && budget.take(second)) {
-                    entry.room += need;
-                    return true;
-                }
-                closeAsk(entry, kept);
-            }
             fitRoom(entry, need);
             return true;
         }
 
-        case Type::CameOn:
-            if (entry.state != State::Loading || !ask) return false;
+        case Type::CameOn: {
+            if (entry.state != State::Loading || !ask || !event.body) return false;
             ask->lastByte = t;
-            ask->paceBytes += event.room;
+            ask->paceBytes += event.body->size();
+            ask->received = event.room + event.body->size();
             if (ask->paceBytes >= kPaceBytes) {
                 ask->paceSince = t;
                 ask->paceBytes = 0;
             }
             if (ask->id) places.heard(ask->id, t);
+            // Held while its page is shown nowhere, a piece already on its way goes with the rest.
+            const std::shared_ptr<Away> away = entry.heldAway ? entry.away.lock() : nullptr;
+            if (entry.heldAway && !away) return false;
+            std::shared_ptr<WebLoadBody>& kept = away ? away->body : entry.body;
+            if (!kept) kept = std::make_shared<WebLoadBody>();
+            if (kept->put(event.room, event.body)) return true;
+            if (away) return false;
+            // Bytes that differ from those held: another picture at the address. What this ask brought
+            // before agreed with the body: the body is its own from here, and the other asks, of the
+            // other picture, go.
+            std::vector<uint64_t> others;
+            for (const Ask& other : entry.asks)
+                if (other.id != event.ask) others.push_back(other.id);
+            for (const uint64_t other : others) closeAsk(entry, other);
+            entry.body->truncate(event.room);
+            entry.body->put(event.room, event.body);
+            if (picture && !entry.paused) fitRoom(entry, bodyRoom(entry));
             return true;
+        }
 
         case Type::Grown: {
-            if (entry.state != State::Loading || !entry.paused) return false;
+            if (entry.state != State::Loading || !entry.paused || entry.heldAway) return false;
             entry.paused = false;
             entry.room = entry.need;
             for (Ask& held : entry.asks) {
@@ -441,14 +476,27 @@ bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
             return true;
 
         case Type::Arrived: {
-            if (entry.state != State::Loading || !ask) return false;
+            if (entry.state != State::Loading || !ask || entry.heldAway) return false;
+            // Its body is this ask's answer: what the body holds past it was another's.
+            if (!entry.body) entry.body = std::make_shared<WebLoadBody>();
+            entry.body->truncate(event.room);
+            std::shared_ptr<const NSData> body = entry.body->size() == event.room ? entry.body->take() : nullptr;
+            if (!body) {
+                // Fewer bytes held than it says it brought: none of its own was lost here, so this cannot
+                // come; were it to, the load is asked again.
+                move(url, entry, {.type = Type::Failed, .ask = event.ask});
+                return false;
+            }
+            entry.body.reset();
             // The other asks, if any, brought nothing this one did not.
             if (picture) {
                 std::vector<uint64_t> others;
                 for (const Ask& other : entry.asks)
                     if (other.id != event.ask) others.push_back(other.id);
                 for (const uint64_t other : others) closeAsk(entry, other);
+                places.delivered(event.ask, t);
                 places.ended(event.ask);
+                places.forget(budgetPage_, url);
             }
             entry.asks.clear();
             entry.state = State::Kept;
@@ -457,7 +505,7 @@ bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
             entry.wait = Wait::None;
             if (!picture) {
                 entry.arrived = true;
-                entry.styleSheet.assign(event.body->begin(), event.body->end());
+                entry.styleSheet.assign(body->begin(), body->end());
                 arrivals_.push_back(url);
                 if (arrived_) arrived_(Kind::StyleSheet, url);
                 WebNetworkRuns::shared().succeeded();
@@ -465,17 +513,16 @@ bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
             }
             // The header alone says how large the picture is, and whether it may be drawn at all; another
             // picture under the same address would not be the one the page was laid out with.
-            const std::optional<ImageCodec::Size> size = ImageCodec::headerSize(*event.body);
+            const std::optional<ImageCodec::Size> size = ImageCodec::headerSize(*body);
             WebNetworkRuns::shared().succeeded();
             if (!size || (entry.arrived && *size != entry.size)) {
                 giveUp(entry);
                 return false;
             }
             entry.room = 0;
-            budget.resize(entry.share, event.body->size());
-            auto bytes = std::move(event.body);
-            entry.bytes = bytes;
-            budget.hold(entry.share, std::move(bytes), WebViewBudget::Use::Bytes);
+            budget.resize(entry.share, body->size());
+            entry.bytes = body;
+            budget.hold(entry.share, std::move(body), WebViewBudget::Use::Bytes);
             budget.drawn(entry.share, entry.box);
             pumpLater();
             if (entry.arrived) return true;
@@ -486,37 +533,99 @@ bool WebPageResources::move(const std::string& url, Entry& entry, Event event) {
             return true;
         }
 
-        case Type::Failed:
+        case Type::Failed: {
             if (entry.state != State::Loading || !ask) return false;
-            closeAsk(entry, event.ask, true);
-            // The other ask goes on: the load fails with the last of them. Its address is not asked
-            // again before the failure's spacing.
+            closeAsk(entry, event.ask, event.timedOut ? WebHostPlaces::End::TimedOut : WebHostPlaces::End::Refused);
+            // Refused (a reset, an error status): not again before its spacing. Nothing for the client's
+            // minute: that minute was its wait.
+            if (!event.timedOut) entry.spacing.failed(t);
+            // The other ask goes on: the load fails with the last of them.
             if (!entry.asks.empty()) {
-                // One body read where two were: the room of one.
-                const bool oneBody = std::count_if(entry.asks.begin(), entry.asks.end(), [](const Ask& other) { return other.head; }) == 1;
-                if (oneBody && !entry.paused && bodyRoom(entry) < entry.room) fitRoom(entry, bodyRoom(entry));
-                entry.spacing.failed(t);
+                if (!entry.paused && !entry.heldAway && std::any_of(entry.asks.begin(), entry.asks.end(), [](const Ask& other) { return other.head; }))
+                    fitRoom(entry, bodyRoom(entry));
                 rewant(entry, t);
                 pumpLater();
                 return true;
             }
             stopLoad(entry);
             entry.state = State::NotLoaded;
-            entry.wait = Wait::Spacing;
-            entry.spacing.failed(t);
+            entry.wait = entry.spacing.due > t ? Wait::Spacing : Wait::Weighing;
+            if (picture) places.retryDue(budgetPage_, entry.host, url, std::max(entry.spacing.due, t));
             pumpLater();
             return true;
+        }
 
-        case Type::GaveWay:
-            if (entry.state != State::Loading || !picture) return false;
-            // Its bytes so far go with its line, places and room: it is asked again once its page is
-            // shown again, as if it had just been opened.
-            stopLoad(entry);
-            entry.state = State::NotLoaded;
-            entry.gaveWay = true;
+        case Type::HeldAway: {
+            if (entry.state != State::Loading || !picture || entry.heldAway) return false;
+            // Its line, places and room are the shown pages': read no further, its places given up, and
+            // what it has brought kept in a share the budget may let go for them.
+            const size_t held = heldBytes(entry);
+            auto away = std::make_shared<Away>();
+            away->body = entry.body ? std::move(entry.body) : std::make_shared<WebLoadBody>();
+            for (Ask& asked : entry.asks) {
+                if (asked.id) {
+                    places.held(asked.id, true, t);
+                    if (asked.holdsPlace) places.slowed(asked.id);
+                }
+                asked.holdsPlace = false;
+                asked.slow = true;
+                if (asked.connection) asked.connection->suspend();
+                away->connections.emplace_back(asked.id, std::move(asked.connection));
+            }
+            if (entry.roomWait) budget.stopWaiting(std::exchange(entry.roomWait, 0));
+            budget.resize(entry.share, held);
+            entry.room = held;
+            entry.away = away;
+            entry.heldAway = true;
+            budget.hold(entry.share, std::move(away), WebViewBudget::Use::Body);
+            rewant(entry, t);
+            return true;
+        }
+
+        case Type::CameBack: {
+            if (entry.state != State::Loading || !entry.heldAway) return false;
+            entry.heldAway = false;
+            const std::shared_ptr<Away> away = std::exchange(entry.away, {}).lock();
+            if (!away || !budget.holds(entry.share)) {
+                // The budget let it go for a shown page: asked again as it is wanted now.
+                for (Ask& asked : entry.asks)
+                    if (asked.id) places.ended(asked.id);
+                entry.asks.clear();
+                entry.body.reset();
+                entry.share = 0;
+                entry.room = 0;
+                entry.paused = entry.askAgain = false;
+                entry.state = State::NotLoaded;
+                rewant(entry, t);
+                pumpLater();
+                return true;
+            }
+            // The load's own again, never let go while under way.
+            budget.hold(entry.share, nullptr, WebViewBudget::Use::Body);
+            entry.body = away->body;
+            for (auto& [id, connection] : away->connections)
+                if (Ask* asked = askOf(entry, id)) asked->connection = std::move(connection);
+            away->connections.clear();
+            for (Ask& asked : entry.asks) {
+                asked.lastByte = asked.paceSince = t;
+                asked.paceBytes = 0;
+                if (asked.id) places.held(asked.id, false, t);
+                if (asked.connection) asked.connection->resume();
+            }
+            const bool answered = std::any_of(entry.asks.begin(), entry.asks.end(), [](const Ask& asked) { return asked.head; });
+            if (entry.paused) {
+                // It waited for room before it left: it goes on once its share has grown.
+                for (Ask& asked : entry.asks) {
+                    if (asked.id) places.held(asked.id, true, t);
+                    if (asked.connection) asked.connection->suspend();
+                }
+            } else {
+                fitRoom(entry, answered ? bodyRoom(entry) : firstRoom(entry));
+            }
             rewant(entry, t);
             pumpLater();
             return true;
+        }
 
         case Type::FailedForGood:
             if (entry.state == State::GivenUp) return false;
@@ -595,8 +704,10 @@ void WebPageResources::startAsk(const std::string& url, Entry& entry, bool fresh
     Ask& ask = entry.asks.emplace_back();
     ask.placedAt = ask.lastByte = ask.paceSince = t;
     if (entry.kind == Kind::Image) {
-        ask.id = WebHostPlaces::shared().placed(budgetPage_, entry.host, url, t);
-        ask.holdsPlace = true;
+        ask.id = WebHostPlaces::shared().placed(budgetPage_, entry.host, url, t, fresh);
+        ask.holdsPlace = !fresh;
+        // Asked again, it stands for an ask that has given its place up: it needs none to be slow.
+        ask.slow = fresh;
     }
     // The minute an ask may bring nothing is the page's to count (kGiveUpSeconds); the client's own
     // is behind it.
@@ -617,19 +728,23 @@ WebPageResources::Ask* WebPageResources::askOf(Entry& entry, uint64_t id) {
     return found == entry.asks.end() ? nullptr : &*found;
 }
 
-void WebPageResources::closeAsk(Entry& entry, uint64_t id, bool failed) {
+void WebPageResources::closeAsk(Entry& entry, uint64_t id, WebHostPlaces::End end) {
     const auto found = std::find_if(entry.asks.begin(), entry.asks.end(), [&](const Ask& ask) { return ask.id == id; });
     if (found == entry.asks.end()) return;
     const std::shared_ptr<NSURLConnection> connection = std::move(found->connection);
     entry.asks.erase(found);
-    if (id) WebHostPlaces::shared().ended(id, failed);
+    if (id) WebHostPlaces::shared().ended(id, end);
     if (connection) connection->cancel();
 }
 
 void WebPageResources::stopLoad(Entry& entry) {
     while (!entry.asks.empty()) closeAsk(entry, entry.asks.back().id);
     entry.askAgain = false;
+    // A load held away goes with its share: the budget's hold of it was the last.
     WebViewBudget::shared().release(std::exchange(entry.share, 0));
+    entry.body.reset();
+    entry.away.reset();
+    entry.heldAway = false;
     entry.room = 0;
     entry.paused = false;
 }
@@ -639,6 +754,8 @@ void WebPageResources::stopLoad(Entry& entry) {
 void WebPageResources::giveUp(Entry& entry) {
     auto& budget = WebViewBudget::shared();
     stopLoad(entry);
+    for (const auto& [url, named] : entries_)
+        if (&named == &entry) WebHostPlaces::shared().forget(budgetPage_, url);
     for (Bitmap& bitmap : entry.bitmaps) budget.release(bitmap.share);
     entry.bitmaps.clear();
     entry.bytes.reset();
@@ -676,23 +793,36 @@ void WebPageResources::markSpare(Entry& entry) {
 size_t WebPageResources::mostBody(const Entry& entry) const {
     if (entry.kind == Kind::StyleSheet) return limits_.styleSheetBytes;
     if (entry.told) return *entry.told;
-    // Untold, as long as a picture may be, and no longer than the whole budget holds.
+    // Untold, as long as a picture may be, and no longer than the whole budget holds beside the copy
+    // the URL cache gathers of it.
     const size_t limit = WebViewBudget::shared().limit();
     size_t most = limits_.imageBytes;
-    if (most + cacheCopy(most) > limit) most = limit - std::min(limit / 2, cacheCopy(limit));
+    if (most + cacheCopy(std::nullopt, most) > limit) most = limit - std::min(limit / 2, cacheCopy(std::nullopt, limit));
     return most;
 }
 
 size_t WebPageResources::bodyRoom(const Entry& entry) const {
+    // One body for all its asks, and the copy each answered ask's connection gathers for the URL cache.
     const size_t most = mostBody(entry);
-    return most + cacheCopy(most);
+    const size_t copies = static_cast<size_t>(std::count_if(entry.asks.begin(), entry.asks.end(), [](const Ask& ask) { return ask.head; }));
+    return most + std::max<size_t>(copies, 1) * cacheCopy(entry.told, most);
 }
 
 size_t WebPageResources::firstRoom(const Entry& entry) const {
     // Told by an answer before, its whole length; else a start, grown as the answer tells or brings
     // more.
     const size_t bytes = entry.told ? *entry.told : std::min({kRoomAhead, limits_.imageBytes, WebViewBudget::shared().limit() / 4});
-    return bytes + cacheCopy(bytes);
+    return bytes + cacheCopy(entry.told, bytes);
+}
+
+size_t WebPageResources::heldBytes(const Entry& entry) const {
+    const std::shared_ptr<Away> away = entry.away.lock();
+    const WebLoadBody* body = away ? away->body.get() : entry.body.get();
+    size_t held = body ? body->size() : 0;
+    const size_t copy = cacheCopy(entry.told, mostBody(entry));
+    for (const Ask& ask : entry.asks)
+        if (ask.head) held += std::min(ask.received, copy);
+    return held;
 }
 
 void WebPageResources::fitRoom(Entry& entry, size_t need) {
@@ -707,11 +837,12 @@ void WebPageResources::fitRoom(Entry& entry, size_t need) {
         entry.room = need;
         return;
     }
-    // No room for it now: the answer waits where it is, nothing of its body read (never let go,
-    // never asked again for room), until its share has grown; meanwhile it holds no room, so that
-    // loads waiting so never keep each other waiting.
-    budget.resize(entry.share, 0);
-    entry.room = 0;
+    // No room for it now: the load waits where it is, nothing more of its body read (never let go,
+    // never asked again for room), until its share has grown; meanwhile it holds only what it has, so
+    // that loads waiting so never keep each other waiting.
+    const size_t held = std::min(heldBytes(entry), entry.room);
+    budget.resize(entry.share, held);
+    entry.room = held;
     entry.paused = true;
     entry.wait = Wait::Weighing;
     entry.need = need;
@@ -735,11 +866,13 @@ void WebPageResources::pumpLater() {
 std::vector<WebPageResources::Candidate> WebPageResources::candidates(double t) const {
     std::vector<Candidate> list;
     for (const auto& [url, entry] : entries_) {
-        if (entry.state == State::NotLoaded && entry.spacing.due <= t && wantsBytes(entry) && entry.wait != Wait::Shown) {
+        if (entry.state == State::NotLoaded && entry.spacing.due <= t && wantsBytes(entry) && entry.wait != Wait::Shown &&
+            entry.wait != Wait::Turn) {
             // Sheets are few, small and style all of the page: they come first, beside the pictures.
             const double distance = entry.kind == Kind::StyleSheet ? -1 : WebViewBudget::distance(shown_, entry.box);
             list.push_back({distance, entry.order, url, std::nullopt, entry.kind == Kind::StyleSheet ? 0 : firstRoom(entry)});
         }
+        if (entry.state == State::Loading && entry.heldAway) continue;
         if (entry.state == State::Loading && entry.paused)
             list.push_back({WebViewBudget::distance(shown_, entry.box), entry.order, url, std::nullopt, entry.need - entry.room, true});
         if (entry.state == State::Loading && entry.askAgain) {
@@ -753,10 +886,9 @@ std::vector<WebPageResources::Candidate> WebPageResources::candidates(double t) 
                 list.push_back({WebViewBudget::distance(shown_, bitmap.box), entry.order, url, bitmap.size, WebBitmapDecode::bytesOf(bitmap.size)});
         }
     }
-    // Nearest first; an address asked a second time after every first ask: an ask not made yet has
-    // better odds than one whose first brought nothing.
+    // Nearest first. An address asked again takes no place of its host, and so waits behind no first
+    // ask, nor holds one up.
     std::sort(list.begin(), list.end(), [](const Candidate& a, const Candidate& b) {
-        if (a.again != b.again) return b.again;
         return a.distance < b.distance || (a.distance == b.distance && a.order < b.order);
     });
     return list;
@@ -781,8 +913,10 @@ void WebPageResources::pump() {
     stopWaiting();
     const bool givingWay = givesWay();
     for (auto& [url, entry] : entries_) {
-        // Shown nowhere while a shown page has pictures on their way: its line, places and room are theirs.
-        if (givingWay && entry.state == State::Loading) move(url, entry, {Event::Type::GaveWay});
+        // Shown nowhere while a shown page has pictures on their way: its line, places and room are
+        // theirs, and it holds what it has under way; once none are, it goes on as it was.
+        if (entry.state == State::Loading && entry.kind == Kind::Image && givingWay != entry.heldAway)
+            move(url, entry, {givingWay ? Event::Type::HeldAway : Event::Type::CameBack});
         // What the budget let go is found here.
         if (entry.state == State::Kept && entry.kind == Kind::Image && entry.bytes.expired()) move(url, entry, {Event::Type::LetGo});
         for (size_t i = entry.bitmaps.size(); i-- > 0;) {
@@ -791,7 +925,7 @@ void WebPageResources::pump() {
         }
         // Sizes neither held nor wanted are forgotten.
         std::erase_if(entry.bitmaps, [&](const Bitmap& bitmap) { return bitmap.state == Bitmap::State::Absent && !near(bitmap.box); });
-        if (entry.state == State::Loading && entry.kind == Kind::Image && !entry.paused) {
+        if (entry.state == State::Loading && entry.kind == Kind::Image && !entry.paused && !entry.heldAway) {
             // An ask that brought too little for a while is slow: it gives its host's place up, and goes on.
             std::vector<uint64_t> slowed;
             for (const Ask& ask : entry.asks)
@@ -801,11 +935,9 @@ void WebPageResources::pump() {
             std::vector<uint64_t> givenUp;
             for (const Ask& ask : entry.asks)
                 if (t - ask.lastByte >= kGiveUpSeconds) givenUp.push_back(ask.id);
-            for (const uint64_t ask : givenUp) move(url, entry, {.type = Event::Type::Failed, .ask = ask});
-            if (entry.state != State::Loading) {
-                rewant(entry, t);
-                continue;
-            }
+            for (const uint64_t ask : givenUp) move(url, entry, {.type = Event::Type::Failed, .ask = ask, .timedOut = true});
+        }
+        if (entry.state == State::Loading && entry.kind == Kind::Image && !entry.paused && !entry.heldAway) {
             // Nothing come of any ask for a while: its room goes back until an answer comes (which takes
             // it again before a byte of the body is read), so that loads that may never answer hold none.
             const bool headless = std::none_of(entry.asks.begin(), entry.asks.end(), [](const Ask& ask) { return ask.head; });
@@ -815,10 +947,15 @@ void WebPageResources::pump() {
                 budget.resize(entry.share, 0);
                 entry.room = 0;
             }
-            // The newest ask quiet: its host's places say whether its address is asked again now.
-            entry.askAgain = !entry.asks.empty() && entry.spacing.due <= t && places.asksAgain(entry.asks.back().id, t);
+            // Its newest ask quiet: its host's places say whether its address is asked again now.
+            entry.askAgain = !entry.asks.empty() && entry.spacing.due <= t && places.mayAsk(budgetPage_, entry.host, url, t);
         }
         rewant(entry, t);
+        if (entry.kind != Kind::Image || entry.state != State::NotLoaded) continue;
+        // A picture asked before: its host's places say whether it may be asked now; one not wanted now
+        // is its host's to ask no more.
+        if (entry.wait == Wait::None) places.retryDue(budgetPage_, entry.host, url, std::nullopt);
+        else if (entry.wait == Wait::Weighing && !places.mayAsk(budgetPage_, entry.host, url, t)) entry.wait = Wait::Turn;
     }
     const auto weigh = [&](const Candidate& candidate) {
         Entry& entry = entries_.at(candidate.url);
@@ -826,7 +963,7 @@ void WebPageResources::pump() {
             move(candidate.url, entry, {Event::Type::Placed});
             return;
         }
-        if (!candidate.bitmap && !candidate.growth && !places.hasPlace(entry.host)) {
+        if (!candidate.bitmap && !candidate.growth && !(candidate.again ? places.hasConnection(entry.host) : places.hasPlace(entry.host))) {
             if (!candidate.again) entry.wait = Wait::Place;
             places.wait(budgetPage_, entry.host, candidate.distance);
             return;
@@ -911,8 +1048,8 @@ void WebPageResources::granted(const Candidate& candidate, uint64_t share) {
     else if (entry && !candidate.bitmap) entry->roomWait = 0;
     bool used = false;
     if (entry && (candidate.bitmap || candidate.growth)) used = place(candidate, share);
-    else if (entry && entry->state == State::NotLoaded && wantsBytes(*entry) && entry->wait != Wait::Shown &&
-             WebHostPlaces::shared().hasPlace(entry->host))
+    else if (entry && entry->state == State::NotLoaded && wantsBytes(*entry) && entry->wait != Wait::Shown && entry->wait != Wait::Turn &&
+             WebHostPlaces::shared().hasPlace(entry->host) && WebHostPlaces::shared().mayAsk(budgetPage_, entry->host, candidate.url, now()))
         used = place(candidate, share);
     // A share grown is the load's own: only a new one that found no use goes back.
     if (!used && !candidate.growth) WebViewBudget::shared().release(share);
@@ -928,7 +1065,7 @@ void WebPageResources::scheduleWake(double t) {
     };
     for (const auto& [url, entry] : entries_) {
         if (entry.wait == Wait::Spacing) consider(entry.spacing.due);
-        if (entry.state == State::Loading && entry.kind == Kind::Image && !entry.paused) {
+        if (entry.state == State::Loading && entry.kind == Kind::Image && !entry.paused && !entry.heldAway) {
             consider(entry.spacing.due);
             for (const Ask& ask : entry.asks) {
                 if (!ask.slow) consider(ask.paceSince + kPaceSeconds);

@@ -16,6 +16,7 @@
 #include "platform/graphics/ImageCodec.h"
 #include "platform/uikit/WebBitmapDecode.h"
 #include "platform/uikit/WebHostPlaces.h"
+#include "platform/uikit/WebLoadBody.h"
 #include "platform/uikit/WebResourceLoad.h"
 #include "platform/uikit/WebViewBudget.h"
 #include "platform/webpage/WebPageLimits.h"
@@ -36,7 +37,7 @@ class UIImage;
 //
 //   NotLoaded --placed--> Loading --arrived--> Kept --the budget let them go--> NotLoaded
 //       ^                    |
-//       +--failed for the network (spaced: 1, 2, 4 ... 30 s), or given up by a page shown nowhere
+//       +--failed for the network (spaced: 1, 2, 4 ... 30 s, or its host's turn), or let go by the budget
 //   Loading --4xx, no picture, past its limits--> GivenUp      (bytes that do not decode: GivenUp too)
 //
 // and each bitmap of a picture (one for each size the page draws it at):
@@ -47,27 +48,30 @@ class UIImage;
 // A picture is wanted while its size is not known, or a bitmap of it is (drawn, and within a screen of
 // where the page shows). What a wanted resource waits for is its Wait, named where it changes and read
 // in one place (tally): each names the event that ends it, and none is a clock that stops a load (see
-// docs/web-view.md). A load is placed once its spacing has passed, its host has a place (WebHostPlaces)
-// and its room is taken in the web views' budget (WebViewBudget) before its body comes: its told length
-// when an answer before told it, else a start, grown at its answer to the length it tells, or to the
-// most a picture may be. A bitmap is placed once its bytes are kept and its room taken. The nearest to
-// the screen are placed first; each that finds no room waits for it on its own, holding back none
-// behind it. The budget holds what is made (bytes, bitmaps) and lets it go: the page finds it gone when
-// it next looks, and tells the budget when a picture's bytes are spare (its every bitmap drawn made).
+// docs/web-view.md). A load is placed once its spacing has passed, its host's places say it may be asked
+// (WebHostPlaces::mayAsk) and have a place, and its room is taken in the web views' budget
+// (WebViewBudget) before its body comes: its told length when an answer before told it, else a start,
+// grown at its answer to the length it tells, or to the most a picture may be. A bitmap is placed once
+// its bytes are kept and its room taken. The nearest to the screen are placed first (an address asked
+// again takes no place of its host, so waits behind no first ask); each that finds no room waits for it on its own, holding back none behind it. The budget holds
+// what is made (bytes, bitmaps) and lets it go: the page finds it gone when it next looks, and tells
+// the budget when a picture's bytes are spare (its every bitmap drawn made).
 //
-// A picture's load is one ask of its address, or more (WebHostPlaces::kMostAsksOpen), each on a
-// connection of its own: no ask is closed on a guess. One that brings less than kPaceBytes in
+// A picture's load is one ask of its address, or more, each on a connection of its own, all filling its
+// one body (WebLoadBody): no ask is closed on a guess. One that brings less than kPaceBytes in
 // kPaceSeconds is slow and gives its host's place up, its bytes welcome when they come; one that brings
 // nothing for WebHostPlaces::kQuietSeconds is quiet, and its host's places say when its address is
 // asked again, on a fresh connection. The first ask to answer goes on and the headless others are
-// closed; a body stalled mid-way is read beside the later answer's, and the first whole goes on. An ask
-// that brings nothing for kGiveUpSeconds fails, as the HTTP client's time-out would end it. A load fails
-// once all its asks have failed; one that fails for the network (no answer, a reset, a time-out, a 5xx,
-// 408, 429) is asked again, spaced, and at once (once until it next comes) when another load of the
-// app's pages succeeds; no network failure is final. A load that has brought nothing holds no room
-// until an answer comes. A page shown nowhere places no picture while a shown page has pictures on
-// their way, and gives up those it has under way then: each is asked again once the page is shown
-// again, and not before.
+// closed; one that stopped mid-way is read on beside the later answer, into the same body, and the
+// first to bring the last byte completes it. An ask that brings nothing for kGiveUpSeconds fails, as the
+// HTTP client's time-out would end it, and its minute was its wait: no spacing after it. A load fails
+// once all its asks have failed; one refused for the network (a reset, a 5xx, 408, 429) is asked again,
+// spaced, and at once (once until it next comes) when another load of the app's pages succeeds; no
+// network failure is final. A load that has brought nothing holds no room until an answer comes.
+//
+// A page shown nowhere places no picture while a shown page has pictures on their way, and holds
+// those it has under way: read no further, their places given up, their bytes kept in a share the
+// budget may let go for the shown pages. Once no shown page needs the line it goes on as it was.
 class WebPageResources : public std::enable_shared_from_this<WebPageResources>, private WebResourceLoad::Owner {
 public:
     // Image: a picture's size is known. Drawable: one of its bitmaps is ready (drawable() gives it).
@@ -88,6 +92,7 @@ public:
         Slow,       // its asks gave their places up: their bytes coming, their failure, or a second ask's answer
         Decode,     // its bitmap made in a page process: the process's answer (its limits end it)
         Shown,      // on a page shown nowhere: the page shown again, or the shown pages' pictures all come
+        Turn,       // failed, its host silent: its host's turn (one ask of the host each quiet spell)
     };
 
     // The wait before a resource that failed for the network is asked again, doubled after each
@@ -100,6 +105,8 @@ public:
     // An ask that brings nothing for this long fails for the network, as the HTTP client's time-out
     // ends a request: counted here, on the app's clock, with the client's own (twice as long) behind it.
     static constexpr double kGiveUpSeconds = 60;
+    static_assert(kGiveUpSeconds <= WebHostPlaces::kMostAsksOpen * WebHostPlaces::kQuietSeconds,
+                  "a picture alone on a silent host is asked at each turn until the network is back");
     // The room a load takes before its answer says how long its body is.
     static constexpr size_t kRoomAhead = 256 * 1024;
 
@@ -181,14 +188,22 @@ private:
     // One ask of a picture's address (or of a style sheet's), on a connection of its own.
     struct Ask {
         uint64_t id = 0;                        // its handle among its host's asks (WebHostPlaces); 0 for a sheet
-        std::shared_ptr<NSURLConnection> connection;
+        std::shared_ptr<NSURLConnection> connection;   // none while its page is shown nowhere (the budget holds it)
         bool holdsPlace = false;                // one of its host's places (else its connection only)
         bool head = false;                      // its answer's head came
         double placedAt = 0;
         double lastByte = 0;                    // when it was placed or last brought anything
         double paceSince = 0;                   // its pace, the bytes it brought since then
         size_t paceBytes = 0;
+        size_t received = 0;                    // of its body
         bool slow = false;                      // it brought too little for a pace
+    };
+    // A load held while its page is shown nowhere: its body and its asks' connections, handed to the
+    // budget, whose letting it go closes them.
+    struct Away {
+        std::shared_ptr<WebLoadBody> body;
+        std::vector<std::pair<uint64_t, std::shared_ptr<NSURLConnection>>> connections;
+        ~Away();
     };
     struct Entry {
         Kind kind = Kind::Image;
@@ -198,8 +213,10 @@ private:
         Wait wait = Wait::Weighing;             // its load's; its bitmaps have their own once it is kept
         bool arrived = false;                   // its size (a sheet: its text) is here
         Spacing spacing;
-        bool gaveWay = false;                   // given up by its page shown nowhere: asked once it is shown again
         std::vector<Ask> asks;                  // Loading: one, or a few of a picture's address, the newest last
+        std::shared_ptr<WebLoadBody> body;      // Loading: what its asks brought
+        std::weak_ptr<Away> away;               // Loading, its page shown nowhere: held, the budget holding it
+        bool heldAway = false;
         bool askAgain = false;                  // Loading: its host's places ask its address a second time
         std::optional<size_t> told;             // the length its server said, once it has
         size_t room = 0;                        // Loading: its share's size
@@ -224,9 +241,10 @@ private:
             Grown,          // a paused load's share grown
             Slowed,         // an ask that brought too little gives its host's place up
             Arrived,        // an ask's whole body
-            Failed,         // an ask, for the network (no answer, a reset, a time-out, a 5xx, 408, 429)
+            Failed,         // an ask, for the network (a reset, a 5xx, 408, 429; or nothing for the client's minute)
             FailedForGood,  // a 4xx, past its limits
-            GaveWay,        // a page shown nowhere gives its load up while a shown page needs the line
+            HeldAway,       // a page shown nowhere holds its load while a shown page needs the line
+            CameBack,       // and goes on with it, or finds it let go by the budget
             LetGo,          // the budget let the bytes go
             DecodePlaced,   // a bitmap: its room taken (share)
             Decoded,        // a bitmap's decode ended: its picture, or none
@@ -238,7 +256,8 @@ private:
         uint64_t share = 0;
         size_t room = 0;
         std::optional<size_t> told{};
-        std::shared_ptr<const NSData> body{};
+        std::shared_ptr<const NSData> body{};   // CameOn: the piece, at `room` bytes into the ask's body
+        bool timedOut = false;                  // Failed: by the client's minute, not refused
         ImageCodec::Size size{};   // which bitmap
         std::shared_ptr<UIImage> image{};
     };
@@ -266,15 +285,15 @@ private:
     void startAsk(const std::string& url, Entry& entry, bool fresh);
     Ask* askOf(Entry& entry, uint64_t ask);
     // The ask's connection closed and its host told; gone from the entry.
-    void closeAsk(Entry& entry, uint64_t ask, bool failed = false);
+    void closeAsk(Entry& entry, uint64_t ask, WebHostPlaces::End end = WebHostPlaces::End::Closed);
     void stopLoad(Entry& entry);
     void giveUp(Entry& entry);
     Bitmap* bitmapOf(Entry& entry, ImageCodec::Size size);
 
     // From a load (WebResourceLoad::Owner) and a decode.
     std::optional<size_t> loadAnswered(const std::string& url, uint64_t ask, const NSHTTPURLResponse& response) override;
-    void loadCameOn(const std::string& url, uint64_t ask, size_t bytes) override;
-    void loadArrived(const std::string& url, uint64_t ask, std::shared_ptr<const NSData> body) override;
+    void loadCameOn(const std::string& url, uint64_t ask, size_t from, const std::shared_ptr<const NSData>& data) override;
+    void loadArrived(const std::string& url, uint64_t ask, size_t length) override;
     void loadFailed(const std::string& url, uint64_t ask, bool forGood) override;
     void decoded(const std::string& url, ImageCodec::Size size, std::shared_ptr<UIImage> image, bool stopped);
 
@@ -291,11 +310,13 @@ private:
     void pumpLater();
     void stopWaiting();
     std::vector<Candidate> candidates(double now) const;
-    // The most of a body its load takes; the room a whole body of it takes beside the URL cache's copy;
-    // the room it starts with.
+    // The most of a body its load takes; the room its whole body takes beside the URL cache's copies
+    // its answered asks gather; the room it starts with; what it holds now (its body so far and the
+    // copies gathered of it).
     size_t mostBody(const Entry& entry) const;
     size_t bodyRoom(const Entry& entry) const;
     size_t firstRoom(const Entry& entry) const;
+    size_t heldBytes(const Entry& entry) const;
     // Grows or shrinks a load's share to `need`; a load it cannot grow is paused, holding no room,
     // until it can.
     void fitRoom(Entry& entry, size_t need);
@@ -307,7 +328,7 @@ private:
     // A load of the web views succeeded: the failed are asked at once.
     void networkBack();
     // Whether a shown page has pictures on their way while this one is shown nowhere: then it places
-    // no picture, and gives up those under way.
+    // no picture, and holds those under way.
     bool givesWay() const;
     void scheduleWake(double now);
 

@@ -1,13 +1,13 @@
 #include "platform/uikit/WebResourceLoad.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/foundation/NSCachedURLResponse.h"
 #include "platform/foundation/NSHTTPURLResponse.h"
 
 void WebResourceLoad::didReceiveResponse(NSURLConnection& connection, const NSHTTPURLResponse& response) {
-    whole_.reset();
-    body_.clear();
+    received_ = 0;
     auto owner = owner_.lock();
     if (!owner) return;
     // Cancelling lets this delegate go: it stays alive until the end of the call.
@@ -18,10 +18,6 @@ void WebResourceLoad::didReceiveResponse(NSURLConnection& connection, const NSHT
         return;
     }
     most_ = *most;
-    // Room for the whole body where its length is told: grown as it came, a phone photo's few
-    // megabytes were copied again at every doubling, on the main thread.
-    const long long expected = response.expectedContentLength();
-    if (expected > 0) body_.reserve(static_cast<size_t>(std::min<long long>(expected, static_cast<long long>(most_))));
 }
 
 void WebResourceLoad::didReceiveData(NSURLConnection& connection, const std::shared_ptr<const NSData>& data) {
@@ -29,21 +25,13 @@ void WebResourceLoad::didReceiveData(NSURLConnection& connection, const std::sha
     if (!owner) return;
     // Its owner may cancel the load, which lets this delegate go, while it is told.
     const auto keepAlive = shared_from_this();
-    if (gathered() + data->size() > most_) {
+    if (received_ + data->size() > most_) {
         connection.cancel();
         owner->loadFailed(url_, ask_, true);
         return;
     }
-    if (!whole_ && body_.empty()) {
-        whole_ = data;
-    } else {
-        if (whole_) {
-            body_.append(whole_->data(), whole_->data() + whole_->size());
-            whole_.reset();
-        }
-        body_.append(data->data(), data->data() + data->size());
-    }
-    owner->loadCameOn(url_, ask_, data->size());
+    const size_t from = std::exchange(received_, received_ + data->size());
+    owner->loadCameOn(url_, ask_, from, data);
 }
 
 std::optional<NSCachedURLResponse> WebResourceLoad::willCacheResponse(NSURLConnection&, const NSCachedURLResponse& proposed) {
@@ -54,9 +42,7 @@ std::optional<NSCachedURLResponse> WebResourceLoad::willCacheResponse(NSURLConne
 }
 
 void WebResourceLoad::connectionDidFinishLoading(NSURLConnection&) {
-    auto owner = owner_.lock();
-    if (!owner) return;
-    owner->loadArrived(url_, ask_, whole_ ? std::move(whole_) : std::make_shared<const NSData>(body_.take()));
+    if (auto owner = owner_.lock()) owner->loadArrived(url_, ask_, received_);
 }
 
 void WebResourceLoad::didFailWithError(NSURLConnection&, const NSError&) {

@@ -6,23 +6,25 @@
 #include <optional>
 #include <string>
 
-#include "platform/foundation/GatheredData.h"
 #include "platform/foundation/NSURLConnection.h"
 
 class NSHTTPURLResponse;
 
-// One ask of a page's picture or style sheet: gathers its answer, up to the most its owner takes,
-// and tells its owner what came, naming the resource and the ask (a picture's address may be asked
-// twice at once). Main thread only.
+// One ask of a page's picture or style sheet: tells its owner what came of it, naming the resource and
+// the ask (a picture's address may be asked more than once at once), each piece of the body as it came
+// (the owner keeps the body, one for all the asks of its address), and stops an answer past the most
+// its owner takes. Main thread only.
 class WebResourceLoad : public NSURLConnectionDataDelegate, public std::enable_shared_from_this<WebResourceLoad> {
 public:
     class Owner {
     public:
         virtual ~Owner() = default;
-        // Its answer's head: the most of a body to gather, or nothing to stop it there.
+        // Its answer's head: the most of a body to take, or nothing to stop it there.
         virtual std::optional<size_t> loadAnswered(const std::string& url, uint64_t ask, const NSHTTPURLResponse& response) = 0;
-        virtual void loadCameOn(const std::string& url, uint64_t ask, size_t bytes) = 0;
-        virtual void loadArrived(const std::string& url, uint64_t ask, std::shared_ptr<const NSData> body) = 0;
+        // The next piece of its body, `from` bytes into it.
+        virtual void loadCameOn(const std::string& url, uint64_t ask, size_t from, const std::shared_ptr<const NSData>& data) = 0;
+        // Its body is whole: `length` bytes, all told before.
+        virtual void loadArrived(const std::string& url, uint64_t ask, size_t length) = 0;
         // forGood: past the most it takes. Otherwise it failed for the network (no answer, a reset, a
         // time-out, the connection closed before the body was whole).
         virtual void loadFailed(const std::string& url, uint64_t ask, bool forGood) = 0;
@@ -38,15 +40,10 @@ public:
     void didFailWithError(NSURLConnection&, const NSError&) override;
 
 private:
-    size_t gathered() const { return whole_ ? whole_->size() : body_.size(); }
-
     std::weak_ptr<Owner> owner_;
     std::string url_;
     uint64_t ask_;
     size_t most_;
     bool picture_;
-    // The body while it is a single piece, kept as it came: a cached answer's megabytes come as one,
-    // and copying them cost the main thread a turn of its own. From a second piece on, gathered here.
-    std::shared_ptr<const NSData> whole_;
-    GatheredData body_;
+    size_t received_ = 0;
 };

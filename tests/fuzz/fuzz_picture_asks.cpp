@@ -1,13 +1,14 @@
-// A page's picture loads against a hostile server whose every answer the input scripts: each picture
+// Two pages' picture loads against a hostile server whose every answer the input scripts: each picture
 // of one or two hosts answers its asks in turn as the script says (at once, late, never, closed, 503,
 // 404, its head then closed, a byte a second, its body stopping mid-way for a while or for good, cut
-// short), and the steps move the clock, take the page out of the window and back, let the network die
-// under what is under way (then refuse or swallow new asks, or come back), and name more pictures.
-// After every step the machine keeps its bound (tests/support/PictureAsksBound.h): no picture has more
-// asks open than its bound, none is asked again at once after a failure of its ask (but as another
-// load succeeds), none in a loop (a few asks, one more for each failure, each time its page came back
-// and each round of its host's silence); no host holds more connections than its bound, and every
-// wanted picture waits for something that ends it.
+// short), and the steps move the clock, take either page out of the window and back, let the network
+// die under what is under way (then refuse or swallow new asks, or come back), and name more pictures.
+// After every step the machine keeps its bound as docs/web-view.md states it
+// (tests/support/PictureAsksBound.h: open asks, the spacing as it doubles, asks beside an open one, a
+// picture's count in its host's round, a silent host's turns, no ask of a page shown nowhere while a
+// shown page has pictures on their way); no host holds more connections than its bound, and every
+// wanted picture waits for something that ends it. Then, the network good and both pages shown, every
+// picture whose host will bring it comes within kGoodSeconds.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -47,10 +48,25 @@ constexpr double kForever = 1e9;
 struct Picture {
     std::string path;
     int host = 0;
+    int page = 0;
     std::vector<Answer> answers;   // one an ask, the last for every later ask
     double delay = 1;
     size_t asked = 0;
+    // Whether a good network brings it in the end: its last answer, for every ask from some on, whole,
+    // and none that gives it up (a 404) before.
+    bool comes() const {
+        if (std::find(answers.begin(), answers.end(), Answer::Missing) != answers.end()) return false;
+        switch (answers.back()) {
+            case Answer::Whole: case Answer::Late: case Answer::Pauses: return true;
+            default: return false;
+        }
+    }
 };
+
+// Once the network is good: an ask hanging from an outage ends at the client's minute, a refused
+// picture waits its spacing (30 s at most), its host's turn comes within 10 s, and the slowest answer
+// or pause is 40 s.
+constexpr double kGoodSeconds = WebPageResources::kGiveUpSeconds + WebPageResources::kMostRetrySpacing + 10 + 40 + 10;
 
 enum class Outage : uint8_t { None, Refusing, Swallowing };
 
@@ -146,15 +162,14 @@ void runUntilQuiet() {
     } while (!quiet());
 }
 
-void check(const WebPageResources& page, int shownAgain) {
+void check(const std::shared_ptr<WebPageResources> (&pages)[2]) {
     World& w = world();
-    if (const std::string unended = page.unendedWait(); !unended.empty()) fail(unended);
+    for (const auto& page : pages)
+        if (const std::string unended = page->unendedWait(); !unended.empty()) fail(unended);
     for (auto& host : w.hosts)
         if (WebHostPlaces::shared().connections(WebHostPlaces::hostOf(host.url("/"))) > WebHostPlaces::kConnections)
             fail("a host holds more connections than its bound");
-    if (const std::string broken = w.bound.broken(w.clock->now(), [&](const std::string&) { return 2 * static_cast<size_t>(shownAgain); });
-        !broken.empty())
-        fail("the bound broken:" + broken);
+    if (const std::string broken = w.bound.broken(w.clock->now()); !broken.empty()) fail("the bound broken:" + broken);
 }
 
 }  // namespace
@@ -168,15 +183,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         w.script->pictures.clear();
         w.script->outage = Outage::None;
     }
-    auto page = std::make_shared<WebPageResources>("agent", w.hosts[0].url("/page.html"), WebPageLimits{}, nullptr);
-    bool shown = input.next() % 2 == 0;
-    int shownAgain = 0;
-    page->setShown(shown ? std::optional<CGRect>(CGRectMake(0, 0, 320, 480)) : std::nullopt);
+    std::shared_ptr<WebPageResources> pages[2] = {
+        std::make_shared<WebPageResources>("agent", w.hosts[0].url("/page.html"), WebPageLimits{}, nullptr),
+        std::make_shared<WebPageResources>("agent", w.hosts[0].url("/next.html"), WebPageLimits{}, nullptr)};
+    bool shown[2] = {input.next() % 2 == 0, false};
+    const auto show = [&](int which) {
+        pages[which]->setShown(shown[which] ? std::optional<CGRect>(CGRectMake(0, 0, 320, 480)) : std::nullopt);
+    };
+    show(0);
+    show(1);
     int named = 0;
+    std::vector<Picture> all;
     const auto name = [&] {
         Picture picture;
         picture.path = "/p" + std::to_string(named) + ".png";
         picture.host = input.next() % 2;
+        picture.page = input.next() % 3 == 2 ? 1 : 0;
         const int answers = 1 + input.next() % 4;
         for (int i = 0; i < answers; ++i) picture.answers.push_back(static_cast<Answer>(input.next() % static_cast<int>(Answer::Count)));
         picture.delay = 1 + input.next() % 40;
@@ -185,23 +207,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::lock_guard lock(w.script->mutex);
             w.script->pictures[picture.path] = picture;
         }
-        page->load(url, Kind::Image, CGRectMake(0, 40.0 * named, 16, 16));
+        all.push_back(picture);
+        pages[picture.page]->load(url, Kind::Image, CGRectMake(0, 40.0 * named, 16, 16));
         ++named;
     };
     for (int count = 1 + input.next() % 12; count > 0; --count) name();
     runUntilQuiet();
-    // The steps, at most a hundred; then a minute of a good network.
+    // The steps, at most a hundred; then a good network.
     for (int step = 0; step < 100 && !input.spent(); ++step) {
         const uint8_t move = input.next();
         switch (move % 8) {
-            case 0: case 1: case 2: case 3:
+            case 0: case 1: case 2:
                 w.clock->advance(0.25 + (move >> 3) % 16);
                 break;
-            case 4:
-                shown = !shown;
-                if (shown) ++shownAgain;
-                page->setShown(shown ? std::optional<CGRect>(CGRectMake(0, 0, 320, 480)) : std::nullopt);
+            case 3:
+            case 4: {
+                // One page leaves or comes back; now and then the one pushed over another.
+                const int which = (move >> 3) % 2;
+                shown[which] = !shown[which];
+                if (shown[which] && (move >> 4) % 2) shown[1 - which] = false;
+                show(0);
+                show(1);
                 break;
+            }
             case 5: {
                 // The network dies under what is under way, then refuses or swallows new asks, or is back.
                 std::lock_guard lock(w.script->mutex);
@@ -219,18 +247,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
         }
         runUntilQuiet();
-        check(*page, shownAgain);
+        check(pages);
     }
     {
         std::lock_guard lock(w.script->mutex);
         w.script->outage = Outage::None;
     }
-    for (int second = 0; second < 60; ++second) {
+    shown[0] = shown[1] = true;
+    show(0);
+    show(1);
+    const auto arrived = [&](const Picture& picture) {
+        const std::string url = w.hosts[picture.host].url(picture.path);
+        const auto came = pages[picture.page]->picturesArrived();
+        return std::any_of(came.begin(), came.end(), [&](const auto& one) { return one.URL == url; });
+    };
+    for (double second = 0; second < kGoodSeconds; ++second) {
         w.clock->advance(1);
         runUntilQuiet();
-        check(*page, shownAgain);
+        check(pages);
     }
-    page.reset();
+    for (const Picture& picture : all)
+        if (picture.comes() && !arrived(picture))
+            fail(picture.path + " its host brings, not come " + std::to_string(static_cast<int>(kGoodSeconds)) + " s after the network came good");
+    for (auto& page : pages) page.reset();
     runUntilQuiet();
     for (auto& host : w.hosts) {
         host.dropHeldReplies();

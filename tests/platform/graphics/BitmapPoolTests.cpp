@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -90,6 +92,25 @@ TEST(BitmapPool, KeepsNoMoreThanItsLimitWhenManySizesComeBack) {
     EXPECT_EQ(BitmapPool::buffersAllocated(), before);
     CGContext first(CGSizeMake(1000, 1000), false, 1);
     EXPECT_EQ(BitmapPool::buffersAllocated(), before + 1);
+}
+
+// The idle memory never passes the room the bound that counts it leaves the pool, on whatever thread a
+// buffer comes back: one that does not fit goes to the system at once.
+TEST(BitmapPool, ABufferGivenBackPastTheRoomLeftForIdleMemoryGoesToTheSystem) {
+    BitmapPool::releaseIdle();
+    const size_t bytes = 306 * 4 * 240;
+    BitmapPool::setRoomForIdle(bytes + bytes / 2);
+    for (const bool onAnotherThread : {false, true}) {
+        SCOPED_TRACE(onAnotherThread ? "given back on another thread" : "given back here");
+        std::vector<std::unique_ptr<CGContext>> contexts;
+        for (int i = 0; i < 3; ++i) contexts.push_back(filled(keptSize(6), UIColor::redColor()));
+        const auto giveBack = [&] { contexts.clear(); };
+        if (onAnotherThread) std::thread(giveBack).join();
+        else giveBack();
+        EXPECT_EQ(BitmapPool::bytesKept(), bytes) << "one kept, two gone";
+        BitmapPool::releaseIdle();
+    }
+    BitmapPool::setRoomForIdle(std::numeric_limits<size_t>::max());
 }
 
 // Given back on request (a budget that counts the idle bytes wants them before a page's pictures go):

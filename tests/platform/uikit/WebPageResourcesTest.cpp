@@ -433,6 +433,8 @@ TEST_F(WebPageResourcesTest, ALoadThatFailsForTheNetworkIsAskedAgainSpacedAndOne
         EXPECT_EQ(standIn.requestsTo(path).size(), road.tries);
         EXPECT_EQ(toldOf(Kind::Image, path), road.arrives ? 1u : 0u);
         EXPECT_EQ(page->retriesWaiting(), road.tries > 1 && !road.arrives ? 1u : 0u) << "never given up for the network";
+        // Its retries go with it: a host's pictures share its turns while it is silent.
+        std::erase(pages, page);
     }
 
     // Its bytes let go, the picture drawn again is loaded again; that load answered 503, the
@@ -1186,15 +1188,15 @@ TEST_F(WebPageResourcesTest, PicturesThatComeSlowlyOrNeverHoldUpNoneOfTheirHosts
     }
 }
 
-// A page the person has left (pushed or presented over, taken away) costs the page he sees nothing:
-// once a shown page has pictures on their way, the left page's loads under way are given up (their
-// line, places and room), and it asks nothing more while it is shown nowhere, whatever the shown page
-// does: a next page of six pictures of the same host, of six after it first placed them before
-// drawing, or one naming a small picture every 2 s for a minute. Each left picture is asked at most
-// twice for the time away, and comes once its page is shown again.
-TEST_F(WebPageResourcesTest, APageLeftCostsTheShownPageNothing) {
+// A page the person has left (pushed or presented over, taken away) costs the page he sees nothing,
+// and keeps what it has: while a shown page has pictures on their way, the left page's loads under way
+// are held (read no further, their places given up, their bytes kept), and it places nothing more;
+// once none are on their way, it goes on as it was, whatever the shown page does: a next page of six
+// pictures of the same host, of six after it first placed them before drawing, or one naming a small
+// picture every 2 s for a minute. Nothing it brought is thrown away: each left picture is asked once,
+// and all come while the person is still away (the phone's web view goes on loading while covered).
+TEST_F(WebPageResourcesTest, APageLeftHoldsWhatItHasAndGoesOnWhenTheLineIsFree) {
     const std::string small = pictureBytes(20, 20, 0x30A030, 0x30A030);
-    const std::string photo = photoBytes(200, 150, 3);
     struct Row {
         const char* name;
         bool paused;       // the left page's loads held for room, else trickling
@@ -1208,19 +1210,19 @@ TEST_F(WebPageResourcesTest, APageLeftCostsTheShownPageNothing) {
     int road = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto path = [&](const char* page, int i) { return "/" + std::string(page) + std::to_string(road) + "/" + std::to_string(i) + ".png"; };
-        // While the left page is away its photos trickle (a body told long, a byte a second); asked
-        // once it is back, they come whole.
-        const std::string long_(row.paused ? 3 * 1024 * 1024 : 64 * 1024, 'x');
-        auto away = std::make_shared<std::atomic<bool>>(true);
+        const auto path = [&](const char* page, int i) { return "/" + std::string(page) + std::to_string(road) + "/" + std::to_string(i) + ".jpg"; };
+        // The left page's photos come 8 KB a second, 64 KB each (3 MB each where they wait for room in a
+        // 7 MB budget, at once).
+        const std::string photo = photoBytes(200, 150, 3) + std::string(row.paused ? 3 * 1024 * 1024 : 48 * 1024, '\0');
         WebPageLimits limits;
         limits.imageBytes = 4 * 1024 * 1024;
         if (row.paused) budget.setLimit(7 * 1024 * 1024);
         const auto left = newPage(limits);
         left->setShown(CGRectMake(0, 0, 320, 480));
         for (int i = 0; i < 6; ++i) {
-            standIn.on(path("left", i), [long_, photo, away](const StandInRequest&) {
-                return *away ? Reply::bytes(long_, "image/png").trickledOnClock(1, 1) : Reply::bytes(photo, "image/jpeg");
+            standIn.on(path("left", i), [photo, row](const StandInRequest&) {
+                const auto reply = Reply::bytes(photo, "image/jpeg");
+                return row.paused ? reply : reply.trickledOnClock(0.5, 4096);
             });
             left->load(url(path("left", i)), Kind::Image, CGRectMake(0, 100.0 * i, 100, 80));
         }
@@ -1239,8 +1241,6 @@ TEST_F(WebPageResourcesTest, APageLeftCostsTheShownPageNothing) {
                 return held >= 2;
             }, 3));
         }
-        std::map<int, size_t> askedBefore;
-        for (int i = 0; i < 6; ++i) askedBefore[i] = standIn.requestsTo(path("left", i)).size();
 
         left->setShown(std::nullopt);
         WebPageLimits smallLimits;
@@ -1251,35 +1251,51 @@ TEST_F(WebPageResourcesTest, APageLeftCostsTheShownPageNothing) {
         const double named = clock->now();
         int count = 0;
         const auto name = [&] {
-            serve(path("shown", count), small);
+            // Answered a quarter of a second on, so that the test looks while they are on their way.
+            standIn.on(path("shown", count), [small](const StandInRequest&) { return Reply::bytes(small, "image/png").delayedOnClock(0.25); });
             shown->load(url(path("shown", count)), Kind::Image, CGRectMake(0, 30.0 * count, 20, 20));
             ++count;
         };
+        // While the shown page's pictures are on their way, the left page's are held.
+        const auto leftHeld = [&] {
+            for (int i = 0; i < 6; ++i) {
+                const auto wait = left->waitOf(url(path("left", i)));
+                if (wait != WebPageResources::Wait::None && wait != WebPageResources::Wait::Shown) return false;
+            }
+            return true;
+        };
         if (row.naming == 0) {
             for (int i = 0; i < 6; ++i) name();
+            ASSERT_TRUE(advanceUntil([] { return true; }, 0));
+            EXPECT_TRUE(leftHeld());
             EXPECT_TRUE(advanceUntil([&] { return shown->picturesArrived().size() == 6; }, 1, 0.25))
                 << shown->picturesArrived().size() << " of the shown page's pictures, " << clock->now() - named << " s after it named them";
-            advanceUntil([] { return false; }, 30);
         } else {
             double next = clock->now();
+            bool justNamed = false;
             advanceUntil([&] {
+                // The turn after the shown page named a picture, on its way.
+                if (std::exchange(justNamed, false))
+                    EXPECT_TRUE(leftHeld()) << "as the shown page names a picture, " << clock->now() - named << " s on";
                 if (clock->now() >= next) {
                     name();
                     next += row.naming;
+                    justNamed = true;
                 }
                 return false;
             }, 60, 0.5);
             EXPECT_TRUE(advanceUntil([&] { return shown->picturesArrived().size() == static_cast<size_t>(count); }, 1, 0.25))
                 << shown->picturesArrived().size() << " of " << count;
         }
-        EXPECT_EQ(connectionsOpen(), 0u) << "nothing of the left page under way";
-        for (int i = 0; i < 6; ++i) EXPECT_LE(standIn.requestsTo(path("left", i)).size() - askedBefore[i], 2u) << i;
+        // The line free, the left page goes on while still away, and gets all it was getting.
+        EXPECT_TRUE(advanceUntil([&] { return left->picturesArrived().size() == 6; }, 30)) << left->picturesArrived().size();
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(standIn.requestsTo(path("left", i)).size(), 1u) << i << ": nothing it brought thrown away";
+        EXPECT_LE(budget.mostBytesHeld(), budget.limit());
 
-        // Back: the shown page goes, the left page is shown again and gets its pictures.
         std::erase(pages, shown);
-        *away = false;
+        budget.setLimit(WebViewBudget::kDefaultLimit);
         left->setShown(CGRectMake(0, 0, 320, 480));
-        EXPECT_TRUE(advanceUntil([&] { return left->picturesArrived().size() == 6; }, 5)) << left->picturesArrived().size();
+        for (int i = 0; i < 6; ++i) EXPECT_NE(drawn(*left, path("left", i), CGSizeMake(100, 80), CGRectMake(0, 100.0 * i, 100, 80)), nullptr) << i;
         std::erase(pages, left);
         standIn.dropHeldReplies();
         budget.setLimit(WebViewBudget::kDefaultLimit);

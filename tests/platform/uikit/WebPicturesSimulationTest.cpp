@@ -34,12 +34,15 @@
 // resets, 5xx, 4xx, outages that refuse every new ask or swallow every ask for good (and the one
 // after the other: old asks hanging, new ones refused), and hosts that never answer or bring a byte a
 // second. After every step the budget is within its limit, every wanted picture waits for something
-// that ends it, no picture is asked again at once after a failure of its ask (but as another load
-// succeeds: the network is there), and none is asked in a loop. Then the network comes good, nothing
-// that hangs is let go by the test (the app must find it), and now and then a view leaves the window
-// with its loads under way beside the other: within a minute of the clock every picture on a screen
-// is drawn, but for those no host will ever bring, each asked at most twice once the network is good
-// while its host answers, and a hopeless one about once a round of its host's silence.
+// that ends it, and the asks keep the machine's one bound as docs/web-view.md states it
+// (tests/support/PictureAsksBound.h): its open asks, its spacing as it doubles, its asks beside an open
+// one, its count in a round of its host, a silent host's turns, and no ask of a page left while a shown
+// page has pictures on their way. Then the network comes good, nothing that hangs is let go by the test
+// (the app must find it), and now and then a view leaves the window with its loads under way beside the
+// other, and comes back once the other has settled: within kGoodSeconds of good network every picture
+// on a screen is drawn (a dead connection found in 15 s, the slowest host's 30 s, a picture whose asks
+// died while its host answered waiting the client's minute and its spacing), but for those no host
+// will ever bring.
 // PLUMORA_PICTURE_SEEDS runs more seeds than the 40 of every run (PLUMORA_PICTURE_SEEDS=200 for the
 // full run, or scripts/stress --picture-seeds 200), from PLUMORA_PICTURE_FIRST_SEED.
 namespace {
@@ -329,7 +332,7 @@ protected:
         EXPECT_LE(budget.mostBytesHeld(), budget.limit()) << when;
         EXPECT_LE(budget.bytesHeld() + BitmapPool::bytesKept(), budget.limit()) << when << ": the drawing pool's idle buffers beside";
         for (const View& view : views) EXPECT_EQ(view.page->unendedWait(), "") << when;
-        checkAsks(when);
+        EXPECT_EQ(bound_.broken(clock->now()), "") << when;
     }
 
     static std::string asksOf(const Served& served) {
@@ -337,19 +340,6 @@ protected:
         for (const Served::Ask& ask : served.asks)
             told << "\n    at " << std::fixed << ask.at << (ask.failed ? " failed" : "");
         return told.str();
-    }
-
-    // The asks as the app made them keep the bound (a picture's page shown again may ask it again,
-    // and each step may have let its bytes go).
-    void checkAsks(const char* when) {
-        std::map<std::string, size_t> allowance;
-        for (const View& view : views)
-            for (const Picture& picture : view.pictures) allowance[picture.url] += 2 * static_cast<size_t>(view.shownAgain) + steps_;
-        const std::string broken = bound_.broken(clock->now(), [&](const std::string& url) {
-            const auto found = allowance.find(url);
-            return found == allowance.end() ? steps_ : found->second;
-        });
-        EXPECT_EQ(broken, "") << when;
     }
 
     // The pictures on a screen not drawn, but for those that never come, each with its road and what
@@ -389,14 +379,12 @@ protected:
         budget.setLimit(static_cast<size_t>(between(5, 7) * 1024 * 1024));
         budget.resetMostBytesHeld();
         int serial = 0;
-        steps_ = 0;
         outages_.str("");
         bound_.clear();
         views.clear();
         views.push_back(makeView(seed, serial++, nullptr));
         views.push_back(makeView(seed, serial++, &views[0]));
         for (int step = 0; step < 12 && !HasFatalFailure(); ++step) {
-            ++steps_;
             const size_t which = pick(2);
             View& view = views[which];
             switch (pick(12)) {
@@ -446,22 +434,18 @@ protected:
         // The network good from now on (a slow host stays slow, a hopeless one hopeless, and a
         // connection may still die without a word): what the outages left hanging is the app's to
         // find, and the screens stand still. Now and then the view with loads under way leaves the
-        // window beside the other.
+        // window beside the other, and comes back once the other has settled.
         network->outage = Outage::None;
         network->good = true;
         const double good = clock->now();
-        std::map<std::string, size_t> askedBefore;
-        std::map<std::string, size_t> namedBy;   // views naming the picture: each page asks on its own
-        for (const View& view : views) {
-            for (const Picture& picture : view.pictures) {
-                askedBefore[picture.url] = asked(picture);
-                ++namedBy[picture.url];
-            }
-        }
+        View* leaving = nullptr;
         if (!views[0].hidden && !views[1].hidden && pick(2) == 0) {
-            View& leaving = views[views[0].page->loadsPending() >= views[1].page->loadsPending() ? 0 : 1];
-            leaving.leftWithLoads = leaving.page->loadsPending();
-            leaving.hidden = leaving.leftWithLoads > 0;
+            View& chosen = views[views[0].page->loadsPending() >= views[1].page->loadsPending() ? 0 : 1];
+            if (chosen.page->loadsPending() > 0) {
+                leaving = &chosen;
+                leaving->leftWithLoads = leaving->page->loadsPending();
+                leaving->hidden = true;
+            }
         }
         std::string missing;
         int second = 0;
@@ -469,24 +453,16 @@ protected:
             drawFrames();
             clock->advance(1);
             runUntilQuiet();
+            // Back once the other view has nothing on its way.
+            if (leaving && leaving->hidden && (&views[0] == leaving ? views[1] : views[0]).page->loadsPending() == 0) {
+                leaving->hidden = false;
+                ++leaving->shownAgain;
+            }
             missing = missingFromScreens();
             checkEveryStep("the network good");
         } while (++second < kGoodSeconds && !missing.empty() && !HasFatalFailure());
         EXPECT_TRUE(missing.empty()) << "pictures on a screen not drawn " << kGoodSeconds << " s after the network came good at "
                                      << std::fixed << good << ":" << missing << "\n  the outages:" << outages_.str();
-        // While its host answers, a picture is asked at most twice (a page asks on its own), and a
-        // third time only after a round of its host's silence (the host answered nothing for a while,
-        // then answered again: its asks may have died with the network); one that never comes about
-        // once more a round of its host's silence, and once the client's minute has passed.
-        for (const View& view : views) {
-            for (const Picture& picture : view.pictures) {
-                const size_t rounds = static_cast<size_t>(second / WebHostPlaces::kQuietSeconds);
-                const size_t most = namedBy[picture.url] * (neverComes(picture.road) ? 3 + rounds : WebHostPlaces::kMostAsksOpen);
-                EXPECT_LE(asked(picture) - askedBefore[picture.url], most)
-                    << picture.url << " (" << nameOf(picture.road) << ") asked again and again in the " << second
-                    << " s after the network came good";
-            }
-        }
         views.clear();
         EXPECT_EQ(budget.itemsHeld(), 0u) << "nothing held once the views are gone";
         for (auto& host : hosts) {
@@ -509,7 +485,6 @@ protected:
     // 15 s, the slowest host sends a picture 30 s after it is asked, and a picture whose two asks died
     // while its host answered others waits the client's minute, then its spacing.
     static constexpr int kGoodSeconds = 100;
-    size_t steps_ = 0;
     std::ostringstream outages_;          // when each outage began and ended, for a failure's message
     PictureAsksBound bound_;
 

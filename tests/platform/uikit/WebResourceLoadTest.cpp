@@ -17,13 +17,15 @@ constexpr const char* kURL = "http://127.0.0.1:9/p.jpg";
 class Owner : public WebResourceLoad::Owner {
 public:
     std::optional<size_t> loadAnswered(const std::string&, uint64_t, const NSHTTPURLResponse&) override { return most; }
-    void loadCameOn(const std::string&, uint64_t, size_t bytes) override { cameOn += bytes; }
-    void loadArrived(const std::string&, uint64_t, std::shared_ptr<const NSData> body) override { arrived = std::move(body); }
+    void loadCameOn(const std::string&, uint64_t, size_t from, const std::shared_ptr<const NSData>& data) override {
+        pieces.emplace_back(from, data);
+    }
+    void loadArrived(const std::string&, uint64_t, size_t length) override { arrived = length; }
     void loadFailed(const std::string&, uint64_t, bool forGood) override { failed = forGood; }
 
     size_t most = 1 << 20;
-    size_t cameOn = 0;
-    std::shared_ptr<const NSData> arrived;
+    std::vector<std::pair<size_t, std::shared_ptr<const NSData>>> pieces;
+    std::optional<size_t> arrived;
     std::optional<bool> failed;
 };
 
@@ -42,9 +44,9 @@ struct Pieces {
 
 class WebResourceLoadPiecesTest : public ::testing::TestWithParam<Pieces> {};
 
-// A body is handed over whole and in order however it came; one that came as a single piece (a cached
-// answer) is handed over as that very object, and one past the most its owner takes fails for good.
-TEST_P(WebResourceLoadPiecesTest, HandsTheBodyOverAsItCame) {
+// Each piece of a body is handed on as it came, with where it lies in the body, and the body's length
+// once it is whole; one past the most its owner takes fails for good, whatever length was told.
+TEST_P(WebResourceLoadPiecesTest, HandsEachPieceOnWhereItLies) {
     const Pieces& shape = GetParam();
     auto owner = std::make_shared<Owner>();
     owner->most = 100'000;
@@ -54,25 +56,27 @@ TEST_P(WebResourceLoadPiecesTest, HandsTheBodyOverAsItCame) {
     if (shape.told >= 0) fields.emplace_back("Content-Length", std::to_string(shape.told));
     load->didReceiveResponse(*connection, NSHTTPURLResponse(*NSURL::URLWithString(kURL), 200, fields));
 
-    NSData expected;
-    std::vector<std::shared_ptr<const NSData>> sent;
+    std::vector<std::pair<size_t, const NSData*>> sent;
+    size_t at = 0;
+    std::vector<std::shared_ptr<const NSData>> kept;
     for (size_t i = 0; i < shape.sizes.size() && !owner->failed; ++i) {
-        sent.push_back(std::make_shared<const NSData>(bytes(shape.sizes[i], static_cast<uint8_t>(i * 37))));
-        expected.insert(expected.end(), sent.back()->begin(), sent.back()->end());
-        load->didReceiveData(*connection, sent.back());
+        kept.push_back(std::make_shared<const NSData>(bytes(shape.sizes[i], static_cast<uint8_t>(i * 37))));
+        sent.emplace_back(at, kept.back().get());
+        at += shape.sizes[i];
+        load->didReceiveData(*connection, kept.back());
     }
     if (!shape.whole) {
         EXPECT_EQ(owner->failed, std::optional<bool>(true));
-        EXPECT_FALSE(owner->arrived);
+        EXPECT_EQ(owner->pieces.size(), sent.size() - 1) << "the piece past the most is not handed on";
         return;
     }
     load->connectionDidFinishLoading(*connection);
-    ASSERT_TRUE(owner->arrived);
+    EXPECT_EQ(owner->arrived, at);
     EXPECT_FALSE(owner->failed);
-    EXPECT_TRUE(*owner->arrived == expected);
-    EXPECT_EQ(owner->cameOn, expected.size());
-    if (sent.size() == 1) {
-        EXPECT_EQ(owner->arrived.get(), sent[0].get()) << "a single piece is kept as it came";
+    ASSERT_EQ(owner->pieces.size(), sent.size());
+    for (size_t i = 0; i < sent.size(); ++i) {
+        EXPECT_EQ(owner->pieces[i].first, sent[i].first) << i;
+        EXPECT_EQ(owner->pieces[i].second.get(), sent[i].second) << i << ": as it came";
     }
 }
 
