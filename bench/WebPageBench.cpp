@@ -40,13 +40,24 @@
 // pictures a host trickles a byte a second beside ten of its own it serves at once (drawn within
 // 10 s), and six photos loaded in a 20 s outage that leaves every other first request unanswered for
 // good (the first screen drawn within 15 s of the heal); loads beside each other, each timed against
-// its target (the rows Show/loads_): a goods page of six 3.6 MB photos on a 2.4 Mbit/s host pushed
+// its target (the rows Show/loads_), some beside a control run before them in the same run (the same
+// road with a next page of no picture): a left page's six photos with the next page of twelve read a
+// minute (left still, or scrolled) then back (its first screen within 1.25 times the control's and
+// 10 s), 40 s on it and 5 s on the next then back (its photos served within 1.25 times the control's
+// and 5 s, their bytes sent 1.25 times at most), two such pages on two tabs switched every 20 s (both
+// whole within 1.25 times the line's time for all their bytes and 10 s, each photo asked three times a
+// leave at most), bodies paused 25 s half-way (four and six 3.6 MB photos in a budget short of two
+// bodies each: served within 40 s, asked three times and sent twice at most), sixty unsized pictures
+// whose first twelve are held across a 10 s outage and one picture alone on its host across outages of
+// 10 s, 40 s and 2 min (the first screen within 15 s of the heal), and sixty 400-pixel thumbnails a
+// quarter wide scrolled a tile at a time (each tile within 2 s of its scroll); a goods page of six
+// 3.6 MB photos on a 2.4 Mbit/s host pushed
 // over at 2 s (pushed in a navigation stack, taken out of the window, and its loads paused for room in a 16 MB budget) by
 // the next goods page of twelve pictures of the same host (those drawn within 10 s), a photo whose
 // body stops half-way for 20 s beside pictures whose first requests fail (all drawn within 30 s, none
 // asked more than twice), outages of 10 s and 30 s that take every request and never answer it (18
 // photos: the first screen drawn within 15 s of the heal), twelve pictures a host never answers, and
-// twelve it trickles, before ten good ones of the same host (drawn within 20 s), and hosts answering
+// twelve it trickles, before ten good ones of the same host (drawn within 15 s), and hosts answering
 // every picture after 6 s (60 pictures) and after 30 s (20): every one drawn within twice the least
 // the host's twelve connections allow, none asked more than twice; hostile pages (tables nested or
 // spanning without end, a quarter of a million words, thousands of inline elements, line breaks, fonts, floats,
@@ -151,6 +162,7 @@ constexpr int kRealRuns = 10;
 constexpr int kPhotoPages = 5;
 constexpr CGFloat kScreenWidth = 320;
 constexpr CGFloat kScreenHeight = 568;
+constexpr CGFloat kTileHeight = 256;   // a band of a page as the web view draws it
 // Real seconds a page may take to load, and to settle after each step.
 constexpr double kLoadSeconds = 60;
 constexpr double kSettleSeconds = 60;
@@ -346,8 +358,9 @@ std::map<std::string, std::vector<std::string>> makePictures() {
 // A page's "{stalled}" is the address, for its run, of a second host that accepts every request and
 // never answers; "{slow}" that of a third, which answers its pictures as the first does, but trickles
 // those of the kind "trickle" a byte a second, for good; sends half of each photo of the kind "pause",
-// then nothing for 20 s, then the rest; and sends those of a kind "throttled_KIND" (pictures of KIND)
-// through a line of 2.4 Mbit/s that all of a row's runs share, in the order their pieces come to it.
+// then nothing for 20 s, then the rest (of "pausedlong", a phone photo, 25 s); and sends those of a kind
+// "throttled_KIND" (pictures of KIND) through a line of 2.4 Mbit/s that all of a row's runs share, in
+// the order their pieces come to it. It counts the bytes it sends of each such picture.
 //
 // On the first host, a picture of the kind "hang" is taken and never answered; the first request of
 // one of the kind "dropfirst" (thumbnails) is left unanswered for 8 s then closed for an even number,
@@ -369,8 +382,10 @@ struct Serving {
     bool halvesInOutage = false; // what is asked as the outage begins sends its head and half its body, then nothing
 };
 
-// A picture of the kind "pause" stops half-way through its body for this long, every time it is sent.
+// A picture of the kind "pause" stops half-way through its body for this long, every time it is sent,
+// and one of the kind "pausedlong" (a phone photo) for the longer.
 constexpr double kPausedBodySeconds = 20;
+constexpr double kPausedLongBodySeconds = 25;
 // The first request of a picture of the kind "dropfirst" is left this long unanswered, then closed.
 constexpr double kUnansweredSeconds = 8;
 // A thin line to a shop's host: 2.4 Mbit/s for all of its connections at once.
@@ -390,6 +405,11 @@ struct Asked {
     uint64_t total = 0;       // requests for all of them
     uint64_t served = 0;      // pictures answered whole at least once
     double lastServed = 0;    // seconds from the page's request to the last of them first answered whole
+    // Of the pictures sent through the thin line or paused: their bytes sent in all, the most of one's
+    // sent over its own size (1: sent once), and their sizes in all.
+    uint64_t bytesSent = 0;
+    double mostTimesSent = 0;
+    uint64_t sizes = 0;
 };
 
 int& pagesPort() {
@@ -438,6 +458,8 @@ private:
     struct Picture {
         uint64_t asked = 0;
         std::optional<double> served;   // first answered whole, on the steady clock
+        uint64_t sent = 0;              // its body's bytes sent, thin line or paused
+        uint64_t size = 0;
     };
 
     [[noreturn]] static void serve(const Content& content, int channel) {
@@ -471,12 +493,17 @@ private:
                 ++asked.pictures;
                 asked.most = std::max(asked.most, it->second.asked);
                 asked.total += it->second.asked;
+                asked.bytesSent += it->second.sent;
+                asked.sizes += it->second.size;
+                if (it->second.size > 0)
+                    asked.mostTimesSent = std::max(asked.mostTimesSent, static_cast<double>(it->second.sent) / static_cast<double>(it->second.size));
                 if (!it->second.served) continue;
                 ++asked.served;
                 if (page != pageAsked.end()) asked.lastServed = std::max(asked.lastServed, *it->second.served - page->second);
             }
             return std::to_string(asked.pictures) + " " + std::to_string(asked.most) + " " + std::to_string(asked.total) + " " +
-                   std::to_string(asked.served) + " " + fixed(asked.lastServed, 3);
+                   std::to_string(asked.served) + " " + fixed(asked.lastServed, 3) + " " + std::to_string(asked.bytesSent) + " " +
+                   fixed(asked.mostTimesSent, 3) + " " + std::to_string(asked.sizes);
         };
         // The host that trickles, for good: a byte a second of each of its pictures of that kind, its
         // others answered at once.
@@ -492,9 +519,10 @@ private:
             const std::vector<std::string> parts = split(request.path);
             const std::string kindName = parts.size() == 4 ? parts[2] : "";
             const bool trickled = kindName == "trickle";
-            const bool paused = kindName == "pause";
+            const bool pausedLong = kindName == "pausedlong";
+            const bool paused = kindName == "pause" || pausedLong;
             const bool throttled = kindName.starts_with("throttled_");
-            const std::string served = trickled ? "thumb" : paused ? "photo1m" : throttled ? kindName.substr(10) : kindName;
+            const std::string served = trickled ? "thumb" : pausedLong ? "photo" : paused ? "photo1m" : throttled ? kindName.substr(10) : kindName;
             const auto kind = parts.size() == 4 ? content.pictures.find(served) : content.pictures.end();
             if (!runOf(parts) || kind == content.pictures.end()) {
                 response.status = 404;
@@ -506,9 +534,14 @@ private:
                 const std::lock_guard lock(mutex);
                 Picture& picture = pictures[request.path];
                 ++picture.asked;
+                if (!atOnce) picture.size = body.size();
                 if (atOnce && !picture.served) picture.served = now();
             }
             if (atOnce) return response.set_content(body, "image/jpeg");
+            const auto sending = [&, path = request.path](size_t n) {
+                const std::lock_guard lock(mutex);
+                pictures[path].sent += n;
+            };
             // Paused and throttled pictures count as served once their last byte is sent.
             const auto sentWhole = [&, path = request.path] {
                 const std::lock_guard lock(mutex);
@@ -516,14 +549,16 @@ private:
                 if (!picture.served) picture.served = now();
             };
             if (paused) {
+                const double pause = pausedLong ? kPausedLongBodySeconds : kPausedBodySeconds;
                 const auto resume = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                                           std::chrono::duration<double>(kPausedBodySeconds));
+                                                                           std::chrono::duration<double>(pause));
                 return response.set_content_provider(body.size(), "image/jpeg",
-                                                     [&body, resume, sentWhole](size_t offset, size_t length, httplib::DataSink& sink) {
+                                                     [&body, resume, sentWhole, sending](size_t offset, size_t length, httplib::DataSink& sink) {
                                                          const size_t half = body.size() / 2;
                                                          if (offset >= half) std::this_thread::sleep_until(resume);
                                                          const size_t n = offset < half ? std::min(length, half - offset) : length;
                                                          if (!sink.write(body.data() + offset, n)) return false;
+                                                         sending(n);
                                                          if (offset + n == body.size()) sentWhole();
                                                          return true;
                                                      });
@@ -537,7 +572,7 @@ private:
                     line = found;
                 }
                 return response.set_content_provider(
-                    body.size(), "image/jpeg", [&body, line, sentWhole](size_t offset, size_t length, httplib::DataSink& sink) {
+                    body.size(), "image/jpeg", [&body, line, sentWhole, sending](size_t offset, size_t length, httplib::DataSink& sink) {
                         // A piece at a time, each taking its share of the line's time: a client that
                         // stops reading stops taking any.
                         const size_t n = std::min<size_t>(length, 16 * 1024);
@@ -551,6 +586,7 @@ private:
                         }
                         std::this_thread::sleep_until(at);
                         if (!sink.write(body.data() + offset, n)) return false;
+                        sending(n);
                         if (offset + n == body.size()) sentWhole();
                         return true;
                     });
@@ -697,7 +733,8 @@ Asked askedOf(size_t row, uint64_t run) {
     close(socket);
     const size_t body = answer.find("\r\n\r\n");
     if (body == std::string::npos) return asked;
-    std::istringstream(answer.substr(body + 4)) >> asked.pictures >> asked.most >> asked.total >> asked.served >> asked.lastServed;
+    std::istringstream(answer.substr(body + 4)) >> asked.pictures >> asked.most >> asked.total >> asked.served >> asked.lastServed >>
+        asked.bytesSent >> asked.mostTimesSent >> asked.sizes;
     return asked;
 }
 
@@ -1028,7 +1065,12 @@ uint64_t nextRun() { return ++lastRun(); }
 // How long a person waits for a screen to be drawn whole, every picture on it: from the page's load
 // for its first screen, from the heal of the network for the first screen of a page loaded in an
 // outage, and from each scroll for every screen of a page scrolled a screen at a time and left still.
-enum class Wait { None, FirstScreen, FirstScreenAfterHeal, EveryScreenStill };
+// A page of thumbnails scrolled a tile (256 points) at a time, each tile timed from its scroll.
+enum class Wait { None, FirstScreen, FirstScreenAfterHeal, EveryScreenStill, EveryTileScrolled };
+
+// What a row beside a control (the same road with another page) is measured by, against the control's:
+// the left page's first screen from going back to it, or its pictures all served from its load.
+enum class Relative { None, BackFirstScreen, LeftServed };
 
 struct Row {
     bool whole;          // a page a shop writes: shown whole, ten times
@@ -1061,6 +1103,7 @@ struct Row {
     // then, with `back`, popped, and the left page timed until its pictures have all come (its targets:
     // `backTarget` seconds, and at most `leftAskedTarget` requests for one of its pictures).
     double scrollFor = 0;
+    double readFor = 0;      // left still on the next page this long (before scrolling, if it does)
     double namesEvery = 0;
     double lasts = 0;   // a timed row is shown at least this long from its load
     double settleSeconds = kSettleSeconds;   // a page whose pictures take the line longer settles later
@@ -1068,6 +1111,20 @@ struct Row {
     bool back = false;
     double backTarget = 0;
     uint64_t leftAskedTarget = 0;
+    // Beside its control (a row run before it in the same run: the same road, another next page): its
+    // measure within `relativeFactor` times the control's and `relativePlus` seconds; the left page's
+    // bytes sent within `leftBytesFactor` times its pictures' (0: not held).
+    std::string control;
+    Relative relative = Relative::None;
+    double relativeFactor = 1.25;
+    double relativePlus = 0;
+    double leftBytesFactor = 0;
+    // The left page and one more like it on two tabs, switched every `tabsEvery` seconds until both
+    // are whole: both within 1.25 times the line's time for all their bytes and 10 s, each picture
+    // asked at most `leftAskedTarget` times each time its page left.
+    double tabsEvery = 0;
+    // The most of any one picture's bytes sent over its size (0: not held).
+    double timesSentTarget = 0;
     int runs() const { return whole && wait == Wait::None ? kRealRuns : 1; }
     bool freshProcess() const { return scrolled || wait != Wait::None; }
 };
@@ -1101,6 +1158,13 @@ struct Shown {
     uint64_t leftAskedMost = 0;  // a left page's pictures: the most requests for one, and for all
     uint64_t leftAskedTotal = 0;
     double backS = 0;            // real seconds from going back to the left page to its pictures all come
+    double backFirstS = 0;       // and to its first screen whole
+    double leftServedS = 0;      // from the left page's load to its pictures all served
+    double leftTimesSent = 0;    // the left page's pictures' bytes sent over their sizes
+    double tabsWholeS = 0;       // two tabs: from their loads to both pages whole
+    double tabsLineS = 0;        // and the line's time for all their bytes
+    uint64_t tabsLeaves = 0;     // the most times one of them left
+    double timesSent = 0;        // the shown page's pictures: the most of one's bytes sent over its size
     std::string error;           // why its fresh process failed, if it did
 };
 
@@ -1132,6 +1196,13 @@ void fieldsOf(Shown_& shown, Visit visit) {
     visit("left_asked_most", shown.leftAskedMost);
     visit("left_asked_total", shown.leftAskedTotal);
     visit("back_s", shown.backS);
+    visit("back_first_s", shown.backFirstS);
+    visit("left_served_s", shown.leftServedS);
+    visit("left_times_sent", shown.leftTimesSent);
+    visit("tabs_whole_s", shown.tabsWholeS);
+    visit("tabs_line_s", shown.tabsLineS);
+    visit("tabs_leaves", shown.tabsLeaves);
+    visit("times_sent", shown.timesSent);
 }
 
 void tell(const Shown& shown, const std::string& prefix = "") {
@@ -1270,6 +1341,16 @@ Shown show(size_t index, const Row& row, MainThread& main, std::shared_ptr<UIWeb
                 timeDrawn(scrolled);
             }
         }
+        if (row.wait == Wait::EveryTileScrolled) {
+            // The first screen waited for as it comes; each tile after it timed from its own scroll alone.
+            timeDrawn(realStart);
+            shown.waitedS = 0;
+            for (CGFloat y = kTileHeight; view && y + kScreenHeight <= view->bounds().size.height; y += kTileHeight) {
+                const double scrolled = realMillis();
+                scrollTo(y);
+                timeDrawn(scrolled);
+            }
+        }
         if (row.lasts > 0) main.until([&] { return false; }, std::max(0.0, row.lasts - (realMillis() - realStart) / 1000));
         if (timed) timed();
         settle();
@@ -1327,6 +1408,7 @@ Shown show(size_t index, const Row& row, MainThread& main, std::shared_ptr<UIWeb
     shown.askedMost = asked.most;
     shown.askedTotal = asked.total;
     shown.servedS = asked.lastServed;
+    shown.timesSent = asked.mostTimesSent;
     if (row.pictures > asked.served) shown.missing += row.pictures - asked.served;
     if (layout) {
         shown.cut = layout->cut();
@@ -1424,10 +1506,14 @@ Shown noWindow() {
 // is done before the next.
 Shown showBesideLeftPage(size_t index, const Row& row);
 
+Shown showTwoTabs(size_t index, const Row& row);
+
 Shown showInFreshView(size_t index, const Row& row) {
+    if (row.tabsEvery > 0) return showTwoTabs(index, row);
     if (!row.leftPage.empty()) return showBesideLeftPage(index, row);
     if (!AppWindow::shared().isOpen()) return noWindow();
     warmUp();
+    if (row.budgetMB > 0) WebViewBudget::shared().setLimit(row.budgetMB << 20);
     auto webView = make<UIWebView>(&UIWebView::initWithFrame, CGRectMake(0, 0, kScreenWidth, kScreenHeight));
     window()->addSubview(webView);
     MainThread main;
@@ -1493,10 +1579,11 @@ Shown showBesideLeftPage(size_t index, const Row& row) {
         std::fprintf(stderr, "row %zu: pushed over at %.1f s, the budget holding %.1f MB of %.0f MB, %zu claims waiting for room\n", index,
                      (realMillis() - leftStart) / 1000, static_cast<double>(WebViewBudget::shared().bytesHeld()) / (1 << 20),
                      static_cast<double>(WebViewBudget::shared().limit()) / (1 << 20), WebViewBudget::shared().waiting());
-    double backS = 0;
+    double backS = 0, backFirstS = 0;
     Shown shown = show(index, row, main, next, false, [&] {
         // A person going on on the next page: scrolling it down and back, or a page naming more
         // pictures as it goes (loaded again with one more each time).
+        if (row.readFor > 0) main.until([&] { return false; }, row.readFor);
         const double began = realMillis();
         for (bool down = true; row.scrollFor > 0 && realMillis() < began + row.scrollFor * 1000; down = !down) {
             main.call([&] { next->scrollView()->setContentOffset(CGPointMake(0, down ? kScreenHeight : 0)); }, "scroll");
@@ -1512,7 +1599,26 @@ Shown showBesideLeftPage(size_t index, const Row& row) {
         if (row.back) {
             // Back: the next screen popped, the left page shown again, timed until its pictures have all come.
             const double back = realMillis();
-            main.call([&] { stack->popViewControllerAnimated(false); }, "pop");
+            if (row.removesLeft) {
+                main.call([&] {
+                    next->removeFromSuperview();
+                    window()->addSubview(left);
+                }, "back");
+            } else {
+                main.call([&] { stack->popViewControllerAnimated(false); }, "pop");
+            }
+            // Its first screen whole: a frame drawn since, no tile under way and no picture of it missing.
+            const uint64_t framesBefore = main.frames();
+            for (;;) {
+                const bool ran = main.turn();
+                const WebPageView* leftView = shownPage(*left);
+                const WebPageLayout* leftLayout = leftView ? leftView->layout() : nullptr;
+                backFirstS = (realMillis() - back) / 1000;
+                if (!ran && main.frames() > framesBefore && leftView && leftLayout && leftView->tilesUnderWay() == 0 &&
+                    leftLayout->picturesMissing() == 0)
+                    break;
+                if (backFirstS > waitCap(row) + row.backTarget) break;
+            }
             const Asked before = askedOf(index, leftRun);
             const uint64_t pictures = before.pictures;
             main.until([&] { return askedOf(index, leftRun).served >= pictures && pictures > 0; }, waitCap(row) + row.backTarget);
@@ -1523,11 +1629,21 @@ Shown showBesideLeftPage(size_t index, const Row& row) {
         stack.reset();
         left.reset();
     });
+    // A left page not yet whole when the shown page is done (nobody went back to it) is waited for still
+    // out of the window, as the phone's web view goes on loading while covered.
+    if (row.relative == Relative::LeftServed) {
+        const uint64_t pictures = askedOf(index, leftRun).pictures;
+        main.until([&] { return askedOf(index, leftRun).served >= pictures && pictures > 0; }, 300);
+    }
     const Asked leftAsked = askedOf(index, leftRun);
     shown.leftAskedMost = leftAsked.most;
     shown.leftAskedTotal = leftAsked.total;
     shown.backS = backS;
+    shown.backFirstS = backFirstS;
+    shown.leftServedS = leftAsked.served >= leftAsked.pictures && leftAsked.pictures > 0 ? leftAsked.lastServed : 1e9;
+    shown.leftTimesSent = leftAsked.sizes > 0 ? static_cast<double>(leftAsked.bytesSent) / static_cast<double>(leftAsked.sizes) : 0;
     if (stack) main.call([&] { stack->view()->removeFromSuperview(); }, "pop");
+    else if (left) main.call([&] { left->removeFromSuperview(); }, "pop");
     stack.reset();
     left.reset();
     if (std::getenv("PLUMORA_BENCH_VERBOSE"))
@@ -1537,6 +1653,71 @@ Shown showBesideLeftPage(size_t index, const Row& row) {
                      static_cast<unsigned long long>(leftAsked.total));
     next->removeFromSuperview();
     next.reset();
+    NSRunLoop::mainRunLoop().runUntil([] { return DispatchQueue::backgroundWorkCount() == 0; }, kSettleSeconds);
+    return shown;
+}
+
+// Two goods pages on two tabs, the row's left page and one more like it, switched every `tabsEvery`
+// seconds (the one shown in the window, the other out of it) until both are whole: how long that took
+// against the line's time for all their bytes, and the most a picture was asked for over the times its
+// page left.
+Shown showTwoTabs(size_t index, const Row& row) {
+    if (!AppWindow::shared().isOpen()) return noWindow();
+    warmUp();
+    Shown shown;
+    MainThread main;
+    std::shared_ptr<UIWebView> tabs[2];
+    uint64_t runs[2] = {};
+    uint64_t leaves[2] = {};
+    const double start = realMillis();
+    for (int i = 0; i < 2; ++i) {
+        tabs[i] = make<UIWebView>(&UIWebView::initWithFrame, CGRectMake(0, 0, kScreenWidth, kScreenHeight));
+        runs[i] = nextRun();
+        std::string address = pageAddress(index, runs[i]);
+        address.replace(address.size() - std::strlen("page.html"), std::string::npos, "left.html");
+        main.call([&] {
+            if (i == 0) window()->addSubview(tabs[i]);
+            tabs[i]->loadRequest(NSURLRequest(NSURL::URLWithString(address)));
+        }, "load");
+    }
+    const auto whole = [&](int i) {
+        const Asked asked = askedOf(index, runs[i]);
+        return asked.pictures > 0 && asked.served >= asked.pictures;
+    };
+    const double cap = 600;
+    int shownTab = 0;
+    while (!(whole(0) && whole(1)) && realMillis() < start + cap * 1000) {
+        const double switchAt = realMillis() + row.tabsEvery * 1000;
+        main.until([&] { return (whole(0) && whole(1)) || realMillis() >= switchAt; }, row.tabsEvery + 1);
+        if (whole(0) && whole(1)) break;
+        main.call([&] {
+            tabs[shownTab]->removeFromSuperview();
+            ++leaves[shownTab];
+            shownTab = 1 - shownTab;
+            window()->addSubview(tabs[shownTab]);
+        }, "switch");
+    }
+    shown.tabsWholeS = (realMillis() - start) / 1000;
+    uint64_t sizes = 0;
+    for (int i = 0; i < 2; ++i) {
+        const Asked asked = askedOf(index, runs[i]);
+        sizes += asked.sizes;
+        shown.askedMost = std::max(shown.askedMost, asked.most);
+        shown.askedTotal += asked.total;
+        shown.missing += asked.pictures - std::min(asked.pictures, asked.served);
+        shown.tabsLeaves = std::max(shown.tabsLeaves, leaves[i]);
+        shown.leftTimesSent = std::max(shown.leftTimesSent, asked.sizes > 0 ? static_cast<double>(asked.bytesSent) / static_cast<double>(asked.sizes) : 0);
+    }
+    shown.tabsLineS = static_cast<double>(sizes) / kThinLineBytesPerSecond;
+    shown.waitedS = shown.tabsWholeS;
+    if (std::getenv("PLUMORA_BENCH_VERBOSE"))
+        std::fprintf(stderr, "row %zu: two tabs whole in %.1f s (the line's time %.1f s), leaves %llu, asked at most %llu, sent %.2f times\n", index,
+                     shown.tabsWholeS, shown.tabsLineS, static_cast<unsigned long long>(shown.tabsLeaves),
+                     static_cast<unsigned long long>(shown.askedMost), shown.leftTimesSent);
+    for (auto& tab : tabs) {
+        main.call([&] { tab->removeFromSuperview(); }, "close");
+        tab.reset();
+    }
     NSRunLoop::mainRunLoop().runUntil([] { return DispatchQueue::backgroundWorkCount() == 0; }, kSettleSeconds);
     return shown;
 }
@@ -1804,6 +1985,118 @@ std::vector<Row> rows() {
     naming.namesEvery = 2;
     naming.leftAskedTarget = 2;
     all.push_back(naming);
+    // A page left keeps what it has and goes on when the line is free, each road beside its control
+    // (the same road, the next page naming no picture): the left page of six 3.6 MB photos on the thin
+    // line, the next goods page of twelve pushed over it at 2 s and read a minute (left still, or
+    // scrolled), then back: the left page's first screen within 1.25 times the control's and 10 s.
+    const std::string noPictures = "<body style=\"margin:0\"><p>商品 Goods</p></body>";
+    for (const bool scrolls : {false, true}) {
+        std::string controlName;
+        for (const bool control : {true, false}) {
+            Row row = {true, std::string("loads_left_photos_6_then_") + (control ? "no_pictures" : "12") + (scrolls ? "_scrolled_60s" : "_still_60s") + "_then_back",
+                       control ? noPictures : nextGoods};
+            row.leftPage = leftPhotos;
+            row.pushAt = 2;
+            row.wait = Wait::FirstScreen;
+            row.waitTarget = 10;
+            row.pictures = control ? 0 : 12;
+            (scrolls ? row.scrollFor : row.readFor) = 60;
+            row.back = true;
+            row.backTarget = 150;
+            row.leftAskedTarget = 3;
+            if (control) {
+                controlName = row.name;
+            } else {
+                row.control = controlName;
+                row.relative = Relative::BackFirstScreen;
+                row.relativePlus = 10;
+            }
+            all.push_back(row);
+        }
+    }
+    // The same, 40 s on the left page and 5 s on the next, then back: its photos all served within 1.25
+    // times the control's and 5 s, the host sending 1.25 times their bytes at most.
+    {
+        std::string controlName;
+        for (const bool control : {true, false}) {
+            Row row = {true, std::string("loads_left_photos_6_40s_then_") + (control ? "no_pictures" : "12") + "_5s_then_back",
+                       control ? noPictures : nextGoods};
+            row.leftPage = leftPhotos;
+            row.pushAt = 40;
+            row.readFor = 5;
+            row.wait = Wait::FirstScreen;
+            row.waitTarget = 10;
+            row.pictures = control ? 0 : 12;
+            row.back = true;
+            row.backTarget = 150;
+            row.leftAskedTarget = 3;
+            row.leftBytesFactor = 1.25;
+            if (control) {
+                controlName = row.name;
+            } else {
+                row.control = controlName;
+                row.relative = Relative::LeftServed;
+                row.relativePlus = 5;
+            }
+            all.push_back(row);
+        }
+    }
+    // Two such pages on two tabs, switched every 20 s until both are whole: both within 1.25 times the
+    // line's time for all their bytes and 10 s, each photo asked three times a leave at most.
+    Row tabs = {true, "loads_two_tabs_of_photos_6_of_3600kb_switched_every_20s", noPictures};
+    tabs.leftPage = leftPhotos;
+    tabs.tabsEvery = 20;
+    tabs.wait = Wait::FirstScreen;
+    tabs.waitTarget = 600;
+    tabs.leftAskedTarget = 3;
+    all.push_back(tabs);
+    // A server pausing every body half-way for 25 s, four and six 3.6 MB photos all there is of the host,
+    // the budget short of room for two bodies of each: every photo served within the pause and 15 s,
+    // asked three times at most, its bytes sent twice at most.
+    for (const int count : {4, 6}) {
+        Row row = {true, "loads_bodies_paused_25s_midway_photos_" + std::to_string(count) + "_of_3600kb",
+                   pictureGrid(count, 300, "{slow}/pausedlong/#.jpg")};
+        row.wait = Wait::FirstScreen;
+        row.waitTarget = kPausedLongBodySeconds + 15;
+        row.servedTarget = kPausedLongBodySeconds + 15;
+        row.askedTarget = 3;
+        row.timesSentTarget = 2;
+        row.pictures = static_cast<size_t>(count);
+        row.budgetMB = static_cast<size_t>(std::ceil(1.5 * count * 3.6));
+        row.settleSeconds = 120;
+        all.push_back(row);
+    }
+    // After an outage the screen in view is back within 15 s of the network: sixty pictures of no given
+    // size, the first twelve asked held across a 10 s outage; and a picture alone on its host, its asks
+    // swallowed by an outage of 10 s, 40 s and 2 min.
+    std::string sixty;
+    for (int i = 0; i < 60; ++i) sixty += "<img src=\"thumb/" + std::to_string(i) + ".jpg\">";
+    Row unsized = {true, "loads_sixty_unsized_the_first_twelve_held_over_a_10s_outage", sixty};
+    unsized.outage = 10;
+    unsized.hangsInOutage = true;
+    unsized.wait = Wait::FirstScreenAfterHeal;
+    unsized.waitTarget = 15;
+    unsized.pictures = 60;
+    all.push_back(unsized);
+    for (const double seconds : {10.0, 40.0, 120.0}) {
+        Row alone = {true, "loads_one_picture_alone_on_its_host_outage_swallowing_" + fixed(seconds, 0) + "s",
+                     "<img src=\"photo1m/0.jpg\" width=\"300\" height=\"400\">"};
+        alone.outage = seconds;
+        alone.hangsInOutage = true;
+        alone.wait = Wait::FirstScreenAfterHeal;
+        alone.waitTarget = 15;
+        alone.pictures = 1;
+        alone.settleSeconds = seconds + kSettleSeconds;
+        all.push_back(alone);
+    }
+    // Sixty 400-pixel thumbnails a quarter of the width, from a server on the machine, scrolled a tile
+    // (256 points) at a time: every tile whole within 2 s of its scroll (beside twice the cores of busy
+    // processes: PLUMORA_BENCH_LOAD=1).
+    Row tiles = {true, "loads_sixty_400px_thumbnails_a_quarter_wide_scrolled_a_tile_at_a_time", pictureGrid(60, 80, "thumb/#.jpg")};
+    tiles.wait = Wait::EveryTileScrolled;
+    tiles.waitTarget = 2;
+    tiles.pictures = 60;
+    all.push_back(tiles);
     // Six pictures whose first requests hang, then the host closing every new one: asked again spaced,
     // never in a loop (the verdict tells the requests and the main thread's time over the row's 45 s).
     Row refused = {true, "loads_six_first_asks_hanging_then_the_host_closing_every_new_one", pictureGrid(6, 60, "hangrefuse/#.png")};
@@ -1841,13 +2134,15 @@ std::vector<Row> rows() {
     all.push_back(slowAlone);
     // Requests under way as a 10 s outage begins send their heads and half their bodies, then nothing
     // for good; what is asked during it is held: the first screen within 15 s of the network's return.
-    Row halves = {true, "loads_head_and_half_the_body_then_held_10s_photos_18_of_1mb", pictureGrid(18, 60, "photo1m/#.jpg")};
-    halves.outage = 10;
-    halves.halvesInOutage = true;
-    halves.wait = Wait::FirstScreenAfterHeal;
-    halves.waitTarget = 15;
-    halves.pictures = 18;
-    all.push_back(halves);
+    for (const double seconds : {10.0, 30.0}) {
+        Row halves = {true, "loads_head_and_half_the_body_then_held_" + fixed(seconds, 0) + "s_photos_18_of_1mb", pictureGrid(18, 60, "photo1m/#.jpg")};
+        halves.outage = seconds;
+        halves.halvesInOutage = true;
+        halves.wait = Wait::FirstScreenAfterHeal;
+        halves.waitTarget = 15;
+        halves.pictures = 18;
+        all.push_back(halves);
+    }
     // A photo whose body stops half-way for 20 s, then comes, beside six pictures of the page's
     // other host whose first requests fail (left unanswered 8 s then closed, or closed at once) and
     // whose second ones are answered: every picture drawn within 30 s of the page, none asked more
@@ -1884,7 +2179,7 @@ std::vector<Row> rows() {
     for (Row* row : {&neverAnswered, &trickledFirst}) {
         row->stalled = 12;
         row->wait = Wait::FirstScreen;
-        row->waitTarget = 20;
+        row->waitTarget = 15;
         row->pictures = 10;
         all.push_back(*row);
     }
@@ -1960,6 +2255,15 @@ struct Summary {
     int failed = 0;
     std::string verdict;
     double askedPerPicture() const { return askedPictures ? static_cast<double>(askedTotal) / static_cast<double>(askedPictures) : 0; }
+    // Left pages, tabs and bytes sent, the most of any run.
+    double backFirstS = 0;
+    double leftServedS = 0;
+    double leftTimesSent = 0;
+    double tabsWholeS = 0;
+    double tabsLineS = 0;
+    uint64_t tabsLeaves = 0;
+    double timesSent = 0;
+    double measure(Relative relative) const { return relative == Relative::BackFirstScreen ? backFirstS : leftServedS; }
 };
 
 std::vector<Summary>& summaries() {
@@ -2078,7 +2382,60 @@ void report(benchmark::State& state, const std::string& name, const std::vector<
     }
     miss(row.leftAskedTarget > 0 && leftAskedMost > row.leftAskedTarget,
          "a left page's picture was asked for " + std::to_string(leftAskedMost) + " times, over the " + std::to_string(row.leftAskedTarget) + " target");
-    miss(row.back && backS > row.backTarget, "back, the left page's pictures came " + fixed(backS) + " s later, over the " + fixed(row.backTarget, 0) + " s target");
+    miss(row.back && row.backTarget > 0 && backS > row.backTarget,
+         "back, the left page's pictures came " + fixed(backS) + " s later, over the " + fixed(row.backTarget, 0) + " s target");
+    for (const Shown& run : runs) {
+        line.backFirstS = std::max(line.backFirstS, run.backFirstS);
+        line.leftServedS = std::max(line.leftServedS, run.leftServedS);
+        line.leftTimesSent = std::max(line.leftTimesSent, run.leftTimesSent);
+        line.tabsWholeS = std::max(line.tabsWholeS, run.tabsWholeS);
+        line.tabsLineS = std::max(line.tabsLineS, run.tabsLineS);
+        line.tabsLeaves = std::max(line.tabsLeaves, run.tabsLeaves);
+        line.timesSent = std::max(line.timesSent, run.timesSent);
+    }
+    state.counters["back_first_s"] = line.backFirstS;
+    state.counters["left_served_s"] = line.leftServedS;
+    state.counters["times_sent"] = line.timesSent;
+    // Beside its control, run before it: the same road with another next page.
+    std::string relativeSaid;
+    if (row.relative != Relative::None) {
+        const auto& all = summaries();
+        const auto control = std::find_if(all.begin(), all.end(), [&](const Summary& other) { return other.name == "Show/" + row.control; });
+        const char* what = row.relative == Relative::BackFirstScreen ? "back, the left page's first screen" : "the left page's pictures all served";
+        if (control == all.end()) {
+            misses.push_back("its control, " + row.control + ", was not run before it");
+        } else {
+            const double target = row.relativeFactor * control->measure(row.relative) + row.relativePlus;
+            const double measured = line.measure(row.relative);
+            miss(measured > target, std::string(what) + " in " + fixed(measured) + " s, over its " + fixed(target) + " s target (" +
+                                        fixed(row.relativeFactor, 2) + " times the control's " + fixed(control->measure(row.relative)) +
+                                        " s and " + fixed(row.relativePlus, 0) + " s)");
+            relativeSaid = std::string("; ") + what + " in " + fixed(measured) + " s, target " + fixed(target) + " s (the control " +
+                           fixed(control->measure(row.relative)) + " s)";
+            state.counters["control_s"] = control->measure(row.relative);
+        }
+    }
+    if (row.leftBytesFactor > 0) {
+        miss(line.leftTimesSent > row.leftBytesFactor, "the host sent the left page's pictures' bytes " + fixed(line.leftTimesSent, 2) +
+                                                           " times, over " + fixed(row.leftBytesFactor, 2));
+        relativeSaid += "; the left page's bytes sent " + fixed(line.leftTimesSent, 2) + " times, target " + fixed(row.leftBytesFactor, 2);
+    }
+    if (row.timesSentTarget > 0) {
+        miss(line.timesSent > row.timesSentTarget,
+             "a picture's bytes were sent " + fixed(line.timesSent, 2) + " times, over " + fixed(row.timesSentTarget, 2));
+        relativeSaid += "; a picture's bytes sent at most " + fixed(line.timesSent, 2) + " times, target " + fixed(row.timesSentTarget, 2);
+    }
+    if (row.tabsEvery > 0) {
+        const double target = 1.25 * line.tabsLineS + 10;
+        miss(line.tabsWholeS > target, "two tabs whole in " + fixed(line.tabsWholeS) + " s, over " + fixed(target) + " s (1.25 times the line's " +
+                                           fixed(line.tabsLineS) + " s and 10 s)");
+        const uint64_t most = row.leftAskedTarget * std::max<uint64_t>(1, line.tabsLeaves);
+        miss(line.askedMost > most, "a picture of the tabs asked for " + std::to_string(line.askedMost) + " times over " +
+                                        std::to_string(line.tabsLeaves) + " leaves, over " + std::to_string(most));
+        relativeSaid += "; two tabs whole in " + fixed(line.tabsWholeS) + " s, target " + fixed(target) + " s, leaves " +
+                        std::to_string(line.tabsLeaves) + ", asked at most " + std::to_string(line.askedMost) + ", sent " +
+                        fixed(line.leftTimesSent, 2) + " times";
+    }
     state.counters["left_asked_most"] = static_cast<double>(leftAskedMost);
     state.counters["back_s"] = backS;
     miss(line.longestMs > turnTarget, "held the main thread " + fixed(line.longestMs) + " ms in one turn (" + line.longestWhat + "), over the " +
@@ -2096,9 +2453,12 @@ void report(benchmark::State& state, const std::string& name, const std::vector<
         if (!row.leftPage.empty()) {
             line.verdict += "; the left page's pictures asked at most " + std::to_string(leftAskedMost) + " (" + std::to_string(leftAskedTotal) +
                             " in all)" + (row.leftAskedTarget > 0 ? ", target " + std::to_string(row.leftAskedTarget) : "");
-            if (row.back) line.verdict += "; back, its pictures all come in " + fixed(backS) + " s, target " + fixed(row.backTarget, 0) + " s";
+            if (row.back) line.verdict += "; back, its first screen in " + fixed(line.backFirstS) + " s, its pictures all come in " + fixed(backS) + " s" +
+                                          (row.backTarget > 0 ? ", target " + fixed(row.backTarget, 0) + " s" : "");
+            line.verdict += "; its pictures served " + fixed(line.leftServedS) + " s after its load";
         }
         line.verdict += "; photos served in " + fixed(line.servedS) + " s";
+        line.verdict += relativeSaid;
         line.verdict += "]";
         state.counters["waited_target_s"] = row.waitTarget;
         if (row.askedTarget > 0) state.counters["asked_target"] = static_cast<double>(row.askedTarget);

@@ -54,9 +54,19 @@ void WebHostPlaces::setNeeds(uint64_t page, bool needs) {
     const bool now = shownPageNeeds();
     if (now == shownNeeded_) return;
     shownNeeded_ = now;
-    // Pages shown nowhere hold what they have, or go on.
+    // Pages shown nowhere hold what they have, or go on; a turn given to one of theirs is another's.
     for (const auto& [id, record] : pages_)
         if (!record.shown) wake(id);
+    if (now) {
+        for (auto& [host, record] : hosts_) {
+            if (!record.chosen) continue;
+            const auto chosenPage = pages_.find(record.chosen->first);
+            if (chosenPage != pages_.end() && chosenPage->second.shown) continue;
+            record.chosen.reset();
+            record.turnAt.reset();
+            review(host, Clock::current()->now());
+        }
+    }
 }
 
 bool WebHostPlaces::shownPageNeeds() const {
@@ -99,8 +109,10 @@ WebHostPlaces::Host& WebHostPlaces::hostRecord(const std::string& host, double n
     // kHostsKept, those of no ask and no picture go, the longest without news first.
     if (hosts_.size() > kHostsKept) {
         std::vector<std::pair<double, std::string>> idle;
-        for (const auto& [name, record] : hosts_) {
-            const bool pictures = std::any_of(pictures_.begin(), pictures_.end(), [&](const auto& entry) { return entry.second.host == name; });
+        for (const auto& entry : hosts_) {
+            const std::string& name = entry.first;
+            const Host& record = entry.second;
+            const bool pictures = std::any_of(pictures_.begin(), pictures_.end(), [&](const auto& picture) { return picture.second.host == name; });
             if (name != host && record.connections == 0 && !pictures) idle.emplace_back(record.newsAt.value_or(record.since), name);
         }
         std::sort(idle.begin(), idle.end());
@@ -203,12 +215,12 @@ void WebHostPlaces::delivered(uint64_t id, double now) {
     record.newsAt = now;
     record.silentSince.reset();
     observe({Observed::What::News, id, ask.page, ask.url, now, ask.host});
-    if (ask.placedAt <= record.newsUpTo) return;
-    record.newsUpTo = ask.placedAt;
-    // The network carries what was asked since: pictures waiting from before may be asked again.
+    record.newsUpTo = std::max(record.newsUpTo, ask.placedAt);
+    // The network carries what was asked since: pictures waiting from before may be asked again; and
+    // the host is silent no more, so those whose last ask failed may be too.
     for (const auto& [key, picture] : pictures_) {
         if (picture.host != ask.host || !eligible(picture, record, now)) continue;
-        if (hasNews(record, *waitingSince(picture, now))) wake(key.first);
+        if (picture.open == 0 || hasNews(record, *waitingSince(picture, now))) wake(key.first);
     }
 }
 
@@ -299,11 +311,15 @@ void WebHostPlaces::review(const std::string& host, double now) {
     const bool quiet = silent(host, record, now);
     // A picture that may be asked again but has no news (one whose last ask failed: while its host is
     // silent): one of the host's a turn.
-    const auto turnsFor = [&](const Picture& picture) {
+    const bool shownNeed = shownPageNeeds();
+    const auto turnsFor = [&](const PictureKey& key, const Picture& picture) {
         if (picture.host != host || !eligible(picture, record, now)) return false;
+        // Not one of a page that gives way to a shown page: it would let the turn go by unasked.
+        const auto page = pages_.find(key.first);
+        if (shownNeed && (page == pages_.end() || !page->second.shown)) return false;
         return picture.open == 0 ? quiet : !hasNews(record, *waitingSince(picture, now));
     };
-    const bool waiting = std::any_of(pictures_.begin(), pictures_.end(), [&](const auto& entry) { return turnsFor(entry.second); });
+    const bool waiting = std::any_of(pictures_.begin(), pictures_.end(), [&](const auto& entry) { return turnsFor(entry.first, entry.second); });
     // A turn lasts its quiet spell, whatever waits meanwhile: one ask of the host a turn.
     if (!waiting) {
         record.chosen.reset();
@@ -317,7 +333,7 @@ void WebHostPlaces::review(const std::string& host, double now) {
         for (const auto& entry : pictures_) {
             const PictureKey& key = entry.first;
             const Picture& picture = entry.second;
-            if (!turnsFor(picture)) continue;
+            if (!turnsFor(key, picture)) continue;
             const auto better = [&] {
                 if (picture.open != bestPicture->open) return picture.open < bestPicture->open;
                 if (picture.lastTurn != bestPicture->lastTurn) return picture.lastTurn < bestPicture->lastTurn;
@@ -387,9 +403,10 @@ void WebHostPlaces::armReview(const std::string& host, double now) {
         {NSRunLoopCommonModes});
 }
 
-bool WebHostPlaces::turnComing(const std::string& host) const {
+bool WebHostPlaces::turnComing(const std::string& host, double now) const {
+    // Only a silent host's turn is waited for: news, which ends the silence, wakes those waiting.
     const auto found = hosts_.find(host);
-    return found != hosts_.end() && (found->second.reviewAt || found->second.chosen || wakeQueued_);
+    return found != hosts_.end() && silent(host, found->second, now) && (found->second.reviewAt || found->second.chosen || wakeQueued_);
 }
 
 size_t WebHostPlaces::placesTaken(const std::string& host) const {

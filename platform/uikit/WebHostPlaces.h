@@ -100,8 +100,8 @@ public:
 
     size_t placesTaken(const std::string& host) const;
     size_t connections(const std::string& host) const;
-    // Whether the host's turn is to come (a wait on it ends).
-    bool turnComing(const std::string& host) const;
+    // Whether the host is silent with its turn to come (a wait on it ends).
+    bool turnComing(const std::string& host, double now) const;
 
     // The page waits for a place of the host for a picture `distance` from where it shows: it is woken
     // once one may have come free. A page waits once a host, its nearest picture's distance.

@@ -264,7 +264,7 @@ std::string WebPageResources::unendedWait() const {
                        std::all_of(entry.asks.begin(), entry.asks.end(), [](const Ask& ask) { return ask.connection != nullptr; });
             case Wait::Decode: return true;
             case Wait::Shown: return !shown_;
-            case Wait::Turn: return WebHostPlaces::shared().turnComing(entry.host);
+            case Wait::Turn: return pumpQueued_ || WebHostPlaces::shared().turnComing(entry.host, t);
         }
         return false;
     };

@@ -52,10 +52,12 @@ struct Picture {
     std::vector<Answer> answers;   // one an ask, the last for every later ask
     double delay = 1;
     size_t asked = 0;
-    // Whether a good network brings it in the end: its last answer, for every ask from some on, whole,
-    // and none that gives it up (a 404) before.
+    // Whether a good network brings it in time: its last answer, for every ask from some on, whole, none
+    // that gives it up (a 404) before, and none that trickles (a live ask the app waits for, however
+    // slow: which ask meets it turns on the order the asks reach the host).
     bool comes() const {
-        if (std::find(answers.begin(), answers.end(), Answer::Missing) != answers.end()) return false;
+        for (const Answer answer : {Answer::Missing, Answer::ByteASecond})
+            if (std::find(answers.begin(), answers.end(), answer) != answers.end()) return false;
         switch (answers.back()) {
             case Answer::Whole: case Answer::Late: case Answer::Pauses: return true;
             default: return false;
@@ -177,6 +179,8 @@ void check(const std::shared_ptr<WebPageResources> (&pages)[2]) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     World& w = world();
     Input input(data, size);
+    // Each input begins with hosts of no news and no silence, as the bound's record does.
+    WebHostPlaces::shared().resetForTesting();
     w.bound.clear();
     {
         std::lock_guard lock(w.script->mutex);
@@ -266,9 +270,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         runUntilQuiet();
         check(pages);
     }
-    for (const Picture& picture : all)
-        if (picture.comes() && !arrived(picture))
-            fail(picture.path + " its host brings, not come " + std::to_string(static_cast<int>(kGoodSeconds)) + " s after the network came good");
+    for (const Picture& picture : all) {
+        if (!picture.comes() || arrived(picture)) continue;
+        std::ostringstream why;
+        why << picture.path << " its host brings, not come " << kGoodSeconds << " s after the network came good: page "
+            << picture.page << " (shown " << shown[picture.page] << "), waits for " << static_cast<int>(pages[picture.page]->waitOf(w.hosts[picture.host].url(picture.path)))
+            << ", answers";
+        for (const Answer answer : picture.answers) why << " " << static_cast<int>(answer);
+        {
+            std::lock_guard lock(w.script->mutex);
+            why << ", asked " << w.script->pictures[picture.path].asked << " times, delay " << picture.delay;
+        }
+        fail(why.str());
+    }
     for (auto& page : pages) page.reset();
     runUntilQuiet();
     for (auto& host : w.hosts) {

@@ -336,6 +336,7 @@ struct ServiceStandIn::Shared {
     std::multiset<double> heldOnClockUntil;   // when each answer held on the manual clock is due
     std::multiset<int> heldSockets;           // one a held answer: its connection (-1: not found)
     std::multiset<size_t> heldSince;          // one a held answer: the drops before it began
+    std::map<std::string, size_t> bodyBytesSent;   // by request path
 };
 
 ServiceStandIn::ServiceStandIn() : ServiceStandIn(StandInCrypto::makeKeyPair()) {}
@@ -609,6 +610,14 @@ std::vector<StandInRequest> ServiceStandIn::requestsTo(std::string_view path) co
     return matching;
 }
 
+size_t ServiceStandIn::bodyBytesSent(std::string_view path) const {
+    std::lock_guard lock(shared_->mutex);
+    size_t sent = 0;
+    for (const auto& [requested, bytes] : shared_->bodyBytesSent)
+        if (pathMatches(path, requested)) sent += bytes;
+    return sent;
+}
+
 size_t ServiceStandIn::requestCount() const {
     std::lock_guard lock(shared_->mutex);
     return shared_->requests.size();
@@ -813,7 +822,8 @@ void ServiceStandIn::serve(const httplib::Request& in, httplib::Response& out) {
     auto flow = std::make_shared<Flow>(
         Flow{reply.trickleSeconds(), reply.trickleBytes(), Clock::current()->now(), reply.pauseAfter(), reply.pauseSeconds(), std::nullopt});
     out.set_content_provider(reply.declaredLength(), type,
-                             [this, sent, whole, flow, frozen, remote = in.remote_port](size_t offset, size_t length, httplib::DataSink& sink) {
+                             [this, sent, whole, flow, frozen, remote = in.remote_port, path = request.path](size_t offset, size_t length,
+                                                                                                             httplib::DataSink& sink) {
                                  if (frozen()) {
                                      if (!flow->socket) flow->socket = connectionSocket(port_, remote);
                                      holdOnClock(Clock::current()->now() + kForever, *flow->socket);
@@ -841,6 +851,8 @@ void ServiceStandIn::serve(const httplib::Request& in, httplib::Response& out) {
                                  if (offset < sent->size()) {
                                      n = std::min(length, sent->size() - offset);
                                      if (!sink.write(sent->data() + offset, n)) return false;
+                                     std::lock_guard lock(shared_->mutex);
+                                     shared_->bodyBytesSent[path] += n;
                                  }
                                  // false ends the response where it stands and closes the connection: a
                                  // trickle cut short, a step after its last piece

@@ -69,6 +69,9 @@ public:
     StandInRequest lastRequest() const;           // an empty record when nothing has arrived
     std::vector<StandInRequest> requestsTo(std::string_view path) const;   // matched as on() matches
     size_t requestCount() const;
+    // The bytes of bodies handed to the connections of requests to that path (matched as on() matches),
+    // since the stand-in started.
+    size_t bodyBytesSent(std::string_view path) const;
     void clearRequests();
     // A long-running service keeps no record (handlers still get every request); tests keep one.
     void setKeepsRequests(bool keeps);

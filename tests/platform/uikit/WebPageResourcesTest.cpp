@@ -969,13 +969,23 @@ TEST_F(WebPageResourcesTest, ADeadConnectionIsFoundWithinFifteenSecondsOfTheNetw
         bool onlyFirst;       // each picture's first ask held for ever
         bool midBody;         // what is under way as the outage begins held after half its body
         bool pooledDead;      // every ask on a connection that answered before is held for ever
+        bool unsized = false; // the page knows no place of its pictures (their sizes, for its layout)
+        double takes = 0;     // each good answer comes this long after its ask
     };
     const Row rows[] = {
         {"six first asks hanging", 6, 0, true, false, false},
         {"held across a 10 s outage, twenty", 20, 10, false, false, false},
         {"held across a 30 s outage, forty", 40, 30, false, false, false},
         {"half the body, then held across a 10 s outage", 12, 10, false, true, false},
+        {"half the body, then held across a 30 s outage, eighteen", 18, 30, false, true, false},
         {"the host's pooled connections dead", 6, 0, false, false, true},
+        // A picture alone on its host: its host's turn asks it each 10 s through the outage.
+        {"alone on its host, every ask held across a 10 s outage", 1, 10, false, false, false},
+        {"alone on its host, every ask held across a 40 s outage", 1, 40, false, false, false},
+        {"alone on its host, every ask held across a 2 min outage", 1, 120, false, false, false},
+        // The first twelve under way as the outage holds them, the rest after: asked again, the first
+        // take no place of the rest's, and wait behind none of them.
+        {"sixty unsized, the first twelve held across a 10 s outage, each answered 1.5 s after its ask", 60, 10, false, false, false, true, 1.5},
     };
     int road = 0;
     for (const Row& row : rows) {
@@ -990,7 +1000,7 @@ TEST_F(WebPageResourcesTest, ADeadConnectionIsFoundWithinFifteenSecondsOfTheNetw
                 const bool first = ++(*asked)[request.path] == 1;
                 const auto reply = Reply::bytes(bytes, "image/png");
                 const bool dead = *down || (row.onlyFirst && first) || (row.pooledDead && request.onConnection > 0);
-                if (!dead) return reply;
+                if (!dead) return row.takes > 0 ? reply.delayedOnClock(row.takes) : reply;
                 const bool underWay = request.arrivedAt < *began + 1;
                 return row.midBody && underWay ? reply.pausedMidwayOnClock(bytes.size() / 2, 3600) : reply.delayedOnClock(3600);
             });
@@ -1009,7 +1019,7 @@ TEST_F(WebPageResourcesTest, ADeadConnectionIsFoundWithinFifteenSecondsOfTheNetw
         *began = start;
         const auto page = newPage();
         page->setShown(CGRectMake(0, 0, 320, 480));
-        for (int i = 0; i < row.pictures; ++i) page->load(url(path(i)), Kind::Image, CGRectMake(0, 100.0 * i, 30, 20));
+        for (int i = 0; i < row.pictures; ++i) page->load(url(path(i)), Kind::Image, row.unsized ? CGRectNull : CGRectMake(0, 100.0 * i, 30, 20));
         size_t mostOpen = 0;
         advanceUntil([&] {
             mostOpen = std::max(mostOpen, connectionsOpen());
@@ -1092,6 +1102,54 @@ TEST_F(WebPageResourcesTest, ABodyStoppedMidwayIsReadBesideItsSecondAnswer) {
     }
 }
 
+// A server that pauses every body half-way (an edge server passing on a slow origin's bytes, a server
+// stalling under load), its photos all there is of the host, the budget short of room for two bodies of
+// each: no photo is asked in a loop. Each comes within the pause and 15 s, asked three times at most,
+// its host sending its bytes twice at most: the later ask of its address fills the same body, and the
+// first to bring the last byte completes it.
+TEST_F(WebPageResourcesTest, PhotosWhoseServerPausesEveryBodyComeWithinThePauseAndFifteenSeconds) {
+    // Past what the URL cache keeps of one answer: a body's room is its own length alone.
+    const std::string photo = photoBytes(320, 240, 9) + std::string(NSURLCache::sharedURLCache()->largestKept(), '\0');
+    const struct {
+        const char* name;
+        int photos;
+        double pause;
+    } rows[] = {
+        {"four, paused 25 s", 4, 25},
+        {"six, paused 25 s", 6, 25},
+        {"six, paused 20 s", 6, 20},
+    };
+    WebPageLimits limits;
+    limits.imageBytes = 2 * photo.size();
+    int road = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        budget.setLimit(static_cast<size_t>(1.5 * row.photos * static_cast<double>(photo.size())));
+        budget.resetMostBytesHeld();
+        const auto path = [&](int i) { return "/paused" + std::to_string(road) + "/" + std::to_string(i) + ".jpg"; };
+        for (int i = 0; i < row.photos; ++i) {
+            standIn.on(path(i), [photo, pause = row.pause](const StandInRequest&) {
+                return Reply::bytes(photo, "image/jpeg").pausedMidwayOnClock(photo.size() / 2, pause);
+            });
+        }
+        const auto page = newPage(limits);
+        page->setShown(CGRectMake(0, 0, 320, 480));
+        const double start = clock->now();
+        for (int i = 0; i < row.photos; ++i) page->load(url(path(i)), Kind::Image, CGRectMake(0, 250.0 * i, 320, 240));
+        EXPECT_TRUE(advanceUntil([&] { return page->picturesArrived().size() == static_cast<size_t>(row.photos); }, row.pause + 15, 0.25))
+            << page->picturesArrived().size() << " of " << row.photos << " " << clock->now() - start << " s after they were named";
+        for (int i = 0; i < row.photos; ++i) {
+            EXPECT_LE(standIn.requestsTo(path(i)).size(), 3u) << i;
+            EXPECT_LE(standIn.bodyBytesSent(path(i)), 2 * photo.size()) << i << ": its bytes sent over and over";
+        }
+        EXPECT_LE(budget.mostBytesHeld(), budget.limit());
+        std::erase(pages, page);
+        standIn.dropHeldReplies();
+        budget.setLimit(WebViewBudget::kDefaultLimit);
+        ++road;
+    }
+}
+
 // Six first asks that hang, then the host closing every new ask as it comes (a phone whose network
 // went while the page loads, a host restarting): asked again spaced, never at once after a failure,
 // and never in a loop: a few dozen asks in 40 s at most, not one after another.
@@ -1112,6 +1170,33 @@ TEST_F(WebPageResourcesTest, AHostClosingEveryNewAskIsAskedAgainSpaced) {
     EXPECT_LE(standIn.requestCount(), 30u);
     std::erase(pages, page);
     standIn.dropHeldReplies();
+}
+
+// A host that refuses every ask of its pictures (each closed unanswered as it comes) has no news: silent
+// from its tenth second, it is asked one picture a turn, each 10 s, the turn going round its pictures
+// rather than to the same one each time.
+TEST_F(WebPageResourcesTest, ASilentHostsTurnGoesRoundItsPictures) {
+    const std::string dot = pictureBytes(2, 2, 0x808080, 0x808080);
+    const auto page = newPage();
+    page->setShown(CGRectMake(0, 0, 320, 480));
+    for (int i = 0; i < 4; ++i) {
+        standIn.on("/refused/" + std::to_string(i) + ".png", [](const StandInRequest&) { return Reply::closeConnection(); });
+        page->load(url("/refused/" + std::to_string(i) + ".png"), Kind::Image, CGRectMake(0, 30.0 * i, 2, 2));
+    }
+    ASSERT_TRUE(advanceUntil([&] { return standIn.requestCount() >= 4; }, 1));
+    const double start = clock->now();
+    advanceUntil([] { return false; }, 120, 0.25);
+    // Its first asks, then those of its spacing (1, 2, 4 s) before its silence, then a turn each 10 s.
+    size_t asked = 0;
+    for (int i = 0; i < 4; ++i) {
+        const auto requests = standIn.requestsTo("/refused/" + std::to_string(i) + ".png");
+        asked += requests.size();
+        size_t late = 0;
+        for (const auto& request : requests) late += request.arrivedAt >= start + WebHostPlaces::kQuietSeconds;
+        EXPECT_GE(late, 2u) << i << ": the turn went round it";
+    }
+    EXPECT_LE(asked, 4u * 4 + 12) << "one ask a turn once silent";
+    std::erase(pages, page);
 }
 
 // A host's pictures that come slowly or never hold up none of its others: an ask that brings less than

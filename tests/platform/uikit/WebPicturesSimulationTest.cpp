@@ -104,6 +104,7 @@ const char* nameOf(WebPageResources::Wait wait) {
         case Wait::Slow: return "its body, gone slow";
         case Wait::Decode: return "its decode";
         case Wait::Shown: return "its page shown";
+        case Wait::Turn: return "its host's turn";
     }
     return "?";
 }
@@ -470,6 +471,8 @@ protected:
             host.clearRequests();
             EXPECT_EQ(WebHostPlaces::shared().connections(WebHostPlaces::hostOf(host.url("/"))), 0u);
         }
+        // The next seed's hosts begin with no news and no silence of this one's, as the bound's record does.
+        WebHostPlaces::shared().resetForTesting();
         network->good = false;
         std::lock_guard lock(network->mutex);
         network->pictures.clear();
