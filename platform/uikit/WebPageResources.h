@@ -53,9 +53,10 @@ class UIImage;
 // (WebViewBudget) before its body comes: its told length when an answer before told it, else a start,
 // grown at its answer to the length it tells, or to the most a picture may be. A bitmap is placed once
 // its bytes are kept and its room taken. The nearest to the screen are placed first (an address asked
-// again takes no place of its host, so waits behind no first ask); each that finds no room waits for it on its own, holding back none behind it. The budget holds
-// what is made (bytes, bitmaps) and lets it go: the page finds it gone when it next looks, and tells
-// the budget when a picture's bytes are spare (its every bitmap drawn made).
+// again takes no place of its host, so waits behind no first ask); each that finds no room waits for
+// it on its own, holding back none behind it. The budget holds what is made (bytes, bitmaps) and lets
+// it go: the page finds it gone when it next looks, and tells the budget when a picture's bytes are
+// spare (its every bitmap drawn made).
 //
 // A picture's load is one ask of its address, or more, each on a connection of its own, all filling its
 // one body (WebLoadBody): no ask is closed on a guess. One that brings less than kPaceBytes in

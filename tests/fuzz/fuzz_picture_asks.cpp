@@ -126,17 +126,25 @@ struct World {
         NSURLConnection::setLoadsOnlyLocalHosts(true);
         const NSData png = TestPictures::picture(TestPictures::Kind::PlainPNG, 16, 16, 1);
         script->bytes.assign(png.begin(), png.end());
-        for (auto& host : hosts) {
-            host.setKeepsRequests(true);
-            host.setFallback([script = script](const StandInRequest& request) { return script->answer(request); });
-            host.start();
-        }
         bound.setClock([clock = clock] { return clock->now(); });
+    }
+    // Hosts of an input's own, stopped as it ends: what they held for it (answers held for ever, their
+    // connections' threads) goes with them, before the fuzzer looks for what an input left behind.
+    void startHosts() {
+        for (auto& host : hosts) {
+            host = std::make_unique<ServiceStandIn>();
+            host->setKeepsRequests(true);
+            host->setFallback([script = script](const StandInRequest& request) { return script->answer(request); });
+            host->start();
+        }
+    }
+    void stopHosts() {
+        for (auto& host : hosts) host.reset();
     }
     TestHome home;
     std::shared_ptr<ManualClock> clock = ManualClock::installNew();
     std::shared_ptr<Script> script = std::make_shared<Script>();
-    ServiceStandIn hosts[2];
+    std::unique_ptr<ServiceStandIn> hosts[2];
     PictureAsksBound bound;
 };
 
@@ -169,7 +177,7 @@ void check(const std::shared_ptr<WebPageResources> (&pages)[2]) {
     for (const auto& page : pages)
         if (const std::string unended = page->unendedWait(); !unended.empty()) fail(unended);
     for (auto& host : w.hosts)
-        if (WebHostPlaces::shared().connections(WebHostPlaces::hostOf(host.url("/"))) > WebHostPlaces::kConnections)
+        if (WebHostPlaces::shared().connections(WebHostPlaces::hostOf(host->url("/"))) > WebHostPlaces::kConnections)
             fail("a host holds more connections than its bound");
     if (const std::string broken = w.bound.broken(w.clock->now()); !broken.empty()) fail("the bound broken:" + broken);
 }
@@ -181,6 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Input input(data, size);
     // Each input begins with hosts of no news and no silence, as the bound's record does.
     WebHostPlaces::shared().resetForTesting();
+    w.startHosts();
     w.bound.clear();
     {
         std::lock_guard lock(w.script->mutex);
@@ -188,8 +197,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         w.script->outage = Outage::None;
     }
     std::shared_ptr<WebPageResources> pages[2] = {
-        std::make_shared<WebPageResources>("agent", w.hosts[0].url("/page.html"), WebPageLimits{}, nullptr),
-        std::make_shared<WebPageResources>("agent", w.hosts[0].url("/next.html"), WebPageLimits{}, nullptr)};
+        std::make_shared<WebPageResources>("agent", w.hosts[0]->url("/page.html"), WebPageLimits{}, nullptr),
+        std::make_shared<WebPageResources>("agent", w.hosts[0]->url("/next.html"), WebPageLimits{}, nullptr)};
     bool shown[2] = {input.next() % 2 == 0, false};
     const auto show = [&](int which) {
         pages[which]->setShown(shown[which] ? std::optional<CGRect>(CGRectMake(0, 0, 320, 480)) : std::nullopt);
@@ -206,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int answers = 1 + input.next() % 4;
         for (int i = 0; i < answers; ++i) picture.answers.push_back(static_cast<Answer>(input.next() % static_cast<int>(Answer::Count)));
         picture.delay = 1 + input.next() % 40;
-        const std::string url = w.hosts[picture.host].url(picture.path);
+        const std::string url = w.hosts[picture.host]->url(picture.path);
         {
             std::lock_guard lock(w.script->mutex);
             w.script->pictures[picture.path] = picture;
@@ -239,7 +248,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::lock_guard lock(w.script->mutex);
                 const Outage next = static_cast<Outage>((move >> 3) % 3);
                 if (w.script->outage == Outage::None && next != Outage::None)
-                    for (auto& host : w.hosts) host.freezeRepliesUnderWay();
+                    for (auto& host : w.hosts) host->freezeRepliesUnderWay();
                 w.script->outage = next;
                 break;
             }
@@ -261,7 +270,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     show(0);
     show(1);
     const auto arrived = [&](const Picture& picture) {
-        const std::string url = w.hosts[picture.host].url(picture.path);
+        const std::string url = w.hosts[picture.host]->url(picture.path);
         const auto came = pages[picture.page]->picturesArrived();
         return std::any_of(came.begin(), came.end(), [&](const auto& one) { return one.URL == url; });
     };
@@ -274,7 +283,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!picture.comes() || arrived(picture)) continue;
         std::ostringstream why;
         why << picture.path << " its host brings, not come " << kGoodSeconds << " s after the network came good: page "
-            << picture.page << " (shown " << shown[picture.page] << "), waits for " << static_cast<int>(pages[picture.page]->waitOf(w.hosts[picture.host].url(picture.path)))
+            << picture.page << " (shown " << shown[picture.page] << "), waits for " << static_cast<int>(pages[picture.page]->waitOf(w.hosts[picture.host]->url(picture.path)))
             << ", answers";
         for (const Answer answer : picture.answers) why << " " << static_cast<int>(answer);
         {
@@ -285,10 +294,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (auto& page : pages) page.reset();
     runUntilQuiet();
-    for (auto& host : w.hosts) {
-        host.dropHeldReplies();
-        host.clearRequests();
-    }
+    w.stopHosts();
     runUntilQuiet();
     return 0;
 }
