@@ -1114,7 +1114,7 @@ struct Row {
     // Beside its control (a row run before it in the same run: the same road, another next page): its
     // measure within `relativeFactor` times the control's and `relativePlus` seconds; the left page's
     // bytes sent within `leftBytesFactor` times its pictures' (0: not held).
-    std::string control;
+    std::string control = {};
     Relative relative = Relative::None;
     double relativeFactor = 1.25;
     double relativePlus = 0;

@@ -100,6 +100,7 @@ struct Pool {
     std::atomic<size_t> allocated{0};
     std::atomic<size_t> room{SIZE_MAX};
     std::atomic<void (*)()> pastRoom{nullptr};
+    std::atomic<bool (*)(size_t)> roomMaker{nullptr};
 };
 
 Pool& pool() {
@@ -133,6 +134,15 @@ void giveBack(void* data) {
     delete record;
     if (buffer.size > BitmapPool::kMostBytesKept || releasing > 0) return release(buffer);
     Pool& p = pool();
+    bool fits = false;
+    {
+        std::lock_guard lock(p.mutex);
+        fits = p.idleBytes + buffer.size <= p.room.load();
+    }
+    // Past the room, the bound is asked first to make it of what it would sooner lose than a buffer the
+    // next frame takes again (outside the lock: it lets memory go, which may come back here).
+    if (!fits)
+        if (auto* make = p.roomMaker.load()) make(buffer.size);
     std::deque<Buffer> evicted;
     size_t kept = 0;
     {
@@ -246,6 +256,8 @@ size_t BitmapPool::trimIdle(size_t bytes) {
 void BitmapPool::setRoomForIdle(size_t bytes) { pool().room = bytes; }
 
 void BitmapPool::setToldPastRoom(void (*told)()) { pool().pastRoom = told; }
+
+void BitmapPool::setRoomMaker(bool (*make)(size_t bytes)) { pool().roomMaker = make; }
 
 BitmapPool::Releasing::Releasing() { ++releasing; }
 

@@ -18,6 +18,7 @@ WebViewBudget& WebViewBudget::shared() {
         auto* made = new WebViewBudget;
         made->published();
         BitmapPool::setToldPastRoom(&WebViewBudget::idlePastRoom);
+        BitmapPool::setRoomMaker(&WebViewBudget::roomForIdle);
         return made;
     }();
     return *budget;
@@ -48,6 +49,7 @@ void WebViewBudget::setShown(uint64_t page, std::optional<CGRect> shown) {
 
 void WebViewBudget::removePage(uint64_t page) {
     if (!pages_.erase(page)) return;
+    const Busy busy(busy_);
     for (auto it = held_.begin(); it != held_.end();) {
         if (it->second.page == page) forget(it++);
         else ++it;
@@ -117,7 +119,11 @@ void WebViewBudget::hold(uint64_t share, std::shared_ptr<const void> memory, Use
     byUse_[static_cast<size_t>(held.use)] -= held.bytes;
     byUse_[static_cast<size_t>(use)] += held.bytes;
     held.use = use;
-    held.memory = std::move(memory);
+    {
+        // What it held before may be a buffer going back to the pool, which must not let this go.
+        const Busy busy(busy_);
+        held.memory = std::move(memory);
+    }
     // It may yield from now on.
     roomChanged();
 }
@@ -250,24 +256,38 @@ size_t WebViewBudget::keptForReuse() {
     return BitmapPool::bytesKept() + SystemAllocator::heapBytesKept();
 }
 
+bool WebViewBudget::noPageWants(const Held& held) const {
+    if (held.spare || shownNowhere(held.page)) return true;
+    const CGFloat screen = pages_.at(held.page)->size.height;
+    return distance(held.page, held.box) > std::max<CGFloat>(screen, 1);
+}
+
 bool WebViewBudget::makeRoom(size_t more, const Claim& claim) {
     size_t kept = keptForReuse();
     if (bytes_ + more + kept <= limit_) return true;
-    size_t yielding = 0;
-    const std::vector<uint64_t> order = victims([&](uint64_t id, const Held& held) {
-        const bool yielded = yields(id, held, claim);
-        if (yielded) yielding += held.bytes;
-        return yielded;
-    });
-    if (bytes_ - yielding + more + kept > limit_) {
-        // Nothing goes for a claim that would not fit after all; a lower limit lets go what it can.
-        if (bytes_ - yielding + more > limit_ && claim.page != 0) return false;
-        const size_t shares = bytes_ - yielding + more;
-        // What the process keeps for reuse goes back to the system last, and only as far as that makes
-        // the claim fit: what the heap keeps free where the pool's buffers alone cannot (its every page
-        // would be faulted in again as bytes come), and the drawing pool's idle buffers past what is
-        // left (the next frame would take a screen's buffer again at once, outside the count, every
-        // page of it faulted in afresh).
+    // What no page wants goes first, then what the process keeps for reuse, and only then what a page
+    // wants (within a screen of where it shows): that is a load or a decode the person waits for
+    // again, where the pool's buffers and the heap's free pages cost faulting pages in.
+    size_t yielding = 0, unwantedBytes = 0;
+    std::vector<uint64_t> unwanted, wanted;
+    for (const uint64_t id : victims([&](uint64_t id, const Held& held) { return yields(id, held, claim); })) {
+        const Held& held = held_.at(id);
+        yielding += held.bytes;
+        if (noPageWants(held)) {
+            unwanted.push_back(id);
+            unwantedBytes += held.bytes;
+        } else {
+            wanted.push_back(id);
+        }
+    }
+    // Nothing goes for a claim that would not fit after all; a lower limit lets go what it can.
+    if (bytes_ - yielding + more > limit_ && claim.page != 0) return false;
+    const size_t shares = bytes_ - unwantedBytes + more;
+    if (shares + kept > limit_) {
+        // Past what no page wants, what the process keeps goes back, as far as the claim needs: what
+        // the heap keeps free where the pool's buffers alone cannot make the room (its every page would
+        // be faulted in again as bytes come), and the pool's idle buffers past what is left (the next
+        // frame takes a screen's buffer again, every page of it afresh).
         size_t heap = SystemAllocator::heapBytesKept();
         if (heap > 0 && shares + heap > limit_) {
             SystemAllocator::giveBackHeap();
@@ -275,14 +295,14 @@ bool WebViewBudget::makeRoom(size_t more, const Claim& claim) {
         }
         BitmapPool::trimIdle(limit_ >= shares + heap ? limit_ - (shares + heap) : 0);
         kept = BitmapPool::bytesKept() + heap;
-        if (shares + kept > limit_ && claim.page != 0) return false;
     }
     // What goes for room goes to the system, not to the pool's idle buffers.
     const BitmapPool::Releasing releasing;
-    for (const uint64_t id : order) {
-        if (bytes_ + more + kept <= limit_) break;
-        forget(held_.find(id));
-    }
+    for (const auto* order : {&unwanted, &wanted})
+        for (const uint64_t id : *order) {
+            if (bytes_ + more + kept <= limit_) break;
+            forget(held_.find(id));
+        }
     return bytes_ + more + kept <= limit_;
 }
 
@@ -298,20 +318,28 @@ void WebViewBudget::idlePastRoom() {
 
 void WebViewBudget::keepIdle() {
     if (bytes_ + BitmapPool::bytesKept() <= limit_) return;
+    letGoForIdle(0);
+    if (bytes_ + BitmapPool::bytesKept() > limit_) BitmapPool::trimIdle(limit_ > bytes_ ? limit_ - bytes_ : 0);
+}
+
+bool WebViewBudget::roomForIdle(size_t bytes) {
+    if (!NSRunLoop::isMainThread()) return false;
+    WebViewBudget& budget = shared();
+    if (budget.busy_ > 0) return false;
+    budget.letGoForIdle(bytes);
+    return budget.bytes_ + BitmapPool::bytesKept() + bytes <= budget.limit_;
+}
+
+void WebViewBudget::letGoForIdle(size_t coming) {
     // What no page wants (spare bytes, what lies more than a screen from where its page shows, a page
-    // shown nowhere) yields to the buffers the next frame takes again; past that, the pool keeps less.
-    const std::vector<uint64_t> order = victims([&](uint64_t, const Held& held) {
-        if (!held.memory || held.readers > 0) return false;
-        if (held.spare || shownNowhere(held.page)) return true;
-        const CGFloat screen = pages_.at(held.page)->size.height;
-        return distance(held.page, held.box) > std::max<CGFloat>(screen, 1);
-    });
+    // shown nowhere) yields to the buffers the next frame takes again.
+    const std::vector<uint64_t> order =
+        victims([&](uint64_t, const Held& held) { return held.memory && held.readers == 0 && noPageWants(held); });
     const BitmapPool::Releasing releasing;
     for (const uint64_t id : order) {
-        if (bytes_ + BitmapPool::bytesKept() <= limit_) break;
+        if (bytes_ + BitmapPool::bytesKept() + coming <= limit_) break;
         forget(held_.find(id));
     }
-    if (bytes_ + BitmapPool::bytesKept() > limit_) BitmapPool::trimIdle(limit_ > bytes_ ? limit_ - bytes_ : 0);
 }
 
 void WebViewBudget::roomChanged() {

@@ -21,8 +21,9 @@
 // and what the allocator's heap keeps free (a picture's bytes under 128 KB come from the heap, which
 // keeps their memory once they are let go). What no page wants yields to the pool's buffers (a frame
 // takes a screen's buffer again at once), past that the pool keeps less; for a claim, both go back
-// to the system last, and only as far as that makes the claim fit (bytes coming fault the heap's
-// pages in again).
+// to the system after what no page wants and before what a page wants (within a screen of where it
+// shows: a load or a decode the person would wait for again), and only as far as that makes the claim
+// fit (bytes coming fault the heap's pages in again).
 //
 // The budget answers yes or no and never calls into a page. Once the memory is made, the page hands
 // it over (hold): from then on the budget owns it and the page keeps it weakly, so that letting a
@@ -140,12 +141,15 @@ private:
     double distance(uint64_t page, CGRect box) const;
     bool shownNowhere(uint64_t page) const;
     bool onScreen(const Held& held) const;
+    // Spare bytes, what lies more than a screen from where its page shows, a page shown nowhere.
+    bool noPageWants(const Held& held) const;
     // Whether the held share may be let go for the claim.
     bool yields(uint64_t id, const Held& held, const Claim& claim) const;
     // The shares that pass, in the order they go: spare bytes first, then the farthest.
     std::vector<uint64_t> victims(const std::function<bool(uint64_t, const Held&)>& passes) const;
     // Room for `more` bytes beside what is held now, made of what yields to the claim, farthest
-    // first; whether it was. Nothing is let go when it could not be made anyway.
+    // first, what a page wants after what the process keeps for reuse; whether it was. Nothing is let
+    // go when it could not be made anyway.
     bool makeRoom(size_t more, const Claim& claim);
     // Memory the process keeps for what comes next beside the shares, counted in the limit with
     // them: the drawing pool's idle buffers, and what the allocator's heap keeps free.
@@ -165,6 +169,19 @@ private:
     // what no page wants yields to it, or it keeps less.
     static void idlePastRoom();
     void keepIdle();
+    // A buffer given back to the pool past the room (main thread, the budget not letting memory go):
+    // what no page wants yields to it, as far as it then fits.
+    static bool roomForIdle(size_t bytes);
+    void letGoForIdle(size_t coming);
+    // Letting memory go where a buffer it frees must not make the budget let more go under it.
+    struct Busy {
+        explicit Busy(int& depth) : depth(depth) { ++depth; }
+        ~Busy() { --depth; }
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+        int& depth;
+    };
+    int busy_ = 0;
     static inline std::atomic<bool> idlePosted_{false};
 
     size_t limit_ = kDefaultLimit;

@@ -8,7 +8,7 @@
 // picture's count in its host's round, a silent host's turns, no ask of a page shown nowhere while a
 // shown page has pictures on their way); no host holds more connections than its bound, and every
 // wanted picture waits for something that ends it. Then, the network good and both pages shown, every
-// picture whose host will bring it comes within kGoodSeconds.
+// picture whose host will bring it comes within its bound (goodSecondsOnAHostOf).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -66,9 +66,11 @@ struct Picture {
 };
 
 // Once the network is good: an ask hanging from an outage ends at the client's minute, a refused
-// picture waits its spacing (30 s at most), its host's turn comes within 10 s, and the slowest answer
-// or pause is 40 s.
-constexpr double kGoodSeconds = WebPageResources::kGiveUpSeconds + WebPageResources::kMostRetrySpacing + 10 + 40 + 10;
+// picture waits its spacing (30 s at most), its host's turn comes within 10 s for each picture of the
+// host it goes round (one ask of a silent host each 10 s, whatever the number of its pictures that
+// never answer), and the slowest answer or pause is 40 s.
+constexpr double kGoodSeconds = WebPageResources::kGiveUpSeconds + WebPageResources::kMostRetrySpacing + 40 + 10;
+double goodSecondsOnAHostOf(size_t pictures) { return kGoodSeconds + WebHostPlaces::kQuietSeconds * static_cast<double>(pictures); }
 
 enum class Outage : uint8_t { None, Refusing, Swallowing };
 
@@ -274,15 +276,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const auto came = pages[picture.page]->picturesArrived();
         return std::any_of(came.begin(), came.end(), [&](const auto& one) { return one.URL == url; });
     };
-    for (double second = 0; second < kGoodSeconds; ++second) {
+    size_t ofHost[2] = {0, 0};
+    for (const Picture& picture : all) ++ofHost[picture.host];
+    const double good = goodSecondsOnAHostOf(std::max(ofHost[0], ofHost[1]));
+    std::map<std::string, double> came;   // when each picture came, from the network good
+    for (double second = 1; second <= good; ++second) {
         w.clock->advance(1);
         runUntilQuiet();
         check(pages);
+        for (const Picture& picture : all)
+            if (!came.count(picture.path) && arrived(picture)) came[picture.path] = second;
     }
     for (const Picture& picture : all) {
-        if (!picture.comes() || arrived(picture)) continue;
+        const double bound = goodSecondsOnAHostOf(ofHost[picture.host]);
+        if (!picture.comes() || (came.count(picture.path) && came[picture.path] <= bound)) continue;
         std::ostringstream why;
-        why << picture.path << " its host brings, not come " << kGoodSeconds << " s after the network came good: page "
+        why << picture.path << " its host brings, not come " << bound << " s after the network came good: page "
             << picture.page << " (shown " << shown[picture.page] << "), waits for " << static_cast<int>(pages[picture.page]->waitOf(w.hosts[picture.host]->url(picture.path)))
             << ", answers";
         for (const Answer answer : picture.answers) why << " " << static_cast<int>(answer);

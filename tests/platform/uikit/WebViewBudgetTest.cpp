@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "UIKitTestFixture.h"
@@ -26,6 +27,7 @@ protected:
     }
     void TearDown() override {
         for (const uint64_t page : pages) budget.removePage(page);
+        budget.setLimit(WebViewBudget::kDefaultLimit);
         UIKitTest::TearDown();
     }
     uint64_t newPage(std::optional<CGRect> shown) {
@@ -87,8 +89,8 @@ TEST_F(WebViewBudgetTest, PastItsLimitTheFarthestGoesFirstAndWhatIsOnScreenNever
 }
 
 // What the allocator's heap keeps free (the memory of pictures' bytes let go) counts against the
-// limit as the drawing pool's idle buffers do: a claim lets go what yields to it before the heap goes
-// back to the system, which it does only for a claim that letting go cannot make fit.
+// limit as the drawing pool's idle buffers do: a claim lets go what no page wants before the heap goes
+// back to the system, which it does only for a claim that letting that go cannot make fit.
 TEST_F(WebViewBudgetTest, WhatTheHeapKeepsFreeCountsAndGoesBackOnlyForAClaimThatNeedsIt) {
     SystemAllocator::setHeapForTesting(200);
     budget.setLimit(600);
@@ -107,6 +109,42 @@ TEST_F(WebViewBudgetTest, WhatTheHeapKeepsFreeCountsAndGoesBackOnlyForAClaimThat
     EXPECT_EQ(budget.take({page, Use::Bitmap, 100, CGRectMake(0, 200, 10, 10)}), 0u) << "550 held";
     EXPECT_EQ(SystemAllocator::heapBytesKept(), 40u) << "kept for a claim that would not fit without it either";
     EXPECT_EQ(letGo.size(), 1u);
+}
+
+// What a page wants (within a screen of where it shows) is a load or a decode the person waits for
+// again: for a claim, what the process keeps for reuse goes back before it, after what no page wants.
+TEST_F(WebViewBudgetTest, WhatAPageWantsGoesOnlyAfterWhatTheProcessKeepsForReuse) {
+    for (const bool pool : {false, true}) {
+        SCOPED_TRACE(pool ? "the drawing pool's idle buffer" : "the heap's free memory");
+        letGo.clear();
+        budget.setLimit(WebViewBudget::kDefaultLimit);
+        BitmapPool::releaseIdle();
+        SystemAllocator::setHeapForTesting(0);
+        size_t kept = 200;
+        if (pool) {
+            cairo_surface_destroy(BitmapPool::createSurface(640, 1136));
+            kept = BitmapPool::bytesKept();
+        } else {
+            SystemAllocator::setHeapForTesting(kept);
+        }
+        budget.setLimit(kept + 400);
+        const uint64_t page = newPage(CGRectMake(0, 0, 320, 480));
+        held(page, "on screen", CGRectMake(0, 0, 10, 10), Use::Bitmap, 200);
+        held(page, "within a screen below", CGRectMake(0, 700, 10, 10), Use::Bytes, 100);
+        held(page, "far below", CGRectMake(0, 5000, 10, 10), Use::Bytes, 100);
+
+        EXPECT_NE(budget.take({page, Use::Bitmap, 150, CGRectMake(0, 100, 10, 10)}), 0u);
+        EXPECT_TRUE(letGo.empty()) << "what the process kept made the room";
+        EXPECT_EQ(BitmapPool::bytesKept() + SystemAllocator::heapBytesKept(), 0u);
+
+        budget.setLimit(budget.bytesHeld() + 50);
+        EXPECT_NE(budget.take({page, Use::Bitmap, 100, CGRectMake(0, 200, 10, 10)}), 0u);
+        EXPECT_EQ(letGo, std::vector<std::string>{"far below"});
+        EXPECT_NE(budget.take({page, Use::Bitmap, 100, CGRectMake(0, 300, 10, 10)}), 0u) << "nothing else yields";
+        EXPECT_EQ(letGo, (std::vector<std::string>{"far below", "within a screen below"}));
+        budget.removePage(page);
+        pages.pop_back();
+    }
 }
 
 // A page shown nowhere takes room only of its own shares and of other pages shown nowhere, whatever
@@ -299,6 +337,24 @@ TEST_F(WebViewBudgetTest, TheDrawingPoolsIdleBuffersCountWheneverTheyAreKept) {
     EXPECT_EQ(BitmapPool::bytesKept(), 2 * buffer);
     EXPECT_NE(budget.take({hidden, Use::Bitmap, buffer, CGRectMake(0, 0, 10, 10)}), 0u) << "fits once the pool gives one back";
     EXPECT_EQ(BitmapPool::bytesKept(), buffer);
+}
+
+// The budget is the main thread's: a buffer given back past the room on another thread lets nothing
+// go there, and goes to the system.
+TEST_F(WebViewBudgetTest, ABufferGivenBackPastTheRoomOnAnotherThreadLetsNothingGo) {
+    BitmapPool::releaseIdle();
+    const int width = 640, height = 400;
+    const size_t buffer = static_cast<size_t>(width) * height * 4;
+    budget.setLimit(2 * buffer);
+    const uint64_t page = newPage(CGRectMake(0, 0, 320, 480));
+    held(page, "far below", CGRectMake(0, 4000, 10, 10), Use::Bitmap, buffer);
+    cairo_surface_t* both[] = {BitmapPool::createSurface(width, height), BitmapPool::createSurface(width, height)};
+    std::thread([&] {
+        for (cairo_surface_t* surface : both) cairo_surface_destroy(surface);
+    }).join();
+    loop.runUntilIdle();
+    EXPECT_TRUE(letGo.empty());
+    EXPECT_EQ(BitmapPool::bytesKept(), buffer) << "the one within the room kept";
 }
 
 // The drawing pool's idle pixel buffers count in the room. They go back to the system only when
