@@ -8,7 +8,7 @@
 // picture's count in its host's round, a silent host's turns, no ask of a page shown nowhere while a
 // shown page has pictures on their way); no host holds more connections than its bound, and every
 // wanted picture waits for something that ends it. Then, the network good and both pages shown, every
-// picture whose host will bring it comes within its bound (goodSecondsOnAHostOf).
+// picture whose host will bring it comes within its bound (goodSeconds).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -65,12 +65,15 @@ struct Picture {
     }
 };
 
-// Once the network is good: an ask hanging from an outage ends at the client's minute, a refused
-// picture waits its spacing (30 s at most), its host's turn comes within 10 s for each picture of the
-// host it goes round (one ask of a silent host each 10 s, whatever the number of its pictures that
-// never answer), and the slowest answer or pause is 40 s.
-constexpr double kGoodSeconds = WebPageResources::kGiveUpSeconds + WebPageResources::kMostRetrySpacing + 40 + 10;
-double goodSecondsOnAHostOf(size_t pictures) { return kGoodSeconds + WebHostPlaces::kQuietSeconds * static_cast<double>(pictures); }
+// Once the network is good: an ask hanging from an outage ends at the client's minute, and the slowest
+// answer or pause is 40 s. Each ask a picture's answers may still refuse waits its spacing (30 s at
+// most) and its host's turn, which comes within 10 s for each picture of the host it goes round: a
+// silent host is asked once each 10 s, whatever the number of its pictures that never answer.
+constexpr double kGoodSeconds = WebPageResources::kGiveUpSeconds + 40 + 10;
+double goodSeconds(const Picture& picture, size_t picturesOfItsHost) {
+    const double perAsk = WebPageResources::kMostRetrySpacing + WebHostPlaces::kQuietSeconds * static_cast<double>(picturesOfItsHost);
+    return kGoodSeconds + perAsk * static_cast<double>(picture.answers.size());
+}
 
 enum class Outage : uint8_t { None, Refusing, Swallowing };
 
@@ -278,7 +281,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     size_t ofHost[2] = {0, 0};
     for (const Picture& picture : all) ++ofHost[picture.host];
-    const double good = goodSecondsOnAHostOf(std::max(ofHost[0], ofHost[1]));
+    double good = 0;
+    for (const Picture& picture : all)
+        if (picture.comes()) good = std::max(good, goodSeconds(picture, ofHost[picture.host]));
     std::map<std::string, double> came;   // when each picture came, from the network good
     for (double second = 1; second <= good; ++second) {
         w.clock->advance(1);
@@ -288,7 +293,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!came.count(picture.path) && arrived(picture)) came[picture.path] = second;
     }
     for (const Picture& picture : all) {
-        const double bound = goodSecondsOnAHostOf(ofHost[picture.host]);
+        const double bound = goodSeconds(picture, ofHost[picture.host]);
         if (!picture.comes() || (came.count(picture.path) && came[picture.path] <= bound)) continue;
         std::ostringstream why;
         why << picture.path << " its host brings, not come " << bound << " s after the network came good: page "
