@@ -69,9 +69,9 @@ struct Picture {
 // answer or pause is 40 s. Each ask a picture's answers may still refuse waits its spacing (30 s at
 // most) and its host's turn, which comes within 10 s for each picture of the host it goes round: a
 // silent host is asked once each 10 s, whatever the number of its pictures that never answer.
-constexpr double kGoodSeconds = WebPageResources::kGiveUpSeconds + 40 + 10;
+constexpr double kGoodSeconds = PictureAsksBound::kClientMinute + 40 + 10;
 double goodSeconds(const Picture& picture, size_t picturesOfItsHost) {
-    const double perAsk = WebPageResources::kMostRetrySpacing + WebHostPlaces::kQuietSeconds * static_cast<double>(picturesOfItsHost);
+    const double perAsk = PictureAsksBound::kLongestSpacing + PictureAsksBound::kQuietSeconds * static_cast<double>(picturesOfItsHost);
     return kGoodSeconds + perAsk * static_cast<double>(picture.answers.size());
 }
 
@@ -182,7 +182,7 @@ void check(const std::shared_ptr<WebPageResources> (&pages)[2]) {
     for (const auto& page : pages)
         if (const std::string unended = page->unendedWait(); !unended.empty()) fail(unended);
     for (auto& host : w.hosts)
-        if (WebHostPlaces::shared().connections(WebHostPlaces::hostOf(host->url("/"))) > WebHostPlaces::kConnections)
+        if (WebHostPlaces::shared().connections(WebHostPlaces::hostOf(host->url("/"))) > PictureAsksBound::kConnections)
             fail("a host holds more connections than its bound");
     if (const std::string broken = w.bound.broken(w.clock->now()); !broken.empty()) fail("the bound broken:" + broken);
 }
@@ -261,7 +261,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (named < 24) name();
                 break;
             default:
-                w.clock->advance(WebHostPlaces::kQuietSeconds);
+                w.clock->advance(PictureAsksBound::kQuietSeconds);
                 break;
         }
         runUntilQuiet();

@@ -21,21 +21,33 @@
 // docs/web-view.md states it: every ask as it starts and ends, every whole answer of a host (its news)
 // and every load that succeeds are written down while this lives, and broken() says where the record
 // breaks the bound:
-//   1. a picture of a page never has more than WebHostPlaces::kMostAsksOpen asks open;
+//   1. a picture of a page never has more than kMostAsksOpen asks open;
 //   2. refused (a reset, a closed connection, an error status), it is not asked again before its
 //      spacing: 1 s after its first refusal since it last came, doubling with each refusal after, up to
 //      30 s; sooner only when a load succeeded meanwhile, once until it next comes;
-//   3. beside an ask of it still open, it is asked again never sooner than WebHostPlaces::kQuietSeconds
-//      after that ask;
-//   4. it is asked at most WebHostPlaces::kMostAsksInRound times in a round of its host (since it last
+//   3. beside an ask of it still open, it is asked again never sooner than kQuietSeconds after that
+//      ask;
+//   4. it is asked at most kMostAsksInRound times in a round of its host (since it last
 //      came), an ask refused, timed out or let go with its load by the budget counting for nothing, and
 //      a round ends only after kQuietSeconds of its host's silence;
 //   5. a host with no news for kQuietSeconds (first asked that long before) is asked, beside the first
 //      ask of a picture since it last came, at most once for each kQuietSeconds of its silence;
 //   6. a page shown nowhere places nothing while a shown page has pictures on their way.
+// The figures are the docs' own, not the machine's constants: a machine whose constants drift from
+// what the docs promise breaks the bound rather than moving it.
 // Main thread only.
 class PictureAsksBound {
 public:
+    static constexpr int kMostAsksOpen = 6;
+    static constexpr double kQuietSeconds = 10;
+    static constexpr int kMostAsksInRound = 2;
+    static constexpr double kFirstSpacing = 1;
+    static constexpr double kLongestSpacing = 30;
+    // How long an ask that brings nothing may hang before it fails (the client's minute).
+    static constexpr double kClientMinute = 60;
+    // Connections a host may have open in all, every ask counted.
+    static constexpr size_t kConnections = 48;
+
     PictureAsksBound() {
         WebHostPlaces::setObserver([this](const WebHostPlaces::Observed& observed) { events_.push_back(observed); });
         listener_ = WebNetworkRuns::shared().listen([this] { successes_.push_back(now_()); });
@@ -67,7 +79,7 @@ public:
 
     // A picture's spacing after its `refusals`-th refusal in a row.
     static double spacing(int refusals) {
-        return std::min(WebPageResources::kRetrySpacing * std::pow(2.0, std::min(refusals - 1, 16)), WebPageResources::kMostRetrySpacing);
+        return std::min(kFirstSpacing * std::pow(2.0, std::min(refusals - 1, 16)), kLongestSpacing);
     }
 
 private:
@@ -95,7 +107,7 @@ private:
             const std::string& url = event.url;
             switch (event.what) {
                 case What::Placed: {
-                    if (picture.open.size() + 1 > static_cast<size_t>(WebHostPlaces::kMostAsksOpen))
+                    if (picture.open.size() + 1 > static_cast<size_t>(kMostAsksOpen))
                         why << "\n  " << url << " had " << picture.open.size() + 1 << " asks open at once";
                     if (picture.refusedAt) {
                         const double early = *picture.refusedAt + spacing(picture.refusals) - event.at;
@@ -108,9 +120,9 @@ private:
                     }
                     picture.refusedAt.reset();
                     for (const auto& [ask, placing] : picture.open)
-                        if (event.at - placing.first < WebHostPlaces::kQuietSeconds - kSlack)
+                        if (event.at - placing.first < kQuietSeconds - kSlack)
                             why << "\n  " << url << " asked again " << event.at - placing.first << " s after its ask still open";
-                    if (const int counted = ++picture.inRound[event.round]; counted > WebHostPlaces::kMostAsksInRound) {
+                    if (const int counted = ++picture.inRound[event.round]; counted > kMostAsksInRound) {
                         why << "\n  " << url << " asked " << counted << " times in round " << event.round << " of its host";
                         if (getenv("PLUMORA_BOUND_VERBOSE"))
                             for (const auto& other : events_)
@@ -119,7 +131,7 @@ private:
                                         << " round " << other.round << " beside " << other.beside;
                     }
                     auto& [round, roundAt] = rounds[event.host];
-                    if (event.round > round && roundAt > 0 && event.roundAt - roundAt < WebHostPlaces::kQuietSeconds - kSlack)
+                    if (event.round > round && roundAt > 0 && event.roundAt - roundAt < kQuietSeconds - kSlack)
                         why << "\n  " << event.host << " began round " << event.round << " " << event.roundAt - roundAt << " s after the one before";
                     if (event.round > round || roundAt == 0) {
                         round = event.round;
@@ -176,10 +188,10 @@ private:
         std::map<std::pair<uint64_t, std::string>, bool> news;
         const auto stretch = [&](const std::string& host, const Host& record, double until) {
             // The silence from kQuietSeconds after its last news (or first ask) until `until`.
-            const double from = record.newsAt.value_or(record.since) + WebHostPlaces::kQuietSeconds;
+            const double from = record.newsAt.value_or(record.since) + kQuietSeconds;
             if (until <= from) return;
             const auto asked = std::count_if(record.asks.begin(), record.asks.end(), [&](double at) { return at >= from - kSlack && at < until; });
-            const auto most = 1 + static_cast<long>(std::floor((until - from) / WebHostPlaces::kQuietSeconds + kSlack));
+            const auto most = 1 + static_cast<long>(std::floor((until - from) / kQuietSeconds + kSlack));
             if (asked > most) {
                 why << "\n  " << host << " asked " << asked << " times in " << until - from << " s of its silence from " << from;
                 if (getenv("PLUMORA_BOUND_VERBOSE"))
