@@ -1044,6 +1044,21 @@ bool pageQuiet(UIWebView& webView, size_t stalled = 0) {
     return DispatchQueue::backgroundWorkCount() == 0;
 }
 
+// Whether the screen `webView` shows is whole as it will be, its `stalled` pictures apart: a frame drawn
+// since `framesBefore`, no tile under way, no picture its tiles went without, and no picture of no given
+// size awaited on it (a page of photos of no given size shows only their captions until they come, and
+// its tiles miss nothing meanwhile). Judged from what the page holds, without drawing anything of its
+// own: a drawing made here would claim room in the budget the page's own pictures need.
+bool screenWhole(UIWebView& webView, uint64_t frames, uint64_t framesBefore, size_t stalled) {
+    const WebPageView* view = shownPage(webView);
+    const WebPageLayout* layout = view ? view->layout() : nullptr;
+    if (frames <= framesBefore || !view || !layout || view->tilesUnderWay() != 0 || layout->picturesMissing() > stalled) return false;
+    const CGSize size = webView.bounds().size;
+    const CGPoint offset = webView.scrollView()->contentOffset();
+    const CGFloat zoom = webView.scrollView()->zoomScale();
+    return layout->picturesAwaitedIn(CGRectMake(offset.x / zoom, offset.y / zoom, size.width / zoom, size.height / zoom)) == 0;
+}
+
 // The page process is under way before a page comes, as it is once the app has shown a page.
 void warmUp() {
     if (WebContentProcess::shared().processesAlive() > 0) return;
@@ -1306,7 +1321,7 @@ Shown show(size_t index, const Row& row, MainThread& main, std::shared_ptr<UIWeb
     };
     // The screen that shows now, drawn whole with every picture on it (its stalled ones apart), timed
     // from `from` (real milliseconds): once a frame has been drawn since it was asked for and a turn
-    // then finds nothing to do.
+    // then finds nothing to do (screenWhole).
     const auto timeDrawn = [&](double from) {
         const double cap = waitCap(row);
         const uint64_t framesBefore = main.frames();
@@ -1315,8 +1330,7 @@ Shown show(size_t index, const Row& row, MainThread& main, std::shared_ptr<UIWeb
             view = shownPage(*webView);
             layout = view ? view->layout() : nullptr;
             const double waited = (realMillis() - from) / 1000;
-            if (!ran && main.frames() > framesBefore && view && layout && view->tilesUnderWay() == 0 &&
-                layout->picturesMissing() <= row.stalled) {
+            if (!ran && screenWhole(*webView, main.frames(), framesBefore, row.stalled)) {
                 shown.waitedS = std::max(shown.waitedS, waited);
                 return;
             }
@@ -1607,16 +1621,12 @@ Shown showBesideLeftPage(size_t index, const Row& row) {
             } else {
                 main.call([&] { stack->popViewControllerAnimated(false); }, "pop");
             }
-            // Its first screen whole: a frame drawn since, no tile under way and no picture of it missing.
+            // Its first screen whole, as it will be (screenWhole).
             const uint64_t framesBefore = main.frames();
             for (;;) {
                 const bool ran = main.turn();
-                const WebPageView* leftView = shownPage(*left);
-                const WebPageLayout* leftLayout = leftView ? leftView->layout() : nullptr;
                 backFirstS = (realMillis() - back) / 1000;
-                if (!ran && main.frames() > framesBefore && leftView && leftLayout && leftView->tilesUnderWay() == 0 &&
-                    leftLayout->picturesMissing() == 0)
-                    break;
+                if (!ran && screenWhole(*left, main.frames(), framesBefore, 0)) break;
                 if (backFirstS > waitCap(row) + row.backTarget) break;
             }
             const Asked before = askedOf(index, leftRun);
@@ -2078,6 +2088,12 @@ std::vector<Row> rows() {
     unsized.waitTarget = 15;
     unsized.pictures = 60;
     all.push_back(unsized);
+    // The same, each answered 1.5 s after its ask: the first twelve, asked again, wait behind none of
+    // the rest's first asks.
+    Row unsizedSlow = unsized;
+    unsizedSlow.name = "loads_sixty_unsized_the_first_twelve_held_over_a_10s_outage_each_answered_after_1_5s";
+    unsizedSlow.slow = 1.5;
+    all.push_back(unsizedSlow);
     for (const double seconds : {10.0, 40.0, 120.0}) {
         Row alone = {true, "loads_one_picture_alone_on_its_host_outage_swallowing_" + fixed(seconds, 0) + "s",
                      "<img src=\"photo1m/0.jpg\" width=\"300\" height=\"400\">"};

@@ -494,3 +494,22 @@ size_t WebPageLayout::resourceLoadsPending() const {
 }
 size_t WebPageLayout::picturesDecoded() const { return state_->resources->picturesDecoded(); }
 size_t WebPageLayout::picturesMissing() const { return state_->missed.size(); }
+
+size_t WebPageLayout::picturesAwaitedIn(CGRect rect) const {
+    const auto& answer = state_->answer;
+    if (!answer || state_->awaited.empty()) return 0;
+    const auto boxes = State::firstBoxes(answer->drawing);
+    size_t count = 0;
+    for (const auto& url : state_->awaited) {
+        const auto box = boxes.find(url);
+        if (box == boxes.end()) {
+            ++count;
+            continue;
+        }
+        const CGRect& place = box->second;
+        const bool across = CGRectGetMaxX(place) >= CGRectGetMinX(rect) && CGRectGetMinX(place) <= CGRectGetMaxX(rect);
+        const bool down = CGRectGetMaxY(place) >= CGRectGetMinY(rect) && CGRectGetMinY(place) <= CGRectGetMaxY(rect);
+        count += across && down;
+    }
+    return count;
+}

@@ -112,6 +112,10 @@ public:
     // Pictures a drawing of the page went without (not arrived, or no bitmap made yet) and that have
     // not come since: once none is, every tile drawn is whole.
     size_t picturesMissing() const;
+    // Pictures of no given size the page waits for to lay itself out again, not yet laid out with,
+    // whose place lies in `rect`, or that have no place yet (drawn nowhere until they come, they may lie
+    // anywhere): what the screen over `rect` may still lack however whole its drawing.
+    size_t picturesAwaitedIn(CGRect rect) const;
 
 private:
     struct State;

@@ -861,6 +861,9 @@ TEST_F(WebPageDrawingTest, StyleSheetsAndPicturesArriveLaterAndThePageIsDrawnAnd
     }));
     EXPECT_TRUE(near(render().at(60, 25), kPageWhite)) << "no style yet";
     EXPECT_EQ(pageHeight(), 50);
+    // The picture of no given size is drawn nowhere until it comes: awaited wherever the screen is.
+    EXPECT_EQ(pageLayoutOf(*webView)->picturesAwaitedIn(CGRectMake(0, 0, 320, 480)), 1u);
+    EXPECT_EQ(pageLayoutOf(*webView)->picturesAwaitedIn(CGRectMake(0, 480, 320, 480)), 1u);
 
     clock->advance(1);
     ASSERT_TRUE(settle([&] { return near(render().at(60, 25), kPageRed) && near(render().at(5, 25), kPageBlue); }))
@@ -872,6 +875,7 @@ TEST_F(WebPageDrawingTest, StyleSheetsAndPicturesArriveLaterAndThePageIsDrawnAnd
     ASSERT_TRUE(settle([&] { return webView->scrollView()->contentSize().height == 650; }))
         << "the picture's own size, once it is known";
     EXPECT_EQ(pageHeight(), 650);
+    EXPECT_EQ(pageLayoutOf(*webView)->picturesAwaitedIn(CGRectMake(0, 0, 320, 480)), 0u) << "laid out with it";
     EXPECT_TRUE(settle([&] { return near(render().at(20, 300), kGreen, 6); })) << "decoded once it is drawn";
 
     EXPECT_EQ(standIn.requestsTo("/shop/css/main.css").size(), 1u);

@@ -1360,8 +1360,9 @@ TEST_F(WebPageResourcesTest, APageLeftHoldsWhatItHasAndGoesOnWhenTheLineIsFree) 
             bool justNamed = false;
             advanceUntil([&] {
                 // The turn after the shown page named a picture, on its way.
-                if (std::exchange(justNamed, false))
+                if (std::exchange(justNamed, false)) {
                     EXPECT_TRUE(leftHeld()) << "as the shown page names a picture, " << clock->now() - named << " s on";
+                }
                 if (clock->now() >= next) {
                     name();
                     next += row.naming;
