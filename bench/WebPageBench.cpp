@@ -1044,15 +1044,18 @@ bool pageQuiet(UIWebView& webView, size_t stalled = 0) {
     return DispatchQueue::backgroundWorkCount() == 0;
 }
 
-// Whether the screen `webView` shows is whole as it will be, its `stalled` pictures apart: a frame drawn
-// since `framesBefore`, no tile under way, no picture its tiles went without, and no picture of no given
-// size awaited on it (a page of photos of no given size shows only their captions until they come, and
-// its tiles miss nothing meanwhile). Judged from what the page holds, without drawing anything of its
-// own: a drawing made here would claim room in the budget the page's own pictures need.
-bool screenWhole(UIWebView& webView, uint64_t frames, uint64_t framesBefore, size_t stalled) {
+// Whether the screen `webView` shows is whole, its `stalled` pictures apart: a frame drawn since
+// `framesBefore`, no tile under way and no picture its tiles went without. `asItWillBe` also waits for
+// every picture of no given size the page awaits: until they come such photos show only their captions
+// and the tiles miss nothing, but they have no place yet either, so that each counts wherever the screen
+// is. That suits a page gone back to (its photos are what the person comes back to), not a first screen
+// among pictures that keep coming. Judged from what the page holds, without drawing anything of its own:
+// a drawing made here would claim room in the budget the page's own pictures need.
+bool screenWhole(UIWebView& webView, uint64_t frames, uint64_t framesBefore, size_t stalled, bool asItWillBe) {
     const WebPageView* view = shownPage(webView);
     const WebPageLayout* layout = view ? view->layout() : nullptr;
     if (frames <= framesBefore || !view || !layout || view->tilesUnderWay() != 0 || layout->picturesMissing() > stalled) return false;
+    if (!asItWillBe) return true;
     const CGSize size = webView.bounds().size;
     const CGPoint offset = webView.scrollView()->contentOffset();
     const CGFloat zoom = webView.scrollView()->zoomScale();
@@ -1330,7 +1333,7 @@ Shown show(size_t index, const Row& row, MainThread& main, std::shared_ptr<UIWeb
             view = shownPage(*webView);
             layout = view ? view->layout() : nullptr;
             const double waited = (realMillis() - from) / 1000;
-            if (!ran && screenWhole(*webView, main.frames(), framesBefore, row.stalled)) {
+            if (!ran && screenWhole(*webView, main.frames(), framesBefore, row.stalled, false)) {
                 shown.waitedS = std::max(shown.waitedS, waited);
                 return;
             }
@@ -1621,12 +1624,12 @@ Shown showBesideLeftPage(size_t index, const Row& row) {
             } else {
                 main.call([&] { stack->popViewControllerAnimated(false); }, "pop");
             }
-            // Its first screen whole, as it will be (screenWhole).
+            // Its screen whole, as it will be (screenWhole).
             const uint64_t framesBefore = main.frames();
             for (;;) {
                 const bool ran = main.turn();
                 backFirstS = (realMillis() - back) / 1000;
-                if (!ran && screenWhole(*left, main.frames(), framesBefore, 0)) break;
+                if (!ran && screenWhole(*left, main.frames(), framesBefore, 0, true)) break;
                 if (backFirstS > waitCap(row) + row.backTarget) break;
             }
             const Asked before = askedOf(index, leftRun);
