@@ -410,6 +410,8 @@ struct Asked {
     uint64_t bytesSent = 0;
     double mostTimesSent = 0;
     uint64_t sizes = 0;
+    // Their bytes sent in all over their sizes in all (1: each sent once).
+    double timesSent() const { return sizes > 0 ? static_cast<double>(bytesSent) / static_cast<double>(sizes) : 0; }
 };
 
 int& pagesPort() {
@@ -1654,7 +1656,7 @@ Shown showBesideLeftPage(size_t index, const Row& row) {
     shown.backS = backS;
     shown.backFirstS = backFirstS;
     shown.leftServedS = leftAsked.served >= leftAsked.pictures && leftAsked.pictures > 0 ? leftAsked.lastServed : 1e9;
-    shown.leftTimesSent = leftAsked.sizes > 0 ? static_cast<double>(leftAsked.bytesSent) / static_cast<double>(leftAsked.sizes) : 0;
+    shown.leftTimesSent = leftAsked.timesSent();
     if (stack) main.call([&] { stack->view()->removeFromSuperview(); }, "pop");
     else if (left) main.call([&] { left->removeFromSuperview(); }, "pop");
     stack.reset();
@@ -1719,7 +1721,7 @@ Shown showTwoTabs(size_t index, const Row& row) {
         shown.askedTotal += asked.total;
         shown.missing += asked.pictures - std::min(asked.pictures, asked.served);
         shown.tabsLeaves = std::max(shown.tabsLeaves, leaves[i]);
-        shown.leftTimesSent = std::max(shown.leftTimesSent, asked.sizes > 0 ? static_cast<double>(asked.bytesSent) / static_cast<double>(asked.sizes) : 0);
+        shown.leftTimesSent = std::max(shown.leftTimesSent, asked.timesSent());
     }
     shown.tabsLineS = static_cast<double>(sizes) / kThinLineBytesPerSecond;
     shown.waitedS = shown.tabsWholeS;
@@ -2003,59 +2005,38 @@ std::vector<Row> rows() {
     // line, the next goods page of twelve pushed over it at 2 s and read a minute (left still, or
     // scrolled), then back: the left page's first screen within 1.25 times the control's and 10 s.
     const std::string noPictures = "<body style=\"margin:0\"><p>商品 Goods</p></body>";
-    for (const bool scrolls : {false, true}) {
+    // Each road beside its control, a next page of no pictures: a left page of the six photos, the next
+    // page pushed at `pushAt`, then back, judged by `relative` against the control.
+    const auto besideControl = [&](const auto& name, double pushAt, Relative relative, double plus, const auto& road) {
         std::string controlName;
         for (const bool control : {true, false}) {
-            Row row = {true, std::string("loads_left_photos_6_then_") + (control ? "no_pictures" : "12") + (scrolls ? "_scrolled_60s" : "_still_60s") + "_then_back",
-                       control ? noPictures : nextGoods};
+            Row row = {true, "loads_left_photos_6_" + name(control ? "no_pictures" : "12"), control ? noPictures : nextGoods};
             row.leftPage = leftPhotos;
-            row.pushAt = 2;
-            row.wait = Wait::FirstScreen;
-            row.waitTarget = 10;
-            row.pictures = control ? 0 : 12;
-            (scrolls ? row.scrollFor : row.readFor) = 60;
-            row.back = true;
-            row.backTarget = 150;
-            row.leftAskedTarget = 3;
-            if (control) {
-                controlName = row.name;
-            } else {
-                row.control = controlName;
-                row.relative = Relative::BackFirstScreen;
-                row.relativePlus = 10;
-            }
-            all.push_back(row);
-        }
-    }
-    // The same, 40 s on the left page and 5 s on the next, then back: its photos all served within 1.25
-    // times the control's and 5 s, the host sending 1.25 times their bytes at most.
-    {
-        std::string controlName;
-        for (const bool control : {true, false}) {
-            Row row = {true, std::string("loads_left_photos_6_40s_then_") + (control ? "no_pictures" : "12") + "_5s_then_back",
-                       control ? noPictures : nextGoods};
-            row.leftPage = leftPhotos;
-            row.pushAt = 40;
-            row.readFor = 5;
+            row.pushAt = pushAt;
             row.wait = Wait::FirstScreen;
             row.waitTarget = 10;
             row.pictures = control ? 0 : 12;
             row.back = true;
             row.backTarget = 150;
             row.leftAskedTarget = 3;
-            row.leftBytesFactor = 1.25;
+            road(row);
             if (control) {
                 controlName = row.name;
             } else {
                 row.control = controlName;
-                row.relative = Relative::LeftServed;
-                row.relativePlus = 5;
+                row.relative = relative;
+                row.relativePlus = plus;
             }
             all.push_back(row);
         }
-    }
-    // Two such pages on two tabs, switched every 20 s until both are whole: both within 1.25 times the
-    // line's time for all their bytes and 10 s, each photo asked three times a leave at most.
+    };
+    for (const bool scrolls : {false, true})
+        besideControl([&](const std::string& next) { return "then_" + next + (scrolls ? "_scrolled_60s" : "_still_60s") + "_then_back"; }, 2,
+                      Relative::BackFirstScreen, 10, [&](Row& row) { (scrolls ? row.scrollFor : row.readFor) = 60; });
+    besideControl([](const std::string& next) { return "40s_then_" + next + "_5s_then_back"; }, 40, Relative::LeftServed, 5, [](Row& row) {
+        row.readFor = 5;
+        row.leftBytesFactor = 1.25;
+    });
     Row tabs = {true, "loads_two_tabs_of_photos_6_of_3600kb_switched_every_20s", noPictures};
     tabs.leftPage = leftPhotos;
     tabs.tabsEvery = 20;

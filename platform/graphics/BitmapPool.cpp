@@ -100,7 +100,7 @@ struct Pool {
     std::atomic<size_t> allocated{0};
     std::atomic<size_t> room{SIZE_MAX};
     std::atomic<void (*)()> pastRoom{nullptr};
-    std::atomic<bool (*)(size_t)> roomMaker{nullptr};
+    std::atomic<void (*)(size_t)> roomMaker{nullptr};
 };
 
 Pool& pool() {
@@ -257,7 +257,7 @@ void BitmapPool::setRoomForIdle(size_t bytes) { pool().room = bytes; }
 
 void BitmapPool::setToldPastRoom(void (*told)()) { pool().pastRoom = told; }
 
-void BitmapPool::setRoomMaker(bool (*make)(size_t bytes)) { pool().roomMaker = make; }
+void BitmapPool::setRoomMaker(void (*make)(size_t bytes)) { pool().roomMaker = make; }
 
 BitmapPool::Releasing::Releasing() { ++releasing; }
 

@@ -52,7 +52,7 @@ public:
     // And what a buffer given back past that room asks first: that the bound make room for `bytes` more
     // of what it would sooner lose than the buffer the next frame takes again. It answers on its own
     // thread (and not while it is letting memory go); elsewhere the buffer goes to the system.
-    static void setRoomMaker(bool (*make)(size_t bytes));
+    static void setRoomMaker(void (*make)(size_t bytes));
     // While one lives on a thread, the buffers given back there go to the system, not to the idle
     // ones: for that bound as it lets pixels go to make room, which the pool would otherwise keep.
     class Releasing {

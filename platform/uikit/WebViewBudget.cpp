@@ -322,12 +322,10 @@ void WebViewBudget::keepIdle() {
     if (bytes_ + BitmapPool::bytesKept() > limit_) BitmapPool::trimIdle(limit_ > bytes_ ? limit_ - bytes_ : 0);
 }
 
-bool WebViewBudget::roomForIdle(size_t bytes) {
-    if (!NSRunLoop::isMainThread()) return false;
+void WebViewBudget::roomForIdle(size_t bytes) {
+    if (!NSRunLoop::isMainThread()) return;
     WebViewBudget& budget = shared();
-    if (budget.busy_ > 0) return false;
-    budget.letGoForIdle(bytes);
-    return budget.bytes_ + BitmapPool::bytesKept() + bytes <= budget.limit_;
+    if (budget.busy_ == 0) budget.letGoForIdle(bytes);
 }
 
 void WebViewBudget::letGoForIdle(size_t coming) {

@@ -171,7 +171,7 @@ private:
     void keepIdle();
     // A buffer given back to the pool past the room (main thread, the budget not letting memory go):
     // what no page wants yields to it, as far as it then fits.
-    static bool roomForIdle(size_t bytes);
+    static void roomForIdle(size_t bytes);
     void letGoForIdle(size_t coming);
     // Letting memory go where a buffer it frees must not make the budget let more go under it.
     struct Busy {
